@@ -130,10 +130,54 @@ struct Layout {
     ~Layout()
     {
         std::lock_guard lock(TextEngine::lock());
+        if (drawnOptions)
+            cairo_font_options_destroy(drawnOptions);
         g_object_unref(layout);
     }
     Layout(const Layout&) = delete;
     Layout& operator=(const Layout&) = delete;
+
+    // The engine's line `index`. The engine keeps its lines in a list, so they are read out once
+    // for as long as the engine has not laid the text out again. Caller holds the engine lock.
+    PangoLayoutLine* line(int index)
+    {
+        guint serial = pango_layout_get_serial(layout);
+        if (serial != linesSerial) {
+            lines.clear();
+            for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next)
+                lines.push_back(static_cast<PangoLayoutLine*>(l->data));
+            linesSerial = serial;
+        }
+        return index >= 0 && size_t(index) < lines.size() ? lines[size_t(index)] : nullptr;
+    }
+
+    // Gives the engine the drawing's transform and font options before a line is drawn with
+    // `cr`. The engine lays the whole text out again each time it is told, even when nothing
+    // changed, so it is told only when the transform's linear part or the surface's font
+    // options differ from the last time. Caller holds the engine lock.
+    void prepareForDrawing(cairo_t* cr)
+    {
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_surface_get_font_options(cairo_get_target(cr), options);
+        if (drawnOptions && matrix.xx == drawnMatrix.xx && matrix.yx == drawnMatrix.yx && matrix.xy == drawnMatrix.xy
+            && matrix.yy == drawnMatrix.yy && cairo_font_options_equal(options, drawnOptions)) {
+            cairo_font_options_destroy(options);
+            return;
+        }
+        pango_cairo_update_layout(cr, layout);
+        if (drawnOptions)
+            cairo_font_options_destroy(drawnOptions);
+        drawnOptions = options;
+        drawnMatrix = matrix;
+    }
+
+private:
+    std::vector<PangoLayoutLine*> lines;
+    guint linesSerial { 0 };
+    cairo_matrix_t drawnMatrix {};
+    cairo_font_options_t* drawnOptions { nullptr };
 };
 
 } // namespace
@@ -141,10 +185,11 @@ struct Layout {
 class CTRun {
 public:
     std::shared_ptr<Layout> layout;
-    PangoLayoutLine* line;
+    int lineIndex { 0 }; // the engine line it is part of
     NSRange range;
     Value attributes;
     NSUInteger base { 0 }; // string index of the layout's first unit
+    PangoLayoutLine* pangoLine() const { return layout->line(lineIndex); }
 };
 
 class CTLine {
@@ -152,10 +197,13 @@ public:
     std::shared_ptr<Layout> layout;
     int index { 0 };
     NSRange range;
+    // The offset between the line's string indexes (in the framesetter's text) and its layout's
+    // own text, which may be a slice of it.
+    NSUInteger base { 0 };
     double width { 0 }, ascent { 0 }, descent { 0 };
     double x { 0 }; // the line's x within its layout (alignment, indent)
     double baseline { 0 }; // from the layout's top
-    PangoLayoutLine* pangoLine() const { return pango_layout_get_line_readonly(layout->layout, index); }
+    PangoLayoutLine* pangoLine() const { return layout->line(index); }
 };
 
 class CTFrame {
@@ -171,17 +219,14 @@ public:
 class CTFramesetter {
 public:
     Ref<NSAttributedString> text;
+    // The layout made last, of `layoutRange` at `layoutWidth`: a frame or size asked for the same
+    // range and width takes it (measuring a text and then drawing it lays it out once) while the
+    // engine has not laid it out again since (its serial).
+    std::shared_ptr<Layout> layout;
+    NSRange layoutRange {};
+    double layoutWidth { 0 };
+    guint layoutSerial { 0 };
 };
-
-namespace {
-// The offset between a line's string indexes (in the framesetter's text) and its layout's own
-// text, which may be a slice of it.
-NSUInteger layoutBaseOf(const CTLine& line)
-{
-    return line.range.location
-        - line.layout->map.unit(pango_layout_get_line_readonly(line.layout->layout, line.index)->start_index);
-}
-} // namespace
 
 namespace {
 
@@ -200,6 +245,7 @@ std::vector<CTLineRef> linesOf(const std::shared_ptr<Layout>& layout, NSUInteger
         line->index = index++;
         NSUInteger start = layout->map.unit(pl->start_index), end = layout->map.unit(pl->start_index + pl->length);
         line->range = { baseUnit + start, end - start };
+        line->base = baseUnit;
         PangoRectangle lineLogical;
         pango_layout_line_get_extents(pl, nullptr, &lineLogical);
         line->width = static_cast<double>(lineLogical.width) / PANGO_SCALE;
@@ -213,11 +259,23 @@ std::vector<CTLineRef> linesOf(const std::shared_ptr<Layout>& layout, NSUInteger
     return lines;
 }
 
-Ref<NSAttributedString> slice(const Ref<NSAttributedString>& text, NSRange range)
+// The layout of the framesetter's text in `range` (length 0: to the end) at `width`.
+std::shared_ptr<Layout> layoutOf(CTFramesetter& fs, NSRange range, double width)
 {
     if (range.length == 0)
-        range.length = text->length() - std::min(range.location, text->length());
-    return text->attributedSubstringFromRange(range);
+        range.length = fs.text->length() - std::min(range.location, fs.text->length());
+    if (fs.layout && fs.layoutRange.location == range.location && fs.layoutRange.length == range.length
+        && fs.layoutWidth == width) {
+        std::lock_guard lock(TextEngine::lock());
+        if (pango_layout_get_serial(fs.layout->layout) == fs.layoutSerial)
+            return fs.layout;
+    }
+    fs.layout = std::make_shared<Layout>(fs.text->attributedSubstringFromRange(range), width);
+    fs.layoutRange = range;
+    fs.layoutWidth = width;
+    std::lock_guard lock(TextEngine::lock());
+    fs.layoutSerial = pango_layout_get_serial(fs.layout->layout);
+    return fs.layout;
 }
 
 } // namespace
@@ -348,7 +406,7 @@ CGSize CTFramesetterSuggestFrameSizeWithConstraints(
         return CGSizeZero;
     if (range.location > fs->text->length())
         range = { fs->text->length(), 0 };
-    auto layout = std::make_shared<Layout>(slice(fs->text, range), constraints.width);
+    auto layout = layoutOf(*fs, range, constraints.width);
     auto lines = linesOf(layout, range.location);
     double maxHeight = constraints.height > 0 && constraints.height < 1e7 ? constraints.height : INFINITY;
     double width = 0, height = 0;
@@ -378,7 +436,7 @@ CTFrameRef CTFramesetterCreateFrame(const CTFramesetterRef& fs, NSRange range, c
     auto frame = std::make_shared<CTFrame>();
     frame->rect = rect;
     frame->path = path;
-    frame->layout = std::make_shared<Layout>(slice(fs->text, range), rect.size.width);
+    frame->layout = layoutOf(*fs, range, rect.size.width);
     NSUInteger length = range.length ? range.length : fs->text->length() - range.location;
     frame->range = { range.location, length };
     for (const auto& line : linesOf(frame->layout, range.location)) {
@@ -491,7 +549,7 @@ double CTLineGetTrailingWhitespaceWidth(const CTLineRef& line)
     if (!line)
         return 0;
     const auto& text = line->layout->text->utf16();
-    NSUInteger base = layoutBaseOf(*line);
+    NSUInteger base = line->base;
     NSUInteger first = line->range.location - base, end = first + line->range.length, start = end;
     while (start > first && (text[start - 1] == u' ' || text[start - 1] == u'\t'))
         --start;
@@ -515,7 +573,7 @@ NSInteger CTLineGetStringIndexForPosition(const CTLineRef& line, CGPoint positio
     if (trailing > 0)
         unit = line->layout->map.unit(g_utf8_offset_to_pointer(line->layout->map.utf8.c_str() + index, trailing)
             - line->layout->map.utf8.c_str());
-    NSUInteger result = unit + layoutBaseOf(*line);
+    NSUInteger result = unit + line->base;
     return static_cast<NSInteger>(std::min(result, line->range.location + line->range.length));
 }
 
@@ -524,7 +582,7 @@ CGFloat CTLineGetOffsetForStringIndex(const CTLineRef& line, NSInteger index, CG
     if (!line)
         return 0;
     std::lock_guard lock(TextEngine::lock());
-    NSUInteger base = layoutBaseOf(*line);
+    NSUInteger base = line->base;
     NSUInteger clamped = std::clamp<NSUInteger>(static_cast<NSUInteger>(std::max<NSInteger>(0, index)),
         line->range.location, line->range.location + line->range.length);
     int x = 0;
@@ -540,7 +598,7 @@ std::vector<CTRunRef> CTLineGetGlyphRuns(const CTLineRef& line)
     std::vector<CTRunRef> runs;
     if (!line || line->range.length == 0)
         return runs;
-    NSUInteger base = layoutBaseOf(*line);
+    NSUInteger base = line->base;
     NSUInteger start = line->range.location - base, end = start + line->range.length;
     for (const auto& r : line->layout->text->runs()) {
         NSUInteger a = std::max(r.location, start), b = std::min(r.location + r.length, end);
@@ -548,7 +606,7 @@ std::vector<CTRunRef> CTLineGetGlyphRuns(const CTLineRef& line)
             continue;
         auto run = std::make_shared<CTRun>();
         run->layout = line->layout;
-        run->line = line->pangoLine();
+        run->lineIndex = line->index;
         run->range = { a + base, b - a };
         run->attributes = r.attributes;
         run->base = base;
@@ -580,7 +638,7 @@ std::vector<CGPoint> CTRunGetPositions(const CTRunRef& run, NSRange range)
     for (NSUInteger i = 0; i < count && range.location + i < run->range.length; ++i) {
         NSUInteger local = run->range.location - run->base + range.location + i;
         int x = 0;
-        pango_layout_line_index_to_x(run->line, run->layout->map.byte(local), 0, &x);
+        pango_layout_line_index_to_x(run->pangoLine(), run->layout->map.byte(local), 0, &x);
         out.push_back({ static_cast<CGFloat>(x) / PANGO_SCALE, 0 });
     }
     return out;
@@ -602,8 +660,8 @@ double CTRunGetTypographicBounds(
     NSUInteger end = range.length ? start + range.length : run->range.location - run->base + run->range.length;
     std::lock_guard lock(TextEngine::lock());
     int a = 0, b = 0;
-    pango_layout_line_index_to_x(run->line, run->layout->map.byte(start), 0, &a);
-    pango_layout_line_index_to_x(run->line, run->layout->map.byte(end), 0, &b);
+    pango_layout_line_index_to_x(run->pangoLine(), run->layout->map.byte(start), 0, &a);
+    pango_layout_line_index_to_x(run->pangoLine(), run->layout->map.byte(end), 0, &b);
     return std::fabs(static_cast<double>(b - a)) / PANGO_SCALE;
 }
 
@@ -613,8 +671,7 @@ void CTLineDraw(const CTLineRef& line, const CGContextRef& context)
         return;
     CGPoint p = CGContextGetTextPosition(context);
     context->record("textLine \""
-        + NSString::fromUTF16(
-            line->layout->text->utf16().substr(line->range.location - layoutBaseOf(*line), line->range.length))
+        + NSString::fromUTF16(line->layout->text->utf16().substr(line->range.location - line->base, line->range.length))
         + "\" at " + NSStringFromCGPoint(p));
     if (!context->backend())
         return;
@@ -627,7 +684,7 @@ void CTLineDraw(const CTLineRef& line, const CGContextRef& context)
         cairo_move_to(cr, 0, 0);
         cairo_set_source_rgba(cr, fill[0], fill[1], fill[2], fill[3]);
         std::lock_guard lock(TextEngine::lock());
-        pango_cairo_update_layout(cr, line->layout->layout);
+        line->layout->prepareForDrawing(cr);
         pango_cairo_show_layout_line(cr, line->pangoLine());
     });
 }
@@ -648,11 +705,11 @@ CTLineRef CTLineCreateTruncatedLine(
         return nullptr;
     if (line->width <= width)
         return line;
-    NSUInteger base = layoutBaseOf(*line);
+    NSUInteger base = line->base;
     auto whole = line->layout->text->attributedSubstringFromRange({ line->range.location - base, line->range.length });
     Ref<NSAttributedString> tokenText = token
         ? token->layout->text->attributedSubstringFromRange(
-            { token->range.location - layoutBaseOf(*token), token->range.length })
+            { token->range.location - token->base, token->range.length })
         : NSAttributedString::initWithString(
             "\u2026", whole->length() ? whole->attributesAtIndexEffectiveRange(0, nullptr) : Value());
     double tokenWidth = token                         ? token->width

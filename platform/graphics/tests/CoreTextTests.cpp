@@ -161,3 +161,65 @@ TEST(CoreText, DrawsRunsInTheirColoursOrTheContexts)
     EXPECT_LT(topRow, 10);
     EXPECT_LT(bottomRow, 30);
 }
+
+// A frame of a slice of the text: its lines' ranges, offsets and runs are in the whole text's
+// UTF-16 indexes (characters outside the basic plane count two, combining marks one, counted by
+// hand here), and they read the same after the frame was drawn for real and before.
+TEST(CoreText, SliceLinesKeepTheirIndexesAndRunsAfterDrawing)
+{
+    // "a😀b\n" is 5 units; "e\u0301te\u0301" 5; "𝄞𠀋 x" 6.
+    auto text = NSAttributedString::initWithString(
+        "a\U0001F600b\ne\u0301te\u0301\n\U0001D11E\U0002000B x", fontAttributes(20));
+    ASSERT_EQ(text->length(), 17u);
+    text->addAttributeValueRange(kCTForegroundColorAttributeName, Value(UIColor::blueColor()), { 13, 2 });
+    auto framesetter = CTFramesetterCreateWithAttributedString(text);
+    CGSize size = CTFramesetterSuggestFrameSizeWithConstraints(framesetter, { 5, 0 }, Value(), { 400, 0 }, nullptr);
+    auto frame = CTFramesetterCreateFrame(
+        framesetter, { 5, 0 }, CGPathCreateWithRect(CGRectMake(0, 0, 400, size.height), nullptr), Value());
+    auto lines = CTFrameGetLines(frame);
+    ASSERT_EQ(lines.size(), 2u);
+    const struct {
+        NSRange range;
+        NSInteger inside; // an index after a character outside the basic plane or a combining mark
+    } expected[] = { { { 5, 5 }, 7 }, { { 11, 6 }, 13 } };
+    struct Reading {
+        std::vector<CGFloat> offsets;
+        std::vector<NSInteger> indexes;
+        std::vector<CGFloat> runPositions;
+        bool operator==(const Reading&) const = default;
+    };
+    std::vector<CTRunRef> runs;
+    auto read = [&] {
+        Reading reading;
+        for (size_t l = 0; l < lines.size(); ++l) {
+            SCOPED_TRACE(l);
+            const auto& line = lines[l];
+            EXPECT_EQ(CTLineGetStringRange(line), expected[l].range);
+            NSRange range = expected[l].range;
+            CGFloat start = CTLineGetOffsetForStringIndex(line, NSInteger(range.location), nullptr);
+            CGFloat inside = CTLineGetOffsetForStringIndex(line, expected[l].inside, nullptr);
+            CGFloat end = CTLineGetOffsetForStringIndex(line, NSInteger(range.location + range.length), nullptr);
+            EXPECT_EQ(start, 0);
+            EXPECT_GT(inside, start);
+            EXPECT_GT(end, inside);
+            reading.offsets.insert(reading.offsets.end(), { start, inside, end });
+            reading.indexes.push_back(CTLineGetStringIndexForPosition(line, CGPointMake(end + 5, 0)));
+            EXPECT_EQ(reading.indexes.back(), NSInteger(range.location + range.length));
+        }
+        for (const auto& run : runs)
+            for (const auto& position : CTRunGetPositions(run, { 0, 0 }))
+                reading.runPositions.push_back(position.x);
+        return reading;
+    };
+    runs = CTLineGetGlyphRuns(lines[1]);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(CTRunGetStringRange(runs[1]), NSMakeRange(13, 2));
+    Reading before = read();
+
+    auto context = CGBitmapContextCreate(
+        nullptr, 400, size_t(size.height), 8, 0, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
+    ASSERT_TRUE(context);
+    for (int pass = 0; pass < 2; ++pass)
+        CTFrameDraw(frame, context);
+    EXPECT_TRUE(read() == before);
+}
