@@ -11,6 +11,19 @@
 
 namespace {
 
+// The code point at `i` and the units it takes; a lone surrogate reads as the replacement
+// character.
+char32_t codePointAt(std::u16string_view text, size_t i, size_t& units)
+{
+    char32_t cp = text[i];
+    units = 1;
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        units = 2;
+        return 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    }
+    return cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp;
+}
+
 // UTF-16 index <-> UTF-8 byte offset tables for one text.
 struct IndexMap {
     std::string utf8;
@@ -22,15 +35,10 @@ struct IndexMap {
         byteOfUnit.assign(text.size() + 1, 0);
         for (size_t i = 0; i < text.size();) {
             byteOfUnit[i] = static_cast<int>(utf8.size());
-            char32_t cp = text[i];
             size_t units = 1;
-            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                units = 2;
+            char32_t cp = codePointAt(text, i, units);
+            if (units == 2)
                 byteOfUnit[i + 1] = static_cast<int>(utf8.size());
-            } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-                cp = 0xFFFD; // a lone surrogate reads as the replacement character
-            }
             size_t before = utf8.size();
             NSString::appendUTF8(utf8, cp);
             unitOfByte.resize(utf8.size() + 1, static_cast<NSUInteger>(i));
@@ -613,6 +621,24 @@ std::vector<CTRunRef> CTLineGetGlyphRuns(const CTLineRef& line)
         runs.push_back(run);
     }
     return runs;
+}
+
+bool TextParagraphHasOwnDirection(std::u16string_view paragraph)
+{
+    // The engine's own rule: the first character of strong direction decides, and the search
+    // ends at U+0000.
+    for (size_t i = 0, units = 1; i < paragraph.size(); i += units) {
+        char32_t cp = codePointAt(paragraph, i, units);
+        if (cp == 0)
+            return false;
+        // Deprecated for applications, but it is the rule the engine applies to paragraphs.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        PangoDirection direction = pango_unichar_direction(cp);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        if (direction != PANGO_DIRECTION_NEUTRAL)
+            return true;
+    }
+    return false;
 }
 
 NSRange CTRunGetStringRange(const CTRunRef& run)

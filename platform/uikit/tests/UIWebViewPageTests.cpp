@@ -104,6 +104,39 @@ TEST(UIWebViewPage, LongPageKeepsEveryLine)
     EXPECT_EQ(marks, 1);
 }
 
+// The x of the first drawn line whose text starts with `prefix`, or -1.
+CGFloat xOfLine(const std::string& html, const std::string& prefix)
+{
+    UIWebViewPage page(html);
+    CGFloat height = page.heightForWidth(320);
+    auto context = CGContextCreateRecording(CGSizeMake(320, height));
+    page.draw(context, 320, height);
+    std::string start = "textLine \"" + prefix;
+    for (const auto& op : CGContextGetRecordedOperations(context))
+        if (op.rfind(start, 0) == 0)
+            return CGFloat(std::stof(op.substr(op.rfind(" at {") + 5)));
+    return -1;
+}
+
+// A paragraph without a letter of either direction (digits, signs, emoji) takes the direction of
+// the paragraph before it: after a right-to-left paragraph it is set from the right, however
+// many paragraphs come before, so wherever a long page is cut into pieces for layout.
+TEST(UIWebViewPage, NeutralParagraphFollowsTheDirectionBeforeIt)
+{
+    const std::string rightToLeft = "<li>\u0627\u0644\u0639\u0631\u0628\u064a\u0629 \u05e2\u05d1\u05e8\u05d9\u05ea";
+    const std::string neutral = "<li>12:30 \U0001F600";
+    CGFloat alone = xOfLine("<ul>" + rightToLeft + neutral + "<li>b</ul>", "\u2022 12:30");
+    EXPECT_GT(alone, 8) << "set from the right";
+    for (int before = 1; before <= 400; ++before) {
+        SCOPED_TRACE(before);
+        std::string html = "<ul>";
+        for (int i = 0; i < before; ++i)
+            html += "<li>a";
+        html += rightToLeft + neutral + "<li>b</ul>";
+        ASSERT_EQ(xOfLine(html, "\u2022 12:30"), alone);
+    }
+}
+
 // Release notes as the update screen shows them: several versions, each with a bold heading, a
 // mark floated right, a small detail line and a list of notes in many scripts, with emoji and
 // other characters outside the basic plane, combining marks, links, entities and paragraphs long
