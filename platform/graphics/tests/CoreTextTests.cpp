@@ -46,6 +46,38 @@ TEST(NSAttributedString, RunsSplitMergeAndFollowEdits)
     EXPECT_EQ(emoji->attributedSubstringFromRange({ 1, 2 })->string(), "\U0001F600");
 }
 
+// A substring keeps the attributes of every unit it takes, whichever runs its range starts,
+// ends or lies in; built again unit by unit through attribute setting, it is equal.
+TEST(NSAttributedString, SubstringsKeepTheAttributesOfTheirRuns)
+{
+    auto text = NSAttributedString::initWithString("a\U0001F600bcde\u0301fghij", fontAttributes(12));
+    text->addAttributeValueRange("NSColor", Value(UIColor::redColor()), { 1, 3 });
+    text->addAttributeValueRange(kCTUnderlineStyleAttributeName, Value(1), { 3, 4 });
+    text->addAttributeValueRange(kCTKernAttributeName, Value(2), { 9, 3 });
+    ASSERT_EQ(text->length(), 13u);
+    ASSERT_GE(text->runs().size(), 5u);
+    const NSRange ranges[] = { { 0, 13 }, { 0, 0 }, { 13, 0 }, { 5, 0 }, { 0, 1 }, { 1, 2 }, { 2, 5 }, { 3, 4 },
+        { 4, 1 }, { 6, 7 }, { 12, 1 }, { 8, 3 } };
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(NSStringFromRange(range));
+        auto sub = text->attributedSubstringFromRange(range);
+        // Built from the units themselves: a range may split a surrogate pair.
+        auto expected = NSAttributedString::initWithString("");
+        if (range.length > 0)
+            expected->setStringAndRuns(
+                text->utf16().substr(range.location, range.length), { { 0, range.length, Value::dictionary() } });
+        for (NSUInteger i = 0; i < range.length; ++i)
+            expected->setAttributesRange(text->attributesAtIndexEffectiveRange(range.location + i, nullptr), { i, 1 });
+        EXPECT_TRUE(sub->isEqual(expected.get())) << sub->description() << " / " << expected->description();
+        size_t visited = 0;
+        text->enumerateAttributesInRange(range, [&](const Value& attributes, NSRange r, bool&) {
+            EXPECT_TRUE(attributes.isEqual(text->attributesAtIndexEffectiveRange(r.location, nullptr)));
+            visited += r.length;
+        });
+        EXPECT_EQ(visited, range.length);
+    }
+}
+
 TEST(CoreText, FramesWrapIntoLinesWithOrigins)
 {
     auto text = NSAttributedString::initWithString("one two three four five six seven", fontAttributes(20));
