@@ -71,6 +71,14 @@ Ref<UIColor> colorOf(const Value& attributes)
     return attributes["NSColor"].objectAs<UIColor>();
 }
 
+// Where the engine put one line of a layout, in the layout's own UTF-16 indexes and points.
+struct LineBox {
+    NSUInteger start { 0 }, length { 0 };
+    double width { 0 }, ascent { 0 }, descent { 0 };
+    double x { 0 }; // alignment, indent
+    double baseline { 0 }; // from the layout's top
+};
+
 // A laid-out text: the engine layout for the whole attributed string (or a part of it).
 struct Layout {
     Ref<NSAttributedString> text;
@@ -181,9 +189,42 @@ struct Layout {
         drawnMatrix = matrix;
     }
 
+    // Where the engine put each line, read out once for as long as it has not laid the text out
+    // again (measuring a text and then making its frame reads them once). Caller holds the engine
+    // lock.
+    const std::vector<LineBox>& lineBoxes()
+    {
+        guint serial = pango_layout_get_serial(layout);
+        if (serial == boxesSerial)
+            return boxes;
+        boxes.clear();
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        do {
+            PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(iter);
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            LineBox box;
+            box.start = map.unit(pl->start_index);
+            box.length = map.unit(pl->start_index + pl->length) - box.start;
+            PangoRectangle lineLogical;
+            pango_layout_line_get_extents(pl, nullptr, &lineLogical);
+            box.width = static_cast<double>(lineLogical.width) / PANGO_SCALE;
+            box.ascent = static_cast<double>(-lineLogical.y) / PANGO_SCALE;
+            box.descent = static_cast<double>(lineLogical.height + lineLogical.y) / PANGO_SCALE;
+            box.x = static_cast<double>(logical.x) / PANGO_SCALE;
+            box.baseline = static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+            boxes.push_back(box);
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        boxesSerial = serial;
+        return boxes;
+    }
+
 private:
     std::vector<PangoLayoutLine*> lines;
     guint linesSerial { 0 };
+    std::vector<LineBox> boxes;
+    guint boxesSerial { 0 };
     cairo_matrix_t drawnMatrix {};
     cairo_font_options_t* drawnOptions { nullptr };
 };
@@ -242,28 +283,22 @@ std::vector<CTLineRef> linesOf(const std::shared_ptr<Layout>& layout, NSUInteger
 {
     std::vector<CTLineRef> lines;
     std::lock_guard lock(TextEngine::lock());
-    PangoLayoutIter* iter = pango_layout_get_iter(layout->layout);
-    int index = 0;
-    do {
-        PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(iter);
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    const auto& boxes = layout->lineBoxes();
+    lines.reserve(boxes.size());
+    for (size_t index = 0; index < boxes.size(); ++index) {
+        const LineBox& box = boxes[index];
         auto line = std::make_shared<CTLine>();
         line->layout = layout;
-        line->index = index++;
-        NSUInteger start = layout->map.unit(pl->start_index), end = layout->map.unit(pl->start_index + pl->length);
-        line->range = { baseUnit + start, end - start };
+        line->index = static_cast<int>(index);
+        line->range = { baseUnit + box.start, box.length };
         line->base = baseUnit;
-        PangoRectangle lineLogical;
-        pango_layout_line_get_extents(pl, nullptr, &lineLogical);
-        line->width = static_cast<double>(lineLogical.width) / PANGO_SCALE;
-        line->ascent = static_cast<double>(-lineLogical.y) / PANGO_SCALE;
-        line->descent = static_cast<double>(lineLogical.height + lineLogical.y) / PANGO_SCALE;
-        line->x = static_cast<double>(logical.x) / PANGO_SCALE;
-        line->baseline = static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
-        lines.push_back(line);
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+        line->width = box.width;
+        line->ascent = box.ascent;
+        line->descent = box.descent;
+        line->x = box.x;
+        line->baseline = box.baseline;
+        lines.push_back(std::move(line));
+    }
     return lines;
 }
 
@@ -415,17 +450,18 @@ CGSize CTFramesetterSuggestFrameSizeWithConstraints(
     if (range.location > fs->text->length())
         range = { fs->text->length(), 0 };
     auto layout = layoutOf(*fs, range, constraints.width);
-    auto lines = linesOf(layout, range.location);
     double maxHeight = constraints.height > 0 && constraints.height < 1e7 ? constraints.height : INFINITY;
     double width = 0, height = 0;
     NSUInteger end = range.location;
-    for (const auto& line : lines) {
-        double bottom = line->baseline + line->descent;
-        if (bottom > maxHeight + 0.01 && line != lines.front())
+    std::lock_guard lock(TextEngine::lock());
+    const auto& boxes = layout->lineBoxes();
+    for (const auto& box : boxes) {
+        double bottom = box.baseline + box.descent;
+        if (bottom > maxHeight + 0.01 && &box != &boxes.front())
             break;
-        width = std::max(width, line->x + line->width);
+        width = std::max(width, box.x + box.width);
         height = bottom;
-        end = line->range.location + line->range.length;
+        end = range.location + box.start + box.length;
     }
     if (fitRange)
         *fitRange = { range.location, end - range.location };
