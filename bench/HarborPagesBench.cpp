@@ -1,7 +1,7 @@
 // The kit's text-heavy views: a release-notes page of 20 KB and 40 KB of "<li>x" items loaded,
-// laid out and drawn by the web view as an update screen row does, and a feedback message with
-// 2,000 links set on the attributed label with every data detector on; and the kit's HTTP
-// operation receiving 4 MB in 4 KB chunks.
+// laid out and drawn by the web view as an update screen row does (recorded, and into pixels),
+// and a feedback message with 2,000 links set on the attributed label with every data detector
+// on; and the kit's HTTP operation receiving 4 MB in 4 KB chunks.
 #include "graphics/CGContext.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIGraphics.h"
@@ -18,13 +18,17 @@
 
 namespace {
 
-void BM_ReleaseNotesPage(benchmark::State& state)
+std::string releaseNotesHTML(int64_t kilobytes)
 {
     std::string notes = "<ul>";
-    while (notes.size() < size_t(state.range(0)) * 1024)
+    while (notes.size() < size_t(kilobytes) * 1024)
         notes += "<li>x";
-    std::string html
-        = "<html><head><style type=\"text/css\">p {margin:0;}</style></head><body><p>" + notes + "</p></body></html>";
+    return "<html><head><style type=\"text/css\">p {margin:0;}</style></head><body><p>" + notes + "</p></body></html>";
+}
+
+void BM_ReleaseNotesPage(benchmark::State& state)
+{
+    std::string html = releaseNotesHTML(state.range(0));
     for (auto _ : state) {
         auto webView = UIWebView::initWithFrame(CGRectMake(0, 0, 600, 44));
         webView->loadHTMLStringBaseURL(html, nullptr);
@@ -39,6 +43,22 @@ void BM_ReleaseNotesPage(benchmark::State& state)
         benchmark::DoNotOptimize(height);
     }
     state.SetLabel(std::to_string(html.size()) + " bytes");
+}
+
+// The same page loaded and measured, then drawn into pixels: the first screenful of a bitmap.
+void BM_ReleaseNotesPageDrawnInPixels(benchmark::State& state)
+{
+    std::string html = releaseNotesHTML(state.range(0));
+    for (auto _ : state) {
+        auto webView = UIWebView::initWithFrame(CGRectMake(0, 0, 600, 44));
+        webView->loadHTMLStringBaseURL(html, nullptr);
+        runOnePass();
+        webView->setFrame(CGRectMake(0, 0, 600, webView->contentHeight()));
+        webView->layoutSubviews();
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(600, 1024), true, 1);
+        webView->drawRect(webView->bounds());
+        UIGraphicsEndImageContext();
+    }
 }
 
 void BM_AttributedLabelLinks(benchmark::State& state)
@@ -71,6 +91,7 @@ void BM_HTTPOperationChunks(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReleaseNotesPage)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReleaseNotesPageDrawnInPixels)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AttributedLabelLinks)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HTTPOperationChunks)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -11,6 +11,19 @@
 
 namespace {
 
+// The code point at `i` and the units it takes; a lone surrogate reads as the replacement
+// character.
+char32_t codePointAt(std::u16string_view text, size_t i, size_t& units)
+{
+    char32_t cp = text[i];
+    units = 1;
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        units = 2;
+        return 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    }
+    return cp >= 0xD800 && cp <= 0xDFFF ? 0xFFFD : cp;
+}
+
 // UTF-16 index <-> UTF-8 byte offset tables for one text.
 struct IndexMap {
     std::string utf8;
@@ -22,15 +35,10 @@ struct IndexMap {
         byteOfUnit.assign(text.size() + 1, 0);
         for (size_t i = 0; i < text.size();) {
             byteOfUnit[i] = static_cast<int>(utf8.size());
-            char32_t cp = text[i];
             size_t units = 1;
-            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-                units = 2;
+            char32_t cp = codePointAt(text, i, units);
+            if (units == 2)
                 byteOfUnit[i + 1] = static_cast<int>(utf8.size());
-            } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-                cp = 0xFFFD; // a lone surrogate reads as the replacement character
-            }
             size_t before = utf8.size();
             NSString::appendUTF8(utf8, cp);
             unitOfByte.resize(utf8.size() + 1, static_cast<NSUInteger>(i));
@@ -62,6 +70,14 @@ Ref<UIColor> colorOf(const Value& attributes)
         return c;
     return attributes["NSColor"].objectAs<UIColor>();
 }
+
+// Where the engine put one line of a layout, in the layout's own UTF-16 indexes and points.
+struct LineBox {
+    NSUInteger start { 0 }, length { 0 };
+    double width { 0 }, ascent { 0 }, descent { 0 };
+    double x { 0 }; // alignment, indent
+    double baseline { 0 }; // from the layout's top
+};
 
 // A laid-out text: the engine layout for the whole attributed string (or a part of it).
 struct Layout {
@@ -130,10 +146,87 @@ struct Layout {
     ~Layout()
     {
         std::lock_guard lock(TextEngine::lock());
+        if (drawnOptions)
+            cairo_font_options_destroy(drawnOptions);
         g_object_unref(layout);
     }
     Layout(const Layout&) = delete;
     Layout& operator=(const Layout&) = delete;
+
+    // The engine's line `index`. The engine keeps its lines in a list, so they are read out once
+    // for as long as the engine has not laid the text out again. Caller holds the engine lock.
+    PangoLayoutLine* line(int index)
+    {
+        guint serial = pango_layout_get_serial(layout);
+        if (serial != linesSerial) {
+            lines.clear();
+            for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next)
+                lines.push_back(static_cast<PangoLayoutLine*>(l->data));
+            linesSerial = serial;
+        }
+        return index >= 0 && size_t(index) < lines.size() ? lines[size_t(index)] : nullptr;
+    }
+
+    // Gives the engine the drawing's transform and font options before a line is drawn with
+    // `cr`. The engine lays the whole text out again each time it is told, even when nothing
+    // changed, so it is told only when the transform's linear part or the surface's font
+    // options differ from the last time. Caller holds the engine lock.
+    void prepareForDrawing(cairo_t* cr)
+    {
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cr, &matrix);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_surface_get_font_options(cairo_get_target(cr), options);
+        if (drawnOptions && matrix.xx == drawnMatrix.xx && matrix.yx == drawnMatrix.yx && matrix.xy == drawnMatrix.xy
+            && matrix.yy == drawnMatrix.yy && cairo_font_options_equal(options, drawnOptions)) {
+            cairo_font_options_destroy(options);
+            return;
+        }
+        pango_cairo_update_layout(cr, layout);
+        if (drawnOptions)
+            cairo_font_options_destroy(drawnOptions);
+        drawnOptions = options;
+        drawnMatrix = matrix;
+    }
+
+    // Where the engine put each line, read out once for as long as it has not laid the text out
+    // again (measuring a text and then making its frame reads them once). Caller holds the engine
+    // lock.
+    const std::vector<LineBox>& lineBoxes()
+    {
+        guint serial = pango_layout_get_serial(layout);
+        if (serial == boxesSerial)
+            return boxes;
+        boxes.clear();
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        do {
+            PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(iter);
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            LineBox box;
+            box.start = map.unit(pl->start_index);
+            box.length = map.unit(pl->start_index + pl->length) - box.start;
+            PangoRectangle lineLogical;
+            pango_layout_line_get_extents(pl, nullptr, &lineLogical);
+            box.width = static_cast<double>(lineLogical.width) / PANGO_SCALE;
+            box.ascent = static_cast<double>(-lineLogical.y) / PANGO_SCALE;
+            box.descent = static_cast<double>(lineLogical.height + lineLogical.y) / PANGO_SCALE;
+            box.x = static_cast<double>(logical.x) / PANGO_SCALE;
+            box.baseline = static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+            boxes.push_back(box);
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        boxesSerial = serial;
+        return boxes;
+    }
+
+private:
+    std::vector<PangoLayoutLine*> lines;
+    guint linesSerial { 0 };
+    std::vector<LineBox> boxes;
+    guint boxesSerial { 0 };
+    cairo_matrix_t drawnMatrix {};
+    cairo_font_options_t* drawnOptions { nullptr };
 };
 
 } // namespace
@@ -141,10 +234,11 @@ struct Layout {
 class CTRun {
 public:
     std::shared_ptr<Layout> layout;
-    PangoLayoutLine* line;
+    int lineIndex { 0 }; // the engine line it is part of
     NSRange range;
     Value attributes;
     NSUInteger base { 0 }; // string index of the layout's first unit
+    PangoLayoutLine* pangoLine() const { return layout->line(lineIndex); }
 };
 
 class CTLine {
@@ -152,10 +246,13 @@ public:
     std::shared_ptr<Layout> layout;
     int index { 0 };
     NSRange range;
+    // The offset between the line's string indexes (in the framesetter's text) and its layout's
+    // own text, which may be a slice of it.
+    NSUInteger base { 0 };
     double width { 0 }, ascent { 0 }, descent { 0 };
     double x { 0 }; // the line's x within its layout (alignment, indent)
     double baseline { 0 }; // from the layout's top
-    PangoLayoutLine* pangoLine() const { return pango_layout_get_line_readonly(layout->layout, index); }
+    PangoLayoutLine* pangoLine() const { return layout->line(index); }
 };
 
 class CTFrame {
@@ -171,17 +268,14 @@ public:
 class CTFramesetter {
 public:
     Ref<NSAttributedString> text;
+    // The layout made last, of `layoutRange` at `layoutWidth`: a frame or size asked for the same
+    // range and width takes it (measuring a text and then drawing it lays it out once) while the
+    // engine has not laid it out again since (its serial).
+    std::shared_ptr<Layout> layout;
+    NSRange layoutRange {};
+    double layoutWidth { 0 };
+    guint layoutSerial { 0 };
 };
-
-namespace {
-// The offset between a line's string indexes (in the framesetter's text) and its layout's own
-// text, which may be a slice of it.
-NSUInteger layoutBaseOf(const CTLine& line)
-{
-    return line.range.location
-        - line.layout->map.unit(pango_layout_get_line_readonly(line.layout->layout, line.index)->start_index);
-}
-} // namespace
 
 namespace {
 
@@ -189,35 +283,42 @@ std::vector<CTLineRef> linesOf(const std::shared_ptr<Layout>& layout, NSUInteger
 {
     std::vector<CTLineRef> lines;
     std::lock_guard lock(TextEngine::lock());
-    PangoLayoutIter* iter = pango_layout_get_iter(layout->layout);
-    int index = 0;
-    do {
-        PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(iter);
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    const auto& boxes = layout->lineBoxes();
+    lines.reserve(boxes.size());
+    for (size_t index = 0; index < boxes.size(); ++index) {
+        const LineBox& box = boxes[index];
         auto line = std::make_shared<CTLine>();
         line->layout = layout;
-        line->index = index++;
-        NSUInteger start = layout->map.unit(pl->start_index), end = layout->map.unit(pl->start_index + pl->length);
-        line->range = { baseUnit + start, end - start };
-        PangoRectangle lineLogical;
-        pango_layout_line_get_extents(pl, nullptr, &lineLogical);
-        line->width = static_cast<double>(lineLogical.width) / PANGO_SCALE;
-        line->ascent = static_cast<double>(-lineLogical.y) / PANGO_SCALE;
-        line->descent = static_cast<double>(lineLogical.height + lineLogical.y) / PANGO_SCALE;
-        line->x = static_cast<double>(logical.x) / PANGO_SCALE;
-        line->baseline = static_cast<double>(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
-        lines.push_back(line);
-    } while (pango_layout_iter_next_line(iter));
-    pango_layout_iter_free(iter);
+        line->index = static_cast<int>(index);
+        line->range = { baseUnit + box.start, box.length };
+        line->base = baseUnit;
+        line->width = box.width;
+        line->ascent = box.ascent;
+        line->descent = box.descent;
+        line->x = box.x;
+        line->baseline = box.baseline;
+        lines.push_back(std::move(line));
+    }
     return lines;
 }
 
-Ref<NSAttributedString> slice(const Ref<NSAttributedString>& text, NSRange range)
+// The layout of the framesetter's text in `range` (length 0: to the end) at `width`.
+std::shared_ptr<Layout> layoutOf(CTFramesetter& fs, NSRange range, double width)
 {
     if (range.length == 0)
-        range.length = text->length() - std::min(range.location, text->length());
-    return text->attributedSubstringFromRange(range);
+        range.length = fs.text->length() - std::min(range.location, fs.text->length());
+    if (fs.layout && fs.layoutRange.location == range.location && fs.layoutRange.length == range.length
+        && fs.layoutWidth == width) {
+        std::lock_guard lock(TextEngine::lock());
+        if (pango_layout_get_serial(fs.layout->layout) == fs.layoutSerial)
+            return fs.layout;
+    }
+    fs.layout = std::make_shared<Layout>(fs.text->attributedSubstringFromRange(range), width);
+    fs.layoutRange = range;
+    fs.layoutWidth = width;
+    std::lock_guard lock(TextEngine::lock());
+    fs.layoutSerial = pango_layout_get_serial(fs.layout->layout);
+    return fs.layout;
 }
 
 } // namespace
@@ -348,18 +449,19 @@ CGSize CTFramesetterSuggestFrameSizeWithConstraints(
         return CGSizeZero;
     if (range.location > fs->text->length())
         range = { fs->text->length(), 0 };
-    auto layout = std::make_shared<Layout>(slice(fs->text, range), constraints.width);
-    auto lines = linesOf(layout, range.location);
+    auto layout = layoutOf(*fs, range, constraints.width);
     double maxHeight = constraints.height > 0 && constraints.height < 1e7 ? constraints.height : INFINITY;
     double width = 0, height = 0;
     NSUInteger end = range.location;
-    for (const auto& line : lines) {
-        double bottom = line->baseline + line->descent;
-        if (bottom > maxHeight + 0.01 && line != lines.front())
+    std::lock_guard lock(TextEngine::lock());
+    const auto& boxes = layout->lineBoxes();
+    for (const auto& box : boxes) {
+        double bottom = box.baseline + box.descent;
+        if (bottom > maxHeight + 0.01 && &box != &boxes.front())
             break;
-        width = std::max(width, line->x + line->width);
+        width = std::max(width, box.x + box.width);
         height = bottom;
-        end = line->range.location + line->range.length;
+        end = range.location + box.start + box.length;
     }
     if (fitRange)
         *fitRange = { range.location, end - range.location };
@@ -378,7 +480,7 @@ CTFrameRef CTFramesetterCreateFrame(const CTFramesetterRef& fs, NSRange range, c
     auto frame = std::make_shared<CTFrame>();
     frame->rect = rect;
     frame->path = path;
-    frame->layout = std::make_shared<Layout>(slice(fs->text, range), rect.size.width);
+    frame->layout = layoutOf(*fs, range, rect.size.width);
     NSUInteger length = range.length ? range.length : fs->text->length() - range.location;
     frame->range = { range.location, length };
     for (const auto& line : linesOf(frame->layout, range.location)) {
@@ -491,7 +593,7 @@ double CTLineGetTrailingWhitespaceWidth(const CTLineRef& line)
     if (!line)
         return 0;
     const auto& text = line->layout->text->utf16();
-    NSUInteger base = layoutBaseOf(*line);
+    NSUInteger base = line->base;
     NSUInteger first = line->range.location - base, end = first + line->range.length, start = end;
     while (start > first && (text[start - 1] == u' ' || text[start - 1] == u'\t'))
         --start;
@@ -515,7 +617,7 @@ NSInteger CTLineGetStringIndexForPosition(const CTLineRef& line, CGPoint positio
     if (trailing > 0)
         unit = line->layout->map.unit(g_utf8_offset_to_pointer(line->layout->map.utf8.c_str() + index, trailing)
             - line->layout->map.utf8.c_str());
-    NSUInteger result = unit + layoutBaseOf(*line);
+    NSUInteger result = unit + line->base;
     return static_cast<NSInteger>(std::min(result, line->range.location + line->range.length));
 }
 
@@ -524,7 +626,7 @@ CGFloat CTLineGetOffsetForStringIndex(const CTLineRef& line, NSInteger index, CG
     if (!line)
         return 0;
     std::lock_guard lock(TextEngine::lock());
-    NSUInteger base = layoutBaseOf(*line);
+    NSUInteger base = line->base;
     NSUInteger clamped = std::clamp<NSUInteger>(static_cast<NSUInteger>(std::max<NSInteger>(0, index)),
         line->range.location, line->range.location + line->range.length);
     int x = 0;
@@ -540,7 +642,7 @@ std::vector<CTRunRef> CTLineGetGlyphRuns(const CTLineRef& line)
     std::vector<CTRunRef> runs;
     if (!line || line->range.length == 0)
         return runs;
-    NSUInteger base = layoutBaseOf(*line);
+    NSUInteger base = line->base;
     NSUInteger start = line->range.location - base, end = start + line->range.length;
     for (const auto& r : line->layout->text->runs()) {
         NSUInteger a = std::max(r.location, start), b = std::min(r.location + r.length, end);
@@ -548,13 +650,31 @@ std::vector<CTRunRef> CTLineGetGlyphRuns(const CTLineRef& line)
             continue;
         auto run = std::make_shared<CTRun>();
         run->layout = line->layout;
-        run->line = line->pangoLine();
+        run->lineIndex = line->index;
         run->range = { a + base, b - a };
         run->attributes = r.attributes;
         run->base = base;
         runs.push_back(run);
     }
     return runs;
+}
+
+bool TextParagraphHasOwnDirection(std::u16string_view paragraph)
+{
+    // The engine's own rule: the first character of strong direction decides, and the search
+    // ends at U+0000.
+    for (size_t i = 0, units = 1; i < paragraph.size(); i += units) {
+        char32_t cp = codePointAt(paragraph, i, units);
+        if (cp == 0)
+            return false;
+        // Deprecated for applications, but it is the rule the engine applies to paragraphs.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        PangoDirection direction = pango_unichar_direction(cp);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        if (direction != PANGO_DIRECTION_NEUTRAL)
+            return true;
+    }
+    return false;
 }
 
 NSRange CTRunGetStringRange(const CTRunRef& run)
@@ -580,7 +700,7 @@ std::vector<CGPoint> CTRunGetPositions(const CTRunRef& run, NSRange range)
     for (NSUInteger i = 0; i < count && range.location + i < run->range.length; ++i) {
         NSUInteger local = run->range.location - run->base + range.location + i;
         int x = 0;
-        pango_layout_line_index_to_x(run->line, run->layout->map.byte(local), 0, &x);
+        pango_layout_line_index_to_x(run->pangoLine(), run->layout->map.byte(local), 0, &x);
         out.push_back({ static_cast<CGFloat>(x) / PANGO_SCALE, 0 });
     }
     return out;
@@ -602,8 +722,8 @@ double CTRunGetTypographicBounds(
     NSUInteger end = range.length ? start + range.length : run->range.location - run->base + run->range.length;
     std::lock_guard lock(TextEngine::lock());
     int a = 0, b = 0;
-    pango_layout_line_index_to_x(run->line, run->layout->map.byte(start), 0, &a);
-    pango_layout_line_index_to_x(run->line, run->layout->map.byte(end), 0, &b);
+    pango_layout_line_index_to_x(run->pangoLine(), run->layout->map.byte(start), 0, &a);
+    pango_layout_line_index_to_x(run->pangoLine(), run->layout->map.byte(end), 0, &b);
     return std::fabs(static_cast<double>(b - a)) / PANGO_SCALE;
 }
 
@@ -613,8 +733,7 @@ void CTLineDraw(const CTLineRef& line, const CGContextRef& context)
         return;
     CGPoint p = CGContextGetTextPosition(context);
     context->record("textLine \""
-        + NSString::fromUTF16(
-            line->layout->text->utf16().substr(line->range.location - layoutBaseOf(*line), line->range.length))
+        + NSString::fromUTF16(line->layout->text->utf16().substr(line->range.location - line->base, line->range.length))
         + "\" at " + NSStringFromCGPoint(p));
     if (!context->backend())
         return;
@@ -627,7 +746,7 @@ void CTLineDraw(const CTLineRef& line, const CGContextRef& context)
         cairo_move_to(cr, 0, 0);
         cairo_set_source_rgba(cr, fill[0], fill[1], fill[2], fill[3]);
         std::lock_guard lock(TextEngine::lock());
-        pango_cairo_update_layout(cr, line->layout->layout);
+        line->layout->prepareForDrawing(cr);
         pango_cairo_show_layout_line(cr, line->pangoLine());
     });
 }
@@ -648,11 +767,11 @@ CTLineRef CTLineCreateTruncatedLine(
         return nullptr;
     if (line->width <= width)
         return line;
-    NSUInteger base = layoutBaseOf(*line);
+    NSUInteger base = line->base;
     auto whole = line->layout->text->attributedSubstringFromRange({ line->range.location - base, line->range.length });
     Ref<NSAttributedString> tokenText = token
         ? token->layout->text->attributedSubstringFromRange(
-            { token->range.location - layoutBaseOf(*token), token->range.length })
+            { token->range.location - token->base, token->range.length })
         : NSAttributedString::initWithString(
             "\u2026", whole->length() ? whole->attributesAtIndexEffectiveRange(0, nullptr) : Value());
     double tokenWidth = token                         ? token->width

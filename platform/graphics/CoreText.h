@@ -8,6 +8,7 @@
 #include "graphics/UIFont.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 // Line layout of attributed text: framesetters lay text out in a rectangle as frames of lines,
@@ -121,6 +122,12 @@ double CTLineGetTrailingWhitespaceWidth(const CTLineRef& line);
 NSInteger CTLineGetStringIndexForPosition(const CTLineRef& line, CGPoint position);
 CGFloat CTLineGetOffsetForStringIndex(const CTLineRef& line, NSInteger index, CGFloat* secondaryOffset);
 void CTLineDraw(const CTLineRef& line, const CGContextRef& context);
+
+// Whether a paragraph (text between line breaks) has a direction of its own in line layout: a
+// letter of a left-to-right or right-to-left script before any U+0000. A paragraph without one
+// takes the direction of the paragraph before it in the same layout, or, first in its layout,
+// that of the layout's first such letter.
+bool TextParagraphHasOwnDirection(std::u16string_view paragraph);
 
 NSRange CTRunGetStringRange(const CTRunRef& run);
 Value CTRunGetAttributes(const CTRunRef& run);

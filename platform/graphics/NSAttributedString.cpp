@@ -5,6 +5,22 @@
 
 #include <algorithm>
 
+namespace {
+
+// The runs a non-empty range touches: [first, end) of `runs`, which cover the text in order;
+// none for an empty range.
+std::pair<size_t, size_t> runsIn(const std::vector<NSAttributedString::Run>& runs, NSRange range)
+{
+    if (range.length == 0)
+        return { runs.size(), runs.size() };
+    auto startsAfter = [](NSUInteger value, const NSAttributedString::Run& run) { return value < run.location; };
+    auto first = std::upper_bound(runs.begin(), runs.end(), range.location, startsAfter);
+    auto end = std::upper_bound(first, runs.end(), range.location + range.length - 1, startsAfter);
+    return { size_t(first - runs.begin()) - 1, size_t(end - runs.begin()) };
+}
+
+} // namespace
+
 Ref<NSAttributedString> NSAttributedString::initWithString(const std::string& text, const Value& attributes)
 {
     auto result = make<NSAttributedString>();
@@ -98,7 +114,9 @@ void NSAttributedString::enumerateAttributesInRange(NSRange range, const Attribu
 {
     checkRange(range);
     NSUInteger end = range.location + range.length;
-    for (const auto& run : std::vector<Run>(m_runs)) {
+    // The visitor may change the string: it walks a copy of the runs the range touches.
+    auto [first, last] = runsIn(m_runs, range);
+    for (const auto& run : std::vector<Run>(m_runs.begin() + ptrdiff_t(first), m_runs.begin() + ptrdiff_t(last))) {
         NSUInteger a = std::max(run.location, range.location), b = std::min(run.location + run.length, end);
         if (a >= b)
             continue;
@@ -131,9 +149,13 @@ Ref<NSAttributedString> NSAttributedString::attributedSubstringFromRange(NSRange
     checkRange(range);
     auto result = make<NSAttributedString>();
     result->m_text = m_text.substr(range.location, range.length);
-    enumerateAttributesInRange(range, [&](const Value& attributes, NSRange r, bool&) {
-        result->m_runs.push_back({ r.location - range.location, r.length, attributes });
-    });
+    NSUInteger end = range.location + range.length;
+    auto [first, last] = runsIn(m_runs, range);
+    for (size_t i = first; i < last; ++i) {
+        const Run& run = m_runs[i];
+        NSUInteger a = std::max(run.location, range.location), b = std::min(run.location + run.length, end);
+        result->m_runs.push_back({ a - range.location, b - a, run.attributes });
+    }
     return result;
 }
 

@@ -73,6 +73,10 @@ Value makeAttributes(const Style& style)
 // The length (UTF-16 units) after which a long page starts a new piece at the next paragraph.
 constexpr NSUInteger kChunkLength = 4096;
 
+// The length (UTF-16 units) after which a piece starts a new part at the next paragraph that
+// may start one.
+constexpr NSUInteger kPartLength = 48;
+
 // The largest minimum height a block may ask for: a page is never taller than this for it.
 constexpr CGFloat kLargestMinimumHeight = 10000;
 
@@ -233,10 +237,41 @@ UIWebViewPage::UIWebViewPage(const std::string& html)
         body.runs.pop_back();
     m_text = attributed(body);
 
-    // A long page is laid out in pieces of whole paragraphs: one text layout of thousands of
-    // paragraphs costs time quadratic in their number, pieces of bounded size cost linear time.
-    // A page that fits one piece is laid out whole.
+    // A long page is measured and drawn in pieces of whole paragraphs, and each piece is laid
+    // out in parts of a few paragraphs: the text layout counts the characters from its start for
+    // every paragraph, so one layout of thousands of paragraphs costs time quadratic in their
+    // number, and parts of bounded size cost linear time. A part lays its paragraphs out as the
+    // piece's one layout would: a paragraph without a direction of its own takes the one of the
+    // paragraph before it, so a part starts only at a paragraph with a direction of its own, and
+    // the piece's first part holds its first such paragraph. A page that fits one part is laid
+    // out whole.
     const std::u16string& text = m_text->utf16();
+    auto partsOf = [&](Chunk& chunk, NSUInteger end) {
+        NSUInteger start = chunk.location;
+        bool hasDirection = false;
+        auto addPart = [&](NSUInteger partEnd) {
+            Part part;
+            part.location = start;
+            part.text = start == 0 && partEnd == text.size()
+                ? m_text
+                : m_text->attributedSubstringFromRange({ start, partEnd - start });
+            chunk.parts.push_back(std::move(part));
+        };
+        for (NSUInteger paragraph = start; paragraph < end;) {
+            size_t newline = text.find(u'\n', paragraph);
+            NSUInteger paragraphEnd = newline == std::u16string::npos ? end : std::min(end, NSUInteger(newline));
+            bool ownDirection
+                = TextParagraphHasOwnDirection(std::u16string_view(text).substr(paragraph, paragraphEnd - paragraph));
+            if (paragraph - start >= kPartLength && ownDirection && hasDirection) {
+                addPart(paragraph - 1); // the paragraph break before it ends the part
+                start = paragraph;
+                hasDirection = false;
+            }
+            hasDirection = hasDirection || ownDirection;
+            paragraph = paragraphEnd + 1;
+        }
+        addPart(end);
+    };
     NSUInteger start = 0;
     while (start < text.size() || m_chunks.empty()) {
         NSUInteger end = NSUInteger(text.size());
@@ -247,26 +282,35 @@ UIWebViewPage::UIWebViewPage(const std::string& html)
         }
         Chunk chunk;
         chunk.location = start;
-        chunk.text
-            = start == 0 && end == text.size() ? m_text : m_text->attributedSubstringFromRange({ start, end - start });
+        partsOf(chunk, end);
         m_chunks.push_back(std::move(chunk));
         start = end + 1; // past the paragraph break between two pieces
     }
 }
 
+CGFloat UIWebViewPage::partHeight(const Part& part, CGFloat textWidth) const
+{
+    if (part.text->length() == 0)
+        return 0;
+    if (!part.framesetter)
+        part.framesetter = CTFramesetterCreateWithAttributedString(part.text);
+    if (part.measuredWidth != textWidth) {
+        part.measuredWidth = textWidth;
+        part.measuredHeight = CTFramesetterSuggestFrameSizeWithConstraints(
+            part.framesetter, { 0, 0 }, Value(), CGSizeMake(textWidth, std::numeric_limits<float>::max()), nullptr)
+                                  .height;
+    }
+    return part.measuredHeight;
+}
+
 CGFloat UIWebViewPage::chunkHeight(const Chunk& chunk, CGFloat textWidth) const
 {
-    if (chunk.text->length() == 0)
-        return 0;
-    if (!chunk.framesetter)
-        chunk.framesetter = CTFramesetterCreateWithAttributedString(chunk.text);
-    if (chunk.measuredWidth != textWidth) {
-        chunk.measuredWidth = textWidth;
-        chunk.measuredHeight = CTFramesetterSuggestFrameSizeWithConstraints(
-            chunk.framesetter, { 0, 0 }, Value(), CGSizeMake(textWidth, std::numeric_limits<float>::max()), nullptr)
-                                   .height;
-    }
-    return chunk.measuredHeight;
+    // Lines are stacked in whole units of the layout, which a double adds exactly: the sum is
+    // the height of the piece's paragraphs in one layout.
+    double height = 0;
+    for (const auto& part : chunk.parts)
+        height += partHeight(part, textWidth);
+    return CGFloat(height);
 }
 
 CGFloat UIWebViewPage::textHeightForWidth(CGFloat textWidth) const
@@ -305,32 +349,46 @@ void UIWebViewPage::draw(const CGContextRef& context, CGFloat width, CGFloat hei
     for (size_t c = 0; c < m_chunks.size(); ++c) {
         const Chunk& chunk = m_chunks[c];
         CGFloat chunkTextHeight = chunkHeight(chunk, textWidth);
-        if (chunk.text->length() == 0)
-            continue;
         CGFloat rectHeight = m_chunks.size() == 1 ? textHeight : chunkTextHeight;
         CGRect rect = CGRectMake(kPadding, height - top - chunkTop - rectHeight, textWidth, rectHeight);
         chunkTop += chunkTextHeight;
-        auto frame
-            = CTFramesetterCreateFrame(chunk.framesetter, { 0, 0 }, CGPathCreateWithRect(rect, nullptr), Value());
-        CTFrameDraw(frame, context);
+        // Each part is drawn in the piece's rectangle less the parts above it, so its lines take
+        // the places they have in the piece laid out whole. The lines' ends (in the piece's
+        // indexes) and baselines are kept for the floats.
+        std::vector<std::pair<NSUInteger, CGFloat>> lines;
+        double partTop = 0;
+        for (const auto& part : chunk.parts) {
+            CGFloat partTextHeight = partHeight(part, textWidth);
+            if (part.text->length() == 0)
+                continue;
+            CGRect partRect = rect;
+            partRect.size.height = CGFloat(double(rectHeight) - partTop);
+            partTop += partTextHeight;
+            auto frame = CTFramesetterCreateFrame(
+                part.framesetter, { 0, 0 }, CGPathCreateWithRect(partRect, nullptr), Value());
+            CTFrameDraw(frame, context);
+            auto origins = CTFrameGetLineOrigins(frame, { 0, 0 });
+            auto partLines = CTFrameGetLines(frame);
+            for (size_t l = 0; l < partLines.size(); ++l) {
+                NSRange range = CTLineGetStringRange(partLines[l]);
+                lines.emplace_back(part.location - chunk.location + range.location + range.length, origins[l].y);
+            }
+        }
         // Each float sits at the right end of its paragraph's first line.
         NSUInteger next = c + 1 < m_chunks.size() ? m_chunks[c + 1].location : std::numeric_limits<NSUInteger>::max();
-        auto lines = CTFrameGetLines(frame);
-        auto origins = CTFrameGetLineOrigins(frame, { 0, 0 });
         for (const auto& [paragraph, text] : m_floats) {
             if (paragraph < chunk.location || paragraph >= next)
                 continue;
             NSUInteger start = paragraph - chunk.location;
             for (size_t l = 0; l < lines.size(); ++l) {
-                NSRange range = CTLineGetStringRange(lines[l]);
-                if (range.location + range.length <= start && l + 1 < lines.size())
+                if (lines[l].first <= start && l + 1 < lines.size())
                     continue;
                 auto line = CTLineCreateWithAttributedString(text);
                 if (!line)
                     break;
                 double floatWidth = CTLineGetTypographicBounds(line, nullptr, nullptr, nullptr);
                 CGContextSetTextPosition(
-                    context, rect.origin.x + textWidth - CGFloat(floatWidth), rect.origin.y + origins[l].y);
+                    context, rect.origin.x + textWidth - CGFloat(floatWidth), rect.origin.y + lines[l].second);
                 CTLineDraw(line, context);
                 break;
             }

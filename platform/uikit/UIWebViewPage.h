@@ -22,15 +22,23 @@ public:
     void draw(const CGContextRef& context, CGFloat width, CGFloat height) const;
 
 private:
-    // A piece of the text laid out on its own: whole paragraphs, from `location` in m_text.
-    struct Chunk {
+    // Whole paragraphs of the text laid out on their own, from `location` in m_text.
+    struct Part {
         NSUInteger location { 0 };
         Ref<NSAttributedString> text;
         mutable CTFramesetterRef framesetter;
         mutable CGFloat measuredWidth { -1 };
         mutable CGFloat measuredHeight { 0 };
     };
-    // A piece's laid-out height at `textWidth`, measured once per width.
+    // A piece of the text measured and drawn as one block: whole paragraphs from `location`, in
+    // parts that lay out as these paragraphs do in one layout.
+    struct Chunk {
+        NSUInteger location { 0 };
+        std::vector<Part> parts;
+    };
+    // A part's laid-out height at `textWidth`, measured once per width.
+    CGFloat partHeight(const Part& part, CGFloat textWidth) const;
+    // A piece's laid-out height at `textWidth`: its parts' heights.
     CGFloat chunkHeight(const Chunk& chunk, CGFloat textWidth) const;
     // The laid-out height of the whole text at `textWidth`.
     CGFloat textHeightForWidth(CGFloat textWidth) const;

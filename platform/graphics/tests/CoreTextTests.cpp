@@ -46,6 +46,38 @@ TEST(NSAttributedString, RunsSplitMergeAndFollowEdits)
     EXPECT_EQ(emoji->attributedSubstringFromRange({ 1, 2 })->string(), "\U0001F600");
 }
 
+// A substring keeps the attributes of every unit it takes, whichever runs its range starts,
+// ends or lies in; built again unit by unit through attribute setting, it is equal.
+TEST(NSAttributedString, SubstringsKeepTheAttributesOfTheirRuns)
+{
+    auto text = NSAttributedString::initWithString("a\U0001F600bcde\u0301fghij", fontAttributes(12));
+    text->addAttributeValueRange("NSColor", Value(UIColor::redColor()), { 1, 3 });
+    text->addAttributeValueRange(kCTUnderlineStyleAttributeName, Value(1), { 3, 4 });
+    text->addAttributeValueRange(kCTKernAttributeName, Value(2), { 9, 3 });
+    ASSERT_EQ(text->length(), 13u);
+    ASSERT_GE(text->runs().size(), 5u);
+    const NSRange ranges[] = { { 0, 13 }, { 0, 0 }, { 13, 0 }, { 5, 0 }, { 0, 1 }, { 1, 2 }, { 2, 5 }, { 3, 4 },
+        { 4, 1 }, { 6, 7 }, { 12, 1 }, { 8, 3 } };
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(NSStringFromRange(range));
+        auto sub = text->attributedSubstringFromRange(range);
+        // Built from the units themselves: a range may split a surrogate pair.
+        auto expected = NSAttributedString::initWithString("");
+        if (range.length > 0)
+            expected->setStringAndRuns(
+                text->utf16().substr(range.location, range.length), { { 0, range.length, Value::dictionary() } });
+        for (NSUInteger i = 0; i < range.length; ++i)
+            expected->setAttributesRange(text->attributesAtIndexEffectiveRange(range.location + i, nullptr), { i, 1 });
+        EXPECT_TRUE(sub->isEqual(expected.get())) << sub->description() << " / " << expected->description();
+        size_t visited = 0;
+        text->enumerateAttributesInRange(range, [&](const Value& attributes, NSRange r, bool&) {
+            EXPECT_TRUE(attributes.isEqual(text->attributesAtIndexEffectiveRange(r.location, nullptr)));
+            visited += r.length;
+        });
+        EXPECT_EQ(visited, range.length);
+    }
+}
+
 TEST(CoreText, FramesWrapIntoLinesWithOrigins)
 {
     auto text = NSAttributedString::initWithString("one two three four five six seven", fontAttributes(20));
@@ -160,4 +192,66 @@ TEST(CoreText, DrawsRunsInTheirColoursOrTheContexts)
     // Upright text near the top of the frame: the first line's glyphs sit in the upper rows.
     EXPECT_LT(topRow, 10);
     EXPECT_LT(bottomRow, 30);
+}
+
+// A frame of a slice of the text: its lines' ranges, offsets and runs are in the whole text's
+// UTF-16 indexes (characters outside the basic plane count two, combining marks one, counted by
+// hand here), and they read the same after the frame was drawn for real and before.
+TEST(CoreText, SliceLinesKeepTheirIndexesAndRunsAfterDrawing)
+{
+    // "a😀b\n" is 5 units; "e\u0301te\u0301" 5; "𝄞𠀋 x" 6.
+    auto text = NSAttributedString::initWithString(
+        "a\U0001F600b\ne\u0301te\u0301\n\U0001D11E\U0002000B x", fontAttributes(20));
+    ASSERT_EQ(text->length(), 17u);
+    text->addAttributeValueRange(kCTForegroundColorAttributeName, Value(UIColor::blueColor()), { 13, 2 });
+    auto framesetter = CTFramesetterCreateWithAttributedString(text);
+    CGSize size = CTFramesetterSuggestFrameSizeWithConstraints(framesetter, { 5, 0 }, Value(), { 400, 0 }, nullptr);
+    auto frame = CTFramesetterCreateFrame(
+        framesetter, { 5, 0 }, CGPathCreateWithRect(CGRectMake(0, 0, 400, size.height), nullptr), Value());
+    auto lines = CTFrameGetLines(frame);
+    ASSERT_EQ(lines.size(), 2u);
+    const struct {
+        NSRange range;
+        NSInteger inside; // an index after a character outside the basic plane or a combining mark
+    } expected[] = { { { 5, 5 }, 7 }, { { 11, 6 }, 13 } };
+    struct Reading {
+        std::vector<CGFloat> offsets;
+        std::vector<NSInteger> indexes;
+        std::vector<CGFloat> runPositions;
+        bool operator==(const Reading&) const = default;
+    };
+    std::vector<CTRunRef> runs;
+    auto read = [&] {
+        Reading reading;
+        for (size_t l = 0; l < lines.size(); ++l) {
+            SCOPED_TRACE(l);
+            const auto& line = lines[l];
+            EXPECT_EQ(CTLineGetStringRange(line), expected[l].range);
+            NSRange range = expected[l].range;
+            CGFloat start = CTLineGetOffsetForStringIndex(line, NSInteger(range.location), nullptr);
+            CGFloat inside = CTLineGetOffsetForStringIndex(line, expected[l].inside, nullptr);
+            CGFloat end = CTLineGetOffsetForStringIndex(line, NSInteger(range.location + range.length), nullptr);
+            EXPECT_EQ(start, 0);
+            EXPECT_GT(inside, start);
+            EXPECT_GT(end, inside);
+            reading.offsets.insert(reading.offsets.end(), { start, inside, end });
+            reading.indexes.push_back(CTLineGetStringIndexForPosition(line, CGPointMake(end + 5, 0)));
+            EXPECT_EQ(reading.indexes.back(), NSInteger(range.location + range.length));
+        }
+        for (const auto& run : runs)
+            for (const auto& position : CTRunGetPositions(run, { 0, 0 }))
+                reading.runPositions.push_back(position.x);
+        return reading;
+    };
+    runs = CTLineGetGlyphRuns(lines[1]);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(CTRunGetStringRange(runs[1]), NSMakeRange(13, 2));
+    Reading before = read();
+
+    auto context = CGBitmapContextCreate(
+        nullptr, 400, size_t(size.height), 8, 0, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
+    ASSERT_TRUE(context);
+    for (int pass = 0; pass < 2; ++pass)
+        CTFrameDraw(frame, context);
+    EXPECT_TRUE(read() == before);
 }

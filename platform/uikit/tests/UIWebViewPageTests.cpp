@@ -2,10 +2,18 @@
 
 #include "graphics/CGContext.h"
 #include "graphics/UIFont.h"
+#include "graphics/UIGraphics.h"
+#include "graphics/UIImage.h"
+#include "testing/GoldenImage.h"
+#include "vxbuild/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -94,6 +102,142 @@ TEST(UIWebViewPage, LongPageKeepsEveryLine)
     }
     EXPECT_EQ(items, 3000);
     EXPECT_EQ(marks, 1);
+}
+
+// The x of the first drawn line whose text starts with `prefix`, or -1.
+CGFloat xOfLine(const std::string& html, const std::string& prefix)
+{
+    UIWebViewPage page(html);
+    CGFloat height = page.heightForWidth(320);
+    auto context = CGContextCreateRecording(CGSizeMake(320, height));
+    page.draw(context, 320, height);
+    std::string start = "textLine \"" + prefix;
+    for (const auto& op : CGContextGetRecordedOperations(context))
+        if (op.rfind(start, 0) == 0)
+            return CGFloat(std::stof(op.substr(op.rfind(" at {") + 5)));
+    return -1;
+}
+
+// A paragraph without a letter of either direction (digits, signs, emoji) takes the direction of
+// the paragraph before it: after a right-to-left paragraph it is set from the right, however
+// many paragraphs come before, so wherever a long page is cut into pieces for layout.
+TEST(UIWebViewPage, NeutralParagraphFollowsTheDirectionBeforeIt)
+{
+    const std::string rightToLeft = "<li>\u0627\u0644\u0639\u0631\u0628\u064a\u0629 \u05e2\u05d1\u05e8\u05d9\u05ea";
+    const std::string neutral = "<li>12:30 \U0001F600";
+    CGFloat alone = xOfLine("<ul>" + rightToLeft + neutral + "<li>b</ul>", "\u2022 12:30");
+    EXPECT_GT(alone, 8) << "set from the right";
+    for (int before = 1; before <= 400; ++before) {
+        SCOPED_TRACE(before);
+        std::string html = "<ul>";
+        for (int i = 0; i < before; ++i)
+            html += "<li>a";
+        html += rightToLeft + neutral + "<li>b</ul>";
+        ASSERT_EQ(xOfLine(html, "\u2022 12:30"), alone);
+    }
+}
+
+// Release notes as the update screen shows them: several versions, each with a bold heading, a
+// mark floated right, a small detail line and a list of notes in many scripts, with emoji and
+// other characters outside the basic plane, combining marks, links, entities and paragraphs long
+// enough to wrap. The page is longer than one layout piece.
+std::string releaseNotesPage()
+{
+    const char* notes[] = {
+        "Faster map drawing &amp; fewer <a href=\"https://example.test/notes\">stalls</a> on older devices.",
+        "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac: "
+        "\u03b4\u03b9\u03bf\u03c1\u03b8\u03ce\u03c3\u03b5\u03b9\u03c2 "
+        "and \u0420\u0443\u0441\u0441\u043a\u0438\u0439: \u0438\u0441\u043f\u0440\u0430\u0432\u043b\u0435\u043d\u043e",
+        "\u0627\u0644\u0639\u0631\u0628\u064a\u0629: \u062a\u062d\u0633\u064a\u0646\u0627\u062a "
+        "\u05e2\u05d1\u05e8\u05d9\u05ea "
+        "mixed with Latin",
+        "\u4e2d\u6587\uff1a\u822a\u73ed\u641c\u7d22\u66f4\u5feb\u4e86\u3002\u65e5\u672c\u8a9e\uff1a\u5730\u56f3 "
+        "\u0939\u093f\u0928\u094d\u0926\u0940 \u0909\u0921\u093c\u093e\u0928",
+        "Emoji \u2708\ufe0f \U0001F600 \U0001F44D\U0001F3FD \U0001F1EC\U0001F1E7 "
+        "\U0001F468\u200d\U0001F469\u200d\U0001F467 \U0001D11E \U0002000B outside the basic plane",
+        "Combining marks: e\u0301te\u0301, a\u0308\u0323, Z\u0335\u0321a\u0336lgo, \u1100\u1161\u11a8",
+        "<b>Bold</b> and <small>small</small> text in a sentence long enough to wrap over more than one line "
+        "when the page is narrow, with\ttabs and   runs   of spaces",
+    };
+    std::string body;
+    for (int version = 9; version > 0; --version) {
+        body += "<p><b>Version 2." + std::to_string(version) + " (" + std::to_string(40 + version) + ")</b>";
+        if (version == 9 || version == 5 || version == 1)
+            body += "<span style=\"float:right;\"><b>Installed</b></span>";
+        body += "<br/><small>Jan " + std::to_string(version) + ", 2014 - 1.5 MB</small></p><p><ul>";
+        for (int item = 0; item < 12; ++item)
+            body += std::string("<li>") + notes[size_t(version + item) % std::size(notes)] + "</li>";
+        body += "</ul></p>";
+    }
+    return "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style type=\"text/css\">"
+           "body { font: 13px 'Helvetica Neue', Helvetica; color:#626262; word-wrap:break-word; padding:8px;} "
+           "p {margin:0;} ul {padding-left: 18px;}</style></head><body>"
+        + body + "</body></html>";
+}
+
+// What the page lays out to: its height at several widths and every line drawn (its text and
+// its baseline's position) at one width.
+std::string laidOut(const std::string& html)
+{
+    UIWebViewPage page(html);
+    std::string out;
+    for (CGFloat width : { 600.0f, 320.0f, 200.0f })
+        out += "height at " + std::to_string(int(width)) + ": " + std::to_string(page.heightForWidth(width)) + "\n";
+    CGFloat height = page.heightForWidth(320);
+    auto context = CGContextCreateRecording(CGSizeMake(320, height));
+    page.draw(context, 320, height);
+    for (const auto& op : CGContextGetRecordedOperations(context))
+        out += op + "\n";
+    return out;
+}
+
+// Compares a text with a committed golden file line by line (VX_UPDATE_GOLDEN=1 writes it).
+::testing::AssertionResult matchesGoldenText(const std::string& text, const std::string& path)
+{
+    if (const char* update = std::getenv("VX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        std::ofstream(path, std::ios::binary) << text;
+        return ::testing::AssertionSuccess();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return ::testing::AssertionFailure() << "missing golden " << path << " (VX_UPDATE_GOLDEN=1 makes it)";
+    std::string golden((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream a(text), b(golden);
+    std::string lineA, lineB;
+    for (int line = 1;; ++line) {
+        bool moreA = bool(std::getline(a, lineA)), moreB = bool(std::getline(b, lineB));
+        if (!moreA && !moreB)
+            return ::testing::AssertionSuccess();
+        if (moreA != moreB || lineA != lineB)
+            return ::testing::AssertionFailure() << path << " line " << line << ": got \"" << (moreA ? lineA : "(end)")
+                                                 << "\", golden \"" << (moreB ? lineB : "(end)") << "\"";
+    }
+}
+
+// A release-notes page keeps its exact layout and pixels however it is laid out inside: heights,
+// line breaks and line positions, and the drawn page.
+TEST(UIWebViewPage, ReleaseNotesPageKeepsItsLayoutAndPixels)
+{
+    std::string html = releaseNotesPage();
+    EXPECT_TRUE(matchesGoldenText(laidOut(html), VX_TEST_DIR "/golden/release-notes-page.txt"));
+
+    UIWebViewPage page(html);
+    CGFloat height = page.heightForWidth(320);
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(320, height), true, 1);
+    CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), 1, 1, 1, 1);
+    CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 320, height));
+    page.draw(UIGraphicsGetCurrentContext(), 320, height);
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(image);
+    // The first and the last 400 points hold the first and the last piece, each with a float.
+    EXPECT_TRUE(GoldenImage::matches(CGImageCreateWithImageInRect(image->CGImage(), CGRectMake(0, 0, 320, 400)),
+        VX_TEST_DIR "/golden/release-notes-top.png", 0, 0));
+    EXPECT_TRUE(
+        GoldenImage::matches(CGImageCreateWithImageInRect(image->CGImage(), CGRectMake(0, height - 400, 320, 400)),
+            VX_TEST_DIR "/golden/release-notes-bottom.png", 0, 0));
 }
 
 } // namespace
