@@ -387,7 +387,10 @@ TEST(NSUserDefaults, OneBadStoredValueCostsOnlyThatValue)
             std::string(": left out 1 value(s) that cannot be read or stored again: \"") + c.leftOut + "\""))
             << messages[0];
 
-        // Later changes are saved, with every good setting.
+        // Reading alone leaves the file as it was; later changes are saved, with every good
+        // setting.
+        ASSERT_TRUE(defaults->synchronize());
+        EXPECT_TRUE(NSData::dataWithContentsOfFile(defaults->persistentDomainPath()).isEqual(c.file));
         defaults->setInteger(3, "kNew");
         ASSERT_TRUE(defaults->synchronize());
         NSUserDefaults::resetStandardUserDefaults();
