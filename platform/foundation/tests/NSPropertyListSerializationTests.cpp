@@ -581,8 +581,7 @@ TEST(NSPropertyListSerialization, ReadsXMLScalarsOnlyFromWellFormedText)
         Value back = NSPropertyListSerialization::propertyListWithData(xml(c.element), 0, nullptr, &error);
         if (!c.expected) {
             EXPECT_TRUE(back.isNil()) << back.description();
-            ASSERT_TRUE(error);
-            EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
+            EXPECT_TRUE(error && error->code() == NSPropertyListReadCorruptError);
             continue;
         }
         EXPECT_TRUE(back.isEqual(*c.expected)) << back.description() << (error ? error->description() : "");

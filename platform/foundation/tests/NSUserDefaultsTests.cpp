@@ -381,18 +381,19 @@ TEST(NSUserDefaults, OneBadStoredValueCostsOnlyThatValue)
         EXPECT_EQ(defaults->objectForKey("kBad").description(), "registered");
         EXPECT_EQ(stored.count(), good.count() + 1) << stored.description();
         auto messages = logs.messages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_TRUE(messages[0].starts_with("User defaults ")) << messages[0];
-        EXPECT_TRUE(messages[0].ends_with(
+        EXPECT_EQ(messages.size(), 1u);
+        std::string message = messages.empty() ? std::string() : messages[0];
+        EXPECT_TRUE(message.starts_with("User defaults ")) << message;
+        EXPECT_TRUE(message.ends_with(
             std::string(": left out 1 value(s) that cannot be read or stored again: \"") + c.leftOut + "\""))
-            << messages[0];
+            << message;
 
         // Reading alone leaves the file as it was; later changes are saved, with every good
         // setting.
-        ASSERT_TRUE(defaults->synchronize());
+        EXPECT_TRUE(defaults->synchronize());
         EXPECT_TRUE(NSData::dataWithContentsOfFile(defaults->persistentDomainPath()).isEqual(c.file));
         defaults->setInteger(3, "kNew");
-        ASSERT_TRUE(defaults->synchronize());
+        EXPECT_TRUE(defaults->synchronize());
         NSUserDefaults::resetStandardUserDefaults();
         Value reloaded = NSUserDefaults::standardUserDefaults()->dictionaryRepresentation();
         EXPECT_EQ(reloaded["kNew"].intValue(), 3);
