@@ -6,13 +6,16 @@
 
 // An address read the way a server reads it, independently of the application's own URL code:
 // a "#" ends what is sent, the path's segments and the query's fields are split on "/", "&" and
-// "=", and percent escapes are decoded by hand afterwards.
+// "=", and percent escapes are decoded by hand afterwards. In the query a "+" reads as a space,
+// as form-style query parsers read it.
 struct RequestAddress {
     std::vector<std::string> pathSegments; // after the host
     std::vector<std::pair<std::string, std::string>> fields;
     bool hasFragment { false };
 
-    static std::string decoded(const std::string& text)
+    enum class Plus { Kept, Space };
+
+    static std::string decoded(const std::string& text, Plus plus = Plus::Kept)
     {
         auto digit = [](char c) {
             return c >= '0' && c <= '9' ? c - '0'
@@ -25,6 +28,8 @@ struct RequestAddress {
             if (text[i] == '%' && i + 2 < text.size() && digit(text[i + 1]) >= 0 && digit(text[i + 2]) >= 0) {
                 out += static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2]));
                 i += 2;
+            } else if (text[i] == '+' && plus == Plus::Space) {
+                out += ' ';
             } else {
                 out += text[i];
             }
@@ -64,8 +69,8 @@ struct RequestAddress {
         if (question != std::string::npos) {
             for (const auto& field : split(sent.substr(question + 1), '&')) {
                 size_t equals = field.find('=');
-                address.fields.emplace_back(decoded(field.substr(0, equals)),
-                    equals == std::string::npos ? std::string() : decoded(field.substr(equals + 1)));
+                address.fields.emplace_back(decoded(field.substr(0, equals), Plus::Space),
+                    equals == std::string::npos ? std::string() : decoded(field.substr(equals + 1), Plus::Space));
             }
         }
         return address;
@@ -108,4 +113,25 @@ inline const std::vector<std::string>& hostileURLValues()
         "B;",
     };
     return values;
+}
+
+// Texts a user may type into a search, each of which a careless escaping changes on the way to
+// the service: a field separator, a fragment mark, a plus read as a space, a text that already
+// looks escaped, a path separator, letters outside ASCII and an emoji outside the basic plane.
+inline const std::vector<std::string>& typedSearchTexts()
+{
+    static const std::vector<std::string> texts {
+        "AT&T",
+        "a#b",
+        "a+b",
+        "x=1",
+        "why?",
+        "100%",
+        "%41%",
+        "New York",
+        "a/b",
+        "Z\xC3\xBCrich",
+        "\xE2\x9C\x88 \xF0\x9F\x9B\xAB",
+    };
+    return texts;
 }

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <plist/plist.h>
 
 namespace {
@@ -292,44 +294,234 @@ PlistPtr toPlist(const Value& value, int depth, WriteState& state)
     }
 }
 
-// True when every <integer> element of an XML property list holds a number of the signed 64-bit
-// range. The reader below keeps integers as 64 bits without a sign, so 18446744073709551615
-// would otherwise come back as -1.
-bool xmlIntegersFitSigned64(const std::string& text)
+std::string_view trimmedXMLSpace(std::string_view text)
 {
-    static constexpr std::string_view open = "<integer>";
-    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
-        at += open.size();
-        size_t end = text.find('<', at);
-        std::string_view literal(text.data() + at, (end == std::string::npos ? text.size() : end) - at);
-        while (!literal.empty() && std::isspace(static_cast<unsigned char>(literal.front())))
-            literal.remove_prefix(1);
-        while (!literal.empty() && std::isspace(static_cast<unsigned char>(literal.back())))
-            literal.remove_suffix(1);
-        bool negative = !literal.empty() && literal.front() == '-';
-        if (!literal.empty() && (literal.front() == '-' || literal.front() == '+'))
-            literal.remove_prefix(1);
-        int base = 10;
-        if (literal.size() > 2 && literal[0] == '0' && (literal[1] == 'x' || literal[1] == 'X')) {
-            literal.remove_prefix(2);
-            base = 16;
-        }
-        unsigned __int128 magnitude = 0;
-        for (char c : literal) {
-            int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                : base == 16 && std::isxdigit(static_cast<unsigned char>(c))
-                ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
-                : -1;
-            if (digit < 0)
-                break;
-            magnitude = magnitude * base + unsigned(digit);
-            if (magnitude > (unsigned __int128)(1) << 64)
-                return false;
-        }
-        if (magnitude > (negative ? (unsigned __int128)(1) << 63 : (unsigned __int128)(INT64_MAX)))
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// An integer of the signed 64-bit range in decimal or "0x" hexadecimal, with an optional sign.
+// The reader below keeps integers as 64 bits without a sign, so 18446744073709551615 would
+// otherwise come back as -1, and it reads "12abc" as 12 and "abc" as 0.
+bool xmlIntegerIsWellFormed(std::string_view literal)
+{
+    literal = trimmedXMLSpace(literal);
+    bool negative = !literal.empty() && literal.front() == '-';
+    if (!literal.empty() && (literal.front() == '-' || literal.front() == '+'))
+        literal.remove_prefix(1);
+    int base = 10;
+    if (literal.size() > 2 && literal[0] == '0' && (literal[1] == 'x' || literal[1] == 'X')) {
+        literal.remove_prefix(2);
+        base = 16;
+    }
+    if (literal.empty())
+        return false;
+    unsigned __int128 magnitude = 0;
+    for (char c : literal) {
+        int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+            : base == 16 && std::isxdigit(static_cast<unsigned char>(c))
+            ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+            : -1;
+        if (digit < 0)
+            return false;
+        magnitude = magnitude * base + unsigned(digit);
+        if (magnitude > (unsigned __int128)(1) << 64)
             return false;
     }
-    return true;
+    return magnitude <= (negative ? (unsigned __int128)(1) << 63 : (unsigned __int128)(INT64_MAX));
+}
+
+// A decimal real, "inf" or "nan" with an optional sign; the reader would take "x" as 0.
+bool xmlRealIsWellFormed(std::string_view literal)
+{
+    literal = trimmedXMLSpace(literal);
+    if (!literal.empty() && literal.front() == '+')
+        literal.remove_prefix(1);
+    double value = 0;
+    auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    return !literal.empty() && error == std::errc() && end == literal.data() + literal.size();
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ" naming a real moment; the reader would take any text, reading what it
+// cannot as 1970 and moving a 13th month into the next year.
+bool xmlDateIsWellFormed(std::string_view literal)
+{
+    literal = trimmedXMLSpace(literal);
+    static constexpr std::string_view shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (literal.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        bool digit = std::isdigit(static_cast<unsigned char>(literal[i]));
+        if (shape[i] == 'd' ? !digit : literal[i] != shape[i])
+            return false;
+    }
+    auto number = [&](size_t at, size_t count) {
+        int value = 0;
+        for (size_t i = at; i < at + count; ++i)
+            value = value * 10 + (literal[i] - '0');
+        return value;
+    };
+    int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    static constexpr int kDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return false;
+    return number(11, 2) < 24 && number(14, 2) < 60 && number(17, 2) < 60;
+}
+
+// Base64 with blanks between the characters; the reader would take anything, as empty data.
+bool xmlDataIsWellFormed(std::string_view literal)
+{
+    size_t significant = 0, padding = 0;
+    for (char c : literal) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        if (padding > 0 || !(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/'))
+            return false;
+        ++significant;
+    }
+    if (padding > 2)
+        return false;
+    return padding > 0 ? (significant + padding) % 4 == 0 : significant % 4 != 1;
+}
+
+// Checks the text of every integer, real, date and data element of an XML document, which the
+// XML reader would turn into some value whatever it holds. Answers the first problem.
+std::optional<std::string> xmlScalarProblem(std::string_view text)
+{
+    struct Kind {
+        std::string_view name;
+        bool (*wellFormed)(std::string_view);
+        const char* problem;
+    };
+    static constexpr Kind kinds[] = {
+        { "integer", xmlIntegerIsWellFormed, "Integer malformed or out of range in XML property list" },
+        { "real", xmlRealIsWellFormed, "Malformed real in XML property list" },
+        { "date", xmlDateIsWellFormed, "Malformed date in XML property list" },
+        { "data", xmlDataIsWellFormed, "Malformed data in XML property list" },
+    };
+    for (const Kind& kind : kinds) {
+        std::string open = "<" + std::string(kind.name);
+        for (size_t at = text.find(open); at != std::string_view::npos; at = text.find(open, at + 1)) {
+            size_t after = at + open.size();
+            if (after >= text.size() || (text[after] != '>' && text[after] != '/'))
+                continue; // another element whose name starts the same way
+            // "<name/>" holds the empty text.
+            size_t start = text[after] == '>' ? after + 1 : after;
+            size_t end = text[after] == '>' ? text.find('<', start) : start;
+            if (!kind.wellFormed(text.substr(start, (end == std::string_view::npos ? text.size() : end) - start)))
+                return std::string(kind.problem);
+        }
+    }
+    return std::nullopt;
+}
+
+// Where the next tag starts after blanks, comments, processing instructions and a document type
+// declaration; nullopt when something else (text, the end) comes first.
+std::optional<size_t> nextXMLTag(std::string_view text, size_t at)
+{
+    for (;;) {
+        at = text.find_first_not_of(" \t\r\n", at);
+        if (at == std::string_view::npos || text[at] != '<')
+            return std::nullopt;
+        std::string_view rest = text.substr(at);
+        std::string_view close = rest.starts_with("<!--") ? "-->" : rest.starts_with("<?") ? "?>" : ">";
+        if (!rest.starts_with("<!") && !rest.starts_with("<?"))
+            return at;
+        size_t end = text.find(close, at);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        at = end + close.size();
+    }
+}
+
+// One past the end of the element whose start tag is at `at`, counting the elements nested in
+// it and skipping comments and character data sections.
+std::optional<size_t> xmlElementEnd(std::string_view text, size_t at)
+{
+    int depth = 0;
+    for (size_t tag = at; tag != std::string_view::npos; tag = text.find('<', tag)) {
+        std::string_view rest = text.substr(tag);
+        std::string_view skipTo = rest.starts_with("<!--") ? "-->" : rest.starts_with("<![CDATA[") ? "]]>" : "";
+        size_t end = text.find(skipTo.empty() ? std::string_view(">") : skipTo, tag);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        end += skipTo.empty() ? 1 : skipTo.size();
+        if (skipTo.empty() && !rest.starts_with("<?")) {
+            if (rest.starts_with("</"))
+                --depth;
+            else if (text[end - 2] != '/')
+                ++depth;
+            if (depth <= 0)
+                return depth == 0 ? std::optional<size_t>(end) : std::nullopt;
+        }
+        tag = end;
+    }
+    return std::nullopt;
+}
+
+// The XML document of a single element, read on its own.
+Value readXMLElement(std::string_view element, uint32_t options)
+{
+    std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
+    document.append(element);
+    document.append("</plist>");
+    return NSPropertyListSerialization::propertyListWithData(Value(std::move(document)), options, nullptr, nullptr);
+}
+
+// The top dictionary of an XML document with each key and value read as a document of its own,
+// so that one that cannot be read costs only its entry. Nil when the document's outline (the
+// plist element, the dictionary, its keys and the extent of each value) cannot be followed.
+Value readXMLEntries(std::string_view text, uint32_t options, std::vector<std::string>& unreadable)
+{
+    std::optional<size_t> at = nextXMLTag(text, 0);
+    if (!at || !text.substr(*at).starts_with("<plist") || (at = text.find('>', *at)) == std::string_view::npos)
+        return {};
+    at = nextXMLTag(text, *at + 1);
+    Value result = Value::mutableDictionary();
+    auto finished
+        = [&] { return options != NSPropertyListSerialization::NSPropertyListImmutable ? result : result.copy(); };
+    if (at && text.substr(*at).starts_with("<dict/>"))
+        return finished();
+    if (!at || !text.substr(*at).starts_with("<dict>"))
+        return {};
+    size_t cursor = *at + 6;
+    for (size_t position = 0;; ++position) {
+        at = nextXMLTag(text, cursor);
+        if (!at)
+            return {};
+        std::string_view rest = text.substr(*at);
+        if (rest.starts_with("</dict>"))
+            break;
+        if (!rest.starts_with("<key>"))
+            return {};
+        size_t keyEnd = text.find("</key>", *at);
+        if (keyEnd == std::string_view::npos)
+            return {};
+        std::string keyElement = "<string>";
+        keyElement.append(text.substr(*at + 5, keyEnd - *at - 5)).append("</string>");
+        std::optional<size_t> valueStart = nextXMLTag(text, keyEnd + 6);
+        std::optional<size_t> valueEnd = valueStart ? xmlElementEnd(text, *valueStart) : std::nullopt;
+        if (!valueEnd)
+            return {};
+        Value key = readXMLElement(keyElement, NSPropertyListSerialization::NSPropertyListImmutable);
+        Value value
+            = key.isString() ? readXMLElement(text.substr(*valueStart, *valueEnd - *valueStart), options) : Value();
+        if (value.isNil())
+            unreadable.push_back(key.isString() ? key.string() : "#" + std::to_string(position));
+        else
+            result.setObjectForKey(value, key);
+        cursor = *valueEnd;
+    }
+    return finished();
 }
 
 bool startsWith(const uint8_t* bytes, size_t length, std::string_view prefix)
@@ -370,23 +562,24 @@ int xmlNestingDepth(std::string_view text)
     return deepest;
 }
 
+// The bytes of a data Value, or of a string Value's UTF-8; an empty view for anything else.
+std::string_view bytesOf(const Value& data)
+{
+    if (data.isString())
+        return data.string();
+    if (data.isData())
+        return { reinterpret_cast<const char*>(data.bytes().data()), data.bytes().size() };
+    return {};
+}
+
 } // namespace
 
 Value NSPropertyListSerialization::propertyListWithData(
     const Value& data, uint32_t options, NSPropertyListFormat* format, Ref<NSError>* error)
 {
-    const uint8_t* bytes;
-    size_t length;
-    if (data.isString()) {
-        bytes = reinterpret_cast<const uint8_t*>(data.string().data());
-        length = data.string().size();
-    } else if (data.isData()) {
-        bytes = data.bytes().data();
-        length = data.bytes().size();
-    } else {
-        setError(error, NSPropertyListReadCorruptError, "Cannot parse a NULL or zero-length data");
-        return {};
-    }
+    std::string_view view = bytesOf(data);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(view.data());
+    size_t length = view.size();
     if (length == 0) {
         setError(error, NSPropertyListReadCorruptError, "Cannot parse a NULL or zero-length data");
         return {};
@@ -430,8 +623,8 @@ Value NSPropertyListSerialization::propertyListWithData(
             setError(error, NSPropertyListReadCorruptError, "XML property list too large");
             return {};
         }
-        if (!xmlIntegersFitSigned64(*text)) {
-            setError(error, NSPropertyListReadCorruptError, "Integer out of range in XML property list");
+        if (auto scalarProblem = xmlScalarProblem(*text)) {
+            setError(error, NSPropertyListReadCorruptError, *scalarProblem);
             return {};
         }
         plist_t root = nullptr;
@@ -458,6 +651,34 @@ Value NSPropertyListSerialization::propertyListWithData(
     }
     if (format)
         *format = NSPropertyListOpenStepFormat;
+    return result;
+}
+
+Value NSPropertyListSerialization::dictionaryEntriesWithData(
+    const Value& data, uint32_t options, std::vector<std::string>* unreadableKeys)
+{
+    Value whole = propertyListWithData(data, options, nullptr, nullptr);
+    if (!whole.isNil())
+        return whole.isDictionary() ? whole : Value();
+    std::string_view view = bytesOf(data);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(view.data());
+    bool mutableContainers = options != NSPropertyListImmutable;
+    std::vector<std::string> unreadable;
+    Value result;
+    std::string problem;
+    if (startsWith(bytes, view.size(), "bplist")) {
+        result = PropertyListBinary::parseEntries(bytes, view.size(), mutableContainers, unreadable, problem);
+    } else if (startsWith(bytes, view.size(), "\xFF\xFE") || startsWith(bytes, view.size(), "\xFE\xFF")) {
+        // UTF-16 is taken apart once it reads as text as a whole.
+        if (auto text = NSString::decodeText(bytes, view.size(), NSString::FileEncodingUTF16);
+            text && looksLikeXML(*text))
+            result = readXMLEntries(*text, options, unreadable);
+    } else if (std::string_view text = view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view; looksLikeXML(text)) {
+        // The bytes are not checked as UTF-8 as a whole: each key and value is, on its own.
+        result = readXMLEntries(text, options, unreadable);
+    }
+    if (!result.isNil() && unreadableKeys)
+        unreadableKeys->insert(unreadableKeys->end(), unreadable.begin(), unreadable.end());
     return result;
 }
 

@@ -4,6 +4,8 @@
 #include "foundation/Value.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Property lists: Values made of dictionaries (string keys, insertion order kept), arrays,
 // strings, data, dates, numbers (integers, reals) and booleans, read from and written to the
@@ -33,6 +35,15 @@ public:
     // bytes). The format found is stored in `format` when given.
     static Value propertyListWithData(
         const Value& data, uint32_t options, NSPropertyListFormat* format, Ref<NSError>* error);
+    // Reads a property list whose top object is a dictionary, for stores of independent values
+    // such as the user defaults. A document that reads as a whole reads as propertyListWithData
+    // reads it. Otherwise an XML or binary document is read entry by entry: an entry whose key
+    // or value cannot be read is left out and named in `unreadableKeys` (by its key, or
+    // "#<position>" when the key cannot be read either), so that one bad value costs only its
+    // entry. Nil when the document's outline cannot be followed or its top object is not a
+    // dictionary.
+    static Value dictionaryEntriesWithData(
+        const Value& data, uint32_t options, std::vector<std::string>* unreadableKeys);
     // Writes a property list as XML or binary data; the old text format cannot be written.
     static Value dataWithPropertyList(
         const Value& plist, NSPropertyListFormat format, uint32_t options, Ref<NSError>* error);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace PropertyListBinary {
@@ -26,10 +28,41 @@ public:
 
     Value read(std::string& problem)
     {
-        Value result = readDocument();
+        std::optional<uint64_t> top = readTrailer();
+        Value result = top ? readObject(*top, 0) : Value();
         if (result.isNil())
             problem = m_problem.empty() ? "Corrupt binary property list" : m_problem;
         return result;
+    }
+
+    // The top dictionary with each entry read on its own: an entry whose key or value cannot be
+    // read is left out and named in `unreadable`. Nil when the document or the top dictionary
+    // itself cannot be read.
+    Value readEntries(std::vector<std::string>& unreadable, std::string& problem)
+    {
+        std::optional<uint64_t> top = readTrailer();
+        std::optional<Container> container = top ? readContainer(*top) : std::nullopt;
+        if (!container || !container->dictionary) {
+            if (container)
+                fail("The top object is not a dictionary");
+            problem = m_problem.empty() ? "Corrupt binary property list" : m_problem;
+            return {};
+        }
+        Value result = Value::mutableDictionary();
+        m_visiting[*top] = true;
+        for (uint64_t i = 0; i < container->count; ++i) {
+            auto [keyRef, valueRef] = entryReferences(*container, i);
+            Value key = readObject(keyRef, 1);
+            Value value = key.isString() ? readObject(valueRef, 1) : Value();
+            if (value.isNil()) {
+                unreadable.push_back(key.isString() ? key.string() : "#" + std::to_string(i));
+                m_problem.clear();
+                continue;
+            }
+            result.setObjectForKey(value, key);
+        }
+        m_visiting[*top] = false;
+        return m_mutable ? result : result.copy();
     }
 
 private:
@@ -51,10 +84,15 @@ private:
 
     bool inBounds(uint64_t offset, uint64_t size) const { return offset <= m_length && size <= m_length - offset; }
 
-    Value readDocument()
+    // Checks the trailer and the offset table; answers the top object.
+    std::optional<uint64_t> readTrailer()
     {
+        auto refuse = [this](const char* what) -> std::optional<uint64_t> {
+            fail(what);
+            return std::nullopt;
+        };
         if (m_length < 8 + kTrailerSize || std::memcmp(m_bytes, "bplist00", 8) != 0)
-            return fail("Not a binary property list");
+            return refuse("Not a binary property list");
         size_t trailer = m_length - kTrailerSize;
         m_offsetSize = m_bytes[trailer + 6];
         m_referenceSize = m_bytes[trailer + 7];
@@ -62,17 +100,104 @@ private:
         uint64_t top = readUnsigned(trailer + 16, 8);
         m_offsetTable = readUnsigned(trailer + 24, 8);
         if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8)
-            return fail("Bad integer sizes in the trailer");
+            return refuse("Bad integer sizes in the trailer");
         if (m_objectCount == 0 || top >= m_objectCount)
-            return fail("Bad object count in the trailer");
+            return refuse("Bad object count in the trailer");
         if (m_offsetTable < 8 || m_objectCount > trailer / m_offsetSize
             || !inBounds(m_offsetTable, m_objectCount * m_offsetSize)
             || m_offsetTable + m_objectCount * m_offsetSize > trailer)
-            return fail("Offset table out of bounds");
+            return refuse("Offset table out of bounds");
         m_visiting.assign(m_objectCount, false);
         if (!m_mutable)
             m_made.assign(m_objectCount, Value());
-        return readObject(top, 0);
+        return top;
+    }
+
+    // Where an object's data starts; nullopt when its offset is outside the object area.
+    std::optional<size_t> objectStart(uint64_t index)
+    {
+        uint64_t offset = readUnsigned(m_offsetTable + index * m_offsetSize, m_offsetSize);
+        if (offset < 8 || offset >= m_offsetTable) {
+            fail("Object offset out of bounds");
+            return std::nullopt;
+        }
+        return static_cast<size_t>(offset);
+    }
+
+    struct Container {
+        bool dictionary;
+        size_t references; // where the references start
+        uint64_t count; // elements, or entries of a dictionary
+    };
+
+    // An array or dictionary object with its references checked to lie inside the data.
+    std::optional<Container> readContainer(uint64_t index)
+    {
+        std::optional<size_t> start = objectStart(index);
+        if (!start)
+            return std::nullopt;
+        size_t cursor = *start;
+        uint8_t marker = m_bytes[cursor++];
+        if ((marker >> 4) != 0xA && (marker >> 4) != 0xD) {
+            fail("Not an array or dictionary");
+            return std::nullopt;
+        }
+        Container container { (marker >> 4) == 0xD, 0, 0 };
+        if (!readLength(cursor, marker & 0x0F, container.count)) {
+            fail("Bad length");
+            return std::nullopt;
+        }
+        uint64_t references = container.dictionary ? container.count * 2 : container.count;
+        if (container.count > m_length || references > m_length / m_referenceSize
+            || !inBounds(cursor, references * m_referenceSize)) {
+            fail("Container out of bounds");
+            return std::nullopt;
+        }
+        container.references = cursor;
+        return container;
+    }
+
+    uint64_t elementReference(const Container& container, uint64_t i) const
+    {
+        return readUnsigned(container.references + i * m_referenceSize, m_referenceSize);
+    }
+
+    std::pair<uint64_t, uint64_t> entryReferences(const Container& container, uint64_t i) const
+    {
+        return { elementReference(container, i), elementReference(container, container.count + i) };
+    }
+
+    Value readContainerObject(uint64_t index, int depth)
+    {
+        std::optional<Container> container = readContainer(index);
+        if (!container)
+            return {};
+        m_visiting[index] = true;
+        Value result = container->dictionary ? Value::mutableDictionary() : Value::mutableArray();
+        bool complete = true;
+        for (uint64_t i = 0; complete && i < container->count; ++i) {
+            if (container->dictionary) {
+                auto [keyRef, valueRef] = entryReferences(*container, i);
+                Value key = readObject(keyRef, depth + 1);
+                if (!key.isNil() && !key.isString())
+                    fail("Dictionary key is not a string");
+                Value value = key.isString() ? readObject(valueRef, depth + 1) : Value();
+                complete = !value.isNil();
+                if (complete)
+                    result.setObjectForKey(value, key);
+            } else {
+                Value element = readObject(elementReference(*container, i), depth + 1);
+                complete = !element.isNil();
+                if (complete)
+                    result.addObject(element);
+            }
+        }
+        // Cleared on failure too: a reader that goes on after a bad entry may meet this
+        // object again through another reference.
+        m_visiting[index] = false;
+        if (!complete)
+            return {};
+        return m_mutable ? result : result.copy();
     }
 
     // The length that follows a marker whose low nibble is 0xF: an integer object.
@@ -119,10 +244,10 @@ private:
             return fail("Property list nested too deeply");
         if (m_visiting[index])
             return fail("Property list refers to itself");
-        uint64_t offset = readUnsigned(m_offsetTable + index * m_offsetSize, m_offsetSize);
-        if (offset < 8 || offset >= m_offsetTable)
-            return fail("Object offset out of bounds");
-        size_t cursor = static_cast<size_t>(offset);
+        std::optional<size_t> start = objectStart(index);
+        if (!start)
+            return {};
+        size_t cursor = *start;
         uint8_t marker = m_bytes[cursor++];
         uint8_t nibble = marker & 0x0F;
 
@@ -215,40 +340,8 @@ private:
             return Value::dictionary({ { Value("CF$UID"), Value(readUnsigned(cursor, size)) } });
         }
         case 0xA:
-        case 0xD: {
-            uint64_t count;
-            if (!readLength(cursor, nibble, count))
-                return fail("Bad length");
-            bool dictionary = (marker >> 4) == 0xD;
-            uint64_t references = dictionary ? count * 2 : count;
-            if (count > m_length || references > m_length / m_referenceSize
-                || !inBounds(cursor, references * m_referenceSize))
-                return fail("Container out of bounds");
-            m_visiting[index] = true;
-            Value result = dictionary ? Value::mutableDictionary() : Value::mutableArray();
-            for (uint64_t i = 0; i < count; ++i) {
-                if (dictionary) {
-                    uint64_t keyRef = readUnsigned(cursor + i * m_referenceSize, m_referenceSize);
-                    uint64_t valueRef = readUnsigned(cursor + (count + i) * m_referenceSize, m_referenceSize);
-                    Value key = readObject(keyRef, depth + 1);
-                    if (key.isNil())
-                        return {};
-                    if (!key.isString())
-                        return fail("Dictionary key is not a string");
-                    Value value = readObject(valueRef, depth + 1);
-                    if (value.isNil())
-                        return {};
-                    result.setObjectForKey(value, key);
-                } else {
-                    Value element = readObject(readUnsigned(cursor + i * m_referenceSize, m_referenceSize), depth + 1);
-                    if (element.isNil())
-                        return {};
-                    result.addObject(element);
-                }
-            }
-            m_visiting[index] = false;
-            return m_mutable ? result : result.copy();
-        }
+        case 0xD:
+            return readContainerObject(index, depth);
         default:
             return fail("Unknown object type");
         }
@@ -462,6 +555,13 @@ Value parse(const uint8_t* bytes, size_t length, bool mutableContainers, std::st
 {
     Reader reader(bytes, length, mutableContainers);
     return reader.read(problem);
+}
+
+Value parseEntries(const uint8_t* bytes, size_t length, bool mutableContainers, std::vector<std::string>& unreadable,
+    std::string& problem)
+{
+    Reader reader(bytes, length, mutableContainers);
+    return reader.readEntries(unreadable, problem);
 }
 
 } // namespace PropertyListBinary

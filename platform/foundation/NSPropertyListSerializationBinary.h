@@ -18,6 +18,13 @@ namespace PropertyListBinary {
 // Answers nil and sets `problem` when the data is not a well-formed binary property list.
 Value parse(const uint8_t* bytes, size_t length, bool mutableContainers, std::string& problem);
 
+// Reads a document whose top object is a dictionary entry by entry: an entry whose key or value
+// cannot be read is left out and named in `unreadable` (by its key, or "#<position>" when the key
+// itself cannot be read). Answers nil and sets `problem` when the document's structure or the top
+// dictionary cannot be read.
+Value parseEntries(const uint8_t* bytes, size_t length, bool mutableContainers, std::vector<std::string>& unreadable,
+    std::string& problem);
+
 // Writes a value that the caller has checked is a property list (strings without NUL, keys that
 // are strings, integers of the signed 64-bit range). Equal strings are written once.
 std::vector<uint8_t> write(const Value& plist);

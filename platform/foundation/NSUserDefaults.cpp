@@ -3,6 +3,7 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSDataFile.h"
 #include "foundation/NSException.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSProcessInfo.h"
 #include "foundation/NSPropertyListSerialization.h"
@@ -10,6 +11,7 @@
 #include "foundation/Sandbox.h"
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -106,13 +108,31 @@ void NSUserDefaults::loadIfNeeded() const
     Value data = NSData::dataWithContentsOfFile(persistentDomainPath());
     if (data.isNil())
         return;
-    Value stored = NSPropertyListSerialization::propertyListWithData(
-        data, NSPropertyListSerialization::NSPropertyListImmutable, nullptr, nullptr);
+    // One value that cannot be read costs only that value: the others are kept.
+    std::vector<std::string> leftOut;
+    Value stored = NSPropertyListSerialization::dictionaryEntriesWithData(
+        data, NSPropertyListSerialization::NSPropertyListImmutable, &leftOut);
     if (!stored.isDictionary())
         return; // an unreadable file counts as empty; it is replaced at the next synchronize
     for (const auto& [key, value] : stored.entries()) {
-        if (key.isString())
-            m_persistent.setObjectForKey(value, key);
+        if (!key.isString())
+            continue;
+        // A value that reads but cannot be written back (an earlier version could store some)
+        // would make every later synchronize fail, and so lose every later change: it is left
+        // out as an unreadable one is.
+        if (!NSPropertyListSerialization::propertyListIsValidForFormat(
+                value, NSPropertyListSerialization::NSPropertyListBinaryFormat_v1_0)) {
+            leftOut.push_back(key.string());
+            continue;
+        }
+        m_persistent.setObjectForKey(value, key);
+    }
+    if (!leftOut.empty()) {
+        std::string names;
+        for (const auto& name : leftOut)
+            names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        NSLog("User defaults %@: left out %lu value(s) that cannot be read or stored again: %@", m_domainName,
+            static_cast<unsigned long>(leftOut.size()), names);
     }
 }
 

@@ -200,6 +200,31 @@ TEST(KESTAirportViewController, ViewOnMapChecksTheOpenRowAgainstTheList)
     board->viewWillDisappear(false);
 }
 
+// The airport's code goes into the board's address percent-encoded: the request keeps its one
+// field, which reads back as the code.
+TEST(KESTAirportViewController, EscapesTheAirportCodeOfTheBoardRequest)
+{
+    DetailTestScope scope;
+    auto request = scope.json("APPAPIv2/airportInfo.php", R"({"arr":[]})");
+    for (const auto& code : hostileURLValues()) {
+        SCOPED_TRACE(code);
+        auto airport = KESTAirport::initWithData(
+            Value::array({ "Heathrow", "London", "United Kingdom", Value(code), "EGLL", 51.47, -0.46, 1 }));
+        ASSERT_TRUE(airport);
+        size_t before = request->requestCount();
+        auto board = KESTAirportViewController::initWithAirport(airport);
+        drainAll();
+        board->viewWillDisappear(false);
+        // Every case runs: an address that could not be formed sends nothing.
+        EXPECT_EQ(request->requestCount(), before + 1);
+        if (request->requestCount() != before + 1)
+            continue;
+        auto address = RequestAddress::read(request->requests().back().url);
+        EXPECT_FALSE(address.hasFragment);
+        EXPECT_EQ(address.fields, (std::vector<std::pair<std::string, std::string>> { { "iata", code } }));
+    }
+}
+
 // The airline code read from a live plane's callsign goes into the logo address percent-encoded.
 TEST(KESTAirportViewCell, EscapesTheAirlineCodeOfTheLogoRequest)
 {

@@ -1,5 +1,6 @@
 #include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
 
+#include "app/tests/RequestAddress.h"
 #include "app/tests/alerts/AlertTestSupport.h"
 #include "app/view-controllers/alerts/KESTAlertActivity.h"
 #include "app/widgets/KESTTokenButton.h"
@@ -68,6 +69,33 @@ TEST(KESTAlertCreateViewController, SavesANewAlertAnywhereWithSuggestions)
     EXPECT_EQ(alert->alertMaxLat().doubleValue(), 180);
     EXPECT_EQ(alert->alertMinLon().doubleValue(), -180);
     EXPECT_EQ(alert->alertuuid().stringValue().size(), 36u);
+}
+
+// Whatever the user types reaches the service as typed: the search text the service reads back
+// from the query is the text in the field, and the request keeps exactly its two fields.
+TEST(KESTAlertCreateViewController, SendsTheTypedTextAsTyped)
+{
+    AlertScreenScope scope;
+    ScreenHost host;
+    auto search = scope.stub("APPAPIv2/alertSearch.php", "[]", true);
+    auto editor = KESTAlertCreateViewController::init();
+    editor->setManagedObjectContext(scope.context());
+    host.push(editor);
+    editor->alertTypeSegmentedControl()->setSelectedSegmentIndex(2);
+    editor->alertTypeSegmentChange(nullptr);
+    auto field = editor->alertTextField();
+    for (const auto& text : typedSearchTexts()) {
+        SCOPED_TRACE(text);
+        size_t before = search->requestCount();
+        field->setText("");
+        EXPECT_TRUE(editor->textFieldShouldChangeCharactersInRangeReplacementString(field, NSMakeRange(0, 0), text));
+        drainAll();
+        ASSERT_EQ(search->requestCount(), before + 1);
+        auto address = RequestAddress::read(search->requests().back().url);
+        EXPECT_FALSE(address.hasFragment);
+        EXPECT_EQ(address.fields,
+            (std::vector<std::pair<std::string, std::string>> { { "searchText", text }, { "searchType", "5" } }));
+    }
 }
 
 TEST(KESTAlertCreateViewController, EditsAnAreaAlertAndLeavingKeepsOtherUnsavedWork)

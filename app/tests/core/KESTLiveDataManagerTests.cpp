@@ -4,6 +4,7 @@
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTURLRequest.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/RequestAddress.h"
 #include "coredata/NSManagedObjectContext.h"
 #include "coredata/NSPersistentStoreCoordinator.h"
 #include "foundation/JSONReader.h"
@@ -1094,3 +1095,34 @@ TEST(KESTPlaneAnswer, TextFieldsAreBoundedToASaneLength)
 }
 
 } // namespace
+
+// The time of the last answer goes into both polls' addresses percent-encoded: the service
+// reads back the number's text, whatever its form ("1e+21" holds a "+", which a query reads as
+// a space).
+TEST_F(KESTLiveDataManagerTest, EscapesTheLastAnswersTimeInThePolls)
+{
+    auto stub = stubs.add(answer(kBase, R"({"planes":{}})"));
+    auto map = std::make_shared<MapBounds>();
+    manager->setDelegate(map);
+    for (double answeredAt : { 1388534410.5, 1e21 }) {
+        std::string text = Value(answeredAt).stringValue();
+        SCOPED_TRACE(text);
+        clock.clock().setWallTime(answeredAt);
+        parse(R"({"planes":{}})", true);
+        manager->performFullPoll();
+        drainAll();
+        manager->performDeltaPoll();
+        drainAll();
+        auto requests = stub->requests();
+        ASSERT_GE(requests.size(), 2u);
+        for (size_t i = requests.size() - 2; i < requests.size(); ++i) {
+            auto address = RequestAddress::read(requests[i].url);
+            EXPECT_FALSE(address.hasFragment);
+            EXPECT_EQ(address.value("ts"), text) << requests[i].url;
+            EXPECT_EQ(address.names(),
+                i + 1 == requests.size()
+                    ? std::vector<std::string>({ "routetype", "FAA", "ts", "bounds", "background" })
+                    : std::vector<std::string>({ "routetype", "FAA", "ts", "background" }));
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include "app/view-controllers/detail/KESTFlightDetailViewController.h"
 #include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
 #include "app/view-controllers/detail/KESTThreeColumnViewCell.h"
+#include "app/view-controllers/gallery/KESTGalleryViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSUserDefaults.h"
 #include "media/AVAudioPlayer.h"
@@ -16,6 +17,7 @@
 #include "uikit/UIActivity.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINavigationController.h"
 
 #include <gtest/gtest.h>
 
@@ -104,43 +106,79 @@ TEST(KESTDetailViewController, QueuesItsRequestsByThePlanesValues)
     EXPECT_TRUE(requested(scope.requestedPaths(), "v1/getImage.php?airlineCode=BAW&aircraftType=B7z8&skipFuzzy=1"));
 }
 
-// Values from the feed go into the addresses percent-encoded: each request keeps exactly its
-// fields, and each field reads back as the plane's value.
+// Values from the feed or a service go into the addresses percent-encoded: each request keeps
+// exactly its fields, and each field reads back as the value. Besides the plane's own values:
+// the airline code the metadata names (its logo), a photo's id (its thumbnail, as the gallery
+// asks for it) and the flight number in the shared flight page.
 TEST(KESTDetailViewController, EscapesThePlanesValuesInEveryRequest)
 {
     DetailTestScope scope;
     scope.json("", "{}");
+    scope.image("640thumbs/");
     for (const auto& hostile : hostileURLValues()) {
         SCOPED_TRACE(hostile);
         size_t before = scope.stubs().allRequests().size();
         std::string type = "T" + hostile, reg = "R" + hostile, fltno = "F" + hostile;
+        std::string metadataAirline = "L" + hostile, photoID = "I" + hostile;
+        scope.json("APPAPIv2/planeMetaData.php", R"({"airlineICAO":")" + metadataAirline + R"("})");
+        scope.json("searchPhotos.php", R"([{"id":")" + photoID + R"(","filename":"p.jpg"}])");
         auto plane = detailPlane(hostile, type, "LHR-JFK", reg, hostile, fltno);
         auto detail = KESTDetailViewController::initWithPlane(plane);
+        drainAll();
+        auto gallery = KESTGalleryViewController::init();
+        gallery->setPlaneImages(detail->planeImages());
+        auto navigation = UINavigationController::initWithRootViewController(gallery);
+        navigation->view()->setFrame(CGRectMake(0, 0, 540, 620));
+        navigation->view()->layoutIfNeeded();
         drainAll();
         std::string airline = plane->airlineICAO().value_or("");
         std::string drawnType = type;
         std::replace(drawnType.begin(), drawnType.end(), '?', 'z');
+        using Fields = std::vector<std::pair<std::string, std::string>>;
         struct Expected {
-            std::string script;
-            std::vector<std::pair<std::string, std::string>> fields;
+            std::vector<std::string> path; // the last segments
+            Fields fields;
         } expected[] = {
-            { "planeMetaData.php", { { "adshex", hostile }, { "flightno", fltno } } },
-            { "searchPhotos.php", { { "querytext", reg } } },
-            { "getImage.php", { { "airlineCode", airline }, { "aircraftType", drawnType }, { "skipFuzzy", "1" } } },
+            { { "planeMetaData.php" }, { { "adshex", hostile }, { "flightno", fltno } } },
+            { { "searchPhotos.php" }, { { "querytext", reg } } },
+            { { "getImage.php" }, { { "airlineCode", airline }, { "aircraftType", drawnType }, { "skipFuzzy", "1" } } },
+            { { "getLogo.php" }, { { "airlineCode", metadataAirline } } },
+            { { "640thumbs", photoID + ".jpg" }, {} },
         };
         auto requests = scope.stubs().allRequests();
         for (const auto& e : expected) {
-            SCOPED_TRACE(e.script);
+            SCOPED_TRACE(e.path.back());
             std::vector<RequestAddress> sent;
             for (size_t i = before; i < requests.size(); ++i) {
                 auto address = RequestAddress::read(requests[i].url);
-                if (!address.pathSegments.empty() && address.pathSegments.back() == e.script)
+                const auto& segments = address.pathSegments;
+                if (segments.size() >= e.path.size()
+                    && std::equal(e.path.begin(), e.path.end(), segments.end() - static_cast<long>(e.path.size())))
                     sent.push_back(address);
             }
-            ASSERT_EQ(sent.size(), 1u);
+            // Every case runs: an address that could not be formed sends nothing.
+            EXPECT_EQ(sent.size(), 1u);
+            if (sent.size() != 1)
+                continue;
             EXPECT_FALSE(sent[0].hasFragment);
             EXPECT_EQ(sent[0].fields, e.fields);
         }
+
+        // The shared flight page: one path segment after "flight", nothing else.
+        detail->showShareOptions();
+        ASSERT_TRUE(detail->lastShareSheet());
+        Ref<NSURL> page;
+        for (const auto& item : detail->lastShareSheet()->activityItems()) {
+            if (auto url = item.objectAs<NSURL>())
+                page = url;
+        }
+        EXPECT_TRUE(page) << "the flight page address could not be formed";
+        if (!page)
+            continue;
+        auto address = RequestAddress::read(page->absoluteString());
+        EXPECT_FALSE(address.hasFragment);
+        EXPECT_TRUE(address.fields.empty());
+        EXPECT_EQ(address.pathSegments, (std::vector<std::string> { "flight", fltno }));
     }
 }
 

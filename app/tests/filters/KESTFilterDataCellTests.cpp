@@ -2,6 +2,7 @@
 
 #include "app/core/KESTFlightDataManager.h"
 #include "app/core/KESTSettingsManager.h"
+#include "app/tests/RequestAddress.h"
 #include "app/tests/filters/FilterTestSupport.h"
 #include "app/view-controllers/filters/KESTFilterAirportCell.h"
 #include "app/view-controllers/filters/KESTFilterRangeSliderCell.h"
@@ -75,6 +76,38 @@ TEST(KESTFilterDataCell, SuggestsAsTheUserTypesAndStoresTheChoice)
     field->setText("");
     EXPECT_FALSE(cell->textFieldShouldChangeCharactersInRangeReplacementString(field, NSMakeRange(0, 0), ""));
     drainAll();
+}
+
+// Whatever the user types reaches the service as typed: the search text the service reads back
+// from the query is the text in the field, and the request keeps exactly its three fields.
+TEST(KESTFilterDataCell, SendsTheTypedTextAsTyped)
+{
+    FilterTestScope scope;
+    KESTSettingsManager::sharedInstance()->setIcaoType(0);
+    URLStubs stubs;
+    URLStubSpec spec;
+    spec.url = "http://feed.invalid/APPAPIv2/filterSearch.php";
+    spec.matchPrefix = true;
+    spec.headers = { { "Content-Type", "application/json" } };
+    spec.body = "[]";
+    auto search = stubs.add(spec);
+    auto cell = loadCell<KESTFilterDataCell>("KESTFilterDataCell");
+    ASSERT_TRUE(cell);
+    cell->setAttachedFilter(scope.addDetail({ 2, "" }));
+    auto field = cell->textInput();
+    for (const auto& text : typedSearchTexts()) {
+        SCOPED_TRACE(text);
+        size_t before = search->requestCount();
+        field->setText("");
+        EXPECT_TRUE(cell->textFieldShouldChangeCharactersInRangeReplacementString(field, NSMakeRange(0, 0), text));
+        drainAll();
+        ASSERT_EQ(search->requestCount(), before + 1);
+        auto address = RequestAddress::read(search->requests().back().url);
+        EXPECT_FALSE(address.hasFragment);
+        EXPECT_EQ(address.fields,
+            (std::vector<std::pair<std::string, std::string>> {
+                { "searchText", text }, { "searchType", "2" }, { "codeType", "ICAO" } }));
+    }
 }
 
 TEST(KESTFilterDataCell, AsksWithTheCodeTypeAndNeverForSquawksAndIgnoresOddReplies)

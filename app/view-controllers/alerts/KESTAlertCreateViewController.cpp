@@ -2,6 +2,7 @@
 
 #include "app/core/KESTAlert.h"
 #include "app/core/KESTLiveDataManager.h"
+#include "app/core/KESTURLEscaping.h"
 #include "app/view-controllers/alerts/KESTAlertActivity.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/widgets/KESTTokenButton.h"
@@ -205,10 +206,11 @@ void KESTAlertCreateViewController::autocompleteBarDidSelectSuggestion(
 
 void KESTAlertCreateViewController::searchForDataWithTextAndType(const std::string& text, int32_t type)
 {
-    // "&" and "=" stay as they are: the legacy escaping only replaces what a URL cannot hold.
+    // The typed text is escaped as a query value, so the service reads it as typed: "&", "#",
+    // "+" and the like in it neither add fields nor end the query.
     m_autocompleteBar->showSuggestionsForTextFromURL(text,
         NSString::stringWithFormat("%@APPAPIv2/alertSearch.php?searchText=%@&searchType=%i",
-            KESTLiveDataManager::serviceBaseURL(), NSString::stringByAddingPercentEscapesUsingEncoding(text), type));
+            KESTLiveDataManager::serviceBaseURL(), KESTURLEscaping::escapedValue(text), type));
 }
 
 void KESTAlertCreateViewController::donePress(const Ref<NSObject>&)

@@ -3,6 +3,7 @@
 #include "app/core/KESTFilterDetail.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTSettingsManager.h"
+#include "app/core/KESTURLEscaping.h"
 #include "app/widgets/KESTTokenButton.h"
 #include "foundation/NSString.h"
 #include "graphics/UIColor.h"
@@ -93,8 +94,8 @@ void KESTFilterDataCell::searchForDataWithTextAndType(const std::string& text, i
     std::optional<std::string> url;
     if (type >= 0 && type <= 2)
         url = NSString::stringWithFormat("%@APPAPIv2/filterSearch.php?searchText=%@&searchType=%li&codeType=%@",
-            KESTLiveDataManager::serviceBaseURL(), NSString::stringByAddingPercentEscapesUsingEncoding(text),
-            long(type), std::string(KESTSettingsManager::sharedInstance()->icaoType() != 0 ? "IATA" : "ICAO"));
+            KESTLiveDataManager::serviceBaseURL(), KESTURLEscaping::escapedValue(text), long(type),
+            std::string(KESTSettingsManager::sharedInstance()->icaoType() != 0 ? "IATA" : "ICAO"));
     m_autocompleteBar->showSuggestionsForTextFromURL(text, url);
     if (!text.empty())
         setNeedsLayout();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <plist/plist.h>
 
 namespace {
@@ -529,4 +530,104 @@ TEST(NSPropertyListSerialization, ReadsNoStringItCannotWriteBack)
     Value fromXML = NSPropertyListSerialization::propertyListWithData(Value(xml), 0, nullptr, nullptr);
     EXPECT_TRUE(fromXML.isNil() || NSPropertyListSerialization::propertyListIsValidForFormat(fromXML, kBinary))
         << fromXML.description();
+}
+
+// XML numbers, dates and data are read only from text that holds one: a malformed one is refused
+// rather than read as 0, as 1970, as the next year or as empty data.
+TEST(NSPropertyListSerialization, ReadsXMLScalarsOnlyFromWellFormedText)
+{
+    auto xml = [](const std::string& element) {
+        return Value("<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + element + "</plist>");
+    };
+    constexpr double k2001 = 978307200.0;
+    struct Case {
+        const char* element;
+        std::optional<Value> expected; // nullopt: refused
+    } cases[] = {
+        { "<integer> 7 </integer>", Value(7) },
+        { "<integer>+5</integer>", Value(5) },
+        { "<integer>-0x1F</integer>", Value(-31) },
+        { "<integer>12abc</integer>", std::nullopt },
+        { "<integer>abc</integer>", std::nullopt },
+        { "<integer></integer>", std::nullopt },
+        { "<integer/>", std::nullopt },
+        { "<integer>-</integer>", std::nullopt },
+        { "<real>2.5</real>", Value(2.5) },
+        { "<real>-1e3</real>", Value(-1000.0) },
+        { "<real>+.5</real>", Value(0.5) },
+        { "<real>x</real>", std::nullopt },
+        { "<real>2.5x</real>", std::nullopt },
+        { "<real></real>", std::nullopt },
+        { "<date>2001-01-01T00:00:00Z</date>", Value::date(k2001) },
+        { "<date>2016-02-29T23:59:59Z</date>", Value::date(k2001 + 478483199) },
+        { "<date>2015-02-29T00:00:00Z</date>", std::nullopt },
+        { "<date>2014-13-01T00:00:00Z</date>", std::nullopt },
+        { "<date>2014-01-01T24:00:00Z</date>", std::nullopt },
+        { "<date>2014-01-01</date>", std::nullopt },
+        { "<date>not a date</date>", std::nullopt },
+        { "<date/>", std::nullopt },
+        { "<data>AQID</data>", Value::data({ 1, 2, 3 }) },
+        { "<data>\n\tAQI=\n</data>", Value::data({ 1, 2 }) },
+        { "<data>AQ==</data>", Value::data({ 1 }) },
+        { "<data></data>", Value::data({}) },
+        { "<data>!!!</data>", std::nullopt },
+        { "<data>AQ=I</data>", std::nullopt },
+        { "<data>A</data>", std::nullopt },
+        { "<array><integer>1</integer><date>soon</date></array>", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        Ref<NSError> error;
+        Value back = NSPropertyListSerialization::propertyListWithData(xml(c.element), 0, nullptr, &error);
+        if (!c.expected) {
+            EXPECT_TRUE(back.isNil()) << back.description();
+            EXPECT_TRUE(error && error->code() == NSPropertyListReadCorruptError);
+            continue;
+        }
+        EXPECT_TRUE(back.isEqual(*c.expected)) << back.description() << (error ? error->description() : "");
+    }
+}
+
+// Stores of independent values are read entry by entry when they do not read as a whole.
+TEST(NSPropertyListSerialization, DictionaryEntriesAreReadOneByOneWhenTheWholeFails)
+{
+    std::vector<std::string> left;
+    std::string good = "<?xml version=\"1.0\"?><plist><dict><key>a</key><integer>1</integer></dict></plist>";
+    EXPECT_TRUE(NSPropertyListSerialization::dictionaryEntriesWithData(Value(good), 0, &left)
+                    .isEqual(Value::dictionary({ { Value("a"), Value(1) } })));
+    EXPECT_TRUE(left.empty());
+
+    struct Case {
+        const char* name;
+        std::string document;
+        std::optional<Value> expected; // nullopt: nil
+        std::vector<std::string> left;
+    } cases[] = {
+        { "a bad value among good ones",
+            "<plist><dict><key>a</key><integer>x</integer><key>b</key><string>&lt;b&gt;</string></dict></plist>",
+            Value::dictionary({ { Value("b"), Value("<b>") } }), { "a" } },
+        { "a value in a character data section",
+            "<plist><dict><key>a</key><string><![CDATA[</string>]]></string><key>b</key><date>x</date></dict>"
+            "</plist>",
+            Value::dictionary({ { Value("a"), Value("</string>") } }), { "b" } },
+        { "an empty dictionary", "<plist><dict/></plist>", Value::dictionary({}), {} },
+        { "the top is an array", "<plist><array><date>x</date></array></plist>", std::nullopt, {} },
+        { "a key without a value", "<plist><dict><key>b</key><date>x</date><key>a</key></dict></plist>", std::nullopt,
+            {} },
+        { "an unclosed value", "<plist><dict><key>a</key><array><integer>1</integer></dict></plist>", std::nullopt,
+            {} },
+        { "text between entries", "<plist><dict>x<key>a</key><integer>x</integer></dict></plist>", std::nullopt, {} },
+        { "the old text format", "{ a = <zz>; }", std::nullopt, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        left.clear();
+        Value back = NSPropertyListSerialization::dictionaryEntriesWithData(Value(c.document), 0, &left);
+        if (!c.expected) {
+            EXPECT_TRUE(back.isNil()) << back.description();
+            continue;
+        }
+        EXPECT_TRUE(back.isEqual(*c.expected)) << back.description();
+        EXPECT_EQ(left, c.left);
+    }
 }

@@ -4,8 +4,11 @@
 #include "foundation/NSNotification.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSUserDefaults.h"
+#include "testing/LogCapture.h"
 #include "testing/TemporarySandbox.h"
 
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -173,4 +176,244 @@ TEST(NSUserDefaults, ConcurrentWritersLoseNothing)
     NSUserDefaults::resetStandardUserDefaults();
     EXPECT_EQ(NSUserDefaults::standardUserDefaults()->dictionaryRepresentation().count(), 800u);
     EXPECT_EQ(NSUserDefaults::standardUserDefaults()->integerForKey("k3-199"), 199);
+}
+
+namespace {
+
+// A binary property list put together byte by byte, independently of the writer: objects are
+// added one at a time and refer to each other by their number (one byte).
+class BinaryFixture {
+public:
+    size_t add(std::vector<uint8_t> object)
+    {
+        m_objects.push_back(std::move(object));
+        return m_objects.size() - 1;
+    }
+    size_t ascii(const std::string& text)
+    {
+        std::vector<uint8_t> object { uint8_t(0x50 | text.size()) };
+        object.insert(object.end(), text.begin(), text.end());
+        return add(object);
+    }
+    size_t integer(uint8_t value) { return add({ 0x10, value }); }
+    size_t real(double value)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        std::vector<uint8_t> object { 0x23 };
+        for (int i = 7; i >= 0; --i)
+            object.push_back(uint8_t(bits >> (i * 8)));
+        return add(object);
+    }
+    size_t container(uint8_t kind, const std::vector<size_t>& references)
+    {
+        std::vector<uint8_t> object { uint8_t(kind | (kind == 0xD0 ? references.size() / 2 : references.size())) };
+        for (size_t reference : references)
+            object.push_back(uint8_t(reference));
+        return add(object);
+    }
+    Value document(size_t top) const
+    {
+        std::vector<uint8_t> out { 'b', 'p', 'l', 'i', 's', 't', '0', '0' };
+        std::vector<size_t> offsets;
+        for (const auto& object : m_objects) {
+            offsets.push_back(out.size());
+            out.insert(out.end(), object.begin(), object.end());
+        }
+        size_t table = out.size();
+        for (size_t offset : offsets) {
+            out.push_back(uint8_t(offset >> 8));
+            out.push_back(uint8_t(offset));
+        }
+        std::vector<uint8_t> trailer(32, 0);
+        trailer[6] = 2; // offsets of two bytes
+        trailer[7] = 1; // references of one byte
+        trailer[15] = uint8_t(m_objects.size());
+        trailer[23] = uint8_t(top);
+        trailer[30] = uint8_t(table >> 8);
+        trailer[31] = uint8_t(table);
+        out.insert(out.end(), trailer.begin(), trailer.end());
+        return Value::data(out.data(), out.size());
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> m_objects;
+};
+
+// The good settings every fixture holds around its one bad entry.
+Value goodSettings()
+{
+    return Value::dictionary(
+        { { Value("kName"), Value("Speedbird & Co") }, { Value("kCount"), Value(7) }, { Value("kRatio"), Value(2.5) },
+            { Value("kOn"), Value(true) }, { Value("kList"), Value::array({ Value("a"), Value(1) }) },
+            { Value("kMap"), Value::dictionary({ { Value("x"), Value("y") } }) } });
+}
+
+// An XML defaults file: the good settings, with `badEntry` (a key and its value) among them.
+Value xmlDefaults(const std::string& badEntry)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                       "\t<key>kName</key><string>Speedbird &amp; Co</string>\n"
+                       "\t<key>kCount</key><integer>7</integer>\n"
+                       "\t<!-- a comment between entries -->\n"
+                       "\t<key>kRatio</key><real>2.5</real>\n";
+    text += "\t" + badEntry + "\n";
+    text += "\t<key>kOn</key><true/>\n"
+            "\t<key>kList</key><array><string>a</string><integer>1</integer></array>\n"
+            "\t<key>kMap</key><dict><key>x</key><string>y</string></dict>\n"
+            "</dict>\n</plist>\n";
+    return Value::data(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// A binary defaults file: the good settings, with `bad` as the value of "kBad" among them (or,
+// with `badKey`, as the key of the value 1).
+Value binaryDefaults(const std::function<size_t(BinaryFixture&)>& bad, bool badKey = false)
+{
+    BinaryFixture f;
+    std::vector<size_t> keys, values;
+    auto entry = [&](size_t key, size_t value) {
+        keys.push_back(key);
+        values.push_back(value);
+    };
+    entry(f.ascii("kName"), f.ascii("Speedbird & Co"));
+    entry(f.ascii("kCount"), f.integer(7));
+    entry(f.ascii("kRatio"), f.real(2.5));
+    if (badKey)
+        entry(bad(f), f.integer(1));
+    else
+        entry(f.ascii("kBad"), bad(f));
+    entry(f.ascii("kOn"), f.add({ 0x09 }));
+    entry(f.ascii("kList"), f.container(0xA0, { f.ascii("a"), f.integer(1) }));
+    size_t x = f.ascii("x"), y = f.ascii("y");
+    entry(f.ascii("kMap"), f.container(0xD0, { x, y }));
+    keys.insert(keys.end(), values.begin(), values.end());
+    return f.document(f.container(0xD0, keys));
+}
+
+std::vector<uint8_t> withBytes(std::vector<uint8_t> head, size_t count, uint8_t fill)
+{
+    head.insert(head.end(), count, fill);
+    return head;
+}
+
+} // namespace
+
+// A defaults file in which one value cannot be read (an earlier version could write a string
+// holding U+0000) or cannot be written back loses that value only: every other setting reads as
+// stored, the bad key reads as unset (its registered default shows), the loss is logged, and
+// later changes are saved.
+TEST(NSUserDefaults, OneBadStoredValueCostsOnlyThatValue)
+{
+    struct Case {
+        const char* name;
+        Value file;
+        const char* leftOut; // the name the log gives the left-out entry
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        { "XML string holding a NUL byte", xmlDefaults("<key>kBad</key><string>ab\0cd</string>"s), "kBad" },
+        { "XML string holding a NUL reference", xmlDefaults("<key>kBad</key><string>ab&#0;cd</string>"), "kBad" },
+        { "XML string of bad UTF-8", xmlDefaults("<key>kBad</key><string>\xC3\x28</string>"), "kBad" },
+        { "XML malformed date", xmlDefaults("<key>kBad</key><date>not a date</date>"), "kBad" },
+        { "XML impossible date", xmlDefaults("<key>kBad</key><date>2014-13-45T99:00:00Z</date>"), "kBad" },
+        { "XML malformed integer", xmlDefaults("<key>kBad</key><integer>12abc</integer>"), "kBad" },
+        { "XML empty integer", xmlDefaults("<key>kBad</key><integer/>"), "kBad" },
+        { "XML integer above the signed range", xmlDefaults("<key>kBad</key><integer>18446744073709551615</integer>"),
+            "kBad" },
+        { "XML malformed real", xmlDefaults("<key>kBad</key><real>x</real>"), "kBad" },
+        { "XML malformed data", xmlDefaults("<key>kBad</key><data>!!!</data>"), "kBad" },
+        { "XML unknown element", xmlDefaults("<key>kBad</key><number>1</number>"), "kBad" },
+        { "XML array holding a bad string",
+            xmlDefaults("<key>kBad</key><array><string>ok</string><string>x\0y</string></array>"s), "kBad" },
+        { "XML dictionary holding a bad date",
+            xmlDefaults("<key>kBad</key><dict><key>when</key><date>soon</date></dict>"), "kBad" },
+        { "XML key holding a NUL byte", xmlDefaults("<key>k\0Bad</key><integer>1</integer>"s), "#3" },
+        { "binary ASCII string holding a NUL", binaryDefaults([](BinaryFixture& f) {
+             return f.add({ 0x55, 'a', 'b', 0, 'c', 'd' });
+         }),
+            "kBad" },
+        { "binary UTF-16 string holding a NUL", binaryDefaults([](BinaryFixture& f) {
+             return f.add({ 0x62, 0, 'a', 0, 0 });
+         }),
+            "kBad" },
+        { "binary ASCII string with a byte above 127", binaryDefaults([](BinaryFixture& f) {
+             return f.add({ 0x52, 0xC3, 0x28 });
+         }),
+            "kBad" },
+        { "binary date of a wrong size",
+            binaryDefaults([](BinaryFixture& f) { return f.add(withBytes({ 0x34 }, 16, 0)); }), "kBad" },
+        { "binary date that is not a number", binaryDefaults([](BinaryFixture& f) {
+             return f.add(withBytes({ 0x33, 0x7F, 0xF8 }, 6, 0));
+         }),
+            "kBad" },
+        { "binary integer of a wrong size",
+            binaryDefaults([](BinaryFixture& f) { return f.add(withBytes({ 0x15 }, 32, 1)); }), "kBad" },
+        { "binary integer above the signed range",
+            binaryDefaults([](BinaryFixture& f) { return f.add(withBytes(withBytes({ 0x14 }, 8, 0), 8, 0xFF)); }),
+            "kBad" },
+        { "binary reference out of range", binaryDefaults([](BinaryFixture&) { return size_t(200); }), "kBad" },
+        { "binary array holding a bad string", binaryDefaults([](BinaryFixture& f) {
+             size_t ok = f.ascii("ok");
+             return f.container(0xA0, { ok, f.add({ 0x53, 'x', 0, 'y' }) });
+         }),
+            "kBad" },
+        { "binary key holding a NUL",
+            binaryDefaults(
+                [](BinaryFixture& f) {
+                    return f.add({ 0x54, 'k', 0, 'e', 'y' });
+                },
+                true),
+            "#3" },
+    };
+    const Value good = goodSettings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporarySandbox sandbox;
+        auto defaults = NSUserDefaults::standardUserDefaults();
+        ASSERT_TRUE(NSData::writeToFile(c.file, defaults->persistentDomainPath(), true));
+        defaults->registerDefaults(Value::dictionary({ { Value("kBad"), Value("registered") } }));
+        LogCapture logs;
+        Value stored = defaults->dictionaryRepresentation();
+        for (const auto& [key, value] : good.entries()) {
+            SCOPED_TRACE(key.string());
+            EXPECT_TRUE(stored[key.string()].isEqual(value)) << stored[key.string()].description();
+        }
+        EXPECT_EQ(defaults->objectForKey("kBad").description(), "registered");
+        EXPECT_EQ(stored.count(), good.count() + 1) << stored.description();
+        auto messages = logs.messages();
+        EXPECT_EQ(messages.size(), 1u);
+        std::string message = messages.empty() ? std::string() : messages[0];
+        EXPECT_TRUE(message.starts_with("User defaults ")) << message;
+        EXPECT_TRUE(message.ends_with(
+            std::string(": left out 1 value(s) that cannot be read or stored again: \"") + c.leftOut + "\""))
+            << message;
+
+        // Reading alone leaves the file as it was; later changes are saved, with every good
+        // setting.
+        EXPECT_TRUE(defaults->synchronize());
+        EXPECT_TRUE(NSData::dataWithContentsOfFile(defaults->persistentDomainPath()).isEqual(c.file));
+        defaults->setInteger(3, "kNew");
+        EXPECT_TRUE(defaults->synchronize());
+        NSUserDefaults::resetStandardUserDefaults();
+        Value reloaded = NSUserDefaults::standardUserDefaults()->dictionaryRepresentation();
+        EXPECT_EQ(reloaded["kNew"].intValue(), 3);
+        for (const auto& [key, value] : good.entries())
+            EXPECT_TRUE(reloaded[key.string()].isEqual(value)) << key.string();
+    }
+}
+
+// The fixtures without their bad entry read whole, so the cases above test only the bad entry.
+TEST(NSUserDefaults, FixturesWithoutTheirBadEntryReadWhole)
+{
+    const Value good = goodSettings();
+    for (const Value& file : { xmlDefaults(""), binaryDefaults([](BinaryFixture& f) { return f.integer(9); }) }) {
+        TemporarySandbox sandbox;
+        auto defaults = NSUserDefaults::standardUserDefaults();
+        ASSERT_TRUE(NSData::writeToFile(file, defaults->persistentDomainPath(), true));
+        LogCapture logs;
+        Value stored = defaults->dictionaryRepresentation();
+        for (const auto& [key, value] : good.entries())
+            EXPECT_TRUE(stored[key.string()].isEqual(value)) << key.string() << " " << stored.description();
+        EXPECT_TRUE(logs.messages().empty());
+    }
 }
