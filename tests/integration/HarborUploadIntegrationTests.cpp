@@ -184,12 +184,23 @@ public:
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
             return;
         }
+        // Everything the child needs is made before the fork: between fork and exec, with the
+        // service's threads running here, it may only call what is safe after a fork.
+        std::vector<std::string> environment { "VX_SANDBOX=" + sandboxRoot };
+        for (char** entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "VX_SANDBOX=", 11) != 0)
+                environment.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (auto& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = FEEDBACK_WRITER_PROGRAM, app = kBeta, server = serverURL;
+        char* argv[] = { program.data(), server.data(), app.data(), nullptr };
         m_pid = fork();
         if (m_pid == 0) {
             dup2(input[0], STDIN_FILENO);
             dup2(output[1], STDOUT_FILENO);
-            setenv("VX_SANDBOX", sandboxRoot.c_str(), 1);
-            execl(FEEDBACK_WRITER_PROGRAM, FEEDBACK_WRITER_PROGRAM, serverURL.c_str(), kBeta, nullptr);
+            execve(argv[0], argv, envp.data());
             _exit(127);
         }
         close(input[0]);
