@@ -8,6 +8,7 @@
 #include "crashreporter/PMCrashLogWriter.h"
 #include "crashreporter/PMCrashReporterError.h"
 #include "foundation/Locked.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSException.h"
 #include "foundation/NSLog.h"
 #include "foundation/Sandbox.h"
@@ -242,12 +243,31 @@ Ref<HBRPMCrashReporter> HBRPMCrashReporter::sharedReporter()
 
 Ref<HBRPMCrashReporter> HBRPMCrashReporter::initWithConfiguration(const HBRPMCrashReporterConfig& config)
 {
-    std::string name = processName();
-    if (name.empty())
-        NSException::raise(PMCrashReporterException, "Can not determine process identifier or process name");
-    NSLog("[PMCrashReporter] Warning -- bundle identifier, using process name %s", name);
-    NSLog("[PMCrashReporter] Warning -- bundle version unavailable");
-    return std::make_shared<HBRPMCrashReporter>(name, "", config);
+    return initWithBundleConfiguration(NSBundle::mainBundle(), config);
+}
+
+Ref<HBRPMCrashReporter> HBRPMCrashReporter::initWithBundleConfiguration(
+    const Ref<NSBundle>& bundle, const HBRPMCrashReporterConfig& config)
+{
+    Value info = bundle ? bundle->infoDictionary() : Value();
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const Value& value = info[key];
+        if (!value.isString() || value.string().empty())
+            return std::nullopt;
+        return value.string();
+    };
+    std::optional<std::string> identifier = text("CFBundleIdentifier");
+    if (!identifier) {
+        std::string name = processName();
+        if (name.empty())
+            NSException::raise(PMCrashReporterException, "Can not determine process identifier or process name");
+        NSLog("[PMCrashReporter] Warning -- bundle identifier, using process name %s", name);
+        identifier = name;
+    }
+    std::optional<std::string> version = text("CFBundleVersion");
+    if (!version)
+        NSLog("[PMCrashReporter] Warning -- bundle version unavailable");
+    return std::make_shared<HBRPMCrashReporter>(*identifier, version.value_or(""), config);
 }
 
 Ref<HBRPMCrashReporter> HBRPMCrashReporter::initWithApplicationIdentifierAppVersionConfiguration(

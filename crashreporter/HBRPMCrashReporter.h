@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crashreporter/HBRPMCrashReporterConfig.h"
+#include "foundation/FoundationForward.h"
 #include "foundation/NSError.h"
 #include "foundation/Ref.h"
 
@@ -29,8 +30,14 @@ class HBRPMCrashReporter {
 public:
     // The process-wide instance with the default configuration, created once.
     static Ref<HBRPMCrashReporter> sharedReporter();
-    // Identifier from the process name (with the warning line), version "".
+    // With the main bundle's identity (see initWithBundleConfiguration).
     static Ref<HBRPMCrashReporter> initWithConfiguration(const HBRPMCrashReporterConfig& config);
+    // Identifier and version from the bundle's Info.plist ("CFBundleIdentifier",
+    // "CFBundleVersion"). Without an identifier the process name is used, without a version the
+    // empty string, each with its warning line; without either identifier or process name it
+    // raises "PMCrashReporterException".
+    static Ref<HBRPMCrashReporter> initWithBundleConfiguration(
+        const Ref<NSBundle>& bundle, const HBRPMCrashReporterConfig& config);
     static Ref<HBRPMCrashReporter> initWithApplicationIdentifierAppVersionConfiguration(
         const std::string& identifier, const std::string& version, const HBRPMCrashReporterConfig& config);
 

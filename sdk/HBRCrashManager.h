@@ -107,7 +107,9 @@ public:
 
     // Text for one CDATA section: repaired as HBRXMLSafeText does, with "]]>" split.
     static std::string escapeCDATA(const std::string& text);
-    // Text for a value outside CDATA: repaired as HBRXMLSafeText does, with & < > " ' escaped.
+    // Text for a value outside CDATA (element text or an attribute value in either quotes):
+    // repaired as HBRXMLSafeText does, with & < > " ' and carriage return, line feed and tab
+    // escaped, so that a parser reads it back unchanged.
     static std::string escapeXML(const std::string& text);
 
 protected:

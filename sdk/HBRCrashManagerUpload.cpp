@@ -61,6 +61,17 @@ std::string HBRCrashManager::escapeXML(const std::string& text)
         case '\'':
             escaped += "&apos;";
             break;
+        // A parser reads a raw carriage return as a line feed, and a raw line feed or tab in an
+        // attribute as a space: as references they arrive as written.
+        case '\r':
+            escaped += "&#13;";
+            break;
+        case '\n':
+            escaped += "&#10;";
+            break;
+        case '\t':
+            escaped += "&#9;";
+            break;
         default:
             escaped += c;
         }

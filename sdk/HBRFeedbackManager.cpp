@@ -441,10 +441,14 @@ void HBRFeedbackManager::submitPendingMessages()
     }
     updateAppDefinedUserData();
     saveMessages();
+    // The oldest pending message goes first (the sorted list holds the newest first): a message
+    // whose reply was lost may already have opened a thread at the service, and only when it is
+    // sent again before the others does that thread become this installation's, so that no
+    // later message opens another one and the first is never stored there a second time.
     auto pending = messagesWithStatus(HBRFeedbackMessageStatusPending);
     if (pending.empty())
         return;
-    auto message = pending.front();
+    auto message = pending.back();
     message->status = HBRFeedbackMessageStatusSendInProgress;
     if (m_userID)
         message->userID = m_userID;

@@ -3,6 +3,7 @@
 #include "crashreporter/HBRPMCrashReport.h"
 #include "crashreporter/HBRPMCrashReporter.h"
 #include "crashreporter/PMCrashCapturePaths.h"
+#include "foundation/NSBundle.h"
 #include "foundation/NSLog.h"
 #include "os/OSThreads.h"
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
 #include <thread>
@@ -234,19 +236,82 @@ TEST(HBRPMCrashReporterMachPath, WritesTheExceptionIntoTheLog)
 
 namespace {
 
+// A bundle directory holding `info` as its Info.plist (none when empty), written as text.
+Ref<NSBundle> bundleWithInfo(const std::string& directory, const std::string& info)
+{
+    std::filesystem::create_directories(directory);
+    if (!info.empty())
+        std::ofstream(directory + "/Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                                    "<plist version=\"1.0\"><dict>"
+                                                 << info << "</dict></plist>\n";
+    return NSBundle::bundleWithPath(directory);
+}
+
+// The identifier and version come from the bundle's Info.plist; what it lacks is replaced by the
+// process name and the empty version, each with its warning line.
 TEST(HBRPMCrashReporterNaming, FallsBackToTheProcessName)
+{
+    const std::string name = program_invocation_short_name;
+    const std::string identifierWarning = "[PMCrashReporter] Warning -- bundle identifier, using process name " + name;
+    const std::string versionWarning = "[PMCrashReporter] Warning -- bundle version unavailable";
+    const struct {
+        const char* label;
+        std::string info;
+        std::string identifier;
+        std::string version;
+        std::vector<std::string> lines;
+    } cases[] = {
+        { "both",
+            "<key>CFBundleIdentifier</key><string>com.example.flights</string>"
+            "<key>CFBundleVersion</key><string>41.2</string>",
+            "com.example.flights", "41.2", {} },
+        { "no identifier", "<key>CFBundleVersion</key><string>41.2</string>", name, "41.2", { identifierWarning } },
+        { "no version", "<key>CFBundleIdentifier</key><string>com.example.flights</string>", "com.example.flights", "",
+            { versionWarning } },
+        { "values of the wrong kind",
+            "<key>CFBundleIdentifier</key><integer>7</integer><key>CFBundleVersion</key><true/>", name, "",
+            { identifierWarning, versionWarning } },
+        { "no Info.plist", "", name, "", { identifierWarning, versionWarning } },
+    };
+    char pattern[] = "/tmp/vxbundles.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto bundle = bundleWithInfo(root + "/" + std::to_string(index++) + ".app", c.info);
+        ASSERT_TRUE(bundle);
+        std::vector<std::string> lines;
+        auto previous = setNSLogSink([&](const std::string& line) { lines.push_back(line); });
+        auto reporter = HBRPMCrashReporter::initWithBundleConfiguration(bundle, {});
+        setNSLogSink(previous);
+        ASSERT_TRUE(reporter);
+        EXPECT_EQ(reporter->applicationIdentifier(), c.identifier);
+        EXPECT_EQ(reporter->applicationVersion(), c.version);
+        EXPECT_EQ(lines, c.lines);
+    }
+    std::filesystem::remove_all(root);
+}
+
+// A reporter made as the kit makes it, with the application's built bundle, writes that
+// bundle's identifier and version into its crash logs, and says nothing about them.
+TEST_F(HBRPMCrashReporterTest, CrashLogCarriesTheIdentityOfTheBuiltBundle)
 {
     std::vector<std::string> lines;
     auto previous = setNSLogSink([&](const std::string& line) { lines.push_back(line); });
     auto reporter = HBRPMCrashReporter::initWithConfiguration({});
     setNSLogSink(previous);
     ASSERT_TRUE(reporter);
-    EXPECT_EQ(reporter->applicationIdentifier(), program_invocation_short_name);
-    EXPECT_EQ(reporter->applicationVersion(), "");
-    EXPECT_EQ(lines,
-        (std::vector<std::string> { std::string("[PMCrashReporter] Warning -- bundle identifier, using process name ")
-                + program_invocation_short_name,
-            "[PMCrashReporter] Warning -- bundle version unavailable" }));
+    EXPECT_EQ(lines, std::vector<std::string> {});
+    Ref<NSError> error;
+    auto log = reporter->generateLiveReportAndReturnError(&error);
+    ASSERT_TRUE(log);
+    auto report = HBRPMCrashReport::initWithData(*log, &error);
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(report->applicationInfo());
+    EXPECT_EQ(report->applicationInfo()->applicationIdentifier(), "com.kestravon.volantrix");
+    EXPECT_EQ(report->applicationInfo()->applicationVersion(), "7.0.0");
+    EXPECT_EQ(reporter->crashReportDirectory(), m_caches + "/com.pmcrash.crashreporter.data/com.kestravon.volantrix");
 }
 
 } // namespace

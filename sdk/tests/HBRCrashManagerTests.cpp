@@ -39,6 +39,22 @@ bool exists(const std::string& path)
     return NSFileManager::defaultManager()->fileExistsAtPath(path);
 }
 
+// The text of the first element named `name` below `node`, as an XML parser reads it.
+std::optional<std::string> elementText(xmlNode* node, const char* name)
+{
+    for (xmlNode* child = node; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST name) == 0) {
+            xmlChar* text = xmlNodeGetContent(child);
+            std::string value = text ? reinterpret_cast<const char*>(text) : "";
+            xmlFree(text);
+            return value;
+        }
+        if (auto found = elementText(child->children, name))
+            return found;
+    }
+    return std::nullopt;
+}
+
 class HBRCrashManagerTest : public HarborTest {
 protected:
     // The configured kit's crash manager with its reporter in the sandbox.
@@ -84,6 +100,33 @@ protected:
         size_t end = body.rfind("</crashes>");
         return start == std::string::npos || end == std::string::npos ? std::string()
                                                                       : body.substr(start, end + 10 - start);
+    }
+
+    // Starts the manager, which sends what it stores, and reads the one document uploaded to
+    // the stub (its one multipart field "xml") with an XML parser: the text of each named
+    // element that it holds. nullopt when there was not exactly one readable upload.
+    std::optional<std::map<std::string, std::string>> uploadAndRead(
+        const Ref<HBRCrashManager>& crash, const Ref<URLStub>& stub, const std::vector<const char*>& names)
+    {
+        crash->startManager();
+        advance(0.5);
+        if (stub->requestCount() != 1)
+            return std::nullopt;
+        auto request = stub->requests()[0];
+        std::string body(request.body.begin(), request.body.end());
+        auto fields = readMultipart(request.header("Content-Type").value_or(""), body);
+        if (!fields || fields->size() != 1 || (*fields)[0].name != "xml")
+            return std::nullopt;
+        const std::string& xml = (*fields)[0].content;
+        xmlDoc* document = xmlReadMemory(xml.data(), int(xml.size()), "crash.xml", "UTF-8", XML_PARSE_NONET);
+        if (!document)
+            return std::nullopt;
+        std::map<std::string, std::string> texts;
+        for (const char* name : names)
+            if (auto text = elementText(xmlDocGetRootElement(document), name))
+                texts[name] = *text;
+        xmlFreeDoc(document);
+        return texts;
     }
 
     Ref<HBRPMCrashReporter> m_reporter;
@@ -335,22 +378,6 @@ TEST_F(HBRCrashManagerTest, UndecodablePendingLogIsDroppedAndTheDelegateHearsOfI
     EXPECT_FALSE(crash->didCrashInLastSession());
 }
 
-// The text of the first element named `name` below `node`, as an XML parser reads it.
-std::optional<std::string> elementText(xmlNode* node, const char* name)
-{
-    for (xmlNode* child = node; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST name) == 0) {
-            xmlChar* text = xmlNodeGetContent(child);
-            std::string value = text ? reinterpret_cast<const char*>(text) : "";
-            xmlFree(text);
-            return value;
-        }
-        if (auto found = elementText(child->children, name))
-            return found;
-    }
-    return std::nullopt;
-}
-
 // User data and an application log with control characters, invalid UTF-8, a copy of the old
 // closing boundary and a forged part still make one well-formed document in one part, whose
 // values an XML parser reads back repaired.
@@ -366,27 +393,35 @@ TEST_F(HBRCrashManagerTest, HostileValuesKeepTheUploadWellFormed)
     crash->addStringValueToKeychainForKey(std::string("p\x0c@example.com\x7f"), name + ".HBRCrashMetaUserEmail");
     URLStubs stubs;
     auto stub = crashStub(stubs, 201, "ok");
-    crash->startManager();
-    advance(0.5);
-    ASSERT_EQ(stub->requestCount(), 1u);
-    auto request = stub->requests()[0];
-    std::string body(request.body.begin(), request.body.end());
-    auto fields = readMultipart(request.header("Content-Type").value_or(""), body);
-    ASSERT_TRUE(fields);
-    ASSERT_EQ(fields->size(), 1u);
-    EXPECT_EQ((*fields)[0].name, "xml");
-    const std::string& xml = (*fields)[0].content;
-    xmlDoc* document = xmlReadMemory(xml.data(), int(xml.size()), "crash.xml", "UTF-8", XML_PARSE_NONET);
-    ASSERT_TRUE(document) << xml;
-    xmlNode* root = xmlDocGetRootElement(document);
+    auto read = uploadAndRead(crash, stub, { "username", "contact", "description" });
+    ASSERT_TRUE(read);
     const std::string replacement = "\xef\xbf\xbd";
-    EXPECT_EQ(elementText(root, "username"), "Pat <x> " + replacement + replacement + replacement);
-    EXPECT_EQ(elementText(root, "contact"), "p@example.com\x7f");
+    EXPECT_EQ((*read)["username"], "Pat <x> " + replacement + replacement + replacement);
+    EXPECT_EQ((*read)["contact"], "p@example.com\x7f");
     // An XML parser reads every line end as a line feed.
-    EXPECT_EQ(elementText(root, "description"),
+    EXPECT_EQ((*read)["description"],
         "tap map\n------FOO--\n]]> end\n------FOO\nContent-Disposition: form-data; name=\"email\";\n\nforged\n");
-    xmlFreeDoc(document);
     EXPECT_FALSE(exists(path));
+}
+
+// The user's id, name and e-mail reach the service with their carriage returns, as an XML
+// parser reads the uploaded document.
+TEST_F(HBRCrashManagerTest, UserDataKeepsCarriageReturnsInTheUpload)
+{
+    auto crash = crashManager(HBRCrashManagerStatusAutoSend);
+    std::string path = storeReport(crash, "409000005");
+    std::string name = NSString::lastPathComponent(path);
+    const std::string userID = "id\r7", userName = "Pat\r\nSmith\r", userEmail = "pat@example.com\r";
+    crash->addStringValueToKeychainForKey(userID, name + ".HBRCrashMetaUserID");
+    crash->addStringValueToKeychainForKey(userName, name + ".HBRCrashMetaUserName");
+    crash->addStringValueToKeychainForKey(userEmail, name + ".HBRCrashMetaUserEmail");
+    URLStubs stubs;
+    auto stub = crashStub(stubs, 201, "ok");
+    auto read = uploadAndRead(crash, stub, { "userid", "username", "contact" });
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)["userid"], userID);
+    EXPECT_EQ((*read)["username"], userName);
+    EXPECT_EQ((*read)["contact"], userEmail);
 }
 
 TEST(HBRCrashManager, EscapesTextForTheUploadDocument)
@@ -395,6 +430,32 @@ TEST(HBRCrashManager, EscapesTextForTheUploadDocument)
     EXPECT_EQ(HBRCrashManager::escapeCDATA("plain"), "plain");
     EXPECT_EQ(HBRCrashManager::escapeXML("com.kestravon.volantrix"), "com.kestravon.volantrix");
     EXPECT_EQ(HBRCrashManager::escapeXML("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&apos;");
+}
+
+// Escaped text reads back as it was written, through an XML parser, as element text and as an
+// attribute value in either kind of quotes: the parser turns a raw carriage return into a line
+// feed everywhere, and a raw line feed or tab inside an attribute into a space.
+TEST(HBRCrashManager, EscapedTextReadsBackUnchangedThroughAnXMLParser)
+{
+    const char* const texts[] = { "plain", "\r", "Pat\r\nSmith\r", "line\rend", "\n", "a\nb", "\t", "a\tb", "&", "<",
+        ">", "\"", "'", "]]>", "&amp;", "&#13;", "a&b<c>\"d'\r\n\t", "caf\xc3\xa9 \xe2\x9c\x88", " lead and trail " };
+    for (const char* text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        std::string escaped = HBRCrashManager::escapeXML(text);
+        std::string document = "<r double=\"" + escaped + "\" single='" + escaped + "'>" + escaped + "</r>";
+        xmlDoc* parsed = xmlReadMemory(document.data(), int(document.size()), "r.xml", "UTF-8", XML_PARSE_NONET);
+        ASSERT_TRUE(parsed) << document;
+        xmlNode* root = xmlDocGetRootElement(parsed);
+        auto read = [](xmlChar* value) {
+            std::string copy = value ? reinterpret_cast<const char*>(value) : "";
+            xmlFree(value);
+            return copy;
+        };
+        EXPECT_EQ(read(xmlNodeGetContent(root)), text);
+        EXPECT_EQ(read(xmlGetProp(root, BAD_CAST "double")), text);
+        EXPECT_EQ(read(xmlGetProp(root, BAD_CAST "single")), text);
+        xmlFreeDoc(parsed);
+    }
 }
 
 } // namespace

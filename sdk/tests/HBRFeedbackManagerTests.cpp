@@ -254,6 +254,9 @@ TEST_F(HBRFeedbackManagerTest, ConflictAndGoneThreadsFollowTheirRules)
     }
 }
 
+// Submissions wait for the running request; then the pending messages go out oldest first, so
+// that a message that opened a thread is the one confirmed in it, and the next follows 0.1 s
+// after each reply.
 TEST_F(HBRFeedbackManagerTest, SubmissionsWaitForTheRunningRequest)
 {
     URLStubs stubs;
@@ -264,14 +267,14 @@ TEST_F(HBRFeedbackManagerTest, SubmissionsWaitForTheRunningRequest)
     drainAll();
     EXPECT_TRUE(manager->isNetworkRequestInProgress());
     manager->submitMessageWithText("Older");
+    std::string olderToken = *manager->feedbackList().back()->token;
     advance(0.5);
     manager->submitMessageWithText("Newer"); // postpones the submission to 2.5 s
-    std::string newerToken = *manager->feedbackList().back()->token;
-    // From now on the service confirms the newer message.
+    // From now on the service confirms the older message.
     URLStubSpec confirm;
     confirm.url = kFeedbackBase;
     confirm.matchPrefix = true;
-    confirm.body = reply("t0k3n", R"({"id":5,"token":")" + newerToken + R"(","created_at":"2014-01-01T10:00:00Z"})");
+    confirm.body = reply("t0k3n", R"({"id":5,"token":")" + olderToken + R"(","created_at":"2014-01-01T10:00:00Z"})");
     auto confirming = stubs.add(confirm);
     advance(0.5); // the fetch ends
     EXPECT_EQ(stub->requestCount(), 1u);
@@ -280,11 +283,61 @@ TEST_F(HBRFeedbackManagerTest, SubmissionsWaitForTheRunningRequest)
     EXPECT_EQ(confirming->requestCount(), 0u);
     advance(0.1); // 2.0 s after the last submission
     ASSERT_GE(confirming->requestCount(), 1u);
-    EXPECT_NE(bodyOf(confirming->requests()[0]).find("\r\n\r\nNewer\r\n"), std::string::npos);
-    EXPECT_EQ(manager->messageWithID(5)->text, "Newer");
-    advance(0.2); // the older one follows 0.1 s after the reply
+    EXPECT_NE(bodyOf(confirming->requests()[0]).find("\r\n\r\nOlder\r\n"), std::string::npos);
+    ASSERT_TRUE(manager->messageWithID(5));
+    EXPECT_EQ(manager->messageWithID(5)->text, "Older");
+    advance(0.2); // the newer one follows 0.1 s after the reply
     ASSERT_EQ(confirming->requestCount(), 2u);
-    EXPECT_NE(bodyOf(confirming->requests()[1]).find("\r\n\r\nOlder\r\n"), std::string::npos);
+    EXPECT_NE(bodyOf(confirming->requests()[1]).find("\r\n\r\nNewer\r\n"), std::string::npos);
+}
+
+// Pending messages, however they came to be pending and in whatever order they are listed, go
+// out oldest first, one per request.
+TEST_F(HBRFeedbackManagerTest, PendingMessagesGoOutOldestFirst)
+{
+    const struct {
+        const char* label;
+        std::vector<double> ages; // seconds before now, in the order they are archived
+    } cases[] = {
+        { "archived oldest first", { 300, 200, 100 } },
+        { "archived newest first", { 100, 200, 300 } },
+        { "archived mixed", { 200, 300, 100 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetKit();
+        auto manager = feedback();
+        double now = NSDate::date()->timeIntervalSince1970();
+        Value archived = Value::mutableArray();
+        for (double age : c.ages) {
+            auto pending = message(HBRFeedbackMessageStatusPending, now - age);
+            pending->text = std::to_string(int(age)) + " s old";
+            pending->token = std::string(32, char('a' + int(age) / 100));
+            pending->userMessage = true;
+            archived.addObject(Value::object(pending));
+        }
+        auto archiver = NSKeyedArchiver::init();
+        archiver->encodeObjectForKey(archived, "HarborFeedbackMessages");
+        NSFileManager::defaultManager()->createFileAtPath(manager->settingsFile(), archiver->encodedData(), Value());
+        URLStubs stubs;
+        auto stub = answer(stubs, reply("t0k3n", ""));
+        manager->loadMessages();
+        std::vector<std::string> sent;
+        for (int i = 0; i < 3; ++i) {
+            manager->submitPendingMessages();
+            drainAll();
+            ASSERT_EQ(stub->requestCount(), size_t(i + 1));
+            std::string body = bodyOf(stub->requests()[size_t(i)]);
+            size_t at = body.find(" s old\r\n");
+            ASSERT_NE(at, std::string::npos);
+            sent.push_back(body.substr(body.rfind('\n', at) + 1, at + 6 - body.rfind('\n', at) - 1));
+            // Confirmed, so the next submission takes the next one.
+            for (const auto& listed : manager->feedbackList())
+                if (listed->text == sent.back())
+                    listed->status = HBRFeedbackMessageStatusDelivered;
+        }
+        EXPECT_EQ(sent, (std::vector<std::string> { "300 s old", "200 s old", "100 s old" }));
+    }
 }
 
 // Text holding the old fixed boundary's closing line or a whole forged part stays one field:

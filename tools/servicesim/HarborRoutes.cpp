@@ -90,6 +90,18 @@ bool ServiceSimulator::addFeedbackReply(const std::string& threadToken, const st
     return m_impl->addFeedbackReply(threadToken, text).has_value();
 }
 
+std::vector<std::string> ServiceSimulator::feedbackThreads(const std::string& appIdentifier) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<std::string> threads;
+    for (const auto& [token, thread] : m_impl->feedbackThreads) {
+        auto app = m_impl->feedbackThreadApps.find(token);
+        if (app != m_impl->feedbackThreadApps.end() && app->second == appIdentifier)
+            threads.push_back(thread.dump());
+    }
+    return threads;
+}
+
 std::vector<std::string> ServiceSimulator::receivedCrashReports() const
 {
     std::lock_guard lock(m_impl->mutex);
@@ -151,8 +163,10 @@ void ServiceSimulator::Impl::addHarborRoutes()
         auto field = [&](const char* name) { return fieldOf(*form, name); };
         if (field("text").empty())
             return SimReply::error(422, "A message needs text");
-        // A message the service already holds (a device resending after a lost reply) is not
-        // added again: the answer is the thread that holds it, which confirms it to the sender.
+        // A message the service already holds in any thread of the application (a device
+        // resending after a lost reply) is never stored again. Sent to the thread that holds it,
+        // or as a new thread, the answer is the thread that holds it, which confirms it to the
+        // sender; sent to another thread it is refused as a conflict.
         if (std::string messageToken = field("message_token"); !messageToken.empty()) {
             auto holds = [&](const json& candidate) {
                 for (const auto& message : candidate["feedback"]["messages"])
@@ -160,13 +174,13 @@ void ServiceSimulator::Impl::addHarborRoutes()
                         return true;
                 return false;
             };
-            if (thread != feedbackThreads.end()) {
-                if (holds(thread->second))
-                    return SimReply::json(thread->second);
-            } else {
-                for (const auto& [threadToken, candidate] : feedbackThreads)
-                    if (holds(candidate))
-                        return SimReply::json(candidate);
+            for (const auto& [threadToken, candidate] : feedbackThreads) {
+                auto owner = feedbackThreadApps.find(threadToken);
+                if (owner == feedbackThreadApps.end() || owner->second != app || !holds(candidate))
+                    continue;
+                if (thread == feedbackThreads.end() || thread->first == threadToken)
+                    return SimReply::json(candidate);
+                return SimReply::error(409, "The message is held in another thread");
             }
         }
         bool opened = thread == feedbackThreads.end();
@@ -182,6 +196,7 @@ void ServiceSimulator::Impl::addHarborRoutes()
                                      { { "id", id }, { "name", field("name") }, { "email", field("email") },
                                          { "messages", json::array() } } } })
                          .first;
+            feedbackThreadApps[token] = app;
         }
         appendFeedbackMessage(thread->second,
             { { "text", field("text") }, { "clean_text", field("text") }, { "name", field("name") },

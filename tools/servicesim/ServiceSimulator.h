@@ -85,6 +85,9 @@ public:
 
     // Adds a reply from the developer to a feedback thread; false for an unknown thread.
     bool addFeedbackReply(const std::string& threadToken, const std::string& text);
+    // Every feedback thread of the application, as the service answers a read of it (JSON
+    // text), in the order of their tokens.
+    std::vector<std::string> feedbackThreads(const std::string& appIdentifier) const;
     // The XML documents of every crash upload received, in order.
     std::vector<std::string> receivedCrashReports() const;
 

@@ -49,6 +49,7 @@ struct ServiceSimulator::Impl {
     std::map<std::string, std::string> accounts; // email to password
     std::set<std::string> integratedApps;
     std::map<std::string, nlohmann::json> feedbackThreads; // token to thread
+    std::map<std::string, std::string> feedbackThreadApps; // token to application identifier
     int nextFeedbackId = 1;
     std::vector<std::string> crashReports; // the "xml" documents of crash uploads, in order
 

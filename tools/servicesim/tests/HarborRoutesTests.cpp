@@ -130,3 +130,63 @@ TEST_F(HarborRoutesTest, FeedbackKeepsEachMessageOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A message token the service holds in one thread of an application is refused in every other
+// thread of that application, so that a device resending in another order never stores a
+// message twice: put to another thread it is answered 409 and that thread stays as it was; sent
+// as a new thread it is answered with the thread that holds it. Another application's threads
+// are its own.
+TEST_F(HarborRoutesTest, FeedbackRefusesAMessageHeldInAnotherThreadOfTheApp)
+{
+    const std::string otherApp = "fedcba9876543210fedcba9876543210";
+    auto open = [&](const std::string& app, const std::string& messageToken) {
+        auto opened = post(
+            "/api/2/apps/" + app + "/feedback", kitBody({ { "text", "Hi" }, { "message_token", messageToken } }));
+        EXPECT_TRUE(opened && opened->status == 201);
+        return opened ? json::parse(opened->body)["token"].get<std::string>() : std::string();
+    };
+    const std::string threadA = open(kApp, "m1");
+    const std::string threadB = open(kApp, "m2");
+    ASSERT_NE(threadA, threadB);
+    auto messageTokens = [&](const std::string& app, const std::string& thread) {
+        std::vector<std::string> tokens;
+        auto read = m_client->Get(("/api/2/apps/" + app + "/feedback/" + thread).c_str());
+        EXPECT_TRUE(read && read->status == 200);
+        json answered = read && read->status == 200 ? json::parse(read->body) : json();
+        for (const auto& message : answered["feedback"]["messages"])
+            tokens.push_back(message.value("token", ""));
+        return tokens;
+    };
+
+    const struct {
+        const char* label;
+        std::string app;
+        std::string thread; // empty: a new thread
+        std::string messageToken;
+        int status;
+        std::string answeredThread; // empty: a thread opened by the request
+    } cases[] = {
+        { "held in another thread of the app", kApp, threadB, "m1", 409, "" },
+        { "held in the addressed thread", kApp, threadA, "m1", 200, threadA },
+        { "held, sent as a new thread", kApp, "", "m1", 200, threadA },
+        { "held by another thread, sent as a new thread", kApp, "", "m2", 200, threadB },
+        { "held only by another application", otherApp, "", "m1", 201, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string path = "/api/2/apps/" + c.app + "/feedback" + (c.thread.empty() ? "" : "/" + c.thread);
+        auto result = post(path, kitBody({ { "text", "Hi" }, { "message_token", c.messageToken } }),
+            c.thread.empty() ? "POST" : "PUT");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status) << result->body;
+        if (c.status != 409 && !c.answeredThread.empty()) {
+            EXPECT_EQ(json::parse(result->body)["token"], c.answeredThread);
+        }
+    }
+    EXPECT_EQ(messageTokens(kApp, threadA), std::vector<std::string> { "m1" });
+    EXPECT_EQ(messageTokens(kApp, threadB), std::vector<std::string> { "m2" });
+}
+
+} // namespace
