@@ -23,6 +23,14 @@
 
 namespace {
 
+// Bytes the allocator has handed out, counting the large blocks it maps on its own: without
+// them the figure depends on what ran before and on the allocator's mapping threshold.
+size_t heapInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 constexpr int32_t kColumns = 20;
 constexpr float kRowHeight = 40;
 constexpr int32_t kSteps = 200;
@@ -128,10 +136,10 @@ void BM_MemoryPerRow(benchmark::State& state)
     const auto rows = static_cast<int32_t>(state.range(0));
     double bytes = 0;
     for (auto _ : state) {
-        size_t before = mallinfo2().uordblks;
+        size_t before = heapInUse();
         auto client = BenchClient::make(rows);
         auto grid = makeGrid(client);
-        size_t after = mallinfo2().uordblks;
+        size_t after = heapInUse();
         bytes = static_cast<double>(after - before);
         grid = nullptr;
         LGridCellPool::reset();
@@ -188,9 +196,9 @@ void BM_MemoryPerRowWithRowStyles(benchmark::State& state)
     double bytes = 0;
     for (auto _ : state) {
         auto client = StyledBenchClient::make(rows);
-        size_t before = mallinfo2().uordblks;
+        size_t before = heapInUse();
         auto grid = makeGrid(client);
-        size_t after = mallinfo2().uordblks;
+        size_t after = heapInUse();
         bytes = static_cast<double>(after - before);
         grid = nullptr;
         LGridCellPool::reset();
