@@ -146,9 +146,24 @@ void LatticeGrid::updateDatasourceCounts(bool)
         anchor.index = 0;
     if (anchor.index > lastRow)
         anchor.index = lastRow;
-    if (frozen != 0 && frozen < static_cast<uint32_t>(std::max(anchor.index, 0)))
-        m_visibleRowIndexes = setAside;
     m_visibleColIndexes.push_back(anchorColumn);
+    // A window scrolled past its frozen rows keeps them and anchors its scrolled run after them.
+    // The frozen rows are taken from the counts now in force, not from the old window: after the
+    // data shrank they may be fewer or none, and the clamped anchor may have landed among them.
+    if (!setAside.empty() && m_innerNumberOfFrozenRows != 0) {
+        LGridRow lastFrozen = lastFrozenRow();
+        if (!LGridRowGreaterThanRow(anchor, lastFrozen))
+            anchor = findRowAfterRowIgnoringCollapsedSections(lastFrozen, true);
+        if (anchor.section < numberOfSections()) {
+            for (LGridRow row = LGridRowMake(0, 0); !LGridRowGreaterThanRow(row, lastFrozen);
+                 row = findRowAfterRow(row)) {
+                if (!sectionAtIndexIsCollapsed(static_cast<uint32_t>(row.section)))
+                    m_visibleRowIndexes.push_back(row);
+            }
+        } else {
+            anchor = LGridRowMake(0, 0);
+        }
+    }
     m_visibleRowIndexes.push_back(anchor);
 }
 

@@ -397,3 +397,115 @@ TEST_F(LatticeGridTest, ABadSectionIndexIsRefusedWhereItIsGiven)
     grid->setNeedsLayout();
     EXPECT_NO_THROW(grid->layoutIfNeeded());
 }
+
+// After the data shrinks, every row that fits in the view has a cell where the geometry puts
+// it, frozen or not: 41 points a row, a border of 1.5, and with several sections a 30-point
+// header above each section's rows. The grid is 400 x 300 and was scrolled down first.
+class LatticeGridShrinkTest : public WindowedGridTest {
+protected:
+    // The top of every row of `sections`, in content coordinates.
+    static std::vector<std::pair<LGridRow, float>> expectedTops(const std::vector<int32_t>& sections)
+    {
+        std::vector<std::pair<LGridRow, float>> tops;
+        float y = 1.5f;
+        float header = sections.size() > 1 ? 30 : 0;
+        for (size_t s = 0; s < sections.size(); ++s) {
+            y += header;
+            for (int32_t i = 0; i < sections[s]; ++i)
+                tops.emplace_back(LGridRowMake(i, static_cast<int32_t>(s)), y + 41.0f * static_cast<float>(i));
+            y += 41.0f * static_cast<float>(sections[s]);
+        }
+        return tops;
+    }
+
+    static void expectEveryRowShown(const Ref<LatticeGrid>& grid, const std::vector<int32_t>& sections)
+    {
+        EXPECT_FLOAT_EQ(static_cast<float>(grid->contentOffset().y), 0) << "the content fits the view";
+        for (auto [r, top] : expectedTops(sections)) {
+            SCOPED_TRACE(testing::Message() << "row " << r.index << " of section " << r.section);
+            auto rows = grid->visibleRows();
+            EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << "the row is in the window";
+            auto cell = grid->visibleCellAtColAndRow(1, r);
+            ASSERT_TRUE(cell);
+            EXPECT_FALSE(cell->isHidden());
+            EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.y), top);
+            EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.x), 1.5f + 100.5f);
+        }
+    }
+};
+
+TEST_F(LatticeGridShrinkTest, EveryRowThatFitsIsShownAfterTheDataShrinks)
+{
+    struct Case {
+        uint32_t frozenRows;
+        std::vector<int32_t> before;
+        float offset;
+        std::vector<int32_t> after;
+    };
+    const Case cases[] = {
+        { 3, { 40 }, 410, { 2 } },
+        { 3, { 40 }, 410, { 3 } },
+        { 3, { 40 }, 410, { 4 } },
+        { 3, { 40 }, 410, { 5 } },
+        { 3, { 40 }, 410, { 0 } },
+        { 0, { 40 }, 410, { 4 } },
+        { 1, { 40 }, 410, { 1 } },
+        { 2, { 40 }, 41, { 4 } },
+        { 3, { 20, 20 }, 1000, { 2, 1 } },
+        { 3, { 20, 20 }, 1000, { 3, 2 } },
+        { 3, { 20, 20 }, 1000, { 1, 2 } },
+        { 2, { 20, 20, 20 }, 1500, { 2, 2, 1 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frozenRows << " frozen, " << c.before.size() << " sections, offset "
+                                        << c.offset << ", " << testing::PrintToString(c.after) << " after");
+        auto client = FakeGridClient::make(3, c.before);
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->setNumberOfFrozenRows(c.frozenRows);
+        grid->layoutIfNeeded();
+        grid->setContentOffset(CGPointMake(0, c.offset));
+        ASSERT_FLOAT_EQ(static_cast<float>(grid->contentOffset().y), c.offset);
+
+        client->rowsPerSection = c.after;
+        grid->reload();
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        expectEveryRowShown(grid, c.after);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The data shrinks while a scrolled row is being dragged: the reload and the layout passes that
+// follow, and the end of the drag, leave every remaining row shown.
+TEST_F(LatticeGridShrinkTest, EveryRowThatFitsIsShownAfterTheDataShrinksDuringADrag)
+{
+    for (int32_t after : { 2, 4, 6 }) {
+        SCOPED_TRACE(testing::Message() << after << " rows after");
+        auto client = FakeGridClient::make(3, { 40 });
+        client->implemented.insert("latticeGrid:row:hasBeenSwitchedWithRow:");
+        client->implemented.insert("latticeGrid:willEndReorderingRow:");
+        client->implemented.insert("latticeGrid:didEndReorderingRow:");
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->setDefaultPermittedDragDirection(3);
+        grid->setNumberOfFrozenRows(3);
+        grid->layoutIfNeeded();
+        grid->setContentOffset(CGPointMake(0, 410));
+        TouchSynthesis::Finger finger(centreOf(grid, 1, row(14, 0)));
+        finger.hold(0.6);
+        finger.moveBy(0, 12);
+        ASSERT_EQ(grid->dragDecision(), 2);
+
+        client->rowsPerSection = { after };
+        grid->reload();
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        finger.lift();
+        m_clock.advance(1);
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        expectEveryRowShown(grid, { after });
+        TearDown();
+        SetUp();
+    }
+}
