@@ -509,3 +509,158 @@ TEST_F(LatticeGridShrinkTest, EveryRowThatFitsIsShownAfterTheDataShrinksDuringAD
         SetUp();
     }
 }
+
+// A jump far to the right or back loads the columns that end up visible, not every column in
+// between, and places them where the columns to their left put them: the first column is 100.5
+// wide after a border of 1.5, every other 101, so column k (k > 0) starts at 1 + 101 k.
+TEST_F(LatticeGridTest, AFarJumpSidewaysLoadsOnlyTheColumnsThatEndUpVisible)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> sections;
+        uint32_t frozenColumns;
+        LGridRow probe;
+        float probeTop;
+    };
+    const Case cases[] = {
+        { "one section", { 20 }, 0, row(2, 0), 1.5f + 41 * 2 },
+        { "two frozen columns", { 20 }, 2, row(2, 0), 1.5f + 41 * 2 },
+        { "three sections", { 4, 4, 4 }, 0, row(0, 1), 1.5f + 30 + 41 * 4 + 30 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(1000, c.sections);
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->setNumberOfFrozenColumns(c.frozenColumns);
+        grid->layoutIfNeeded();
+        client->calls.clear();
+
+        grid->setContentOffset(CGPointMake(1 + 101 * 900, 0));
+        // Five columns of nine rows at most are asked for.
+        EXPECT_LE(client->callsStartingWith("cellFor").size(), 45u);
+        auto columns = grid->visibleColumnIndexes();
+        ASSERT_GT(columns.size(), c.frozenColumns + 3);
+        for (uint32_t f = 0; f < c.frozenColumns; ++f)
+            EXPECT_EQ(columns[f], static_cast<int32_t>(f));
+        // Column 904 starts 4 points past the right edge: the spare column scrolling there
+        // step by step keeps too.
+        EXPECT_EQ(columns[c.frozenColumns], 900);
+        EXPECT_EQ(columns.back(), 904);
+        for (int32_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            auto cell = grid->visibleCellAtColAndRow(900 + k, c.probe);
+            ASSERT_TRUE(cell);
+            EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.x), 1.0f + 101.0f * static_cast<float>(900 + k));
+            EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.y), c.probeTop);
+        }
+
+        // And straight back to the left edge.
+        client->calls.clear();
+        grid->setContentOffset(CGPointMake(0, 0));
+        EXPECT_LE(client->callsStartingWith("cellFor").size(), 45u);
+        columns = grid->visibleColumnIndexes();
+        EXPECT_EQ(columns.front(), 0);
+        EXPECT_EQ(columns.back(), 3);
+        auto cell = grid->visibleCellAtColAndRow(c.frozenColumns + 1, c.probe);
+        ASSERT_TRUE(cell);
+        EXPECT_FLOAT_EQ(
+            static_cast<float>(cell->frame().origin.x), 1.0f + 101.0f * static_cast<float>(c.frozenColumns + 1));
+    }
+}
+
+// A far jump past a collapsed section: the collapsed section counts with its header only.
+TEST_F(LatticeGridTest, AFarJumpPastACollapsedSectionCountsItsHeaderOnly)
+{
+    auto client = FakeGridClient::make(5, { 400, 400, 400 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+    grid->setSectionAtIndexAsCollapsed(1, true);
+    grid->layoutIfNeeded();
+    m_clock.advance(1);
+    drainAll();
+    ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(1));
+    const float top = 1.5f + (30 + 400 * 41.0f) + 30 + 30 + 41.0f * 200;
+    grid->setContentOffset(CGPointMake(0, top));
+    auto rows = grid->visibleRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), row(200, 2));
+    auto cell = grid->visibleCellAtColAndRow(0, row(201, 2));
+    ASSERT_TRUE(cell);
+    EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.y), top + 41);
+    EXPECT_FLOAT_EQ(static_cast<float>(grid->contentSize().height), 2 * (30 + 400 * 41.0f) + 30 - 0.5f + 3);
+}
+
+// Section headers cost view work only when they come into sight or leave it: a layout pass
+// leaves the headers in sight where they are, and the headers of the sections out of sight are
+// neither made nor put in a pane. 200 sections of three rows: 30 + 123 points each.
+namespace {
+
+class WatchedView final : public UIView {
+    VX_OBJECT(WatchedView, UIView)
+public:
+    explicit WatchedView(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<WatchedView> make() { return makeView<WatchedView>(CGRectZero); }
+    void didMoveToWindow() override { ++moves; }
+    int32_t moves { 0 };
+};
+
+} // namespace
+
+class LatticeGridHeaderTest : public WindowedGridTest { };
+
+TEST_F(LatticeGridHeaderTest, SectionHeadersOutOfSightOrUnchangedCostNoViewWork)
+{
+    auto client = FakeGridClient::make(3, std::vector<int32_t>(200, 3));
+    client->implemented.insert("latticeGrid:viewForHeaderInSection:inFrame:");
+    std::map<int32_t, Ref<WatchedView>> views;
+    client->headerView = [&](int32_t section, CGRect) -> Ref<UIView> {
+        auto view = WatchedView::make();
+        views[section] = view;
+        return view;
+    };
+    auto grid = hostedGrid(client, CGRectMake(0, 0, 400, 300));
+    auto& manager = grid->dataSourceDelegateManager();
+    auto liquidHeader = [&](int32_t s) { return manager->sectionAtIndex(s)->header()->headerAtIndex(1); };
+    auto inPane = [&](int32_t s) {
+        auto header = liquidHeader(s);
+        return header && header->superview() == grid->liquidLayer()->content();
+    };
+    // Sections 0 and 1 are in sight (section 1 starts at 154.5).
+    EXPECT_TRUE(inPane(0));
+    EXPECT_TRUE(inPane(1));
+    EXPECT_EQ(client->callsStartingWith("headerView").size(), 2u);
+    for (int32_t s = 2; s < 200; ++s)
+        EXPECT_FALSE(liquidHeader(s)) << s;
+
+    for (auto& [section, view] : views)
+        view->moves = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+    }
+    for (auto& [section, view] : views)
+        EXPECT_EQ(view->moves, 0) << "section " << section;
+    EXPECT_TRUE(inPane(0));
+    EXPECT_FLOAT_EQ(static_cast<float>(liquidHeader(1)->frame().origin.y), 1.5f + 153);
+
+    // Scrolled to section 100, its header comes into sight where the sections above put it, and
+    // section 0's leaves.
+    const float top = 1.5f + 153 * 100;
+    grid->setContentOffset(CGPointMake(0, top));
+    EXPECT_TRUE(inPane(100));
+    EXPECT_FLOAT_EQ(static_cast<float>(liquidHeader(100)->frame().origin.y), top);
+    EXPECT_FALSE(inPane(0));
+    EXPECT_FALSE(inPane(99));
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    EXPECT_TRUE(inPane(100));
+    EXPECT_TRUE(inPane(101));
+    EXPECT_FALSE(inPane(0));
+    EXPECT_LE(client->callsStartingWith("headerView").size(), 6u);
+
+    grid->setContentOffset(CGPointMake(0, 0));
+    EXPECT_TRUE(inPane(0));
+    EXPECT_FALSE(inPane(100));
+}
