@@ -7,6 +7,10 @@
 // for every odd row, none for the even ones): a programmatic jump far down and back, a layout
 // pass (what a rotation, a frame change or a collapse pays), and the heap per row. A jump and a
 // layout pass must cost what the visible window costs, whatever the row count.
+//
+// Sideways and with many sections the same holds: a far jump across 10,000 columns or down
+// 10,000 sections must cost what the visible window costs (within 1.5x of 100 columns or
+// sections), and a layout pass of 10,000 sections within 3x of one of 100.
 #include "foundation/NSObject.h"
 #include "graphics/UIColor.h"
 #include "grid/LGridCell.h"
@@ -22,6 +26,14 @@
 #include <malloc.h>
 
 namespace {
+
+// Bytes the allocator has handed out, counting the large blocks it maps on its own: without
+// them the figure depends on what ran before and on the allocator's mapping threshold.
+size_t heapInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 constexpr int32_t kColumns = 20;
 constexpr float kRowHeight = 40;
@@ -76,7 +88,9 @@ private:
     Ref<LGridCellStyle> m_alternate;
 };
 
-Ref<LatticeGrid> makeGrid(const Ref<BenchClient>& client)
+// A 768 x 1024 grid with 120-point columns and 40-point rows, laid out, fed by `client` (a data
+// source and delegate).
+template <typename Client> Ref<LatticeGrid> makeGrid(const Ref<Client>& client)
 {
     auto grid = LatticeGrid::initWithFrame(CGRectMake(0, 0, 768, 1024));
     grid->setDataSource(client);
@@ -128,10 +142,10 @@ void BM_MemoryPerRow(benchmark::State& state)
     const auto rows = static_cast<int32_t>(state.range(0));
     double bytes = 0;
     for (auto _ : state) {
-        size_t before = mallinfo2().uordblks;
+        size_t before = heapInUse();
         auto client = BenchClient::make(rows);
         auto grid = makeGrid(client);
-        size_t after = mallinfo2().uordblks;
+        size_t after = heapInUse();
         bytes = static_cast<double>(after - before);
         grid = nullptr;
         LGridCellPool::reset();
@@ -158,14 +172,12 @@ void BM_FarJumpWithRowStyles(benchmark::State& state)
 }
 BENCHMARK(BM_FarJumpWithRowStyles)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
-// One layout pass of a grid at the top (second argument 0) or scrolled half way down (1).
-void BM_LayoutPassWithRowStyles(benchmark::State& state)
+// Layout passes of `grid` at the top (second argument 0) or scrolled down to content y `y` (1);
+// the grid is let go afterwards, before its client.
+void runLayoutPasses(benchmark::State& state, Ref<LatticeGrid> grid, float y)
 {
-    const auto rows = static_cast<int32_t>(state.range(0));
-    auto client = StyledBenchClient::make(rows);
-    auto grid = makeGrid(client);
     if (state.range(1))
-        grid->setContentOffset(CGPointMake(0, 41.0f * static_cast<float>(rows / 2) + 0.5f));
+        grid->setContentOffset(CGPointMake(0, y));
     for (auto _ : state) {
         grid->setNeedsLayout();
         grid->layoutIfNeeded();
@@ -173,6 +185,14 @@ void BM_LayoutPassWithRowStyles(benchmark::State& state)
     state.counters["visibleRows"] = static_cast<double>(grid->visibleRows().size());
     grid = nullptr;
     LGridCellPool::reset();
+}
+
+// One layout pass of a grid at the top (second argument 0) or scrolled half way down (1).
+void BM_LayoutPassWithRowStyles(benchmark::State& state)
+{
+    const auto rows = static_cast<int32_t>(state.range(0));
+    auto client = StyledBenchClient::make(rows);
+    runLayoutPasses(state, makeGrid(client), 41.0f * static_cast<float>(rows / 2) + 0.5f);
 }
 BENCHMARK(BM_LayoutPassWithRowStyles)
     ->Args({ 1000, 0 })
@@ -188,9 +208,9 @@ void BM_MemoryPerRowWithRowStyles(benchmark::State& state)
     double bytes = 0;
     for (auto _ : state) {
         auto client = StyledBenchClient::make(rows);
-        size_t before = mallinfo2().uordblks;
+        size_t before = heapInUse();
         auto grid = makeGrid(client);
-        size_t after = mallinfo2().uordblks;
+        size_t after = heapInUse();
         bytes = static_cast<double>(after - before);
         grid = nullptr;
         LGridCellPool::reset();
@@ -199,6 +219,107 @@ void BM_MemoryPerRowWithRowStyles(benchmark::State& state)
     state.counters["bytesPerRow"] = bytes / rows;
 }
 BENCHMARK(BM_MemoryPerRowWithRowStyles)->Arg(1000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A grid of any number of columns and sections of equal row counts, counting the cells it is
+// asked for.
+class WideBenchClient final : public NSObject, public LGridDataSource, public LGridDelegate {
+    VX_OBJECT(WideBenchClient, NSObject)
+public:
+    WideBenchClient(Passkey key, int32_t columns, int32_t sections, int32_t rowsPerSection)
+        : NSObject(key)
+        , m_columns(columns)
+        , m_sections(sections)
+        , m_rowsPerSection(rowsPerSection)
+    {
+    }
+    static Ref<WideBenchClient> make(int32_t columns, int32_t sections, int32_t rowsPerSection)
+    {
+        return NSObject::make<WideBenchClient>(columns, sections, rowsPerSection);
+    }
+    bool respondsToSelector(std::string_view selector) const override
+    {
+        return m_sections != 1 && selector == "numberOfSectionsInLatticeGrid:";
+    }
+    int32_t numberOfColsForLatticeGrid(const Ref<LatticeGrid>&) override { return m_columns; }
+    int32_t numberOfSectionsInLatticeGrid(const Ref<LatticeGrid>&) override { return m_sections; }
+    int32_t latticeGridNumberOfRowsInSection(const Ref<LatticeGrid>&, int32_t) override { return m_rowsPerSection; }
+    Ref<LGridCell> latticeGridCellForGridCoord(const Ref<LatticeGrid>& grid, const Ref<LGridCoord>&) override
+    {
+        ++m_cellsAskedFor;
+        auto cell = grid->dequeueReusableCellWithIdentifier(std::string("Cell"));
+        return cell ? cell : LGridCell::initWithReuseIdentifier("Cell");
+    }
+    int64_t cellsAskedFor() const { return m_cellsAskedFor; }
+
+private:
+    int32_t m_columns;
+    int32_t m_sections;
+    int32_t m_rowsPerSection;
+    int64_t m_cellsAskedFor { 0 };
+};
+
+// One programmatic jump nine tenths of the way across a grid of 40 rows and one back to the
+// left edge, with 100 and with 10,000 columns. The cost and the cells asked for per jump must
+// follow what is visible, not the column count.
+void BM_SidewaysFarJump(benchmark::State& state)
+{
+    const auto columns = static_cast<int32_t>(state.range(0));
+    auto client = WideBenchClient::make(columns, 1, 40);
+    auto grid = makeGrid(client);
+    // Columns are 121 points apart (120 plus a 1-point line).
+    const float far = 121.0f * static_cast<float>(columns / 10 * 9) + 0.5f;
+    const int64_t before = client->cellsAskedFor();
+    for (auto _ : state) {
+        grid->setContentOffset(CGPointMake(far, 0));
+        grid->setContentOffset(CGPointMake(0, 0));
+    }
+    const auto jumps = static_cast<double>(2 * state.iterations());
+    state.counters["cellsPerJump"] = static_cast<double>(client->cellsAskedFor() - before) / jumps;
+    state.counters["visibleCells"]
+        = static_cast<double>(grid->visibleRows().size() * grid->visibleColumnIndexes().size());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_SidewaysFarJump)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Sections of ten rows, each under a 30-point header: 440 points a section.
+constexpr int32_t kRowsPerSection = 10;
+constexpr float kSectionHeight = 30.0f + 41.0f * kRowsPerSection;
+
+// One programmatic jump nine tenths of the way down a grid of 100 and of 10,000 sections and
+// one back to the top.
+void BM_SectionFarJump(benchmark::State& state)
+{
+    const auto sections = static_cast<int32_t>(state.range(0));
+    auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
+    auto grid = makeGrid(client);
+    const float far = kSectionHeight * static_cast<float>(sections / 10 * 9) + 100.5f;
+    const int64_t before = client->cellsAskedFor();
+    for (auto _ : state) {
+        grid->setContentOffset(CGPointMake(0, far));
+        grid->setContentOffset(CGPointMake(0, 0));
+    }
+    state.counters["cellsPerJump"]
+        = static_cast<double>(client->cellsAskedFor() - before) / static_cast<double>(2 * state.iterations());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_SectionFarJump)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// One layout pass of a grid of 100 and of 10,000 sections, at the top (second argument 0) or
+// scrolled half way down (1).
+void BM_SectionLayoutPass(benchmark::State& state)
+{
+    const auto sections = static_cast<int32_t>(state.range(0));
+    auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
+    runLayoutPasses(state, makeGrid(client), kSectionHeight * static_cast<float>(sections / 2) + 100.5f);
+}
+BENCHMARK(BM_SectionLayoutPass)
+    ->Args({ 100, 0 })
+    ->Args({ 10000, 0 })
+    ->Args({ 100, 1 })
+    ->Args({ 10000, 1 })
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -514,9 +514,11 @@ void LGridCell::shadeIfFrozen()
         addShadowOnSide(3);
     else if (m_shadowViews[3])
         removeShadowOnSide(3);
-    if (offset.y > 0
-        && grid->numberOfFrozenRows()
-            == grid->dataSourceDelegateManager()->absoluteIndexForGridRow(m_gridCoord->row()) + 1)
+    // The last frozen row, found from the frozen count rather than by counting the rows of
+    // every section above this one.
+    uint32_t frozen = grid->numberOfFrozenRows();
+    if (offset.y > 0 && frozen != 0
+        && m_gridCoord->hasRow(grid->dataSourceDelegateManager()->gridRowForRowWithAbsoluteIndex(frozen - 1)))
         addShadowOnSide(1);
     else if (m_shadowViews[1])
         removeShadowOnSide(1);

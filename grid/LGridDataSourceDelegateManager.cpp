@@ -581,6 +581,10 @@ void LGridDataSourceDelegateManager::prepareForReloadFlushingStylesRefreshDataso
                 view->removeFromSuperview();
             views->clear();
         }
+        if (auto owner = grid()) {
+            owner->invalidateSectionHeights();
+            owner->invalidateColumnWidths();
+        }
         m_totalNumberOfColumnsInGrid = kUnset;
         m_totalNumberOfSectionsInGrid = kUnset;
         m_totalNumberOfRowsInGrid = kUnset;
@@ -588,8 +592,10 @@ void LGridDataSourceDelegateManager::prepareForReloadFlushingStylesRefreshDataso
         m_emptySections.clear();
     }
     if (flushStyles) {
-        if (auto owner = grid())
+        if (auto owner = grid()) {
             owner->invalidateRowHeights();
+            owner->invalidateColumnWidths();
+        }
         m_colStyles.clear();
         m_rowStyles.clear();
         m_horizontalGridLineStylesGroupedBySection.clear();
@@ -646,6 +652,7 @@ void LGridDataSourceDelegateManager::redrawColsAtIndicesForceDataSourceCheck(con
         auto shown = owner->visibleColumnIndexes();
         bool isShown = std::find(shown.begin(), shown.end(), column) != shown.end();
         m_colStyles.erase(column);
+        owner->invalidateColumnWidths();
         if (force && isShown) {
             for (const auto& section : m_allSections) {
                 if (section)
@@ -733,6 +740,8 @@ void LGridDataSourceDelegateManager::switchColStyleAtIndexWithColStyleAtIndex(in
     };
     m_colStyles[b] = copyOf(styleA);
     m_colStyles[a] = copyOf(styleB);
+    if (auto owner = grid())
+        owner->invalidateColumnWidths();
 }
 
 void LGridDataSourceDelegateManager::switchDraggingColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(

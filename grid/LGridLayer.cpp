@@ -303,7 +303,9 @@ void LGridLayerContent::generateSectionHeadersForSectionAtOrigin(const Ref<LGrid
     auto first = section->visibleCellAtColAtRowIndex(grid->firstVisibleColumnIndex(), grid->firstVisibleRow().index);
     if (first && first->verticallyFrozen())
         target = frozenPane ? grid->staticLayer()->content() : grid->verticallyFrozenLayer()->content();
-    target->insertSubviewAtIndex(header, 0);
+    // A header already in its pane stays where it is, behind the cells.
+    if (header->superview() != target)
+        target->insertSubviewAtIndex(header, 0);
 }
 
 void LGridLayerContent::addCell(const Ref<UIView>& cell)
@@ -330,8 +332,19 @@ void LGridLayerContent::removeCell(const Ref<UIView>& cell)
 
 void LGridLayerContent::prepareForReload()
 {
-    removeGridLinesAndSectionHeadersFromView();
-    m_selectableGridElements.clear();
+    // Section headers stay: the grid takes out those that leave the sight and leaves the
+    // others where they are, so that a reload costs no view work for them.
+    auto children = subviews();
+    for (const auto& child : children) {
+        if (std::find(m_borders.begin(), m_borders.end(), child) != m_borders.end())
+            continue;
+        if (!std::dynamic_pointer_cast<LGridCell>(child) && !std::dynamic_pointer_cast<UIScrollView>(child)
+            && !std::dynamic_pointer_cast<LGridSectionHeader>(child))
+            child->removeFromSuperview();
+    }
+    std::erase_if(m_selectableGridElements, [this](const Ref<UIView>& element) {
+        return !std::dynamic_pointer_cast<LGridSectionHeader>(element) || element->superview().get() != this;
+    });
 }
 
 void LGridLayerContent::removeGridLinesAndSectionHeadersFromView()

@@ -33,6 +33,7 @@ void LGridRowHeights::setHeightAt(size_t index, float height)
 
 double LGridRowHeights::sumBefore(size_t index) const
 {
+    ++s_queries;
     if (index > m_heights.size())
         index = m_heights.size();
     double sum = 0;
@@ -43,6 +44,7 @@ double LGridRowHeights::sumBefore(size_t index) const
 
 size_t LGridRowHeights::indexAtOffset(double offset) const
 {
+    ++s_queries;
     if (m_heights.empty() || offset <= 0)
         return 0;
     // Descend the tree: the largest prefix whose sum does not pass `offset`.

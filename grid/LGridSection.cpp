@@ -321,6 +321,13 @@ double LGridSection::heightOfAllRows()
     return rowHeights().total();
 }
 
+double LGridSection::heightOfAllRowsMeasuredFor(uint64_t generation, int32_t rows)
+{
+    if (generation == m_rowHeightsGeneration && m_rowHeights.count() == static_cast<size_t>(std::max(rows, 0)))
+        return m_rowHeights.total();
+    return heightOfAllRows();
+}
+
 int32_t LGridSection::rowIndexAtOffset(double offset)
 {
     auto& heights = rowHeights();
@@ -335,7 +342,13 @@ void LGridSection::remeasureRowAtIndex(int32_t index)
     if (!grid || m_rowHeightsGeneration != grid->rowHeightsGeneration() || index < 0
         || static_cast<size_t>(index) >= m_rowHeights.count())
         return;
-    m_rowHeights.setHeightAt(static_cast<size_t>(index), grid->measureRowHeight(LGridRowMake(index, m_index)));
+    auto position = static_cast<size_t>(index);
+    float before = m_rowHeights.heightAt(position);
+    float after = grid->measureRowHeight(LGridRowMake(index, m_index));
+    if (after == before)
+        return;
+    m_rowHeights.setHeightAt(position, after);
+    grid->sectionHeightChangedBy(m_index, static_cast<double>(after) - static_cast<double>(before));
 }
 
 float LGridSection::sumOfRowHeights()
@@ -425,6 +438,8 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
 void LGridSection::collapseWithCompletion(const std::function<void()>& completion)
 {
     m_collapsed = true;
+    if (auto grid = owningGrid())
+        grid->invalidateSectionHeights();
     if (m_header)
         m_header->bringToFront();
     UIView::animateWithDurationDelayOptions(
@@ -475,6 +490,8 @@ void LGridSection::hideMovables()
 void LGridSection::expandWithCompletion(const std::function<void()>& completion)
 {
     m_collapsed = false;
+    if (auto grid = owningGrid())
+        grid->invalidateSectionHeights();
     UIView::animateWithDurationDelayOptions(
         0.3, 0, 0,
         [weak = weak_from_this()] {

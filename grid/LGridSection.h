@@ -74,6 +74,10 @@ public:
     float rowHeightAtIndex(int32_t index);
     double heightOfRowsBefore(int32_t index);
     double heightOfAllRows();
+    // The same, answered from the kept heights without asking the grid when they were measured
+    // for row-geometry generation `generation` and `rows` rows (what the grid's walk over every
+    // section knows already).
+    double heightOfAllRowsMeasuredFor(uint64_t generation, int32_t rows);
     // The row whose span holds `offset`, measured from the top of the section's first row.
     int32_t rowIndexAtOffset(double offset);
     // Measures one row again (its style was asked again or exchanged).

@@ -97,52 +97,135 @@ uint64_t LatticeGrid::rowHeightsGeneration()
     return m_rowHeightsGeneration;
 }
 
+LGridRowHeights& LatticeGrid::sectionHeights()
+{
+    uint64_t generation = rowHeightsGeneration();
+    auto& manager = m_dataSourceDelegateManager;
+    auto sections = static_cast<size_t>(std::max(manager->totalNumberOfSectionsInGrid(), 0));
+    if (m_sectionHeightsValid && m_sectionHeightsGeneration == generation && m_sectionHeights.count() == sections)
+        return m_sectionHeights;
+    std::vector<float> heights(sections, 0.0f);
+    double expanded = 0;
+    for (size_t s = 0; s < sections; ++s) {
+        auto index = static_cast<int32_t>(s);
+        auto section = manager->sectionAtIndex(index);
+        if (!section)
+            continue;
+        float header = headerHeightOfSection(index);
+        float full = header
+            + static_cast<float>(
+                section->heightOfAllRowsMeasuredFor(generation, manager->numberOfRowsInSection(index)));
+        expanded += full;
+        heights[s] = section->isCollapsed() ? header : full;
+    }
+    m_sectionHeights.assign(heights);
+    m_expandedSectionsHeight = expanded;
+    m_sectionHeightsGeneration = generation;
+    m_sectionHeightsValid = true;
+    return m_sectionHeights;
+}
+
+void LatticeGrid::sectionHeightChangedBy(int32_t section, double delta)
+{
+    if (!m_sectionHeightsValid || section < 0 || static_cast<size_t>(section) >= m_sectionHeights.count())
+        return;
+    auto object = m_dataSourceDelegateManager->sectionAtIndex(section);
+    if (!object)
+        return;
+    m_expandedSectionsHeight += delta;
+    if (!object->isCollapsed()) {
+        auto index = static_cast<size_t>(section);
+        m_sectionHeights.setHeightAt(
+            index, static_cast<float>(static_cast<double>(m_sectionHeights.heightAt(index)) + delta));
+    }
+}
+
+double LatticeGrid::topOfSection(int32_t section)
+{
+    return borderWidth(m_defaultBorderStyle) + sectionHeights().sumBefore(static_cast<size_t>(std::max(section, 0)));
+}
+
+int32_t LatticeGrid::sectionAtContentY(double y)
+{
+    auto& heights = sectionHeights();
+    if (heights.count() == 0)
+        return -1;
+    return static_cast<int32_t>(heights.indexAtOffset(y - borderWidth(m_defaultBorderStyle)));
+}
+
 float LatticeGrid::distanceFromRowToRow(LGridRow from, LGridRow to)
 {
     if (!LGridRowLessThanRow(from, to))
         return 0;
-    auto& manager = m_dataSourceDelegateManager;
-    auto rowsBetween = [&](int32_t s, int32_t first, std::optional<int32_t> end) -> double {
-        auto section = manager->sectionAtIndex(s);
-        if (!section || section->isCollapsed())
-            return 0;
-        double before = section->heightOfRowsBefore(first);
-        return (end ? section->heightOfRowsBefore(*end) : section->heightOfAllRows()) - before;
+    // The top of a row measured from the top of the content: the sections above it, its
+    // section's header and, unless the section is collapsed, the rows above it.
+    auto top = [&](LGridRow row) -> double {
+        double y = topOfSection(row.section) + headerHeightOfSection(row.section);
+        auto section = m_dataSourceDelegateManager->sectionAtIndex(row.section);
+        if (section && !section->isCollapsed())
+            y += section->heightOfRowsBefore(row.index);
+        return y;
     };
-    if (from.section == to.section)
-        return static_cast<float>(rowsBetween(from.section, from.index, to.index));
-    double y = rowsBetween(from.section, from.index, std::nullopt);
-    for (int32_t s = from.section + 1; s < to.section; ++s) {
-        if (!manager->sectionAtIndex(s))
-            return static_cast<float>(y);
-        y += headerHeightOfSection(s) + rowsBetween(s, 0, std::nullopt);
-    }
-    y += headerHeightOfSection(to.section) + rowsBetween(to.section, 0, to.index);
-    return static_cast<float>(y);
+    return static_cast<float>(top(to) - top(from));
 }
 
 LGridRow LatticeGrid::rowAtContentY(float y)
 {
     auto& manager = m_dataSourceDelegateManager;
     int32_t sections = manager->totalNumberOfSectionsInGrid();
-    double top = borderWidth(m_defaultBorderStyle);
-    LGridRow nearest = LGridRowMake(-1, -1);
-    for (int32_t s = 0; s < sections; ++s) {
+    int32_t first = sectionAtContentY(y);
+    if (first < 0)
+        return LGridRowMake(-1, -1);
+    // The section under y, or the first expanded one after it.
+    for (int32_t s = first; s < sections; ++s) {
         auto section = manager->sectionAtIndex(s);
         if (!section)
             break;
-        double rowsTop = top + section->headerHeight();
-        if (section->isCollapsed()) {
-            top = rowsTop;
+        if (section->isCollapsed())
             continue;
-        }
-        double rows = section->heightOfAllRows();
-        if (y < rowsTop + rows)
+        double rowsTop = topOfSection(s) + section->headerHeight();
+        if (y < rowsTop + section->heightOfAllRows())
             return LGridRowMake(section->rowIndexAtOffset(std::max(0.0, y - rowsTop)), s);
-        nearest = LGridRowMake(section->numberOfRows() - 1, s);
-        top = rowsTop + rows;
+        break;
     }
-    return nearest;
+    // Past the last row: the last row of the last expanded section.
+    for (int32_t s = std::min(sections, static_cast<int32_t>(sectionHeights().count())) - 1; s >= 0; --s) {
+        auto section = manager->sectionAtIndex(s);
+        if (section && !section->isCollapsed())
+            return LGridRowMake(section->numberOfRows() - 1, s);
+    }
+    return LGridRowMake(-1, -1);
+}
+
+LGridRowHeights& LatticeGrid::columnWidths()
+{
+    auto columns = static_cast<size_t>(std::max(m_dataSourceDelegateManager->totalNumberOfColumnsInGrid(), 0));
+    ColumnWidthInputs now { m_defaultColumnStyle.get(),
+        m_defaultColumnStyle ? m_defaultColumnStyle->size() : std::nullopt,
+        m_defaultColumnStyle ? m_defaultColumnStyle->minimumSize() : std::nullopt, m_defaultGridLineStyle.get(),
+        m_defaultGridLineStyle ? m_defaultGridLineStyle->width() : 0 };
+    if (m_columnWidthsValid && m_columnWidths.count() == columns && now == m_columnWidthInputs)
+        return m_columnWidths;
+    std::vector<float> widths(columns);
+    for (size_t c = 0; c < columns; ++c)
+        widths[c] = colStyleSizeForColIndex(static_cast<int32_t>(c));
+    m_columnWidths.assign(widths);
+    m_columnWidthInputs = now;
+    m_columnWidthsValid = true;
+    return m_columnWidths;
+}
+
+double LatticeGrid::widthOfColumnsBefore(int32_t column)
+{
+    return columnWidths().sumBefore(static_cast<size_t>(std::max(column, 0)));
+}
+
+int32_t LatticeGrid::columnAtContentX(double x)
+{
+    auto& widths = columnWidths();
+    if (widths.count() == 0)
+        return 0;
+    return static_cast<int32_t>(widths.indexAtOffset(x - borderWidth(m_defaultBorderStyle)));
 }
 
 void LatticeGrid::recalculateContentSize()
@@ -150,16 +233,10 @@ void LatticeGrid::recalculateContentSize()
     if (deferredLayout())
         return;
     m_dataSourceDelegateManager->assertDataSourceExists();
-    float width = 0;
-    int32_t columns = m_dataSourceDelegateManager->totalNumberOfColumnsInGrid();
-    for (int32_t c = 0; c < columns; ++c)
-        width += colStyleSizeForColIndex(c);
-    float height = 0;
-    int32_t sections = m_dataSourceDelegateManager->totalNumberOfSectionsInGrid();
-    for (int32_t s = 0; s < sections; ++s) {
-        if (auto section = m_dataSourceDelegateManager->sectionAtIndex(s))
-            height += section->loadRowStylesAndReturnSectionHeight();
-    }
+    invalidateColumnWidths();
+    auto width = static_cast<float>(columnWidths().total());
+    sectionHeights();
+    auto height = static_cast<float>(m_expandedSectionsHeight);
     float b = borderWidth(m_defaultBorderStyle);
     float zoom = zoomScale();
     setContentSize(CGSizeMake((width + 2 * b) * zoom, (height + 2 * b) * zoom));
@@ -179,11 +256,7 @@ void LatticeGrid::setContentSize(CGSize size)
 float LatticeGrid::currentContentHeightUpToAndIncludingSection(int32_t section)
 {
     float b = borderWidth(m_defaultBorderStyle);
-    float height = b;
-    for (int32_t s = 0; s <= section; ++s) {
-        if (auto object = m_dataSourceDelegateManager->sectionAtIndex(s))
-            height += object->currentContentHeight();
-    }
+    auto height = static_cast<float>(topOfSection(section + 1));
     if (section + 1 == numberOfSections())
         height += b;
     return height;

@@ -11,6 +11,7 @@
 #include "grid/LGridBorderStyle.h"
 #include "grid/LGridCell.h"
 #include "grid/LGridCellStyle.h"
+#include "grid/LGridCompositeSectionHeader.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
@@ -74,6 +75,8 @@ void LatticeGrid::reloadInternal(bool internal)
     if (!internal)
         clearAllSelectedCellsWithAnimationWithDelegateCallbacksForQueueIfInvalid(false, 2, false);
     m_dataSourceDelegateManager->prepareForReloadFlushingStylesRefreshDatasource(!internal, !internal);
+    // Every reload measures the sections once; between reloads their sums follow changes.
+    invalidateSectionHeights();
     updateDatasourceCounts(false);
     for (const auto& content : layerContents())
         content->prepareForReload();
@@ -146,9 +149,24 @@ void LatticeGrid::updateDatasourceCounts(bool)
         anchor.index = 0;
     if (anchor.index > lastRow)
         anchor.index = lastRow;
-    if (frozen != 0 && frozen < static_cast<uint32_t>(std::max(anchor.index, 0)))
-        m_visibleRowIndexes = setAside;
     m_visibleColIndexes.push_back(anchorColumn);
+    // A window scrolled past its frozen rows keeps them and anchors its scrolled run after them.
+    // The frozen rows are taken from the counts now in force, not from the old window: after the
+    // data shrank they may be fewer or none, and the clamped anchor may have landed among them.
+    if (!setAside.empty() && m_innerNumberOfFrozenRows != 0) {
+        LGridRow lastFrozen = lastFrozenRow();
+        if (!LGridRowGreaterThanRow(anchor, lastFrozen))
+            anchor = findRowAfterRowIgnoringCollapsedSections(lastFrozen, true);
+        if (anchor.section < numberOfSections()) {
+            for (LGridRow row = LGridRowMake(0, 0); !LGridRowGreaterThanRow(row, lastFrozen);
+                 row = findRowAfterRow(row)) {
+                if (!sectionAtIndexIsCollapsed(static_cast<uint32_t>(row.section)))
+                    m_visibleRowIndexes.push_back(row);
+            }
+        } else {
+            anchor = LGridRowMake(0, 0);
+        }
+    }
     m_visibleRowIndexes.push_back(anchor);
 }
 
@@ -226,15 +244,58 @@ void LatticeGrid::loadAndLayoutVisibleData()
 
 void LatticeGrid::generateSectionHeaders()
 {
-    float y = m_defaultBorderStyle ? m_defaultBorderStyle->width() : 0;
-    for (int32_t s = 0; s < numberOfSections(); ++s) {
-        auto section = m_dataSourceDelegateManager->sectionAtIndex(s);
+    showSectionHeaders(sectionsWithHeadersInSight(), true);
+}
+
+std::vector<int32_t> LatticeGrid::sectionsWithHeadersInSight()
+{
+    std::vector<int32_t> sections;
+    int32_t count = numberOfSections();
+    if (count <= 0)
+        return sections;
+    // The headers of sections with frozen rows stay at the top with those rows.
+    int32_t frozenThrough = m_innerNumberOfFrozenRows != 0 ? std::min(lastFrozenRow().section, count - 1) : -1;
+    for (int32_t s = 0; s <= frozenThrough; ++s)
+        sections.push_back(s);
+    double top = contentOffset().y;
+    int32_t first = std::max(sectionAtContentY(top), frozenThrough + 1);
+    int32_t last = sectionAtContentY(top + bounds().size.height);
+    for (int32_t s = first; s <= last; ++s)
+        sections.push_back(s);
+    return sections;
+}
+
+void LatticeGrid::showSectionHeaders(const std::vector<int32_t>& sections, bool regenerate)
+{
+    auto& manager = m_dataSourceDelegateManager;
+    int32_t count = numberOfSections();
+    // Headers that left the sight leave their panes; the others are not touched.
+    for (int32_t s : m_sectionsWithHeadersShown) {
+        if (s >= count || std::binary_search(sections.begin(), sections.end(), s))
+            continue;
+        if (auto section = manager->sectionAtIndex(s); section && section->header())
+            section->header()->removeFromContent();
+    }
+    for (int32_t s : sections) {
+        if (!regenerate && std::binary_search(m_sectionsWithHeadersShown.begin(), m_sectionsWithHeadersShown.end(), s))
+            continue;
+        auto section = manager->sectionAtIndex(s);
         if (!section)
             continue;
+        auto y = static_cast<float>(topOfSection(s));
         for (const auto& content : layerContents())
             content->generateSectionHeadersForSectionAtOrigin(section, y);
-        y += section->currentContentHeight();
     }
+    m_sectionsWithHeadersShown = sections;
+}
+
+void LatticeGrid::showSectionHeadersInSight()
+{
+    if (m_reloadingGrid || m_aSectionIsCollapsing || numberOfSections() <= 0)
+        return;
+    auto sections = sectionsWithHeadersInSight();
+    if (sections != m_sectionsWithHeadersShown)
+        showSectionHeaders(sections, false);
 }
 
 void LatticeGrid::prepareNewCellAtPointAtColumnAndRow(

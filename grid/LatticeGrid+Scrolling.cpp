@@ -151,6 +151,8 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
         UIView::setAnimationsEnabled(false);
         manageTopAndBottomEdgeCells();
         manageLeftAndRightEdgeCells();
+        if (contentOffset().y != m_lastContentOffset.y)
+            showSectionHeadersInSight();
         UIView::setAnimationsEnabled(animations);
     }
     noteDragScrollDirection(contentOffset());

@@ -145,7 +145,9 @@ bool LatticeGrid::topRowNeedsAddedToVisibleGrid()
     auto cell = loadAndRetrieveCellAtColAtRow(firstVisibleColumnIndex(), firstVisibleNonFrozenRow());
     if (!cell || cell->isInFirstRowOfFirstUncollapsedSection())
         return false;
-    if (m_dataSourceDelegateManager->absoluteIndexForGridRow(cell->gridCoord()->row()) < m_innerNumberOfFrozenRows)
+    // A frozen row comes no later than the last frozen row (compared without counting the rows
+    // of every section above it).
+    if (m_innerNumberOfFrozenRows != 0 && !LGridRowGreaterThanRow(cell->gridCoord()->row(), lastFrozenRow()))
         return false;
     LGridRow firstNonFrozen = findRowAfterRow(lastFrozenRow());
     while (true) {
@@ -273,6 +275,25 @@ void parkAndPool(const Ref<LGridCell>& cell)
     LGridCellPool::returnCell(cell);
 }
 
+// The sections with rows in the window, each once. The window's rows are in row order; a section
+// between two of them without rows of its own (collapsed, or passed over from the frozen rows to
+// the scrolled ones) has no loaded cells and is left out, so that the cost follows the window,
+// not the number of sections.
+std::vector<Ref<LGridSection>> sectionsOfRows(
+    LGridDataSourceDelegateManager& manager, const std::vector<LGridRow>& rows)
+{
+    std::vector<Ref<LGridSection>> sections;
+    int32_t last = -1;
+    for (LGridRow row : rows) {
+        if (row.section == last)
+            continue;
+        last = row.section;
+        if (auto section = manager.sectionAtIndex(row.section))
+            sections.push_back(section);
+    }
+    return sections;
+}
+
 } // namespace
 
 void LatticeGrid::removeRowsFromTopAddToBottomIfNeeded()
@@ -320,10 +341,8 @@ void LatticeGrid::removeColsFromLeftAddToRightIfNeeded()
             break;
         int32_t position = 0;
         int32_t column = firstVisibleNonFrozenColumnIndexAndVisibleIndex(&position);
-        for (int32_t s = firstVisibleSectionIndex(); s <= lastVisibleSectionIndex(); ++s) {
-            if (auto section = m_dataSourceDelegateManager->sectionAtIndex(s))
-                section->removeColAtIndexRemoveFromView(column, false);
-        }
+        for (const auto& section : sectionsOfRows(*m_dataSourceDelegateManager, m_visibleRowIndexes))
+            section->removeColAtIndexRemoveFromView(column, false);
         if (static_cast<size_t>(position) < m_visibleColIndexes.size())
             m_visibleColIndexes.erase(m_visibleColIndexes.begin() + position);
     }
@@ -340,10 +359,8 @@ void LatticeGrid::removeColsFromRightAddToLeftIfNeeded()
             break;
         int32_t column = lastVisibleColumnIndex();
         m_visibleColIndexes.pop_back();
-        for (int32_t s = firstVisibleSectionIndex(); s <= lastVisibleSectionIndex(); ++s) {
-            if (auto section = m_dataSourceDelegateManager->sectionAtIndex(s))
-                section->removeColAtIndexRemoveFromView(column, false);
-        }
+        for (const auto& section : sectionsOfRows(*m_dataSourceDelegateManager, m_visibleRowIndexes))
+            section->removeColAtIndexRemoveFromView(column, false);
     }
     while (leftColNeedsAddedToVisibleGrid())
         addNewLeftColumnToGrid();
@@ -477,7 +494,7 @@ bool LatticeGrid::reanchorRowsIfOutOfSight()
     if (anchor.section < 0)
         return false;
     // Frozen rows stay where they are; the scrolled run starts after them.
-    if (m_dataSourceDelegateManager->absoluteIndexForGridRow(anchor) < m_innerNumberOfFrozenRows) {
+    if (m_innerNumberOfFrozenRows != 0 && !LGridRowGreaterThanRow(anchor, lastFrozenRow())) {
         anchor = findRowAfterRowIgnoringCollapsedSections(lastFrozenRow(), true);
         if (anchor.section < 0 || anchor.section >= numberOfSections())
             return false;
@@ -508,6 +525,59 @@ bool LatticeGrid::reanchorRowsIfOutOfSight()
     return true;
 }
 
+bool LatticeGrid::reanchorColumnsIfOutOfSight()
+{
+    if (m_reordering || m_currentlyDragging || m_aSectionIsCollapsing || m_visibleRowIndexes.empty())
+        return false;
+    int32_t position = 0;
+    int32_t first = firstVisibleNonFrozenColumnIndexAndVisibleIndex(&position);
+    if (position < 0 || static_cast<size_t>(position) >= m_visibleColIndexes.size())
+        return false;
+    LGridRow top = firstVisibleRow();
+    auto firstCell = loadAndRetrieveCellAtColAtRow(first, top);
+    auto lastCell = loadAndRetrieveCellAtColAtRow(lastVisibleColumnIndex(), top);
+    if (!firstCell || !lastCell || firstCell->beingDragged() || lastCell->beingDragged())
+        return false;
+    // Within a screen of the window the edge passes step there column by column.
+    float x = contentOffset().x;
+    float width = frame().size.width;
+    float left = firstCell->frame().origin.x;
+    float right = lastCell->frame().origin.x + lastCell->frame().size.width;
+    if (right >= x - width && left <= x + 2 * width)
+        return false;
+    int32_t anchor = columnAtContentX(x);
+    // Frozen columns stay where they are; the scrolled run starts after them.
+    anchor = std::max(anchor, static_cast<int32_t>(m_innerNumberOfFrozenColumns));
+    if (anchor >= numberOfColumns())
+        return false;
+    // The window's rows keep their y; only the columns' x change.
+    std::vector<std::pair<LGridRow, float>> rows;
+    for (LGridRow row : m_visibleRowIndexes) {
+        auto cell = loadAndRetrieveCellAtColAtRow(first, row);
+        rows.emplace_back(row, cell ? cell->frame().origin.y : 0);
+    }
+    std::vector<int32_t> dropped(m_visibleColIndexes.begin() + position, m_visibleColIndexes.end());
+    m_visibleColIndexes.resize(static_cast<size_t>(position));
+    for (auto [row, y] : rows) {
+        auto section = m_dataSourceDelegateManager->sectionAtIndex(row.section);
+        if (!section)
+            continue;
+        for (int32_t column : dropped)
+            parkAndPool(section->visibleCellAtColAtRowIndex(column, row.index));
+    }
+    for (const auto& section : sectionsOfRows(*m_dataSourceDelegateManager, m_visibleRowIndexes)) {
+        for (int32_t column : dropped)
+            section->removeColAtIndexRemoveFromView(column, false);
+    }
+    auto columnLeft = static_cast<float>(widthOfLeftBorder() + widthOfColumnsBefore(anchor));
+    m_visibleColIndexes.push_back(anchor);
+    for (auto [row, y] : rows) {
+        if (auto cell = loadAndRetrieveCellAtColAtRow(anchor, row))
+            prepareNewCellAtPointAtColumnAndRow(cell, CGPointMake(columnLeft, y), anchor, row);
+    }
+    return true;
+}
+
 void LatticeGrid::manageTopAndBottomEdgeCells()
 {
     if (allSectionsAreCollapsed())
@@ -522,10 +592,8 @@ void LatticeGrid::manageTopAndBottomEdgeCells()
         removeRowsFromTopAddToBottomIfNeeded();
         if (y < m_lastContentOffset.y)
             removeRowsFromBottomAddToTopIfNeeded();
-        for (int32_t s = firstVisibleSectionIndex(); s <= lastVisibleSectionIndex(); ++s) {
-            if (auto section = m_dataSourceDelegateManager->sectionAtIndex(s))
-                section->sortVisibleRows();
-        }
+        for (const auto& section : sectionsOfRows(*m_dataSourceDelegateManager, m_visibleRowIndexes))
+            section->sortVisibleRows();
         return;
     }
     if (y > m_lastContentOffset.y)
@@ -542,6 +610,16 @@ void LatticeGrid::manageLeftAndRightEdgeCells()
     float maxX = contentSize().width - frame().size.width + 2;
     if (x < 0 || x > maxX)
         return;
+    if (x != m_lastContentOffset.x && reanchorColumnsIfOutOfSight()) {
+        // The window is one column at the new offset: grow it rightwards, and after a jump left
+        // also leftwards, as scrolling that way would have.
+        removeColsFromLeftAddToRightIfNeeded();
+        if (x < m_lastContentOffset.x)
+            removeColsFromRightAddToLeftIfNeeded();
+        for (const auto& section : sectionsOfRows(*m_dataSourceDelegateManager, m_visibleRowIndexes))
+            section->sortVisibleRows();
+        return;
+    }
     if (x > m_lastContentOffset.x)
         removeColsFromLeftAddToRightIfNeeded();
     if (x < m_lastContentOffset.x)
@@ -559,10 +637,8 @@ void LatticeGrid::tidyRowAndColEdges()
     removeRowsFromTopAddToBottomIfNeeded();
     removeColsFromLeftAddToRightIfNeeded();
     removeColsFromRightAddToLeftIfNeeded();
-    for (int32_t s = firstVisibleSectionIndex(); s <= lastVisibleSectionIndex(); ++s) {
-        if (auto section = m_dataSourceDelegateManager->sectionAtIndex(s))
-            section->sortVisibleRows();
-    }
+    for (const auto& section : sectionsOfRows(*m_dataSourceDelegateManager, m_visibleRowIndexes))
+        section->sortVisibleRows();
 }
 
 void LatticeGrid::removeSectionFromVisibleRows(int32_t section)

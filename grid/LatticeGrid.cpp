@@ -276,7 +276,14 @@ uint32_t LatticeGrid::numberOfRowsForSectionPrivate(int32_t section, bool isPriv
 
 bool LatticeGrid::rowIsFrozen(LGridRow row)
 {
-    return m_dataSourceDelegateManager->absoluteIndexForGridRow(row) < m_numberOfFrozenRows;
+    // Compared with the last frozen row, found from the top, rather than by counting the rows of
+    // every section above `row`.
+    if (m_numberOfFrozenRows == 0)
+        return false;
+    LGridRow last = m_dataSourceDelegateManager->gridRowForRowWithAbsoluteIndex(m_numberOfFrozenRows - 1);
+    if (last.section < 0)
+        return true;
+    return !LGridRowGreaterThanRow(row, last);
 }
 
 LGridRow LatticeGrid::lastFrozenRow()

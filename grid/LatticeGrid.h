@@ -3,6 +3,7 @@
 #include "foundation/Value.h"
 #include "grid/GridForward.h"
 #include "grid/LGridRow.h"
+#include "grid/LGridRowHeights.h"
 #include "uikit/UIScrollView.h"
 
 class UITapGestureRecognizer;
@@ -163,9 +164,21 @@ public:
     // loads the one row at the new offset, so that the edge passes grow the window from there
     // instead of loading every row in between. Answers whether it did.
     bool reanchorRowsIfOutOfSight();
+    // The same sideways: after a jump that leaves the loaded columns out of sight, drops every
+    // non-frozen column and loads the one column at the new offset.
+    bool reanchorColumnsIfOutOfSight();
     // A reload after the content shrank brings an offset past its end back to the end.
     void keepContentOffsetInsideContent();
     void manageLeftAndRightEdgeCells();
+    // The sections whose header band is in sight (those heading frozen rows, then those under
+    // the visible part of the content), ascending.
+    std::vector<int32_t> sectionsWithHeadersInSight();
+    // Puts the headers of `sections` in their panes and takes those of the sections shown
+    // before and not now out; with `regenerate` the headers already shown are framed and
+    // titled again, without it they are left alone. Sections out of sight cost nothing.
+    void showSectionHeaders(const std::vector<int32_t>& sections, bool regenerate);
+    // After a scroll: the headers that came into sight are shown, those that left taken out.
+    void showSectionHeadersInSight();
     void tidyRowAndColEdges();
     void removeSectionFromVisibleRows(int32_t section);
 
@@ -514,7 +527,29 @@ public:
     // size or minimum, or the default grid line, changed, or `invalidateRowHeights` was called
     // (styles flushed, a new data source or delegate).
     uint64_t rowHeightsGeneration();
-    void invalidateRowHeights() { ++m_rowHeightsGeneration; }
+    void invalidateRowHeights()
+    {
+        ++m_rowHeightsGeneration;
+        invalidateSectionHeights();
+    }
+    // The heights of the sections (header, and rows unless collapsed) in running sums, built
+    // from the sections when first needed after `invalidateSectionHeights` (every reload calls
+    // it, and so does a collapse or expansion) or after the row geometry changed. A section
+    // whose row was measured again passes the difference on with `sectionHeightChangedBy`.
+    void invalidateSectionHeights() { m_sectionHeightsValid = false; }
+    void sectionHeightChangedBy(int32_t section, double delta);
+    // The content y of the top of a section's header band (0 to the number of sections).
+    double topOfSection(int32_t section);
+    // The section whose band (header and rows) holds content y `y`; the first for a y above the
+    // first, the last for a y past the end; -1 without sections.
+    int32_t sectionAtContentY(double y);
+    // The widths of the columns (with their half grid lines) in running sums, built when first
+    // needed after `invalidateColumnWidths` (content size recalculated, column styles flushed,
+    // exchanged or asked again).
+    void invalidateColumnWidths() { m_columnWidthsValid = false; }
+    double widthOfColumnsBefore(int32_t column);
+    // The column whose span holds content x `x` (the first or the last outside them).
+    int32_t columnAtContentX(double x);
     // The vertical distance from the top of row `from` to the top of row `to` (`from` not after
     // `to`): the heights of the rows of expanded sections in between and the headers of the
     // sections entered.
@@ -570,6 +605,27 @@ private:
     };
     RowHeightInputs m_rowHeightInputs;
     uint64_t m_rowHeightsGeneration { 1 };
+    LGridRowHeights& sectionHeights();
+    LGridRowHeights& columnWidths();
+    // The sections whose headers the panes show, ascending.
+    std::vector<int32_t> m_sectionsWithHeadersShown;
+    LGridRowHeights m_sectionHeights;
+    bool m_sectionHeightsValid { false };
+    uint64_t m_sectionHeightsGeneration { 0 };
+    // The sum of the sections' heights with every section expanded.
+    double m_expandedSectionsHeight { 0 };
+    // What every column width depends on besides the column's own style.
+    struct ColumnWidthInputs {
+        const void* style { nullptr };
+        std::optional<float> size;
+        std::optional<float> minimum;
+        const void* line { nullptr };
+        float lineWidth { 0 };
+        bool operator==(const ColumnWidthInputs&) const = default;
+    };
+    ColumnWidthInputs m_columnWidthInputs;
+    LGridRowHeights m_columnWidths;
+    bool m_columnWidthsValid { false };
     bool m_userSetDefaultColStyle { false };
     bool m_userSetDefaultRowStyle { false };
     std::vector<Ref<LGridCoord>> m_selectedGridCoords;

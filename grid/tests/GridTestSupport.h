@@ -92,6 +92,12 @@ public:
     {
         return NSString::stringWithFormat("Title %d", section);
     }
+    Ref<UIView> latticeGridViewForHeaderInSectionInFrame(
+        const Ref<LatticeGrid>&, int32_t section, CGRect frame) override
+    {
+        calls.push_back(NSString::stringWithFormat("headerView %d", section));
+        return headerView ? headerView(section, frame) : nullptr;
+    }
 
     // Delegate.
     Ref<LGridColRowStyle> latticeGridStyleForRowAtIndexInSection(const Ref<LatticeGrid>&, int32_t i, int32_t s) override
@@ -340,6 +346,7 @@ public:
     int32_t cellsMade { 0 };
     std::function<Ref<LGridColRowStyle>(int32_t, int32_t)> rowStyle;
     std::function<Ref<LGridColRowStyle>(int32_t)> colStyle;
+    std::function<Ref<UIView>(int32_t, CGRect)> headerView;
     std::function<void(const Ref<LGridCellStyle>&, const Ref<LGridCoord>&)> alterStyle;
 };
 

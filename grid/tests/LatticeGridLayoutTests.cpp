@@ -1,9 +1,11 @@
 #include "grid/LatticeGrid.h"
 
 #include "grid/LGridLayer.h"
+#include "grid/LGridRowHeights.h"
 #include "grid/LGridSection.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/LogCapture.h"
+#include "testing/TouchSynthesis.h"
 
 // 20 columns of 100 + half lines, rows of 40 + half lines, in a 400 x 300 grid.
 TEST_F(LatticeGridTest, LayoutLoadsARectangularWindowFromTheTopLeft)
@@ -277,11 +279,14 @@ TEST_F(LatticeGridTest, ALayoutPassMeasuresOnlyTheRowsItShows)
     for (int32_t step = 1; step <= 20; ++step)
         grid->setContentOffset(CGPointMake(0, 41.0f * step));
     client->calls.clear();
+    uint64_t queries = LGridRowHeights::queriesForTesting();
 
     grid->setNeedsLayout();
     grid->layoutIfNeeded();
     EXPECT_LE(client->callsStartingWith("hLine").size(), 200u);
     EXPECT_LE(client->callsStartingWith("rowStyle").size(), 20u);
+    // Nor are the kept heights walked: the pass asks about the rows around the window only.
+    EXPECT_LE(LGridRowHeights::queriesForTesting() - queries, 200u);
     EXPECT_EQ(grid->visibleRows().front(), row(19, 0));
     EXPECT_FLOAT_EQ(grid->visibleCellAtColAndRow(0, row(20, 0))->frame().origin.y, 1.5f + 41.0f * 20);
     EXPECT_FLOAT_EQ(grid->contentSize().height, 1000 * 41 - 0.5f + 3);
@@ -391,4 +396,271 @@ TEST_F(LatticeGridTest, ABadSectionIndexIsRefusedWhereItIsGiven)
     EXPECT_THROW(grid->setSectionAtIndexAsCollapsed(7, false), NSException);
     grid->setNeedsLayout();
     EXPECT_NO_THROW(grid->layoutIfNeeded());
+}
+
+// After the data shrinks, every row that fits in the view has a cell where the geometry puts
+// it, frozen or not: 41 points a row, a border of 1.5, and with several sections a 30-point
+// header above each section's rows. The grid is 400 x 300 and was scrolled down first.
+class LatticeGridShrinkTest : public WindowedGridTest {
+protected:
+    // The top of every row of `sections`, in content coordinates.
+    static std::vector<std::pair<LGridRow, float>> expectedTops(const std::vector<int32_t>& sections)
+    {
+        std::vector<std::pair<LGridRow, float>> tops;
+        float y = 1.5f;
+        float header = sections.size() > 1 ? 30 : 0;
+        for (size_t s = 0; s < sections.size(); ++s) {
+            y += header;
+            for (int32_t i = 0; i < sections[s]; ++i)
+                tops.emplace_back(LGridRowMake(i, static_cast<int32_t>(s)), y + 41.0f * static_cast<float>(i));
+            y += 41.0f * static_cast<float>(sections[s]);
+        }
+        return tops;
+    }
+
+    static void expectEveryRowShown(const Ref<LatticeGrid>& grid, const std::vector<int32_t>& sections)
+    {
+        EXPECT_FLOAT_EQ(static_cast<float>(grid->contentOffset().y), 0) << "the content fits the view";
+        for (auto [r, top] : expectedTops(sections)) {
+            SCOPED_TRACE(testing::Message() << "row " << r.index << " of section " << r.section);
+            auto rows = grid->visibleRows();
+            EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << "the row is in the window";
+            auto cell = grid->visibleCellAtColAndRow(1, r);
+            ASSERT_TRUE(cell);
+            EXPECT_FALSE(cell->isHidden());
+            EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.y), top);
+            EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.x), 1.5f + 100.5f);
+        }
+    }
+};
+
+TEST_F(LatticeGridShrinkTest, EveryRowThatFitsIsShownAfterTheDataShrinks)
+{
+    struct Case {
+        uint32_t frozenRows;
+        std::vector<int32_t> before;
+        float offset;
+        std::vector<int32_t> after;
+    };
+    const Case cases[] = {
+        { 3, { 40 }, 410, { 2 } },
+        { 3, { 40 }, 410, { 3 } },
+        { 3, { 40 }, 410, { 4 } },
+        { 3, { 40 }, 410, { 5 } },
+        { 3, { 40 }, 410, { 0 } },
+        { 0, { 40 }, 410, { 4 } },
+        { 1, { 40 }, 410, { 1 } },
+        { 2, { 40 }, 41, { 4 } },
+        { 3, { 20, 20 }, 1000, { 2, 1 } },
+        { 3, { 20, 20 }, 1000, { 3, 2 } },
+        { 3, { 20, 20 }, 1000, { 1, 2 } },
+        { 2, { 20, 20, 20 }, 1500, { 2, 2, 1 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frozenRows << " frozen, " << c.before.size() << " sections, offset "
+                                        << c.offset << ", " << testing::PrintToString(c.after) << " after");
+        auto client = FakeGridClient::make(3, c.before);
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->setNumberOfFrozenRows(c.frozenRows);
+        grid->layoutIfNeeded();
+        grid->setContentOffset(CGPointMake(0, c.offset));
+        ASSERT_FLOAT_EQ(static_cast<float>(grid->contentOffset().y), c.offset);
+
+        client->rowsPerSection = c.after;
+        grid->reload();
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        expectEveryRowShown(grid, c.after);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The data shrinks while a scrolled row is being dragged: the reload and the layout passes that
+// follow, and the end of the drag, leave every remaining row shown.
+TEST_F(LatticeGridShrinkTest, EveryRowThatFitsIsShownAfterTheDataShrinksDuringADrag)
+{
+    for (int32_t after : { 2, 4, 6 }) {
+        SCOPED_TRACE(testing::Message() << after << " rows after");
+        auto client = FakeGridClient::make(3, { 40 });
+        client->implemented.insert("latticeGrid:row:hasBeenSwitchedWithRow:");
+        client->implemented.insert("latticeGrid:willEndReorderingRow:");
+        client->implemented.insert("latticeGrid:didEndReorderingRow:");
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->setDefaultPermittedDragDirection(3);
+        grid->setNumberOfFrozenRows(3);
+        grid->layoutIfNeeded();
+        grid->setContentOffset(CGPointMake(0, 410));
+        TouchSynthesis::Finger finger(centreOf(grid, 1, row(14, 0)));
+        finger.hold(0.6);
+        finger.moveBy(0, 12);
+        ASSERT_EQ(grid->dragDecision(), 2);
+
+        client->rowsPerSection = { after };
+        grid->reload();
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        finger.lift();
+        m_clock.advance(1);
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        expectEveryRowShown(grid, { after });
+        TearDown();
+        SetUp();
+    }
+}
+
+// A jump far to the right or back loads the columns that end up visible, not every column in
+// between, and places them where the columns to their left put them: the first column is 100.5
+// wide after a border of 1.5, every other 101, so column k (k > 0) starts at 1 + 101 k.
+TEST_F(LatticeGridTest, AFarJumpSidewaysLoadsOnlyTheColumnsThatEndUpVisible)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> sections;
+        uint32_t frozenColumns;
+        LGridRow probe;
+        float probeTop;
+    };
+    const Case cases[] = {
+        { "one section", { 20 }, 0, row(2, 0), 1.5f + 41 * 2 },
+        { "two frozen columns", { 20 }, 2, row(2, 0), 1.5f + 41 * 2 },
+        { "three sections", { 4, 4, 4 }, 0, row(0, 1), 1.5f + 30 + 41 * 4 + 30 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(1000, c.sections);
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->setNumberOfFrozenColumns(c.frozenColumns);
+        grid->layoutIfNeeded();
+        client->calls.clear();
+
+        grid->setContentOffset(CGPointMake(1 + 101 * 900, 0));
+        // Five columns of nine rows at most are asked for.
+        EXPECT_LE(client->callsStartingWith("cellFor").size(), 45u);
+        auto columns = grid->visibleColumnIndexes();
+        ASSERT_GT(columns.size(), c.frozenColumns + 3);
+        for (uint32_t f = 0; f < c.frozenColumns; ++f)
+            EXPECT_EQ(columns[f], static_cast<int32_t>(f));
+        // Column 904 starts 4 points past the right edge: the spare column scrolling there
+        // step by step keeps too.
+        EXPECT_EQ(columns[c.frozenColumns], 900);
+        EXPECT_EQ(columns.back(), 904);
+        for (int32_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            auto cell = grid->visibleCellAtColAndRow(900 + k, c.probe);
+            ASSERT_TRUE(cell);
+            EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.x), 1.0f + 101.0f * static_cast<float>(900 + k));
+            EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.y), c.probeTop);
+        }
+
+        // And straight back to the left edge.
+        client->calls.clear();
+        grid->setContentOffset(CGPointMake(0, 0));
+        EXPECT_LE(client->callsStartingWith("cellFor").size(), 45u);
+        columns = grid->visibleColumnIndexes();
+        EXPECT_EQ(columns.front(), 0);
+        EXPECT_EQ(columns.back(), 3);
+        auto cell = grid->visibleCellAtColAndRow(c.frozenColumns + 1, c.probe);
+        ASSERT_TRUE(cell);
+        EXPECT_FLOAT_EQ(
+            static_cast<float>(cell->frame().origin.x), 1.0f + 101.0f * static_cast<float>(c.frozenColumns + 1));
+    }
+}
+
+// A far jump past a collapsed section: the collapsed section counts with its header only.
+TEST_F(LatticeGridTest, AFarJumpPastACollapsedSectionCountsItsHeaderOnly)
+{
+    auto client = FakeGridClient::make(5, { 400, 400, 400 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+    grid->setSectionAtIndexAsCollapsed(1, true);
+    grid->layoutIfNeeded();
+    m_clock.advance(1);
+    drainAll();
+    ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(1));
+    const float top = 1.5f + (30 + 400 * 41.0f) + 30 + 30 + 41.0f * 200;
+    grid->setContentOffset(CGPointMake(0, top));
+    auto rows = grid->visibleRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), row(200, 2));
+    auto cell = grid->visibleCellAtColAndRow(0, row(201, 2));
+    ASSERT_TRUE(cell);
+    EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.y), top + 41);
+    EXPECT_FLOAT_EQ(static_cast<float>(grid->contentSize().height), 2 * (30 + 400 * 41.0f) + 30 - 0.5f + 3);
+}
+
+// Section headers cost view work only when they come into sight or leave it: a layout pass
+// leaves the headers in sight where they are, and the headers of the sections out of sight are
+// neither made nor put in a pane. 200 sections of three rows: 30 + 123 points each.
+namespace {
+
+class WatchedView final : public UIView {
+    VX_OBJECT(WatchedView, UIView)
+public:
+    explicit WatchedView(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<WatchedView> make() { return makeView<WatchedView>(CGRectZero); }
+    void didMoveToWindow() override { ++moves; }
+    int32_t moves { 0 };
+};
+
+} // namespace
+
+class LatticeGridHeaderTest : public WindowedGridTest { };
+
+TEST_F(LatticeGridHeaderTest, SectionHeadersOutOfSightOrUnchangedCostNoViewWork)
+{
+    auto client = FakeGridClient::make(3, std::vector<int32_t>(200, 3));
+    client->implemented.insert("latticeGrid:viewForHeaderInSection:inFrame:");
+    std::map<int32_t, Ref<WatchedView>> views;
+    client->headerView = [&](int32_t section, CGRect) -> Ref<UIView> {
+        auto view = WatchedView::make();
+        views[section] = view;
+        return view;
+    };
+    auto grid = hostedGrid(client, CGRectMake(0, 0, 400, 300));
+    auto& manager = grid->dataSourceDelegateManager();
+    auto liquidHeader = [&](int32_t s) { return manager->sectionAtIndex(s)->header()->headerAtIndex(1); };
+    auto inPane = [&](int32_t s) {
+        auto header = liquidHeader(s);
+        return header && header->superview() == grid->liquidLayer()->content();
+    };
+    // Sections 0 and 1 are in sight (section 1 starts at 154.5).
+    EXPECT_TRUE(inPane(0));
+    EXPECT_TRUE(inPane(1));
+    EXPECT_EQ(client->callsStartingWith("headerView").size(), 2u);
+    for (int32_t s = 2; s < 200; ++s)
+        EXPECT_FALSE(liquidHeader(s)) << s;
+
+    for (auto& [section, view] : views)
+        view->moves = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+    }
+    for (auto& [section, view] : views)
+        EXPECT_EQ(view->moves, 0) << "section " << section;
+    EXPECT_TRUE(inPane(0));
+    EXPECT_FLOAT_EQ(static_cast<float>(liquidHeader(1)->frame().origin.y), 1.5f + 153);
+
+    // Scrolled to section 100, its header comes into sight where the sections above put it, and
+    // section 0's leaves.
+    const float top = 1.5f + 153 * 100;
+    grid->setContentOffset(CGPointMake(0, top));
+    EXPECT_TRUE(inPane(100));
+    EXPECT_FLOAT_EQ(static_cast<float>(liquidHeader(100)->frame().origin.y), top);
+    EXPECT_FALSE(inPane(0));
+    EXPECT_FALSE(inPane(99));
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    EXPECT_TRUE(inPane(100));
+    EXPECT_TRUE(inPane(101));
+    EXPECT_FALSE(inPane(0));
+    EXPECT_LE(client->callsStartingWith("headerView").size(), 6u);
+
+    grid->setContentOffset(CGPointMake(0, 0));
+    EXPECT_TRUE(inPane(0));
+    EXPECT_FALSE(inPane(100));
 }

@@ -334,3 +334,50 @@ TEST_F(LatticeGridReorderingTest, ACancelledDragIsNotSnappedHome)
     EXPECT_NEAR(dragged->center().y, home + 15, 0.01) << "left where the finger took it";
     EXPECT_EQ(dragged->currentDragDirection(), 0);
 }
+
+// A recogniser fitted with setHoldToReorder drives the drags; the one it replaced and, after
+// setHoldToReorder(nullptr), any press at all, reorder nothing.
+TEST_F(LatticeGridReorderingTest, SetHoldToReorderFitsTheRecogniserThatDrivesDrags)
+{
+    auto client = FakeGridClient::make(3, { 8 });
+    auto grid = reorderGrid(client, 2);
+    auto original = grid->holdToReorder();
+    ASSERT_TRUE(original);
+    auto fitted = UILongPressGestureRecognizer::init();
+    fitted->setMinimumPressDuration(0.2);
+    grid->setHoldToReorder(fitted);
+    EXPECT_EQ(grid->holdToReorder(), fitted);
+    EXPECT_TRUE(fitted->isEnabled()) << "it takes the grid's enabled state";
+    auto recognizers = grid->gestureRecognizers();
+    EXPECT_NE(std::find(recognizers.begin(), recognizers.end(), fitted), recognizers.end());
+    EXPECT_EQ(std::find(recognizers.begin(), recognizers.end(), original), recognizers.end());
+    {
+        // The fitted recogniser's shorter press picks the row up.
+        Finger finger(centreOf(grid, 1, row(3, 0)));
+        finger.hold(0.3);
+        EXPECT_TRUE(grid->userDragging());
+        finger.moveBy(0, -12);
+        finger.moveBy(0, -24, 2, 0.05);
+        EXPECT_EQ(client->callsStartingWith("rowSwitched"), (std::vector<std::string> { "rowSwitched 3,0 with 2,0" }));
+    }
+    m_clock.advance(1);
+    EXPECT_FALSE(grid->reordering());
+
+    grid->setHoldToReorder(nullptr);
+    EXPECT_FALSE(grid->holdToReorder());
+    recognizers = grid->gestureRecognizers();
+    EXPECT_EQ(std::find(recognizers.begin(), recognizers.end(), fitted), recognizers.end());
+    client->calls.clear();
+    {
+        Finger finger(centreOf(grid, 1, row(5, 0)));
+        finger.hold(1);
+        EXPECT_FALSE(grid->userDragging());
+        finger.moveBy(0, -12);
+        finger.moveBy(0, -60, 3, 0.05);
+        EXPECT_FALSE(grid->reordering());
+    }
+    m_clock.advance(1);
+    EXPECT_TRUE(client->callsStartingWith("rowSwitched").empty());
+    EXPECT_TRUE(client->callsStartingWith("didEndReordering").empty());
+    EXPECT_TRUE(grid->activeArrows().empty());
+}
