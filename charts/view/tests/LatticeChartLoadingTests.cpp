@@ -316,3 +316,42 @@ TEST_F(LatticeChartLoadingTest, AChartWithoutAxesReadsItsDataSourceOnceAndTakesA
         }
     }
 }
+
+TEST_F(LatticeChartLoadingTest, AppendedPointsWithoutAFinitePlaceAreLeftOutToo)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<int32_t, const char*> types[] = { { 0, "number" }, { 1, "date-time" }, { 2, "category" },
+        { 3, "logarithmic" }, { 5, "discontinuous date-time" } };
+    for (const auto& [type, name] : types) {
+        SCOPED_TRACE(name);
+        source.data = { { { 10, 20 }, { 100, 200 } } };
+        auto chart = load(type, false);
+        source.data[0].insert(source.data[0].end(), { { nan, 50 }, { 1000, 2000 }, { 500, inf } });
+        chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(3, 0);
+        chart->setNeedsLayout();
+        m_host->settle(0);
+        const Loaded appended(*chart);
+        chart->removeFromSuperview();
+
+        source.data = { { { 10, 20 }, { 100, 200 }, { 1000, 2000 } } };
+        auto clean = load(type, false);
+        const Loaded expected(*clean);
+        clean->removeFromSuperview();
+        // The same as a load of the finite points alone, to the last bits of a logarithm (an
+        // append reads its extremes back through the axis; a load's data range passes through
+        // single-precision drawing coordinates).
+        ASSERT_EQ(appended.points.size(), expected.points.size());
+        for (size_t i = 0; i < expected.points.size(); ++i) {
+            EXPECT_NEAR(appended.points[i].first, expected.points[i].first, 1e-9);
+            EXPECT_NEAR(appended.points[i].second, expected.points[i].second, 1e-9);
+        }
+        EXPECT_NEAR(appended.xRange.first, expected.xRange.first, 1e-6);
+        EXPECT_NEAR(appended.xRange.second, expected.xRange.second, 1e-6);
+        EXPECT_NEAR(appended.yRange.first, expected.yRange.first, 1e-6);
+        EXPECT_NEAR(appended.yRange.second, expected.yRange.second, 1e-6);
+        EXPECT_EQ(appended.xCategories, expected.xCategories);
+        EXPECT_EQ(appended.xReference, expected.xReference);
+        EXPECT_TRUE(appended.allCoordinatesFinite);
+    }
+}
