@@ -1,16 +1,28 @@
-// The chart's drawing path against the floor of bare GL on the same context and framebuffer.
-// Run by hand: build/bench/charts. Software rendering (llvmpipe) unless GALLIUM_DRIVER says
-// otherwise, so the times are CPU times of the rasteriser as much as of the library.
+// The chart's drawing path against the floor of bare GL on the same context and framebuffer,
+// and the tick passes of date axes. Run by hand: build/bench/charts. Software rendering
+// (llvmpipe) unless GALLIUM_DRIVER says otherwise, so the times are CPU times of the rasteriser
+// as much as of the library.
 
+#include "charts/LChartAxisHost.h"
+#include "charts/LChartAxisStyle.h"
+#include "charts/LChartDateFrequency.h"
+#include "charts/LChartDateTimeAxis.h"
+#include "charts/LChartDiscontinuousDateTimeAxis.h"
 #include "charts/LChartLineSeries.h"
+#include "charts/LChartTickStyle.h"
 #include "charts/gl/LChartGLView.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSTimeZone.h"
 #include "gles/EAGLContext.h"
 #include "gles/SoftwareRendering.h"
 #include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
+#include "uikit/UIView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -161,11 +173,99 @@ void BM_FlightGraphFrame(benchmark::State& state)
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A chart for a lone axis: the GL view's frame and the views ticks are placed in.
+class AxisHost final : public LChartAxisHost {
+public:
+    explicit AxisHost(LChartDrawer* drawer)
+        : m_drawer(drawer)
+    {
+    }
+    CGRect chartFrame() const override { return CGRectMake(0, 0, kWidth, kHeight); }
+    LChartDrawer* glView() const override { return m_drawer; }
+    std::vector<Ref<LChartRange>> visibleRangesOfSeriesGroupsOnAxis(const LChartAxis&) const override { return {}; }
+    LChartAxis* xAxis() const override { return nullptr; }
+    LChartAxis* yAxis() const override { return nullptr; }
+    Ref<UIView> canvasOverlay() const override { return m_overlay; }
+    Ref<UIView> canvasUnderlay() const override { return m_underlay; }
+
+private:
+    LChartDrawer* m_drawer;
+    Ref<UIView> m_overlay { UIView::init() };
+    Ref<UIView> m_underlay { UIView::init() };
+};
+
+// Date axes that once stepped to their first tick one calendar step at a time from a distant
+// anchor: (date-time or discontinuous axis) x (anchor, frequency, range).
+struct DateAxisCase {
+    const char* name;
+    double anchor;
+    std::function<Ref<LChartDateFrequency>()> frequency; // unset: chosen by the axis
+    double from;
+    double span;
+};
+
+constexpr double kDay = 86400;
+constexpr double kMarch2026 = 1773100800;
+constexpr double kYear0 = -62167219200;
+
+const DateAxisCase kDateAxisCases[] = {
+    { "1 second, anchor 1970, a day in 2026", 0, [] { return LChartDateFrequency::initWithSecond(1); }, kMarch2026,
+        kDay },
+    { "1 week, anchor at the year 0, a year from 2026", kYear0, [] { return LChartDateFrequency::initWithWeek(1); },
+        kMarch2026, 365 * kDay },
+    { "1 month, anchor at the year 0, thirty years from 2000", kYear0,
+        [] { return LChartDateFrequency::initWithMonth(1); }, 946684800, 30 * 365.25 * kDay },
+    { "1 day, anchor 300,000 years back, thirty years from 2000", -9.46728e12,
+        [] { return LChartDateFrequency::initWithDay(1); }, 946684800, 30 * 365.25 * kDay },
+    { "automatic, anchor at the year 0, a day in 2026", kYear0, nullptr, kMarch2026, kDay },
+};
+
+// One drawing pass of a date axis's ticks (labels re-texted), on an axis that has drawn once.
+void BM_DateAxisTickPass(benchmark::State& state)
+{
+    bool discontinuous = state.range(0) != 0;
+    const auto& c = kDateAxisCases[state.range(1)];
+    state.SetLabel(std::string(discontinuous ? "discontinuous: " : "date-time: ") + c.name);
+    auto view = makeView();
+    AxisHost host(view.get());
+    auto utc = NSCalendar::calendarWithIdentifier("gregorian");
+    utc->setTimeZone(NSTimeZone::timeZoneWithName("UTC"));
+    Ref<LChartDateTimeAxis> axis = discontinuous ? LChartDiscontinuousDateTimeAxis::init() : LChartDateTimeAxis::init();
+    axis->setChart(&host);
+    axis->setCal(utc);
+    axis->setAnimationEnabled(false);
+    axis->setAllowPanningOutOfMaxRange(true);
+    for (const auto& style : { axis->style()->majorTickStyle(), axis->style()->minorTickStyle() }) {
+        style->setShowTicks(true);
+        style->setLabelFont(UIFont::systemFontOfSize(12));
+    }
+    axis->style()->majorTickStyle()->setShowLabels(true);
+    axis->setRefDate(c.from);
+    axis->setAnchorPoint(Value(c.anchor));
+    axis->setRangeInternalWithMinimumAndMaximum(Value(0.0), Value(c.span));
+    if (c.frequency)
+        axis->setMajorTickFrequency(Value(c.frequency()));
+    CGRect frame = CGRectMake(0, 0, kWidth, kHeight);
+    axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(frame, view.get(), true);
+    for (auto _ : state)
+        axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(frame, view.get(), true);
+    state.counters["ticks"] = static_cast<double>(axis->tickMarks().size());
+    axis->setChart(nullptr);
+}
+
+void dateAxisCases(benchmark::internal::Benchmark* benchmark)
+{
+    for (int64_t discontinuous : { 0, 1 })
+        for (int64_t c = 0; c < static_cast<int64_t>(std::size(kDateAxisCases)); ++c)
+            benchmark->Args({ discontinuous, c });
+}
+
 } // namespace
 
 BENCHMARK(BM_LineFirstFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinePannedFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineBareGLFloor)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlightGraphFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DateAxisTickPass)->Apply(dateAxisCases)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -67,6 +68,17 @@ void place(UIView& view, CGPoint centre, CGSize size)
 }
 
 } // namespace
+
+int32_t LChartAxis::clampedTickCount(double count)
+{
+    if (std::isnan(count))
+        return 0;
+    if (!(count > std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (!(count < std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(count);
+}
 
 double LChartAxis::frequencyMeasure(const Value& frequency)
 {
@@ -271,7 +283,10 @@ void LChartAxis::autoGenerateTickMarks(bool redraw)
     int32_t t = 0;
     if (!autoCalc) {
         CGRect g = glViewFrame(m_chart);
-        auto k = static_cast<int32_t>(std::ceil((visibleMax - visibleMin) / frequency));
+        // The tick count is an integer: a span of a million over a frequency of 1e-11 makes
+        // 1e17, beyond any integer, so it is clamped before the conversion (and then gives a
+        // label stride far beyond the ticks a pass makes).
+        int32_t k = clampedTickCount(std::ceil((visibleMax - visibleMin) / frequency));
         float d = static_cast<float>(isXAxis() ? g.size.width : g.size.height);
         float e = isXAxis() ? m_largestLabelWidth : m_largestLabelHeight;
         float labelsPer = std::ceil(1.0f / (d / e / static_cast<float>(k)));
@@ -383,7 +398,9 @@ void LChartAxis::addOrReplaceTickMarkForValue(double v, bool isMajor, bool isAlt
             dropLabel();
         auto* category = dynamic_cast<LChartCategoryAxis*>(this);
         const auto& data = category ? dataRangeInternal() : nullptr;
-        int32_t dataMax = data ? static_cast<int32_t>(data->max()) : 0;
+        // The integer part of the data maximum, kept as a double: a data range may reach past
+        // any 32-bit integer.
+        double dataMax = data ? std::trunc(data->max()) : 0;
         bool disable = false;
         if (category && v > dataMax + 2) {
             // A ghost beyond the categories: no label, out of use.

@@ -292,6 +292,8 @@ public:
     virtual void setMinorTickFrequency(const Value& frequency) { m_minorTickFrequency = frequency; }
     const Value& internalMajorTickFrequency() const { return m_internalMajorTickFrequency; }
     const Value& internalMinorTickFrequency() const { return m_internalMinorTickFrequency; }
+    void setInternalMajorTickFrequency(const Value& frequency) { m_internalMajorTickFrequency = frequency; }
+    void setInternalMinorTickFrequency(const Value& frequency) { m_internalMinorTickFrequency = frequency; }
     const Value& previousMajorTickFrequency() const { return m_previousMajorTickFrequency; }
     void setPreviousMajorTickFrequency(const Value& frequency) { m_previousMajorTickFrequency = frequency; }
     const Value& anchorPoint() const { return m_anchorPoint; }
@@ -418,6 +420,9 @@ protected:
     void applyLimits(double& min, double& max, bool bounceLimits) const;
     // The measure of a tick frequency: a number's value, a date frequency's seconds, else 1.
     static double frequencyMeasure(const Value& frequency);
+    // A count of ticks (or labels) as an int32_t: beyond its range the nearest end, NaN 0, so
+    // the conversion is always defined.
+    static int32_t clampedTickCount(double count);
     // Records the largest label extents of an unrotated label size for the label orientation.
     void setLargestLabelExtentsForSize(CGSize size);
     int32_t tickLabelOrientation() const;

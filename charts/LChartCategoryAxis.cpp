@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace {
 std::atomic<bool> s_customTickWarningGiven { false };
@@ -181,8 +182,10 @@ Value LChartCategoryAxis::firstMajorTick()
     double lo = axisRangeInternal()->min();
     double hi = axisRangeInternal()->max();
     const auto& data = dataRangeInternal();
-    int32_t dlo = data->minimum().intValue();
-    int32_t dhi = data->maximum().intValue();
+    // The integer parts of the data's ends, kept as doubles: a range may reach past any 32-bit
+    // integer.
+    double dlo = std::trunc(data->min());
+    double dhi = std::trunc(data->max());
     double t;
     if (std::ceil(lo) < dlo) {
         if (std::floor(hi) < dhi)
@@ -193,7 +196,9 @@ Value LChartCategoryAxis::firstMajorTick()
     }
     if (!firstTickInsideChart(t))
         t += 1;
-    return Value(static_cast<int32_t>(t));
+    if (t > std::numeric_limits<int32_t>::min() && t < std::numeric_limits<int32_t>::max())
+        return Value(static_cast<int32_t>(t));
+    return Value(t);
 }
 
 Value LChartCategoryAxis::manualGenerateTickMarks(const Value& dataSourceValues)

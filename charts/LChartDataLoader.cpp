@@ -10,6 +10,25 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Whether an axis can place the value: anything but a number or date that is NaN or infinite.
+bool hasFinitePlace(const Value& value)
+{
+    if (value.isNumber())
+        return std::isfinite(value.doubleValue());
+    if (value.isDate())
+        return std::isfinite(value.dateValue());
+    return true;
+}
+
+} // namespace
+
+bool LChartDataLoader::pointHasFinitePlace(LChartData& point)
+{
+    return hasFinitePlace(point.sChartXValue()) && hasFinitePlace(point.sChartYValue());
+}
+
 Ref<LChartDataLoader> LChartDataLoader::initWithChartDatasourceErrorHandler(
     LChartLoaderHost* chart, LChartDatasource* datasource, std::shared_ptr<LChartErrorHandler> handler)
 {
@@ -74,7 +93,7 @@ void LChartDataLoader::configureXAxisYAxisWithUserData(
 {
     Value xMin, xMax, yMin, yMax;
     for (const auto& point : points) {
-        if (point)
+        if (point && pointHasFinitePlace(*point))
             updateUserExtremes(xMin, xMax, yMin, yMax, point->sChartXValue(), point->sChartYValue());
     }
     xAxis.configureWithDataMinAndDataMax(xMin, xMax);
@@ -84,32 +103,50 @@ void LChartDataLoader::configureXAxisYAxisWithUserData(
 void LChartDataLoader::populateChartSeriesAtIndexXAxisYAxis(
     const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, LChartAxis& xAxis, LChartAxis& yAxis)
 {
-    int32_t count = m_datasource->sChartNumberOfDataPointsForSeriesAtIndex(*m_chart, seriesIndex);
+    auto points = readPointsOfSeriesAtIndex(series, seriesIndex);
+    fillChartSeriesAtIndexFromPointsXAxisYAxis(series, seriesIndex, points, xAxis, yAxis);
+}
+
+LChartDataLoader::SeriesPoints LChartDataLoader::readPointsOfSeriesAtIndex(
+    const Ref<LChartLoadableSeries>& series, int32_t seriesIndex)
+{
+    SeriesPoints read;
+    read.count = m_datasource->sChartNumberOfDataPointsForSeriesAtIndex(*m_chart, seriesIndex);
     if (auto data = series->dataSeries()) {
         std::vector<Ref<LChartInternalDataPoint>> fresh;
-        fresh.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+        fresh.reserve(read.count > 0 ? static_cast<size_t>(read.count) : 0);
         data->setDataPoints(std::move(fresh));
     }
-    std::vector<Ref<LChartData>> points;
     if (auto bulk = m_datasource->sChartDataPointsForSeriesAtIndex(*m_chart, seriesIndex)) {
-        points = std::move(*bulk);
-    } else {
-        for (int32_t i = 0; i < count; ++i) {
-            auto point = m_datasource->sChartDataPointAtIndexForSeriesAtIndex(*m_chart, i, seriesIndex);
-            if (!point) {
-                m_errorHandler->handleFatalErrorWithMessageFromSource(
-                    NSString::stringWithFormat("Datapoint cannot be nil. (series %lu, index %ld)",
-                        static_cast<unsigned long>(seriesIndex), static_cast<long>(i)),
-                    this);
-            }
-            points.push_back(point);
-        }
+        read.points = std::move(*bulk);
+        return read;
     }
+    for (int32_t i = 0; i < read.count; ++i) {
+        auto point = m_datasource->sChartDataPointAtIndexForSeriesAtIndex(*m_chart, i, seriesIndex);
+        if (!point) {
+            m_errorHandler->handleFatalErrorWithMessageFromSource(
+                NSString::stringWithFormat("Datapoint cannot be nil. (series %lu, index %ld)",
+                    static_cast<unsigned long>(seriesIndex), static_cast<long>(i)),
+                this);
+        }
+        read.points.push_back(point);
+    }
+    return read;
+}
+
+void LChartDataLoader::fillChartSeriesAtIndexFromPointsXAxisYAxis(const Ref<LChartLoadableSeries>& series,
+    int32_t seriesIndex, const SeriesPoints& read, LChartAxis& xAxis, LChartAxis& yAxis)
+{
+    const auto& points = read.points;
     configureXAxisYAxisWithUserData(xAxis, yAxis, points);
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < read.count; ++i) {
         // A bulk answer shorter than the count reads as a nil point (fatal below), never past
         // the array's end.
         Ref<LChartData> point = static_cast<size_t>(i) < points.size() ? points[static_cast<size_t>(i)] : nullptr;
+        // A point at no finite place is left out before any axis learns of it (a category
+        // axis would take "nan" as a category, a date-time axis its reference date).
+        if (point && !pointHasFinitePlace(*point))
+            continue;
         if (point) {
             xAxis.willAddDataPointToSeriesWithValue(point->sChartXValue());
             yAxis.willAddDataPointToSeriesWithValue(point->sChartYValue());
@@ -138,6 +175,11 @@ Ref<LChartInternalDataPoint> LChartDataLoader::addChartDataPointToChartSeriesWit
 Ref<LChartInternalDataPoint> LChartDataLoader::internalDataPointFromExternalDataPoint(const Ref<LChartData>& point,
     const LChartLoadableSeries& series, int32_t seriesIndex, int32_t pointIndex, LChartAxis& xAxis, LChartAxis& yAxis)
 {
+    // A point whose x or y is NaN or infinite has no place on any axis and could be neither
+    // ordered into a bin nor drawn: it is left out like skipped data, before anything (a
+    // category, a reference date) is derived from it.
+    if (!pointHasFinitePlace(*point))
+        return nullptr;
     auto internal = LChartInternalDataPoint::init();
     LChartDataSeries* data = series.dataSeries();
     auto fail = [&](const char* format) {
@@ -197,8 +239,8 @@ Ref<LChartInternalDataPoint> LChartDataLoader::internalDataPointFromExternalData
         // A multi-valued point without a value of its own reads as 0 downstream, not as nil.
         Value internalX = xAxis.transformValueToInternal(x);
         Value internalY = yAxis.transformValueToInternal(y);
-        // A point at no finite place (NaN or infinite values) is left out like skipped data: it
-        // could be neither ordered into a bin nor drawn, and would spoil every range it joined.
+        // A value the axis cannot place (a logarithm of zero or less) leaves the point out too:
+        // it would spoil every range it joined.
         auto notFinite = [](const Value& value) { return value.isNumber() && !std::isfinite(value.doubleValue()); };
         if (notFinite(internalX) || notFinite(internalY))
             return nullptr;
@@ -352,12 +394,15 @@ LChartDataLoader::appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromSta
                         static_cast<unsigned long>(seriesIndex), static_cast<unsigned long>(index)),
                     this);
             }
+            points.push_back(point);
+            if (!pointHasFinitePlace(*point))
+                continue;
             xAxis.willAddDataPointToSeriesWithValue(point->sChartXValue());
             yAxis.willAddDataPointToSeriesWithValue(point->sChartYValue());
             Value x = xAxis.transformValueToExternal(xAxis.transformValueToInternal(point->sChartXValue()));
             Value y = yAxis.transformValueToExternal(yAxis.transformValueToInternal(point->sChartYValue()));
-            updateUserExtremes(xMin, xMax, yMin, yMax, x, y);
-            points.push_back(point);
+            if (hasFinitePlace(x) && hasFinitePlace(y))
+                updateUserExtremes(xMin, xMax, yMin, yMax, x, y);
         }
     }
     xAxis.configureWithDataMinAndDataMax(xMin, xMax);

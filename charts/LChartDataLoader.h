@@ -24,8 +24,22 @@ public:
 
     // The chart's series, not yet filled; sets the chart's radial flag from the first one.
     std::vector<Ref<LChartLoadableSeries>> emptyChartSeries();
+    // Reads the series' points and fills the series with them through the axes.
     void populateChartSeriesAtIndexXAxisYAxis(
         const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, LChartAxis& xAxis, LChartAxis& yAxis);
+    // The points of a series as the data source gives them: the whole bulk answer when there is
+    // one (the axes see the extremes of all of it), else one point per index; `count` is how
+    // many of them are loaded.
+    struct SeriesPoints {
+        int32_t count { 0 };
+        std::vector<Ref<LChartData>> points;
+    };
+    // The first half of populating: asks the data source for the count and the points, and
+    // empties the series' data.
+    SeriesPoints readPointsOfSeriesAtIndex(const Ref<LChartLoadableSeries>& series, int32_t seriesIndex);
+    // The second half: tells the axes about the points and adds one internal point per point.
+    void fillChartSeriesAtIndexFromPointsXAxisYAxis(const Ref<LChartLoadableSeries>& series, int32_t seriesIndex,
+        const SeriesPoints& read, LChartAxis& xAxis, LChartAxis& yAxis);
     // The internal points added.
     std::vector<Ref<LChartInternalDataPoint>>
     appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromStartXAxisYAxis(int32_t count,
@@ -41,6 +55,9 @@ public:
         LChartAxis& xAxis, LChartAxis& yAxis, const std::vector<Ref<LChartData>>& points);
     static void updateUserExtremes(Value& xMin, Value& xMax, Value& yMin, Value& yMax, const Value& x, const Value& y);
     static void setupRefDateForAxisWithFirstDP(LChartAxis& axis, const Value& value);
+    // Whether the point's x and y values have a finite place on an axis (no NaN or infinite
+    // number or date); points without one are left out of every load and append.
+    static bool pointHasFinitePlace(LChartData& point);
 
     const Value& dataMinX() const { return m_dataMinX; }
     const Value& dataMaxX() const { return m_dataMaxX; }

@@ -3,6 +3,8 @@
 #include "charts/LatticeChartLog.h"
 #include "foundation/NSString.h"
 
+#include <limits>
+
 namespace {
 
 constexpr const char* kUnitNames[] = { "second", "minute", "hour", "day", "week", "month", "year" };
@@ -45,27 +47,34 @@ void LChartDateFrequency::setUnit(Denomination unit, int32_t count)
 
 Ref<NSDateComponents> LChartDateFrequency::dateComponents() const
 {
-    auto components = NSDateComponents::init();
-    components->setSecond(m_counts[Second]);
-    components->setMinute(m_counts[Minute]);
-    components->setHour(m_counts[Hour]);
-    components->setDay(m_counts[Day]);
-    components->setWeek(m_counts[Week]);
-    components->setMonth(m_counts[Month]);
-    components->setYear(m_counts[Year]);
-    return components;
+    return dateComponentsTimes(1);
 }
 
 Ref<NSDateComponents> LChartDateFrequency::getNegativeDateComponents() const
 {
+    return dateComponentsTimes(-1);
+}
+
+Ref<NSDateComponents> LChartDateFrequency::dateComponentsTimes(int64_t factor) const
+{
+    constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
+    if (factor > kLargest || factor < -kLargest)
+        return nullptr;
+    int32_t times[7];
+    for (size_t unit = 0; unit < 7; ++unit) {
+        int64_t count = m_counts[unit] * factor;
+        if (count > kLargest || count < -kLargest)
+            return nullptr;
+        times[unit] = static_cast<int32_t>(count);
+    }
     auto components = NSDateComponents::init();
-    components->setSecond(-m_counts[Second]);
-    components->setMinute(-m_counts[Minute]);
-    components->setHour(-m_counts[Hour]);
-    components->setDay(-m_counts[Day]);
-    components->setWeek(-m_counts[Week]);
-    components->setMonth(-m_counts[Month]);
-    components->setYear(-m_counts[Year]);
+    components->setSecond(times[Second]);
+    components->setMinute(times[Minute]);
+    components->setHour(times[Hour]);
+    components->setDay(times[Day]);
+    components->setWeek(times[Week]);
+    components->setMonth(times[Month]);
+    components->setYear(times[Year]);
     return components;
 }
 

@@ -48,6 +48,9 @@ public:
     Ref<NSDateComponents> dateComponents() const;
     // Every unit negated, for stepping backwards.
     Ref<NSDateComponents> getNegativeDateComponents() const;
+    // The components of the frequency taken `factor` times (negative: backwards); nullptr when
+    // a count would not fit the components.
+    Ref<NSDateComponents> dateComponentsTimes(int64_t factor) const;
     // Count × seconds per unit; an unknown denomination is fatal.
     double toSeconds() const;
     Ref<LChartDateFrequency> copy() const;

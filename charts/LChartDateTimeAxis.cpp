@@ -7,9 +7,11 @@
 #include "charts/LatticeChartLog.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
+#include "foundation/NSDateComponents.h"
 #include "foundation/NSDateFormatter.h"
 #include "foundation/NSString.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -18,6 +20,16 @@ using D = LChartDateFrequency;
 
 // The first date of the year 100, in seconds from 1970.
 constexpr double kEarliestRangeStart = -59011459200.0;
+// The mean length of each unit over the calendar's long run, to estimate how many steps lie
+// between two dates; months and years vary about it by less than a step over any run.
+constexpr double kMeanSecondsPerUnit[] = { 1, 60, 3600, 86400, 604800, 2629746, 31556952 };
+// Multiples of a frequency beyond this are not counted exactly in doubles.
+constexpr double kLargestExactMultiple = 9007199254740992.0;
+// One-step corrections an estimated multiple may need (daylight saving moves days and weeks by
+// an hour; month and year lengths stray from their mean).
+constexpr int kMaxCorrections = 4;
+// The ladder of year counts stops here: beyond it no label fits any chart.
+constexpr int32_t kLargestYearCount = 1000000000;
 
 struct Step {
     int32_t unit;
@@ -83,7 +95,9 @@ Step tableMajor(double a)
     return { D::Year, 5 };
 }
 
-// The next, wider major and the minor that goes with it.
+Step pairedMinor(Step major);
+
+// The next, wider major and the minor that goes with it; the widest year count is its own next.
 std::pair<Step, Step> stepUp(Step major)
 {
     struct Row {
@@ -110,7 +124,7 @@ std::pair<Step, Step> stepUp(Step major)
         if (row.from.unit == major.unit && row.from.count == major.count)
             return { row.to, row.minor };
     }
-    if (major.unit == D::Year) {
+    if (major.unit == D::Year && major.count < kLargestYearCount) {
         int32_t count = major.count;
         int32_t power = 1;
         while (count / power >= 10)
@@ -119,6 +133,8 @@ std::pair<Step, Step> stepUp(Step major)
             return { { D::Year, static_cast<int32_t>(count * 2.5) }, { D::Year, count / 2 } };
         return { { D::Year, count * 2 }, major };
     }
+    if (major.unit == D::Year)
+        return { major, pairedMinor(major) };
     // A frequency outside the ladder (set by hand): climb in years.
     return { { D::Year, 1 }, { D::Month, 3 } };
 }
@@ -306,9 +322,13 @@ void LChartDateTimeAxis::updateInternalTickFrequencies(CGSize* labelSize)
         // ladder cannot climb for ever.
         if (!(span > 0) || !std::isfinite(count))
             return;
-        if (spaceForLabelsWithLabelSizeScalers(static_cast<int32_t>(count), labelSizeScalers()))
+        if (spaceForLabelsWithLabelSizeScalers(clampedTickCount(count), labelSizeScalers()))
             return;
-        auto [next, minor] = stepUp(stepOf(*internalMajorFrequency()));
+        Step current = stepOf(*internalMajorFrequency());
+        auto [next, minor] = stepUp(current);
+        // The top of the ladder: the span is wider than any labels could follow.
+        if (next.unit == current.unit && next.count == current.count)
+            return;
         m_internalMajorTickFrequency = Value(frequencyFor(next));
         m_internalMinorTickFrequency = Value(frequencyFor(minor));
     }
@@ -337,67 +357,104 @@ std::optional<std::vector<double>> LChartDateTimeAxis::manualGenerateTickMarks()
 
 int32_t LChartDateTimeAxis::indexOfFirstLabel(int32_t n)
 {
-    // One walk, a tick at a time, from the first tick to the anchor: the number of steps modulo
-    // n is the index of the first labelled tick. The walk is bounded so a distant anchor cannot
-    // hold up drawing.
-    constexpr int32_t kMaxWalk = 100000;
-    Value first = firstMajorTick();
-    if (anchorPoint().isNil() || first.isNil() || n < 1)
+    auto major = internalMajorFrequency();
+    if (anchorPoint().isNil() || !major || !axisRangeInternal() || n < 1)
         return 0;
-    double a = transformValueToInternal(anchorPoint()).doubleValue();
-    double t = first.doubleValue();
-    int64_t steps = 0;
-    while (t < a && steps < kMaxWalk) {
-        double next = incrementTickMarkValueIsMajor(t, true);
-        if (!(next > t))
-            break;
-        t = next;
-        ++steps;
+    // The first tick is the anchor's k-th multiple of the frequency, so the anchor's tick lies k
+    // ticks before it and the labelled ticks are those k + i apart from it by whole strides.
+    double start = transformValueToExternal(axisRangeInternal()->minimum()).doubleValue();
+    auto first = firstAnchoredTickAtOrAfter(start, *major);
+    if (!first) {
+        // No tick can be counted from the anchor: label from the second tick on rather than
+        // leaving every tick without a label.
+        return (n + 1) % n;
     }
-    while (t > a && steps > -kMaxWalk) {
-        double next = decrementTickMarkValueIsMajor(t, true);
-        if (!(next < t))
-            break;
-        t = next;
-        --steps;
-    }
-    if (t == a)
-        return static_cast<int32_t>(((steps % n) + n) % n);
-    // No tick meets the anchor exactly (calendar steps need not retrace themselves): label
-    // from the second tick on rather than leaving every tick without a label.
-    return (n + 1) % n;
+    double r = std::fmod(-first->multiples, static_cast<double>(n));
+    return static_cast<int32_t>(r < 0 ? r + n : r);
 }
 
-double LChartDateTimeAxis::jumpToFirstTickValueWithMinimumAlignedToAnchorPoint(double minimum, double anchor) const
+double LChartDateTimeAxis::anchorSeconds() const
 {
-    auto major = internalMajorFrequency();
-    if (!major || major->denomination() >= D::Week)
+    // Without an anchor the ticks align to the reference date (internal 0).
+    return anchorPoint().isNil() ? transformValueToExternal(Value(0.0)).doubleValue() : anchorPoint().doubleValue();
+}
+
+std::optional<double> LChartDateTimeAxis::anchorMultiple(
+    double anchor, const LChartDateFrequency& frequency, double multiples) const
+{
+    if (multiples == 0)
         return anchor;
-    return minimum + std::fmod(anchor - minimum, major->toSeconds());
+    if (!(std::fabs(multiples) <= kLargestExactMultiple))
+        return std::nullopt;
+    double seconds;
+    if (frequency.denomination() <= D::Hour) {
+        // Seconds, minutes and hours are durations in any calendar.
+        seconds = anchor + multiples * frequency.toSeconds();
+    } else {
+        auto components = frequency.dateComponentsTimes(static_cast<int64_t>(multiples));
+        auto date = components && m_cal
+            ? m_cal->dateByAddingComponentsToDateOptions(components, NSDate::dateWithTimeIntervalSince1970(anchor))
+            : nullptr;
+        if (!date)
+            return std::nullopt;
+        seconds = date->timeIntervalSince1970();
+    }
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    return seconds;
+}
+
+std::optional<LChartDateTimeAxis::AnchoredTick> LChartDateTimeAxis::firstAnchoredTickAtOrAfter(
+    double seconds, const LChartDateFrequency& frequency) const
+{
+    int32_t unit = frequency.denomination();
+    if (unit < D::Second || unit > D::Year || !std::isfinite(seconds))
+        return std::nullopt;
+    double anchor = anchorSeconds();
+    double step = kMeanSecondsPerUnit[unit] * stepOf(frequency).count;
+    // An estimate in one calendar sum, refined by what it missed (months and years of a
+    // calendar's Julian past stray from the mean by years over long runs), then a few single
+    // corrections: the same few calendar operations whether the anchor lies a day or a million
+    // years away.
+    double k = std::ceil((seconds - anchor) / step);
+    auto t = anchorMultiple(anchor, frequency, k);
+    for (int i = 0; t && i < kMaxCorrections; ++i) {
+        double missed = std::round((seconds - *t) / step);
+        if (missed == 0 || !std::isfinite(missed))
+            break;
+        k += missed;
+        t = anchorMultiple(anchor, frequency, k);
+    }
+    for (int i = 0; t && *t < seconds && i < kMaxCorrections; ++i)
+        t = anchorMultiple(anchor, frequency, ++k);
+    for (int i = 0; t && i < kMaxCorrections; ++i) {
+        auto before = anchorMultiple(anchor, frequency, k - 1);
+        if (!before || *before < seconds)
+            break;
+        t = before;
+        --k;
+    }
+    if (!t || *t < seconds)
+        return std::nullopt;
+    return AnchoredTick { *t, k };
 }
 
 Value LChartDateTimeAxis::firstTickIsMajor(bool major)
 {
-    if (!axisRangeInternal() || !internalMajorFrequency() || (!major && !internalMinorFrequency()))
+    auto frequency = major ? internalMajorFrequency() : internalMinorFrequency();
+    if (!axisRangeInternal() || !internalMajorFrequency() || !frequency)
         return {};
-    double a = transformValueToInternal(anchorPoint()).doubleValue();
     double min = axisRangeInternal()->min();
-    double limit = incrementTickMarkValueIsMajor(min, major);
-    double t = jumpToFirstTickValueWithMinimumAlignedToAnchorPoint(min, a);
-    // Steps that no longer move the value (far beyond the float resolution) end the search.
-    while (t < min) {
-        double next = incrementTickMarkValueIsMajor(t, major);
-        if (!(next > t))
-            break;
-        t = next;
-    }
-    while (t >= limit) {
-        double next = decrementTickMarkValueIsMajor(t, major);
-        if (!(next < t))
-            break;
-        t = next;
-    }
-    return Value(t);
+    // Ticks are the anchor's calendar multiples of the frequency, counted in real time (on a
+    // discontinuous axis too: compressed time cannot be divided into calendar steps). The first
+    // one at or after the range's start is computed, not stepped to, so a distant anchor costs
+    // what a near one does. An anchor the calendar cannot count from starts the ticks at the
+    // range's start.
+    double start = transformValueToExternal(Value(min)).doubleValue();
+    auto first = firstAnchoredTickAtOrAfter(start, *frequency);
+    if (!first)
+        return Value(min);
+    return Value(std::max(transformValueToInternal(Value(first->seconds)).doubleValue(), min));
 }
 
 bool LChartDateTimeAxis::isOverAlternate(double value) const
@@ -407,21 +464,16 @@ bool LChartDateTimeAxis::isOverAlternate(double value) const
         return false;
     if (major->denomination() <= D::Week) {
         double dataMin = m_dataRangeInternal ? m_dataRangeInternal->min() : 0;
-        auto k = static_cast<int64_t>(std::floor((value - dataMin) / major->toSeconds() + 0.5));
-        return k % 2 == 0;
+        // Parity of a whole number kept in a double: the count of steps may pass any integer.
+        double k = std::floor((value - dataMin) / major->toSeconds() + 0.5);
+        return std::isfinite(k) && std::fmod(k, 2.0) == 0;
     }
-    double a = transformValueToInternal(anchorPoint()).doubleValue();
-    if (!(value > a))
+    // Months and years: the stripe of the k-th step from the anchor, k odd being alternate.
+    double x = transformValueToExternal(Value(value)).doubleValue();
+    if (!(x > anchorSeconds()))
         return false;
-    bool flag = false;
-    for (double t = a; t < value;) {
-        double next = incrementTickMarkValueIsMajor(t, true);
-        if (!(next > t))
-            break;
-        t = next;
-        flag = !flag;
-    }
-    return flag;
+    auto step = firstAnchoredTickAtOrAfter(x, *major);
+    return step && std::fmod(step->multiples, 2.0) != 0;
 }
 
 double LChartDateTimeAxis::alterInternalTickMarkValue(double value, bool major, bool negate) const
@@ -433,6 +485,9 @@ double LChartDateTimeAxis::alterInternalTickMarkValue(double value, bool major, 
     auto components = negate ? frequency->getNegativeDateComponents() : frequency->dateComponents();
     auto date = dateFromApplyingComponentsToDateGoingBackwardsMajor(
         components, NSDate::dateWithTimeIntervalSince1970(seconds), negate, major);
+    // A date the calendar cannot reach leaves the value where it is, which ends a walk.
+    if (!date)
+        return value;
     return transformValueToInternal(Value::date(date->timeIntervalSince1970())).doubleValue();
 }
 
@@ -449,6 +504,17 @@ double LChartDateTimeAxis::decrementTickMarkValueIsMajor(double value, bool majo
 Ref<NSDate> LChartDateTimeAxis::dateFromApplyingComponentsToDateGoingBackwardsMajor(
     const Ref<NSDateComponents>& components, const Ref<NSDate>& date, bool, bool) const
 {
+    if (!components || !date)
+        return nullptr;
+    // Hours, minutes and seconds are durations in any calendar: added directly, they cost a
+    // pass of a thousand fine ticks no calendar arithmetic.
+    auto unset = [](NSInteger count) { return count == 0 || count == NSUndefinedDateComponent; };
+    if (unset(components->year()) && unset(components->month()) && unset(components->week()) && unset(components->day())
+        && unset(components->era()) && unset(components->nanosecond())) {
+        auto part = [&unset](NSInteger count) { return unset(count) ? 0.0 : static_cast<double>(count); };
+        return NSDate::dateWithTimeIntervalSince1970(date->timeIntervalSince1970() + part(components->hour()) * 3600
+            + part(components->minute()) * 60 + part(components->second()));
+    }
     return m_cal->dateByAddingComponentsToDateOptions(components, date);
 }
 

@@ -35,10 +35,21 @@ public:
     Value longestLabel() override;
     // The data source's tick values (dates or seconds since 1970) in internal units.
     std::optional<std::vector<double>> manualGenerateTickMarks() override;
-    // Exact calendar steps from the first major tick to the anchor.
+    // The index among the first n ticks of the one whose distance from the anchor's tick is a
+    // whole number of n-tick strides.
     int32_t indexOfFirstLabel(int32_t n) override;
     void updateInternalTickFrequencies(CGSize* labelSize) override;
-    virtual double jumpToFirstTickValueWithMinimumAlignedToAnchorPoint(double minimum, double anchor) const;
+    // A tick among the anchor's calendar multiples of a frequency: its seconds since 1970 and
+    // how many frequencies it lies from the anchor.
+    struct AnchoredTick {
+        double seconds;
+        double multiples;
+    };
+    // The first of the anchor's multiples of the frequency at or after the given seconds since
+    // 1970, computed with a few calendar operations however far the anchor lies; nullopt when
+    // the calendar cannot count that far from the anchor.
+    std::optional<AnchoredTick> firstAnchoredTickAtOrAfter(double seconds, const LChartDateFrequency& frequency) const;
+    // The first tick at or after the visible minimum (internal units).
     Value firstTickIsMajor(bool major);
     Value firstMajorTick() override { return firstTickIsMajor(true); }
     Value firstMinorTick() override { return firstTickIsMajor(false); }
@@ -75,6 +86,10 @@ protected:
     void initialiseDateTimeAxis();
     Ref<NSDateFormatter> dateFormatter() const;
     double alterInternalTickMarkValue(double value, bool major, bool negate) const;
+    // The anchor in seconds since 1970 (the reference date when none is set).
+    double anchorSeconds() const;
+    // The anchor plus `multiples` times the frequency, in one calendar sum.
+    std::optional<double> anchorMultiple(double anchor, const LChartDateFrequency& frequency, double multiples) const;
 
 private:
     bool m_userHasSetFormatString { false };

@@ -138,11 +138,6 @@ Ref<NSDate> LChartDiscontinuousDateTimeAxis::dateFromApplyingComponentsToDateGoi
     return result;
 }
 
-double LChartDiscontinuousDateTimeAxis::jumpToFirstTickValueWithMinimumAlignedToAnchorPoint(double, double anchor) const
-{
-    return anchor;
-}
-
 Ref<LChartAxis> LChartDiscontinuousDateTimeAxis::stubCopyOfAxisForDataLoading() const
 {
     auto copy

@@ -41,8 +41,6 @@ public:
     Value transformValueToExternal(const Value& value) const override;
     Ref<NSDate> dateFromApplyingComponentsToDateGoingBackwardsMajor(
         const Ref<NSDateComponents>& components, const Ref<NSDate>& date, bool backwards, bool major) const override;
-    // First ticks are always found by calendar steps from the anchor.
-    double jumpToFirstTickValueWithMinimumAlignedToAnchorPoint(double minimum, double anchor) const override;
     Ref<LChartAxis> stubCopyOfAxisForDataLoading() const override;
     void reconfigureFromStubbedAxisCopy(const LChartAxis& copy) override;
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -150,7 +151,7 @@ void LChartNumberAxis::updateInternalTickFrequencies(CGSize* labelSize)
         if (labelSize)
             *labelSize = size;
         double count = std::floor(span / major);
-        int32_t n = std::isfinite(count) ? static_cast<int32_t>(count) : -1;
+        int32_t n = std::isfinite(count) ? clampedTickCount(count) : -1;
         // A span that is not a positive finite number has no frequency to find.
         if (!(span > 0) || !std::isfinite(major) || spaceForLabelsWithLabelSizeScalers(n, labelSizeScalers()))
             return;
@@ -345,9 +346,14 @@ Ref<LChartLogarithmicAxis> LChartLogarithmicAxis::initWithRange(const Ref<LChart
 double LChartLogarithmicAxis::logValue(double value) const
 {
     double logBase = std::log10(m_base.doubleValue());
-    if (logBase != 0 && value > 0)
-        return std::log10(value) / logBase;
-    return 0;
+    if (logBase == 0)
+        return 0;
+    // Values without a logarithm (zero, negatives, NaN) have no place on the axis: NaN, which
+    // the loader leaves out like any value it cannot place, rather than a finite stand-in that
+    // would draw them at 1 and stretch the range. Infinity stays infinite and is left out too.
+    if (!(value > 0))
+        return std::numeric_limits<double>::quiet_NaN();
+    return std::log10(value) / logBase;
 }
 
 Value LChartLogarithmicAxis::transformValueToInternal(const Value& value) const

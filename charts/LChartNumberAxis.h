@@ -77,7 +77,8 @@ public:
     static Ref<LChartLogarithmicAxis> init();
     static Ref<LChartLogarithmicAxis> initWithRange(const Ref<LChartRange>& range);
 
-    // log to the base; 0 for values ≤ 0 or a base whose logarithm is 0.
+    // log to the base; NaN for values without a logarithm (zero, negatives, NaN), which the
+    // loader leaves out; 0 for every value when the base's logarithm is 0.
     double logValue(double value) const;
     // Non-numbers are logged and give nil.
     Value transformValueToInternal(const Value& value) const override;

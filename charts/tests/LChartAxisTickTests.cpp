@@ -352,6 +352,50 @@ TEST(LChartAxis, TickPassesEndOnHugeSpansAndTinyFrequencies)
     }
 }
 
+TEST(LChartAxis, ATinyUserFrequencyLabelsOnlyTheTickOnTheAnchor)
+{
+    // Over a span of a million, these frequencies give 1e9 to 1e306 ticks: with 400 points
+    // for labels dozens of points wide, one tick in a million at most carries a label, so of
+    // the 1000 ticks a pass makes at most one, the one on the anchor (0) if it is among them.
+    for (double frequency : { 1e-3, 1e-11, 1e-300 }) {
+        SCOPED_TRACE(frequency);
+        TickFixture f(0, 1e6);
+        f.axis->setMajorTickFrequency(Value(frequency));
+        f.draw(true);
+        EXPECT_EQ(f.values(true).size(), 1000u);
+        auto labelled = f.labelled();
+        EXPECT_LE(labelled.size(), 1u);
+        EXPECT_TRUE(labelled.empty() || labelled.front() == 0) << labelled.front();
+    }
+}
+
+TEST(LChartAxis, CategoryTicksBelowAHugeDataMaximumStayInUse)
+{
+    // A data range reaching past the largest 32-bit integer: the ticks inside it are neither
+    // ghosts nor disabled.
+    FakeAxisChart chart;
+    chart.drawer.frameRect = { { 40, 10 }, { 400, 300 } };
+    auto axis = LChartCategoryAxis::init();
+    axis->setChart(&chart);
+    axis->setAnimationEnabled(false);
+    axis->setAllowPanningOutOfMaxRange(true);
+    axis->style()->majorTickStyle()->setShowTicks(true);
+    axis->style()->majorTickStyle()->setShowLabels(true);
+    axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
+    for (const char* name : { "a", "b", "c", "d", "e", "f" })
+        axis->addCategoryForValue(Value(name));
+    axis->setDataRangeInternal(LChartNumberRange::initWithMinimumAndMaximum(Value(0.0), Value(3e9)));
+    axis->setRangeInternalWithMinimumAndMaximum(Value(0.0), Value(5.0));
+    axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(chart.drawer.frameRect, &chart.drawer, true);
+    // The first category's label would stand out of the chart, so ticks start at 1.
+    std::vector<double> enabled;
+    for (const auto& tick : axis->tickMarks())
+        if (tick->isMajor() && tick->tickEnabled() && tick->value() <= 5)
+            enabled.push_back(tick->value());
+    EXPECT_EQ(enabled, (std::vector<double> { 1, 2, 3, 4, 5 }));
+    axis->setChart(nullptr);
+}
+
 TEST(LChartAxis, RefusesARangeWhoseSpanIsNotFinite)
 {
     auto range = [](const TickFixture& f) {

@@ -2,11 +2,13 @@
 
 #include "charts/LChartAxisStyle.h"
 #include "charts/LChartDateRange.h"
+#include "charts/LChartDiscontinuousDateTimeAxis.h"
 #include "charts/LChartTickLabelFormatter.h"
 #include "charts/LChartTickMark.h"
 #include "charts/tests/ChartAxisFixtures.h"
 #include "charts/tests/ChartTestSupport.h"
 #include "foundation/NSCalendar.h"
+#include "foundation/NSDate.h"
 #include "foundation/NSDateFormatter.h"
 #include "foundation/NSTimeZone.h"
 #include "testing/LogCapture.h"
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -218,9 +223,10 @@ TEST(LChartDateTimeAxis, LabelStrideStartsAtTheTickOnTheAnchor)
     } cases[] = {
         { "anchor on the first tick", 0, 0, 0 },
         { "anchor on the second tick", 0, 31, 1 },
-        // 31 January steps to 28 February and back to 28 January, so no tick meets the anchor
-        // exactly: every second tick from the second one on is labelled rather than none.
-        { "anchor that calendar steps cannot retrace", 59, 30, 1 },
+        // 31 January steps to 28 February and back to 28 January, but ticks are counted as
+        // multiples of the anchor (31 March is its second): labels fall on even multiples.
+        { "anchor on the 31st, which calendar steps cannot retrace", 59, 30, 0 },
+        { "anchor on the 31st, an odd number of months before the range", 90, 30, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +234,9 @@ TEST(LChartDateTimeAxis, LabelStrideStartsAtTheTickOnTheAnchor)
         chart.drawer.frameRect.size = { 1e7, 1e7 };
         auto axis = axisOver(chart, kNewYear2014, 700 * kDay);
         axis->setCal(utc);
-        axis->setRangeInternalWithMinimumAndMaximum(Value(c.rangeStartDays * kDay), Value(700 * kDay));
+        // 641 days: monthly ticks.
+        axis->setRangeInternalWithMinimumAndMaximum(
+            Value(c.rangeStartDays * kDay), Value((c.rangeStartDays + 641) * kDay));
         axis->updateInternalTickFrequencies(nullptr);
         ASSERT_EQ(axis->internalMajorFrequency()->description().find("M=1,") != std::string::npos, true);
         axis->setAnchorPoint(Value(kNewYear2014 + c.anchorDays * kDay));
@@ -260,5 +268,116 @@ TEST(LChartDateTimeAxis, CanCountTheVisibleSpanWithoutItsSkippedTime)
         EXPECT_NE(axis->internalMajorFrequency()->description().find(c.major), std::string::npos)
             << axis->internalMajorFrequency()->description();
         axis->setChart(nullptr);
+    }
+}
+
+TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
+{
+    auto utc = NSCalendar::calendarWithIdentifier("gregorian");
+    utc->setTimeZone(NSTimeZone::timeZoneWithName("UTC"));
+    constexpr double kMarch2026 = 1773100800; // 2026-03-10 00:00:00 UTC
+    constexpr double kYear2000 = 946684800;
+    struct Anchor {
+        const char* name;
+        double seconds;
+        bool withinTheCalendar; // whether the calendar can count from it to the range
+    };
+    const Anchor anchors[] = {
+        { "in 1970", 0, true },
+        { "at the start of the year 0", -62167219200, true },
+        { "inside the range, off the hour", kMarch2026 + 45296, true }, // 12:34:56
+        { "300,000 years before 1970", -9.46728e12, true },
+        { "300,000 years after 1970", 9.46728e12, true },
+        { "beyond the calendar's reach", -1e300, false },
+    };
+    using D = LChartDateFrequency;
+    struct Frequency {
+        const char* name;
+        std::function<Ref<D>()> make; // unset: chosen by the axis
+    };
+    const Frequency frequencies[] = {
+        { "automatic", nullptr },
+        { "1 second", [] { return D::initWithSecond(1); } },
+        { "15 minutes", [] { return D::initWithMinute(15); } },
+        { "6 hours", [] { return D::initWithHour(6); } },
+        { "1 day", [] { return D::initWithDay(1); } },
+        { "1 week", [] { return D::initWithWeek(1); } },
+        { "1 month", [] { return D::initWithMonth(1); } },
+        { "2 years", [] { return D::initWithYear(2); } },
+    };
+    const std::pair<double, double> ranges[]
+        = { { kMarch2026, kMarch2026 + kDay }, { kYear2000, kYear2000 + 30 * 365.25 * kDay } };
+    for (bool discontinuous : { false, true }) {
+        for (const auto& anchor : anchors) {
+            for (const auto& frequency : frequencies) {
+                for (const auto& [from, to] : ranges) {
+                    std::string name = std::string(discontinuous ? "discontinuous axis" : "axis") + ", anchor "
+                        + anchor.name + ", " + frequency.name + ", " + (to - from > kDay ? "thirty years" : "a day");
+                    SCOPED_TRACE(name);
+                    LabelChart chart;
+                    chart.drawer.frameRect = { { 40, 10 }, { 400, 300 } };
+                    Ref<LChartDateTimeAxis> axis
+                        = discontinuous ? LChartDiscontinuousDateTimeAxis::init() : LChartDateTimeAxis::init();
+                    axis->setChart(&chart);
+                    axis->setCal(utc);
+                    axis->setAnimationEnabled(false);
+                    axis->setAllowPanningOutOfMaxRange(true);
+                    axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
+                    axis->style()->majorTickStyle()->setShowTicks(true);
+                    axis->style()->majorTickStyle()->setShowLabels(true);
+                    axis->style()->minorTickStyle()->setShowTicks(true);
+                    axis->setRefDate(from);
+                    axis->setAnchorPoint(Value(anchor.seconds));
+                    axis->setRangeInternalWithMinimumAndMaximum(Value(0.0), Value(to - from));
+                    if (frequency.make)
+                        axis->setMajorTickFrequency(Value(frequency.make()));
+                    {
+                        HangGuard guard(std::chrono::seconds(20), "a date-axis drawing pass, " + name);
+                        axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(
+                            chart.drawer.frameRect, &chart.drawer, true);
+                    }
+                    EXPECT_FALSE(axis->tickMarks().empty());
+                    EXPECT_LE(axis->tickMarks().size(), 2000u);
+
+                    // The first major tick is the first one at or after the range's start among
+                    // those the anchor's calendar multiples of the frequency give.
+                    auto major = axis->internalMajorFrequency();
+                    double first = axis->firstMajorTick().doubleValue() + from;
+                    axis->setChart(nullptr);
+                    ASSERT_TRUE(major);
+                    EXPECT_GE(first, from);
+                    double seconds = major->toSeconds();
+                    if (major->denomination() <= D::Week) {
+                        EXPECT_LT(first - seconds, from);
+                        if (anchor.withinTheCalendar) {
+                            EXPECT_EQ(std::fmod(first - anchor.seconds, seconds), 0) << std::fixed << first;
+                        }
+                        continue;
+                    }
+                    auto units
+                        = static_cast<NSCalendarUnit>(NSCalendarUnitEra | NSCalendarUnitYear | NSCalendarUnitMonth
+                            | NSCalendarUnitDay | NSCalendarUnitHour | NSCalendarUnitMinute | NSCalendarUnitSecond);
+                    auto tick = utc->componentsFromDate(units, NSDate::dateWithTimeIntervalSince1970(first));
+                    // Less than one step (of the longest months and years) after the start.
+                    EXPECT_LT(first - from,
+                        major->denomination() == D::Month ? major->month() * 31 * kDay : major->year() * 366 * kDay);
+                    if (!anchor.withinTheCalendar)
+                        continue;
+                    auto start = utc->componentsFromDate(units, NSDate::dateWithTimeIntervalSince1970(anchor.seconds));
+                    // Years before the common era count down from 1 (1 BC is the year 0).
+                    auto year = [](const NSDateComponents& c) {
+                        return c.era() == 0 ? 1 - int64_t(c.year()) : int64_t(c.year());
+                    };
+                    int64_t months = (year(*tick) - year(*start)) * 12 + tick->month() - start->month();
+                    EXPECT_EQ(months % (major->denomination() == D::Month ? major->month() : 12 * major->year()), 0);
+                    // The anchor's day, or the month's last day where the month is shorter.
+                    NSRange days = utc->rangeOfUnitInUnitForDate(
+                        NSCalendarUnitDay, NSCalendarUnitMonth, NSDate::dateWithTimeIntervalSince1970(first));
+                    EXPECT_EQ(tick->day(), std::min<NSInteger>(start->day(), static_cast<NSInteger>(days.length)));
+                    EXPECT_EQ(tick->hour() * 3600 + tick->minute() * 60 + tick->second(),
+                        start->hour() * 3600 + start->minute() * 60 + start->second());
+                }
+            }
+        }
     }
 }

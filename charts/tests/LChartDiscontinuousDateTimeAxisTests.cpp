@@ -90,7 +90,16 @@ TEST(LChartDiscontinuousDateTimeAxis, CompressesSkippedTimeAndStepsBackOverIt)
     auto forward = f.axis->dateFromApplyingComponentsToDateGoingBackwardsMajor(
         day->dateComponents(), NSDate::dateWithTimeIntervalSince1970(kWednesday + 2 * kDay), false, true);
     EXPECT_EQ(forward->timeIntervalSince1970(), kWednesday + 3 * kDay); // forwards lands where it lands
-    EXPECT_EQ(f.axis->jumpToFirstTickValueWithMinimumAlignedToAnchorPoint(100, 7), 7);
+    // The first daily tick at or after Friday noon is found in real time from the anchor (the
+    // Wednesday of the reference date), not by dividing compressed time: Saturday 00:00, which
+    // lies in the weekend and so stands at the weekend's place.
+    f.axis->setAnimationEnabled(false);
+    f.axis->setAllowPanningOutOfMaxRange(true);
+    f.axis->setRangeInternalWithMinimumAndMaximum(Value(0.5 * kDay), Value(6 * kDay));
+    f.axis->setInternalMajorTickFrequency(Value(LChartDateFrequency::initWithDay(1)));
+    EXPECT_EQ(f.axis->firstMajorTick().doubleValue(), kDay);
+    f.axis->setRangeInternalWithMinimumAndMaximum(Value(1.5 * kDay), Value(6 * kDay));
+    EXPECT_EQ(f.axis->firstMajorTick().doubleValue(), 2 * kDay); // Tuesday 00:00
 
     auto stub = std::dynamic_pointer_cast<LChartDiscontinuousDateTimeAxis>(f.axis->stubCopyOfAxisForDataLoading());
     ASSERT_TRUE(stub);

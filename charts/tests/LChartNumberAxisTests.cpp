@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -162,7 +163,14 @@ TEST(LChartLogarithmicAxis, MapsDecadesToWholeNumbers)
     EXPECT_EQ(axis->base().intValue(), 10);
     EXPECT_DOUBLE_EQ(axis->transformValueToInternal(Value(1000)).doubleValue(), 3);
     EXPECT_DOUBLE_EQ(axis->transformValueToExternal(Value(3)).doubleValue(), 1000);
-    EXPECT_EQ(axis->transformValueToInternal(Value(-5)).doubleValue(), 0);
+    // Zero, negatives and NaN have no logarithm: no place on the axis (the loader leaves them
+    // out), not the place of the value 1.
+    for (double none : { -5.0, 0.0, -std::numeric_limits<double>::infinity(), std::nan("") }) {
+        SCOPED_TRACE(none);
+        EXPECT_TRUE(std::isnan(axis->transformValueToInternal(Value(none)).doubleValue()));
+    }
+    EXPECT_EQ(axis->transformValueToInternal(Value(std::numeric_limits<double>::infinity())).doubleValue(),
+        std::numeric_limits<double>::infinity());
     EXPECT_EQ(axis->defaultBaseline(), 1.0);
     EXPECT_TRUE(axis->transformValueToInternal(Value("x")).isNil());
     ASSERT_EQ(log.messages().size(), 1u);

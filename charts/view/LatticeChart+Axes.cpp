@@ -387,27 +387,49 @@ LChartAxis* LatticeChart::axisForSeriesAmongAxes(int32_t orientation, int32_t se
     return chosen.get();
 }
 
-Ref<LChartAxis> LatticeChart::createAxisFromDataWithOrientation(int32_t orientation) const
+Ref<LChartAxis> LatticeChart::axisForValue(const Value& value)
 {
-    if (m_series.empty() || m_series.front()->dataSeries()->dataPoints().empty())
-        return nullptr;
-    const auto& first = m_series.front()->dataSeries()->dataPoints().front();
-    Value value = orientation == 0 ? first->xValue() : first->yValue();
-    Ref<LChartAxis> axis;
     if (value.isDate())
-        axis = LChartDateTimeAxis::init();
-    else if (value.isNumber())
-        axis = LChartNumberAxis::init();
-    else if (!value.isNilOrNull())
-        axis = LChartCategoryAxis::init();
-    if (!axis)
-        return nullptr;
+        return LChartDateTimeAxis::init();
+    if (value.isNumber())
+        return LChartNumberAxis::init();
+    if (!value.isNilOrNull())
+        return LChartCategoryAxis::init();
+    return nullptr;
+}
+
+Ref<LChartAxis> LatticeChart::axisMadeFromPoints(const LChartDataLoader::SeriesPoints& read, int32_t orientation)
+{
+    // The first point the load keeps: the first one, passing over any without a finite place.
+    for (int32_t i = 0; i < read.count && static_cast<size_t>(i) < read.points.size(); ++i) {
+        const auto& point = read.points[static_cast<size_t>(i)];
+        if (!point || !LChartDataLoader::pointHasFinitePlace(*point))
+            continue;
+        auto axis = axisForValue(orientation == 0 ? point->sChartXValue() : point->sChartYValue());
+        if (axis)
+            axis->setAxisOrientation(orientation);
+        return axis;
+    }
+    return nullptr;
+}
+
+Ref<LChartAxis> LatticeChart::takeAxisMadeFromData(const Ref<LChartAxis>& axis, int32_t orientation) const
+{
     LatticeChartLog::logInfoWithMessageFromSource(Value::dictionary({ { Value("Axis"), Value(axis->description()) } }),
         NSString::stringWithFormat("Defaulting %c-axis", orientation == 0 ? 'x' : 'y'), this);
     for (const auto& series : m_series)
         if (auto cartesian = asCartesian(series))
             axis->linkSeries(cartesian);
     return axis;
+}
+
+Ref<LChartAxis> LatticeChart::createAxisFromDataWithOrientation(int32_t orientation) const
+{
+    if (m_series.empty() || m_series.front()->dataSeries()->dataPoints().empty())
+        return nullptr;
+    const auto& first = m_series.front()->dataSeries()->dataPoints().front();
+    auto axis = axisForValue(orientation == 0 ? first->xValue() : first->yValue());
+    return axis ? takeAxisMadeFromData(axis, orientation) : nullptr;
 }
 
 std::vector<Ref<LChartAxis>> LatticeChart::allAxes() const

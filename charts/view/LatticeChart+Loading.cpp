@@ -103,17 +103,9 @@ void LatticeChart::decrementQueueSize()
 void LatticeChart::loadOnMainThread()
 {
     notifyWillStartLoadingData();
-    bool hadAxes = !m_xAxes.empty() && !m_yAxes.empty();
-    auto load = [this] {
-        auto entries = loadNewChartSeriesEntries();
-        auto groups = groupAndMapSeries(entries);
-        updateChartWithNewChartSeriesNewSeriesGroups(entries, groups);
-    };
-    load();
-    // Axes just made from the data: the series were read before there were axes to map
-    // them, so they are read again against the new axes.
-    if (!hadAxes && !m_isRadial && !m_xAxes.empty() && !m_yAxes.empty())
-        load();
+    auto entries = loadNewChartSeriesEntries();
+    auto groups = groupAndMapSeries(entries);
+    updateChartWithNewChartSeriesNewSeriesGroups(entries, groups);
     notifyDidFinishLoadingData();
 }
 
@@ -141,27 +133,16 @@ void LatticeChart::queueLoad(bool readInBackground)
             self->notifyWillStartLoadingData();
             snapshot = self->makeLoadSnapshot();
         });
-        // Axes just made from the data: the series were read before there were axes to map
-        // them, so they are read once more against the new axes, as a load on the main thread
-        // does.
-        for (bool again = true, first = true; again; first = false) {
-            auto entries = self->loadEntriesFromSnapshot(snapshot);
-            auto groups = self->groupAndMapSeries(entries);
-            bool radial = self->m_loadingIsRadial;
-            dispatch_sync(dispatch_get_main_queue(), [&] {
-                bool hadAxes = !self->m_xAxes.empty() && !self->m_yAxes.empty();
-                self->m_isRadial = radial;
-                self->updateChartWithNewChartSeriesNewSeriesGroups(entries, groups);
-                again = first && !hadAxes && !radial && !self->m_xAxes.empty() && !self->m_yAxes.empty();
-                if (again) {
-                    snapshot = self->makeLoadSnapshot();
-                    return;
-                }
-                self->notifyDidFinishLoadingData();
-                self->stopLoadingIndicator();
-                self->setNeedsLayout();
-            });
-        }
+        auto entries = self->loadEntriesFromSnapshot(snapshot);
+        auto groups = self->groupAndMapSeries(entries);
+        bool radial = self->m_loadingIsRadial;
+        dispatch_sync(dispatch_get_main_queue(), [&] {
+            self->m_isRadial = radial;
+            self->updateChartWithNewChartSeriesNewSeriesGroups(entries, groups);
+            self->notifyDidFinishLoadingData();
+            self->stopLoadingIndicator();
+            self->setNeedsLayout();
+        });
         self->decrementQueueSize();
     });
 }
@@ -296,6 +277,10 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
 
     std::vector<LChartNewSeriesEntry> entries;
     std::vector<Ref<LChartAxisSeries>> loaded;
+    // A chart without axes of an orientation takes one from its data: made here from the first
+    // point of the first series, loaded against like the stub of an axis the chart has, and
+    // taken by the chart at the swap-in, so the data source is read once.
+    Ref<LChartAxis> made[2];
     int32_t index = 0;
     for (const auto& offered : loader->emptyChartSeries()) {
         auto series = std::dynamic_pointer_cast<LChartSeries>(offered);
@@ -308,20 +293,30 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
             series->applyStylesFromThemeAtStyleIndexPreservingSetValues(*snapshot.theme, index, true);
         LChartAxis* x = axisForSeriesAmongAxes(0, index, snapshot.xAxes, snapshot.yAxes);
         LChartAxis* y = axisForSeriesAmongAxes(1, index, snapshot.xAxes, snapshot.yAxes);
-        Ref<LChartAxis> xStub = x ? stubs[x->axisKey()] : nullptr;
-        Ref<LChartAxis> yStub = y ? stubs[y->axisKey()] : nullptr;
-        // Without axes (a chart whose axes come from its data) the points are loaded against
-        // throwaway number axes.
-        Ref<LChartAxis> xLoad = xStub ? xStub : Ref<LChartAxis>(LChartNumberAxis::init());
-        Ref<LChartAxis> yLoad = yStub ? yStub : Ref<LChartAxis>(LChartNumberAxis::init());
-        loader->populateChartSeriesAtIndexXAxisYAxis(offered, index, *xLoad, *yLoad);
-        entries.push_back({ series, xStub, yStub });
+        auto read = loader->readPointsOfSeriesAtIndex(offered, index);
+        Ref<LChartAxis> mapping[2] = { x ? stubs[x->axisKey()] : nullptr, y ? stubs[y->axisKey()] : nullptr };
+        for (int32_t orientation : { 0, 1 }) {
+            if (mapping[orientation] || isRadial())
+                continue;
+            if (entries.empty())
+                made[orientation] = axisMadeFromPoints(read, orientation);
+            mapping[orientation] = made[orientation];
+        }
+        // Without an axis at all (a radial chart, or data with no first value) the points are
+        // loaded against throwaway number axes.
+        Ref<LChartAxis> xLoad = mapping[0] ? mapping[0] : Ref<LChartAxis>(LChartNumberAxis::init());
+        Ref<LChartAxis> yLoad = mapping[1] ? mapping[1] : Ref<LChartAxis>(LChartNumberAxis::init());
+        loader->fillChartSeriesAtIndexFromPointsXAxisYAxis(offered, index, read, *xLoad, *yLoad);
+        entries.push_back({ series, mapping[0], mapping[1] });
         if (auto cartesian = asCartesian(series))
             loaded.push_back(cartesian);
         ++index;
     }
     for (const auto& [key, stub] : stubs)
         stub->initialiseAxisIfNeededFromChartSeries(loaded);
+    for (const auto& axis : made)
+        if (axis)
+            axis->initialiseAxisIfNeededFromChartSeries(loaded);
     // A load on the loading queue leaves the reload flag alone: the layout pass that queued it
     // cleared it, and a reload asked for while it reads must survive to the next layout pass.
     return entries;
@@ -386,14 +381,22 @@ void LatticeChart::updateChartWithNewChartSeriesNewSeriesGroups(
         for (const auto& axis : m_yAxes)
             axis->removeViews();
     } else {
-        // Axes made from the data; a chart whose data gives no first value stays without them
-        // (and undrawn) until data arrives.
-        if (m_xAxes.empty())
-            if (auto axis = createAxisFromDataWithOrientation(0))
+        // Axes made from the data (by the load, which mapped the series against them); a chart
+        // whose data gives no first value stays without them (and undrawn) until data arrives.
+        // A chart that had no axes when the load began has none now: axes are never all removed.
+        for (int32_t orientation : { 0, 1 }) {
+            if (!(orientation == 0 ? m_xAxes : m_yAxes).empty())
+                continue;
+            const Ref<LChartAxis>* made = entries.empty()
+                ? nullptr
+                : &(orientation == 0 ? entries.front().xAxisForMapping : entries.front().yAxisForMapping);
+            auto axis = made && *made ? takeAxisMadeFromData(*made, orientation)
+                                      : createAxisFromDataWithOrientation(orientation);
+            if (axis && orientation == 0)
                 addXAxis(axis);
-        if (m_yAxes.empty())
-            if (auto axis = createAxisFromDataWithOrientation(1))
+            else if (axis)
                 addYAxis(axis);
+        }
         if (m_xAxes.empty() || m_yAxes.empty()) {
             m_seriesGroups.clear();
         } else {
@@ -413,11 +416,16 @@ void LatticeChart::updateChartWithNewChartSeriesNewSeriesGroups(
                 LChartAxis* x = axisWithOrientationForSeriesWithIndex(0, static_cast<int32_t>(i));
                 LChartAxis* y = axisWithOrientationForSeriesWithIndex(1, static_cast<int32_t>(i));
                 x->linkSeries(series);
-                if (entry.xAxisForMapping)
-                    x->reconfigureFromStubbedAxisCopy(*entry.xAxisForMapping);
                 y->linkSeries(series);
-                if (entry.yAxisForMapping)
-                    y->reconfigureFromStubbedAxisCopy(*entry.yAxisForMapping);
+                // Only the axis' own stub hands back what the load found. An axis made from the
+                // data mapped the series itself: it only takes its GL range from that mapping.
+                for (auto [axis, stub] :
+                    { std::pair { x, entry.xAxisForMapping.get() }, std::pair { y, entry.yAxisForMapping.get() } }) {
+                    if (stub == axis)
+                        axis->updateGlRange();
+                    else if (stub && stub->axisKey() == axis->axisKey())
+                        axis->reconfigureFromStubbedAxisCopy(*stub);
+                }
             }
             for (const auto& group : m_seriesGroups) {
                 for (const auto& axis : m_xAxes)

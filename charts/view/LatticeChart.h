@@ -2,6 +2,7 @@
 
 #include "charts/LChartAxisHost.h"
 #include "charts/LChartCartesianSeries.h"
+#include "charts/LChartDataLoader.h"
 #include "charts/LChartDatasource.h"
 #include "charts/LChartHitTestHost.h"
 #include "foundation/FoundationForward.h"
@@ -380,6 +381,13 @@ private:
     };
     LoadSnapshot makeLoadSnapshot() const;
     std::vector<LChartNewSeriesEntry> loadEntriesFromSnapshot(const LoadSnapshot& snapshot);
+    // A number, date-time or category axis for a date, a number or another value; null for nil.
+    static Ref<LChartAxis> axisForValue(const Value& value);
+    // The axis of the given orientation that the first point a load keeps of a series calls for;
+    // null when it keeps none. Any thread: the axis belongs to no chart yet.
+    static Ref<LChartAxis> axisMadeFromPoints(const LChartDataLoader::SeriesPoints& read, int32_t orientation);
+    // Announces an axis made from the data and links every series to it; returns the axis.
+    Ref<LChartAxis> takeAxisMadeFromData(const Ref<LChartAxis>& axis, int32_t orientation) const;
     // The axis a series belongs to among the given axis lists (see
     // axisWithOrientationForSeriesWithIndex).
     LChartAxis* axisForSeriesAmongAxes(int32_t orientation, int32_t seriesIndex,

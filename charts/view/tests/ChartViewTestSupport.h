@@ -4,9 +4,11 @@
 #include "charts/LChartDataPoint.h"
 #include "charts/LChartDonutSeries.h"
 #include "charts/LChartLineSeries.h"
+#include "charts/LChartNumberAxis.h"
 #include "charts/view/LChartDelegate.h"
 #include "charts/view/LatticeChart.h"
 #include "gles/SoftwareRendering.h"
+#include "testing/Drain.h"
 #include "testing/HostedWindow.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,29 @@ protected:
         chart->setDatasource(&source);
         chart->setNeedsLayout();
         m_host->settle(0);
+        return chart;
+    }
+    // Shows the chart fed by `data` (`source` when none is given), loads it in the layout pass
+    // or on its loading queue, and settles once the load is done.
+    Ref<LatticeChart> showLoaded(const Ref<LatticeChart>& chart, bool background, LChartDatasource* data = nullptr)
+    {
+        chart->setLoadDataInBackground(background);
+        m_host->root()->view()->addSubview(chart);
+        chart->setDatasource(data ? data : &source);
+        chart->setNeedsLayout();
+        m_host->settle(0);
+        drainAll();
+        m_host->settle(0);
+        return chart;
+    }
+    // A chart over a number x axis and a logarithmic y axis in base 2, not yet shown.
+    static Ref<LatticeChart> chartWithABase2LogarithmicYAxis()
+    {
+        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 3);
+        auto axis = std::dynamic_pointer_cast<LChartLogarithmicAxis>(chart->yAxes().front());
+        EXPECT_TRUE(axis);
+        if (axis)
+            axis->setBase(Value(2));
         return chart;
     }
     // A chart in the window that reads its data source on its loading queue, not yet laid out.

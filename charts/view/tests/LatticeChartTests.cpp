@@ -119,8 +119,9 @@ TEST_F(LatticeChartTest, AChartWithNoAxesAndNoDataIsLeftUndrawn)
     ASSERT_NE(chart->xAxis(), nullptr);
     ASSERT_NE(chart->yAxis(), nullptr);
     EXPECT_TRUE(chart->xAxis()->isKindOfClass(LChartNumberAxis::classObject()));
-    // The series is read again against the new axes, grouped and drawn.
-    EXPECT_EQ(source.loads, 3);
+    // The reload reads the data source once: the series is mapped against the axes made from
+    // its data, grouped and drawn.
+    EXPECT_EQ(source.loads, 2);
     ASSERT_EQ(chart->seriesGroups().size(), 1u);
     EXPECT_EQ(chart->seriesGroups().front()->xAxis().get(), chart->xAxis());
     auto y = chart->yAxis()->dataRange();
@@ -153,14 +154,7 @@ TEST_F(LatticeChartTest, ALogarithmicAxisLoadsItsDataInItsOwnBase)
         SCOPED_TRACE(background ? "loaded in the background" : "loaded in the layout pass");
         // Base 2: 2 is 1 and 1024 is 10 inside the axis (base 10 would give 0.30103 and 3.0103).
         source.data = { { { 0, 2 }, { 1, 1024 } } };
-        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 3);
-        auto axis = std::dynamic_pointer_cast<LChartLogarithmicAxis>(chart->yAxes().front());
-        ASSERT_TRUE(axis);
-        axis->setBase(Value(2));
-        chart->setLoadDataInBackground(background);
-        show(chart);
-        drainAll();
-        m_host->settle(0);
+        auto chart = showLoaded(chartWithABase2LogarithmicYAxis(), background);
         auto range = chart->yAxis()->dataRangeInternal();
         ASSERT_TRUE(range);
         EXPECT_NEAR(range->min(), 1, 1e-6);

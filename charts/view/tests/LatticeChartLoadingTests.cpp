@@ -1,0 +1,357 @@
+#include "charts/view/LatticeChart.h"
+
+#include "charts/LChartCategoryAxis.h"
+#include "charts/LChartDataSeries.h"
+#include "charts/LChartDateTimeAxis.h"
+#include "charts/LChartInternalDataPoint.h"
+#include "charts/LChartNumberAxis.h"
+#include "charts/LChartRange.h"
+#include "charts/LChartSeriesGroup.h"
+#include "charts/tests/ChartTestSupport.h"
+#include "charts/view/LChartCanvas.h"
+#include "charts/view/tests/ChartViewTestSupport.h"
+#include "foundation/NSThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LatticeChartLoadingTest : public ChartViewTest {
+protected:
+    // A chart with a primary axis of the given type on both sides, loaded from `source` in the
+    // layout pass or on the loading queue, and settled.
+    Ref<LatticeChart> load(int32_t axisType, bool background)
+    {
+        return showLoaded(
+            LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 160, 120), axisType, axisType),
+            background);
+    }
+};
+
+// What a load made of its data: the points' internal values, the axes' data ranges, the
+// categories and reference dates the axes derived from it.
+struct Loaded {
+    std::vector<std::pair<double, double>> points;
+    std::pair<double, double> xRange;
+    std::pair<double, double> yRange;
+    std::vector<std::string> xCategories;
+    std::vector<std::string> yCategories;
+    double xReference { 0 };
+    double yReference { 0 };
+    bool allCoordinatesFinite { true };
+
+    explicit Loaded(LatticeChart& chart)
+    {
+        for (const auto& point : chart.series().front()->dataSeries()->dataPoints()) {
+            points.emplace_back(point->xValue().doubleValue(), point->yValue().doubleValue());
+            allCoordinatesFinite
+                = allCoordinatesFinite && std::isfinite(point->xCoord()) && std::isfinite(point->yCoord());
+        }
+        xRange = { chart.xAxis()->dataRangeInternal()->min(), chart.xAxis()->dataRangeInternal()->max() };
+        yRange = { chart.yAxis()->dataRangeInternal()->min(), chart.yAxis()->dataRangeInternal()->max() };
+        if (auto* categories = dynamic_cast<LChartCategoryAxis*>(chart.xAxis()))
+            xCategories = categories->categories();
+        if (auto* categories = dynamic_cast<LChartCategoryAxis*>(chart.yAxis()))
+            yCategories = categories->categories();
+        if (auto* dates = dynamic_cast<LChartDateTimeAxis*>(chart.xAxis()))
+            xReference = dates->refDate();
+        if (auto* dates = dynamic_cast<LChartDateTimeAxis*>(chart.yAxis()))
+            yReference = dates->refDate();
+    }
+    bool operator==(const Loaded&) const = default;
+};
+
+void PrintTo(const Loaded& loaded, std::ostream* os)
+{
+    *os << loaded.points.size() << " points, x " << loaded.xRange.first << ".." << loaded.xRange.second << ", y "
+        << loaded.yRange.first << ".." << loaded.yRange.second << ", " << loaded.xCategories.size() << "/"
+        << loaded.yCategories.size() << " categories, references " << loaded.xReference << "/" << loaded.yReference;
+}
+
+// Records whether each stub copy a load takes of it is made on the main thread.
+class StubThreadAxis final : public LChartNumberAxis {
+public:
+    explicit StubThreadAxis(Passkey key)
+        : LChartNumberAxis(key)
+    {
+    }
+    static Ref<StubThreadAxis> create()
+    {
+        auto axis = make<StubThreadAxis>();
+        axis->initialise();
+        axis->initialiseNumberAxis();
+        return axis;
+    }
+    Ref<LChartAxis> stubCopyOfAxisForDataLoading() const override
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_onMainThread.push_back(NSThread::isMainThread());
+        }
+        return LChartNumberAxis::stubCopyOfAxisForDataLoading();
+    }
+    std::vector<bool> copiesOnMainThread() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_onMainThread;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    mutable std::vector<bool> m_onMainThread;
+};
+
+// Line series like LineSource's, counting every question and noting whether each point was read
+// on the main thread.
+class CountingSource final : public LChartDatasource {
+public:
+    std::vector<std::vector<std::pair<Value, Value>>> data;
+    int32_t seriesCounts { 0 };
+    int32_t seriesMade { 0 };
+    int32_t pointCounts { 0 };
+    int32_t pointReads { 0 };
+    std::vector<bool> readOnMainThread;
+
+    int32_t numberOfSeriesInSChart(LChartLoaderHost&) override
+    {
+        ++seriesCounts;
+        return static_cast<int32_t>(data.size());
+    }
+    Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t) override
+    {
+        ++seriesMade;
+        return LChartLineSeries::init();
+    }
+    int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t series) override
+    {
+        ++pointCounts;
+        return static_cast<int32_t>(data[series].size());
+    }
+    Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t index, int32_t series) override
+    {
+        ++pointReads;
+        readOnMainThread.push_back(NSThread::isMainThread());
+        auto point = LChartDataPoint::init();
+        point->setXValue(data[series][index].first);
+        point->setYValue(data[series][index].second);
+        return point;
+    }
+};
+
+} // namespace
+
+TEST_F(LatticeChartLoadingTest, APointWithAValueThatIsNotFiniteIsLeftOutOnEveryAxisType)
+{
+    FatalErrorsThrow fatal;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Values every axis type takes: positive numbers (a logarithmic axis), seconds since 1970
+    // (date-time axes), texts of numbers (category axes).
+    const std::vector<std::pair<double, double>> finite = { { 10, 20 }, { 100, 200 }, { 1000, 2000 } };
+    struct AxisType {
+        int32_t type;
+        const char* name;
+    };
+    const AxisType types[] = { { 0, "number" }, { 1, "date-time" }, { 2, "category" }, { 3, "logarithmic" },
+        { 4, "discontinuous number" }, { 5, "discontinuous date-time" } };
+    // Each value on x and on y, and each place on x and on y (a chart is dear to make, so not
+    // every combination): the first x decides a date-time axis' reference date, the first
+    // values a category axis' first categories.
+    struct Bad {
+        double value;
+        const char* name;
+        size_t place;
+        const char* placeName;
+        bool onX;
+    };
+    const Bad bad[] = {
+        { nan, "NaN", 0, "first", true },
+        { nan, "NaN", 1, "middle", false },
+        { inf, "+inf", 1, "middle", true },
+        { inf, "+inf", 3, "last", false },
+        { -inf, "-inf", 3, "last", true },
+        { -inf, "-inf", 0, "first", false },
+    };
+    for (bool background : { false, true }) {
+        for (const auto& type : types) {
+            source.data = { finite };
+            auto clean = load(type.type, background);
+            const Loaded expected(*clean);
+            clean->removeFromSuperview();
+            ASSERT_EQ(expected.points.size(), 3u);
+            for (const auto& b : bad) {
+                SCOPED_TRACE(std::string(type.name) + " axes, " + b.name + " as the " + (b.onX ? "x" : "y") + " of the "
+                    + b.placeName + " point, loaded " + (background ? "in the background" : "in the layout pass"));
+                auto points = finite;
+                points.insert(points.begin() + static_cast<std::ptrdiff_t>(b.place),
+                    b.onX ? std::pair { b.value, 50.0 } : std::pair { 50.0, b.value });
+                source.data = { points };
+                try {
+                    auto chart = load(type.type, background);
+                    const Loaded loaded(*chart);
+                    EXPECT_EQ(loaded, expected);
+                    EXPECT_TRUE(loaded.allCoordinatesFinite);
+                    EXPECT_GE(chart->canvas()->framesDrawn(), 1);
+                    chart->removeFromSuperview();
+                } catch (const ChartFatalError& error) {
+                    ADD_FAILURE() << "fatal error: " << error.what();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(LatticeChartLoadingTest, ALogarithmicAxisLeavesOutValuesWithoutALogarithm)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+    };
+    // In base 2, 8 is 3 and 64 is 6: the range of the values with a logarithm.
+    const Case cases[] = {
+        { "NaN and +inf", { nan, 8, 64, inf } },
+        { "-inf", { -inf, 8, 64 } },
+        { "zero", { 8, 0, 64 } },
+        { "negative values", { -8, 8, 64, -0.5 } },
+    };
+    for (bool background : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(
+                std::string(c.name) + (background ? ", loaded in the background" : ", loaded in the layout pass"));
+            source.data = { {} };
+            for (size_t i = 0; i < c.values.size(); ++i)
+                source.data[0].emplace_back(static_cast<double>(i), c.values[i]);
+            auto chart = showLoaded(chartWithABase2LogarithmicYAxis(), background);
+            auto range = chart->yAxis()->dataRangeInternal();
+            ASSERT_TRUE(range);
+            EXPECT_DOUBLE_EQ(range->min(), 3);
+            EXPECT_DOUBLE_EQ(range->max(), 6);
+            const auto& points = chart->series().front()->dataSeries()->dataPoints();
+            ASSERT_EQ(points.size(), 2u);
+            EXPECT_DOUBLE_EQ(points[0]->yCoord(), 3);
+            EXPECT_DOUBLE_EQ(points[1]->yCoord(), 6);
+            chart->removeFromSuperview();
+        }
+    }
+}
+
+TEST_F(LatticeChartLoadingTest, ABackgroundLoadCopiesTheAxesOnTheMainThreadAndReadsOnTheQueue)
+{
+    CountingSource counting;
+    counting.data = { { { Value(0), Value(1) }, { Value(1), Value(3) } } };
+    auto chart = LatticeChart::initWithFrame(CGRectMake(0, 0, 400, 300));
+    auto x = StubThreadAxis::create();
+    chart->addXAxis(x);
+    chart->addYAxis(LChartNumberAxis::init());
+    showLoaded(chart, true, &counting);
+
+    ASSERT_EQ(chart->series().size(), 1u);
+    EXPECT_EQ(chart->series().front()->dataSeries()->dataPoints().size(), 2u);
+    // The copies the load works on are taken where the axes live; the data source is read on
+    // the loading queue.
+    EXPECT_EQ(x->copiesOnMainThread(), std::vector<bool> { true });
+    EXPECT_EQ(counting.readOnMainThread, (std::vector<bool> { false, false }));
+}
+
+TEST_F(LatticeChartLoadingTest, AChartWithoutAxesReadsItsDataSourceOnceAndTakesAxesFromTheData)
+{
+    // 2014-01-01 00:00:00 UTC and a day later.
+    const double newYear = 1388534400;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Value, Value>> points;
+        Class x;
+        Class y;
+    };
+    const Case cases[] = {
+        { "numbers", { { Value(1), Value(2) }, { Value(3), Value(4) } }, LChartNumberAxis::classObject(),
+            LChartNumberAxis::classObject() },
+        { "dates and numbers", { { Value::date(newYear), Value(3.5) }, { Value::date(newYear + 86400), Value(4) } },
+            LChartDateTimeAxis::classObject(), LChartNumberAxis::classObject() },
+        { "names and numbers", { { Value("Mon"), Value(2) }, { Value("Tue"), Value(4) } },
+            LChartCategoryAxis::classObject(), LChartNumberAxis::classObject() },
+    };
+    for (bool background : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(
+                std::string(c.name) + (background ? ", loaded in the background" : ", loaded in the layout pass"));
+            CountingSource counting;
+            counting.data = { c.points };
+            auto chart = showLoaded(LatticeChart::initWithFrame(CGRectMake(0, 0, 400, 300)), background, &counting);
+
+            EXPECT_EQ(counting.seriesCounts, 1);
+            EXPECT_EQ(counting.seriesMade, 1);
+            EXPECT_EQ(counting.pointCounts, 1);
+            EXPECT_EQ(counting.pointReads, 2);
+            ASSERT_NE(chart->xAxis(), nullptr);
+            ASSERT_NE(chart->yAxis(), nullptr);
+            EXPECT_TRUE(chart->xAxis()->isMemberOfClass(c.x)) << chart->xAxis()->className();
+            EXPECT_TRUE(chart->yAxis()->isMemberOfClass(c.y)) << chart->yAxis()->className();
+            // The series was grouped against the chart's own axes, mapped and drawn.
+            ASSERT_EQ(chart->seriesGroups().size(), 1u);
+            EXPECT_EQ(chart->seriesGroups().front()->xAxis().get(), chart->xAxis());
+            EXPECT_EQ(chart->seriesGroups().front()->yAxis().get(), chart->yAxis());
+            EXPECT_TRUE(chart->xAxis()->ownedSeries().size() == 1u);
+            auto y = chart->yAxis()->dataRange();
+            ASSERT_TRUE(y);
+            EXPECT_DOUBLE_EQ(y->max(), 4);
+            const auto& points = chart->series().front()->dataSeries()->dataPoints();
+            ASSERT_EQ(points.size(), 2u);
+            // Each point stands where its axis puts it: the second category, a day after the
+            // first date, at 3 on a number axis.
+            EXPECT_DOUBLE_EQ(
+                points[1]->xCoord(), chart->xAxis()->transformValueToInternal(c.points[1].first).doubleValue());
+            EXPECT_LT(points[0]->xCoord(), points[1]->xCoord());
+            EXPECT_EQ(chart->loadingQueueSize(), 0);
+            EXPECT_GE(chart->canvas()->framesDrawn(), 1);
+            chart->removeFromSuperview();
+        }
+    }
+}
+
+TEST_F(LatticeChartLoadingTest, AppendedPointsWithoutAFinitePlaceAreLeftOutToo)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<int32_t, const char*> types[] = { { 0, "number" }, { 1, "date-time" }, { 2, "category" },
+        { 3, "logarithmic" }, { 5, "discontinuous date-time" } };
+    for (const auto& [type, name] : types) {
+        SCOPED_TRACE(name);
+        source.data = { { { 10, 20 }, { 100, 200 } } };
+        auto chart = load(type, false);
+        source.data[0].insert(source.data[0].end(), { { nan, 50 }, { 1000, 2000 }, { 500, inf } });
+        chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(3, 0);
+        chart->setNeedsLayout();
+        m_host->settle(0);
+        const Loaded appended(*chart);
+        chart->removeFromSuperview();
+
+        source.data = { { { 10, 20 }, { 100, 200 }, { 1000, 2000 } } };
+        auto clean = load(type, false);
+        const Loaded expected(*clean);
+        clean->removeFromSuperview();
+        // The same as a load of the finite points alone, to the last bits of a logarithm (an
+        // append reads its extremes back through the axis; a load's data range passes through
+        // single-precision drawing coordinates).
+        ASSERT_EQ(appended.points.size(), expected.points.size());
+        for (size_t i = 0; i < expected.points.size(); ++i) {
+            EXPECT_NEAR(appended.points[i].first, expected.points[i].first, 1e-9);
+            EXPECT_NEAR(appended.points[i].second, expected.points[i].second, 1e-9);
+        }
+        EXPECT_NEAR(appended.xRange.first, expected.xRange.first, 1e-6);
+        EXPECT_NEAR(appended.xRange.second, expected.xRange.second, 1e-6);
+        EXPECT_NEAR(appended.yRange.first, expected.yRange.first, 1e-6);
+        EXPECT_NEAR(appended.yRange.second, expected.yRange.second, 1e-6);
+        EXPECT_EQ(appended.xCategories, expected.xCategories);
+        EXPECT_EQ(appended.xReference, expected.xReference);
+        EXPECT_TRUE(appended.allCoordinatesFinite);
+    }
+}
