@@ -415,6 +415,142 @@ TEST_F(KESTLiveDataManagerTest, FastStartMakesOneDeltaPollUnlessTheFullAnswerCam
     quick->invalidateTimers();
 }
 
+namespace {
+
+// One step of a poll timeline: move the clock, ask for a poll ("full", "delta", "fast start" or
+// nothing), and the full and delta poll requests made so far.
+struct PollStep {
+    double advance;
+    const char* ask;
+    size_t full, delta;
+};
+
+// Answers to polls of one kind, held back for `delay` seconds of the clock.
+URLStubSpec pollAnswer(bool full, double delay, std::string body = R"({"planes":{}})", int32_t status = 200)
+{
+    return answer(kBase, std::move(body), status, delay,
+        [full](const Ref<NSURLRequest>& r) { return queryHas(r, "bounds") != full; });
+}
+
+} // namespace
+
+// A poll asked for while one of its kind is in flight waits for it and is made once it has ended,
+// however it ended; several such asks make one poll. Polls of the other kind do not wait. At
+// start the fast start makes no delta poll while the map's first one is in flight, and an early
+// delta answer asks for no second full poll while the first is in flight.
+TEST_F(KESTLiveDataManagerTest, OnePollOfEachKindIsInFlightAtATime)
+{
+    auto map = std::make_shared<MapBounds>();
+    URLStubSpec unreachable = pollAnswer(true, 20);
+    unreachable.errorCode = -1004;
+    URLStubSpec unreachableDelta = unreachable;
+    unreachableDelta.matcher = [](const Ref<NSURLRequest>& r) { return queryHas(r, "bounds"); };
+    struct Case {
+        const char* name;
+        bool started; // a full answer has already been processed
+        std::vector<URLStubSpec> answers;
+        std::vector<PollStep> steps;
+    };
+    const std::vector<PollStep> fullWaits = {
+        { 0, "full", 1, 0 },
+        { 10, "full", 1, 0 }, // beyond the throttle, but the first is in flight
+        { 2, "full", 1, 0 },
+        { 8, "", 2, 0 }, // the first ends: one more
+        { 20, "", 2, 0 },
+        { 1, "full", 3, 0 },
+        { 2, "full", 3, 0 }, // within five seconds of the last: the throttle skips it, it is not due
+        { 18, "", 3, 0 },
+    };
+    const std::vector<PollStep> deltaWaits = {
+        { 0, "delta", 0, 1 },
+        { 5, "delta", 0, 1 },
+        { 1, "delta", 0, 1 },
+        { 14, "", 0, 2 },
+        { 20, "", 0, 2 },
+        { 1, "delta", 0, 3 },
+    };
+    const Case cases[] = {
+        { "full poll due while one runs", true, { pollAnswer(true, 20), pollAnswer(false, 20) }, fullWaits },
+        { "delta poll due while one runs", true, { pollAnswer(true, 20), pollAnswer(false, 20) }, deltaWaits },
+        { "full poll in flight, delta poll due", true, { pollAnswer(true, 20), pollAnswer(false, 20) },
+            { { 0, "full", 1, 0 }, { 1, "delta", 1, 1 }, { 1, "delta", 1, 1 }, { 18, "", 1, 1 }, { 1, "", 1, 2 },
+                { 20, "full", 2, 2 } } },
+        { "delta poll in flight, full poll due", true, { pollAnswer(true, 20), pollAnswer(false, 20) },
+            { { 0, "delta", 0, 1 }, { 1, "full", 1, 1 }, { 10, "full", 1, 1 }, { 9, "", 1, 1 }, { 1, "", 2, 1 } } },
+        { "failed full poll: status", true, { pollAnswer(true, 20, "busy", 500) }, fullWaits },
+        { "failed full poll: no body", true, { pollAnswer(true, 20, "") }, fullWaits },
+        { "failed full poll: not JSON", true, { pollAnswer(true, 20, "<html>") }, fullWaits },
+        { "failed full poll: no plane table", true, { pollAnswer(true, 20, R"({"ts":1})") }, fullWaits },
+        { "failed full poll: unreachable", true, { unreachable }, fullWaits },
+        { "failed delta poll: status", true, { pollAnswer(false, 20, "busy", 404) }, deltaWaits },
+        { "failed delta poll: unreachable", true, { unreachableDelta }, deltaWaits },
+        { "start-up", false, { pollAnswer(true, 20), pollAnswer(false, 5) },
+            {
+                { 0, "full", 1, 0 }, // arms the fast start
+                { 0, "delta", 1, 1 }, // the map's first
+                { 3, "", 1, 1 }, // the fast start finds it in flight
+                { 2, "", 1, 1 }, // its early answer asks for no full poll: one is in flight
+                { 15, "", 1, 1 }, // the full answer
+                { 10, "delta", 1, 2 },
+            } },
+        { "start-up, the map's delta poll fails", false, { pollAnswer(true, 20), pollAnswer(false, 5, "", 200) },
+            {
+                { 0, "full", 1, 0 },
+                { 0, "delta", 1, 1 },
+                { 3, "", 1, 1 },
+                { 2, "", 1, 2 }, // it failed: the fast start's poll is made
+                { 15, "", 1, 2 },
+            } },
+        { "start-up, the first full poll fails after an early delta answer", false,
+            { pollAnswer(true, 20, "busy", 500), pollAnswer(false, 0) },
+            {
+                { 0, "full", 1, 0 },
+                { 3, "", 1, 1 }, // the fast start: its answer asks for a full poll, one is in flight
+                { 17, "", 2, 1 }, // that one failed: the full poll asked for is made
+            } },
+        { "start-up, fast start asked for directly", false, { pollAnswer(true, 20), pollAnswer(false, 5) },
+            { { 0, "full", 1, 0 }, { 0, "delta", 1, 1 }, { 1, "fast start", 1, 1 }, { 2, "fast start", 1, 1 },
+                { 2, "", 1, 1 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        URLStubs held;
+        std::vector<Ref<URLStub>> answers;
+        for (const auto& spec : c.answers)
+            answers.push_back(held.add(spec));
+        auto polls = KESTLiveDataManager::init();
+        polls->setDelegate(map);
+        if (c.started) {
+            polls->parsePlaneDataResponse(decode(R"({"planes":{}})"), true, nullptr, nullptr);
+            drainAll();
+        }
+        int index = 0;
+        for (const auto& step : c.steps) {
+            SCOPED_TRACE(index++);
+            clock.advance(step.advance);
+            polls->cacheDeviceUTCTimestamp();
+            std::string ask = step.ask;
+            if (ask == "full")
+                polls->performFullPoll();
+            else if (ask == "delta")
+                polls->performDeltaPoll();
+            else if (ask == "fast start")
+                polls->performFastStart();
+            drainAll();
+            size_t full = 0, delta = 0;
+            for (const auto& record : held.allRequests())
+                ++(record.url.find("bounds") == std::string::npos ? full : delta);
+            EXPECT_EQ(full, step.full);
+            EXPECT_EQ(delta, step.delta);
+        }
+        polls->invalidateTimers();
+        for (int settle = 0; settle < 2; ++settle) {
+            clock.advance(60);
+            drainAll();
+        }
+    }
+}
+
 TEST_F(KESTLiveDataManagerTest, BackgroundHandlersAreCalledExactlyOnce)
 {
     auto ok = stubs.add(answer(kBase, R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + "}}"));
