@@ -171,7 +171,7 @@ void KESTLiveDataManager::finishAnswer(bool full, const Block& success)
             }
         });
     } else if (!m_hasPerformedFullPoll && !m_hasRequestedFullPollAfterFastStart.exchange(true)) {
-        dispatch_async(dispatch_get_main_queue(), [self] { self->performFullPoll(); });
+        dispatch_async(dispatch_get_main_queue(), [self] { self->performFullPollAfterEarlyDeltaAnswer(); });
     }
     dispatch_async(dispatch_get_main_queue(), [full] {
         NSNotificationCenter::defaultCenter()->postNotificationName(

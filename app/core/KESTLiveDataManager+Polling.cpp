@@ -11,6 +11,9 @@
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr double kFullPollThrottle = 5.0;
@@ -83,8 +86,10 @@ void KESTLiveDataManager::performFullPollWithCompletionHandler(CompletionHandler
             handler(KESTFetchResultNoData);
         return;
     }
-    m_lastFullFetchTS = m_deviceUTCTime.load();
     bool background = bool(handler);
+    if (!background && waitForPollInFlight(Poll::Full, Due::Yes))
+        return;
+    m_lastFullFetchTS = m_deviceUTCTime.load();
     setCurrentBackgroundFetchCompletionHandler(std::move(handler));
 
     if (!m_hasPerformedFullPoll && !m_hasPerformedFastStart) {
@@ -120,10 +125,12 @@ void KESTLiveDataManager::performDeltaPollWithCompletionHandler(CompletionHandle
             handler(KESTFetchResultNoData);
         return;
     }
+    bool background = bool(handler);
+    if (!background && waitForPollInFlight(Poll::Delta, Due::Yes))
+        return;
     auto settings = KESTSettingsManager::sharedInstance();
     int32_t faa = settings->faaData();
     int32_t icao = settings->icaoType();
-    bool background = bool(handler);
     if (handler)
         setCurrentBackgroundFetchCompletionHandler(std::move(handler));
 
@@ -147,8 +154,43 @@ void KESTLiveDataManager::performFastStart()
     assertIsMainThread();
     if (m_hasPerformedFullPoll)
         return;
-    performDeltaPollWithCompletionHandler(nullptr);
+    // A delta poll in flight (the map's first) brings what the fast start asks for.
+    if (!waitForPollInFlight(Poll::Delta, Due::UnlessAnswered))
+        performDeltaPollWithCompletionHandler(nullptr);
     m_hasPerformedFastStart = true;
+}
+
+void KESTLiveDataManager::performFullPollAfterEarlyDeltaAnswer()
+{
+    assertIsMainThread();
+    if (!waitForPollInFlight(Poll::Full, Due::UnlessAnswered))
+        performFullPoll();
+}
+
+bool KESTLiveDataManager::waitForPollInFlight(Poll poll, Due due)
+{
+    assertIsMainThread();
+    PollSlot& slot = m_pollSlots[size_t(poll)];
+    if (!slot.inFlight)
+        return false;
+    slot.due = std::max(slot.due, due);
+    return true;
+}
+
+void KESTLiveDataManager::pollEnded(Poll poll, bool answered)
+{
+    assertIsMainThread();
+    PollSlot& slot = m_pollSlots[size_t(poll)];
+    slot.inFlight = false;
+    Due due = std::exchange(slot.due, Due::No);
+    if (due == Due::No || (due == Due::UnlessAnswered && answered))
+        return;
+    // The poll is made now: the full poll's throttle measures from now.
+    cacheDeviceUTCTimestamp();
+    if (poll == Poll::Full)
+        performFullPollWithCompletionHandler(nullptr);
+    else
+        performDeltaPollWithCompletionHandler(nullptr);
 }
 
 void KESTLiveDataManager::fastStartTimerFired()

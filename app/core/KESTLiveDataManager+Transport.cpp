@@ -8,6 +8,7 @@
 #include "foundation/NSJSONSerialization.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSOperationQueue.h"
+#include "foundation/ThreadChecks.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
@@ -184,12 +185,31 @@ void KESTLiveDataManager::performPlaneFetch(const Ref<NSURLRequest>& request, Tr
         performFetchWithRequest(request, true, nullptr, nullptr);
         return;
     }
+    assertIsMainThread();
     std::weak_ptr<KESTLiveDataManager> weak = self<KESTLiveDataManager>();
     bool full = poll == Poll::Full;
-    auto task = URLSessionForBackground(false)->dataTaskWithRequestCompletionHandler(
-        request, [weak, full](const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+    m_pollSlots[size_t(poll)].inFlight = true;
+    // The poll ends once, when its answer has been merged or it has failed in any way (transport,
+    // status, body): the slot is freed on the main thread.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto end = [weak, poll, ended](bool answered) {
+        if (ended->exchange(true))
+            return;
+        dispatch_async(dispatch_get_main_queue(), [weak, poll, answered] {
             if (auto manager = weak.lock())
-                manager->handlePlaneResponse(response, data, error, full, nullptr, nullptr, nullptr);
+                manager->pollEnded(poll, answered);
+        });
+    };
+    auto task = URLSessionForBackground(false)->dataTaskWithRequestCompletionHandler(
+        request, [weak, full, end](const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+            auto manager = weak.lock();
+            if (!manager)
+                return;
+            bool handled = manager->handlePlaneResponse(
+                response, data, error, full, [end] { end(true); }, [end] { end(false); },
+                [end](const Ref<NSURLResponse>&, const Ref<NSError>&) { end(false); });
+            if (!handled)
+                end(false);
         });
     task->resume();
 }

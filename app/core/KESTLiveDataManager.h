@@ -9,6 +9,7 @@
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -198,6 +199,21 @@ private:
     enum class Transfer : uint8_t { Foreground, Background };
     enum class Poll : uint8_t { Delta, Full };
     void performPlaneFetch(const Ref<NSURLRequest>& request, Transfer transfer, Poll poll);
+    // One foreground poll of each kind is in flight at a time. A poll asked for while one of its
+    // kind is in flight is made once that one has ended (several such asks make one poll); one
+    // asked for only in case the running one brings no answer is dropped when it brings one.
+    enum class Due : uint8_t { No, UnlessAnswered, Yes };
+    struct PollSlot {
+        bool inFlight { false };
+        Due due { Due::No };
+    };
+    // True, marking the poll due, when one of its kind is in flight (main thread).
+    bool waitForPollInFlight(Poll poll, Due due);
+    // The foreground poll of that kind has ended, with a merged answer or without (main thread).
+    void pollEnded(Poll poll, bool answered);
+    // The extra full poll after an early delta answer: the full poll in flight, if any, brings
+    // what it asks for, so it is made only when that one ends without an answer.
+    void performFullPollAfterEarlyDeltaAnswer();
     // Merges the answer into the working set, drops what a full answer no longer lists and
     // publishes the result, in one pass through the serial queue.
     void mergeAnswer(const KESTPlaneAnswer& answer, bool full);
@@ -224,6 +240,8 @@ private:
     std::atomic<bool> m_hasPerformedFullPoll { false };
     std::atomic<bool> m_hasPerformedFastStart { false };
     std::atomic<bool> m_hasRequestedFullPollAfterFastStart { false };
+    // Main thread only: indexed by Poll.
+    std::array<PollSlot, 2> m_pollSlots;
 
     // Working set: serial queue only. Published set: swapped under its lock. Each working plane
     // carries the number of the last full answer that listed it, so a full answer finds the

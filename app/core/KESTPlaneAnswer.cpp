@@ -129,9 +129,14 @@ private:
     std::vector<Slot> m_slots;
 };
 
-// Finds where the values of a JSON text begin and end without reading them: enough to cut an
-// answer into its plane records when the reader refuses the whole of it. Nothing here checks a
-// value's contents; the reader does that record by record.
+// Finds where the values of a JSON text begin and end, checking the text's grammar on the way:
+// enough to cut an answer into its plane records when the reader refuses the whole of it, and to
+// refuse an answer that is not JSON at all. The grammar is JSON's own: commas and colons where
+// they belong, closed brackets, strings without raw control characters and with only JSON's
+// escapes, numbers without leading zeros or bare points, the three literals spelt out. What the
+// grammar leaves open (whether the text is UTF-8, whether an escaped surrogate has its pair,
+// whether a number fits) is not checked here: the general decoder checks it record by record.
+// Nesting deeper than the general decoder takes is refused, as it refuses it.
 class JSONSpans {
 public:
     explicit JSONSpans(std::string_view text)
@@ -160,46 +165,53 @@ public:
     {
         skipSpace();
         size_t start = m_at;
-        if (start == m_text.size() || m_text[start] != '"' || !skipString())
+        if (!skipString())
             return std::nullopt;
         return m_text.substr(start, m_at - start);
     }
 
-    // A whole value: a string, an object or array with everything inside it, or a scalar.
-    std::optional<std::string_view> value()
+    // A whole value: a string, an object or array with everything inside it, or a number or
+    // literal. `enclosing` is how many objects and arrays of the whole text hold it.
+    std::optional<std::string_view> value(size_t enclosing)
     {
         skipSpace();
         size_t start = m_at;
-        if (start == m_text.size())
-            return std::nullopt;
-        char first = m_text[start];
-        if (first == '"')
-            return string();
-        if (first == '{' || first == '[') {
-            size_t depth = 0;
-            while (m_at < m_text.size()) {
-                char c = m_text[m_at];
-                if (c == '"') {
-                    if (!skipString())
+        // The objects ('}') and arrays (']') open around the current point, innermost last.
+        std::string closers;
+        for (;;) {
+            // A value is expected here.
+            skipSpace();
+            if (m_at == m_text.size())
+                return std::nullopt;
+            char c = m_text[m_at];
+            if (c == '{' || c == '[') {
+                if (enclosing + closers.size() >= JSONReader::kMaximumDepth)
+                    return std::nullopt;
+                ++m_at;
+                char closer = c == '{' ? '}' : ']';
+                if (!consume(closer)) {
+                    closers.push_back(closer);
+                    if (closer == '}' && !(string() && consume(':')))
                         return std::nullopt;
                     continue;
                 }
-                ++m_at;
-                if (c == '{' || c == '[') {
-                    ++depth;
-                } else if (c == '}' || c == ']') {
-                    if (--depth == 0)
-                        return m_text.substr(start, m_at - start);
-                }
+            } else if (!(c == '"' ? skipString() : skipScalar())) {
+                return std::nullopt;
             }
-            return std::nullopt;
+            // After a value: the next one in its container, or the end of containers.
+            for (;;) {
+                if (closers.empty())
+                    return m_text.substr(start, m_at - start);
+                if (consume(',')) {
+                    if (closers.back() == '}' && !(string() && consume(':')))
+                        return std::nullopt;
+                    break;
+                }
+                if (!consume(closers.back()))
+                    return std::nullopt;
+                closers.pop_back();
+            }
         }
-        while (m_at < m_text.size() && !isJSONWhitespace(m_text[m_at]) && m_text[m_at] != ',' && m_text[m_at] != '}'
-            && m_text[m_at] != ']')
-            ++m_at;
-        if (m_at == start)
-            return std::nullopt;
-        return m_text.substr(start, m_at - start);
     }
 
 private:
@@ -209,18 +221,83 @@ private:
             ++m_at;
     }
 
-    // Past the string that starts at m_at; false when it does not end.
+    bool isDigit(size_t at) const { return at < m_text.size() && m_text[at] >= '0' && m_text[at] <= '9'; }
+
+    bool isHexDigit(size_t at) const
+    {
+        if (at >= m_text.size())
+            return false;
+        char c = m_text[at];
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
+
+    // Past the string that starts at m_at; false when there is none, or it breaks the grammar.
     bool skipString()
     {
+        if (m_at == m_text.size() || m_text[m_at] != '"')
+            return false;
         for (size_t at = m_at + 1; at < m_text.size(); ++at) {
-            if (m_text[at] == '\\') {
-                ++at;
-            } else if (m_text[at] == '"') {
+            auto c = static_cast<unsigned char>(m_text[at]);
+            if (c < 0x20)
+                return false;
+            if (c == '"') {
                 m_at = at + 1;
                 return true;
             }
+            if (c != '\\')
+                continue;
+            ++at;
+            if (at == m_text.size())
+                return false;
+            char escaped = m_text[at];
+            if (escaped == 'u') {
+                for (size_t digit = 1; digit <= 4; ++digit) {
+                    if (!isHexDigit(at + digit))
+                        return false;
+                }
+                at += 4;
+            } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
+                return false;
+            }
         }
         return false;
+    }
+
+    // Past the number or literal that starts at m_at; false when there is none.
+    bool skipScalar()
+    {
+        for (std::string_view literal : { "true", "false", "null" }) {
+            if (m_text.substr(m_at, literal.size()) == literal) {
+                m_at += literal.size();
+                return true;
+            }
+        }
+        size_t at = m_at;
+        if (at < m_text.size() && m_text[at] == '-')
+            ++at;
+        if (!isDigit(at))
+            return false;
+        if (m_text[at++] != '0') {
+            while (isDigit(at))
+                ++at;
+        }
+        if (at < m_text.size() && m_text[at] == '.') {
+            if (!isDigit(++at))
+                return false;
+            while (isDigit(at))
+                ++at;
+        }
+        if (at < m_text.size() && (m_text[at] == 'e' || m_text[at] == 'E')) {
+            ++at;
+            if (at < m_text.size() && (m_text[at] == '+' || m_text[at] == '-'))
+                ++at;
+            if (!isDigit(at))
+                return false;
+            while (isDigit(at))
+                ++at;
+        }
+        m_at = at;
+        return true;
     }
 
     std::string_view m_text;
@@ -275,7 +352,7 @@ std::optional<ReadableRecords> readableRecordsOf(std::string_view text)
             auto key = answer.string();
             if (!key || !answer.consume(':'))
                 return std::nullopt;
-            auto value = answer.value();
+            auto value = answer.value(1);
             auto name = key ? decoded(*key) : std::nullopt;
             if (!value || !name)
                 return std::nullopt;
@@ -300,7 +377,7 @@ std::optional<ReadableRecords> readableRecordsOf(std::string_view text)
             auto key = records.string();
             if (!key || !records.consume(':'))
                 return std::nullopt;
-            auto value = records.value();
+            auto value = records.value(2);
             if (!value)
                 return std::nullopt;
             auto name = decoded(*key);

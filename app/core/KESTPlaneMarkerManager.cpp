@@ -2,12 +2,14 @@
 
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTURLEscaping.h"
+#include "foundation/Clock.h"
 #include "foundation/Locked.h"
 #include "foundation/NSCache.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSString.h"
 #include "foundation/ThreadChecks.h"
 #include "graphics/UIImage.h"
+#include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 #include "networking/VNHTTPRequestOperation.h"
@@ -191,6 +193,11 @@ Ref<UIImage> KESTPlaneMarkerManager::fetchAirlineImageOnRemoteFetchCompletion(
             waiting->second.push_back(std::move(completion));
         return nullptr;
     }
+    if (auto missing = m_missingLogos.find(airlineCode); missing != m_missingLogos.end()) {
+        if (Clock::mediaTime() - missing->second < kMissingLogoRetryInterval)
+            return nullptr;
+        m_missingLogos.erase(missing);
+    }
 
     std::string code = KESTURLEscaping::escapedValue(airlineCode);
     std::string address
@@ -220,8 +227,15 @@ Ref<UIImage> KESTPlaneMarkerManager::fetchAirlineImageOnRemoteFetchCompletion(
                 completion();
         },
         [weak, airlineCode](const Ref<VNHTTPRequestOperation>& op, const Ref<NSError>&) {
-            if (auto manager = weak.lock())
-                manager->logoRequestFinished(op, airlineCode);
+            auto manager = weak.lock();
+            if (!manager)
+                return;
+            manager->logoRequestFinished(op, airlineCode);
+            // Only "not found" says the logo will not come if asked again soon; other failures
+            // (a busy or broken service, the network) may pass.
+            auto response = op->HTTPResponse();
+            if (response && response->statusCode() == 404)
+                manager->m_missingLogos[airlineCode] = Clock::mediaTime();
         });
     {
         std::lock_guard guard(m_lock);

@@ -55,9 +55,13 @@ public:
     // request, or one that brings no image, caches nothing and calls nothing. A miss while the
     // code's request is in flight waits for that request instead of starting another: every
     // marker of an airline asks while it is drawn, and a request each would pile up faster than
-    // a busy service answers. Once the request has ended, the next miss asks again.
+    // a busy service answers. Once the request has ended, the next miss asks again, except for
+    // a code the service answered 404 for: that one is not asked for again until
+    // kMissingLogoRetryInterval has passed, since every redraw of its markers would ask anew.
     Ref<UIImage> fetchAirlineImageOnRemoteFetchCompletion(
         const std::string& airlineCode, std::function<void()> completion);
+    // How long (seconds of the process clock) a logo the service does not have is not asked for.
+    static constexpr double kMissingLogoRetryInterval = 600;
 
     // Type prefix (three characters) to family, and whole designator to family. Built from the
     // constant tables on first access.
@@ -87,4 +91,6 @@ private:
     // Main thread only: the airline codes whose logo request is in flight, each with the
     // completions of the misses waiting for it.
     std::unordered_map<std::string, std::vector<std::function<void()>>> m_logoWaiters;
+    // Main thread only: the airline codes the logo service answered 404 for, with when.
+    std::unordered_map<std::string, double> m_missingLogos;
 };

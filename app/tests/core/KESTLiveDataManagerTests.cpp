@@ -416,6 +416,142 @@ TEST_F(KESTLiveDataManagerTest, FastStartMakesOneDeltaPollUnlessTheFullAnswerCam
     quick->invalidateTimers();
 }
 
+namespace {
+
+// One step of a poll timeline: move the clock, ask for a poll ("full", "delta", "fast start" or
+// nothing), and the full and delta poll requests made so far.
+struct PollStep {
+    double advance;
+    const char* ask;
+    size_t full, delta;
+};
+
+// Answers to polls of one kind, held back for `delay` seconds of the clock.
+URLStubSpec pollAnswer(bool full, double delay, std::string body = R"({"planes":{}})", int32_t status = 200)
+{
+    return answer(kBase, std::move(body), status, delay,
+        [full](const Ref<NSURLRequest>& r) { return queryHas(r, "bounds") != full; });
+}
+
+} // namespace
+
+// A poll asked for while one of its kind is in flight waits for it and is made once it has ended,
+// however it ended; several such asks make one poll. Polls of the other kind do not wait. At
+// start the fast start makes no delta poll while the map's first one is in flight, and an early
+// delta answer asks for no second full poll while the first is in flight.
+TEST_F(KESTLiveDataManagerTest, OnePollOfEachKindIsInFlightAtATime)
+{
+    auto map = std::make_shared<MapBounds>();
+    URLStubSpec unreachable = pollAnswer(true, 20);
+    unreachable.errorCode = -1004;
+    URLStubSpec unreachableDelta = unreachable;
+    unreachableDelta.matcher = [](const Ref<NSURLRequest>& r) { return queryHas(r, "bounds"); };
+    struct Case {
+        const char* name;
+        bool started; // a full answer has already been processed
+        std::vector<URLStubSpec> answers;
+        std::vector<PollStep> steps;
+    };
+    const std::vector<PollStep> fullWaits = {
+        { 0, "full", 1, 0 },
+        { 10, "full", 1, 0 }, // beyond the throttle, but the first is in flight
+        { 2, "full", 1, 0 },
+        { 8, "", 2, 0 }, // the first ends: one more
+        { 20, "", 2, 0 },
+        { 1, "full", 3, 0 },
+        { 2, "full", 3, 0 }, // within five seconds of the last: the throttle skips it, it is not due
+        { 18, "", 3, 0 },
+    };
+    const std::vector<PollStep> deltaWaits = {
+        { 0, "delta", 0, 1 },
+        { 5, "delta", 0, 1 },
+        { 1, "delta", 0, 1 },
+        { 14, "", 0, 2 },
+        { 20, "", 0, 2 },
+        { 1, "delta", 0, 3 },
+    };
+    const Case cases[] = {
+        { "full poll due while one runs", true, { pollAnswer(true, 20), pollAnswer(false, 20) }, fullWaits },
+        { "delta poll due while one runs", true, { pollAnswer(true, 20), pollAnswer(false, 20) }, deltaWaits },
+        { "full poll in flight, delta poll due", true, { pollAnswer(true, 20), pollAnswer(false, 20) },
+            { { 0, "full", 1, 0 }, { 1, "delta", 1, 1 }, { 1, "delta", 1, 1 }, { 18, "", 1, 1 }, { 1, "", 1, 2 },
+                { 20, "full", 2, 2 } } },
+        { "delta poll in flight, full poll due", true, { pollAnswer(true, 20), pollAnswer(false, 20) },
+            { { 0, "delta", 0, 1 }, { 1, "full", 1, 1 }, { 10, "full", 1, 1 }, { 9, "", 1, 1 }, { 1, "", 2, 1 } } },
+        { "failed full poll: status", true, { pollAnswer(true, 20, "busy", 500) }, fullWaits },
+        { "failed full poll: no body", true, { pollAnswer(true, 20, "") }, fullWaits },
+        { "failed full poll: not JSON", true, { pollAnswer(true, 20, "<html>") }, fullWaits },
+        { "failed full poll: no plane table", true, { pollAnswer(true, 20, R"({"ts":1})") }, fullWaits },
+        { "failed full poll: unreachable", true, { unreachable }, fullWaits },
+        { "failed delta poll: status", true, { pollAnswer(false, 20, "busy", 404) }, deltaWaits },
+        { "failed delta poll: unreachable", true, { unreachableDelta }, deltaWaits },
+        { "start-up", false, { pollAnswer(true, 20), pollAnswer(false, 5) },
+            {
+                { 0, "full", 1, 0 }, // arms the fast start
+                { 0, "delta", 1, 1 }, // the map's first
+                { 3, "", 1, 1 }, // the fast start finds it in flight
+                { 2, "", 1, 1 }, // its early answer asks for no full poll: one is in flight
+                { 15, "", 1, 1 }, // the full answer
+                { 10, "delta", 1, 2 },
+            } },
+        { "start-up, the map's delta poll fails", false, { pollAnswer(true, 20), pollAnswer(false, 5, "", 200) },
+            {
+                { 0, "full", 1, 0 },
+                { 0, "delta", 1, 1 },
+                { 3, "", 1, 1 },
+                { 2, "", 1, 2 }, // it failed: the fast start's poll is made
+                { 15, "", 1, 2 },
+            } },
+        { "start-up, the first full poll fails after an early delta answer", false,
+            { pollAnswer(true, 20, "busy", 500), pollAnswer(false, 0) },
+            {
+                { 0, "full", 1, 0 },
+                { 3, "", 1, 1 }, // the fast start: its answer asks for a full poll, one is in flight
+                { 17, "", 2, 1 }, // that one failed: the full poll asked for is made
+            } },
+        { "start-up, fast start asked for directly", false, { pollAnswer(true, 20), pollAnswer(false, 5) },
+            { { 0, "full", 1, 0 }, { 0, "delta", 1, 1 }, { 1, "fast start", 1, 1 }, { 2, "fast start", 1, 1 },
+                { 2, "", 1, 1 } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        URLStubs held;
+        std::vector<Ref<URLStub>> answers;
+        for (const auto& spec : c.answers)
+            answers.push_back(held.add(spec));
+        auto polls = KESTLiveDataManager::init();
+        polls->setDelegate(map);
+        if (c.started) {
+            polls->parsePlaneDataResponse(decode(R"({"planes":{}})"), true, nullptr, nullptr);
+            drainAll();
+        }
+        int index = 0;
+        for (const auto& step : c.steps) {
+            SCOPED_TRACE(index++);
+            clock.advance(step.advance);
+            polls->cacheDeviceUTCTimestamp();
+            std::string ask = step.ask;
+            if (ask == "full")
+                polls->performFullPoll();
+            else if (ask == "delta")
+                polls->performDeltaPoll();
+            else if (ask == "fast start")
+                polls->performFastStart();
+            drainAll();
+            size_t full = 0, delta = 0;
+            for (const auto& record : held.allRequests())
+                ++(record.url.find("bounds") == std::string::npos ? full : delta);
+            EXPECT_EQ(full, step.full);
+            EXPECT_EQ(delta, step.delta);
+        }
+        polls->invalidateTimers();
+        for (int settle = 0; settle < 2; ++settle) {
+            clock.advance(60);
+            drainAll();
+        }
+    }
+}
+
 TEST_F(KESTLiveDataManagerTest, BackgroundHandlersAreCalledExactlyOnce)
 {
     auto ok = stubs.add(answer(kBase, R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + "}}"));
@@ -751,6 +887,9 @@ TEST(KESTPlaneAnswer, BadRecordsCostOnlyThemselves)
             R"({"planes":{"A1":)" + good + R"(,"B2":null}})", {} },
         { "text that is not UTF-8", R"({"planes":{"A1":)" + badText + R"(,"B2":)" + good + "}}",
             R"({"planes":{"A1":null,"B2":)" + good + "}}", {} },
+        { "unpaired surrogate escape",
+            R"({"planes":{"A1":)" + recordWith({ { 3, R"("\ud800x")" } }) + R"(,"B2":)" + good + "}}",
+            R"({"planes":{"A1":null,"B2":)" + good + "}}", {} },
         { "key that is not UTF-8",
             "{\"planes\":{\"C\xFF"
             "3\":"
@@ -784,6 +923,136 @@ TEST(KESTPlaneAnswer, BadRecordsCostOnlyThemselves)
     for (const auto& [name, body] : refused) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(KESTPlaneAnswer::decode(body));
+    }
+}
+
+// Text that breaks JSON's grammar anywhere is refused as the general decoder refuses it, even
+// when the answer also holds a record the general decoder would skip alone; text that keeps the
+// grammar reads as the general decoder reads it. Each case is taken as it is and with a record
+// holding a number out of range put first in the plane table.
+TEST(KESTPlaneAnswer, TextThatIsNotJSONIsRefusedAsTheGeneralDecoderRefusesIt)
+{
+    std::string good = recordWith({});
+    auto table = [](const std::string& records) { return R"({"planes":{)" + records + "}}"; };
+    auto one = [&](const std::string& record) { return table(R"("A1":)" + record); };
+    auto deep = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        // Commas.
+        { "missing comma inside a record",
+            R"({"planes":{"A1":["B738","LHR-JFK","G-ABC"0,0,D9,450,138850,"BA1"],"N":null}})" },
+        { "missing comma between fields", one(recordWith({ { 4, "51.5 -1.5" } }, 12)) },
+        { "missing comma between records", table(R"("A1":)" + good + R"( "B2":)" + good) },
+        { "missing comma between answer fields", R"({"ts":1 "planes":{"A1":)" + good + "}}" },
+        { "trailing comma in a record", one(good.substr(0, good.size() - 1) + ",]") },
+        { "trailing comma in the table", table(R"("A1":)" + good + ",") },
+        { "trailing comma in the answer", R"({"planes":{"A1":)" + good + "},}" },
+        { "leading comma in a record", one("[," + good.substr(1)) },
+        { "double comma in a record", one(recordWith({ { 4, ",51.5" } })) },
+        { "comma instead of a value in the table", table(R"("A1":,"B2":)" + good) },
+        // Colons.
+        { "missing colon", table(R"("A1" )" + good) },
+        { "double colon", table(R"("A1"::)" + good) },
+        { "colon inside a record", one(recordWith({ { 4, "51:5" } })) },
+        { "colon in an object's value", one(recordWith({ { 12, R"({"x":1:2})" } })) },
+        // Brackets.
+        { "record closed by a brace", one(good.substr(0, good.size() - 1) + "}") },
+        { "unclosed record", table(R"("A1":)" + good.substr(0, good.size() - 1)) },
+        { "extra bracket after a record", one(good + "]") },
+        { "unclosed object inside a record", one(recordWith({ { 12, R"({"x":1)" } })) },
+        { "object with a bare key inside a record", one(recordWith({ { 12, R"({x:1})" } })) },
+        { "bare key in the table", table("A1:" + good) },
+        { "number as a key", table("1:" + good) },
+        { "single-quoted key", table("'A1':" + good) },
+        // Literals.
+        { "bare token in a record", one(recordWith({ { 6, "D9" } })) },
+        { "true misspelt", one(recordWith({ { 4, "tru" } })) },
+        { "true capitalised", one(recordWith({ { 4, "True" } })) },
+        { "false run on", one(recordWith({ { 4, "falsey" } })) },
+        { "null cut short", table(R"("A1":nul)") },
+        { "null capitalised", table(R"("A1":NULL)") },
+        { "not a number", one(recordWith({ { 4, "NaN" } })) },
+        { "infinity", one(recordWith({ { 4, "Infinity" } })) },
+        // Numbers.
+        { "leading zero", one(recordWith({ { 6, "035000" } })) },
+        { "negative leading zero", one(recordWith({ { 6, "-01" } })) },
+        { "plus sign", one(recordWith({ { 6, "+1" } })) },
+        { "bare leading point", one(recordWith({ { 4, ".5" } })) },
+        { "bare trailing point", one(recordWith({ { 4, "51." } })) },
+        { "point before an exponent", one(recordWith({ { 4, "1.e5" } })) },
+        { "empty exponent", one(recordWith({ { 4, "1e" } })) },
+        { "signed empty exponent", one(recordWith({ { 4, "1e+" } })) },
+        { "lone minus", one(recordWith({ { 4, "-" } })) },
+        { "double minus", one(recordWith({ { 4, "--1" } })) },
+        { "hexadecimal", one(recordWith({ { 4, "0x10" } })) },
+        { "digit separator", one(recordWith({ { 6, "35_000" } })) },
+        // Strings.
+        { "unknown escape", one(recordWith({ { 3, R"("B\x41")" } })) },
+        { "single-quote escape", one(recordWith({ { 3, R"("B\'")" } })) },
+        { "short unicode escape", one(recordWith({ { 3, R"("\u12")" } })) },
+        { "unicode escape that is not hexadecimal", one(recordWith({ { 3, R"("\uZZZZ")" } })) },
+        { "raw control character", one(recordWith({ { 3, "\"BA\x01W\"" } })) },
+        { "raw line feed", one(recordWith({ { 3, "\"BA\nW\"" } })) },
+        { "raw tab", one(recordWith({ { 3, "\"BA\tW\"" } })) },
+        { "raw control character in a key",
+            table("\"A\x1F"
+                  "1\":"
+                + good) },
+        { "raw control character outside the table", "{\"x\":\"\x02\",\"planes\":{\"A1\":" + good + "}}" },
+        { "unterminated string", one(recordWith({ { 12, R"("BA1)" } })) },
+        { "escaped closing quote", one(recordWith({ { 12, R"("BA1\")" } })) },
+        { "single-quoted string", one(recordWith({ { 3, "'BAW1'" } })) },
+        // Around the answer.
+        { "trailing garbage", one(good) + " x" },
+        { "extra brace after the answer", one(good) + "}" },
+        { "second answer", one(good) + "{}" },
+        { "comment", table(R"("A1":/* x */)" + good) },
+        { "nesting deeper than the decoder takes", one(recordWith({ { 12, deep(600) } })) },
+        { "nesting deeper than the decoder takes by one", one(recordWith({ { 12, deep(510) } })) },
+        // Text that keeps the grammar.
+        { "nesting as deep as the decoder takes", one(recordWith({ { 12, deep(509) } })) },
+        { "delete character and escapes",
+            one(recordWith({ { 3, "\"B\x7F\\/\\b\\f\\n\\r\\t\\\\\"" }, { 12, R"("\u00E9\uD83D\uDE00")" } })) },
+        { "numbers at the edge of the grammar",
+            one(recordWith({ { 4, "-0" }, { 5, "0.5e-2" }, { 6, "1E+2" }, { 7, "-0.0e0" }, { 8, "9e0" } })) },
+        { "whitespace everywhere",
+            " \t\r\n{ \"planes\" : { \"A1\" : [ \"B738\" , \"R\" , \"G\" , \"C\" , 1 , 2 , 3 , 4 , 5 , 6 , \"S\" , 0 ,"
+            " \"F\" ] , \"B2\" : [ ] } } \n" },
+        { "repeated keys", table(R"("A1":)" + good + R"(,"":)" + good + R"(,"A1":)" + recordWith({ { 4, "1" } })) },
+        { "objects and literals among the extra fields",
+            one(good.substr(0, good.size() - 1) + R"(,{"a":[true,false,null,{}],"b":{"c":[]}},[[]]])") },
+    };
+    std::string outOfRange = recordWith({ { 6, "1e400" } });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto general = KESTPlaneAnswer::fromJSONObject(decode(c.body));
+        auto read = KESTPlaneAnswer::decode(c.body);
+        if (!general) {
+            EXPECT_FALSE(read);
+        } else {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->records(), general->records());
+        }
+
+        // With a record the general decoder skips alone, the same: a text that is not JSON is
+        // refused whatever else it holds.
+        size_t at = c.body.find(R"({"planes":{)");
+        if (at == std::string::npos)
+            continue;
+        auto withRecord = [&](const std::string& record) {
+            std::string body = c.body;
+            body.insert(at + std::string_view(R"({"planes":{)").size(), R"("Z9":)" + record + ",");
+            return body;
+        };
+        auto sound = KESTPlaneAnswer::fromJSONObject(decode(withRecord("null")));
+        auto readBeside = KESTPlaneAnswer::decode(withRecord(outOfRange));
+        EXPECT_EQ(bool(readBeside), bool(general));
+        if (readBeside && sound) {
+            EXPECT_EQ(readBeside->records(), sound->records());
+        }
     }
 }
 

@@ -212,8 +212,13 @@ TEST_F(KESTPlaneMarkerManagerTest, MissesForALogoInFlightShareItsRequest)
         EXPECT_EQ(stub->requestCount(), 2u);
         for (int asker = 0; asker < kAskers; ++asker)
             EXPECT_EQ(calls[asker], c.callsPerAsker) << "asker " << asker;
-        // Once it is answered, a miss asks again.
+        // Once it is answered, a miss asks again; a logo the service does not have only after a
+        // while.
         if (c.callsPerAsker == 0) {
+            manager->fetchAirlineImageOnRemoteFetchCompletion("BAW", nullptr);
+            drainAll();
+            EXPECT_EQ(stub->requestCount(), 2u);
+            clock.advance(KESTPlaneMarkerManager::kMissingLogoRetryInterval);
             manager->fetchAirlineImageOnRemoteFetchCompletion("BAW", nullptr);
             drainAll();
             EXPECT_EQ(stub->requestCount(), 3u);
@@ -223,29 +228,77 @@ TEST_F(KESTPlaneMarkerManagerTest, MissesForALogoInFlightShareItsRequest)
 
 TEST_F(KESTPlaneMarkerManagerTest, CachesNothingAndStaysQuietWhenTheLogoDoesNotCome)
 {
+    URLStubSpec unreachable = logoAnswer(200, "");
+    unreachable.errorCode = -1004;
     struct Case {
         const char* name;
         URLStubSpec spec;
+        // Whether a miss soon after asks again: only a logo the service does not have is not
+        // asked for again at once, every marker redraw would ask for it.
+        bool asksAgain;
     };
     const Case cases[] = {
-        { "not found", logoAnswer(404, "missing", "text/plain") },
-        { "not an image", logoAnswer(200, "<html></html>", "text/html") },
-        { "broken image", logoAnswer(200, "\x89PNG broken", "image/png") },
+        { "not found", logoAnswer(404, "missing", "text/plain"), false },
+        { "not an image", logoAnswer(200, "<html></html>", "text/html"), true },
+        { "broken image", logoAnswer(200, "\x89PNG broken", "image/png"), true },
+        { "service failing", logoAnswer(500, "busy", "text/plain"), true },
+        { "service unavailable", logoAnswer(503, "", "text/plain"), true },
+        { "forbidden", logoAnswer(403, "", "text/plain"), true },
+        { "unreachable", unreachable, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        manager = KESTPlaneMarkerManager::init();
         URLStubs stubs;
         auto stub = stubs.add(c.spec);
         int calls = 0;
-        for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_FALSE(manager->fetchAirlineImageOnRemoteFetchCompletion("EZY", [&] { ++calls; }));
+        drainAll();
+        EXPECT_EQ(stub->requestCount(), 1u);
+        // A redraw a second later, and one just before the miss is forgotten.
+        for (double later : { 1.0, KESTPlaneMarkerManager::kMissingLogoRetryInterval - 2.0 }) {
+            clock.advance(later);
             EXPECT_FALSE(manager->fetchAirlineImageOnRemoteFetchCompletion("EZY", [&] { ++calls; }));
             drainAll();
-            // Every miss asks again.
-            EXPECT_EQ(stub->requestCount(), size_t(attempt));
         }
+        EXPECT_EQ(stub->requestCount(), c.asksAgain ? 3u : 1u);
+        // Once the time is up, a miss asks again.
+        clock.advance(1.0);
+        EXPECT_FALSE(manager->fetchAirlineImageOnRemoteFetchCompletion("EZY", [&] { ++calls; }));
+        drainAll();
+        EXPECT_EQ(stub->requestCount(), c.asksAgain ? 4u : 2u);
         EXPECT_EQ(calls, 0);
         EXPECT_TRUE(manager->cache()->objectForKey(Value("EZY")).isNil());
     }
+}
+
+// A logo the service did not have is asked for again once the time is up, and when it comes then
+// it is cached and shown; the miss of one airline does not hold back another's.
+TEST_F(KESTPlaneMarkerManagerTest, AMissingLogoIsAskedForAgainLaterAndCachedWhenItComes)
+{
+    URLStubs stubs;
+    auto missing = stubs.add(logoAnswer(404, "missing", "text/plain"));
+    int calls = 0;
+    manager->fetchAirlineImageOnRemoteFetchCompletion("EZY", [&] { ++calls; });
+    drainAll();
+    EXPECT_EQ(missing->requestCount(), 1u);
+    // Another airline is asked for, and answered, at once.
+    stubs.add(logoAnswer(200, pngBytes(30, 10)));
+    EXPECT_FALSE(manager->fetchAirlineImageOnRemoteFetchCompletion("BAW", [&] { ++calls; }));
+    drainAll();
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(manager->fetchAirlineImageOnRemoteFetchCompletion("BAW", nullptr));
+    // The service has the missing logo now; it is asked for once the miss is forgotten.
+    EXPECT_FALSE(manager->fetchAirlineImageOnRemoteFetchCompletion("EZY", [&] { ++calls; }));
+    drainAll();
+    EXPECT_EQ(calls, 1);
+    clock.advance(KESTPlaneMarkerManager::kMissingLogoRetryInterval);
+    EXPECT_FALSE(manager->fetchAirlineImageOnRemoteFetchCompletion("EZY", [&] { ++calls; }));
+    drainAll();
+    EXPECT_EQ(calls, 2);
+    auto shown = manager->fetchAirlineImageOnRemoteFetchCompletion("EZY", nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size().width, 30);
 }
 
 TEST_F(KESTPlaneMarkerManagerTest, EscapesTheAirlineCodeInTheLogoAddress)
