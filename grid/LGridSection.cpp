@@ -438,8 +438,11 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
 void LGridSection::collapseWithCompletion(const std::function<void()>& completion)
 {
     m_collapsed = true;
-    if (auto grid = owningGrid())
+    if (auto grid = owningGrid()) {
         grid->invalidateSectionHeights();
+        // The sections below start lower by this section's rows and slide up.
+        grid->showSectionHeadersForSlideBelow(m_index, expandedContentHeight() - headerHeight());
+    }
     if (m_header)
         m_header->bringToFront();
     UIView::animateWithDurationDelayOptions(
@@ -490,8 +493,11 @@ void LGridSection::hideMovables()
 void LGridSection::expandWithCompletion(const std::function<void()>& completion)
 {
     m_collapsed = false;
-    if (auto grid = owningGrid())
+    if (auto grid = owningGrid()) {
         grid->invalidateSectionHeights();
+        // The sections below start higher by this section's rows and slide down.
+        grid->showSectionHeadersForSlideBelow(m_index, headerHeight() - expandedContentHeight());
+    }
     UIView::animateWithDurationDelayOptions(
         0.3, 0, 0,
         [weak = weak_from_this()] {

@@ -265,7 +265,8 @@ std::vector<int32_t> LatticeGrid::sectionsWithHeadersInSight()
     return sections;
 }
 
-void LatticeGrid::showSectionHeaders(const std::vector<int32_t>& sections, bool regenerate)
+void LatticeGrid::showSectionHeaders(
+    const std::vector<int32_t>& sections, bool regenerate, int32_t slidingBelow, double from)
 {
     auto& manager = m_dataSourceDelegateManager;
     int32_t count = numberOfSections();
@@ -282,11 +283,36 @@ void LatticeGrid::showSectionHeaders(const std::vector<int32_t>& sections, bool 
         auto section = manager->sectionAtIndex(s);
         if (!section)
             continue;
-        auto y = static_cast<float>(topOfSection(s));
+        auto y = static_cast<float>(topOfSection(s) + (s > slidingBelow ? from : 0));
         for (const auto& content : layerContents())
             content->generateSectionHeadersForSectionAtOrigin(section, y);
     }
     m_sectionsWithHeadersShown = sections;
+}
+
+void LatticeGrid::showSectionHeadersForSlideBelow(int32_t section, double from)
+{
+    int32_t count = numberOfSections();
+    if (m_reloadingGrid || count <= 0)
+        return;
+    // The headers in sight where the slide ends, and those already shown, which slide along.
+    auto sections = sectionsWithHeadersInSight();
+    for (int32_t s : m_sectionsWithHeadersShown) {
+        if (s < count)
+            sections.push_back(s);
+    }
+    // A section below sweeps, in the coordinates where the slide ends, its band stretched by
+    // `from` towards where it starts: it is in sight at some moment when that stretch meets the
+    // visible part of the content.
+    double top = contentOffset().y;
+    double bottom = top + bounds().size.height;
+    int32_t first = std::max(sectionAtContentY(top - std::max(0.0, from)), section + 1);
+    int32_t last = sectionAtContentY(bottom - std::min(0.0, from));
+    for (int32_t s = first; s <= last; ++s)
+        sections.push_back(s);
+    std::sort(sections.begin(), sections.end());
+    sections.erase(std::unique(sections.begin(), sections.end()), sections.end());
+    UIView::performWithoutAnimation([&] { showSectionHeaders(sections, false, section, from); });
 }
 
 void LatticeGrid::showSectionHeadersInSight()

@@ -12,6 +12,7 @@ class UIGestureRecognizer;
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -176,7 +177,15 @@ public:
     // Puts the headers of `sections` in their panes and takes those of the sections shown
     // before and not now out; with `regenerate` the headers already shown are framed and
     // titled again, without it they are left alone. Sections out of sight cost nothing.
-    void showSectionHeaders(const std::vector<int32_t>& sections, bool regenerate);
+    // The headers of the sections after `slidingBelow` are placed `from` points lower than
+    // the tops of their sections (higher when negative).
+    void showSectionHeaders(const std::vector<int32_t>& sections, bool regenerate,
+        int32_t slidingBelow = std::numeric_limits<int32_t>::max(), double from = 0);
+    // Before the sections after `section` slide to where the section heights now put them,
+    // starting `from` points lower (higher when negative): puts in their panes, where the slide
+    // starts, the headers in sight at some moment of the slide. The relayout after the slide
+    // takes out those that left the sight.
+    void showSectionHeadersForSlideBelow(int32_t section, double from);
     // After a scroll: the headers that came into sight are shown, those that left taken out.
     void showSectionHeadersInSight();
     void tidyRowAndColEdges();

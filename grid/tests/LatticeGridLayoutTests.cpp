@@ -664,3 +664,109 @@ TEST_F(LatticeGridHeaderTest, SectionHeadersOutOfSightOrUnchangedCostNoViewWork)
     EXPECT_TRUE(inPane(0));
     EXPECT_FALSE(inPane(100));
 }
+
+// While a section collapses or expands, the sections below slide; every header that is in sight
+// at some moment of the slide is in its pane from the start of the slide, placed where the slide
+// takes it, and the relayout at the end keeps only the headers in sight. Sections of two rows
+// are 30 + 82 points; the content starts after a border of 1.5.
+TEST_F(LatticeGridHeaderTest, HeadersThatSlideIntoSightDuringACollapseOrExpansionAreInTheirPanes)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        int32_t toggled;
+        bool expanding;
+        float offset;
+    };
+    std::vector<int32_t> tallSecond(30, 2);
+    tallSecond[1] = 20;
+    std::vector<int32_t> tallFirst(30, 2);
+    tallFirst[0] = 10;
+    const Case cases[] = {
+        // Sections 1 to 3 slide up from below into the view.
+        { "collapse the first section, at the top", tallFirst, 0, false, 0 },
+        // The view is inside section 1's rows: sections 2 to 4 slide up through it, 5 to 7 stay.
+        { "collapse a section the view is inside", tallSecond, 1, false, 500 },
+        // The view is below section 1: the sections slide up into it from further below.
+        { "collapse a section above the view", tallSecond, 1, false, 1200 },
+        // The view is below the collapsed section 1: sections above the view slide down into it.
+        { "expand a section above the view", tallSecond, 1, true, 600 },
+        // Sections 1 to 3 are in sight and slide down out of it; none comes in.
+        { "expand the first section, at the top", tallFirst, 0, true, 0 },
+    };
+    const float view = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, c.rows);
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 400, view));
+        auto& manager = grid->dataSourceDelegateManager();
+        auto liquidHeader = [&](int32_t s) { return manager->sectionAtIndex(s)->header()->headerAtIndex(1); };
+        auto inPane = [&](int32_t s) {
+            auto header = liquidHeader(s);
+            return header && header->superview() == grid->liquidLayer()->content();
+        };
+        if (c.expanding) {
+            grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(c.toggled), true);
+            m_clock.advance(1);
+            drainAll();
+            ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.toggled)));
+        }
+        grid->setContentOffset(CGPointMake(0, c.offset));
+        drainAll();
+
+        // The tops of the sections' bands with the toggled section collapsed or not.
+        auto tops = [&](bool collapsed) {
+            std::vector<float> y { 1.5f };
+            for (size_t s = 0; s < c.rows.size(); ++s) {
+                bool shut = static_cast<int32_t>(s) == c.toggled && collapsed;
+                y.push_back(y.back() + 30 + (shut ? 0 : 41.0f * static_cast<float>(c.rows[s])));
+            }
+            return y;
+        };
+        auto before = tops(c.expanding);
+        auto after = tops(!c.expanding);
+        auto sweptIntoSight = [&](size_t s) {
+            float top = std::min(before[s], after[s]);
+            float bottom = std::max(before[s + 1], after[s + 1]);
+            return top < c.offset + view && bottom > c.offset;
+        };
+        auto inSightAtEnd = [&](size_t s) { return after[s] < c.offset + view && after[s + 1] > c.offset; };
+
+        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(c.toggled), !c.expanding);
+        // Halfway through the slide (a collapse slides after 0.2 s).
+        m_clock.advance(c.expanding ? 0.15 : 0.35);
+        drainAll();
+        ASSERT_TRUE(grid->aSectionIsCollapsing());
+        int32_t swept = 0;
+        for (size_t s = 0; s < c.rows.size(); ++s) {
+            if (!sweptIntoSight(s))
+                continue;
+            SCOPED_TRACE(testing::Message() << "section " << s << " during the slide");
+            ++swept;
+            EXPECT_TRUE(inPane(static_cast<int32_t>(s)));
+            // The frame is where the slide ends; a collapse slides by the section's height less
+            // its header's frame, which is half a point taller than the band.
+            // The headers below the toggled section slide there with the others.
+            if (auto header = liquidHeader(static_cast<int32_t>(s))) {
+                EXPECT_NEAR(header->frame().origin.y, after[s], 0.5);
+                EXPECT_EQ(static_cast<bool>(header->layer()->animationForKey("position")),
+                    static_cast<int32_t>(s) > c.toggled);
+            }
+        }
+        EXPECT_GE(swept, 1);
+
+        m_clock.advance(0.5);
+        drainAll();
+        ASSERT_FALSE(grid->aSectionIsCollapsing());
+        EXPECT_FLOAT_EQ(static_cast<float>(grid->contentOffset().y), c.offset);
+        for (size_t s = 0; s < c.rows.size(); ++s) {
+            SCOPED_TRACE(testing::Message() << "section " << s << " at the end");
+            EXPECT_EQ(inPane(static_cast<int32_t>(s)), inSightAtEnd(s));
+            if (inSightAtEnd(s)) {
+                EXPECT_FLOAT_EQ(static_cast<float>(liquidHeader(static_cast<int32_t>(s))->frame().origin.y), after[s]);
+            }
+        }
+        TearDown();
+        SetUp();
+    }
+}
