@@ -1,16 +1,37 @@
 #!/usr/bin/env bash
-# Installs what the project needs, configures, builds and runs every test.
-#   scripts/test.sh                  normal build in build/
-#   scripts/test.sh --sanitize=thread|address   build with a sanitizer in build-<name>/
-# Exits non-zero when anything fails.
+# usage: scripts/test.sh [--sanitize=address|thread] [--help]
+#
+# Installs the Debian packages the project needs, checks that includes point the right way and
+# that every source is formatted, configures and builds everything with warnings as errors, and
+# runs every test with ctest. Exits non-zero when anything fails.
+#
+#   (no option)          the normal build, in build/
+#   --sanitize=address   builds with AddressSanitizer and, with it, UndefinedBehaviorSanitizer
+#                        (address also turns on undefined), in build-address/. The tests run with
+#                        LeakSanitizer's leak check on; leaks inside system libraries that are
+#                        not ours are suppressed by scripts/lsan.supp, which the build also
+#                        applies to the programs it runs itself (the bundle's generators).
+#                        Undefined-behaviour reports are printed in the test's output.
+#   --sanitize=thread    builds with ThreadSanitizer, in build-thread/; the tests stop at the
+#                        first report. scripts/tsan.supp leaves out reports from inside
+#                        uninstrumented system libraries.
+#   -h, --help           shows this text
+#
+# Each sanitizer build is a full build of its own beside the normal one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; }
 
 sanitizer=""
 for arg in "$@"; do
   case "$arg" in
-    --sanitize=*) sanitizer="${arg#--sanitize=}" ;;
-    *) echo "unknown option: $arg" >&2; exit 2 ;;
+    -h|--help) usage; exit 0 ;;
+    --sanitize=address|--sanitize=thread) sanitizer="${arg#--sanitize=}" ;;
+    --sanitize=*)
+      echo "test.sh: unknown sanitizer '${arg#--sanitize=}': use --sanitize=address or --sanitize=thread" >&2
+      exit 2 ;;
+    *) echo "test.sh: unknown option: $arg (see scripts/test.sh --help)" >&2; exit 2 ;;
   esac
 done
 

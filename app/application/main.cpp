@@ -3,7 +3,8 @@
 //   volantrix [--service-url URL] [--seconds N] [--center LAT,LON] [--zoom LEVEL]
 //             [--png-dir DIR] [screen options] [--help]
 //
-// Without --png-dir the application runs until it is terminated (or for --seconds when given).
+// Without --png-dir the application runs until it is terminated (or for --seconds when given,
+// counted from the program's start).
 // SIGTERM or SIGINT ends it in order, as the system would: the delegate hears it will
 // terminate, its state is saved and the program exits with status 0 (128 + the signal when a
 // screen run had not finished).
@@ -63,7 +64,9 @@ void printUsage(FILE* out, const char* program)
         "Runs the flight-tracking application headless against the flight-data service.\n"
         "\n"
         "  --service-url URL   base address of the flight-data and logo services (default %s)\n"
-        "  --seconds N         run for N seconds, then stop (default: until terminated; %g with --png-dir)\n"
+        "  --seconds N         stop N seconds after the program started, the launch included\n"
+        "                      (default: when terminated; %g with --png-dir, after which the screens\n"
+        "                      are written)\n"
         "  --center LAT,LON    centre of the map at start\n"
         "  --zoom LEVEL        zoom level of the map at start; needs --center (default 6)\n"
         "  --png-dir DIR       write the screen to DIR/map.png at the end of the run (DIR is made\n"
@@ -247,13 +250,18 @@ bool stopRequested()
     return s_stopRequested != 0 || UIApplicationHost::hasTerminated();
 }
 
+// Runs the main run loop until the wall-clock time `until`, or until a stop is asked for.
+void runUntil(double until)
+{
+    auto loop = NSRunLoop::mainRunLoop();
+    while (!stopRequested() && Clock::wallTime() < until)
+        loop->runModeBeforeDate(NSDefaultRunLoopMode, std::min(until, Clock::wallTime() + 0.1));
+}
+
 // Runs the main run loop for the given wall-clock seconds, or until a stop is asked for.
 void runFor(double seconds)
 {
-    auto loop = NSRunLoop::mainRunLoop();
-    double until = Clock::wallTime() + seconds;
-    while (!stopRequested() && Clock::wallTime() < until)
-        loop->runModeBeforeDate(NSDefaultRunLoopMode, std::min(until, Clock::wallTime() + 0.1));
+    runUntil(Clock::wallTime() + seconds);
 }
 
 // Ends the application in order after a stop signal: will-terminate, then exit with `status`.
@@ -305,6 +313,9 @@ int main(int argc, char** argv)
     // whichever worker thread took it, and the freed space stays with the process: the resident
     // size then climbs with every full poll.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // --seconds counts from here: the launch (the stores, the bundle, the crash reporter, the
+    // first polls) is part of the run, not added to it.
+    const double startedAt = Clock::wallTime();
     Options options;
     if (auto status = parseOptions(argc, argv, options))
         return *status;
@@ -332,12 +343,12 @@ int main(int argc, char** argv)
     }
 
     if (options.pngDirectory.empty()) {
-        runFor(options.seconds.value_or(std::numeric_limits<double>::infinity()));
+        runUntil(startedAt + options.seconds.value_or(std::numeric_limits<double>::infinity()));
         UIApplicationHost::terminate();
         finish(0);
     }
 
-    runFor(options.seconds.value_or(kDefaultSeconds));
+    runUntil(startedAt + options.seconds.value_or(kDefaultSeconds));
     finishScreenRunIfStopRequested();
     options.screens.serviceURL = options.serviceURL;
     options.screens.center = options.center;

@@ -67,23 +67,54 @@ Ref<KESTPlane> planeNearestCenter()
     return nearest;
 }
 
+// Runs the main run loop in short steps until `done` holds, for at most `limit` seconds. Returns
+// whether `done` came to hold.
+bool runUntil(const RunFunction& run, double limit, const std::function<bool()>& done)
+{
+    constexpr double step = 0.05;
+    for (double waited = 0; !done(); waited += step) {
+        if (waited >= limit)
+            return false;
+        run(step);
+    }
+    return true;
+}
+
 // A first run shows the tour over the map; the screens written are of the map, so the run goes
-// past the tour as a user would, with a tap on its "Jump in" button.
+// past the tour as a user would, with a tap on its "Jump in" button. The tour fades its controls
+// in and out with animations, and a short or busy run can reach this point before the button
+// can take a tap (a control still fading in is not hit) or before the tour has faded out, so
+// the tap waits for the button and the screens wait for the tour to go.
 void passFirstRunTour(const Ref<UIApplication>& app, const RunFunction& run)
 {
+    constexpr double limit = 10;
     auto window = app->keyWindow();
     auto root = window ? window->rootViewController() : nullptr;
     if (!root)
         return;
-    for (const auto& child : root->childViewControllers()) {
+    // A copy: the tour leaves its parent's children once it has gone.
+    auto children = root->childViewControllers();
+    for (const auto& child : children) {
         auto intro = std::dynamic_pointer_cast<KESTIntroViewController>(child);
         if (!intro || !intro->isViewLoaded() || !intro->view()->superview() || !intro->jumpInButton())
             continue;
         auto button = intro->jumpInButton();
-        CGRect bounds = button->bounds();
-        UIApplicationHost::tap(
-            button->convertPointToView(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), nullptr));
-        run(2);
+        auto buttonCenter = [&] {
+            CGRect bounds = button->bounds();
+            return button->convertPointToView(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), nullptr);
+        };
+        bool tappable = runUntil(run, limit, [&] {
+            auto hit = window->hitTest(buttonCenter(), nullptr);
+            return hit && hit->isDescendantOfView(button);
+        });
+        if (!tappable) {
+            std::fprintf(stderr, "volantrix: the tour's \"Jump in\" button did not come up\n");
+            continue;
+        }
+        UIApplicationHost::tap(buttonCenter());
+        auto introView = intro->view();
+        if (!runUntil(run, limit, [&] { return !introView->superview(); }))
+            std::fprintf(stderr, "volantrix: the tour stayed over the map\n");
     }
 }
 

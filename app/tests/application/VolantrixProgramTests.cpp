@@ -1,3 +1,5 @@
+#include "graphics/UIImage.h"
+#include "testing/ImagePixels.h"
 #include "testing/TemporarySandbox.h"
 
 #include <gtest/gtest.h>
@@ -153,4 +155,35 @@ TEST(VolantrixProgram, SigtermEndsTheApplicationInOrder)
         saved.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     EXPECT_NE(saved.find("kHasShownIntroView"), std::string::npos);
+}
+
+// A screen run goes past the first-run tour before it writes the map, however short the run:
+// right after the launch the tour's controls are still fading in and cannot take a tap, and the
+// map must still come out without the tour's dark veil and its "Jump in" button over it.
+TEST(VolantrixProgram, AShortScreenRunWritesTheMapWithoutTheTour)
+{
+    TemporarySandbox sandbox;
+    std::string screens = sandbox.path("screens");
+    std::string log = sandbox.path("run.log");
+    pid_t pid = startProgram(sandbox.path("home"),
+        { "--service-url", "http://127.0.0.1:9/", "--seconds", "0.1", "--png-dir", screens }, log);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(waitForExit(pid, 120), 0) << contentsOf(log);
+    auto map = UIImage::imageWithContentsOfFile(screens + "/map.png");
+    ASSERT_TRUE(map) << contentsOf(log);
+    ImagePixels pixels(map);
+    // The navigation bar and the toolbar are light when nothing lies over them; the veil leaves
+    // them a dark grey.
+    struct Point {
+        const char* name;
+        CGPoint at;
+    } points[] = {
+        { "navigation bar", CGPointMake(150, 40) },
+        { "toolbar", CGPointMake(150, 1000) },
+        { "toolbar beside the tour's button", CGPointMake(620, 1000) },
+    };
+    for (const auto& point : points) {
+        SCOPED_TRACE(point.name);
+        EXPECT_GT(pixels.at(point.at).brightness(), 200);
+    }
 }

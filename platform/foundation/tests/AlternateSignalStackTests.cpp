@@ -24,6 +24,17 @@ TEST(AlternateSignalStack, EveryThreadThePlatformStartsHasOne)
 TEST(AlternateSignalStack, KeepsAStackThatWasThereAndRemovesItsOwn)
 {
     std::thread([] {
+        // The address sanitizer gives every thread it starts a stack of its own: it is set aside,
+        // so the thread starts without one, and put back before the thread ends, when the
+        // sanitizer frees it.
+        stack_t sanitizers {};
+        sigaltstack(nullptr, &sanitizers);
+        bool setAside = !(sanitizers.ss_flags & SS_DISABLE);
+        if (setAside) {
+            stack_t none {};
+            none.ss_flags = SS_DISABLE;
+            sigaltstack(&none, nullptr);
+        }
         EXPECT_FALSE(AlternateSignalStack::isInstalledOnCurrentThread());
         {
             AlternateSignalStack outer;
@@ -39,5 +50,7 @@ TEST(AlternateSignalStack, KeepsAStackThatWasThereAndRemovesItsOwn)
             EXPECT_TRUE(AlternateSignalStack::isInstalledOnCurrentThread());
         }
         EXPECT_FALSE(AlternateSignalStack::isInstalledOnCurrentThread());
+        if (setAside)
+            sigaltstack(&sanitizers, nullptr);
     }).join();
 }

@@ -266,6 +266,8 @@ TEST_F(UIViewControllerTest, TheStatusBarFollowsTheControllerThatCoversTheScreen
     auto app = UIApplication::sharedApplication();
     auto root = StyledController::withStyle(UIStatusBarStyleDefault);
     show(root);
+    // A presented popover keeps itself alive until it is dismissed, so each case dismisses it.
+    Ref<UIPopoverController> popover;
     struct Case {
         const char* name;
         std::function<void(const Ref<StyledController>&)> place;
@@ -273,7 +275,7 @@ TEST_F(UIViewControllerTest, TheStatusBarFollowsTheControllerThatCoversTheScreen
     } cases[] = {
         { "in a popover",
             [&](const Ref<StyledController>& asking) {
-                auto popover = UIPopoverController::initWithContentViewController(asking);
+                popover = UIPopoverController::initWithContentViewController(asking);
                 popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
                     CGRectMake(100, 100, 10, 10), root->view(), UIPopoverArrowDirectionAny, false);
             },
@@ -300,6 +302,9 @@ TEST_F(UIViewControllerTest, TheStatusBarFollowsTheControllerThatCoversTheScreen
         EXPECT_EQ(app->statusBarStyle(), c.expected);
         if (root->presentedViewController())
             root->dismissViewControllerAnimatedCompletion(false, nullptr);
+        if (popover)
+            popover->dismissPopoverAnimated(false);
+        popover = nullptr;
         m_clock.advance(UIViewControllerTransitionDuration);
     }
     // While a full-screen controller is being dismissed, the screen below it decides again.
