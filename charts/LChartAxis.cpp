@@ -226,6 +226,8 @@ void LChartAxis::setDefaultRange(const Ref<LChartRange>& range)
         m_defaultRangeSet = false;
         return;
     }
+    if (refusesRangeWithMinimumAndMaximum(range->minimum(), range->maximum()))
+        return;
     m_defaultRangeSet = true;
     setDefaultRangeInternal(transformRangeToInternal(range));
 }
@@ -425,6 +427,8 @@ bool LChartAxis::setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLi
 bool LChartAxis::setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(
     const Value& minimum, const Value& maximum, bool animate, bool bounceLimits)
 {
+    if (refusesRangeWithMinimumAndMaximum(minimum, maximum))
+        return false;
     return setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
         transformValueToInternal(minimum), transformValueToInternal(maximum), animate, bounceLimits);
 }

@@ -93,7 +93,8 @@ public:
     void setAxisRangeInternal(const Ref<LChartRange>& range) { m_axisRangeInternal = range; }
     Ref<LChartRange> defaultRange() const { return transformRangeToExternal(m_defaultRangeInternal); }
     const Ref<LChartRange>& defaultRangeInternal() const { return m_defaultRangeInternal; }
-    // Nil clears the default range (and the user flag) and nothing else.
+    // Nil clears the default range (and the user flag) and nothing else. A range the axis
+    // refuses (refusesRangeWithMinimumAndMaximum) is logged and leaves the default range as it was.
     void setDefaultRange(const Ref<LChartRange>& range);
     void setDefaultRangeInternal(const Ref<LChartRange>& range);
     void setDefaultRangeInternalAsIfUserSet(const Ref<LChartRange>& range, bool userSet);
@@ -133,8 +134,13 @@ public:
     {
         return setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(minimum, maximum, false, true);
     }
+    // Sets the visible range in the caller's units. A range the axis refuses is logged and
+    // ignored (NO), and the range stays as it was.
     virtual bool setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(
         const Value& minimum, const Value& maximum, bool animate, bool bounceLimits);
+    // YES (after logging why) for caller-given ends that have no place on this axis although
+    // they are proper values, so the axis keeps the range it has; none here.
+    virtual bool refusesRangeWithMinimumAndMaximum(const Value& minimum, const Value& maximum) const { return false; }
     bool setRangeWithMinimumAndMaximum(const Value& minimum, const Value& maximum)
     {
         return setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(minimum, maximum, false, true);

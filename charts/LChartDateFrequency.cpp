@@ -1,14 +1,26 @@
 #include "charts/LChartDateFrequency.h"
 
 #include "charts/LatticeChartLog.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSDate.h"
 #include "foundation/NSString.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
 
 constexpr const char* kUnitNames[] = { "second", "minute", "hour", "day", "week", "month", "year" };
 constexpr double kSecondsPerUnit[] = { 1, 60, 3600, 86400, 604800, 2419200, 31536000 };
+
+// The mean length of each unit over the calendar's long run, to estimate how many steps lie
+// between two dates; months and years vary about it by less than a step over any run.
+constexpr double kMeanSecondsPerUnit[] = { 1, 60, 3600, 86400, 604800, 2629746, 31556952 };
+// Multiples of a frequency beyond this are not counted exactly in doubles.
+constexpr double kLargestExactMultiple = 9007199254740992.0;
+// One-step corrections an estimated multiple may need (daylight saving moves days and weeks by
+// an hour; month and year lengths stray from their mean).
+constexpr int kMaxCorrections = 4;
 
 } // namespace
 
@@ -113,4 +125,64 @@ std::string LChartDateFrequency::description() const
     return NSString::stringWithFormat("LChartDateFrequency = { Y=%ld, M=%ld, W=%ld, D=%ld, h=%ld, m=%ld, s=%ld }",
         static_cast<long>(year()), static_cast<long>(month()), static_cast<long>(week()), static_cast<long>(day()),
         static_cast<long>(hour()), static_cast<long>(minute()), static_cast<long>(second()));
+}
+
+std::optional<double> LChartDateFrequency::multipleFrom(
+    const NSCalendar& calendar, double anchor, double multiples) const
+{
+    if (multiples == 0)
+        return anchor;
+    if (!(std::fabs(multiples) <= kLargestExactMultiple))
+        return std::nullopt;
+    double seconds;
+    if (m_denomination <= Hour) {
+        // Seconds, minutes and hours are durations in any calendar.
+        seconds = anchor + multiples * toSeconds();
+    } else {
+        auto components = dateComponentsTimes(static_cast<int64_t>(multiples));
+        auto date = components
+            ? calendar.dateByAddingComponentsToDateOptions(components, NSDate::dateWithTimeIntervalSince1970(anchor))
+            : nullptr;
+        if (!date)
+            return std::nullopt;
+        seconds = date->timeIntervalSince1970();
+    }
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    return seconds;
+}
+
+std::optional<LChartDateFrequency::Multiple> LChartDateFrequency::firstMultipleAtOrAfter(
+    const NSCalendar& calendar, double anchor, double seconds) const
+{
+    if (m_denomination < Second || m_denomination > Year || !std::isfinite(seconds) || !std::isfinite(anchor))
+        return std::nullopt;
+    double step = kMeanSecondsPerUnit[m_denomination] * m_counts[m_denomination];
+    if (!(step > 0))
+        return std::nullopt;
+    // An estimate in one calendar sum, refined by what it missed (months and years of a
+    // calendar's Julian past stray from the mean by years over long runs), then a few single
+    // corrections: the same few calendar operations whether the anchor lies a day or a million
+    // years away.
+    double k = std::ceil((seconds - anchor) / step);
+    auto t = multipleFrom(calendar, anchor, k);
+    for (int i = 0; t && i < kMaxCorrections; ++i) {
+        double missed = std::round((seconds - *t) / step);
+        if (missed == 0 || !std::isfinite(missed))
+            break;
+        k += missed;
+        t = multipleFrom(calendar, anchor, k);
+    }
+    for (int i = 0; t && *t < seconds && i < kMaxCorrections; ++i)
+        t = multipleFrom(calendar, anchor, ++k);
+    for (int i = 0; t && i < kMaxCorrections; ++i) {
+        auto before = multipleFrom(calendar, anchor, k - 1);
+        if (!before || *before < seconds)
+            break;
+        t = before;
+        --k;
+    }
+    if (!t || *t < seconds)
+        return std::nullopt;
+    return Multiple { *t, k };
 }

@@ -3,6 +3,10 @@
 #include "foundation/NSDateComponents.h"
 #include "foundation/NSObject.h"
 
+#include <optional>
+
+class NSCalendar;
+
 // A calendar interval of one unit: so many seconds, minutes, hours, days, weeks, months or
 // years. Date axes use it for tick frequencies and range paddings; toSeconds is only a measure
 // for comparisons (months of 28 days, years of 365 days), stepping uses calendar arithmetic.
@@ -53,6 +57,21 @@ public:
     Ref<NSDateComponents> dateComponentsTimes(int64_t factor) const;
     // Count × seconds per unit; an unknown denomination is fatal.
     double toSeconds() const;
+
+    // A date `multiples` times this frequency from an anchor: its seconds since 1970 and the
+    // number of frequencies it lies from the anchor.
+    struct Multiple {
+        double seconds;
+        double multiples;
+    };
+    // The anchor (seconds since 1970) plus `multiples` times the frequency, in one calendar
+    // sum (hours and shorter are plain durations); nullopt when the calendar cannot count that
+    // far.
+    std::optional<double> multipleFrom(const NSCalendar& calendar, double anchor, double multiples) const;
+    // The first of the anchor's multiples at or after the given seconds since 1970, computed
+    // with a few calendar operations however far the anchor lies; nullopt when the calendar
+    // cannot count that far from the anchor.
+    std::optional<Multiple> firstMultipleAtOrAfter(const NSCalendar& calendar, double anchor, double seconds) const;
     Ref<LChartDateFrequency> copy() const;
 
     bool isEqual(const NSObject* other) const override;

@@ -20,14 +20,6 @@ using D = LChartDateFrequency;
 
 // The first date of the year 100, in seconds from 1970.
 constexpr double kEarliestRangeStart = -59011459200.0;
-// The mean length of each unit over the calendar's long run, to estimate how many steps lie
-// between two dates; months and years vary about it by less than a step over any run.
-constexpr double kMeanSecondsPerUnit[] = { 1, 60, 3600, 86400, 604800, 2629746, 31556952 };
-// Multiples of a frequency beyond this are not counted exactly in doubles.
-constexpr double kLargestExactMultiple = 9007199254740992.0;
-// One-step corrections an estimated multiple may need (daylight saving moves days and weeks by
-// an hour; month and year lengths stray from their mean).
-constexpr int kMaxCorrections = 4;
 // The ladder of year counts stops here: beyond it no label fits any chart.
 constexpr int32_t kLargestYearCount = 1000000000;
 
@@ -382,61 +374,17 @@ double LChartDateTimeAxis::anchorSeconds() const
 std::optional<double> LChartDateTimeAxis::anchorMultiple(
     double anchor, const LChartDateFrequency& frequency, double multiples) const
 {
-    if (multiples == 0)
-        return anchor;
-    if (!(std::fabs(multiples) <= kLargestExactMultiple))
+    if (!m_cal)
         return std::nullopt;
-    double seconds;
-    if (frequency.denomination() <= D::Hour) {
-        // Seconds, minutes and hours are durations in any calendar.
-        seconds = anchor + multiples * frequency.toSeconds();
-    } else {
-        auto components = frequency.dateComponentsTimes(static_cast<int64_t>(multiples));
-        auto date = components && m_cal
-            ? m_cal->dateByAddingComponentsToDateOptions(components, NSDate::dateWithTimeIntervalSince1970(anchor))
-            : nullptr;
-        if (!date)
-            return std::nullopt;
-        seconds = date->timeIntervalSince1970();
-    }
-    if (!std::isfinite(seconds))
-        return std::nullopt;
-    return seconds;
+    return frequency.multipleFrom(*m_cal, anchor, multiples);
 }
 
 std::optional<LChartDateTimeAxis::AnchoredTick> LChartDateTimeAxis::firstAnchoredTickAtOrAfter(
     double seconds, const LChartDateFrequency& frequency) const
 {
-    int32_t unit = frequency.denomination();
-    if (unit < D::Second || unit > D::Year || !std::isfinite(seconds))
+    if (!m_cal)
         return std::nullopt;
-    double anchor = anchorSeconds();
-    double step = kMeanSecondsPerUnit[unit] * stepOf(frequency).count;
-    // An estimate in one calendar sum, refined by what it missed (months and years of a
-    // calendar's Julian past stray from the mean by years over long runs), then a few single
-    // corrections: the same few calendar operations whether the anchor lies a day or a million
-    // years away.
-    double k = std::ceil((seconds - anchor) / step);
-    auto t = anchorMultiple(anchor, frequency, k);
-    for (int i = 0; t && i < kMaxCorrections; ++i) {
-        double missed = std::round((seconds - *t) / step);
-        if (missed == 0 || !std::isfinite(missed))
-            break;
-        k += missed;
-        t = anchorMultiple(anchor, frequency, k);
-    }
-    for (int i = 0; t && *t < seconds && i < kMaxCorrections; ++i)
-        t = anchorMultiple(anchor, frequency, ++k);
-    for (int i = 0; t && i < kMaxCorrections; ++i) {
-        auto before = anchorMultiple(anchor, frequency, k - 1);
-        if (!before || *before < seconds)
-            break;
-        t = before;
-        --k;
-    }
-    if (!t || *t < seconds)
-        return std::nullopt;
-    return AnchoredTick { *t, k };
+    return frequency.firstMultipleAtOrAfter(*m_cal, anchorSeconds(), seconds);
 }
 
 Value LChartDateTimeAxis::firstTickIsMajor(bool major)

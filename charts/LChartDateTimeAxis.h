@@ -41,10 +41,7 @@ public:
     void updateInternalTickFrequencies(CGSize* labelSize) override;
     // A tick among the anchor's calendar multiples of a frequency: its seconds since 1970 and
     // how many frequencies it lies from the anchor.
-    struct AnchoredTick {
-        double seconds;
-        double multiples;
-    };
+    using AnchoredTick = LChartDateFrequency::Multiple;
     // The first of the anchor's multiples of the frequency at or after the given seconds since
     // 1970, computed with a few calendar operations however far the anchor lies; nullopt when
     // the calendar cannot count that far from the anchor.

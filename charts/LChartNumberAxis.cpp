@@ -356,6 +356,20 @@ double LChartLogarithmicAxis::logValue(double value) const
     return std::log10(value) / logBase;
 }
 
+bool LChartLogarithmicAxis::refusesRangeWithMinimumAndMaximum(const Value& minimum, const Value& maximum) const
+{
+    auto withoutLogarithm = [](const Value& end) { return end.isNumber() && end.doubleValue() <= 0; };
+    if (!withoutLogarithm(minimum) && !withoutLogarithm(maximum))
+        return false;
+    LatticeChartLog::logMessageFromSource(
+        NSString::stringWithFormat(
+            "Ignoring range from %f to %f: a logarithmic axis has no place for values of zero or "
+            "below",
+            minimum.doubleValue(), maximum.doubleValue()),
+        this);
+    return true;
+}
+
 Value LChartLogarithmicAxis::transformValueToInternal(const Value& value) const
 {
     if (value.isNil())

@@ -83,6 +83,11 @@ public:
     // Non-numbers are logged and give nil.
     Value transformValueToInternal(const Value& value) const override;
     Value transformValueToExternal(const Value& value) const override;
+    // Refuses (with a log line) a range with an end of zero or below, whether it comes as the
+    // default range or as the visible range: such an end has no logarithm and so no place.
+    // The axis keeps the range it had, or the one its data gives, rather than guess a lower
+    // end for the positive part. NaN and infinite ends go on to the checks of every axis.
+    bool refusesRangeWithMinimumAndMaximum(const Value& minimum, const Value& maximum) const override;
     double defaultBaseline() const override { return 1.0; }
     const Value& base() const { return m_base; }
     void setBase(const Value& base) { m_base = base; }

@@ -58,11 +58,23 @@ bool LChartRepeatedTimePeriod::isBefore(const Ref<NSDate>& date) const
 
 void LChartRepeatedTimePeriod::positionBefore(const Ref<NSDate>& date)
 {
+    // The occurrences are the start's calendar multiples of the frequency, so the one wanted
+    // is computed in a few calendar sums rather than walked to one frequency at a time, which
+    // from a start years away would not end. The last multiple at or before the date is the
+    // first at or after it, or the one before that. A date the calendar cannot count to from
+    // the start leaves the period where it is.
     double target = date->timeIntervalSince1970();
-    while (m_start->timeIntervalSince1970() < target)
-        hopForward();
-    while (m_start->timeIntervalSince1970() > target)
-        hopBackward();
+    double start = m_start->timeIntervalSince1970();
+    if (!m_cal || start == target)
+        return;
+    auto after = m_frequency->firstMultipleAtOrAfter(*m_cal, start, target);
+    if (!after)
+        return;
+    std::optional<double> occurrence = after->seconds;
+    if (after->seconds > target)
+        occurrence = m_frequency->multipleFrom(*m_cal, start, after->multiples - 1);
+    if (occurrence)
+        m_start = NSDate::dateWithTimeIntervalSince1970(*occurrence);
 }
 
 bool LChartRepeatedTimePeriod::skipsOver(const Ref<NSDate>& date)

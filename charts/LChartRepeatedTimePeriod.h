@@ -28,7 +28,8 @@ public:
     void hopForward() { hop(true); }
     void hopBackward() { hop(false); }
     bool isBefore(const Ref<NSDate>& date) const;
-    // Moves to the last occurrence that starts at or before the date.
+    // Moves to the last occurrence that starts at or before the date, counted as a calendar
+    // multiple of the frequency from the current start.
     void positionBefore(const Ref<NSDate>& date);
     // Whether the occurrence around the date covers it (start ≤ date < end).
     bool skipsOver(const Ref<NSDate>& date);

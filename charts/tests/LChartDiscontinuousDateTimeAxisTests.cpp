@@ -3,6 +3,7 @@
 #include "charts/LChartDateFrequency.h"
 #include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSkipList.h"
+#include "charts/tests/ChartTestSupport.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSTimeZone.h"
@@ -126,4 +127,30 @@ TEST(LChartDiscontinuousDateTimeAxis, ALoadCopyMovesItsOwnRepeatedPeriods)
     // Loading walks the copy's period along the data; the live axis' period stays put.
     copied.front()->positionBefore(NSDate::dateWithTimeIntervalSince1970(kWednesday + 300 * kDay));
     EXPECT_EQ(live.front()->periodStart()->timeIntervalSince1970(), start);
+}
+
+// Weekends first excluded 300,000 years before (or after) the data still become the skips
+// around it, without walking the weeks between.
+TEST(LChartDiscontinuousDateTimeAxis, ExcludesPeriodsThatStartFarFromTheData)
+{
+    // 109,572,750 days: a whole number of weeks.
+    const double farYears = 300000 * 365.2425 * kDay;
+    for (double offset : { -farYears, farYears }) {
+        SCOPED_TRACE(offset);
+        HangGuard guard(std::chrono::seconds(20), "laying skips for weekends that start far from the data");
+        NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+        auto axis = LChartDiscontinuousDateTimeAxis::init();
+        axis->setCal(NSCalendar::currentCalendar());
+        axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+            NSDate::dateWithTimeIntervalSince1970(kSaturday + offset), LChartDateFrequency::initWithDay(2),
+            LChartDateFrequency::initWithDay(7)));
+        axis->setRefDate(kWednesday);
+        axis->configureWithDataMinAndDataMax(Value::date(kWednesday), Value::date(kWednesday + 14 * kDay));
+        const auto& skips = axis->skipList()->skips();
+        ASSERT_EQ(skips.size(), 3u);
+        for (size_t i = 0; i < skips.size(); ++i)
+            EXPECT_EQ(skips[i]->start(), kSaturday + 7 * kDay * i) << i;
+        EXPECT_TRUE(axis->isSkippedData(Value::date(kWednesday + 3 * kDay + 3600)));
+        NSTimeZone::resetForTesting();
+    }
 }

@@ -5,18 +5,22 @@
 #include "charts/LChartDateTimeAxis.h"
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartNumberAxis.h"
+#include "charts/LChartNumberRange.h"
 #include "charts/LChartRange.h"
 #include "charts/LChartSeriesGroup.h"
 #include "charts/tests/ChartTestSupport.h"
 #include "charts/view/LChartCanvas.h"
 #include "charts/view/tests/ChartViewTestSupport.h"
 #include "foundation/NSThread.h"
+#include "testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,13 @@ protected:
         return showLoaded(
             LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 160, 120), axisType, axisType),
             background);
+    }
+    // One series in `source` with the given y values at x = 0, 1, 2...
+    void feedOneSeriesOfYValues(const std::vector<double>& values)
+    {
+        source.data = { {} };
+        for (size_t i = 0; i < values.size(); ++i)
+            source.data[0].emplace_back(static_cast<double>(i), values[i]);
     }
 };
 
@@ -226,9 +237,7 @@ TEST_F(LatticeChartLoadingTest, ALogarithmicAxisLeavesOutValuesWithoutALogarithm
         for (const auto& c : cases) {
             SCOPED_TRACE(
                 std::string(c.name) + (background ? ", loaded in the background" : ", loaded in the layout pass"));
-            source.data = { {} };
-            for (size_t i = 0; i < c.values.size(); ++i)
-                source.data[0].emplace_back(static_cast<double>(i), c.values[i]);
+            feedOneSeriesOfYValues(c.values);
             auto chart = showLoaded(chartWithABase2LogarithmicYAxis(), background);
             auto range = chart->yAxis()->dataRangeInternal();
             ASSERT_TRUE(range);
@@ -238,6 +247,93 @@ TEST_F(LatticeChartLoadingTest, ALogarithmicAxisLeavesOutValuesWithoutALogarithm
             ASSERT_EQ(points.size(), 2u);
             EXPECT_DOUBLE_EQ(points[0]->yCoord(), 3);
             EXPECT_DOUBLE_EQ(points[1]->yCoord(), 6);
+            chart->removeFromSuperview();
+        }
+    }
+}
+
+// A range with an end of zero or below has no logarithm. However it reaches a logarithmic axis
+// (as its default range, from the caller later, or from data with no value above zero), the
+// axis refuses it and keeps a finite range rather than ending the process.
+TEST_F(LatticeChartLoadingTest, ALogarithmicAxisRefusesRangesWithoutALogarithm)
+{
+    FatalErrorsThrow fatal;
+    LogCapture log;
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        std::optional<std::pair<double, double>> defaultRange;
+        std::optional<std::pair<double, double>> laterRange;
+        // The internal range the axis shows once loaded (base 2).
+        std::pair<double, double> shown;
+    };
+    const Case cases[] = {
+        { "default range 0..100", { 8, 64 }, std::pair(0.0, 100.0), {}, { 3, 6 } },
+        { "default range -5..10", { 8, 64 }, std::pair(-5.0, 10.0), {}, { 3, 6 } },
+        { "default range 0..0", { 8, 64 }, std::pair(0.0, 0.0), {}, { 3, 6 } },
+        { "range 0..100 set after the load", { 8, 64 }, {}, std::pair(0.0, 100.0), { 3, 6 } },
+        { "range -5..-1 set after the load", { 8, 64 }, {}, std::pair(-5.0, -1.0), { 3, 6 } },
+        { "range 1..0 set after the load", { 8, 64 }, {}, std::pair(1.0, 0.0), { 3, 6 } },
+        { "good default range, data without a logarithm", { 0, -8 }, std::pair(2.0, 16.0), {}, { 1, 4 } },
+    };
+    for (bool background : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(
+                std::string(c.name) + (background ? ", loaded in the background" : ", loaded in the layout pass"));
+            feedOneSeriesOfYValues(c.values);
+            auto chart = chartWithABase2LogarithmicYAxis();
+            auto* axis = chart->yAxis();
+            try {
+                if (c.defaultRange)
+                    axis->setDefaultRange(LChartNumberRange::initWithMinimumAndMaximum(
+                        Value(c.defaultRange->first), Value(c.defaultRange->second)));
+                showLoaded(chart, background);
+                if (c.laterRange) {
+                    EXPECT_FALSE(
+                        axis->setRangeWithMinimumAndMaximum(Value(c.laterRange->first), Value(c.laterRange->second)));
+                }
+                m_host->settle(0);
+            } catch (const ChartFatalError& error) {
+                ADD_FAILURE() << "fatal error: " << error.what();
+            }
+            const auto messages = log.messages();
+            log.clear();
+            const bool refused = std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+                return m.find("has no place for values of zero or below") != std::string::npos;
+            });
+            EXPECT_EQ(refused, c.laterRange || (c.defaultRange && c.defaultRange->first <= 0));
+            auto range = axis->axisRangeInternal();
+            ASSERT_TRUE(range);
+            EXPECT_DOUBLE_EQ(range->min(), c.shown.first);
+            EXPECT_DOUBLE_EQ(range->max(), c.shown.second);
+            chart->removeFromSuperview();
+        }
+    }
+}
+
+// Data with no value above zero leaves a logarithmic axis nothing to show: it keeps a finite
+// range of its own instead of ending the process.
+TEST_F(LatticeChartLoadingTest, ALogarithmicAxisOverDataWithoutALogarithmKeepsAFiniteRange)
+{
+    FatalErrorsThrow fatal;
+    LogCapture log;
+    const std::vector<std::vector<double>> cases = { { 0, -8 }, { 0 }, { -1, -2, -3 } };
+    for (bool background : { false, true }) {
+        for (const auto& values : cases) {
+            SCOPED_TRACE(std::to_string(values.size()) + " values"
+                + (background ? ", loaded in the background" : ", loaded in the layout pass"));
+            feedOneSeriesOfYValues(values);
+            auto chart = chartWithABase2LogarithmicYAxis();
+            try {
+                showLoaded(chart, background);
+            } catch (const ChartFatalError& error) {
+                ADD_FAILURE() << "fatal error: " << error.what();
+            }
+            auto range = chart->yAxis()->axisRangeInternal();
+            ASSERT_TRUE(range);
+            EXPECT_TRUE(std::isfinite(range->min()) && std::isfinite(range->max()));
+            EXPECT_LT(range->min(), range->max());
+            EXPECT_TRUE(chart->series().front()->dataSeries()->dataPoints().empty());
             chart->removeFromSuperview();
         }
     }
