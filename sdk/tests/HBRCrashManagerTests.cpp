@@ -1,5 +1,6 @@
 #include "sdk/HBRCrashManager.h"
 #include "sdk/tests/HarborTestSupport.h"
+#include "sdk/tests/XMLElementText.h"
 
 #include "crashreporter/HBRPMCrashReport.h"
 #include "foundation/NSFileManager.h"
@@ -37,22 +38,6 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 bool exists(const std::string& path)
 {
     return NSFileManager::defaultManager()->fileExistsAtPath(path);
-}
-
-// The text of the first element named `name` below `node`, as an XML parser reads it.
-std::optional<std::string> elementText(xmlNode* node, const char* name)
-{
-    for (xmlNode* child = node; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST name) == 0) {
-            xmlChar* text = xmlNodeGetContent(child);
-            std::string value = text ? reinterpret_cast<const char*>(text) : "";
-            xmlFree(text);
-            return value;
-        }
-        if (auto found = elementText(child->children, name))
-            return found;
-    }
-    return std::nullopt;
 }
 
 class HBRCrashManagerTest : public HarborTest {

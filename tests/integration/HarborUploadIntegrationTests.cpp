@@ -5,11 +5,13 @@
 #include "sdk/HBRFeedbackManager.h"
 #include "sdk/HBRHarborHelper.h"
 #include "sdk/HBRHarborManager.h"
+#include "sdk/tests/XMLElementText.h"
 #include "security/SecItem.h"
 #include "servicesim/ServiceSimulator.h"
 #include "testing/Drain.h"
 #include "testing/TemporarySandbox.h"
 #include "testing/VirtualClock.h"
+#include "tests/integration/ServiceSimScope.h"
 #include "uikit/UIApplicationHost.h"
 
 #include <gtest/gtest.h>
@@ -125,13 +127,7 @@ public:
             m_changed.notify_all();
             m_changed.wait(lock, [this] { return m_released; });
         };
-        std::string error;
-        m_sim = ServiceSimulator::create(options, &error);
-        EXPECT_TRUE(m_sim) << error;
-        if (m_sim && !m_sim->start(0)) {
-            ADD_FAILURE() << "the simulated services did not start";
-            m_sim.reset();
-        }
+        m_sim = startServiceSimulator(options);
     }
     ~HeldService()
     {
@@ -263,21 +259,6 @@ private:
     int m_out = -1;
     std::string m_buffer;
 };
-
-std::optional<std::string> elementText(xmlNode* node, const char* name)
-{
-    for (xmlNode* child = node; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST name) == 0) {
-            xmlChar* text = xmlNodeGetContent(child);
-            std::string value = text ? reinterpret_cast<const char*>(text) : "";
-            xmlFree(text);
-            return value;
-        }
-        if (auto found = elementText(child->children, name))
-            return found;
-    }
-    return std::nullopt;
-}
 
 // A report whose user data and application log hold control characters, invalid UTF-8 and the
 // old fixed boundary's lines reaches the service, which reads and keeps it; the kept document

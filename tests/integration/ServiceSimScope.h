@@ -12,6 +12,20 @@
 #include <memory>
 #include <string>
 
+// The simulated services made with `options` and started on a free loopback port; nothing (with
+// the failure reported) when they could not be made or started.
+inline std::unique_ptr<ServiceSimulator> startServiceSimulator(const ServiceSimulator::Options& options)
+{
+    std::string error;
+    auto sim = ServiceSimulator::create(options, &error);
+    EXPECT_TRUE(sim) << error;
+    if (sim && !sim->start(0)) {
+        ADD_FAILURE() << "the simulated services did not start";
+        sim.reset();
+    }
+    return sim;
+}
+
 // The simulated services on a loopback port for one test, with the application's service
 // address pointed at them (the logo service follows it). On the way out the queues drain, the
 // application's singletons go while the services still answer, the services stop, and every
@@ -25,13 +39,7 @@ public:
         // signal handlers in the test process, where they would outlive the test (and catch a
         // later test's deliberate crash of a forked copy in the wrong directory).
         HBRCrashManager::setReporterEnablerForTesting([](HBRPMCrashReporter&, Ref<NSError>*) { return true; });
-        std::string error;
-        m_sim = ServiceSimulator::create(options, &error);
-        EXPECT_TRUE(m_sim) << error;
-        if (m_sim && !m_sim->start(0)) {
-            ADD_FAILURE() << "the simulated services did not start";
-            m_sim.reset();
-        }
+        m_sim = startServiceSimulator(options);
         KESTPlaneMarkerManager::setLogoServiceBaseURL(std::nullopt);
         if (m_sim)
             KESTLiveDataManager::setServiceBaseURL(m_sim->baseUrl());
