@@ -1,11 +1,14 @@
 // Property lists: whatever reads must write back in XML and in binary and read back equal, or
 // be refused by the writer. Equal here means: a NaN equals a NaN, binary keeps every date
 // exactly, and XML keeps a date to the second it falls in (its text holds whole seconds).
+// Reading entry by entry, as the user defaults do, gives a dictionary or nothing.
 #include "foundation/NSError.h"
 #include "foundation/NSPropertyListSerialization.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,12 @@ bool keptThrough(const Value& before, const Value& after, Format format)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Value input = Value::data(data, size);
+    // Read entry by entry, as the user defaults read their file: the top object is a dictionary
+    // or nothing.
+    std::vector<std::string> leftOut;
+    Value entries = NSPropertyListSerialization::dictionaryEntriesWithData(input, 0, &leftOut);
+    fuzzCheck(entries.isNil() || entries.isDictionary(), "entries read as something other than a dictionary");
+    fuzzCheck(!entries.isNil() || leftOut.empty(), "entries named as left out of a document that did not read");
     Value plist = NSPropertyListSerialization::propertyListWithData(input, 0, nullptr, nullptr);
     if (plist.isNil())
         return 0;

@@ -477,30 +477,60 @@ Value readXMLElement(std::string_view element, uint32_t options)
     return NSPropertyListSerialization::propertyListWithData(Value(std::move(document)), options, nullptr, nullptr);
 }
 
-// The top dictionary of an XML document with each key and value read as a document of its own,
-// so that one that cannot be read costs only its entry. Nil when the document's outline (the
-// plist element, the dictionary, its keys and the extent of each value) cannot be followed.
-Value readXMLEntries(std::string_view text, uint32_t options, std::vector<std::string>& unreadable)
+using PropertyListEntries::entryName;
+
+Value readXMLContainer(std::string_view text, size_t start, uint32_t options, const std::string& name, int depth,
+    std::vector<std::string>& unreadable);
+
+// The value of the element that runs from `start` to `end`: read as a document of its own, or,
+// when that fails and it is a dictionary or an array, taken apart so that only what cannot be
+// read inside it is left out (and named). Nil, with the value named, when it cannot be read.
+Value readXMLValue(std::string_view text, size_t start, size_t end, uint32_t options, const std::string& name,
+    int depth, std::vector<std::string>& unreadable)
 {
-    std::optional<size_t> at = nextXMLTag(text, 0);
-    if (!at || !text.substr(*at).starts_with("<plist") || (at = text.find('>', *at)) == std::string_view::npos)
-        return {};
-    at = nextXMLTag(text, *at + 1);
-    Value result = Value::mutableDictionary();
-    auto finished
-        = [&] { return options != NSPropertyListSerialization::NSPropertyListImmutable ? result : result.copy(); };
-    if (at && text.substr(*at).starts_with("<dict/>"))
-        return finished();
-    if (!at || !text.substr(*at).starts_with("<dict>"))
-        return {};
-    size_t cursor = *at + 6;
+    Value value = readXMLElement(text.substr(start, end - start), options);
+    if (value.isNil() && depth < PropertyListEntries::kMaximumDepth) {
+        std::string_view element = text.substr(start);
+        if (element.starts_with("<dict>") || element.starts_with("<array>")) {
+            std::vector<std::string> inner;
+            value = readXMLContainer(text, start, options, name, depth + 1, inner);
+            unreadable.insert(unreadable.end(), inner.begin(), inner.end());
+        }
+    }
+    if (value.isNil())
+        unreadable.push_back(name);
+    return value;
+}
+
+// The dictionary or array whose start tag is at `start`, read entry by entry: an entry whose key
+// or value cannot be read is left out and named in `unreadable`. Nil when its outline (its keys
+// and the extent of each value) cannot be followed.
+Value readXMLContainer(std::string_view text, size_t start, uint32_t options, const std::string& name, int depth,
+    std::vector<std::string>& unreadable)
+{
+    bool dictionary = text.substr(start).starts_with("<dict>");
+    std::string_view closing = dictionary ? "</dict>" : "</array>";
+    Value result = dictionary ? Value::mutableDictionary() : Value::mutableArray();
+    size_t cursor = start + (dictionary ? 6 : 7);
+    std::vector<std::string> leftOut;
     for (size_t position = 0;; ++position) {
-        at = nextXMLTag(text, cursor);
+        std::optional<size_t> at = nextXMLTag(text, cursor);
         if (!at)
             return {};
         std::string_view rest = text.substr(*at);
-        if (rest.starts_with("</dict>"))
+        if (rest.starts_with(closing))
             break;
+        if (!dictionary) {
+            std::optional<size_t> end = xmlElementEnd(text, *at);
+            if (!end)
+                return {};
+            Value element = readXMLValue(
+                text, *at, *end, options, entryName(name, std::to_string(position), true), depth, leftOut);
+            if (!element.isNil())
+                result.addObject(element);
+            cursor = *end;
+            continue;
+        }
         if (!rest.starts_with("<key>"))
             return {};
         size_t keyEnd = text.find("</key>", *at);
@@ -513,15 +543,37 @@ Value readXMLEntries(std::string_view text, uint32_t options, std::vector<std::s
         if (!valueEnd)
             return {};
         Value key = readXMLElement(keyElement, NSPropertyListSerialization::NSPropertyListImmutable);
-        Value value
-            = key.isString() ? readXMLElement(text.substr(*valueStart, *valueEnd - *valueStart), options) : Value();
-        if (value.isNil())
-            unreadable.push_back(key.isString() ? key.string() : "#" + std::to_string(position));
-        else
-            result.setObjectForKey(value, key);
+        if (!key.isString()) {
+            leftOut.push_back(entryName(name, "#" + std::to_string(position), false));
+        } else {
+            Value value = readXMLValue(
+                text, *valueStart, *valueEnd, options, entryName(name, key.string(), false), depth, leftOut);
+            if (!value.isNil())
+                result.setObjectForKey(value, key);
+        }
         cursor = *valueEnd;
     }
-    return finished();
+    unreadable.insert(unreadable.end(), leftOut.begin(), leftOut.end());
+    return options != NSPropertyListSerialization::NSPropertyListImmutable ? result : result.copy();
+}
+
+// The top dictionary of an XML document with each key and value read as a document of its own,
+// so that one that cannot be read costs only itself: a dictionary or array that cannot be read
+// as a whole is taken apart in the same way. Nil when the document's outline (the plist element,
+// the dictionary, its keys and the extent of each value) cannot be followed.
+Value readXMLEntries(std::string_view text, uint32_t options, std::vector<std::string>& unreadable)
+{
+    std::optional<size_t> at = nextXMLTag(text, 0);
+    if (!at || !text.substr(*at).starts_with("<plist") || (at = text.find('>', *at)) == std::string_view::npos)
+        return {};
+    at = nextXMLTag(text, *at + 1);
+    if (at && text.substr(*at).starts_with("<dict/>")) {
+        Value empty = Value::mutableDictionary();
+        return options != NSPropertyListSerialization::NSPropertyListImmutable ? empty : empty.copy();
+    }
+    if (!at || !text.substr(*at).starts_with("<dict>"))
+        return {};
+    return readXMLContainer(text, *at, options, "", 0, unreadable);
 }
 
 bool startsWith(const uint8_t* bytes, size_t length, std::string_view prefix)

@@ -37,11 +37,11 @@ public:
         const Value& data, uint32_t options, NSPropertyListFormat* format, Ref<NSError>* error);
     // Reads a property list whose top object is a dictionary, for stores of independent values
     // such as the user defaults. A document that reads as a whole reads as propertyListWithData
-    // reads it. Otherwise an XML or binary document is read entry by entry: an entry whose key
-    // or value cannot be read is left out and named in `unreadableKeys` (by its key, or
-    // "#<position>" when the key cannot be read either), so that one bad value costs only its
-    // entry. Nil when the document's outline cannot be followed or its top object is not a
-    // dictionary.
+    // reads it. Otherwise an XML or binary document is read entry by entry, and so is each
+    // dictionary or array inside that cannot be read whole: an entry whose key or value cannot
+    // be read is left out and named in `unreadableKeys` by its path ("kMap.inner", "kList[2]",
+    // "#<position>" for a key that cannot be read), so that one bad value costs only itself.
+    // Nil when the document's outline cannot be followed or its top object is not a dictionary.
     static Value dictionaryEntriesWithData(
         const Value& data, uint32_t options, std::vector<std::string>* unreadableKeys);
     // Writes a property list as XML or binary data; the old text format cannot be written.

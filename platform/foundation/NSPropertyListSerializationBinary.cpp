@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -36,8 +37,8 @@ public:
     }
 
     // The top dictionary with each entry read on its own: an entry whose key or value cannot be
-    // read is left out and named in `unreadable`. Nil when the document or the top dictionary
-    // itself cannot be read.
+    // read is left out and named in `unreadable`, and a dictionary or array inside is read the
+    // same way. Nil when the document or the top dictionary itself cannot be read.
     Value readEntries(std::vector<std::string>& unreadable, std::string& problem)
     {
         std::optional<uint64_t> top = readTrailer();
@@ -48,21 +49,10 @@ public:
             problem = m_problem.empty() ? "Corrupt binary property list" : m_problem;
             return {};
         }
-        Value result = Value::mutableDictionary();
-        m_visiting[*top] = true;
-        for (uint64_t i = 0; i < container->count; ++i) {
-            auto [keyRef, valueRef] = entryReferences(*container, i);
-            Value key = readObject(keyRef, 1);
-            Value value = key.isString() ? readObject(valueRef, 1) : Value();
-            if (value.isNil()) {
-                unreadable.push_back(key.isString() ? key.string() : "#" + std::to_string(i));
-                m_problem.clear();
-                continue;
-            }
-            result.setObjectForKey(value, key);
-        }
-        m_visiting[*top] = false;
-        return m_mutable ? result : result.copy();
+        m_unreadable = &unreadable;
+        Value result = readContainerObject(*top, 0);
+        m_unreadable = nullptr;
+        return result;
     }
 
 private:
@@ -167,34 +157,65 @@ private:
         return { elementReference(container, i), elementReference(container, container.count + i) };
     }
 
+    // An array or dictionary. Read whole, it is nil when any entry cannot be read; read entry by
+    // entry (m_unreadable set, down to a few levels), such an entry is left out and named instead.
     Value readContainerObject(uint64_t index, int depth)
     {
         std::optional<Container> container = readContainer(index);
         if (!container)
             return {};
+        bool byEntry = m_unreadable && m_entryDepth <= PropertyListEntries::kMaximumDepth;
+        std::string path = byEntry ? m_path : std::string();
+        ++m_entryDepth;
         m_visiting[index] = true;
         Value result = container->dictionary ? Value::mutableDictionary() : Value::mutableArray();
         bool complete = true;
+        // A key or value that cannot be read fails the container, or, entry by entry, is named
+        // and left out.
+        auto leaveOut = [&](const std::string& name) {
+            if (!byEntry) {
+                complete = false;
+                return;
+            }
+            m_unreadable->push_back(name);
+            m_problem.clear();
+        };
+        // Reads an entry's value with the path set to its name, which the entries inside use.
+        auto readValue = [&](uint64_t reference, const std::function<std::string()>& name) {
+            if (byEntry)
+                m_path = name();
+            Value value = readObject(reference, depth + 1);
+            if (byEntry)
+                m_path = path;
+            if (value.isNil())
+                leaveOut(byEntry ? name() : std::string());
+            return value;
+        };
         for (uint64_t i = 0; complete && i < container->count; ++i) {
             if (container->dictionary) {
                 auto [keyRef, valueRef] = entryReferences(*container, i);
                 Value key = readObject(keyRef, depth + 1);
-                if (!key.isNil() && !key.isString())
-                    fail("Dictionary key is not a string");
-                Value value = key.isString() ? readObject(valueRef, depth + 1) : Value();
-                complete = !value.isNil();
-                if (complete)
+                if (!key.isString()) {
+                    if (!key.isNil())
+                        fail("Dictionary key is not a string");
+                    leaveOut(byEntry ? PropertyListEntries::entryName(path, "#" + std::to_string(i), false) : "");
+                    continue;
+                }
+                Value value
+                    = readValue(valueRef, [&] { return PropertyListEntries::entryName(path, key.string(), false); });
+                if (!value.isNil())
                     result.setObjectForKey(value, key);
             } else {
-                Value element = readObject(elementReference(*container, i), depth + 1);
-                complete = !element.isNil();
-                if (complete)
+                Value element = readValue(elementReference(*container, i),
+                    [&] { return PropertyListEntries::entryName(path, std::to_string(i), true); });
+                if (!element.isNil())
                     result.addObject(element);
             }
         }
         // Cleared on failure too: a reader that goes on after a bad entry may meet this
         // object again through another reference.
         m_visiting[index] = false;
+        --m_entryDepth;
         if (!complete)
             return {};
         return m_mutable ? result : result.copy();
@@ -379,6 +400,11 @@ private:
     std::vector<bool> m_visiting;
     std::vector<Value> m_made;
     uint64_t m_objectsMade { 0 };
+    // Set while the document is read entry by entry: where left-out entries are named, the
+    // name of the container being read and how many containers deep the reading is.
+    std::vector<std::string>* m_unreadable { nullptr };
+    std::string m_path;
+    int m_entryDepth { 0 };
     std::string m_problem;
 };
 

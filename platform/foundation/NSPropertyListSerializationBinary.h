@@ -13,15 +13,33 @@
 #include <string>
 #include <vector>
 
+namespace PropertyListEntries {
+
+// How many containers below the top dictionary are taken apart entry by entry; deeper, a
+// container that cannot be read as a whole is left out whole.
+inline constexpr int kMaximumDepth = 32;
+
+// The name a left-out value is given: its path from the top dictionary ("kMap.inner",
+// "kList[2]"), with "#<position>" for an entry whose key cannot be read. Shared by the XML and
+// binary readers.
+inline std::string entryName(const std::string& container, const std::string& part, bool element)
+{
+    if (element)
+        return container + "[" + part + "]";
+    return container.empty() ? part : container + "." + part;
+}
+
+} // namespace PropertyListEntries
+
 namespace PropertyListBinary {
 
 // Answers nil and sets `problem` when the data is not a well-formed binary property list.
 Value parse(const uint8_t* bytes, size_t length, bool mutableContainers, std::string& problem);
 
 // Reads a document whose top object is a dictionary entry by entry: an entry whose key or value
-// cannot be read is left out and named in `unreadable` (by its key, or "#<position>" when the key
-// itself cannot be read). Answers nil and sets `problem` when the document's structure or the top
-// dictionary cannot be read.
+// cannot be read is left out and named in `unreadable` (see entryName), and a dictionary or
+// array inside is read entry by entry in the same way. Answers nil and sets `problem` when the
+// document's structure or the top dictionary cannot be read.
 Value parseEntries(const uint8_t* bytes, size_t length, bool mutableContainers, std::vector<std::string>& unreadable,
     std::string& problem);
 

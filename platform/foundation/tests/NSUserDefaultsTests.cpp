@@ -290,6 +290,14 @@ Value binaryDefaults(const std::function<size_t(BinaryFixture&)>& bad, bool badK
     return f.document(f.container(0xD0, keys));
 }
 
+// The standard defaults, with `file` as what they have stored (in the current sandbox).
+Ref<NSUserDefaults> standardDefaultsStoredAs(const Value& file)
+{
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    EXPECT_TRUE(NSData::writeToFile(file, defaults->persistentDomainPath(), true));
+    return defaults;
+}
+
 std::vector<uint8_t> withBytes(std::vector<uint8_t> head, size_t count, uint8_t fill)
 {
     head.insert(head.end(), count, fill);
@@ -323,10 +331,6 @@ TEST(NSUserDefaults, OneBadStoredValueCostsOnlyThatValue)
         { "XML malformed real", xmlDefaults("<key>kBad</key><real>x</real>"), "kBad" },
         { "XML malformed data", xmlDefaults("<key>kBad</key><data>!!!</data>"), "kBad" },
         { "XML unknown element", xmlDefaults("<key>kBad</key><number>1</number>"), "kBad" },
-        { "XML array holding a bad string",
-            xmlDefaults("<key>kBad</key><array><string>ok</string><string>x\0y</string></array>"s), "kBad" },
-        { "XML dictionary holding a bad date",
-            xmlDefaults("<key>kBad</key><dict><key>when</key><date>soon</date></dict>"), "kBad" },
         { "XML key holding a NUL byte", xmlDefaults("<key>k\0Bad</key><integer>1</integer>"s), "#3" },
         { "binary ASCII string holding a NUL", binaryDefaults([](BinaryFixture& f) {
              return f.add({ 0x55, 'a', 'b', 0, 'c', 'd' });
@@ -352,11 +356,6 @@ TEST(NSUserDefaults, OneBadStoredValueCostsOnlyThatValue)
             binaryDefaults([](BinaryFixture& f) { return f.add(withBytes(withBytes({ 0x14 }, 8, 0), 8, 0xFF)); }),
             "kBad" },
         { "binary reference out of range", binaryDefaults([](BinaryFixture&) { return size_t(200); }), "kBad" },
-        { "binary array holding a bad string", binaryDefaults([](BinaryFixture& f) {
-             size_t ok = f.ascii("ok");
-             return f.container(0xA0, { ok, f.add({ 0x53, 'x', 0, 'y' }) });
-         }),
-            "kBad" },
         { "binary key holding a NUL",
             binaryDefaults(
                 [](BinaryFixture& f) {
@@ -369,8 +368,7 @@ TEST(NSUserDefaults, OneBadStoredValueCostsOnlyThatValue)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporarySandbox sandbox;
-        auto defaults = NSUserDefaults::standardUserDefaults();
-        ASSERT_TRUE(NSData::writeToFile(c.file, defaults->persistentDomainPath(), true));
+        auto defaults = standardDefaultsStoredAs(c.file);
         defaults->registerDefaults(Value::dictionary({ { Value("kBad"), Value("registered") } }));
         LogCapture logs;
         Value stored = defaults->dictionaryRepresentation();
@@ -402,14 +400,124 @@ TEST(NSUserDefaults, OneBadStoredValueCostsOnlyThatValue)
     }
 }
 
+// A bad value inside a stored dictionary or array costs only itself: the container keeps every
+// other entry, at every depth, and the log names the value by its path. Below a bounded depth a
+// container that cannot be read is left out whole, so a deep document cannot exhaust the stack.
+TEST(NSUserDefaults, OneBadValueInsideAStoredContainerCostsOnlyThatValue)
+{
+    struct Case {
+        const char* name;
+        Value file;
+        Value kept; // what "kBad" reads as
+        std::string leftOut;
+    };
+    using namespace std::string_literals;
+    // Arrays nested `depth` deep around `inner`, in both formats.
+    auto xmlNested = [](int depth, const std::string& inner) {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i) {
+            open += "<array>";
+            close += "</array>";
+        }
+        return "<key>kBad</key>" + open + inner + close;
+    };
+    auto binaryNested = [](int depth, const std::function<size_t(BinaryFixture&)>& inner) {
+        return binaryDefaults([=](BinaryFixture& f) {
+            size_t object = inner(f);
+            for (int i = 0; i < depth; ++i)
+                object = f.container(0xA0, { object });
+            return object;
+        });
+    };
+    Value keptChain = Value::array({});
+    for (int i = 0; i < 31; ++i)
+        keptChain = Value::array({ keptChain });
+    std::string deepName = "kBad";
+    for (int i = 0; i < 32; ++i)
+        deepName += "[0]";
+    const Value ok = Value::array({ Value("ok") });
+    const Value keep = Value::dictionary({ { Value("keep"), Value(4) } });
+    const Value rows = Value::dictionary(
+        { { Value("rows"), Value::array({ Value(1), Value::dictionary({ { Value("a"), Value("b") } }) }) } });
+    const Value flag = Value::dictionary({ { Value("on"), Value(true) } });
+    const Case cases[] = {
+        { "XML array holding a bad string",
+            xmlDefaults("<key>kBad</key><array><string>ok</string><string>x\0y</string></array>"s), ok, "kBad[1]" },
+        { "XML dictionary holding a bad date",
+            xmlDefaults(
+                "<key>kBad</key><dict><key>when</key><date>soon</date><key>keep</key><integer>4</integer></dict>"),
+            keep, "kBad.when" },
+        { "XML bad real in a dictionary in an array in a dictionary",
+            xmlDefaults("<key>kBad</key><dict><key>rows</key><array><integer>1</integer>"
+                        "<dict><key>a</key><string>b</string><key>z</key><real>x</real></dict></array></dict>"),
+            rows, "kBad.rows[1].z" },
+        { "XML key holding a NUL inside a dictionary",
+            xmlDefaults("<key>kBad</key><dict><key>k\0</key><integer>1</integer><key>on</key><true/></dict>"s), flag,
+            "kBad.#0" },
+        { "XML bad string deeper than the entries are read", xmlDefaults(xmlNested(40, "<string>x\0y</string>"s)),
+            keptChain, deepName },
+        { "binary array holding a bad string", binaryDefaults([](BinaryFixture& f) {
+             size_t good = f.ascii("ok");
+             return f.container(0xA0, { good, f.add({ 0x53, 'x', 0, 'y' }) });
+         }),
+            ok, "kBad[1]" },
+        { "binary dictionary holding a bad date", binaryDefaults([](BinaryFixture& f) {
+             size_t when = f.ascii("when"), keepKey = f.ascii("keep");
+             size_t bad = f.add(withBytes({ 0x34 }, 16, 0)), four = f.integer(4);
+             return f.container(0xD0, { when, keepKey, bad, four });
+         }),
+            keep, "kBad.when" },
+        { "binary bad date in a dictionary in an array in a dictionary", binaryDefaults([](BinaryFixture& f) {
+             size_t a = f.ascii("a"), z = f.ascii("z"), b = f.ascii("b"), bad = f.add(withBytes({ 0x34 }, 16, 0));
+             size_t inner = f.container(0xD0, { a, z, b, bad });
+             size_t list = f.container(0xA0, { f.integer(1), inner });
+             size_t rowsKey = f.ascii("rows");
+             return f.container(0xD0, { rowsKey, list });
+         }),
+            rows, "kBad.rows[1].z" },
+        { "binary key holding a NUL inside a dictionary", binaryDefaults([](BinaryFixture& f) {
+             size_t badKey = f.add({ 0x52, 'k', 0 }), on = f.ascii("on"), one = f.integer(1), yes = f.add({ 0x09 });
+             return f.container(0xD0, { badKey, on, one, yes });
+         }),
+            flag, "kBad.#0" },
+        { "binary bad string deeper than the entries are read",
+            binaryNested(40,
+                [](BinaryFixture& f) {
+                    return f.add({ 0x53, 'x', 0, 'y' });
+                }),
+            keptChain, deepName },
+    };
+    const Value good = goodSettings();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporarySandbox sandbox;
+        auto defaults = standardDefaultsStoredAs(c.file);
+        LogCapture logs;
+        Value stored = defaults->dictionaryRepresentation();
+        for (const auto& [key, value] : good.entries())
+            EXPECT_TRUE(stored[key.string()].isEqual(value)) << key.string();
+        EXPECT_TRUE(stored["kBad"].isEqual(c.kept)) << stored["kBad"].description();
+        auto messages = logs.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(
+            messages[0].ends_with(": left out 1 value(s) that cannot be read or stored again: \"" + c.leftOut + "\""))
+            << messages[0];
+
+        // What was kept is saved with the next change.
+        defaults->setInteger(3, "kNew");
+        EXPECT_TRUE(defaults->synchronize());
+        NSUserDefaults::resetStandardUserDefaults();
+        EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("kBad").isEqual(c.kept));
+    }
+}
+
 // The fixtures without their bad entry read whole, so the cases above test only the bad entry.
 TEST(NSUserDefaults, FixturesWithoutTheirBadEntryReadWhole)
 {
     const Value good = goodSettings();
     for (const Value& file : { xmlDefaults(""), binaryDefaults([](BinaryFixture& f) { return f.integer(9); }) }) {
         TemporarySandbox sandbox;
-        auto defaults = NSUserDefaults::standardUserDefaults();
-        ASSERT_TRUE(NSData::writeToFile(file, defaults->persistentDomainPath(), true));
+        auto defaults = standardDefaultsStoredAs(file);
         LogCapture logs;
         Value stored = defaults->dictionaryRepresentation();
         for (const auto& [key, value] : good.entries())
