@@ -11,7 +11,7 @@
 #                        LeakSanitizer's leak check on; leaks inside system libraries that are
 #                        not ours are suppressed by scripts/lsan.supp, which the build also
 #                        applies to the programs it runs itself (the bundle's generators).
-#                        Undefined-behaviour reports are printed in the test's output.
+#                        An undefined-behaviour report fails the test that made it.
 #   --sanitize=thread    builds with ThreadSanitizer, in build-thread/; the tests stop at the
 #                        first report. scripts/tsan.supp leaves out reports from inside
 #                        uninstrumented system libraries.
@@ -54,5 +54,6 @@ if [ "$sanitizer" = "thread" ]; then
 fi
 if [ "$sanitizer" = "address" ]; then
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 fi
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 300
