@@ -717,9 +717,12 @@ bool NSManagedObjectContext::save(Ref<NSError>* error)
 void NSManagedObjectContext::rollback()
 {
     std::lock_guard guard(m_lock);
+    // Unsaved inserts leave the context as they would with a reset: their links go, so inserts
+    // related to each other do not keep each other alive.
     for (const auto& object : m_inserted) {
         m_registered.erase(object->m_objectID.get());
         object->m_inserted = false;
+        object->clearRelationships();
         object->setContext(nullptr);
     }
     std::vector<Ref<NSManagedObject>> restored = m_updated;

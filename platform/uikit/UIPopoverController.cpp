@@ -119,7 +119,7 @@ public:
         : UIView(key)
     {
     }
-    static Ref<PopoverCatcherView> initWithFrame(CGRect frame, Weak<UIPopoverController> owner)
+    static Ref<PopoverCatcherView> initWithFrame(CGRect frame, Ref<UIPopoverController> owner)
     {
         auto view = makeView<PopoverCatcherView>(frame);
         view->m_owner = std::move(owner);
@@ -127,7 +127,7 @@ public:
     }
     Ref<UIView> hitTest(CGPoint point, const Ref<UIEvent>& event) override
     {
-        auto owner = m_owner.lock();
+        auto owner = m_owner;
         if (!owner || !pointInside(point, event))
             return nullptr;
         for (auto& passthrough : owner->passthroughViews()) {
@@ -141,14 +141,16 @@ public:
     }
     void touchesBegan(const UITouchSet&, const Ref<UIEvent>&) override
     {
-        if (auto owner = m_owner.lock())
+        if (auto owner = m_owner)
             owner->userTouchedOutside();
     }
     void touchesMoved(const UITouchSet&, const Ref<UIEvent>&) override { }
     void touchesEnded(const UITouchSet&, const Ref<UIEvent>&) override { }
 
 private:
-    Weak<UIPopoverController> m_owner;
+    // The showing popover: the window holds this view and this view holds the popover, so a
+    // popover lives while it shows and goes with its window.
+    Ref<UIPopoverController> m_owner;
 };
 
 // The part of `area` (in `window`'s coordinates) that `band` (in screen coordinates, along one
@@ -382,19 +384,19 @@ void UIPopoverController::presentPopoverFromRectInViewPermittedArrowDirectionsAn
         return;
     }
     m_visible = true;
-    m_keepAlive = self<UIPopoverController>();
     auto center = NSNotificationCenter::defaultCenter();
     for (const char* name : { UIKeyboardWillShowNotification, UIKeyboardWillHideNotification })
         center->addObserver(
             self<UIPopoverController>(), &UIPopoverController::keyboardWillMove, std::string(name), nullptr);
-    m_catcher = PopoverCatcherView::initWithFrame(window->bounds(), self<UIPopoverController>());
-    m_catcher->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto catcher = PopoverCatcherView::initWithFrame(window->bounds(), self<UIPopoverController>());
+    catcher->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    m_catcher = catcher;
     m_panel = UIView::initWithFrame(CGRectZero);
     m_panel->setBackgroundColor(UIColor::whiteColor());
     m_panel->setClipsToBounds(true);
     m_panel->layer()->setCornerRadius(kPanelCornerRadius);
     m_arrow = PopoverArrowView::init();
-    window->addSubview(m_catcher);
+    window->addSubview(catcher);
     window->addSubview(m_panel);
     window->addSubview(m_arrow);
     showContent();
@@ -431,18 +433,17 @@ void UIPopoverController::dismiss(bool animated, std::function<void()> then)
             content->view()->removeFromSuperview();
         if (self_->m_panel)
             self_->m_panel->removeFromSuperview();
-        if (self_->m_catcher)
-            self_->m_catcher->removeFromSuperview();
+        if (auto catcher = self_->m_catcher.lock())
+            catcher->removeFromSuperview();
         if (self_->m_arrow)
             self_->m_arrow->removeFromSuperview();
         self_->m_arrow = nullptr;
         self_->m_panel = nullptr;
-        self_->m_catcher = nullptr;
+        self_->m_catcher.reset();
         if (content)
             content->endAppearanceTransition();
         if (then)
             then();
-        self_->m_keepAlive = nullptr;
     });
 }
 

@@ -26,8 +26,9 @@ public:
 // side of the rectangle and shortening if it must. A touch outside the panel (and outside the
 // passthrough views) dismisses it after asking the delegate; dismissing in code does not reach
 // the delegate.
-// The panel and the view catching outside touches are kept alive by the popover, which is kept
-// alive while it shows. Main thread only.
+// While it shows, the popover is kept alive by the view catching outside touches, which its
+// window holds (the popover holds that view weakly), so a window that goes away takes a showing
+// popover and its content with it. The popover holds its panel and arrow. Main thread only.
 class UIPopoverController : public NSObject {
     VX_OBJECT(UIPopoverController, NSObject)
 public:
@@ -83,9 +84,8 @@ private:
     Weak<UIView> m_anchorView;
     std::vector<Ref<UIView>> m_passthroughViews;
     Ref<UIView> m_panel;
-    Ref<UIView> m_catcher;
+    Weak<UIView> m_catcher;
     Ref<UIView> m_arrow;
-    Ref<UIPopoverController> m_keepAlive;
     UIPopoverControllerDelegate* m_delegate { nullptr };
     Weak<NSObject> m_delegateOwner;
 };

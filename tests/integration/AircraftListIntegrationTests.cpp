@@ -142,3 +142,49 @@ TEST(AircraftListIntegration, OpenSortTwiceAndSelectOnTheMap)
 
     UIApplicationHost::terminate();
 }
+
+// Each popover of the map's bars, left showing when the application ends, goes with the
+// application's window, and the map screens with it.
+TEST(AircraftListIntegration, TheMapAndItsShowingPopoversGoWithTheApplication)
+{
+    using Show = void (KESTMapViewController::*)(const Ref<UIView>&);
+    struct Case {
+        const char* name;
+        Show show;
+    };
+    const Case cases[] = {
+        { "menu", &KESTMapViewController::showMenu },
+        { "bookmarks", &KESTMapViewController::showBookmarks },
+        { "filters", &KESTMapViewController::showFilters },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Weak<KESTMapContainerViewController> container;
+        Weak<KESTAppleMapViewController> screen;
+        Weak<UIPopoverController> popover;
+        Weak<UIViewController> content;
+        {
+            HostedWindow host(HostedWindow::Window::None);
+            resetAppSingletonsForTesting();
+            ServiceSimScope services(heathrowTraffic(24, 50));
+            ASSERT_TRUE(services.started());
+            auto app = launchOntoTheMap();
+            ASSERT_TRUE(app.screen);
+            host.settle(1);
+            ((*app.screen).*c.show)(app.screen->menuBarButtonItem()->customView());
+            host.settle(1);
+            ASSERT_TRUE(app.screen->poc());
+            EXPECT_TRUE(app.screen->poc()->isPopoverVisible());
+            container = app.container;
+            screen = app.screen;
+            popover = app.screen->poc();
+            content = app.screen->poc()->contentViewController();
+            UIApplicationHost::terminate();
+        }
+        drainAll();
+        EXPECT_TRUE(popover.expired());
+        EXPECT_TRUE(content.expired());
+        EXPECT_TRUE(screen.expired());
+        EXPECT_TRUE(container.expired());
+    }
+}

@@ -139,6 +139,16 @@ TEST(KESTFilterDataManager, CountsOneFilterOffTheMainThreadWhetherActiveOrNot)
         });
     drainAll();
     EXPECT_EQ(counts, (std::vector<int32_t> { 2, 2, 2 }));
+
+    // The counts keep no hold on the filter: once this test unlinks the filter and its condition
+    // (outside any context they hold each other), both go.
+    Weak<KESTFilter> weakDraft = draft;
+    Weak<KESTFilterDetail> weakDetail = detail;
+    detail->setParentFilter(nullptr);
+    draft = nullptr;
+    detail = nullptr;
+    EXPECT_TRUE(weakDraft.expired());
+    EXPECT_TRUE(weakDetail.expired());
 }
 
 TEST(KESTFilterDataManager, ListsFiltersAndBadgesTheIconWithTheActiveCount)

@@ -4,6 +4,8 @@
 #include "app/view-controllers/filters/KESTFilterAirportCell.h"
 #include "app/view-controllers/filters/KESTFilterDataCell.h"
 #include "app/widgets/KESTRangeSlider.h"
+#include "coredata/NSManagedObjectModel.h"
+#include "coredata/NSPersistentStoreCoordinator.h"
 #include "foundation/NSData+Base64.h"
 #include "foundation/NSJSONSerialization.h"
 #include "net/NSURL.h"
@@ -290,6 +292,67 @@ TEST_F(FilterEditor, ShowsStoredConditionsGroupedWithTheirAirportDirections)
     ASSERT_TRUE(squawk);
     EXPECT_EQ(squawk->textInput()->keyboardType(), UIKeyboardTypeNumberPad);
     EXPECT_EQ(squawk->textInput()->text(), "7700");
+}
+
+} // namespace
+
+namespace {
+
+// The editor counts through a scratch filter made outside any context, holding copies of the
+// conditions, and keeps drafts of new conditions outside any context too. None of them may
+// outlive the editor: they hold the model's entities, so once the editor, the application and
+// its context are gone and the queues drained, the model must be gone as well.
+TEST(FilterEditorObjects, NothingOutlivesTheEditorAndItsContext)
+{
+    for (bool storedFilter : { false, true }) {
+        SCOPED_TRACE(storedFilter ? "a stored filter" : "a new filter");
+        Weak<NSManagedObjectModel> model;
+        Weak<NSEntityDescription> filterEntity;
+        Weak<KESTFilterCreateViewController> openedEditor;
+        std::vector<Weak<KESTFilterDetail>> drafts;
+        {
+            FilterTestScope scope;
+            ScreenHost host;
+            scope.publish({ { "A1", "A388", "DXB-LHR", "UAE1", "7700", "EK1", 38000, 480 },
+                { "A2", "B744", "LHR-JFK", "BAW117", "1774", "BA117", 35000, 500 } });
+            Ref<KESTFilter> filter;
+            if (storedFilter) {
+                filter = scope.addFilter("Mine", Value(true), withRanges({ { 1, "B744" } }));
+                ASSERT_TRUE(scope.context()->save(nullptr));
+            }
+            model = scope.context()->persistentStoreCoordinator()->managedObjectModel();
+            filterEntity = NSEntityDescription::entityForNameInManagedObjectContext("KESTFilter", scope.context());
+            ASSERT_FALSE(model.expired());
+            ASSERT_FALSE(filterEntity.expired());
+
+            auto editor = KESTFilterCreateViewController::init();
+            editor->setManagedObjectContext(scope.context());
+            editor->setParentFilter(filter);
+            host.push(editor);
+            // A new airline row (a draft) and a recount with it.
+            auto table = editor->tableView();
+            editor->tableViewAccessoryButtonTappedForRowWithIndexPath(
+                table, NSIndexPath::indexPathForRowInSection(0, 0));
+            drainAll();
+            EXPECT_EQ(editor->matchesLabel()->text(), "0 matches");
+            for (const auto& [type, details] : editor->sections()) {
+                for (const auto& detail : details) {
+                    if (!detail->managedObjectContext())
+                        drafts.push_back(detail);
+                }
+            }
+            EXPECT_FALSE(drafts.empty());
+            openedEditor = editor;
+            editor = nullptr;
+            host.back();
+        }
+        drainAll();
+        EXPECT_TRUE(openedEditor.expired()) << "the editor outlived its screen";
+        for (size_t i = 0; i < drafts.size(); ++i)
+            EXPECT_TRUE(drafts[i].expired()) << "draft " << i;
+        EXPECT_TRUE(filterEntity.expired()) << "an object of the model outlived the editor and its context";
+        EXPECT_TRUE(model.expired());
+    }
 }
 
 } // namespace

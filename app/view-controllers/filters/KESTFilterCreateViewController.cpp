@@ -234,6 +234,11 @@ void KESTFilterCreateViewController::updateLabel()
             if (auto label = self->matchesLabel())
                 label->setText(NSString::stringWithFormat(NSLocalizedString("%i matches"), matches));
         });
+    // The count has taken the filter's text already. The scratch filter and its copies are
+    // outside any context, where a filter and its conditions hold each other: unlink them so
+    // they go when this method returns.
+    for (const auto& copy : filter->childFilter())
+        copy->setParentFilter(nullptr);
 }
 
 void KESTFilterCreateViewController::updateUI()

@@ -513,3 +513,78 @@ TEST(NSManagedObjectContextValidation, DenyRuleBlocksDeletingAnOwnerWithMembers)
 }
 
 } // namespace
+
+namespace {
+
+// Related objects hold each other. A context breaks the links of the objects it lets go of (it
+// goes away, is reset, rolls back their insertion, or saves their deletion), so they go with
+// it; objects outside any context keep each other until someone unlinks them.
+TEST_F(NSManagedObjectContextTest, RelatedObjectsGoOnceTheirContextLetsGoOfThem)
+{
+    enum class LetGo { ContextGoes, Reset, RolledBack, DeletedAndSaved, UnlinkedOutsideAnyContext };
+    struct Case {
+        const char* name;
+        LetGo how;
+    };
+    const Case cases[] = {
+        { "context goes", LetGo::ContextGoes },
+        { "reset", LetGo::Reset },
+        { "insertion rolled back", LetGo::RolledBack },
+        { "deleted and saved", LetGo::DeletedAndSaved },
+        { "unlinked outside any context", LetGo::UnlinkedOutsideAnyContext },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scratch
+            = NSManagedObjectContext::initWithConcurrencyType(NSManagedObjectContext::NSMainQueueConcurrencyType);
+        scratch->setPersistentStoreCoordinator(m_stack.coordinator);
+        Weak<NSManagedObject> weakFilter;
+        Weak<NSManagedObject> weakDetail;
+        {
+            Ref<NSManagedObject> filter;
+            Ref<NSManagedObject> detail;
+            if (c.how == LetGo::UnlinkedOutsideAnyContext) {
+                filter = NSManagedObject::initWithEntityInsertIntoManagedObjectContext(
+                    m_stack.model->entityNamed("KESTFilter"), nullptr);
+                detail = NSManagedObject::initWithEntityInsertIntoManagedObjectContext(
+                    m_stack.model->entityNamed("KESTFilterDetail"), nullptr);
+            } else {
+                filter = insert(scratch, "KESTFilter", { { "filterName", Value(c.name) } });
+                detail = insert(scratch, "KESTFilterDetail", { { "filterDetail", Value("BAW") } });
+            }
+            filter->addRelatedObject("childFilter", detail);
+            ASSERT_EQ(detail->valueForKey("parentFilter").objectAs<NSManagedObject>(), filter);
+            weakFilter = filter;
+            weakDetail = detail;
+            switch (c.how) {
+            case LetGo::ContextGoes:
+                ASSERT_TRUE(scratch->save(nullptr));
+                break;
+            case LetGo::Reset:
+                ASSERT_TRUE(scratch->save(nullptr));
+                scratch->reset();
+                break;
+            case LetGo::RolledBack:
+                scratch->rollback();
+                EXPECT_FALSE(filter->managedObjectContext());
+                break;
+            case LetGo::DeletedAndSaved:
+                ASSERT_TRUE(scratch->save(nullptr));
+                scratch->deleteObject(filter);
+                ASSERT_TRUE(scratch->save(nullptr));
+                break;
+            case LetGo::UnlinkedOutsideAnyContext:
+                detail->setValueForKey(Value(), "parentFilter");
+                EXPECT_EQ(filter->valueForKey("childFilter").count(), 0u);
+                break;
+            }
+        }
+        if (c.how == LetGo::ContextGoes)
+            scratch = nullptr;
+        drainAll();
+        EXPECT_TRUE(weakFilter.expired());
+        EXPECT_TRUE(weakDetail.expired());
+    }
+}
+
+} // namespace

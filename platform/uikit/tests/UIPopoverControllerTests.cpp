@@ -403,3 +403,40 @@ TEST_F(UIPopoverControllerTest, StaysClearOfTheStatusBar)
     }
     app->setStatusBarHidden(false);
 }
+
+// A showing popover keeps itself (its caller may let go of it) until it is dismissed or until
+// the window it shows in goes; then it goes, with its content.
+TEST_F(UIPopoverControllerTest, LivesWhileShowingAndGoesWhenDismissedOrWithItsWindow)
+{
+    for (bool dismissed : { true, false }) {
+        SCOPED_TRACE(dismissed ? "dismissed" : "window gone");
+        auto window = makeKeyWindow();
+        auto host = UIView::initWithFrame(window->bounds());
+        window->addSubview(host);
+        Weak<UIPopoverController> shown;
+        Weak<UIViewController> content;
+        {
+            auto navigation = UINavigationController::initWithRootViewController(ContentController::init());
+            auto popover = UIPopoverController::initWithContentViewController(navigation);
+            popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+                CGRectMake(300, 20, 44, 44), host, UIPopoverArrowDirectionAny, true);
+            m_clock.advance(UIViewControllerTransitionDuration);
+            shown = popover;
+            content = navigation;
+        }
+        drainAll();
+        ASSERT_FALSE(shown.expired()) << "a showing popover keeps itself";
+        EXPECT_TRUE(shown.lock()->isPopoverVisible());
+        if (dismissed) {
+            shown.lock()->dismissPopoverAnimated(true);
+            m_clock.advance(UIViewControllerTransitionDuration);
+        } else {
+            host = nullptr;
+            window = nullptr;
+        }
+        drainAll();
+        EXPECT_TRUE(shown.expired());
+        EXPECT_TRUE(content.expired());
+        s_log.take();
+    }
+}
