@@ -104,7 +104,11 @@ const Ref<UIColor>& LChartTheme::familyColor(size_t i, bool dark) const
 {
     static constexpr PaletteColor light[] = { RedLight, GreenLight, BlueLight, OrangeLight, PurpleLight, YellowLight };
     static constexpr PaletteColor darks[] = { RedDark, GreenDark, BlueDark, OrangeDark, PurpleDark, YellowDark };
-    return m_palette[(dark ? darks : light)[i % 6]];
+    // The index is reduced once, before choosing the table. Indexing a conditional array with a
+    // checked operation (`(dark ? darks : light)[i % 6]`) is miscompiled by GCC 12 under
+    // -fsanitize=undefined: the index is computed in one arm only and the other reads a wrong element.
+    size_t k = i % 6;
+    return m_palette[dark ? darks[k] : light[k]];
 }
 
 // MARK: Building steps

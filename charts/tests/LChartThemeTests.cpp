@@ -77,6 +77,40 @@ TEST(LChartTheme, SelectedStylesAreDerivedAndAltered)
     EXPECT_EQ(theme->lineSeriesStyles()[0]->lineColor(), oldRed);
 }
 
+TEST(LChartTheme, EachStyleIndexTakesItsOwnColourFamily)
+{
+    auto theme = LChartTheme::init();
+    struct Family {
+        const char* name;
+        LChartTheme::PaletteColor light, dark;
+    } families[] = {
+        { "red", LChartTheme::RedLight, LChartTheme::RedDark },
+        { "green", LChartTheme::GreenLight, LChartTheme::GreenDark },
+        { "blue", LChartTheme::BlueLight, LChartTheme::BlueDark },
+        { "orange", LChartTheme::OrangeLight, LChartTheme::OrangeDark },
+        { "purple", LChartTheme::PurpleLight, LChartTheme::PurpleDark },
+        { "yellow", LChartTheme::YellowLight, LChartTheme::YellowDark },
+    };
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(families[i].name);
+        const auto& light = theme->paletteColor(families[i].light);
+        const auto& dark = theme->paletteColor(families[i].dark);
+        auto index = static_cast<int32_t>(i);
+        auto line = theme->lineSeriesStyleForSeriesAtIndex(index, false);
+        EXPECT_EQ(line->lineColor(), light);
+        EXPECT_EQ(line->areaColor(), dark);
+        auto column = theme->columnSeriesStyleForSeriesAtIndex(index, false);
+        EXPECT_EQ(column->areaColor(), light);
+        EXPECT_EQ(column->areaColorGradient(), dark);
+        EXPECT_EQ(theme->barSeriesStyleForSeriesAtIndex(index, false)->areaColor(), light);
+        EXPECT_EQ(theme->scatterSeriesStyleForSeriesAtIndex(index, false)->pointStyle()->color(), light);
+        EXPECT_EQ(theme->bubbleSeriesStyleForSeriesAtIndex(index, false)->pointStyle()->color(), light);
+        // Selected bars and columns keep the fill of their normal style.
+        EXPECT_EQ(theme->columnSeriesStyleForSeriesAtIndex(index, true)->areaColor(), light);
+        EXPECT_EQ(theme->barSeriesStyleForSeriesAtIndex(index, true)->areaColor(), light);
+    }
+}
+
 TEST(LChartTheme, ChartLevelStylesAndCopies)
 {
     auto theme = LChartTheme::init();

@@ -57,6 +57,21 @@ void CGContextClipToMask(const CGContextRef& c, CGRect rect, const CGImageRef& m
         return;
     c->record("clipToMask " + NSStringFromCGRect(rect));
     auto w = static_cast<int>(mask->width()), h = static_cast<int>(mask->height());
+    // Mask pixels map onto `rect` upright in user space; the pattern matrix maps device to mask.
+    CGAffineTransform toDevice
+        = CGAffineTransformConcat(CGAffineTransformMake(rect.size.width / w, 0, 0, -rect.size.height / h, rect.origin.x,
+                                      rect.origin.y + rect.size.height),
+            c->deviceTransform());
+    cairo_matrix_t m = CGContextCairoMatrix(toDevice);
+    // An empty mask, or one mapped onto no finite area, lets nothing through. The engine inverts
+    // the mask's matrix again when it is used, so both directions must be invertible.
+    bool usable
+        = w > 0 && h > 0 && CGContextTransformIsDrawable(toDevice) && cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS;
+    cairo_matrix_t back = m;
+    if (!usable || cairo_matrix_invert(&back) != CAIRO_STATUS_SUCCESS) {
+        CGContextClipToRect(c, CGRectZero);
+        return;
+    }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_surface_flush(surface);
     uint8_t* data = cairo_image_surface_get_data(surface);
@@ -74,13 +89,6 @@ void CGContextClipToMask(const CGContextRef& c, CGRect rect, const CGImageRef& m
         }
     }
     cairo_surface_mark_dirty(surface);
-    // Mask pixels map onto `rect` upright in user space; the pattern matrix maps device to mask.
-    CGAffineTransform toDevice
-        = CGAffineTransformConcat(CGAffineTransformMake(rect.size.width / w, 0, 0, -rect.size.height / h, rect.origin.x,
-                                      rect.origin.y + rect.size.height),
-            c->deviceTransform());
-    cairo_matrix_t m = CGContextCairoMatrix(toDevice);
-    cairo_matrix_invert(&m);
     c->state().masks.emplace_back(surface, cairo_surface_destroy);
     c->state().maskMatrices.push_back(m);
     // Nothing outside the mask's rectangle shows either.

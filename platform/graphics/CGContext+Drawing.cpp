@@ -256,7 +256,8 @@ template <typename Draw> void perform(CGContext& c, Draw&& draw)
 
 void CGContextDraw(CGContext& c, const std::function<void(cairo_t*)>& draw)
 {
-    perform(c, draw);
+    if (CGContextTransformIsDrawable(c.deviceTransform()))
+        perform(c, draw);
 }
 
 namespace {
@@ -270,7 +271,8 @@ void fillOrStroke(const CGContextRef& c, CGPathDrawingMode mode, const char* nam
         + (mode == kCGPathStroke || mode == kCGPathFillStroke || mode == kCGPathEOFillStroke
                 ? " width " + num(s.lineWidth) + " " + rgbaText(s.stroke)
                 : " " + rgbaText(s.fill)));
-    if (c->backend() && !c->path().elements().empty()) {
+    // A path built or stroked through a flattened or non-finite transform covers nothing.
+    if (c->backend() && !c->path().elements().empty() && CGContextTransformIsDrawable(c->deviceTransform())) {
         CGPath path = c->path();
         CGAffineTransform base = c->baseTransform();
         CGAffineTransform device = c->deviceTransform();
@@ -278,35 +280,42 @@ void fillOrStroke(const CGContextRef& c, CGPathDrawingMode mode, const char* nam
             bool fill = mode != kCGPathStroke;
             bool stroke = mode == kCGPathStroke || mode == kCGPathFillStroke || mode == kCGPathEOFillStroke;
             if (fill) {
-                addPath(cr, path, base);
-                cairo_set_fill_rule(cr,
-                    mode == kCGPathEOFill || mode == kCGPathEOFillStroke ? CAIRO_FILL_RULE_EVEN_ODD
-                                                                         : CAIRO_FILL_RULE_WINDING);
                 std::vector<uint8_t> patternPixels;
                 cairo_surface_t* patternSurface = nullptr;
+                cairo_pattern_t* pattern = nullptr;
                 if (s.fillPattern) {
                     // Pattern colours tile their image from the user-space origin, one image
-                    // pixel per 1/scale point.
-                    patternPixels = s.fillPattern->nativeARGB();
-                    auto w = static_cast<int>(s.fillPattern->width()), h = static_cast<int>(s.fillPattern->height());
-                    patternSurface
-                        = cairo_image_surface_create_for_data(patternPixels.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
-                    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(patternSurface);
-                    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
-                    // The engine's user space is device space here (the path was replayed in it).
+                    // pixel per 1/scale point. The engine's user space is device space here (the
+                    // path is replayed in it). An empty image, or a scale that leaves no
+                    // invertible mapping, paints nothing.
                     cairo_matrix_t toUser = CGContextCairoMatrix(s.ctm);
                     cairo_matrix_t scale;
                     cairo_matrix_init_scale(&scale, 1.0 / s.fillPatternScale, 1.0 / s.fillPatternScale);
                     cairo_matrix_t patternToDevice;
                     cairo_matrix_multiply(&patternToDevice, &scale, &toUser);
-                    cairo_matrix_invert(&patternToDevice);
-                    cairo_pattern_set_matrix(pattern, &patternToDevice);
-                    cairo_set_source(cr, pattern);
-                    cairo_pattern_destroy(pattern);
+                    if (s.fillPattern->width() > 0 && s.fillPattern->height() > 0 && std::isfinite(s.fillPatternScale)
+                        && s.fillPatternScale > 0 && cairo_matrix_invert(&patternToDevice) == CAIRO_STATUS_SUCCESS) {
+                        patternPixels = s.fillPattern->nativeARGB();
+                        auto w = static_cast<int>(s.fillPattern->width());
+                        auto h = static_cast<int>(s.fillPattern->height());
+                        patternSurface = cairo_image_surface_create_for_data(
+                            patternPixels.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+                        pattern = cairo_pattern_create_for_surface(patternSurface);
+                        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                        cairo_pattern_set_matrix(pattern, &patternToDevice);
+                    }
                 } else {
-                    cairo_set_source_rgba(cr, s.fill[0], s.fill[1], s.fill[2], s.fill[3]);
+                    pattern = cairo_pattern_create_rgba(s.fill[0], s.fill[1], s.fill[2], s.fill[3]);
                 }
-                cairo_fill(cr);
+                if (pattern) {
+                    addPath(cr, path, base);
+                    cairo_set_fill_rule(cr,
+                        mode == kCGPathEOFill || mode == kCGPathEOFillStroke ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                             : CAIRO_FILL_RULE_WINDING);
+                    cairo_set_source(cr, pattern);
+                    cairo_fill(cr);
+                    cairo_pattern_destroy(pattern);
+                }
                 if (patternSurface)
                     cairo_surface_destroy(patternSurface);
             }
@@ -414,7 +423,7 @@ void CGContextClearRect(const CGContextRef& c, CGRect rect)
         return;
     c->record("clear " + NSStringFromCGRect(rect));
     auto* b = c->backend();
-    if (!b)
+    if (!b || !CGContextTransformIsDrawable(c->deviceTransform()))
         return;
     b->pullFromUser();
     cairo_t* cr = b->cr;
@@ -460,6 +469,7 @@ void CGContextBeginTransparencyLayer(const CGContextRef& c, const Value&)
         return;
     c->record("beginTransparencyLayer");
     c->saveState();
+    c->state().beginsTransparencyLayer = true;
     if (auto* b = c->backend()) {
         b->pullFromUser();
         cairo_push_group(b->cr);
@@ -478,6 +488,10 @@ void CGContextEndTransparencyLayer(const CGContextRef& c)
         return;
     c->record("endTransparencyLayer");
     c->transparencyDepth()--;
+    // States saved inside the layer and left open are restored first, so the engine's group is
+    // the innermost state again when it is taken off.
+    while (c->restoreState()) { }
+    c->state().beginsTransparencyLayer = false;
     cairo_pattern_t* group = nullptr;
     if (auto* b = c->backend()) {
         group = cairo_pop_group(b->cr);

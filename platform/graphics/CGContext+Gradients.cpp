@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 using CGContextInternal::num;
 
@@ -50,6 +51,12 @@ CGGradientRef CGGradientCreateWithColors(
 
 namespace {
 
+// Gradients whose geometry is not finite draw nothing.
+bool allFinite(std::initializer_list<CGFloat> values)
+{
+    return std::all_of(values.begin(), values.end(), [](CGFloat v) { return std::isfinite(v); });
+}
+
 void addStops(cairo_pattern_t* pattern, const CGGradient& g)
 {
     for (const auto& stop : g.stops())
@@ -88,6 +95,8 @@ void CGContextDrawLinearGradient(
         return;
     c->record("linearGradient " + NSStringFromCGPoint(start) + " " + NSStringFromCGPoint(end) + " options "
         + std::to_string(options));
+    if (!allFinite({ start.x, start.y, end.x, end.y }))
+        return;
     CGContextDraw(*c, [&](cairo_t* cr) {
         CGContextApplyUserMatrix(*c);
         cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
@@ -117,6 +126,8 @@ void CGContextDrawRadialGradient(const CGContextRef& c, const CGGradientRef& gra
         return;
     c->record("radialGradient " + NSStringFromCGPoint(startCenter) + " " + num(startRadius) + " "
         + NSStringFromCGPoint(endCenter) + " " + num(endRadius) + " options " + std::to_string(options));
+    if (!allFinite({ startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius }))
+        return;
     CGContextDraw(*c, [&](cairo_t* cr) {
         CGContextApplyUserMatrix(*c);
         cairo_pattern_t* pattern = cairo_pattern_create_radial(startCenter.x, startCenter.y,

@@ -5,6 +5,7 @@
 #include "graphics/CGContextInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // ---------------------------------------------------------------------------------------------
@@ -81,13 +82,14 @@ CGContext::State& CGContext::state()
 void CGContext::saveState()
 {
     m_states.push_back(m_states.back());
+    m_states.back().beginsTransparencyLayer = false;
     if (m_backend)
         cairo_save(m_backend->cr);
 }
 
 bool CGContext::restoreState()
 {
-    if (m_states.size() < 2)
+    if (m_states.size() < 2 || m_states.back().beginsTransparencyLayer)
         return false;
     m_states.pop_back();
     if (m_backend)
@@ -325,6 +327,20 @@ cairo_matrix_t CGContextCairoMatrix(CGAffineTransform t)
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
     return m;
+}
+
+bool CGContextTransformIsDrawable(CGAffineTransform t)
+{
+    double a = t.a, b = t.b, c = t.c, d = t.d;
+    double determinant = a * d - b * c;
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(t.tx)
+        && std::isfinite(t.ty) && std::isfinite(determinant) && determinant != 0;
+}
+
+bool CGContextRectIsFinite(CGRect r)
+{
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width)
+        && std::isfinite(r.size.height);
 }
 
 void CGContextApplyUserMatrix(CGContext& c)
@@ -599,10 +615,11 @@ void CGContextSetShadowWithColor(const CGContextRef& c, CGSize offset, CGFloat b
         return;
     auto& s = c->state();
     s.shadowOffset = offset;
-    s.shadowBlur = std::max<CGFloat>(0, blur);
+    s.shadowBlur = std::isfinite(blur) ? std::max<CGFloat>(0, blur) : 0;
     if (color)
         color->getRGBA(s.shadowColor);
-    s.shadowActive = color && color->alpha() > 0;
+    // A shadow thrown to no finite place is not drawn.
+    s.shadowActive = color && color->alpha() > 0 && std::isfinite(offset.width) && std::isfinite(offset.height);
 }
 void CGContextSetShadow(const CGContextRef& c, CGSize offset, CGFloat blur)
 {

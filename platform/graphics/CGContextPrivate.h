@@ -37,6 +37,9 @@ struct CGContext::State {
     // Masks from CGContextClipToMask, applied to every later drawing operation.
     std::vector<std::shared_ptr<cairo_surface_t>> masks;
     std::vector<cairo_matrix_t> maskMatrices;
+    // Set on the state a transparency layer saved when it began: restoring stops there, and
+    // ending the layer first restores whatever was saved inside it. Saved copies start clear.
+    bool beginsTransparencyLayer { false };
 };
 
 struct CGContext::Backend {
@@ -58,9 +61,18 @@ struct CGContext::Backend {
     void pushToUser();
 };
 
-// Runs one drawing operation with the state's alpha, blend mode, shadow and masks applied.
+// Runs one drawing operation in user space with the state's alpha, blend mode, shadow and masks
+// applied. Nothing is drawn when the current transform is not drawable.
 void CGContextDraw(CGContext& c, const std::function<void(cairo_t*)>& draw);
 
-// Sets the engine's matrix to user space of the context's current state.
+// Whether a transform can carry drawing: every entry finite and the plane not flattened (a zero
+// determinant). Drawing through any other transform shows nothing, and handing one to the engine
+// would put the engine in an error state that silently drops everything drawn after it.
+bool CGContextTransformIsDrawable(CGAffineTransform t);
+// Whether a rectangle's origin and size are all finite.
+bool CGContextRectIsFinite(CGRect r);
+
+// Sets the engine's matrix to user space of the context's current state. Callers check
+// CGContextTransformIsDrawable(c.deviceTransform()) first (CGContextDraw does).
 void CGContextApplyUserMatrix(CGContext& c);
 cairo_matrix_t CGContextCairoMatrix(CGAffineTransform t);

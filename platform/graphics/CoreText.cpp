@@ -735,7 +735,8 @@ void CTLineDraw(const CTLineRef& line, const CGContextRef& context)
     context->record("textLine \""
         + NSString::fromUTF16(line->layout->text->utf16().substr(line->range.location - line->base, line->range.length))
         + "\" at " + NSStringFromCGPoint(p));
-    if (!context->backend())
+    // A line placed at no finite position draws nothing.
+    if (!context->backend() || !std::isfinite(p.x) || !std::isfinite(p.y))
         return;
     const auto& fill = context->state().fill;
     CGContextDraw(*context, [&](cairo_t* cr) {

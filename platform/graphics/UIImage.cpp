@@ -241,6 +241,11 @@ void UIImage::drawInContext(const CGContextRef& c, CGRect rect, CGBlendMode mode
 {
     if (!c || !m_image)
         return;
+    // An empty or non-finite rectangle shows nothing; a resizable image's caps must not spill
+    // out of it either.
+    if (rect.size.width == 0 || rect.size.height == 0 || !std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y)
+        || !std::isfinite(rect.size.width) || !std::isfinite(rect.size.height))
+        return;
     CGContextSaveGState(c);
     CGContextSetBlendMode(c, mode);
     CGContextSetAlpha(c, alpha);

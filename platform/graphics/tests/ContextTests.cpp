@@ -1,9 +1,15 @@
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
+#include "graphics/NSString+Drawing.h"
+#include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
+#include "graphics/UIGraphics.h"
 #include "testing/LogCapture.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -289,4 +295,161 @@ TEST(CGContext, ShadowFallsOffsetInBaseSpace)
     // Shape at x 5..10, y 10..15 (y up) = rows 5..10 from the top; shadow moved right 5, down 5.
     EXPECT_EQ(rgbaAt(c, 7, 7), (std::vector<uint8_t> { 255, 0, 0, 255 }));
     EXPECT_EQ(rgbaAt(c, 12, 12), (std::vector<uint8_t> { 0, 0, 255, 255 }));
+}
+
+TEST(CGContext, ADegenerateOperationDrawsNothingAndLeavesTheContextUsable)
+{
+    auto source = rgbaContext(2, 2);
+    CGContextSetRGBFillColor(source, 1, 0, 0, 1);
+    CGContextFillRect(source, CGRectMake(0, 0, 2, 2));
+    auto red = CGBitmapContextCreateImage(source);
+    ASSERT_TRUE(red);
+    CGFloat stops[] = { 1, 0, 0, 1, 1, 0, 0, 1 };
+    auto gradient = CGGradientCreateWithColorComponents(CGColorSpaceCreateDeviceRGB(), stops, nullptr, 2);
+    const CGRect box = CGRectMake(0, 0, 20, 20);
+    const CGFloat nan = std::numeric_limits<CGFloat>::quiet_NaN();
+    const CGFloat inf = std::numeric_limits<CGFloat>::infinity();
+    auto flatten = [](const CGContextRef& c) { CGContextScaleCTM(c, 0, 0); };
+    auto text = [](const CGContextRef& c) {
+        UIGraphicsPushContext(c);
+        NSString_Drawing::drawInRect("MMM", CGRectMake(0, 0, 20, 20),
+            Value::dictionary({ { Value(NSFontAttributeName), Value(UIFont::boldSystemFontOfSize(12)) },
+                { Value(NSForegroundColorAttributeName), Value(UIColor::redColor()) } }));
+        UIGraphicsPopContext();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const CGContextRef&)> degenerate;
+        // Whether the operation itself must leave the bitmap untouched.
+        bool drawsNothing;
+    };
+    const Case cases[] = {
+        { "fill under a zero scale",
+            [&](const CGContextRef& c) {
+                flatten(c);
+                CGContextFillRect(c, box);
+            },
+            true },
+        { "stroke under a flat scale",
+            [&](const CGContextRef& c) {
+                CGContextScaleCTM(c, 1, 0);
+                CGContextSetLineWidth(c, 4);
+                CGContextStrokeRect(c, CGRectMake(2, 2, 10, 10));
+            },
+            true },
+        { "image under a zero scale",
+            [&](const CGContextRef& c) {
+                flatten(c);
+                CGContextDrawImage(c, box, red);
+            },
+            true },
+        { "image under a not-a-number scale",
+            [&](const CGContextRef& c) {
+                CGContextScaleCTM(c, nan, 1);
+                CGContextDrawImage(c, box, red);
+            },
+            true },
+        { "fill under an infinite translation",
+            [&](const CGContextRef& c) {
+                CGContextTranslateCTM(c, inf, 0);
+                CGContextSetLineWidth(c, 2);
+                CGContextStrokeRect(c, box);
+            },
+            true },
+        { "image in a not-a-number rect",
+            [&](const CGContextRef& c) { CGContextDrawImage(c, CGRectMake(nan, 0, 20, 20), red); }, true },
+        { "image in an infinite rect",
+            [&](const CGContextRef& c) { CGContextDrawImage(c, CGRectMake(0, 0, inf, 20), red); }, true },
+        { "tiled image under a zero scale",
+            [&](const CGContextRef& c) {
+                flatten(c);
+                CGContextDrawTiledImage(c, CGRectMake(0, 0, 2, 2), red);
+            },
+            true },
+        { "tiled image in an infinite rect",
+            [&](const CGContextRef& c) { CGContextDrawTiledImage(c, CGRectMake(0, 0, inf, inf), red); }, true },
+        { "linear gradient under a zero scale",
+            [&](const CGContextRef& c) {
+                flatten(c);
+                CGContextDrawLinearGradient(c, gradient, CGPointMake(0, 0), CGPointMake(20, 0), 3);
+            },
+            true },
+        { "radial gradient under a zero scale",
+            [&](const CGContextRef& c) {
+                flatten(c);
+                CGContextDrawRadialGradient(c, gradient, CGPointMake(5, 5), 0, CGPointMake(5, 5), 10, 3);
+            },
+            true },
+        { "shadowed fill under a zero scale",
+            [&](const CGContextRef& c) {
+                CGContextSetShadowWithColor(c, CGSizeMake(2, 2), 2, CGColorCreateGenericRGB(1, 0, 0, 1));
+                flatten(c);
+                CGContextDrawImage(c, box, red);
+            },
+            true },
+        { "shadow with a not-a-number offset",
+            [&](const CGContextRef& c) {
+                CGContextSetShadowWithColor(c, CGSizeMake(nan, 2), nan, CGColorCreateGenericRGB(1, 0, 0, 1));
+                CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+                CGContextFillRect(c, CGRectMake(0, 0, 1, 1));
+            },
+            false },
+        { "half-transparent image under a zero scale",
+            [&](const CGContextRef& c) {
+                CGContextSetAlpha(c, 0.5);
+                flatten(c);
+                CGContextDrawImage(c, box, red);
+            },
+            true },
+        { "text under a zero scale",
+            [&](const CGContextRef& c) {
+                flatten(c);
+                text(c);
+            },
+            true },
+        { "clip to a mask under a zero scale",
+            [&](const CGContextRef& c) {
+                flatten(c);
+                CGContextClipToMask(c, box, red);
+                CGContextSetRGBFillColor(c, 1, 0, 0, 1);
+                CGContextFillRect(c, box);
+            },
+            true },
+        { "clear under a zero scale",
+            [&](const CGContextRef& c) {
+                flatten(c);
+                CGContextClearRect(c, box);
+            },
+            true },
+        { "restore past the start of a transparency layer",
+            [&](const CGContextRef& c) {
+                CGContextBeginTransparencyLayer(c, Value());
+                CGContextRestoreGState(c);
+                CGContextEndTransparencyLayer(c);
+            },
+            true },
+        { "transparency layer ended with a state still saved",
+            [&](const CGContextRef& c) {
+                CGContextBeginTransparencyLayer(c, Value());
+                CGContextSaveGState(c);
+                CGContextTranslateCTM(c, 5, 5);
+                CGContextEndTransparencyLayer(c);
+            },
+            true },
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        auto c = rgbaContext(20, 20);
+        CGContextSaveGState(c);
+        tc.degenerate(c);
+        CGContextRestoreGState(c);
+        if (tc.drawsNothing) {
+            EXPECT_EQ(rgbaAt(c, 10, 10), (std::vector<uint8_t> { 0, 0, 0, 0 }));
+        }
+        // What follows draws as usual.
+        CGContextSetRGBFillColor(c, 0, 0, 1, 1);
+        CGContextFillRect(c, CGRectMake(5, 5, 10, 10));
+        EXPECT_EQ(rgbaAt(c, 10, 10), (std::vector<uint8_t> { 0, 0, 255, 255 }));
+        EXPECT_EQ(rgbaAt(c, 18, 1), (std::vector<uint8_t> { 0, 0, 0, 0 }));
+    }
 }

@@ -123,6 +123,34 @@ TEST(UIImage, DrawsUprightAndRoundTripsThroughPNG)
     EXPECT_TRUE(UIImagePNGRepresentation(nullptr).isNil());
 }
 
+TEST(UIImage, AnEmptyRectDrawsNothingAndLaterImagesStillDraw)
+{
+    auto red = solid(CGSizeMake(4, 4), 1, UIColor::redColor());
+    auto capped = red->resizableImageWithCapInsets(UIEdgeInsetsMake(1, 1, 1, 1));
+    struct Case {
+        const char* name;
+        Ref<UIImage> image;
+        CGRect rect;
+    } cases[] = {
+        { "no width", red, CGRectMake(1, 1, 0, 2) },
+        { "no height", red, CGRectMake(1, 1, 2, 0) },
+        { "no size", red, CGRectMake(1, 1, 0, 0) },
+        { "resizable, no width", capped, CGRectMake(1, 1, 0, 2) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(4, 4), false, 1);
+        c.image->drawInRect(c.rect);
+        auto empty = UIGraphicsGetImageFromCurrentImageContext();
+        red->drawAtPoint(CGPointMake(2, 0));
+        auto drawn = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        EXPECT_EQ(pixel(empty, 1, 1), (std::vector<int> { 0, 0, 0, 0 }));
+        EXPECT_EQ(pixel(drawn, 3, 3), (std::vector<int> { 255, 0, 0, 255 }));
+        EXPECT_EQ(pixel(drawn, 1, 1), (std::vector<int> { 0, 0, 0, 0 }));
+    }
+}
+
 TEST(UIImage, OrientationSwapsSize)
 {
     auto image = solid(CGSizeMake(4, 2), 1, UIColor::greenColor());
