@@ -25,14 +25,16 @@
 #include <unistd.h>
 #include <vector>
 
-// Crashers with external linkage, so the test program's dynamic symbols name them.
+// Crashers with external linkage, so the test program's dynamic symbols name them. Those that
+// fault on purpose are left out of the undefined-behaviour checks, which would otherwise stop the
+// child with a report before the fault the test is about.
 extern "C" {
-__attribute__((noinline)) void crashTestNullPointer()
+__attribute__((noinline, no_sanitize("undefined"))) void crashTestNullPointer()
 {
     *static_cast<volatile int*>(nullptr) = 1;
 }
 
-__attribute__((noinline)) void crashTestWildPointer()
+__attribute__((noinline, no_sanitize("undefined"))) void crashTestWildPointer()
 {
     *reinterpret_cast<volatile int*>(uintptr_t(0x3eadbeef)) = 1;
 }
@@ -45,7 +47,7 @@ __attribute__((noinline)) void crashTestBusError()
     (void)page[0];
 }
 
-__attribute__((noinline)) int crashTestDivide(int divisor)
+__attribute__((noinline, no_sanitize("undefined"))) int crashTestDivide(int divisor)
 {
     volatile int kept = divisor; // keeps the division at run time
     return 10 / kept;

@@ -42,7 +42,9 @@ Ref<HBRHarborManager> startKit(const std::string& serverURL)
     return harbor;
 }
 
-__attribute__((noinline)) void crashLikeTheApplication()
+// Left out of the undefined-behaviour checks, which would stop the process with a report before
+// the fault the test is about.
+__attribute__((noinline, no_sanitize("undefined"))) void crashLikeTheApplication()
 {
     // The pointer is read at run time, so the store really faults.
     volatile int* volatile target = nullptr;

@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -157,20 +159,31 @@ public:
 
 } // namespace
 
-TEST_F(LatticeChartLoadingTest, APointWithAValueThatIsNotFiniteIsLeftOutOnEveryAxisType)
+// The axis types every load path is checked with: one test each, as each makes many charts.
+struct AxisTypeAndPath {
+    int32_t type;
+    const char* name;
+    bool background;
+};
+
+void PrintTo(const AxisTypeAndPath& param, std::ostream* out)
+{
+    *out << param.name << " axes, loaded " << (param.background ? "in the background" : "in the layout pass");
+}
+
+class LatticeChartNotFiniteTest : public LatticeChartLoadingTest,
+                                  public ::testing::WithParamInterface<AxisTypeAndPath> { };
+
+TEST_P(LatticeChartNotFiniteTest, APointWithAValueThatIsNotFiniteIsLeftOut)
 {
     FatalErrorsThrow fatal;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
+    const AxisTypeAndPath& type = GetParam();
+    const bool background = type.background;
     // Values every axis type takes: positive numbers (a logarithmic axis), seconds since 1970
     // (date-time axes), texts of numbers (category axes).
     const std::vector<std::pair<double, double>> finite = { { 10, 20 }, { 100, 200 }, { 1000, 2000 } };
-    struct AxisType {
-        int32_t type;
-        const char* name;
-    };
-    const AxisType types[] = { { 0, "number" }, { 1, "date-time" }, { 2, "category" }, { 3, "logarithmic" },
-        { 4, "discontinuous number" }, { 5, "discontinuous date-time" } };
     // Each value on x and on y, and each place on x and on y (a chart is dear to make, so not
     // every combination): the first x decides a date-time axis' reference date, the first
     // values a category axis' first categories.
@@ -189,34 +202,50 @@ TEST_F(LatticeChartLoadingTest, APointWithAValueThatIsNotFiniteIsLeftOutOnEveryA
         { -inf, "-inf", 3, "last", true },
         { -inf, "-inf", 0, "first", false },
     };
-    for (bool background : { false, true }) {
-        for (const auto& type : types) {
-            source.data = { finite };
-            auto clean = load(type.type, background);
-            const Loaded expected(*clean);
-            clean->removeFromSuperview();
-            ASSERT_EQ(expected.points.size(), 3u);
-            for (const auto& b : bad) {
-                SCOPED_TRACE(std::string(type.name) + " axes, " + b.name + " as the " + (b.onX ? "x" : "y") + " of the "
-                    + b.placeName + " point, loaded " + (background ? "in the background" : "in the layout pass"));
-                auto points = finite;
-                points.insert(points.begin() + static_cast<std::ptrdiff_t>(b.place),
-                    b.onX ? std::pair { b.value, 50.0 } : std::pair { 50.0, b.value });
-                source.data = { points };
-                try {
-                    auto chart = load(type.type, background);
-                    const Loaded loaded(*chart);
-                    EXPECT_EQ(loaded, expected);
-                    EXPECT_TRUE(loaded.allCoordinatesFinite);
-                    EXPECT_GE(chart->canvas()->framesDrawn(), 1);
-                    chart->removeFromSuperview();
-                } catch (const ChartFatalError& error) {
-                    ADD_FAILURE() << "fatal error: " << error.what();
-                }
-            }
+    source.data = { finite };
+    auto clean = load(type.type, background);
+    const Loaded expected(*clean);
+    clean->removeFromSuperview();
+    ASSERT_EQ(expected.points.size(), 3u);
+    for (const auto& b : bad) {
+        SCOPED_TRACE(std::string(type.name) + " axes, " + b.name + " as the " + (b.onX ? "x" : "y") + " of the "
+            + b.placeName + " point, loaded " + (background ? "in the background" : "in the layout pass"));
+        auto points = finite;
+        points.insert(points.begin() + static_cast<std::ptrdiff_t>(b.place),
+            b.onX ? std::pair { b.value, 50.0 } : std::pair { 50.0, b.value });
+        source.data = { points };
+        try {
+            auto chart = load(type.type, background);
+            const Loaded loaded(*chart);
+            EXPECT_EQ(loaded, expected);
+            EXPECT_TRUE(loaded.allCoordinatesFinite);
+            EXPECT_GE(chart->canvas()->framesDrawn(), 1);
+            chart->removeFromSuperview();
+        } catch (const ChartFatalError& error) {
+            ADD_FAILURE() << "fatal error: " << error.what();
         }
     }
 }
+
+std::vector<AxisTypeAndPath> everyAxisTypeOnEveryPath()
+{
+    const std::pair<int32_t, const char*> types[] = { { 0, "number" }, { 1, "date-time" }, { 2, "category" },
+        { 3, "logarithmic" }, { 4, "discontinuous number" }, { 5, "discontinuous date-time" } };
+    std::vector<AxisTypeAndPath> all;
+    for (bool background : { false, true }) {
+        for (const auto& [type, name] : types)
+            all.push_back({ type, name, background });
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAxisType, LatticeChartNotFiniteTest, ::testing::ValuesIn(everyAxisTypeOnEveryPath()),
+    [](const ::testing::TestParamInfo<AxisTypeAndPath>& info) {
+        std::string name = info.param.name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name + (info.param.background ? "_InTheBackground" : "_InTheLayoutPass");
+    });
 
 TEST_F(LatticeChartLoadingTest, ALogarithmicAxisLeavesOutValuesWithoutALogarithm)
 {
