@@ -75,18 +75,14 @@ TEST(CrashReportIntegration, CrashOfAChildArrivesAtTheServiceAfterTheNextLaunch)
     HBRCrashManager::setDebuggerAttachedForTesting(false);
     HBRPMCrashReporter::setCachesDirectory(sandbox.path("Library/Caches"));
 
-    ServiceSimulator::Options options;
-    options.aircraft = 10;
-    std::string error;
-    auto sim = ServiceSimulator::create(options, &error);
-    ASSERT_TRUE(sim) << error;
-    ASSERT_TRUE(sim->start(0));
-
+    // The crashing copy is forked before the simulated services start: a copy forked while their
+    // threads run can find a lock of the address sanitizer's allocator held for good by one of
+    // them. It sends nothing before it faults, so it needs no service address.
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The crashing copy: the kit enables the real crash reporter, then the process faults.
-        startKit(sim->baseUrl());
+        startKit("http://127.0.0.1:9/");
         crashLikeTheApplication();
         _exit(3);
     }
@@ -94,6 +90,13 @@ TEST(CrashReportIntegration, CrashOfAChildArrivesAtTheServiceAfterTheNextLaunch)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+    ServiceSimulator::Options options;
+    options.aircraft = 10;
+    std::string error;
+    auto sim = ServiceSimulator::create(options, &error);
+    ASSERT_TRUE(sim) << error;
+    ASSERT_TRUE(sim->start(0));
 
     // The next launch: the kit is set up again (here without installing signal handlers).
     HBRCrashManager::setReporterEnablerForTesting([](HBRPMCrashReporter&, Ref<NSError>*) { return true; });
