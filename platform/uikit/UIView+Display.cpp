@@ -2,6 +2,7 @@
 #include "uikit/UIView.h"
 
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSTimer.h"
 #include "foundation/ThreadChecks.h"
 #include "graphics/CGImage.h"
 #include "graphics/UIColor.h"
@@ -17,6 +18,8 @@
 namespace {
 // Set by the default drawRect, so a display pass can tell whether a subclass drew.
 bool s_defaultDrawRectRan = false;
+// The view whose drawRect is running, if any.
+const UIView* s_drawingView = nullptr;
 } // namespace
 
 std::set<Class>& UIViewInternal::nonDrawingClasses()
@@ -72,7 +75,12 @@ void UIView::setNeedsDisplay()
 {
     assertIsMainThread();
     m_layer->setNeedsDisplay();
-    UIViewUpdateCycle::schedule();
+    // A view that asks to be drawn again from inside its own drawing (to animate) is drawn at
+    // the next screen refresh, as the screen paces it, rather than at once and for good.
+    if (this == s_drawingView)
+        UIViewUpdateCycle::scheduleNextFrame();
+    else
+        UIViewUpdateCycle::schedule();
 }
 
 void UIView::setNeedsDisplayInRect(CGRect)
@@ -93,6 +101,12 @@ bool drawsNothing(UIView& view, const CGContextRef& context, CGRect rect, bool p
     bool wasDefault = s_defaultDrawRectRan;
     s_defaultDrawRectRan = false;
     UIGraphicsPushContext(context);
+    const UIView* outerView = s_drawingView;
+    s_drawingView = &view;
+    struct Restore {
+        const UIView* view;
+        ~Restore() { s_drawingView = view; }
+    } restore { outerView };
     view.drawRect(rect);
     UIGraphicsPopContext();
     bool defaultRan = s_defaultDrawRectRan;
@@ -199,6 +213,8 @@ namespace {
 // Alive while a pass is queued on the main run loop. Held by the queued block, so a run loop
 // reset that drops the block also ends the wait, and the next request queues a new pass.
 Weak<NSObject> s_pendingToken;
+// The same for a pass queued for the next screen refresh.
+Weak<NSObject> s_frameToken;
 
 void displayTree(const Ref<CALayer>& layer)
 {
@@ -220,6 +236,19 @@ void schedule()
         s_pendingToken.reset();
         run();
     });
+}
+
+void scheduleNextFrame()
+{
+    if (!s_frameToken.expired())
+        return;
+    auto token = NSObject::init();
+    s_frameToken = token;
+    auto timer = NSTimer::timerWithTimeIntervalRepeatsBlock(1.0 / 60, false, [token](const Ref<NSTimer>&) {
+        s_frameToken.reset();
+        run();
+    });
+    NSRunLoop::mainRunLoop()->addTimerForMode(timer, NSRunLoopCommonModes);
 }
 
 void run()

@@ -290,6 +290,8 @@ private:
 namespace UIViewUpdateCycle {
 // Asks for a pass on the main run loop (one, however often asked before it runs).
 void schedule();
+// Asks for a pass at the next screen refresh (one sixtieth of a second on the run loop's clock).
+void scheduleNextFrame();
 // Runs layout then display for every window now.
 void run();
 } // namespace UIViewUpdateCycle

@@ -49,6 +49,27 @@ public:
     int draws { 0 };
 };
 
+// Asks to be drawn again from inside its own drawRect, as an animating view does, up to a cap
+// so that a display cycle that serves such a request at once still ends.
+class AnimatingView : public UIView {
+    VX_OBJECT(AnimatingView, UIView)
+public:
+    explicit AnimatingView(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<AnimatingView> initWithFrame(CGRect frame) { return makeView<AnimatingView>(frame); }
+    void drawRect(CGRect) override
+    {
+        ++draws;
+        UIColor::blueColor()->setFill();
+        UIRectFill(bounds());
+        if (draws < 500)
+            setNeedsDisplay();
+    }
+    int draws { 0 };
+};
+
 // A container with no drawing of its own.
 class TallContainer : public UIView {
     VX_OBJECT(TallContainer, UIView)
@@ -246,6 +267,34 @@ TEST_F(RenderTest, KeyWindowMatchesTheGoldenImage)
     auto snapshot = disc->snapshotViewAfterScreenUpdates(false);
     EXPECT_TRUE(CGRectEqualToRect(CGRectMake(0, 0, 40, 40), snapshot->frame()));
     EXPECT_TRUE(snapshot->layer()->contents());
+}
+
+// A view that asks to be drawn again while it draws is drawn once per screen refresh, so the
+// queues still go idle; a request from anywhere else is served at once as before.
+TEST_F(RenderTest, AViewAskingToBeDrawnAgainFromItsDrawingIsDrawnOncePerFrame)
+{
+    auto window = makeKeyWindow(CGSizeMake(160, 120));
+    auto animating = AnimatingView::initWithFrame(CGRectMake(0, 0, 40, 40));
+    auto disc = DiscView::initWithFrame(CGRectMake(50, 0, 40, 40));
+    window->addSubview(animating);
+    window->addSubview(disc);
+    drainAll();
+    EXPECT_EQ(animating->draws, 1);
+    EXPECT_EQ(disc->draws, 1);
+
+    disc->setNeedsDisplay();
+    drainAll();
+    EXPECT_EQ(disc->draws, 2) << "another view is not held back until the next frame";
+    EXPECT_EQ(animating->draws, 2) << "a pass draws every view that asked";
+
+    // Half-frame margins keep the counts clear of rounding in the frame times.
+    m_clock.advance(1.5 / 60);
+    drainAll();
+    EXPECT_EQ(animating->draws, 3);
+    m_clock.advance(10.0 / 60);
+    drainAll();
+    EXPECT_EQ(animating->draws, 13) << "one drawing per frame";
+    EXPECT_EQ(disc->draws, 2);
 }
 
 TEST_F(RenderTest, ContainersTooTallForABitmapAreNotDrawnOrRetriedEachPass)
