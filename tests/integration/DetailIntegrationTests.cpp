@@ -7,6 +7,7 @@
 #include "app/core/KESTSettingsManager.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/airport/KESTAirportViewController.h"
+#include "app/view-controllers/cockpit/KESTCockpitViewController.h"
 #include "app/view-controllers/detail/KESTAircraftDetailViewController.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/detail/KESTFlightDetailViewController.h"
@@ -28,6 +29,7 @@
 #include "tests/integration/ServiceSimScope.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIApplicationHost.h"
+#include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPopoverController.h"
@@ -155,4 +157,84 @@ TEST(DetailIntegration, PlaneDetailHistoryTrackAndAirportBoard)
     container->teardownVisibleMapController();
     feed->invalidateTimers();
     drainAll();
+}
+
+// A plane's detail screen still showing on its flight tab when the map screen goes (the
+// application ends, or a change of map provider replaces the screen) goes with it: nothing keeps
+// its tabs, or a cockpit view open on top of it, redrawing.
+TEST(DetailIntegration, AShowingDetailScreenGoesWithTheMapScreen)
+{
+    struct Case {
+        const char* name;
+        bool terminate;
+        bool cockpit;
+    };
+    const Case cases[] = {
+        { "the application ends", true, false },
+        { "the map screen is replaced, with the cockpit open", false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Weak<KESTDetailViewController> detail;
+        Weak<KESTFlightDetailViewController> flight;
+        Weak<KESTCockpitViewController> cockpit;
+        Weak<UIPopoverController> popover;
+        Weak<KESTAppleMapViewController> screen;
+        {
+            ScopedVirtualClock clock;
+            HostedWindow host(HostedWindow::Window::None);
+            resetAppSingletonsForTesting();
+            ServiceSimScope services(heathrowTraffic(21, 40));
+            ASSERT_TRUE(services.started());
+            auto app = launchOntoTheMap();
+            ASSERT_TRUE(app.screen);
+            showHeathrowAndPoll(app, clock, 7);
+            auto planes = KESTLiveDataManager::sharedInstance()->unfilteredPlaneArray();
+            ASSERT_FALSE(planes.empty());
+            auto plane = std::static_pointer_cast<KESTAnnotation>(planes.front());
+            app.screen->selectAnnotationMakeVisible(plane, true);
+            settleLoopback(clock);
+            app.screen->showDetailScreenForAnnotation(plane);
+            settleLoopback(clock);
+            auto shown = app.screen->activePlaneDetailVC();
+            ASSERT_TRUE(shown);
+            ASSERT_TRUE(app.screen->mapViewPOC() && app.screen->mapViewPOC()->isPopoverVisible());
+            detail = shown;
+            auto flightTab = std::dynamic_pointer_cast<KESTFlightDetailViewController>(shown->viewControllers()[1]);
+            ASSERT_TRUE(flightTab);
+            flight = flightTab;
+            shown->userSelectedIndex(1);
+            settleLoopback(clock);
+            if (c.cockpit) {
+                ASSERT_TRUE(flightTab->cockpitButton());
+                flightTab->cockpitButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+                settleLoopback(clock);
+                cockpit = std::dynamic_pointer_cast<KESTCockpitViewController>(
+                    shown->navigationController()->topViewController());
+                ASSERT_FALSE(cockpit.expired());
+            }
+            flightTab = nullptr;
+            popover = app.screen->mapViewPOC();
+            screen = app.screen;
+            shown = nullptr;
+            if (c.terminate) {
+                UIApplicationHost::terminate();
+            } else {
+                app.container->teardownVisibleMapController();
+                app.screen = nullptr;
+                settleLoopback(clock);
+                EXPECT_FALSE(popover.lock() && popover.lock()->isPopoverVisible());
+                EXPECT_TRUE(flight.expired()) << "the detail screen outlived the map screen it was shown on";
+                EXPECT_TRUE(cockpit.expired());
+                UIApplicationHost::terminate();
+            }
+            KESTLiveDataManager::sharedInstance()->invalidateTimers();
+        }
+        drainAll();
+        EXPECT_TRUE(popover.expired());
+        EXPECT_TRUE(detail.expired());
+        EXPECT_TRUE(flight.expired());
+        EXPECT_TRUE(cockpit.expired());
+        EXPECT_TRUE(screen.expired());
+    }
 }

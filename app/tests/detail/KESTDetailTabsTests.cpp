@@ -18,6 +18,7 @@
 #include "graphics/CADisplayLink.h"
 #include "mapkit/MKMapCamera.h"
 #include "mapkit/MKMapView.h"
+#include "testing/HostedWindow.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIImageView.h"
@@ -373,7 +374,10 @@ TEST(KESTFlightDetailViewController, CockpitButtonOpensTheCockpitView)
 {
     DetailTestScope scope;
     scope.json("", "{}");
+    HostedWindow host(HostedWindow::Window::Key, CGSizeMake(320, 600));
     auto detail = openDetail(detailPlane("400001", "B738", "LHR-JFK", "G-STBA", "BAW117", "BA117"));
+    host.window()->setRootViewController(detail.navigation);
+    drainAll();
     auto flight = tabOf<KESTFlightDetailViewController>(detail);
     row<UITableViewCell>(flight, 0);
     ASSERT_TRUE(flight->cockpitButton());
@@ -381,4 +385,12 @@ TEST(KESTFlightDetailViewController, CockpitButtonOpensTheCockpitView)
     auto cockpit = std::dynamic_pointer_cast<KESTCockpitViewController>(detail.navigation->topViewController());
     ASSERT_TRUE(cockpit);
     EXPECT_EQ(cockpit->plane(), detail->plane());
+
+    // Leaving it stops its display link, which held it: nothing is left redrawing.
+    Weak<KESTCockpitViewController> left = cockpit;
+    cockpit = nullptr;
+    host.settle();
+    detail.navigation->popViewControllerAnimated(true);
+    host.settle();
+    EXPECT_TRUE(left.expired());
 }

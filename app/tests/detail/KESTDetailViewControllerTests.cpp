@@ -262,6 +262,30 @@ TEST(KESTDetailViewController, PhotoAnswersAndUnformableAddressesFailSafely)
     EXPECT_TRUE(blank->planeImages().isNil());
 }
 
+// A screen let go without `cleanup` (its popover went with its window) still stops its tabs, so
+// nothing keeps the flight tab and its spark lines alive.
+TEST(KESTDetailViewController, ItsTabsGoWithItWhenItIsLetGoWithoutCleanup)
+{
+    DetailTestScope scope;
+    scope.json("", "{}");
+    Weak<KESTDetailViewController> detail;
+    Weak<UIViewController> flight;
+    {
+        auto screen = KESTDetailViewController::initWithPlane(
+            detailPlane("400001", "B738", "LHR-JFK", "G-STBA", "BAW117", "BA117"));
+        screen->view();
+        screen->viewWillAppear(false);
+        screen->userSelectedIndex(1);
+        drainAll();
+        detail = screen;
+        flight = screen->viewControllers()[1];
+        ASSERT_TRUE(std::dynamic_pointer_cast<KESTFlightDetailViewController>(flight.lock()));
+    }
+    drainAll();
+    EXPECT_TRUE(detail.expired());
+    EXPECT_TRUE(flight.expired());
+}
+
 TEST(KESTDetailViewController, RemembersTheTabAndPlaysTheSeasonalSoundOnce)
 {
     DetailTestScope scope;

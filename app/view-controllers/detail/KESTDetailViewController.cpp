@@ -47,6 +47,10 @@ std::string replaceAll(std::string text, char from, char to)
 KESTDetailViewController::~KESTDetailViewController()
 {
     NSNotificationCenter::defaultCenter()->removeObserver(static_cast<const NSObject*>(this));
+    // A screen dropped without being cleaned up (its popover went with the window) still stops
+    // its tabs: the flight tab's display link would otherwise keep that tab redrawing for good.
+    if (!m_cleanedUp)
+        cleanup();
 }
 
 Ref<KESTDetailViewController> KESTDetailViewController::initWithPlane(const Ref<KESTPlane>& plane)

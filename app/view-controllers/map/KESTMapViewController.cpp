@@ -173,6 +173,12 @@ void KESTMapViewController::cleanup()
         *token = nullptr;
     }
     stopPlaneUpdateTimer();
+    // A marker popover still showing goes with the screen, and its plane's detail screen is
+    // cleaned up as when the user dismisses it.
+    if (auto popover = m_mapViewPOC) {
+        popover->dismissPopoverAnimated(false);
+        popoverControllerDidDismissPopover(popover);
+    }
 }
 
 // MARK: Settings and map movement
