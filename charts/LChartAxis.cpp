@@ -738,17 +738,5 @@ Value LChartAxis::transformValueToDiscontinous(const Value& value) const
 {
     if (value.isNil())
         return {};
-    double d = value.doubleValue();
-    auto used = m_skipList->lastRelevantTo(d);
-    if (!used)
-        return Value(d);
-    double e = d + m_skipList->sumOfSkipsUpToIncluding(used);
-    for (;;) {
-        auto next = m_skipList->lastRelevantTo(e);
-        if (!next || next == used)
-            break;
-        used = next;
-        e = d + m_skipList->sumOfSkipsUpToIncluding(used);
-    }
-    return Value(e);
+    return Value(m_skipList->expandedValue(value.doubleValue()));
 }
