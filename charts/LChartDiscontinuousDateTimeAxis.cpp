@@ -3,6 +3,7 @@
 #include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSkip.h"
 #include "charts/LChartSkipList.h"
+#include "charts/LatticeChartLog.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
 
@@ -42,6 +43,11 @@ void LChartDiscontinuousDateTimeAxis::addExcludedRepeatedTimePeriod(const Ref<LC
 {
     if (!period)
         return;
+    if (!period->canStep()) {
+        LatticeChartLog::logMessageFromSource(
+            "Excluded repeated time period cannot be stepped by the calendar; it is ignored", this);
+        return;
+    }
     m_repeatedSkips.push_back(period);
     m_needSkipUpdate = true;
 }
@@ -72,26 +78,63 @@ void LChartDiscontinuousDateTimeAxis::updateAllSkips()
         return;
     m_needSkipUpdate = false;
     clearSkips();
-    updateDateSkips();
-    updateRepeatedDateSkips();
+    std::vector<Span> spans;
+    collectDateSkips(spans);
+    collectRepeatedDateSkips(spans);
+    layMergedSkips(std::move(spans));
 }
 
 void LChartDiscontinuousDateTimeAxis::updateDateSkips()
 {
-    for (const auto& period : m_singleSkips)
-        addSkipFromTo(period->periodStart()->timeIntervalSince1970(), period->periodEnd()->timeIntervalSince1970());
+    std::vector<Span> spans;
+    collectDateSkips(spans);
+    layMergedSkips(std::move(spans));
 }
 
 void LChartDiscontinuousDateTimeAxis::updateRepeatedDateSkips()
+{
+    std::vector<Span> spans;
+    collectRepeatedDateSkips(spans);
+    layMergedSkips(std::move(spans));
+}
+
+void LChartDiscontinuousDateTimeAxis::collectDateSkips(std::vector<Span>& spans) const
+{
+    for (const auto& period : m_singleSkips)
+        spans.emplace_back(
+            period->periodStart()->timeIntervalSince1970(), period->periodEnd()->timeIntervalSince1970());
+}
+
+void LChartDiscontinuousDateTimeAxis::collectRepeatedDateSkips(std::vector<Span>& spans) const
 {
     if (!m_dataMin || !m_dataMax)
         return;
     for (const auto& period : m_repeatedSkips) {
         period->positionBefore(m_dataMin);
         for (int32_t n = 0; period->isBefore(m_dataMax) && n < kMaxOccurrences; ++n) {
-            addSkipFromTo(period->periodStart()->timeIntervalSince1970(), period->periodEnd()->timeIntervalSince1970());
+            double start = period->periodStart()->timeIntervalSince1970();
+            spans.emplace_back(start, period->periodEnd()->timeIntervalSince1970());
             period->hopForward();
+            // A step the calendar cannot take would lay the same occurrence again.
+            if (!(period->periodStart()->timeIntervalSince1970() > start))
+                break;
         }
+    }
+}
+
+void LChartDiscontinuousDateTimeAxis::layMergedSkips(std::vector<Span> spans)
+{
+    for (const auto& skip : skipList()->skips())
+        spans.emplace_back(skip->start(), skip->end());
+    std::erase_if(spans, [](const Span& span) { return !(span.first < span.second); });
+    std::sort(spans.begin(), spans.end());
+    clearSkips();
+    // Spans that overlap become one; spans that only touch stay two, as the list allows.
+    for (size_t i = 0; i < spans.size();) {
+        Span merged = spans[i];
+        for (++i; i < spans.size() && spans[i].first < merged.second; ++i)
+            merged.second = std::max(merged.second, spans[i].second);
+        addSkipFromTo(merged.first, merged.second);
     }
 }
 
@@ -136,6 +179,21 @@ Ref<NSDate> LChartDiscontinuousDateTimeAxis::dateFromApplyingComponentsToDateGoi
             components, NSDate::dateWithTimeIntervalSince1970(skip->start()), backwards, major);
     }
     return result;
+}
+
+std::optional<LChartDateTimeAxis::AnchoredTick> LChartDiscontinuousDateTimeAxis::tickBeside(
+    double seconds, const LChartDateFrequency& frequency, std::optional<AnchoredTick> known, bool backwards) const
+{
+    auto tick = LChartDateTimeAxis::tickBeside(seconds, frequency, known, backwards);
+    if (!backwards)
+        return tick;
+    for (int32_t n = 0; tick && n < kMaxOccurrences; ++n) {
+        auto skip = skipList()->skipContaining(tick->seconds);
+        if (!skip)
+            break;
+        tick = LChartDateTimeAxis::tickBeside(skip->start(), frequency, std::nullopt, true);
+    }
+    return tick;
 }
 
 Ref<LChartAxis> LChartDiscontinuousDateTimeAxis::stubCopyOfAxisForDataLoading() const
