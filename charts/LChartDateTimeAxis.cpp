@@ -304,8 +304,8 @@ void LChartDateTimeAxis::updateInternalTickFrequencies(CGSize* labelSize)
     Step major = tableMajor(span / 20);
     // The table gives the major only; the minor is the one the ladder pairs with it, so a long
     // span never carries a minor tick every second.
-    m_internalMajorTickFrequency = Value(frequencyFor(major));
-    m_internalMinorTickFrequency = Value(frequencyFor(pairedMinor(major)));
+    setInternalMajorTickFrequency(Value(frequencyFor(major)));
+    setInternalMinorTickFrequency(Value(frequencyFor(pairedMinor(major))));
     for (;;) {
         CGSize size = sizeTickLabels();
         if (labelSize)
@@ -322,8 +322,8 @@ void LChartDateTimeAxis::updateInternalTickFrequencies(CGSize* labelSize)
         // The top of the ladder: the span is wider than any labels could follow.
         if (next.unit == current.unit && next.count == current.count)
             return;
-        m_internalMajorTickFrequency = Value(frequencyFor(next));
-        m_internalMinorTickFrequency = Value(frequencyFor(minor));
+        setInternalMajorTickFrequency(Value(frequencyFor(next)));
+        setInternalMinorTickFrequency(Value(frequencyFor(minor)));
     }
 }
 
