@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -267,7 +268,8 @@ Ref<LChartRepeatedTimePeriod> utcWeekends()
     return weekends;
 }
 
-// One drawing pass of a date axis's ticks (labels re-texted), on an axis that has drawn once.
+// One drawing pass of a date axis's ticks (labels re-texted), on an axis that has drawn once;
+// the first pass's time is the counter first_pass_ms.
 void BM_DateAxisTickPass(benchmark::State& state)
 {
     bool discontinuous = state.range(0) != 0;
@@ -295,7 +297,11 @@ void BM_DateAxisTickPass(benchmark::State& state)
     if (c.frequency)
         axis->setMajorTickFrequency(Value(c.frequency()));
     CGRect frame = CGRectMake(0, 0, kWidth, kHeight);
+    // The first pass makes the tick views and labels the later ones re-use.
+    auto start = std::chrono::steady_clock::now();
     axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(frame, view.get(), true);
+    state.counters["first_pass_ms"]
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state)
         axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(frame, view.get(), true);
     state.counters["ticks"] = static_cast<double>(axis->tickMarks().size());
