@@ -246,26 +246,28 @@ Ref<NSCalendar> calendarIn(const char* zone)
     return calendar;
 }
 
+// A repeated period made in a time zone's calendar.
+Ref<LChartRepeatedTimePeriod> repeatedPeriod(
+    const char* zone, double start, Ref<LChartDateFrequency> length, Ref<LChartDateFrequency> frequency)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting(zone);
+    auto period = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+        NSDate::dateWithTimeIntervalSince1970(start), std::move(length), std::move(frequency));
+    NSTimeZone::resetForTesting();
+    return period;
+}
+
 // Nights from 18:00 to 08:00 New York time, every day from 1 January 2016.
 Ref<LChartRepeatedTimePeriod> newYorkNights()
 {
-    NSTimeZone::setDefaultTimeZoneForTesting("America/New_York");
-    auto nights = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
-        NSDate::dateWithTimeIntervalSince1970(1451689200), LChartDateFrequency::initWithHour(14),
-        LChartDateFrequency::initWithDay(1));
-    NSTimeZone::resetForTesting();
-    return nights;
+    return repeatedPeriod(
+        "America/New_York", 1451689200, LChartDateFrequency::initWithHour(14), LChartDateFrequency::initWithDay(1));
 }
 
 // Weekends from Saturday 00:00 UTC, every seven days from 2 January 2016.
 Ref<LChartRepeatedTimePeriod> utcWeekends()
 {
-    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
-    auto weekends = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
-        NSDate::dateWithTimeIntervalSince1970(1451692800), LChartDateFrequency::initWithDay(2),
-        LChartDateFrequency::initWithDay(7));
-    NSTimeZone::resetForTesting();
-    return weekends;
+    return repeatedPeriod("UTC", 1451692800, LChartDateFrequency::initWithDay(2), LChartDateFrequency::initWithDay(7));
 }
 
 // One drawing pass of a date axis's ticks (labels re-texted), on an axis that has drawn once;

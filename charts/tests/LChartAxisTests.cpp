@@ -116,14 +116,25 @@ TEST(LChartAxis, VisibleRangesAreClampedToTheirLimits)
     }
 }
 
-TEST(LChartAxis, RangeAnimationEasesOutOverTheMediaClock)
+namespace {
+
+// An axis of the chart showing 0 to 10, free to go beyond its ranges.
+Ref<LChartNumberAxis> axisShowingZeroToTen(FakeAxisChart& chart)
 {
-    ScopedVirtualClock clock;
-    FakeAxisChart chart;
     auto axis = LChartNumberAxis::init();
     axis->setChart(&chart);
     axis->setAllowPanningOutOfMaxRange(true);
     axis->setRangeInternalWithMinimumAndMaximum(Value(0), Value(10));
+    return axis;
+}
+
+} // namespace
+
+TEST(LChartAxis, RangeAnimationEasesOutOverTheMediaClock)
+{
+    ScopedVirtualClock clock;
+    FakeAxisChart chart;
+    auto axis = axisShowingZeroToTen(chart);
     EXPECT_TRUE(axis->setRangeInternalWithMinimumAndMaximumWithAnimation(Value(10), Value(20), true));
     EXPECT_TRUE(axis->animatingRange());
     // The first step acts as if one frame had passed.
@@ -156,10 +167,7 @@ TEST(LChartAxis, RangeAnimationStepsAtTheScreenRefresh)
 {
     ScopedVirtualClock clock;
     FakeAxisChart chart;
-    auto axis = LChartNumberAxis::init();
-    axis->setChart(&chart);
-    axis->setAllowPanningOutOfMaxRange(true);
-    axis->setRangeInternalWithMinimumAndMaximum(Value(0), Value(10));
+    auto axis = axisShowingZeroToTen(chart);
     axis->setRangeInternalWithMinimumAndMaximumWithAnimation(Value(100), Value(110), true);
     {
         HangGuard guard(std::chrono::seconds(20), "draining the queues while a range animates");
