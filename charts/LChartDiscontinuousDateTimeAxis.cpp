@@ -19,6 +19,21 @@ Ref<NSDate> dateOf(const Value& value)
 // Occurrences of a repeated period a rebuild may turn into skips; far beyond any real data.
 constexpr int32_t kMaxOccurrences = 1000000;
 
+// A backward step that lands in skipped time steps again from the skip's start, until it lands
+// outside every skip, so no tick lies inside one. `secondsOf` reads a (present) result's
+// seconds since 1970; `step` steps back from a skip's start.
+template <typename Result, typename SecondsOf, typename Step>
+Result stepBackOutOfSkips(const LChartSkipList& skips, Result result, SecondsOf secondsOf, Step step)
+{
+    for (int32_t n = 0; result && n < kMaxOccurrences; ++n) {
+        auto skip = skips.skipContaining(secondsOf(result));
+        if (!skip)
+            break;
+        result = step(skip->start());
+    }
+    return result;
+}
+
 } // namespace
 
 Ref<LChartDiscontinuousDateTimeAxis> LChartDiscontinuousDateTimeAxis::init()
@@ -168,17 +183,14 @@ Ref<NSDate> LChartDiscontinuousDateTimeAxis::dateFromApplyingComponentsToDateGoi
 {
     Ref<NSDate> result
         = LChartDateTimeAxis::dateFromApplyingComponentsToDateGoingBackwardsMajor(components, date, backwards, major);
-    if (!backwards || !result)
+    if (!backwards)
         return result;
-    // A backward step into skipped time continues from the skip's start, so no tick lies inside.
-    for (int32_t n = 0; n < kMaxOccurrences; ++n) {
-        auto skip = skipList()->skipContaining(result->timeIntervalSince1970());
-        if (!skip)
-            break;
-        result = LChartDateTimeAxis::dateFromApplyingComponentsToDateGoingBackwardsMajor(
-            components, NSDate::dateWithTimeIntervalSince1970(skip->start()), backwards, major);
-    }
-    return result;
+    return stepBackOutOfSkips(
+        *skipList(), result, [](const Ref<NSDate>& d) { return d->timeIntervalSince1970(); },
+        [&](double start) {
+            return LChartDateTimeAxis::dateFromApplyingComponentsToDateGoingBackwardsMajor(
+                components, NSDate::dateWithTimeIntervalSince1970(start), backwards, major);
+        });
 }
 
 std::optional<LChartDateTimeAxis::AnchoredTick> LChartDiscontinuousDateTimeAxis::tickBeside(
@@ -187,13 +199,9 @@ std::optional<LChartDateTimeAxis::AnchoredTick> LChartDiscontinuousDateTimeAxis:
     auto tick = LChartDateTimeAxis::tickBeside(seconds, frequency, known, backwards);
     if (!backwards)
         return tick;
-    for (int32_t n = 0; tick && n < kMaxOccurrences; ++n) {
-        auto skip = skipList()->skipContaining(tick->seconds);
-        if (!skip)
-            break;
-        tick = LChartDateTimeAxis::tickBeside(skip->start(), frequency, std::nullopt, true);
-    }
-    return tick;
+    return stepBackOutOfSkips(
+        *skipList(), tick, [](const std::optional<AnchoredTick>& t) { return t->seconds; },
+        [&](double start) { return LChartDateTimeAxis::tickBeside(start, frequency, std::nullopt, true); });
 }
 
 Ref<LChartAxis> LChartDiscontinuousDateTimeAxis::stubCopyOfAxisForDataLoading() const
