@@ -1,26 +1,37 @@
 // The chart's drawing path against the floor of bare GL on the same context and framebuffer,
-// and the tick passes of date axes. Run by hand: build/bench/charts. Software rendering
+// the tick passes of date axes, skipped time on discontinuous date axes, and whole loads through
+// a data source. Run by hand: build/bench/charts. Software rendering
 // (llvmpipe) unless GALLIUM_DRIVER says otherwise, so the times are CPU times of the rasteriser
 // as much as of the library.
 
 #include "charts/LChartAxisHost.h"
 #include "charts/LChartAxisStyle.h"
+#include "charts/LChartDataPoint.h"
 #include "charts/LChartDateFrequency.h"
 #include "charts/LChartDateTimeAxis.h"
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
 #include "charts/LChartLineSeries.h"
+#include "charts/LChartRepeatedTimePeriod.h"
+#include "charts/LChartSkipList.h"
 #include "charts/LChartTickStyle.h"
 #include "charts/gl/LChartGLView.h"
+#include "charts/view/LatticeChart.h"
 #include "foundation/NSCalendar.h"
+#include "foundation/NSDate.h"
 #include "foundation/NSTimeZone.h"
 #include "gles/EAGLContext.h"
 #include "gles/SoftwareRendering.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
+#include "testing/Drain.h"
+#include "testing/VirtualClock.h"
+#include "uikit/UIApplicationHost.h"
 #include "uikit/UIView.h"
+#include "uikit/UIWindow.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -202,6 +213,9 @@ struct DateAxisCase {
     std::function<Ref<LChartDateFrequency>()> frequency; // unset: chosen by the axis
     double from;
     double span;
+    // Dense cases: in New York, with the nights (18:00 to 08:00) left out on the
+    // discontinuous axis.
+    bool newYorkNights { false };
 };
 
 constexpr double kDay = 86400;
@@ -218,9 +232,46 @@ const DateAxisCase kDateAxisCases[] = {
     { "1 day, anchor 300,000 years back, thirty years from 2000", -9.46728e12,
         [] { return LChartDateFrequency::initWithDay(1); }, 946684800, 30 * 365.25 * kDay },
     { "automatic, anchor at the year 0, a day in 2026", kYear0, nullptr, kMarch2026, kDay },
+    { "1 week, New York nights, ten years from 2016", 1451624400, [] { return LChartDateFrequency::initWithWeek(1); },
+        1451624400, 10 * 365.25 * kDay, true },
+    { "automatic, New York nights, ten years from 2016", 1451624400, nullptr, 1451624400, 10 * 365.25 * kDay, true },
+    { "1 year, anchor at the year 0, ten thousand years from 2000", kYear0,
+        [] { return LChartDateFrequency::initWithYear(1); }, 946684800, 10000 * 365.2425 * kDay },
 };
 
-// One drawing pass of a date axis's ticks (labels re-texted), on an axis that has drawn once.
+Ref<NSCalendar> calendarIn(const char* zone)
+{
+    auto calendar = NSCalendar::calendarWithIdentifier("gregorian");
+    calendar->setTimeZone(NSTimeZone::timeZoneWithName(zone));
+    return calendar;
+}
+
+// A repeated period made in a time zone's calendar.
+Ref<LChartRepeatedTimePeriod> repeatedPeriod(
+    const char* zone, double start, Ref<LChartDateFrequency> length, Ref<LChartDateFrequency> frequency)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting(zone);
+    auto period = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+        NSDate::dateWithTimeIntervalSince1970(start), std::move(length), std::move(frequency));
+    NSTimeZone::resetForTesting();
+    return period;
+}
+
+// Nights from 18:00 to 08:00 New York time, every day from 1 January 2016.
+Ref<LChartRepeatedTimePeriod> newYorkNights()
+{
+    return repeatedPeriod(
+        "America/New_York", 1451689200, LChartDateFrequency::initWithHour(14), LChartDateFrequency::initWithDay(1));
+}
+
+// Weekends from Saturday 00:00 UTC, every seven days from 2 January 2016.
+Ref<LChartRepeatedTimePeriod> utcWeekends()
+{
+    return repeatedPeriod("UTC", 1451692800, LChartDateFrequency::initWithDay(2), LChartDateFrequency::initWithDay(7));
+}
+
+// One drawing pass of a date axis's ticks (labels re-texted), on an axis that has drawn once;
+// the first pass's time is the counter first_pass_ms.
 void BM_DateAxisTickPass(benchmark::State& state)
 {
     bool discontinuous = state.range(0) != 0;
@@ -228,11 +279,9 @@ void BM_DateAxisTickPass(benchmark::State& state)
     state.SetLabel(std::string(discontinuous ? "discontinuous: " : "date-time: ") + c.name);
     auto view = makeView();
     AxisHost host(view.get());
-    auto utc = NSCalendar::calendarWithIdentifier("gregorian");
-    utc->setTimeZone(NSTimeZone::timeZoneWithName("UTC"));
     Ref<LChartDateTimeAxis> axis = discontinuous ? LChartDiscontinuousDateTimeAxis::init() : LChartDateTimeAxis::init();
     axis->setChart(&host);
-    axis->setCal(utc);
+    axis->setCal(calendarIn(c.newYorkNights ? "America/New_York" : "UTC"));
     axis->setAnimationEnabled(false);
     axis->setAllowPanningOutOfMaxRange(true);
     for (const auto& style : { axis->style()->majorTickStyle(), axis->style()->minorTickStyle() }) {
@@ -242,11 +291,19 @@ void BM_DateAxisTickPass(benchmark::State& state)
     axis->style()->majorTickStyle()->setShowLabels(true);
     axis->setRefDate(c.from);
     axis->setAnchorPoint(Value(c.anchor));
+    if (auto* gaps = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(axis.get()); gaps && c.newYorkNights) {
+        gaps->addExcludedRepeatedTimePeriod(newYorkNights());
+        gaps->configureWithDataMinAndDataMax(Value(c.from), Value(c.from + c.span));
+    }
     axis->setRangeInternalWithMinimumAndMaximum(Value(0.0), Value(c.span));
     if (c.frequency)
         axis->setMajorTickFrequency(Value(c.frequency()));
     CGRect frame = CGRectMake(0, 0, kWidth, kHeight);
+    // The first pass makes the tick views and labels the later ones re-use.
+    auto start = std::chrono::steady_clock::now();
     axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(frame, view.get(), true);
+    state.counters["first_pass_ms"]
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state)
         axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(frame, view.get(), true);
     state.counters["ticks"] = static_cast<double>(axis->tickMarks().size());
@@ -260,6 +317,110 @@ void dateAxisCases(benchmark::internal::Benchmark* benchmark)
             benchmark->Args({ discontinuous, c });
 }
 
+// Laying the skips of New York nights over so many years (the argument) on a discontinuous axis.
+void BM_DiscontinuousNightsLaid(benchmark::State& state)
+{
+    const double years = static_cast<double>(state.range(0));
+    auto axis = LChartDiscontinuousDateTimeAxis::init();
+    axis->setCal(calendarIn("America/New_York"));
+    axis->addExcludedRepeatedTimePeriod(newYorkNights());
+    for (auto _ : state)
+        axis->configureWithDataMinAndDataMax(Value(1451624400.0), Value(1451624400.0 + years * 365.25 * kDay));
+    state.counters["skips"] = static_cast<double>(axis->skipList()->skips().size());
+}
+
+// A thousand values to and from the compressed scale over New York nights of 60 years.
+void BM_DiscontinuousTransforms(benchmark::State& state)
+{
+    auto axis = LChartDiscontinuousDateTimeAxis::init();
+    axis->setCal(calendarIn("America/New_York"));
+    axis->addExcludedRepeatedTimePeriod(newYorkNights());
+    const double from = 1451624400.0;
+    const double span = 60 * 365.25 * kDay;
+    axis->setRefDate(from);
+    axis->configureWithDataMinAndDataMax(Value(from), Value(from + span));
+    for (auto _ : state) {
+        for (int i = 0; i < 500; ++i) {
+            double x = from + span * i / 500;
+            auto internal = axis->transformValueToInternal(Value(x));
+            benchmark::DoNotOptimize(axis->transformValueToExternal(internal));
+        }
+    }
+}
+
+// A line series of points every five minutes from 4 January 2016.
+class DateLineSource final : public LChartDatasource {
+public:
+    explicit DateLineSource(int32_t count)
+        : m_count(count)
+    {
+    }
+    int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return 1; }
+    Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t) override
+    {
+        return LChartLineSeries::init();
+    }
+    int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override { return m_count; }
+    Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t index, int32_t) override
+    {
+        auto point = LChartDataPoint::init();
+        point->setXValue(Value(1451865600.0 + 300.0 * index));
+        point->setYValue(Value(50 + 40 * std::sin(index * 0.01)));
+        return point;
+    }
+
+private:
+    int32_t m_count;
+};
+
+// A whole load through the data source and its first frame: (points, x axis type 1 date-time
+// or 5 discontinuous date-time with the weekends left out, loaded in the layout pass or on the
+// loading queue).
+void BM_DateChartLoad(benchmark::State& state)
+{
+    const auto count = static_cast<int32_t>(state.range(0));
+    const bool weekends = state.range(1) == 5;
+    const bool background = state.range(2) != 0;
+    state.SetLabel(std::string(weekends ? "weekends left out" : "plain date axis")
+        + (background ? ", on the loading queue" : ", in the layout pass"));
+    preferSoftwareRendering();
+    ScopedVirtualClock clock;
+    UIApplicationHost::resetForTesting();
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
+    window->makeKeyAndVisible();
+    DateLineSource source(count);
+    for (auto _ : state) {
+        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(
+            CGRectMake(0, 0, kWidth, kHeight), weekends ? 5 : 1, 0);
+        if (auto* gaps = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(chart->xAxis()))
+            gaps->addExcludedRepeatedTimePeriod(utcWeekends());
+        chart->setLoadDataInBackground(background);
+        window->addSubview(chart);
+        chart->setDatasource(&source);
+        chart->setNeedsLayout();
+        drainAll();
+        clock.advance(0);
+        drainAll();
+        clock.advance(1.0 / 60);
+        drainAll();
+        state.PauseTiming();
+        chart->removeFromSuperview();
+        chart = nullptr;
+        drainAll();
+        state.ResumeTiming();
+    }
+    window = nullptr;
+    UIApplicationHost::resetForTesting();
+}
+
+void dateChartLoads(benchmark::internal::Benchmark* benchmark)
+{
+    for (int64_t count : { 100000, 1000000 })
+        for (int64_t type : { 1, 5 })
+            for (int64_t background : { 0, 1 })
+                benchmark->Args({ count, type, background });
+}
+
 } // namespace
 
 BENCHMARK(BM_LineFirstFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -267,5 +428,8 @@ BENCHMARK(BM_LinePannedFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineBareGLFloor)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlightGraphFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateAxisTickPass)->Apply(dateAxisCases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscontinuousNightsLaid)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscontinuousTransforms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DateChartLoad)->Apply(dateChartLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

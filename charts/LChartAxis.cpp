@@ -24,6 +24,8 @@ namespace {
 
 // The single-precision constants of the range animation, widened.
 constexpr double kAnimationDuration = 0.949999988079071;
+// One screen refresh, on the run loop's clock.
+constexpr double kFrameInterval = 1.0 / 60;
 constexpr double kFirstFrame = 0.016699999570846558;
 
 std::string describe(const Ref<LChartRange>& range)
@@ -461,13 +463,15 @@ void LChartAxis::animateRangeChange()
             m_chart->axisIsZooming(*this);
             m_chart->axisIsPanning(*this);
         }
+        // The next step at the next screen refresh: a step per frame is all the screen shows,
+        // and the main run loop stays free between them.
         performSelectorAfterDelay(
             shared_from_this(), "animateRangeChange",
             [weak = weak_from_this()] {
                 if (auto self = std::static_pointer_cast<LChartAxis>(weak.lock()))
                     self->animateRangeChange();
             },
-            0);
+            kFrameInterval);
     }
     if (!std::isfinite(min))
         min = m_axisRangeInternal->min();
@@ -738,17 +742,5 @@ Value LChartAxis::transformValueToDiscontinous(const Value& value) const
 {
     if (value.isNil())
         return {};
-    double d = value.doubleValue();
-    auto used = m_skipList->lastRelevantTo(d);
-    if (!used)
-        return Value(d);
-    double e = d + m_skipList->sumOfSkipsUpToIncluding(used);
-    for (;;) {
-        auto next = m_skipList->lastRelevantTo(e);
-        if (!next || next == used)
-            break;
-        used = next;
-        e = d + m_skipList->sumOfSkipsUpToIncluding(used);
-    }
-    return Value(e);
+    return Value(m_skipList->expandedValue(value.doubleValue()));
 }

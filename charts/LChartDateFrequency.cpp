@@ -175,14 +175,22 @@ std::optional<LChartDateFrequency::Multiple> LChartDateFrequency::firstMultipleA
     }
     for (int i = 0; t && *t < seconds && i < kMaxCorrections; ++i)
         t = multipleFrom(calendar, anchor, ++k);
-    for (int i = 0; t && i < kMaxCorrections; ++i) {
+    // Step back while the multiple before is still at or after the seconds, so the result is
+    // the first. Where a step no longer moves the date (the calendar's first and last dates),
+    // no multiple can be told from its neighbours and none is counted.
+    bool first = false;
+    for (int i = 0; t && i <= kMaxCorrections; ++i) {
         auto before = multipleFrom(calendar, anchor, k - 1);
-        if (!before || *before < seconds)
+        if (!before || *before < seconds) {
+            first = true;
             break;
+        }
+        if (!(*before < *t))
+            return std::nullopt;
         t = before;
         --k;
     }
-    if (!t || *t < seconds)
+    if (!t || !first || *t < seconds)
         return std::nullopt;
     return Multiple { *t, k };
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -303,8 +304,8 @@ void LChartDateTimeAxis::updateInternalTickFrequencies(CGSize* labelSize)
     Step major = tableMajor(span / 20);
     // The table gives the major only; the minor is the one the ladder pairs with it, so a long
     // span never carries a minor tick every second.
-    m_internalMajorTickFrequency = Value(frequencyFor(major));
-    m_internalMinorTickFrequency = Value(frequencyFor(pairedMinor(major)));
+    setInternalMajorTickFrequency(Value(frequencyFor(major)));
+    setInternalMinorTickFrequency(Value(frequencyFor(pairedMinor(major))));
     for (;;) {
         CGSize size = sizeTickLabels();
         if (labelSize)
@@ -321,8 +322,8 @@ void LChartDateTimeAxis::updateInternalTickFrequencies(CGSize* labelSize)
         // The top of the ladder: the span is wider than any labels could follow.
         if (next.unit == current.unit && next.count == current.count)
             return;
-        m_internalMajorTickFrequency = Value(frequencyFor(next));
-        m_internalMinorTickFrequency = Value(frequencyFor(minor));
+        setInternalMajorTickFrequency(Value(frequencyFor(next)));
+        setInternalMinorTickFrequency(Value(frequencyFor(minor)));
     }
 }
 
@@ -371,14 +372,6 @@ double LChartDateTimeAxis::anchorSeconds() const
     return anchorPoint().isNil() ? transformValueToExternal(Value(0.0)).doubleValue() : anchorPoint().doubleValue();
 }
 
-std::optional<double> LChartDateTimeAxis::anchorMultiple(
-    double anchor, const LChartDateFrequency& frequency, double multiples) const
-{
-    if (!m_cal)
-        return std::nullopt;
-    return frequency.multipleFrom(*m_cal, anchor, multiples);
-}
-
 std::optional<LChartDateTimeAxis::AnchoredTick> LChartDateTimeAxis::firstAnchoredTickAtOrAfter(
     double seconds, const LChartDateFrequency& frequency) const
 {
@@ -402,7 +395,9 @@ Value LChartDateTimeAxis::firstTickIsMajor(bool major)
     auto first = firstAnchoredTickAtOrAfter(start, *frequency);
     if (!first)
         return Value(min);
-    return Value(std::max(transformValueToInternal(Value(first->seconds)).doubleValue(), min));
+    double tick = std::max(transformValueToInternal(Value(first->seconds)).doubleValue(), min);
+    rememberWalkedTick(major, *frequency, tick, *first);
+    return Value(tick);
 }
 
 bool LChartDateTimeAxis::isOverAlternate(double value) const
@@ -430,13 +425,79 @@ double LChartDateTimeAxis::alterInternalTickMarkValue(double value, bool major, 
     if (!frequency)
         return value;
     double seconds = transformValueToExternal(Value(value)).doubleValue();
-    auto components = negate ? frequency->getNegativeDateComponents() : frequency->dateComponents();
-    auto date = dateFromApplyingComponentsToDateGoingBackwardsMajor(
-        components, NSDate::dateWithTimeIntervalSince1970(seconds), negate, major);
-    // A date the calendar cannot reach leaves the value where it is, which ends a walk.
-    if (!date)
+    auto tick = tickBeside(seconds, *frequency, walkedTick(major, *frequency, value), negate);
+    // No date the calendar can reach leaves the value where it is, which ends a walk.
+    if (!tick)
         return value;
-    return transformValueToInternal(Value::date(date->timeIntervalSince1970())).doubleValue();
+    double result = transformValueToInternal(Value::date(tick->seconds)).doubleValue();
+    if (!negate && !(result > value) && std::isfinite(tick->multiples)) {
+        // The next multiple lies in the same skipped time as the value: the walk goes on from
+        // the first multiple after the value's real place (the skip's end).
+        if (auto after = multipleAfter(seconds, *frequency)) {
+            tick = after;
+            result = transformValueToInternal(Value::date(tick->seconds)).doubleValue();
+        }
+    }
+    rememberWalkedTick(major, *frequency, result, *tick);
+    return result;
+}
+
+std::optional<LChartDateTimeAxis::AnchoredTick> LChartDateTimeAxis::walkedTick(
+    bool major, const LChartDateFrequency& frequency, double value) const
+{
+    const WalkedTick& walked = m_walkedTicks[major ? 0 : 1];
+    if (walked.internal == value && std::isfinite(walked.tick.multiples) && walked.anchor == anchorSeconds()
+        && walked.unit == frequency.denomination() && walked.count == stepOf(frequency).count
+        && walked.calendar == m_cal.get())
+        return walked.tick;
+    return std::nullopt;
+}
+
+void LChartDateTimeAxis::rememberWalkedTick(
+    bool major, const LChartDateFrequency& frequency, double internal, AnchoredTick tick) const
+{
+    m_walkedTicks[major ? 0 : 1]
+        = { internal, tick, anchorSeconds(), frequency.denomination(), stepOf(frequency).count, m_cal.get() };
+}
+
+std::optional<LChartDateTimeAxis::AnchoredTick> LChartDateTimeAxis::multipleAfter(
+    double seconds, const LChartDateFrequency& frequency) const
+{
+    auto at = firstAnchoredTickAtOrAfter(seconds, frequency);
+    if (!at || at->seconds > seconds)
+        return at;
+    auto next = frequency.multipleFrom(*m_cal, anchorSeconds(), at->multiples + 1);
+    if (!next || !(*next > seconds))
+        return std::nullopt;
+    return AnchoredTick { *next, at->multiples + 1 };
+}
+
+std::optional<LChartDateTimeAxis::AnchoredTick> LChartDateTimeAxis::tickBeside(
+    double seconds, const LChartDateFrequency& frequency, std::optional<AnchoredTick> known, bool backwards) const
+{
+    if (!m_cal)
+        return std::nullopt;
+    double anchor = anchorSeconds();
+    if (!known) {
+        auto at = frequency.firstMultipleAtOrAfter(*m_cal, anchor, seconds);
+        if (at && at->seconds == seconds)
+            known = at;
+    }
+    if (!known) {
+        // A value off the anchor's multiples (or an anchor beyond the calendar's reach) moves
+        // one calendar step from itself.
+        auto step = frequency.multipleFrom(*m_cal, seconds, backwards ? -1 : 1);
+        if (!step || !(backwards ? *step < seconds : *step > seconds))
+            return std::nullopt;
+        return AnchoredTick { *step, std::numeric_limits<double>::quiet_NaN() };
+    }
+    // A tick on the anchor's multiples moves to the next one, computed from the anchor rather
+    // than stepped from the tick, so month ends and leap days do not carry over.
+    double next = known->multiples + (backwards ? -1 : 1);
+    auto tick = frequency.multipleFrom(*m_cal, anchor, next);
+    if (!tick || !(backwards ? *tick < known->seconds : *tick > known->seconds))
+        return std::nullopt;
+    return AnchoredTick { *tick, next };
 }
 
 double LChartDateTimeAxis::incrementTickMarkValueIsMajor(double value, bool major) const
@@ -452,17 +513,8 @@ double LChartDateTimeAxis::decrementTickMarkValueIsMajor(double value, bool majo
 Ref<NSDate> LChartDateTimeAxis::dateFromApplyingComponentsToDateGoingBackwardsMajor(
     const Ref<NSDateComponents>& components, const Ref<NSDate>& date, bool, bool) const
 {
-    if (!components || !date)
+    if (!components || !date || !m_cal)
         return nullptr;
-    // Hours, minutes and seconds are durations in any calendar: added directly, they cost a
-    // pass of a thousand fine ticks no calendar arithmetic.
-    auto unset = [](NSInteger count) { return count == 0 || count == NSUndefinedDateComponent; };
-    if (unset(components->year()) && unset(components->month()) && unset(components->week()) && unset(components->day())
-        && unset(components->era()) && unset(components->nanosecond())) {
-        auto part = [&unset](NSInteger count) { return unset(count) ? 0.0 : static_cast<double>(count); };
-        return NSDate::dateWithTimeIntervalSince1970(date->timeIntervalSince1970() + part(components->hour()) * 3600
-            + part(components->minute()) * 60 + part(components->second()));
-    }
     return m_cal->dateByAddingComponentsToDateOptions(components, date);
 }
 

@@ -3,6 +3,9 @@
 #include "charts/LChartAxis.h"
 #include "charts/LChartDateFrequency.h"
 
+#include <limits>
+#include <optional>
+
 class NSCalendar;
 class NSDate;
 class NSDateFormatter;
@@ -85,13 +88,35 @@ protected:
     double alterInternalTickMarkValue(double value, bool major, bool negate) const;
     // The anchor in seconds since 1970 (the reference date when none is set).
     double anchorSeconds() const;
-    // The anchor plus `multiples` times the frequency, in one calendar sum.
-    std::optional<double> anchorMultiple(double anchor, const LChartDateFrequency& frequency, double multiples) const;
+    // The tick one frequency after (or, backwards, before) the given seconds since 1970. A
+    // tick on the anchor's multiples (`known` when the walk that reached it says which) moves
+    // to the next multiple, computed from the anchor, so no tick depends on where a walk
+    // started; any other value moves one calendar step (its result's multiples are NaN).
+    // nullopt when the calendar cannot take the step.
+    virtual std::optional<AnchoredTick> tickBeside(
+        double seconds, const LChartDateFrequency& frequency, std::optional<AnchoredTick> known, bool backwards) const;
+    // The first of the anchor's multiples strictly after the seconds.
+    std::optional<AnchoredTick> multipleAfter(double seconds, const LChartDateFrequency& frequency) const;
 
 private:
+    // The multiple a walk's last step reached, when `value` (internal) is where it left it.
+    std::optional<AnchoredTick> walkedTick(bool major, const LChartDateFrequency& frequency, double value) const;
+    void rememberWalkedTick(bool major, const LChartDateFrequency& frequency, double internal, AnchoredTick tick) const;
+
     bool m_userHasSetFormatString { false };
     bool m_formatStringSetInternally { false };
     double m_refDate { 0 };
     bool m_refDateInitialised { false };
     Ref<NSCalendar> m_cal;
+    // The last tick each walk (major, minor) reached, so the next step from it costs one
+    // calendar sum instead of a search for its multiple.
+    struct WalkedTick {
+        double internal { 0 };
+        AnchoredTick tick { 0, std::numeric_limits<double>::quiet_NaN() };
+        double anchor { 0 };
+        int32_t unit { -1 };
+        int32_t count { 0 };
+        const NSCalendar* calendar { nullptr };
+    };
+    mutable WalkedTick m_walkedTicks[2];
 };

@@ -3,6 +3,7 @@
 #include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSkip.h"
 #include "charts/LChartSkipList.h"
+#include "charts/LatticeChartLog.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
 
@@ -17,6 +18,21 @@ Ref<NSDate> dateOf(const Value& value)
 
 // Occurrences of a repeated period a rebuild may turn into skips; far beyond any real data.
 constexpr int32_t kMaxOccurrences = 1000000;
+
+// A backward step that lands in skipped time steps again from the skip's start, until it lands
+// outside every skip, so no tick lies inside one. `secondsOf` reads a (present) result's
+// seconds since 1970; `step` steps back from a skip's start.
+template <typename Result, typename SecondsOf, typename Step>
+Result stepBackOutOfSkips(const LChartSkipList& skips, Result result, SecondsOf secondsOf, Step step)
+{
+    for (int32_t n = 0; result && n < kMaxOccurrences; ++n) {
+        auto skip = skips.skipContaining(secondsOf(result));
+        if (!skip)
+            break;
+        result = step(skip->start());
+    }
+    return result;
+}
 
 } // namespace
 
@@ -42,6 +58,11 @@ void LChartDiscontinuousDateTimeAxis::addExcludedRepeatedTimePeriod(const Ref<LC
 {
     if (!period)
         return;
+    if (!period->canStep()) {
+        LatticeChartLog::logMessageFromSource(
+            "Excluded repeated time period cannot be stepped by the calendar; it is ignored", this);
+        return;
+    }
     m_repeatedSkips.push_back(period);
     m_needSkipUpdate = true;
 }
@@ -72,26 +93,63 @@ void LChartDiscontinuousDateTimeAxis::updateAllSkips()
         return;
     m_needSkipUpdate = false;
     clearSkips();
-    updateDateSkips();
-    updateRepeatedDateSkips();
+    std::vector<Span> spans;
+    collectDateSkips(spans);
+    collectRepeatedDateSkips(spans);
+    layMergedSkips(std::move(spans));
 }
 
 void LChartDiscontinuousDateTimeAxis::updateDateSkips()
 {
-    for (const auto& period : m_singleSkips)
-        addSkipFromTo(period->periodStart()->timeIntervalSince1970(), period->periodEnd()->timeIntervalSince1970());
+    std::vector<Span> spans;
+    collectDateSkips(spans);
+    layMergedSkips(std::move(spans));
 }
 
 void LChartDiscontinuousDateTimeAxis::updateRepeatedDateSkips()
+{
+    std::vector<Span> spans;
+    collectRepeatedDateSkips(spans);
+    layMergedSkips(std::move(spans));
+}
+
+void LChartDiscontinuousDateTimeAxis::collectDateSkips(std::vector<Span>& spans) const
+{
+    for (const auto& period : m_singleSkips)
+        spans.emplace_back(
+            period->periodStart()->timeIntervalSince1970(), period->periodEnd()->timeIntervalSince1970());
+}
+
+void LChartDiscontinuousDateTimeAxis::collectRepeatedDateSkips(std::vector<Span>& spans) const
 {
     if (!m_dataMin || !m_dataMax)
         return;
     for (const auto& period : m_repeatedSkips) {
         period->positionBefore(m_dataMin);
         for (int32_t n = 0; period->isBefore(m_dataMax) && n < kMaxOccurrences; ++n) {
-            addSkipFromTo(period->periodStart()->timeIntervalSince1970(), period->periodEnd()->timeIntervalSince1970());
+            double start = period->periodStart()->timeIntervalSince1970();
+            spans.emplace_back(start, period->periodEnd()->timeIntervalSince1970());
             period->hopForward();
+            // A step the calendar cannot take would lay the same occurrence again.
+            if (!(period->periodStart()->timeIntervalSince1970() > start))
+                break;
         }
+    }
+}
+
+void LChartDiscontinuousDateTimeAxis::layMergedSkips(std::vector<Span> spans)
+{
+    for (const auto& skip : skipList()->skips())
+        spans.emplace_back(skip->start(), skip->end());
+    std::erase_if(spans, [](const Span& span) { return !(span.first < span.second); });
+    std::sort(spans.begin(), spans.end());
+    clearSkips();
+    // Spans that overlap become one; spans that only touch stay two, as the list allows.
+    for (size_t i = 0; i < spans.size();) {
+        Span merged = spans[i];
+        for (++i; i < spans.size() && spans[i].first < merged.second; ++i)
+            merged.second = std::max(merged.second, spans[i].second);
+        addSkipFromTo(merged.first, merged.second);
     }
 }
 
@@ -125,17 +183,25 @@ Ref<NSDate> LChartDiscontinuousDateTimeAxis::dateFromApplyingComponentsToDateGoi
 {
     Ref<NSDate> result
         = LChartDateTimeAxis::dateFromApplyingComponentsToDateGoingBackwardsMajor(components, date, backwards, major);
-    if (!backwards || !result)
+    if (!backwards)
         return result;
-    // A backward step into skipped time continues from the skip's start, so no tick lies inside.
-    for (int32_t n = 0; n < kMaxOccurrences; ++n) {
-        auto skip = skipList()->skipContaining(result->timeIntervalSince1970());
-        if (!skip)
-            break;
-        result = LChartDateTimeAxis::dateFromApplyingComponentsToDateGoingBackwardsMajor(
-            components, NSDate::dateWithTimeIntervalSince1970(skip->start()), backwards, major);
-    }
-    return result;
+    return stepBackOutOfSkips(
+        *skipList(), result, [](const Ref<NSDate>& d) { return d->timeIntervalSince1970(); },
+        [&](double start) {
+            return LChartDateTimeAxis::dateFromApplyingComponentsToDateGoingBackwardsMajor(
+                components, NSDate::dateWithTimeIntervalSince1970(start), backwards, major);
+        });
+}
+
+std::optional<LChartDateTimeAxis::AnchoredTick> LChartDiscontinuousDateTimeAxis::tickBeside(
+    double seconds, const LChartDateFrequency& frequency, std::optional<AnchoredTick> known, bool backwards) const
+{
+    auto tick = LChartDateTimeAxis::tickBeside(seconds, frequency, known, backwards);
+    if (!backwards)
+        return tick;
+    return stepBackOutOfSkips(
+        *skipList(), tick, [](const std::optional<AnchoredTick>& t) { return t->seconds; },
+        [&](double start) { return LChartDateTimeAxis::tickBeside(start, frequency, std::nullopt, true); });
 }
 
 Ref<LChartAxis> LChartDiscontinuousDateTimeAxis::stubCopyOfAxisForDataLoading() const

@@ -45,10 +45,21 @@ std::string LChartRepeatedTimePeriod::description() const
         "%@ x %@", LChartTimePeriod::description(), m_frequency ? m_frequency->description() : std::string("(null)"));
 }
 
+bool LChartRepeatedTimePeriod::canStep() const
+{
+    if (!m_cal || !m_start)
+        return false;
+    double start = m_start->timeIntervalSince1970();
+    auto later = m_frequency->multipleFrom(*m_cal, start, 1);
+    auto earlier = m_frequency->multipleFrom(*m_cal, start, -1);
+    return later && earlier && *later > start && *earlier < start;
+}
+
 void LChartRepeatedTimePeriod::hop(bool forward)
 {
     auto components = forward ? m_frequency->dateComponents() : m_frequency->getNegativeDateComponents();
-    m_start = m_cal->dateByAddingComponentsToDateOptions(components, m_start);
+    if (auto moved = m_cal->dateByAddingComponentsToDateOptions(components, m_start))
+        m_start = moved;
 }
 
 bool LChartRepeatedTimePeriod::isBefore(const Ref<NSDate>& date) const

@@ -23,7 +23,11 @@ public:
     // "<period> x <frequency>".
     std::string description() const override;
 
-    // Moves the start one frequency forwards or backwards.
+    // Whether the calendar can move the start one frequency either way (a count of years
+    // beyond its reach cannot).
+    bool canStep() const;
+    // Moves the start one frequency forwards or backwards; a step the calendar cannot take
+    // leaves it where it is.
     void hop(bool forward);
     void hopForward() { hop(true); }
     void hopBackward() { hop(false); }

@@ -2,10 +2,13 @@
 
 #include "charts/LChartSkip.h"
 
+#include <cstddef>
 #include <vector>
 
-// An axis's skips in ascending order of start, none overlapping. Main thread, or the loading
-// queue for a stub copy's own list.
+// An axis's skips in ascending order of start, none overlapping, with the running sum of their
+// lengths: finding a skip, inserting one and the sums of skipped range below a value take a
+// binary search however many skips there are (nights over decades make tens of thousands).
+// Main thread, or the loading queue for a stub copy's own list.
 class LChartSkipList final : public NSObject {
     VX_OBJECT(LChartSkipList, NSObject)
 public:
@@ -19,7 +22,11 @@ public:
 
     // Inserted after every skip starting at or before it; overlapping neighbours are fatal.
     void addSkip(const Ref<LChartSkip>& skip);
-    void removeAllSkips() { m_skips.clear(); }
+    void removeAllSkips()
+    {
+        m_skips.clear();
+        m_sums.clear();
+    }
     bool isEmpty() const { return m_skips.empty(); }
     const std::vector<Ref<LChartSkip>>& skips() const { return m_skips; }
 
@@ -35,9 +42,19 @@ public:
     double sumOfSkipsBetweenIndexAndIndexLastPoint(int32_t i, int32_t j, double last) const;
     // The left-out range between a and b: skipped time below b that is not below a.
     double sumOfSkipsBetweenAnd(double a, double b) const;
+    // The value of the real scale that the compressed value stands for: past every skip whose
+    // start it reaches, each adding its length.
+    double expandedValue(double compressed) const;
 
     std::string description() const override;
 
 private:
+    // The index of the last skip starting at or before x; -1 when there is none.
+    ptrdiff_t lastIndexStartingAtOrBefore(double x) const;
+    // The lengths of the skips before index i.
+    double sumBefore(ptrdiff_t i) const { return i > 0 ? m_sums[static_cast<size_t>(i - 1)] : 0; }
+
     std::vector<Ref<LChartSkip>> m_skips;
+    // m_sums[i]: the lengths of skips 0 to i.
+    std::vector<double> m_sums;
 };

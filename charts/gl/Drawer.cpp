@@ -13,6 +13,11 @@ bool samePiece(const RenderData& a, const RenderData& b)
     return a.series->equals(*b.series) && a.mode == b.mode && a.id == b.id;
 }
 
+uint64_t pieceKey(const RenderData& data)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(data.id)) << 32) | data.mode;
+}
+
 uint32_t strideOf(BufferKind kind)
 {
     switch (kind) {
@@ -75,6 +80,7 @@ void Drawer::clearAllVbos()
 {
     m_opaqueRenderData.clear();
     m_transparentRenderData.clear();
+    m_piecePlaces.clear();
     for (auto& set : m_sets)
         set->clear();
     m_needsRebuffer = true;
@@ -84,18 +90,43 @@ void Drawer::addOrReplaceRenderData(const SeriesHandleRef& series, const RenderD
 {
     m_needsRebuffer = true;
     auto& pieces = (opaque ? m_opaqueRenderData : m_transparentRenderData)[series][data.type];
-    for (auto it = pieces.begin(); it != pieces.end(); ++it) {
-        if (!samePiece(*it, data))
-            continue;
+    auto it = findPiece(pieces, data);
+    if (it != pieces.end()) {
         if (data.vertices && data.vertices->count() < 1)
-            pieces.erase(it);
+            erasePiece(pieces, it);
         else
             it->replaceWith(data);
         return;
     }
     // An empty piece only ever removes; it is not kept.
-    if (!data.vertices || data.vertices->count() > 0)
+    if (!data.vertices || data.vertices->count() > 0) {
+        m_piecePlaces[&pieces].emplace(pieceKey(data), pieces.size());
         pieces.push_back(data);
+    }
+}
+
+std::vector<RenderData>::iterator Drawer::findPiece(std::vector<RenderData>& pieces, const RenderData& data)
+{
+    auto places = m_piecePlaces.find(&pieces);
+    if (places == m_piecePlaces.end())
+        return pieces.end();
+    auto [first, last] = places->second.equal_range(pieceKey(data));
+    for (auto place = first; place != last; ++place) {
+        auto it = pieces.begin() + static_cast<ptrdiff_t>(place->second);
+        if (samePiece(*it, data))
+            return it;
+    }
+    return pieces.end();
+}
+
+void Drawer::erasePiece(std::vector<RenderData>& pieces, std::vector<RenderData>::iterator piece)
+{
+    pieces.erase(piece);
+    // The pieces after it moved down one place.
+    auto& places = m_piecePlaces[&pieces];
+    places.clear();
+    for (size_t i = 0; i < pieces.size(); ++i)
+        places.emplace(pieceKey(pieces[i]), i);
 }
 
 std::set<GLuint> Drawer::texturesInUse() const
@@ -114,12 +145,9 @@ void Drawer::removeRenderData(const SeriesHandleRef& series, const RenderData& d
 {
     m_needsRebuffer = true;
     auto& pieces = (opaque ? m_opaqueRenderData : m_transparentRenderData)[series][data.type];
-    for (auto it = pieces.begin(); it != pieces.end(); ++it) {
-        if (it->series->equals(*data.series) && it->mode == data.mode && it->id == data.id) {
-            pieces.erase(it);
-            return;
-        }
-    }
+    auto it = findPiece(pieces, data);
+    if (it != pieces.end())
+        erasePiece(pieces, it);
 }
 
 void Drawer::updateSeriesTranslation(const SeriesHandleRef& series, const LChartGLTranslation& translation)

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace LChartGL {
@@ -163,6 +164,11 @@ private:
     bool m_needsRebuffer { false };
     RenderDataMap m_opaqueRenderData;
     RenderDataMap m_transparentRenderData;
+    // Where each piece sits in its list, by list and (id, mode), so a piece is found without
+    // reading the list: a large series has tens of thousands of pieces.
+    std::vector<RenderData>::iterator findPiece(std::vector<RenderData>& pieces, const RenderData& data);
+    void erasePiece(std::vector<RenderData>& pieces, std::vector<RenderData>::iterator piece);
+    std::unordered_map<const std::vector<RenderData>*, std::unordered_multimap<uint64_t, size_t>> m_piecePlaces;
     int32_t m_stencilBit { 0 };
     AnimationManager* m_animationManager { nullptr };
 };

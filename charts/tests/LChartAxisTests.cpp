@@ -11,6 +11,7 @@
 #include "testing/LogCapture.h"
 #include "testing/VirtualClock.h"
 
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -115,14 +116,25 @@ TEST(LChartAxis, VisibleRangesAreClampedToTheirLimits)
     }
 }
 
-TEST(LChartAxis, RangeAnimationEasesOutOverTheMediaClock)
+namespace {
+
+// An axis of the chart showing 0 to 10, free to go beyond its ranges.
+Ref<LChartNumberAxis> axisShowingZeroToTen(FakeAxisChart& chart)
 {
-    ScopedVirtualClock clock;
-    FakeAxisChart chart;
     auto axis = LChartNumberAxis::init();
     axis->setChart(&chart);
     axis->setAllowPanningOutOfMaxRange(true);
     axis->setRangeInternalWithMinimumAndMaximum(Value(0), Value(10));
+    return axis;
+}
+
+} // namespace
+
+TEST(LChartAxis, RangeAnimationEasesOutOverTheMediaClock)
+{
+    ScopedVirtualClock clock;
+    FakeAxisChart chart;
+    auto axis = axisShowingZeroToTen(chart);
     EXPECT_TRUE(axis->setRangeInternalWithMinimumAndMaximumWithAnimation(Value(10), Value(20), true));
     EXPECT_TRUE(axis->animatingRange());
     // The first step acts as if one frame had passed.
@@ -146,6 +158,35 @@ TEST(LChartAxis, RangeAnimationEasesOutOverTheMediaClock)
     EXPECT_FALSE(runOnePass());
     EXPECT_GT(chart.redraws, 50);
     EXPECT_EQ(chart.zoomingCalls, steps);
+    axis->setChart(nullptr);
+}
+
+// The animation steps once per screen refresh on the run loop's clock: with the clock standing
+// still the queues go quiet mid-animation, and moving it frame by frame settles the range.
+TEST(LChartAxis, RangeAnimationStepsAtTheScreenRefresh)
+{
+    ScopedVirtualClock clock;
+    FakeAxisChart chart;
+    auto axis = axisShowingZeroToTen(chart);
+    axis->setRangeInternalWithMinimumAndMaximumWithAnimation(Value(100), Value(110), true);
+    {
+        HangGuard guard(std::chrono::seconds(20), "draining the queues while a range animates");
+        drainAll();
+    }
+    EXPECT_TRUE(axis->animatingRange());
+    int redraws = chart.redraws;
+    int frames = 0;
+    while (axis->animatingRange() && frames < 120) {
+        clock.advance(1.0 / 60);
+        ++frames;
+        // One step per refresh, however long the queues run.
+        EXPECT_EQ(chart.redraws, redraws + frames);
+    }
+    EXPECT_FALSE(axis->animatingRange());
+    EXPECT_GE(frames, 55);
+    EXPECT_LE(frames, 58);
+    expectRange(axis->axisRangeInternal(), 100, 110);
+    drainAll();
     axis->setChart(nullptr);
 }
 

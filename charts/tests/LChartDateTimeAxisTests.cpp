@@ -3,6 +3,8 @@
 #include "charts/LChartAxisStyle.h"
 #include "charts/LChartDateRange.h"
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
+#include "charts/LChartRepeatedTimePeriod.h"
+#include "charts/LChartSkipList.h"
 #include "charts/LChartTickLabelFormatter.h"
 #include "charts/LChartTickMark.h"
 #include "charts/tests/ChartAxisFixtures.h"
@@ -273,10 +275,12 @@ TEST(LChartDateTimeAxis, CanCountTheVisibleSpanWithoutItsSkippedTime)
 
 TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
 {
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
     auto utc = NSCalendar::calendarWithIdentifier("gregorian");
     utc->setTimeZone(NSTimeZone::timeZoneWithName("UTC"));
-    constexpr double kMarch2026 = 1773100800; // 2026-03-10 00:00:00 UTC
+    constexpr double kMarch2026 = 1773100800; // 2026-03-10 00:00:00 UTC, a Tuesday
     constexpr double kYear2000 = 946684800;
+    constexpr double kSaturday = 946684800 + kDay; // 2000-01-01 was a Saturday; this is the Sunday
     struct Anchor {
         const char* name;
         double seconds;
@@ -307,6 +311,8 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
     };
     const std::pair<double, double> ranges[]
         = { { kMarch2026, kMarch2026 + kDay }, { kYear2000, kYear2000 + 30 * 365.25 * kDay } };
+    auto units = static_cast<NSCalendarUnit>(NSCalendarUnitEra | NSCalendarUnitYear | NSCalendarUnitMonth
+        | NSCalendarUnitDay | NSCalendarUnitHour | NSCalendarUnitMinute | NSCalendarUnitSecond);
     for (bool discontinuous : { false, true }) {
         for (const auto& anchor : anchors) {
             for (const auto& frequency : frequencies) {
@@ -328,7 +334,24 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
                     axis->style()->minorTickStyle()->setShowTicks(true);
                     axis->setRefDate(from);
                     axis->setAnchorPoint(Value(anchor.seconds));
-                    axis->setRangeInternalWithMinimumAndMaximum(Value(0.0), Value(to - from));
+                    if (auto* gaps = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(axis.get())) {
+                        // Nights from 20:00 to 06:00 and weekends, over the range.
+                        gaps->addExcludedRepeatedTimePeriod(
+                            LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                                NSDate::dateWithTimeIntervalSince1970(kYear2000 + 20 * 3600), D::initWithHour(10),
+                                D::initWithDay(1)));
+                        gaps->addExcludedRepeatedTimePeriod(
+                            LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                                NSDate::dateWithTimeIntervalSince1970(kSaturday - kDay), D::initWithDay(2),
+                                D::initWithDay(7)));
+                        gaps->configureWithDataMinAndDataMax(Value(from), Value(to));
+                    }
+                    // The visible range is the data's (compressed on the discontinuous axis); it
+                    // shows from `lo` to `hi` (where a skip holds an end, from the skip's end).
+                    axis->setRangeInternalWithMinimumAndMaximum(
+                        axis->transformValueToInternal(Value(from)), axis->transformValueToInternal(Value(to)));
+                    double lo = axis->transformValueToExternal(axis->axisRangeInternal()->minimum()).doubleValue();
+                    double hi = axis->transformValueToExternal(axis->axisRangeInternal()->maximum()).doubleValue();
                     if (frequency.make)
                         axis->setMajorTickFrequency(Value(frequency.make()));
                     {
@@ -338,46 +361,203 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
                     }
                     EXPECT_FALSE(axis->tickMarks().empty());
                     EXPECT_LE(axis->tickMarks().size(), 2000u);
-
-                    // The first major tick is the first one at or after the range's start among
-                    // those the anchor's calendar multiples of the frequency give.
                     auto major = axis->internalMajorFrequency();
-                    double first = axis->firstMajorTick().doubleValue() + from;
-                    axis->setChart(nullptr);
                     ASSERT_TRUE(major);
-                    EXPECT_GE(first, from);
-                    double seconds = major->toSeconds();
-                    if (major->denomination() <= D::Week) {
-                        EXPECT_LT(first - seconds, from);
-                        if (anchor.withinTheCalendar) {
-                            EXPECT_EQ(std::fmod(first - anchor.seconds, seconds), 0) << std::fixed << first;
-                        }
-                        continue;
+                    std::vector<double> majors;
+                    for (const auto& tick : axis->tickMarks()) {
+                        if (tick->isMajor())
+                            majors.push_back(axis->transformValueToExternal(Value(tick->value())).doubleValue());
                     }
-                    auto units
-                        = static_cast<NSCalendarUnit>(NSCalendarUnitEra | NSCalendarUnitYear | NSCalendarUnitMonth
-                            | NSCalendarUnitDay | NSCalendarUnitHour | NSCalendarUnitMinute | NSCalendarUnitSecond);
-                    auto tick = utc->componentsFromDate(units, NSDate::dateWithTimeIntervalSince1970(first));
-                    // Less than one step (of the longest months and years) after the start.
-                    EXPECT_LT(first - from,
-                        major->denomination() == D::Month ? major->month() * 31 * kDay : major->year() * 366 * kDay);
-                    if (!anchor.withinTheCalendar)
-                        continue;
+                    axis->setChart(nullptr);
+                    ASSERT_FALSE(majors.empty());
+
+                    // A step of the frequency at its longest (months of 31 days, years of 366).
+                    double step = major->denomination() == D::Month ? major->month() * 31 * kDay
+                        : major->denomination() == D::Year          ? major->year() * 366 * kDay
+                                                                    : major->toSeconds();
                     auto start = utc->componentsFromDate(units, NSDate::dateWithTimeIntervalSince1970(anchor.seconds));
                     // Years before the common era count down from 1 (1 BC is the year 0).
                     auto year = [](const NSDateComponents& c) {
                         return c.era() == 0 ? 1 - int64_t(c.year()) : int64_t(c.year());
                     };
-                    int64_t months = (year(*tick) - year(*start)) * 12 + tick->month() - start->month();
-                    EXPECT_EQ(months % (major->denomination() == D::Month ? major->month() : 12 * major->year()), 0);
-                    // The anchor's day, or the month's last day where the month is shorter.
-                    NSRange days = utc->rangeOfUnitInUnitForDate(
-                        NSCalendarUnitDay, NSCalendarUnitMonth, NSDate::dateWithTimeIntervalSince1970(first));
-                    EXPECT_EQ(tick->day(), std::min<NSInteger>(start->day(), static_cast<NSInteger>(days.length)));
-                    EXPECT_EQ(tick->hour() * 3600 + tick->minute() * 60 + tick->second(),
-                        start->hour() * 3600 + start->minute() * 60 + start->second());
+                    // Whether the seconds are one of the anchor's calendar multiples of the major.
+                    auto isMultiple = [&](double seconds) {
+                        if (major->denomination() <= D::Week)
+                            return std::fmod(seconds - anchor.seconds, major->toSeconds()) == 0;
+                        auto tick = utc->componentsFromDate(units, NSDate::dateWithTimeIntervalSince1970(seconds));
+                        int64_t months = (year(*tick) - year(*start)) * 12 + tick->month() - start->month();
+                        // The anchor's day, or the month's last day where the month is shorter.
+                        NSRange days = utc->rangeOfUnitInUnitForDate(
+                            NSCalendarUnitDay, NSCalendarUnitMonth, NSDate::dateWithTimeIntervalSince1970(seconds));
+                        return months % (major->denomination() == D::Month ? major->month() : 12 * major->year()) == 0
+                            && tick->day() == std::min<NSInteger>(start->day(), static_cast<NSInteger>(days.length))
+                            && tick->hour() * 3600 + tick->minute() * 60 + tick->second()
+                            == start->hour() * 3600 + start->minute() * 60 + start->second();
+                    };
+                    // Where skipped time ends: a multiple inside a skip is drawn at its edge.
+                    auto endsASkip = [&](double seconds) {
+                        const auto& skips = axis->skipList()->skips();
+                        return std::any_of(
+                            skips.begin(), skips.end(), [&](const auto& skip) { return skip->end() == seconds; });
+                    };
+                    // Every major: in order, a multiple of the anchor (or the edge of skipped
+                    // time it fell in), never inside a skip, and no gap wider than a step plus
+                    // the time skipped in it; together they cover the range.
+                    EXPECT_GE(majors.front(), lo) << std::fixed << majors.front();
+                    EXPECT_LT(majors.front() - step - axis->skipList()->sumOfSkipsBetweenAnd(lo, majors.front()), lo)
+                        << std::fixed << majors.front();
+                    for (size_t i = 0; i < majors.size(); ++i) {
+                        double t = majors[i];
+                        EXPECT_FALSE(axis->skipList()->skipContaining(t)) << std::fixed << t;
+                        if (anchor.withinTheCalendar) {
+                            EXPECT_TRUE(isMultiple(t) || endsASkip(t)) << std::fixed << t << " (tick " << i << ")";
+                        }
+                        if (i == 0)
+                            continue;
+                        EXPECT_GT(t, majors[i - 1]) << i;
+                        double skipped = axis->skipList()->sumOfSkipsBetweenAnd(majors[i - 1], t);
+                        EXPECT_LE(t - majors[i - 1], step + skipped) << std::fixed << t << " (tick " << i << ")";
+                    }
+                    // A pass stops at its tick limit before the end of a long range.
+                    if (majors.size() < 1000) {
+                        EXPECT_GE(majors.back(), hi);
+                    }
                 }
             }
         }
+    }
+    NSTimeZone::resetForTesting();
+}
+
+// Every major tick is the anchor plus a whole number of frequencies, each computed from the
+// anchor: month ends and leap days fall where the calendar puts them, and a window that starts
+// elsewhere shows the same dates. Dates worked out by hand.
+TEST(LChartDateTimeAxis, TicksAreTheAnchorsCalendarMultiplesWhereverTheWindowStarts)
+{
+    using D = LChartDateFrequency;
+    constexpr double jan31 = 1706659200; // 2024-01-31 00:00 UTC
+    constexpr double feb29 = 1709164800; // 2024-02-29
+    constexpr double mar1 = 1709251200, mar31 = 1711843200, apr30 = 1714435200, may31 = 1717113600;
+    constexpr double jun30 = 1719705600;
+    constexpr double newYorkJan31 = 1769835600; // 2026-01-31 00:00 EST
+    constexpr double newYorkMar6 = 1772773200; // 2026-03-06 00:00 EST; clocks go forward on 8 March
+    struct Case {
+        const char* name;
+        const char* zone;
+        double anchor;
+        std::function<Ref<D>()> frequency;
+        double from, to;
+        std::vector<double> ticks; // the majors from `from` to `to`
+    };
+    const Case cases[] = {
+        { "monthly from 31 January", "UTC", jan31, [] { return D::initWithMonth(1); }, jan31, jun30,
+            { jan31, feb29, mar31, apr30, may31 } },
+        { "monthly from 31 January, window from 1 March", "UTC", jan31, [] { return D::initWithMonth(1); }, mar1, jun30,
+            { mar31, apr30, may31 } },
+        { "yearly from 29 February 2024", "UTC", feb29, [] { return D::initWithYear(1); }, feb29, 1866931200,
+            { feb29, 1740700800, 1772236800, 1803772800, 1835395200 } },
+        { "yearly from 29 February 2024, window from 2027", "UTC", feb29, [] { return D::initWithYear(1); },
+            1803772800 - kDay, 1866931200, { 1803772800, 1835395200 } },
+        { "monthly in New York across the spring change", "America/New_York", newYorkJan31,
+            [] { return D::initWithMonth(1); }, newYorkJan31 + kDay, 1777521600 + kDay,
+            { 1772254800, 1774929600, 1777521600 } },
+        { "daily New York midnights across the spring change", "America/New_York", newYorkMar6,
+            [] { return D::initWithDay(1); }, newYorkMar6 + 3600, newYorkMar6 + 4 * kDay,
+            { 1772859600, 1772946000, 1773028800, 1773115200 } },
+        { "every 2 days in New York, window from 7 March", "America/New_York", newYorkMar6 - 2 * kDay,
+            [] { return D::initWithDay(2); }, 1772859600, newYorkMar6 + 5 * kDay, { 1772946000, 1773115200 } },
+    };
+    for (bool discontinuous : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(discontinuous ? "discontinuous axis, " : "axis, ") + c.name);
+            LabelChart chart;
+            chart.drawer.frameRect = { { 0, 0 }, { 4000, 300 } };
+            Ref<LChartDateTimeAxis> axis
+                = discontinuous ? LChartDiscontinuousDateTimeAxis::init() : LChartDateTimeAxis::init();
+            auto calendar = NSCalendar::calendarWithIdentifier("gregorian");
+            calendar->setTimeZone(NSTimeZone::timeZoneWithName(c.zone));
+            axis->setCal(calendar);
+            axis->setChart(&chart);
+            axis->setAnimationEnabled(false);
+            axis->setAllowPanningOutOfMaxRange(true);
+            axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
+            axis->style()->majorTickStyle()->setShowTicks(true);
+            axis->setRefDate(c.from);
+            axis->setAnchorPoint(Value(c.anchor));
+            axis->setMajorTickFrequency(Value(c.frequency()));
+            axis->setRangeInternalWithMinimumAndMaximum(Value(0.0), Value(c.to - c.from));
+            axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(
+                chart.drawer.frameRect, &chart.drawer, true);
+            std::vector<double> majors;
+            for (const auto& tick : axis->tickMarks()) {
+                if (tick->isMajor() && tick->value() + c.from < c.to)
+                    majors.push_back(tick->value() + c.from);
+            }
+            EXPECT_EQ(majors, c.ticks);
+            axis->setChart(nullptr);
+        }
+    }
+}
+
+// The ladder of frequencies stops: where skipped time outweighs the compressed visible span
+// (the span left is not positive) at the first table row, and where no count of years leaves
+// room for the labels at its top.
+TEST(LChartDateTimeAxis, TheFrequencyLadderEndsWhateverTheSpan)
+{
+    struct Case {
+        const char* name;
+        std::function<Ref<LChartDateTimeAxis>(LabelChart&)> make;
+        const char* major;
+    } cases[] = {
+        { "skipped time outweighing the span",
+            [](LabelChart& chart) -> Ref<LChartDateTimeAxis> {
+                auto axis = LChartDiscontinuousDateTimeAxis::init();
+                axis->setChart(&chart);
+                axis->setAnimationEnabled(false);
+                axis->setAllowPanningOutOfMaxRange(true);
+                axis->addExcludedTimePeriod(LChartTimePeriod::initWithStartAndLength(
+                    NSDate::dateWithTimeIntervalSince1970(kNewYear2014 + kDay), LChartDateFrequency::initWithDay(8)));
+                axis->setRefDate(kNewYear2014);
+                axis->configureWithDataMinAndDataMax(Value(kNewYear2014), Value(kNewYear2014 + 10 * kDay));
+                // Two days of the ten are shown; eight are skipped.
+                axis->setRangeInternalWithMinimumAndMaximum(Value(0.0), Value(2 * kDay));
+                axis->setCalculateMajorTickFrequencyFromDiscontinuousRange(true);
+                return axis;
+            },
+            "s=1 }" },
+        { "a span beyond any count of years",
+            [](LabelChart& chart) -> Ref<LChartDateTimeAxis> { return axisOver(chart, 0, 1e300); }, "Y=1000000000," },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelChart chart;
+        chart.drawer.frameRect.size = { 0, 0 };
+        auto axis = c.make(chart);
+        {
+            HangGuard guard(std::chrono::seconds(20), std::string("choosing a frequency, ") + c.name);
+            axis->updateInternalTickFrequencies(nullptr);
+        }
+        EXPECT_NE(axis->internalMajorFrequency()->description().find(c.major), std::string::npos)
+            << axis->internalMajorFrequency()->description();
+        axis->setChart(nullptr);
+    }
+}
+
+// A step the calendar cannot take (past its last date, or from no date at all) leaves the
+// value where it is, which ends a walk of ticks.
+TEST(LChartDateTimeAxis, AStepTheCalendarCannotTakeLeavesTheValue)
+{
+    auto utc = NSCalendar::calendarWithIdentifier("gregorian");
+    utc->setTimeZone(NSTimeZone::timeZoneWithName("UTC"));
+    using D = LChartDateFrequency;
+    for (const auto& frequency : { D::initWithMonth(1), D::initWithYear(1), D::initWithDay(1) }) {
+        SCOPED_TRACE(frequency->description());
+        auto axis = LChartDateTimeAxis::init();
+        axis->setCal(utc);
+        axis->setRefDate(0);
+        axis->setInternalMajorTickFrequency(Value(frequency));
+        EXPECT_EQ(axis->incrementTickMarkValueIsMajor(1e17, true), 1e17);
+        EXPECT_TRUE(std::isnan(axis->incrementTickMarkValueIsMajor(std::nan(""), true)));
+        EXPECT_TRUE(std::isnan(axis->decrementTickMarkValueIsMajor(std::nan(""), true)));
     }
 }

@@ -7,8 +7,11 @@
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSTimeZone.h"
+#include "testing/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -153,4 +156,102 @@ TEST(LChartDiscontinuousDateTimeAxis, ExcludesPeriodsThatStartFarFromTheData)
         EXPECT_TRUE(axis->isSkippedData(Value::date(kWednesday + 3 * kDay + 3600)));
         NSTimeZone::resetForTesting();
     }
+}
+
+namespace {
+
+// A discontinuous axis on a New York calendar whose periods are made in New York time.
+struct NewYorkAxis {
+    NewYorkAxis()
+    {
+        NSTimeZone::setDefaultTimeZoneForTesting("America/New_York");
+        axis->setCal(NSCalendar::currentCalendar());
+    }
+    ~NewYorkAxis() { NSTimeZone::resetForTesting(); }
+    void exclude(double start, Ref<LChartDateFrequency> length, Ref<LChartDateFrequency> frequency)
+    {
+        axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+            NSDate::dateWithTimeIntervalSince1970(start), std::move(length), std::move(frequency)));
+    }
+    // Lays the skips for data from `from` to `to`.
+    void layOver(double from, double to)
+    {
+        axis->setRefDate(from);
+        axis->configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
+    }
+
+    Ref<LChartDiscontinuousDateTimeAxis> axis { LChartDiscontinuousDateTimeAxis::init() };
+};
+
+constexpr double kNewYorkMarch1 = 1772341200; // 2026-03-01 00:00 EST; clocks go forward on 8 March
+constexpr double kNewYorkMarch8 = 1772946000; // 00:00 EST
+constexpr double kNewYorkMarch9 = 1773028800; // 00:00 EDT
+
+} // namespace
+
+// Occurrences of repeated periods that overlap (a period longer than a short day, nights
+// running into weekends) become one skip covering them all, not two skips that end the process.
+TEST(LChartDiscontinuousDateTimeAxis, MergesOverlappingOccurrencesIntoOneSkip)
+{
+    using D = LChartDateFrequency;
+    FatalErrorsThrow fatal;
+    struct Case {
+        const char* name;
+        std::function<void(NewYorkAxis&)> exclude;
+        double from, to;
+        std::pair<double, double> merged; // one skip the overlapping occurrences make
+        size_t skips;
+    };
+    const Case cases[] = {
+        { "23.5 hours every day across the 23-hour day",
+            [](NewYorkAxis& f) { f.exclude(kNewYorkMarch1 + 900, D::initWithMinute(1410), D::initWithDay(1)); },
+            kNewYorkMarch1 + 4 * kDay, kNewYorkMarch1 + 11 * kDay,
+            // 8 March 00:15 EST to 9 March 23:45 EDT.
+            { kNewYorkMarch8 + 900, kNewYorkMarch9 + 85500 }, 8 },
+        { "nights and weekends",
+            [](NewYorkAxis& f) {
+                f.exclude(kNewYorkMarch1 + 18 * 3600, D::initWithHour(14), D::initWithDay(1));
+                f.exclude(kNewYorkMarch1 - kDay, D::initWithDay(2), D::initWithDay(7)); // Saturday 28 February
+            },
+            kNewYorkMarch1 + kDay, kNewYorkMarch1 + 15 * kDay,
+            // Friday 6 March 18:00 EST to Monday 9 March 08:00 EDT.
+            { kNewYorkMarch8 - 2 * kDay + 18 * 3600, kNewYorkMarch9 + 8 * 3600 }, 11 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewYorkAxis f;
+        c.exclude(f);
+        EXPECT_NO_THROW(f.layOver(c.from, c.to));
+        const auto& skips = f.axis->skipList()->skips();
+        EXPECT_EQ(skips.size(), c.skips);
+        for (size_t i = 1; i < skips.size(); ++i)
+            EXPECT_LT(skips[i - 1]->end(), skips[i]->start()) << i;
+        auto merged = f.axis->skipList()->skipContaining(c.merged.first);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(merged->start(), c.merged.first);
+        EXPECT_EQ(merged->end(), c.merged.second);
+        // Skipped time is left out once: the merged stretch compresses to a single point.
+        double at = f.axis->transformValueToInternal(Value(c.merged.first)).doubleValue();
+        EXPECT_EQ(f.axis->transformValueToInternal(Value(c.merged.second - 1)).doubleValue(), at);
+        EXPECT_EQ(f.axis->transformValueToInternal(Value(c.merged.second + 60)).doubleValue(), at + 60);
+        EXPECT_TRUE(f.axis->isSkippedData(Value(c.merged.second - 1)));
+        EXPECT_FALSE(f.axis->isSkippedData(Value(c.merged.second)));
+    }
+}
+
+// A period whose frequency the calendar cannot step (2^31 - 1 years) is refused with a log line
+// instead of laying the same skip twice.
+TEST(LChartDiscontinuousDateTimeAxis, RefusesAPeriodTheCalendarCannotStep)
+{
+    LogCapture log;
+    FatalErrorsThrow fatal;
+    NewYorkAxis f;
+    f.exclude(kNewYorkMarch1, LChartDateFrequency::initWithDay(1), LChartDateFrequency::initWithYear(2147483647));
+    EXPECT_NO_THROW(f.layOver(kNewYorkMarch1 - 10 * kDay, kNewYorkMarch1 + 10 * kDay));
+    EXPECT_TRUE(f.axis->excludedRepeatedTimePeriods().empty());
+    EXPECT_TRUE(f.axis->skipList()->isEmpty());
+    auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(
+        messages[0].rfind("Excluded repeated time period cannot be stepped by the calendar; it is ignored", 0), 0u);
 }

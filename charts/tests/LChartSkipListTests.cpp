@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 TEST(LChartSkipList, KeepsSkipsOrderedAndRefusesOverlaps)
 {
     LogCapture log;
@@ -84,4 +89,61 @@ TEST(LChartSkipList, SumsOnlyTheSkippedTimeBetweenTwoValues)
     EXPECT_EQ(list->sumOfSkipsBetweenIndexAndIndexLastPoint(0, 1, 35), 15);
     EXPECT_EQ(list->sumOfSkipsBetweenIndexAndIndexLastPoint(1, 1, 35), 5);
     EXPECT_EQ(list->sumOfSkipsBetweenIndexAndIndexLastPoint(0, -1, 35), 0);
+}
+
+// The searches and running sums answer what walking the skips one by one does, for a few
+// hundred skips (some touching) and values before, inside, between and after them.
+TEST(LChartSkipList, SearchesAgreeWithAWalkOverTheSkips)
+{
+    auto list = LChartSkipList::init();
+    std::vector<std::pair<double, double>> skips;
+    double start = -1000;
+    for (int i = 0; i < 300; ++i) {
+        double length = 1 + (i * 7) % 13;
+        skips.emplace_back(start, start + length);
+        start += length + (i % 4 == 0 ? 0 : 1 + (i * 5) % 11); // every fourth skip touches the next
+    }
+    // Added out of order: odd ones first, then even ones.
+    for (int pass : { 1, 0 })
+        for (size_t i = pass; i < skips.size(); i += 2)
+            list->addSkip(LChartSkip::skipWithStartAndEnd(skips[i].first, skips[i].second));
+    ASSERT_EQ(list->skips().size(), skips.size());
+    for (size_t i = 0; i < skips.size(); ++i)
+        ASSERT_EQ(list->skips()[i]->start(), skips[i].first) << i;
+
+    for (double x = -1010; x <= start + 10; x += 0.75) {
+        SCOPED_TRACE(x);
+        double below = 0;
+        ptrdiff_t last = -1;
+        for (size_t i = 0; i < skips.size() && skips[i].first <= x; ++i) {
+            below += std::min(x, skips[i].second) - skips[i].first;
+            last = static_cast<ptrdiff_t>(i);
+        }
+        EXPECT_DOUBLE_EQ(list->sumOfSkipsUpTo(x), below);
+        EXPECT_EQ(list->indexLastRelevantTo(x), last < 0 ? INT32_MAX : static_cast<int32_t>(last));
+        bool inside = last >= 0 && x < skips[static_cast<size_t>(last)].second;
+        EXPECT_EQ(list->skipContaining(x) != nullptr, inside);
+        if (last >= 0) {
+            double through = 0;
+            for (ptrdiff_t i = 0; i <= last; ++i)
+                through += skips[static_cast<size_t>(i)].second - skips[static_cast<size_t>(i)].first;
+            EXPECT_DOUBLE_EQ(list->sumOfSkipsUpToIncluding(list->skips()[static_cast<size_t>(last)]), through);
+        }
+        // Expanding: every skip whose start the value passes adds its length, until no further
+        // skip is passed.
+        double compressed = x - below;
+        double expanded = compressed;
+        for (size_t i = 0; i < skips.size() && skips[i].first <= expanded; ++i)
+            expanded += skips[i].second - skips[i].first;
+        EXPECT_DOUBLE_EQ(list->expandedValue(compressed), expanded);
+        // A value outside the skips comes back; one inside a skip compresses to the skip's
+        // start, which expands to the end of the skip and of any that touch it after.
+        double back = x;
+        for (size_t i = static_cast<size_t>(std::max<ptrdiff_t>(last, 0)); inside && i < skips.size(); ++i) {
+            if (skips[i].first > back)
+                break;
+            back = skips[i].second;
+        }
+        EXPECT_DOUBLE_EQ(expanded, back);
+    }
 }

@@ -169,6 +169,41 @@ std::unique_ptr<NSCalendar::IcuCalendar> NSCalendar::makeIcuCalendar() const
     return result;
 }
 
+NSCalendar::IcuCalendar& NSCalendar::reusedIcuCalendar() const
+{
+    // One per thread, so no lock is held while it is used; the settings it was made with are
+    // compared by identity (locales and zones do not change once made).
+    struct Reused {
+        std::string identifier;
+        Ref<NSLocale> locale;
+        Ref<NSTimeZone> zone;
+        std::optional<NSUInteger> firstWeekday;
+        std::optional<NSUInteger> minimumDaysInFirstWeek;
+        std::unique_ptr<IcuCalendar> calendar;
+    };
+    thread_local Reused reused;
+    Ref<NSLocale> currentLocale = locale();
+    Ref<NSTimeZone> currentZone = timeZone();
+    std::optional<NSUInteger> weekday;
+    std::optional<NSUInteger> minimumDays;
+    {
+        std::lock_guard guard(m_lock);
+        weekday = m_firstWeekday;
+        minimumDays = m_minimumDaysInFirstWeek;
+    }
+    if (!reused.calendar || reused.identifier != m_identifier || reused.locale != currentLocale
+        || reused.zone != currentZone || reused.firstWeekday != weekday
+        || reused.minimumDaysInFirstWeek != minimumDays) {
+        reused.calendar = makeIcuCalendar();
+        reused.identifier = m_identifier;
+        reused.locale = std::move(currentLocale);
+        reused.zone = std::move(currentZone);
+        reused.firstWeekday = weekday;
+        reused.minimumDaysInFirstWeek = minimumDays;
+    }
+    return *reused.calendar;
+}
+
 Ref<NSDateComponents> NSCalendar::componentsFromDate(NSCalendarUnit units, const Ref<NSDate>& date) const
 {
     if (!isUsable(date))
@@ -323,8 +358,7 @@ Ref<NSDate> NSCalendar::dateByAddingComponentsToDateOptions(
 {
     if (!c || !isUsable(date))
         return nullptr;
-    auto holder = makeIcuCalendar();
-    icu::Calendar& cal = *holder->calendar;
+    icu::Calendar& cal = *reusedIcuCalendar().calendar;
     auto instant = splitInstant(date->timeIntervalSince1970());
     UErrorCode status = U_ZERO_ERROR;
     cal.setTime(instant.milliseconds, status);

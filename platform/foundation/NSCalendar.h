@@ -90,6 +90,11 @@ public:
     std::unique_ptr<IcuCalendar> makeIcuCalendar() const;
 
 private:
+    // An ICU calendar with this calendar's settings kept by the calling thread for the next
+    // operation with the same settings: making one costs far more than a date sum, and tick
+    // passes and repeated periods make thousands of sums in a row. The caller sets its time.
+    IcuCalendar& reusedIcuCalendar() const;
+
     std::string m_identifier;
     mutable std::mutex m_lock;
     Ref<NSLocale> m_locale;
