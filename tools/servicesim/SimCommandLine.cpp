@@ -1,21 +1,10 @@
 #include "servicesim/SimCommandLine.h"
 
+#include "servicesim/SimNumbers.h"
 #include "servicesim/TrafficSimulation.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-bool parseInteger(const char* text, long long low, long long high, long long& value)
-{
-    char* end = nullptr;
-    value = std::strtoll(text, &end, 10);
-    return *text && *end == '\0' && value >= low && value <= high;
-}
-
-} // namespace
+#include <algorithm>
+#include <cstdint>
 
 std::optional<SimCommandLine> SimCommandLine::parse(const std::vector<std::string>& arguments, std::string* error)
 {
@@ -24,69 +13,77 @@ std::optional<SimCommandLine> SimCommandLine::parse(const std::vector<std::strin
             *error = message;
         return std::nullopt;
     };
+    // What an option takes, said with the value it was given instead.
+    auto refuse = [&](const std::string& option, const std::string& takes, const std::string& value) {
+        return fail(option + " takes " + takes + ", not \"" + value + "\"");
+    };
+    auto wholeNumber = [](uint64_t low, uint64_t high) {
+        return "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    };
     SimCommandLine line;
     auto& options = line.options;
     for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& arg = arguments[i];
-        auto next = [&]() -> const char* { return i + 1 < arguments.size() ? arguments[++i].c_str() : nullptr; };
-        long long number = 0;
-        if (arg == "--help" || arg == "-h") {
+        const std::string& option = arguments[i];
+        if (option == "--help" || option == "-h") {
             line.help = true;
             return line;
-        } else if (arg == "--print-port") {
+        } else if (option == "--print-port") {
             line.printPort = true;
-        } else if (arg == "--seasonal") {
+            continue;
+        } else if (option == "--seasonal") {
             options.seasonal = true;
-        } else if (arg == "--port") {
-            const char* value = next();
-            if (!value || !parseInteger(value, 0, 65535, number))
-                return fail("--port takes a number from 0 to 65535");
-            line.port = static_cast<int>(number);
-        } else if (arg == "--seed") {
-            const char* value = next();
-            if (!value || !parseInteger(value, 0, INT64_MAX, number))
-                return fail("");
-            options.seed = static_cast<uint64_t>(number);
-        } else if (arg == "--aircraft") {
-            const char* value = next();
-            if (!value || !parseInteger(value, 0, TrafficSimulation::kMaximumAircraft, number))
-                return fail(
-                    "--aircraft takes a whole number from 0 to " + std::to_string(TrafficSimulation::kMaximumAircraft));
-            options.aircraft = static_cast<int>(number);
-        } else if (arg == "--time") {
-            const char* value = next();
-            char* end = nullptr;
-            double time = value ? std::strtod(value, &end) : 0;
-            if (!value || *end != '\0')
-                return fail("");
-            options.fixedTime = time;
-        } else if (arg == "--hotspot") {
-            const char* value = next();
-            double latitude = 0, longitude = 0;
-            char extra = 0;
-            if (!value || std::sscanf(value, "%lf,%lf%c", &latitude, &longitude, &extra) != 2 || std::abs(latitude) > 90
-                || std::abs(longitude) > 180)
-                return fail("");
-            options.hotspot = std::array<double, 2> { latitude, longitude };
-        } else if (arg == "--data") {
-            const char* value = next();
-            if (!value)
-                return fail("");
+            continue;
+        }
+        static const char* const kWithValue[]
+            = { "--port", "--seed", "--aircraft", "--time", "--hotspot", "--data", "--feedback-reply", "--fault" };
+        if (std::find(std::begin(kWithValue), std::end(kWithValue), option) == std::end(kWithValue))
+            return fail("unknown option " + option);
+        if (i + 1 == arguments.size())
+            return fail(option + " needs a value");
+        const std::string& value = arguments[++i];
+
+        if (option == "--port") {
+            auto port = SimNumbers::whole(value, 0, 65535);
+            if (!port)
+                return refuse(option, wholeNumber(0, 65535), value);
+            line.port = static_cast<int>(*port);
+        } else if (option == "--seed") {
+            auto seed = SimNumbers::whole(value, 0, UINT64_MAX);
+            if (!seed)
+                return refuse(option, wholeNumber(0, UINT64_MAX), value);
+            options.seed = *seed;
+        } else if (option == "--aircraft") {
+            auto aircraft = SimNumbers::whole(value, 0, TrafficSimulation::kMaximumAircraft);
+            if (!aircraft)
+                return refuse(option, wholeNumber(0, TrafficSimulation::kMaximumAircraft), value);
+            options.aircraft = static_cast<int>(*aircraft);
+        } else if (option == "--time") {
+            auto time = SimNumbers::serviceTime(value);
+            if (!time)
+                return refuse(option,
+                    "seconds since 1970 from 0 to " + std::to_string(static_cast<int64_t>(SimNumbers::kLatestTime))
+                        + " (the end of year 9999)",
+                    value);
+            options.fixedTime = *time;
+        } else if (option == "--hotspot") {
+            auto comma = value.find(',');
+            auto latitude = SimNumbers::decimal(std::string_view(value).substr(0, comma), -90, 90);
+            auto longitude
+                = comma == std::string::npos ? std::nullopt : SimNumbers::decimal(value.substr(comma + 1), -180, 180);
+            if (!latitude || !longitude)
+                return refuse(
+                    option, "LAT,LON with the latitude from -90 to 90 and the longitude from -180 to 180", value);
+            options.hotspot = std::array<double, 2> { *latitude, *longitude };
+        } else if (option == "--data") {
             options.dataDirectory = value;
-        } else if (arg == "--feedback-reply") {
-            const char* value = next();
-            if (!value)
-                return fail("");
+        } else if (option == "--feedback-reply") {
             options.feedbackAutoReply = value;
-        } else if (arg == "--fault") {
-            const char* value = next();
+        } else if (option == "--fault") {
             std::string faultError;
-            auto fault = value ? SimFault::parse(value, &faultError) : std::nullopt;
+            auto fault = SimFault::parse(value, &faultError);
             if (!fault)
-                return fail(value ? faultError : "--fault needs a value");
+                return fail("--fault: " + faultError);
             line.faults.push_back(*fault);
-        } else {
-            return fail("unknown option " + arg);
         }
     }
     return line;
