@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Tests of scripts/demo.sh that build nothing: the script runs from a copy of scripts/ in a
+# Tests of the scripts that build nothing: each script runs from a copy of scripts/ in a
 # temporary tree, with stand-ins for the package check and the build tools on PATH, which note
 # each call in calls.log.
-#   1. Every option it cannot run with is refused with status 2 and a message naming the option
-#      and the reason, before it installs or builds anything.
-#   2. A simulator that ends before printing its port is reported at once, with its exit status
-#      and its log.
+#   1. demo.sh refuses every option it cannot run with, with status 2 and a message naming the
+#      option and the reason, before it installs or builds anything.
+#   2. demo.sh reports a simulator that ends before printing its port at once, with its exit
+#      status and its log.
+#   3. fuzz.sh --help describes it, and installs and builds nothing.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/scripts" "$tree/bin"
-cp "$source_tree/scripts/demo.sh" "$source_tree/scripts/install-deps.sh" "$tree/scripts/"
+cp "$source_tree/scripts/demo.sh" "$source_tree/scripts/fuzz.sh" "$source_tree/scripts/install-deps.sh" "$tree/scripts/"
 for tool in cmake dpkg-query apt-get sudo; do
   printf '#!/bin/sh\necho %s "$@" >> "%s/calls.log"\n' "$tool" "$tree" > "$tree/bin/$tool"
 done
@@ -76,8 +77,23 @@ done
 # notice the simulator had ended.
 [ $((SECONDS - started)) -lt 8 ] || fail "a simulator that ended: the script waited $((SECONDS - started))s"
 
+for help in --help -h; do
+  rm -f "$tree/calls.log"
+  output=$(timeout 20 bash "$tree/scripts/fuzz.sh" "$help" 2>&1 </dev/null)
+  status=$?
+  [ "$status" -eq 0 ] || fail "fuzz.sh $help: status $status, not 0: $output"
+  for expected in "scripts/fuzz.sh [SECONDS] [TARGET...]" "scripts/fuzz.sh --replay [TARGET...]" FUZZ_JOBS \
+    FUZZ_BUILD_DIR; do
+    case "$output" in
+      *"$expected"*) ;;
+      *) fail "fuzz.sh $help: said \"$output\", without \"$expected\"" ;;
+    esac
+  done
+  [ ! -s "$tree/calls.log" ] || fail "fuzz.sh $help: ran $(cut -d' ' -f1 "$tree/calls.log" | sort -u | tr '\n' ' ')"
+done
+
 if [ "$failures" -gt 0 ]; then
-  echo "demo-script-tests: $failures failed" >&2
+  echo "script-tests: $failures failed" >&2
   exit 1
 fi
-echo "demo-script-tests: passed"
+echo "script-tests: passed"
