@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Runs the application against the simulated services and writes its screens as PNG files.
 #   scripts/demo.sh [--aircraft N] [--seconds N] [--out DIR]
+#     --aircraft N  aircraft the simulated services fly, 0 to 100000 (default 3000)
+#     --seconds N   seconds the application runs before it opens its screens, above 0 (default 12)
+#     --out DIR     the folder the screens are written into (default out, made when missing)
+# The options are checked before anything is installed or built.
 # Installs what the project needs and builds the program and the simulator when needed, starts
 # servicesim on loopback with a few thousand aircraft around London, runs the application
 # headless against it, selects a plane and writes into out/ (or DIR):
@@ -43,7 +47,7 @@ while [ $# -gt 0 ]; do
         --out) out="$2" ;;
       esac
       shift 2 ;;
-    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) refuse "unknown option: $1 (see scripts/demo.sh --help)" ;;
   esac
 done
