@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Runs the application against the simulated services and writes its screens as PNG files.
 #   scripts/demo.sh [--aircraft N] [--seconds N] [--out DIR]
+#     --aircraft N  aircraft the simulated services fly, 0 to 100000 (default 3000)
+#     --seconds N   seconds the application runs before it opens its screens, above 0 (default 12)
+#     --out DIR     the folder the screens are written into (default out, made when missing)
+# The options are checked before anything is installed or built.
 # Installs what the project needs and builds the program and the simulator when needed, starts
 # servicesim on loopback with a few thousand aircraft around London, runs the application
 # headless against it, selects a plane and writes into out/ (or DIR):
@@ -32,15 +36,35 @@ cd "$(dirname "$0")/.."
 aircraft=3000
 seconds=12
 out=out
+refuse() { echo "demo.sh: $*" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
-    --aircraft) aircraft="$2"; shift 2 ;;
-    --seconds) seconds="$2"; shift 2 ;;
-    --out) out="$2"; shift 2 ;;
-    -h|--help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "unknown option: $1" >&2; exit 2 ;;
+    --aircraft|--seconds|--out)
+      [ $# -ge 2 ] || refuse "$1 needs a value (see scripts/demo.sh --help)"
+      case "$1" in
+        --aircraft) aircraft="$2" ;;
+        --seconds) seconds="$2" ;;
+        --out) out="$2" ;;
+      esac
+      shift 2 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) refuse "unknown option: $1 (see scripts/demo.sh --help)" ;;
   esac
 done
+
+# Every option is checked here, before the packages and the build, so a mistyped value costs
+# nothing. The bound is servicesim's (TrafficSimulation::kMaximumAircraft); the application takes
+# any number of seconds above 0.
+if ! [[ "$aircraft" =~ ^[0-9]+$ ]] || [ "${#aircraft}" -gt 6 ] || [ "$((10#$aircraft))" -gt 100000 ]; then
+  refuse "--aircraft takes a whole number from 0 to 100000, not \"$aircraft\""
+fi
+if ! [[ "$seconds" =~ ^([0-9]+[.]?[0-9]*|[.][0-9]+)$ ]] || ! [[ "$seconds" =~ [1-9] ]]; then
+  refuse "--seconds takes a number of seconds above 0, such as 12 or 0.5, not \"$seconds\""
+fi
+[ -n "$out" ] || refuse "--out takes a folder, not \"\""
+if ! mkdir -p "$out" 2>/dev/null || [ ! -w "$out" ]; then
+  refuse "--out: cannot make the folder $out or write into it"
+fi
 
 # Progress, the package check and the build's output go to stderr, so the written paths stay
 # alone on stdout.
@@ -58,7 +82,6 @@ fi
 step "Building the application, the simulated services and the bundle (the first build takes a while)"
 cmake --build "$build_dir" -j "$jobs" --target volantrix servicesim vxbundle >&2
 
-mkdir -p "$out"
 # The screens' paths are printed absolute, so they can be opened from anywhere.
 out=$(cd "$out" && pwd)
 work=$(mktemp -d)
@@ -79,13 +102,23 @@ step "Starting the simulated services with $aircraft aircraft"
   --feedback-reply "Thanks for telling us! The board refreshes every minute; known delays are listed at https://volantrix.example/status" \
   > "$work/port" 2> "$work/servicesim.log" &
 sim_pid=$!
+# It prints its port once it listens; when it ends first (bad reference data, a port in use),
+# its log says why.
+sim_ended=""
 for _ in $(seq 1 100); do
   [ -s "$work/port" ] && break
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    sim_status=0
+    wait "$sim_pid" || sim_status=$?
+    sim_pid=""
+    sim_ended="servicesim ended with status $sim_status before it printed its port:"
+    break
+  fi
   sleep 0.1
 done
 port=$(head -n 1 "$work/port" 2>/dev/null || true)
 if [ -z "$port" ]; then
-  echo "servicesim did not start:" >&2
+  echo "${sim_ended:-servicesim did not print its port within 10 seconds:}" >&2
   cat "$work/servicesim.log" >&2
   exit 1
 fi

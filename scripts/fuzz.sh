@@ -3,6 +3,7 @@
 # libFuzzer and the address and undefined-behaviour sanitizers, in build-fuzz/.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: the fuzz/*Fuzzer.cpp names (JSON, Image ...)
 #   scripts/fuzz.sh --replay [TARGET...]       runs each committed input once, searching nothing
+#   scripts/fuzz.sh --help                     shows this text
 # Each target starts from its committed corpus (fuzz/corpus/<Target>/) and grows a working copy
 # in build-fuzz/corpus/<Target>/. An input that breaks a target is saved in
 # build-fuzz/artifacts/<Target>/; commit it to fuzz/corpus/<Target>/ with the mend, and the test
@@ -12,6 +13,10 @@
 # chooses the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+case "${1:-}" in
+  -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
 
 replay=false
 if [ "${1:-}" = "--replay" ]; then
@@ -23,7 +28,9 @@ else
   shift || true
 fi
 case "$seconds" in
-  '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS | --replay] [TARGET...]" >&2; exit 2 ;;
+  '' | *[!0-9]*)
+    echo "usage: scripts/fuzz.sh [SECONDS | --replay] [TARGET...]; scripts/fuzz.sh --help describes them" >&2
+    exit 2 ;;
 esac
 
 bash scripts/install-deps.sh

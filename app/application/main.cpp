@@ -23,6 +23,7 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/Sandbox.h"
 #include "mapkit/MKMapView.h"
+#include "net/NSURL.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIPasteboard.h"
@@ -114,6 +115,20 @@ bool parseNumber(const char* text, double& value)
     return *end == '\0' && std::isfinite(value);
 }
 
+// Why `url` cannot be the services' base address, or "" when it can: the requests are made by
+// appending paths to it, so it must be a well-formed http or https URL that names a host.
+std::string serviceURLProblem(const std::string& url)
+{
+    auto parsed = NSURL::URLWithString(url);
+    if (!parsed)
+        return "it is not a well-formed URL";
+    if (parsed->scheme() != "http" && parsed->scheme() != "https")
+        return parsed->scheme().empty() ? "it has no scheme" : "its scheme is \"" + parsed->scheme() + "\"";
+    if (!parsed->hasHost())
+        return "it names no host";
+    return {};
+}
+
 // Returns the exit status to stop with, or nullopt to go on.
 std::optional<int> parseOptions(int argc, char** argv, Options& options)
 {
@@ -130,8 +145,11 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options)
             return 0;
         } else if (arg == "--service-url") {
             const char* url = value();
-            if (!url || std::strncmp(url, "http", 4) != 0)
-                return fail("--service-url needs an http(s) address");
+            if (!url)
+                return fail("--service-url needs an http or https address");
+            if (auto problem = serviceURLProblem(url); !problem.empty())
+                return fail(
+                    "--service-url takes an http or https address, not \"" + std::string(url) + "\": " + problem);
             options.serviceURL = url;
             if (options.serviceURL.back() != '/')
                 options.serviceURL += '/';

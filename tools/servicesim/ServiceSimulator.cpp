@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "servicesim/ServiceSimulatorImpl.h"
 #include "servicesim/SimMultipart.h"
+#include "servicesim/SimNumbers.h"
 #include "vxbuild/Paths.h"
 
 #include <algorithm>
@@ -586,9 +587,9 @@ void ServiceSimulator::Impl::addControlRoutes()
     });
     // POST /_sim/time with "t=SECONDS" fixes the service clock.
     route("POST", "/_sim/time", [this](const httplib::Request& request) {
-        auto value = SimText::number(SimText::param(request, "t"));
+        auto value = SimNumbers::serviceTime(SimText::param(request, "t"));
         if (!value)
-            return SimReply::error(400, "t must be seconds since 1970");
+            return SimReply::error(400, "t must be seconds since 1970 from 0 to the end of year 9999");
         std::lock_guard lock(mutex);
         time = *value;
         return SimReply::json({ { "time", *value } });

@@ -1,6 +1,8 @@
 #include "servicesim/SimFault.h"
 
-#include <cstdlib>
+#include "servicesim/SimNumbers.h"
+
+#include <climits>
 
 namespace {
 
@@ -19,17 +21,6 @@ const BodyName kBodies[] = {
     { "empty-array", SimFault::Body::EmptyArray },
     { "null-items", SimFault::Body::NullItems },
 };
-
-std::optional<double> number(const std::string& text)
-{
-    if (text.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (*end != '\0')
-        return std::nullopt;
-    return value;
-}
 
 } // namespace
 
@@ -79,19 +70,20 @@ std::optional<SimFault> SimFault::parse(const std::string& text, std::string* er
         if (key == "no-time-header" && equals == std::string::npos) {
             fault.omitTimeHeader = true;
         } else if (key == "status") {
-            auto status = number(value);
-            if (!status || *status < 100 || *status > 599 || *status != static_cast<int>(*status))
-                return fail("bad status: " + value);
+            auto status = SimNumbers::whole(value, 100, 599);
+            if (!status)
+                return fail("status takes a whole number from 100 to 599, not \"" + value + "\"");
             fault.status = static_cast<int>(*status);
         } else if (key == "delay") {
-            auto delay = number(value);
-            if (!delay || *delay < 0 || *delay > 600)
-                return fail("bad delay: " + value);
+            auto delay = SimNumbers::decimal(value, 0, 600);
+            if (!delay)
+                return fail("delay takes seconds from 0 to 600, not \"" + value + "\"");
             fault.delaySeconds = *delay;
         } else if (key == "times") {
-            auto times = number(value);
-            if (!times || *times < 1 || *times != static_cast<int>(*times))
-                return fail("bad times: " + value);
+            auto times = SimNumbers::whole(value, 1, INT_MAX);
+            if (!times)
+                return fail(
+                    "times takes a whole number from 1 to " + std::to_string(INT_MAX) + ", not \"" + value + "\"");
             fault.times = static_cast<int>(*times);
         } else if (key == "body") {
             auto body = bodyFromName(value);

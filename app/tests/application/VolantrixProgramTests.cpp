@@ -92,6 +92,14 @@ TEST(VolantrixProgram, RefusesWhatItCannotDoBeforeStarting)
     } cases[] = {
         { { "--zoom", "9", "--seconds", "600" }, "--zoom needs --center" },
         { { "--png-dir", file + "/screens", "--seconds", "600" }, "cannot write screens into" },
+        { { "--service-url", "httpfoo://x", "--seconds", "600" },
+            "--service-url takes an http or https address, not \"httpfoo://x\": its scheme is \"httpfoo\"" },
+        { { "--service-url", "http://[::1", "--seconds", "600" },
+            "--service-url takes an http or https address, not \"http://[::1\": it is not a well-formed URL" },
+        { { "--service-url", "http:///flights/", "--seconds", "600" },
+            "--service-url takes an http or https address, not \"http:///flights/\": it names no host" },
+        { { "--service-url", "127.0.0.1:8080", "--seconds", "600" },
+            "--service-url takes an http or https address, not \"127.0.0.1:8080\"" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -165,6 +165,33 @@ TEST_F(ServiceSimulatorTest, FullAndDeltaPollsAnswerPlaneRecordsWithTheServiceTi
     EXPECT_NE(json::parse(moved->body)["planes"], live);
 }
 
+// A client in another process sets the clock over HTTP within the range the command line takes;
+// a time outside it is refused and leaves the clock where it was.
+TEST_F(ServiceSimulatorTest, TheTimeRouteTakesTheCommandLinesRange)
+{
+    struct Case {
+        const char* t;
+        int status;
+        double clock;
+    } cases[] = {
+        { "1765370100", 200, 1765370100 },
+        { "253402300799", 200, 253402300799 },
+        { "-1e300", 400, 253402300799 },
+        { "1e300", 400, 253402300799 },
+        { "253402300800", 400, 253402300799 },
+        { "nan", 400, 253402300799 },
+        { "abc", 400, 253402300799 },
+        { "0", 200, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        auto answer = m_client->Post(std::string("/_sim/time?t=") + c.t, "", "text/plain");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status) << answer->body;
+        EXPECT_EQ(m_simulator->now(), c.clock);
+    }
+}
+
 TEST_F(ServiceSimulatorTest, RejectsMalformedPollsWithAJsonError)
 {
     const char* targets[] = {

@@ -100,12 +100,18 @@ TEST(ServicesimProgram, RefusesBadArguments)
         { "--fault", "no-slash" },
         { "--seed" },
         { "--colour", "red" },
+        { "--time", "nan" },
+        { "--hotspot", "nan,nan" },
     };
+    // Each refusal names the option before the usage line.
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments[0]);
         Program program(arguments);
         ASSERT_GT(program.pid, 0);
+        std::string refusal = program.readAll();
         EXPECT_EQ(program.wait(), 2);
+        EXPECT_EQ(refusal.find("servicesim: "), 0u) << refusal;
+        EXPECT_LT(refusal.find(arguments[0]), refusal.find("usage:")) << refusal;
     }
 }
 

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Tests of the scripts that build nothing: each script runs from a copy of scripts/ in a
+# temporary tree, with stand-ins for the package check and the build tools on PATH, which note
+# each call in calls.log.
+#   1. demo.sh refuses every option it cannot run with, with status 2 and a message naming the
+#      option and the reason, before it installs or builds anything.
+#   2. demo.sh reports a simulator that ends before printing its port at once, with its exit
+#      status and its log.
+#   3. fuzz.sh --help describes it, and installs and builds nothing.
+set -uo pipefail
+source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree/scripts" "$tree/bin"
+cp "$source_tree/scripts/demo.sh" "$source_tree/scripts/fuzz.sh" "$source_tree/scripts/install-deps.sh" "$tree/scripts/"
+for tool in cmake dpkg-query apt-get sudo; do
+  printf '#!/bin/sh\necho %s "$@" >> "%s/calls.log"\n' "$tool" "$tree" > "$tree/bin/$tool"
+done
+# The package check finds every package installed.
+echo 'echo "install ok installed"' >> "$tree/bin/dpkg-query"
+chmod +x "$tree/bin/"*
+export PATH="$tree/bin:$PATH"
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# arguments (one string, split on spaces) | the message expected on stderr
+while IFS='|' read -r arguments expected; do
+  rm -f "$tree/calls.log"
+  # shellcheck disable=SC2086
+  output=$(timeout 20 bash "$tree/scripts/demo.sh" $arguments 2>&1 </dev/null)
+  status=$?
+  [ "$status" -eq 2 ] || fail "demo.sh $arguments: status $status, not 2: $output"
+  case "$output" in
+    *"$expected"*) ;;
+    *) fail "demo.sh $arguments: said \"$output\", not \"$expected\"" ;;
+  esac
+  if [ -s "$tree/calls.log" ]; then
+    fail "demo.sh $arguments: ran $(cut -d' ' -f1 "$tree/calls.log" | sort -u | tr '\n' ' ')before refusing"
+  fi
+done <<'CASES'
+--aircraft|--aircraft needs a value
+--seconds|--seconds needs a value
+--out|--out needs a value
+--aircraft abc|--aircraft takes a whole number from 0 to 100000, not "abc"
+--aircraft -5|--aircraft takes a whole number from 0 to 100000, not "-5"
+--aircraft 100001|--aircraft takes a whole number from 0 to 100000, not "100001"
+--seconds abc|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "abc"
+--seconds 0|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "0"
+--seconds 1e400|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "1e400"
+--out /dev/null/screens|--out: cannot make the folder /dev/null/screens
+--colour red|unknown option: --colour
+CASES
+
+# A simulator that ends at once: the script reports it without waiting out the port's time.
+rm -f "$tree/calls.log"
+mkdir -p "$tree/build/tools/servicesim"
+touch "$tree/build/build.ninja"
+printf '#!/bin/sh\necho "servicesim: the reference data cannot be read" >&2\nexit 1\n' \
+  > "$tree/build/tools/servicesim/servicesim"
+chmod +x "$tree/build/tools/servicesim/servicesim"
+started=$SECONDS
+output=$(timeout 20 bash "$tree/scripts/demo.sh" --out "$tree/out" 2>&1 </dev/null)
+status=$?
+[ "$status" -eq 1 ] || fail "a simulator that ended: status $status, not 1: $output"
+for expected in "servicesim ended with status 1 before it printed its port" \
+  "servicesim: the reference data cannot be read"; do
+  case "$output" in
+    *"$expected"*) ;;
+    *) fail "a simulator that ended: said \"$output\", not \"$expected\"" ;;
+  esac
+done
+# The script polls every tenth of a second; waiting out its whole ten seconds means it did not
+# notice the simulator had ended.
+[ $((SECONDS - started)) -lt 8 ] || fail "a simulator that ended: the script waited $((SECONDS - started))s"
+
+for help in --help -h; do
+  rm -f "$tree/calls.log"
+  output=$(timeout 20 bash "$tree/scripts/fuzz.sh" "$help" 2>&1 </dev/null)
+  status=$?
+  [ "$status" -eq 0 ] || fail "fuzz.sh $help: status $status, not 0: $output"
+  for expected in "scripts/fuzz.sh [SECONDS] [TARGET...]" "scripts/fuzz.sh --replay [TARGET...]" FUZZ_JOBS \
+    FUZZ_BUILD_DIR; do
+    case "$output" in
+      *"$expected"*) ;;
+      *) fail "fuzz.sh $help: said \"$output\", without \"$expected\"" ;;
+    esac
+  done
+  [ ! -s "$tree/calls.log" ] || fail "fuzz.sh $help: ran $(cut -d' ' -f1 "$tree/calls.log" | sort -u | tr '\n' ' ')"
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "script-tests: $failures failed" >&2
+  exit 1
+fi
+echo "script-tests: passed"
