@@ -78,7 +78,7 @@ void LatticeGrid::reloadInternal(bool internal)
     // The frozen counts and the collapsed sections are checked against the counts the data has
     // now, which a client reload has just asked for again.
     validateFrozenColumnsAndRows();
-    if (!internal)
+    if (!m_aSectionIsCollapsing)
         m_numberOfSectionsCollapsed = m_dataSourceDelegateManager->numberOfCollapsedSections();
     // Every reload measures the sections once; between reloads their sums follow changes.
     invalidateSectionHeights();
@@ -369,10 +369,10 @@ Ref<LGridLayer> LatticeGrid::layerForCell(const Ref<LGridCell>& cell)
 {
     if (!cell || !cell->gridCoord())
         return m_liquidLayer;
-    if (!cell->gridCoord()->hasRowGreaterThanRow(lastFrozenRow()))
-        cell->setVerticallyFrozen(true);
-    if (static_cast<uint32_t>(cell->gridCoord()->column()) < m_innerNumberOfFrozenColumns)
-        cell->setHorizontallyFrozen(true);
+    // Both ways, so that a cell of a row or column that is no longer frozen (the counts went
+    // down, or the cell was loaded again elsewhere) leaves the frozen panes.
+    cell->setVerticallyFrozen(!cell->gridCoord()->hasRowGreaterThanRow(lastFrozenRow()));
+    cell->setHorizontallyFrozen(static_cast<uint32_t>(cell->gridCoord()->column()) < m_innerNumberOfFrozenColumns);
     if (cell->verticallyFrozen() && cell->horizontallyFrozen())
         return m_staticLayer;
     if (cell->verticallyFrozen())
