@@ -724,3 +724,34 @@ TEST_F(LatticeGridWindowTest, ACollapsedSectionTheDataNoLongerHasIsForgotten)
     EXPECT_EQ(grid->numberOfSectionsCollapsed(), 1u);
     EXPECT_THAT(problems(grid, client), testing::IsEmpty());
 }
+
+// Smallest cases the randomized walk found: fewer frozen columns leave the cells of the columns
+// no longer frozen in the scrolled pane; with every section collapsed an expansion is taken at
+// once, not held until a later reload.
+TEST_F(LatticeGridWindowTest, CellsOfColumnsNoLongerFrozenLeaveTheFrozenPane)
+{
+    auto client = FakeGridClient::make(20, { 20 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+    grid->setNumberOfFrozenColumns(3);
+    grid->layoutIfNeeded();
+    grid->setNumberOfFrozenColumns(1);
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+}
+
+TEST_F(LatticeGridWindowTest, AnExpansionWithEverySectionCollapsedIsTakenAtOnce)
+{
+    auto client = FakeGridClient::make(3, { 5 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+    grid->layoutIfNeeded();
+    grid->setSectionAtIndexAsCollapsed(0, true);
+    m_clock.advance(1);
+    drainAll();
+    ASSERT_TRUE(grid->allSectionsAreCollapsed());
+    grid->setSectionAtIndexAsCollapsed(0, false);
+    m_clock.advance(1);
+    drainAll();
+    EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(0));
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+}
