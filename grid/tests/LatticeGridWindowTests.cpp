@@ -755,3 +755,22 @@ TEST_F(LatticeGridWindowTest, AnExpansionWithEverySectionCollapsedIsTakenAtOnce)
     EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(0));
     EXPECT_THAT(problems(grid, client), testing::IsEmpty());
 }
+
+// A lookup of a row a section does not hold leaves a free slot, and sorting the section's rows
+// moves free slots to the front: the rows behind it must still be found, or the next pass files
+// them again and shows their cells twice.
+TEST_F(LatticeGridWindowTest, ARowBehindAFreeSlotIsFoundAndShownOnce)
+{
+    auto client = FakeGridClient::make(3, { 20 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+    grid->layoutIfNeeded();
+    auto section = grid->dataSourceDelegateManager()->sectionAtIndex(0);
+    auto third = grid->visibleCellAtColAndRow(1, row(3, 0));
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(section->visibleCellAtColAtRowIndex(1, 15));
+    section->sortVisibleRows();
+    EXPECT_EQ(section->visibleCellAtColAtRowIndex(1, 3), third);
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+}
