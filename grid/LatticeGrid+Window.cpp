@@ -244,14 +244,20 @@ void LatticeGrid::slideWindow(WindowAxis axis, WindowEdge leaving)
     WindowEdge entering = leaving == WindowEdge::Near ? WindowEdge::Far : WindowEdge::Near;
     // Each turn takes one line out of the window or puts one line that it does not hold in, so
     // neither loop can run more often than the grid has lines.
-    while (lineNeedsRemoved(axis, leaving)) {
-        if (!removeLine(axis, leaving))
-            break;
-    }
+    auto removeLeaving = [&] {
+        while (lineNeedsRemoved(axis, leaving)) {
+            if (!removeLine(axis, leaving))
+                break;
+        }
+    };
+    removeLeaving();
     for (int64_t added = 0; added < window.count() && lineNeedsAdded(axis, entering); ++added) {
         if (!addLine(axis, entering))
             break;
     }
+    // The last line after the frozen ones stays while the window has no other; once lines came
+    // in at the other edge, it goes too if it left the view.
+    removeLeaving();
 }
 
 void LatticeGrid::removeRowsFromTopAddToBottomIfNeeded()

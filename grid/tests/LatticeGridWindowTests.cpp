@@ -437,7 +437,14 @@ protected:
         if (!found.empty())
             return found;
 
-        // Every row and column that fits is in the window.
+        // Every row and column that fits is in the window, and the window goes at most one row
+        // or column past each edge.
+        if (run.size() >= 2) {
+            if (g.top(run[1]) + g.height(run[1]) - oy < -kSlack)
+                say("the window starts more than one row above the view");
+            if (g.top(run[run.size() - 2]) - oy > kViewHeight + kSlack)
+                say("the window ends more than one row below the view");
+        }
         auto isFrozenRow = [&](LGridRow row) {
             return std::find(expectedFrozen.begin(), expectedFrozen.end(), row) != expectedFrozen.end();
         };
@@ -459,6 +466,14 @@ protected:
             if (right > 0 && left < kViewWidth && !in)
                 say("column " + std::to_string(c) + " fits but is not in the window");
         }
+        if (scrolled.size() >= 2) {
+            auto at = [&](size_t k) { return static_cast<size_t>(scrolled[k]); };
+            if (g.columnLeft[at(1)] + g.columnWidth[at(1)] - ox < -kSlack)
+                say("the window starts more than one column left of the view");
+            if (g.columnLeft[at(scrolled.size() - 2)] - ox > kViewWidth + kSlack)
+                say("the window ends more than one column right of the view");
+        }
+
         // Every cell on screen belongs to the window, once, where the geometry puts it, in the
         // pane its frozen state gives.
         std::map<std::pair<int32_t, std::pair<int32_t, int32_t>>, int32_t> cellsAt;
@@ -773,4 +788,34 @@ TEST_F(LatticeGridWindowTest, ARowBehindAFreeSlotIsFoundAndShownOnce)
     grid->setNeedsLayout();
     grid->layoutIfNeeded();
     EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+}
+
+// A jump back by less than two screens slides the window instead of re-anchoring it: the lines
+// that left the view at the far edge go once lines came in at the near edge, so the window
+// keeps one spare line at most, sideways and up.
+TEST_F(LatticeGridWindowTest, AJumpBackWithinTwoScreensKeepsOneSpareLineAtMost)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        std::vector<int32_t> rows;
+        CGPoint from;
+        CGPoint to;
+    };
+    const Case cases[] = {
+        { "sideways", 25, { 2 }, CGPointMake(2127, 0), CGPointMake(1325.12f, 0) },
+        { "up", 3, { 80 }, CGPointMake(0, 2000), CGPointMake(0, 1400) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(c.columns, c.rows);
+        auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        grid->layoutIfNeeded();
+        grid->setContentOffset(c.from);
+        grid->reload();
+        grid->setContentOffset(c.to);
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
 }
