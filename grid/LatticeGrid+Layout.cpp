@@ -363,6 +363,9 @@ void LatticeGrid::prepareNewCellWithFrameAtColumnAndRow(const Ref<LGridCell>& ce
     }
     if (selected && showsSelected)
         cell->setSelectedAnimatedNeedsDelegateCallBacksFor(true, false, 2);
+    else if (!showsSelected && cell->selected())
+        // A cell kept loaded out of sight while its row or coordinate was deselected.
+        cell->setSelectedAnimatedNeedsDelegateCallBacksFor(false, false, 2);
 }
 
 Ref<LGridLayer> LatticeGrid::layerForCell(const Ref<LGridCell>& cell)

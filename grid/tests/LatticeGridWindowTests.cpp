@@ -615,19 +615,25 @@ int32_t environmentNumber(const char* name, int32_t fallback)
 
 TEST_F(LatticeGridWindowTest, EveryStepLeavesEveryCellThatFitsOnScreenOnceWhereItBelongs)
 {
-    int32_t seeds = environmentNumber("VX_GRID_SEEDS", 4);
-    auto firstSeed = static_cast<uint32_t>(environmentNumber("VX_GRID_FIRST_SEED", 1));
+    // Without VX_GRID_SEEDS: four seeds, and seeds whose walk once found a fault (a cell that
+    // came back into sight still showing its deselected row as selected).
+    std::vector<uint32_t> seeds { 1, 2, 3, 4, 315, 538 };
+    if (int32_t count = environmentNumber("VX_GRID_SEEDS", 0); count > 0) {
+        auto first = static_cast<uint32_t>(environmentNumber("VX_GRID_FIRST_SEED", 1));
+        seeds.clear();
+        for (int32_t k = 0; k < count; ++k)
+            seeds.push_back(first + static_cast<uint32_t>(k));
+    }
     int32_t steps = environmentNumber("VX_GRID_STEPS", 300);
     StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
     int32_t failed = 0;
-    for (int32_t k = 0; k < seeds; ++k) {
-        uint32_t seed = firstSeed + static_cast<uint32_t>(k);
+    for (uint32_t seed : seeds) {
         if (!walk(seed, steps, watchdog))
             ++failed;
         TearDown();
         SetUp();
     }
-    EXPECT_EQ(failed, 0) << failed << " of " << seeds << " seeds failed";
+    EXPECT_EQ(failed, 0) << failed << " of " << seeds.size() << " seeds failed";
 }
 
 // The data loses columns while frozen columns are in force, scrolled one way, the other or
@@ -817,5 +823,59 @@ TEST_F(LatticeGridWindowTest, AJumpBackWithinTwoScreensKeepsOneSpareLineAtMost)
         EXPECT_THAT(problems(grid, client), testing::IsEmpty());
         TearDown();
         SetUp();
+    }
+}
+
+// What a reload and a layout pass ask of the data source does not grow with what was scrolled
+// past: with frozen columns scrolled far sideways, and with frozen rows over many sections
+// scrolled to a row whose index in its section is below the frozen count.
+TEST_F(LatticeGridWindowTest, TheCellsAPassAsksForDoNotGrowWithWhatWasScrolledPast)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        std::vector<int32_t> rows;
+        uint32_t frozenRows;
+        uint32_t frozenColumns;
+        CGPoint offset;
+    };
+    auto cellsAsked = [&](const Case& c) {
+        auto client = FakeGridClient::make(c.columns, c.rows);
+        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        grid->setNumberOfFrozenRows(c.frozenRows);
+        grid->setNumberOfFrozenColumns(c.frozenColumns);
+        grid->layoutIfNeeded();
+        grid->setContentOffset(c.offset);
+        client->calls.clear();
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        size_t pass = client->callsStartingWith("cellFor").size();
+        client->calls.clear();
+        grid->reload();
+        size_t reload = client->callsStartingWith("cellFor").size();
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+        return std::make_pair(pass, reload);
+    };
+    // Column k > 0 starts at 1 + 101 k; a section of five rows is 30 + 5 x 41 high.
+    const Case small[] = {
+        { "frozen columns, sideways", 100, { 20 }, 0, 3, CGPointMake(1 + 101 * 80, 0) },
+        { "frozen rows, many sections", 3, std::vector<int32_t>(100, 5), 3, 0,
+            CGPointMake(0, 1.5f + 235 * 80 + 30 + 41) },
+    };
+    const Case large[] = {
+        { "frozen columns, sideways", 10000, { 20 }, 0, 3, CGPointMake(1 + 101 * 8000, 0) },
+        { "frozen rows, many sections", 3, std::vector<int32_t>(2000, 5), 3, 0,
+            CGPointMake(0, 1.5f + 235 * 1600 + 30 + 41) },
+    };
+    for (size_t i = 0; i < std::size(small); ++i) {
+        SCOPED_TRACE(small[i].name);
+        auto few = cellsAsked(small[i]);
+        auto many = cellsAsked(large[i]);
+        EXPECT_EQ(few.first, many.first);
+        EXPECT_EQ(few.second, many.second);
+        EXPECT_LE(many.second, 100u);
     }
 }
