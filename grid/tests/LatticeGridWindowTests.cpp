@@ -879,3 +879,39 @@ TEST_F(LatticeGridWindowTest, TheCellsAPassAsksForDoNotGrowWithWhatWasScrolledPa
         EXPECT_LE(many.second, 100u);
     }
 }
+
+// Eight sections, some collapsed, three frozen rows, scrolled far down; one section's rows go
+// from none to 316 and the client reloads: the reload returns and shows what fits.
+TEST_F(LatticeGridWindowTest, AReloadAfterAnEmptySectionFillsUpReturns)
+{
+    struct Case {
+        std::vector<int32_t> before;
+        std::vector<uint32_t> collapsed;
+        float offset;
+        std::vector<int32_t> after;
+    };
+    const Case cases[] = {
+        { { 3, 0, 40, 0, 60, 5, 0, 30 }, { 1, 3 }, 3000, { 3, 0, 40, 316, 60, 5, 0, 30 } },
+        { { 0, 0, 40, 0, 60, 5, 0, 30 }, { 0, 5 }, 2500, { 0, 316, 40, 0, 60, 5, 0, 30 } },
+        { { 1, 1, 1, 0, 60, 5, 0, 30 }, { 2, 6 }, 2000, { 1, 1, 1, 316, 60, 5, 0, 30 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.after));
+        auto client = FakeGridClient::make(10, c.before);
+        auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        grid->setNumberOfFrozenRows(3);
+        grid->layoutIfNeeded();
+        for (uint32_t s : c.collapsed)
+            grid->setSectionAtIndexAsCollapsed(s, true);
+        m_clock.advance(1);
+        drainAll();
+        grid->setContentOffset(CGPointMake(150, c.offset));
+        client->rowsPerSection = c.after;
+        grid->reload();
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        grid->setContentOffset(CGPointMake(0, 0));
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
