@@ -12,10 +12,11 @@
 // differs between them (the window's list, what is frozen, the next and previous line, where a
 // line starts) is answered here. A line is a row, or for columns a column index held in a row
 // record's index with section 0, so that both directions share one set of steps.
+// Private to the grid's window and reload code. Main thread only; made for one call and kept no
+// longer than the grid it refers to.
 class LatticeGridWindowAxis {
 public:
     using Axis = LatticeGrid::WindowAxis;
-    using Edge = LatticeGrid::WindowEdge;
 
     LatticeGridWindowAxis(LatticeGrid& grid, Axis axis)
         : m_grid(grid)
