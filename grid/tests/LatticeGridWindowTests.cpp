@@ -2,7 +2,8 @@
 // frozen counts, collapsing and expanding, scrolling and far jumps both ways, selection, layout
 // passes and reloads. After every step the grid must show every cell that fits, once, where the
 // geometry puts it, and nothing else. A fixed set of seeds runs with the tests; VX_GRID_SEEDS=n
-// runs n seeds (VX_GRID_FIRST_SEED=k starts at k) and VX_GRID_STEPS=m gives each m steps.
+// runs n seeds (VX_GRID_FIRST_SEED=k starts at k), VX_GRID_STEPS=m gives each m steps and
+// VX_GRID_TRACE=1 prints every step.
 #include "grid/LatticeGrid.h"
 
 #include "grid/LGridLayer.h"
@@ -192,6 +193,9 @@ protected:
         return rows;
     }
 
+    // Told what a step is about to do.
+    std::function<void(const std::string&)> m_announce;
+
     // One random step; answers what it did.
     std::string step(Run& run)
     {
@@ -199,6 +203,11 @@ protected:
         auto& grid = run.grid;
         auto& client = run.client;
         std::ostringstream what;
+        // The watchdog hears what a step does before the grid does it.
+        auto announce = [&] {
+            if (m_announce)
+                m_announce(what.str());
+        };
         CGSize content = grid->contentSize();
         double maxX = std::max(0.0, static_cast<double>(content.width) - kViewWidth);
         double maxY = std::max(0.0, static_cast<double>(content.height) - kViewHeight);
@@ -213,6 +222,7 @@ protected:
             double dy = pick(r, 3) == 0 ? 0 : static_cast<double>(pick(r, 2 * 300 + 1)) - 300;
             CGPoint to = CGPointMake(std::clamp(offset.x + dx, 0.0, maxX), std::clamp(offset.y + dy, 0.0, maxY));
             what << "scroll to (" << to.x << ", " << to.y << ")";
+            announce();
             grid->setContentOffset(to);
             break;
         }
@@ -223,6 +233,7 @@ protected:
             double x = axes & 1 ? maxX * pick(r, 1001) / 1000 : offset.x;
             double y = axes & 2 ? maxY * pick(r, 1001) / 1000 : offset.y;
             what << "jump to (" << x << ", " << y << ")";
+            announce();
             grid->setContentOffset(CGPointMake(x, y));
             break;
         }
@@ -244,6 +255,7 @@ protected:
                 client->columns = static_cast<int32_t>(1 + pick(r, 40));
             what << "data " << client->columns << " columns, rows " << testing::PrintToString(client->rowsPerSection)
                  << ", reload";
+            announce();
             grid->reload();
             break;
         }
@@ -258,6 +270,7 @@ protected:
             bool reload = pick(r, 2);
             what << "freeze " << run.frozenRows << " rows, " << run.frozenColumns << " columns, "
                  << (reload ? "reload" : "layout");
+            announce();
             if (reload) {
                 grid->reload();
             } else {
@@ -273,6 +286,7 @@ protected:
             auto s = pick(r, static_cast<uint32_t>(grid->numberOfSections()));
             bool collapse = !grid->sectionAtIndexIsCollapsed(s);
             what << (collapse ? "collapse " : "expand ") << s;
+            announce();
             grid->setSectionAtIndexAsCollapsed(s, collapse);
             m_clock.advance(1);
             drainAll();
@@ -282,27 +296,32 @@ protected:
             auto rows = grid->visibleRows();
             if (rows.empty() || pick(r, 4) == 0) {
                 what << "clear the selection";
+                announce();
                 grid->clearAllSelectedRowsWithAnimationWithDelegateCallbacksForQueueIfInvalid(false, 2, true);
                 break;
             }
             LGridRow row = rows[pick(r, static_cast<uint32_t>(rows.size()))];
             bool select = !grid->isRowSelected(row);
             what << (select ? "select " : "deselect ") << row.index << "," << row.section;
+            announce();
             grid->setRowAsSelectedAnimated(row, select, false);
             break;
         }
         case 11:
         case 12:
             what << "layout pass";
+            announce();
             grid->setNeedsLayout();
             grid->layoutIfNeeded();
             break;
         case 13:
             what << "deceleration ends";
+            announce();
             grid->scrollViewDidEndDecelerating(grid->liquidLayer());
             break;
         case 14:
             what << "client reload";
+            announce();
             grid->reload();
             break;
         default: {
@@ -313,6 +332,7 @@ protected:
                 : edge == 2        ? CGPointMake(maxX, offset.y)
                                    : CGPointMake(offset.x, maxY);
             what << "to the edge (" << to.x << ", " << to.y << ")";
+            announce();
             grid->setContentOffset(to);
             break;
         }
@@ -565,6 +585,7 @@ protected:
             std::string what;
             try {
                 watchdog.enter(seed, i, "a step");
+                m_announce = [&](const std::string& doing) { watchdog.enter(seed, i, doing); };
                 what = step(run);
                 watchdog.enter(seed, i, what);
             } catch (const NSException& e) {
@@ -577,6 +598,8 @@ protected:
             // Animations a step started (a collapse queued until the reload, say) end first.
             m_clock.advance(1);
             drainAll();
+            if (std::getenv("VX_GRID_TRACE"))
+                std::fprintf(stderr, "seed %u, step %d: %s\n", seed, i, what.c_str());
             run.history.push_back(what);
             if (run.history.size() > 40)
                 run.history.pop_front();
@@ -914,4 +937,22 @@ TEST_F(LatticeGridWindowTest, AReloadAfterAnEmptySectionFillsUpReturns)
         TearDown();
         SetUp();
     }
+}
+
+// Frozen columns set while the grid is scrolled sideways, fewer than it has columns: the reload
+// returns (it once kept filling the window's left edge for good) and shows every column that
+// fits.
+TEST_F(LatticeGridWindowTest, FreezingColumnsWhileScrolledSidewaysReturns)
+{
+    auto client = FakeGridClient::make(20, { 13, 11, 0 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+    grid->layoutIfNeeded();
+    grid->setSectionAtIndexAsCollapsed(1, true);
+    grid->setSectionAtIndexAsCollapsed(2, true);
+    m_clock.advance(1);
+    drainAll();
+    grid->setContentOffset(CGPointMake(167, 0));
+    grid->setNumberOfFrozenColumns(12);
+    grid->reload();
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
 }
