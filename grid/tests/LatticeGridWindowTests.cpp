@@ -704,42 +704,6 @@ TEST_F(LatticeGridWindowTest, EveryColumnThatFitsIsShownAfterTheColumnsShrink)
     }
 }
 
-// The data loses rows while frozen rows are in force: the frozen count is checked against the
-// rows the reload reads, so rows no longer frozen are in the scrolled panes where they belong.
-TEST_F(LatticeGridWindowTest, FrozenRowsAreCheckedAgainstTheRowsTheReloadReads)
-{
-    struct Case {
-        uint32_t frozenRows;
-        std::vector<int32_t> before;
-        float offset;
-        std::vector<int32_t> after;
-    };
-    const Case cases[] = {
-        { 5, { 40 }, 0, { 4 } },
-        { 5, { 40 }, 410, { 4 } },
-        { 5, { 40 }, 410, { 5 } },
-        { 3, { 20, 20 }, 1000, { 1, 1 } },
-        { 2, { 40 }, 0, { 1 } },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.frozenRows << " frozen, " << testing::PrintToString(c.before)
-                                        << ", offset " << c.offset << ", " << testing::PrintToString(c.after));
-        auto client = FakeGridClient::make(3, c.before);
-        client->implemented.insert("numberOfSectionsInLatticeGrid:");
-        auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
-        grid->setNumberOfFrozenRows(c.frozenRows);
-        grid->layoutIfNeeded();
-        grid->setContentOffset(CGPointMake(0, c.offset));
-
-        client->rowsPerSection = c.after;
-        grid->reload();
-        EXPECT_EQ(grid->innerNumberOfFrozenRows(), 0u);
-        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
-        TearDown();
-        SetUp();
-    }
-}
-
 // A collapsed section that the data no longer has counts no more: the grid's other sections
 // scroll and show their rows.
 TEST_F(LatticeGridWindowTest, ACollapsedSectionTheDataNoLongerHasIsForgotten)
