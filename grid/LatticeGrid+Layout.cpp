@@ -78,7 +78,7 @@ void LatticeGrid::reloadInternal(bool internal)
     // The frozen counts and the collapsed sections are checked against the counts the data has
     // now, which a client reload has just asked for again.
     validateFrozenColumnsAndRows();
-    if (!m_aSectionIsCollapsing)
+    if (!internal && !m_aSectionIsCollapsing)
         m_numberOfSectionsCollapsed = m_dataSourceDelegateManager->numberOfCollapsedSections();
     // Every reload measures the sections once; between reloads their sums follow changes.
     invalidateSectionHeights();
