@@ -321,6 +321,52 @@ BENCHMARK(BM_SectionLayoutPass)
     ->Args({ 10000, 1 })
     ->Unit(benchmark::kMicrosecond);
 
+// ---- The window's anchor after a layout pass: frozen columns scrolled sideways, and frozen
+// ---- rows over many sections scrolled to a row whose index in its section is below the
+// ---- frozen count. The pass and the cells it asks for must not grow with what was scrolled
+// ---- past (100 and 10,000 columns or sections; a client reload asks for every cell again).
+
+// A layout pass and a client reload of a grid with `frozenColumns` frozen columns scrolled nine
+// tenths of the way across (first argument: the column count), or with three frozen rows
+// scrolled nine tenths of the way down sections of ten rows to the third row of a section
+// (first argument: the section count; second argument 1).
+void BM_AnchoredReload(benchmark::State& state)
+{
+    const auto count = static_cast<int32_t>(state.range(0));
+    const bool sections = state.range(1) != 0;
+    auto client
+        = sections ? WideBenchClient::make(kColumns, count, kRowsPerSection) : WideBenchClient::make(count, 1, 40);
+    auto grid = makeGrid(client);
+    if (sections)
+        grid->setNumberOfFrozenRows(3);
+    else
+        grid->setNumberOfFrozenColumns(3);
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    const CGPoint far = sections
+        ? CGPointMake(0, kSectionHeight * static_cast<float>(count / 10 * 9) + 30 + 41 * 2 + 1.5f)
+        : CGPointMake(121.0f * static_cast<float>(count / 10 * 9) + 0.5f, 0);
+    grid->setContentOffset(far);
+    const int64_t before = client->cellsAskedFor();
+    for (auto _ : state) {
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        grid->reload();
+    }
+    state.counters["cellsPerReload"]
+        = static_cast<double>(client->cellsAskedFor() - before) / static_cast<double>(state.iterations());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_AnchoredReload)
+    ->Args({ 100, 0 })
+    ->Args({ 10000, 0 })
+    ->Args({ 100, 1 })
+    ->Args({ 10000, 1 })
+    ->Unit(benchmark::kMicrosecond);
+
+// ---- End of the window's anchor block.
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -224,6 +224,17 @@ LGridRow LGridDataSourceDelegateManager::gridRowForRowWithAbsoluteIndex(uint32_t
     return LGridRowMake(-1, -1);
 }
 
+uint32_t LGridDataSourceDelegateManager::numberOfCollapsedSections()
+{
+    auto sections = static_cast<size_t>(std::max(totalNumberOfSectionsInGrid(), 0));
+    uint32_t collapsed = 0;
+    for (size_t s = 0; s < sections && s < m_allSections.size(); ++s) {
+        if (m_allSections[s] && m_allSections[s]->isCollapsed())
+            ++collapsed;
+    }
+    return collapsed;
+}
+
 void LGridDataSourceDelegateManager::setupPropertiesForEmptyGrid()
 {
     m_totalNumberOfColumnsInGrid = 0;

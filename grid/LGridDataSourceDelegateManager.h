@@ -48,6 +48,8 @@ public:
     // (-1, -1) for an index past the last row.
     LGridRow gridRowForRowWithAbsoluteIndex(uint32_t index);
     void setupPropertiesForEmptyGrid();
+    // The sections the data has whose objects are collapsed.
+    uint32_t numberOfCollapsedSections();
     bool sectionIsEmpty(int32_t section) const { return m_emptySections.count(section) != 0; }
 
     // Sections and cells.

@@ -67,12 +67,21 @@ std::string LGridSection::description() const
 
 int32_t LGridSection::visibleRowIndexFromRow(LGridRow row) const
 {
+    // The row's own array wherever it stands, else the first free slot, else the end: a free
+    // slot that sorting moved in front of the row's array must not hide it, or the row would
+    // be filed twice and its cells shown twice.
+    int32_t freeSlot = -1;
     for (size_t i = 0; i < m_visibleRows.size(); ++i) {
         const auto& cells = m_visibleRows[i];
-        if (cells.empty() || (cells.back()->gridCoord() && cells.back()->gridCoord()->hasRow(row)))
+        if (cells.empty()) {
+            if (freeSlot < 0)
+                freeSlot = static_cast<int32_t>(i);
+            continue;
+        }
+        if (cells.back()->gridCoord() && cells.back()->gridCoord()->hasRow(row))
             return static_cast<int32_t>(i);
     }
-    return static_cast<int32_t>(m_visibleRows.size());
+    return freeSlot >= 0 ? freeSlot : static_cast<int32_t>(m_visibleRows.size());
 }
 
 int32_t LGridSection::visibleColIndexFromColIndexForRow(int32_t column, const RowArray& row)

@@ -18,6 +18,7 @@
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
 #include "grid/LatticeGridLog.h"
+#include "grid/LatticeGridWindowAxis.h"
 
 #include <algorithm>
 
@@ -69,20 +70,22 @@ void LatticeGrid::reloadInternal(bool internal)
             grid.m_reloadingGrid = false;
         }
     } restore { *this, animations };
-    validateFrozenColumnsAndRows();
     UIView::setAnimationsEnabled(false);
     cancelEditing();
     if (!internal)
         clearAllSelectedCellsWithAnimationWithDelegateCallbacksForQueueIfInvalid(false, 2, false);
     m_dataSourceDelegateManager->prepareForReloadFlushingStylesRefreshDatasource(!internal, !internal);
+    // The frozen counts and the collapsed sections are checked against the counts the data has
+    // now, which a client reload has just asked for again.
+    validateFrozenColumnsAndRows();
+    if (!internal && !m_aSectionIsCollapsing)
+        m_numberOfSectionsCollapsed = m_dataSourceDelegateManager->numberOfCollapsedSections();
     // Every reload measures the sections once; between reloads their sums follow changes.
     invalidateSectionHeights();
     updateDatasourceCounts(false);
     for (const auto& content : layerContents())
         content->prepareForReload();
     recalculateContentSize();
-    if (!internal)
-        keepContentOffsetInsideContent();
     loadAndLayoutVisibleData();
     generateSectionHeaders();
     tidyRowAndColEdges();
@@ -93,11 +96,15 @@ void LatticeGrid::reloadInternal(bool internal)
 
 void LatticeGrid::keepContentOffsetInsideContent()
 {
+    // The content as the data and the collapsed sections now make it (the content size itself
+    // is set later in the reload).
+    double border = widthOfLeftBorder();
+    double width = 2 * border + widthOfColumnsBefore(numberOfColumns());
+    double height = currentContentHeightForAllSections();
     CGPoint offset = contentOffset();
-    CGSize content = contentSize();
     CGSize size = bounds().size;
-    CGFloat maxX = std::max<CGFloat>(0, content.width - size.width);
-    CGFloat maxY = std::max<CGFloat>(0, content.height - size.height);
+    CGFloat maxX = std::max<CGFloat>(0, static_cast<CGFloat>(width) - size.width);
+    CGFloat maxY = std::max<CGFloat>(0, static_cast<CGFloat>(height) - size.height);
     if (offset.x <= maxX && offset.y <= maxY)
         return;
     CGPoint inside = CGPointMake(std::min(offset.x, maxX), std::min(offset.y, maxY));
@@ -110,64 +117,49 @@ void LatticeGrid::keepContentOffsetInsideContent()
 
 void LatticeGrid::updateDatasourceCounts(bool)
 {
-    LGridRow anchor = LGridRowMake(-1, -1);
-    int32_t anchorColumn = -1;
-    std::vector<LGridRow> setAside;
-    uint32_t frozen = m_numberOfFrozenRows;
-    if (!m_visibleRowIndexes.empty()) {
-        auto rows = visibleRows();
-        if (frozen != 0 && rows.size() > frozen && rows[frozen].index > static_cast<int32_t>(frozen)) {
-            anchor = m_visibleRowIndexes[frozen];
-            setAside.assign(m_visibleRowIndexes.begin(), m_visibleRowIndexes.begin() + frozen);
-        } else {
-            anchor = m_visibleRowIndexes.front();
+    // The window is cut back to the frozen rows and columns the counts in force give and one
+    // anchor each way: the row and the column at the content offset, or the first after the
+    // frozen ones when the offset is on those. Taken from the offset rather than from the old
+    // window, the anchor costs the same however far the grid was scrolled, and it is in sight
+    // whatever the data, the frozen counts or the collapsed sections did meanwhile.
+    m_visibleRowIndexes.clear();
+    m_visibleColIndexes.clear();
+    // Every cell leaves the view; loading the window puts back those it still holds, so that
+    // no cell of a row or column that left the window (or the data) stays in sight.
+    for (const auto& layer : { m_liquidLayer, m_horizontallyFrozenLayer, m_verticallyFrozenLayer, m_staticLayer }) {
+        auto content = layer->content();
+        for (const auto& view : content->subviews()) {
+            if (auto cell = std::dynamic_pointer_cast<LGridCell>(view))
+                content->removeCell(cell);
         }
-        m_visibleRowIndexes.clear();
     }
-    if (!m_visibleColIndexes.empty()) {
-        anchorColumn = m_visibleColIndexes.front();
-        m_visibleColIndexes.clear();
-    }
-    int32_t lastSection = m_dataSourceDelegateManager->totalNumberOfSectionsInGrid() - 1;
-    if (lastSection < 0)
+    auto& manager = m_dataSourceDelegateManager;
+    if (manager->totalNumberOfSectionsInGrid() <= 0 || manager->totalNumberOfColumnsInGrid() <= 0)
         return;
-    if (anchor.section == -1)
-        anchor.section = 0;
-    if (anchor.section > lastSection)
-        anchor.section = lastSection;
-    int32_t lastColumn = m_dataSourceDelegateManager->totalNumberOfColumnsInGrid() - 1;
-    if (lastColumn < 0)
+    if (deferredLayout())
         return;
-    if (anchorColumn == -1)
-        anchorColumn = 0;
-    if (anchorColumn > lastColumn)
-        anchorColumn = lastColumn;
-    int32_t lastRow = m_dataSourceDelegateManager->numberOfRowsInSection(anchor.section) - 1;
-    if (lastRow < 0)
-        return;
-    if (anchor.index == -1)
-        anchor.index = 0;
-    if (anchor.index > lastRow)
-        anchor.index = lastRow;
-    m_visibleColIndexes.push_back(anchorColumn);
-    // A window scrolled past its frozen rows keeps them and anchors its scrolled run after them.
-    // The frozen rows are taken from the counts now in force, not from the old window: after the
-    // data shrank they may be fewer or none, and the clamped anchor may have landed among them.
-    if (!setAside.empty() && m_innerNumberOfFrozenRows != 0) {
+    keepContentOffsetInsideContent();
+    CGPoint offset = contentOffset();
+    LatticeGridWindowAxis rows(*this, WindowAxis::Rows);
+    LatticeGridWindowAxis columns(*this, WindowAxis::Columns);
+    auto anchorRow = rows.lineAt(std::max<CGFloat>(0, offset.y));
+    if (anchorRow && rows.isFrozen(*anchorRow))
+        anchorRow = rows.firstScrolledLine();
+    auto anchorColumn = columns.lineAt(std::max<CGFloat>(0, offset.x));
+    if (anchorColumn && columns.isFrozen(*anchorColumn))
+        anchorColumn = columns.firstScrolledLine();
+    for (uint32_t c = 0; c < m_innerNumberOfFrozenColumns; ++c)
+        m_visibleColIndexes.push_back(static_cast<int32_t>(c));
+    if (anchorColumn)
+        m_visibleColIndexes.push_back(anchorColumn->index);
+    if (m_innerNumberOfFrozenRows != 0) {
         LGridRow lastFrozen = lastFrozenRow();
-        if (!LGridRowGreaterThanRow(anchor, lastFrozen))
-            anchor = findRowAfterRowIgnoringCollapsedSections(lastFrozen, true);
-        if (anchor.section < numberOfSections()) {
-            for (LGridRow row = LGridRowMake(0, 0); !LGridRowGreaterThanRow(row, lastFrozen);
-                 row = findRowAfterRow(row)) {
-                if (!sectionAtIndexIsCollapsed(static_cast<uint32_t>(row.section)))
-                    m_visibleRowIndexes.push_back(row);
-            }
-        } else {
-            anchor = LGridRowMake(0, 0);
-        }
+        for (std::optional<LGridRow> row = rows.firstShownLine(); row && !LGridRowGreaterThanRow(*row, lastFrozen);
+             row = rows.after(*row))
+            m_visibleRowIndexes.push_back(*row);
     }
-    m_visibleRowIndexes.push_back(anchor);
+    if (anchorRow)
+        m_visibleRowIndexes.push_back(*anchorRow);
 }
 
 void LatticeGrid::loadAndLayoutVisibleData()
@@ -223,16 +215,23 @@ void LatticeGrid::loadAndLayoutVisibleData()
                 CGPoint inGrid = cell->owningContentPane()
                     ? cell->owningContentPane()->convertPointToView(origin, self<LatticeGrid>())
                     : origin;
+                // The columns the window starts with are loaded even where frozen columns fill
+                // the view.
                 if (isFirstRow)
-                    moreCols = inGrid.x < frame.size.width;
+                    moreCols = inGrid.x < frame.size.width || column != m_visibleColIndexes.back();
                 else
                     moreCols = m_visibleColIndexes.back() != column;
                 column = incrementColIndexToNextVisibleColIndex(column);
             }
             if (last && last->owningContentPane()) {
                 CGPoint inGrid = last->owningContentPane()->convertPointToView(origin, self<LatticeGrid>());
-                moreRows = inGrid.y < frame.size.height;
+                // The rows the window starts with are loaded even where frozen rows fill the view.
+                moreRows = inGrid.y < frame.size.height || row != m_visibleRowIndexes.back();
             }
+        } else {
+            // A collapsed section's rows are passed over at once.
+            row = LGridRowMake(0, row.section + 1);
+            continue;
         }
         row = incrementRowToNextVisibleRow(row);
     }
@@ -364,16 +363,19 @@ void LatticeGrid::prepareNewCellWithFrameAtColumnAndRow(const Ref<LGridCell>& ce
     }
     if (selected && showsSelected)
         cell->setSelectedAnimatedNeedsDelegateCallBacksFor(true, false, 2);
+    else if (!showsSelected && cell->selected())
+        // A cell kept loaded out of sight while its row or coordinate was deselected.
+        cell->setSelectedAnimatedNeedsDelegateCallBacksFor(false, false, 2);
 }
 
 Ref<LGridLayer> LatticeGrid::layerForCell(const Ref<LGridCell>& cell)
 {
     if (!cell || !cell->gridCoord())
         return m_liquidLayer;
-    if (!cell->gridCoord()->hasRowGreaterThanRow(lastFrozenRow()))
-        cell->setVerticallyFrozen(true);
-    if (static_cast<uint32_t>(cell->gridCoord()->column()) < m_innerNumberOfFrozenColumns)
-        cell->setHorizontallyFrozen(true);
+    // Both ways, so that a cell of a row or column that is no longer frozen (the counts went
+    // down, or the cell was loaded again elsewhere) leaves the frozen panes.
+    cell->setVerticallyFrozen(!cell->gridCoord()->hasRowGreaterThanRow(lastFrozenRow()));
+    cell->setHorizontallyFrozen(static_cast<uint32_t>(cell->gridCoord()->column()) < m_innerNumberOfFrozenColumns);
     if (cell->verticallyFrozen() && cell->horizontallyFrozen())
         return m_staticLayer;
     if (cell->verticallyFrozen())

@@ -275,16 +275,14 @@ void LatticeGrid::showFrozenShade(bool show)
 
 void LatticeGrid::validateFrozenColumnsAndRows()
 {
-    if (m_frozenRowsStillNeedsValidation || m_innerNumberOfFrozenRows != m_numberOfFrozenRows) {
-        int32_t rows = m_dataSourceDelegateManager->totalNumberOfRowsInGrid();
-        m_innerNumberOfFrozenRows
-            = m_numberOfFrozenRows < static_cast<uint32_t>(std::max(rows, 0)) ? m_numberOfFrozenRows : 0;
-    }
-    if (m_frozenColumnsStillNeedsValidation || m_innerNumberOfFrozenColumns != m_numberOfFrozenColumns) {
-        int32_t columns = m_dataSourceDelegateManager->totalNumberOfColumnsInGrid();
-        m_innerNumberOfFrozenColumns
-            = m_numberOfFrozenColumns < static_cast<uint32_t>(std::max(columns, 0)) ? m_numberOfFrozenColumns : 0;
-    }
+    // Checked at every reload, not only when the client set a count: the data may have lost
+    // rows or columns since, and a count not below the number of rows (columns) freezes none.
+    int32_t rows = m_dataSourceDelegateManager->totalNumberOfRowsInGrid();
+    m_innerNumberOfFrozenRows
+        = m_numberOfFrozenRows < static_cast<uint32_t>(std::max(rows, 0)) ? m_numberOfFrozenRows : 0;
+    int32_t columns = m_dataSourceDelegateManager->totalNumberOfColumnsInGrid();
+    m_innerNumberOfFrozenColumns
+        = m_numberOfFrozenColumns < static_cast<uint32_t>(std::max(columns, 0)) ? m_numberOfFrozenColumns : 0;
 }
 
 void LatticeGrid::completeFrozenRowsValidation()

@@ -364,7 +364,10 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
     // by the queued call in the next layout pass. Without one the call waits for the data.
     if (m_dataSourceDelegateManager->hasDataSource())
         assertSectionIndexValid(index);
-    if (queueIfInvalid && (!sectionIsValidWithIndex(index) || m_visibleRowIndexes.empty())) {
+    // A grid whose every section is collapsed has loaded its data though its window holds no
+    // row: it takes the call at once.
+    bool loaded = !m_visibleRowIndexes.empty() || !m_visibleColIndexes.empty();
+    if (queueIfInvalid && (!sectionIsValidWithIndex(index) || !loaded)) {
         m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), index, collapsed] {
             if (auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock()))
                 grid->setSectionAtIndexAsCollapsedQueueIfInvalid(index, collapsed, false);

@@ -135,7 +135,31 @@ public:
     float widthOfVerticalGridLineAtIndex(uint32_t column);
     float widthOfLeftBorder() const;
 
-    // Edge tests and passes of the visible window.
+    // Edge tests and passes of the visible window. Rows and columns share one routine per
+    // step, told the direction; the near edge is the top or left one, the far edge the bottom
+    // or right one.
+    enum class WindowAxis : uint8_t { Rows, Columns };
+    enum class WindowEdge : uint8_t { Near, Far };
+    // A line (row or column) at the edge lies wholly outside the view and is not the last one
+    // after the frozen lines.
+    bool lineNeedsRemoved(WindowAxis axis, WindowEdge edge);
+    // The line at the edge is in sight and the grid has a shown line beyond it.
+    bool lineNeedsAdded(WindowAxis axis, WindowEdge edge);
+    // The shown line beyond the edge that is neither frozen nor in the window already; a column
+    // comes back in a row record's index (section 0).
+    std::optional<LGridRow> lineToAdd(WindowAxis axis, WindowEdge edge);
+    // Take out or put in one line at the edge; false when there is none to take or put.
+    bool removeLine(WindowAxis axis, WindowEdge edge);
+    bool addLine(WindowAxis axis, WindowEdge edge);
+    // Drops the lines that left the view at `leaving` and loads those that entered it at the
+    // other edge. Every turn of its loops takes out or puts in one line, so it ends.
+    void slideWindow(WindowAxis axis, WindowEdge leaving);
+    // After a jump that leaves the loaded lines out of sight, drops every non-frozen line and
+    // loads the one line at the new offset, so that the edge passes grow the window from there
+    // instead of loading every line in between. Answers whether it did.
+    bool reanchorIfOutOfSight(WindowAxis axis);
+    // The scroll callback's passes for one direction.
+    void manageEdgeCells(WindowAxis axis);
     bool topRowNeedsRemovedFromVisibleGrid();
     bool bottomRowNeedsRemovedFromVisibleGrid();
     bool topRowNeedsAddedToVisibleGrid();
@@ -144,14 +168,6 @@ public:
     bool rightColNeedsRemovedFromVisibleGrid();
     bool leftColNeedsAddedToVisibleGrid();
     bool rightColNeedsAddedToVisibleGrid();
-    Ref<LGridCell> topCellToBeRemovedForCol(int32_t column);
-    Ref<LGridCell> bottomCellToBeRemovedForCol(int32_t column);
-    Ref<LGridCell> topCellToBeAddedForCol(int32_t column);
-    Ref<LGridCell> bottomCellToBeAddedForCol(int32_t column);
-    Ref<LGridCell> leftCellToBeRemovedForRow(LGridRow row);
-    Ref<LGridCell> rightCellToBeRemovedForRow(LGridRow row);
-    Ref<LGridCell> leftCellToBeAddedForRow(LGridRow row);
-    Ref<LGridCell> rightCellToBeAddedForRow(LGridRow row);
     void removeRowsFromTopAddToBottomIfNeeded();
     void removeRowsFromBottomAddToTopIfNeeded();
     void removeColsFromLeftAddToRightIfNeeded();
@@ -161,12 +177,7 @@ public:
     void addNewRightColumnToGrid();
     void addNewLeftColumnToGrid();
     void manageTopAndBottomEdgeCells();
-    // After a jump that leaves the loaded rows out of sight, drops every non-frozen row and
-    // loads the one row at the new offset, so that the edge passes grow the window from there
-    // instead of loading every row in between. Answers whether it did.
     bool reanchorRowsIfOutOfSight();
-    // The same sideways: after a jump that leaves the loaded columns out of sight, drops every
-    // non-frozen column and loads the one column at the new offset.
     bool reanchorColumnsIfOutOfSight();
     // A reload after the content shrank brings an offset past its end back to the end.
     void keepContentOffsetInsideContent();
@@ -579,6 +590,7 @@ public:
     int32_t visibleRowIndexFromActualRow(LGridRow row);
 
 private:
+    friend class LatticeGridWindowAxis;
     void commonInit();
     float headerHeightOfSection(int32_t section);
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,

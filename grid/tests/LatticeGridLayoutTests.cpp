@@ -421,7 +421,13 @@ protected:
     static void expectEveryRowShown(const Ref<LatticeGrid>& grid, const std::vector<int32_t>& sections)
     {
         EXPECT_FLOAT_EQ(static_cast<float>(grid->contentOffset().y), 0) << "the content fits the view";
-        for (auto [r, top] : expectedTops(sections)) {
+        // The frozen count is checked against the rows the data has now: as many rows as there
+        // are, or more, freeze none.
+        auto tops = expectedTops(sections);
+        uint32_t frozen = grid->numberOfFrozenRows() < tops.size() ? grid->numberOfFrozenRows() : 0;
+        EXPECT_EQ(grid->innerNumberOfFrozenRows(), frozen);
+        uint32_t absolute = 0;
+        for (auto [r, top] : tops) {
             SCOPED_TRACE(testing::Message() << "row " << r.index << " of section " << r.section);
             auto rows = grid->visibleRows();
             EXPECT_NE(std::find(rows.begin(), rows.end(), r), rows.end()) << "the row is in the window";
@@ -430,6 +436,7 @@ protected:
             EXPECT_FALSE(cell->isHidden());
             EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.y), top);
             EXPECT_FLOAT_EQ(static_cast<float>(cell->frame().origin.x), 1.5f + 100.5f);
+            EXPECT_EQ(cell->owningLayer(), absolute++ < frozen ? grid->verticallyFrozenLayer() : grid->liquidLayer());
         }
     }
 };
@@ -455,6 +462,11 @@ TEST_F(LatticeGridShrinkTest, EveryRowThatFitsIsShownAfterTheDataShrinks)
         { 3, { 20, 20 }, 1000, { 3, 2 } },
         { 3, { 20, 20 }, 1000, { 1, 2 } },
         { 2, { 20, 20, 20 }, 1500, { 2, 2, 1 } },
+        { 5, { 40 }, 0, { 4 } },
+        { 5, { 40 }, 410, { 4 } },
+        { 5, { 40 }, 410, { 5 } },
+        { 3, { 20, 20 }, 1000, { 1, 1 } },
+        { 2, { 40 }, 0, { 1 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frozenRows << " frozen, " << c.before.size() << " sections, offset "
@@ -643,13 +655,14 @@ TEST_F(LatticeGridHeaderTest, SectionHeadersOutOfSightOrUnchangedCostNoViewWork)
     for (auto& [section, view] : views)
         EXPECT_EQ(view->moves, 0) << "section " << section;
     EXPECT_TRUE(inPane(0));
+    ASSERT_TRUE(liquidHeader(1));
     EXPECT_FLOAT_EQ(static_cast<float>(liquidHeader(1)->frame().origin.y), 1.5f + 153);
 
     // Scrolled to section 100, its header comes into sight where the sections above put it, and
     // section 0's leaves.
     const float top = 1.5f + 153 * 100;
     grid->setContentOffset(CGPointMake(0, top));
-    EXPECT_TRUE(inPane(100));
+    ASSERT_TRUE(inPane(100));
     EXPECT_FLOAT_EQ(static_cast<float>(liquidHeader(100)->frame().origin.y), top);
     EXPECT_FALSE(inPane(0));
     EXPECT_FALSE(inPane(99));

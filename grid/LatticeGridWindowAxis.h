@@ -1,0 +1,252 @@
+#pragma once
+
+#include "grid/LGridDataSourceDelegateManager.h"
+#include "grid/LGridSection.h"
+#include "grid/LatticeGrid.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+// The two directions of the window. Rows and columns are handled by the same routines; what
+// differs between them (the window's list, what is frozen, the next and previous line, where a
+// line starts) is answered here. A line is a row, or for columns a column index held in a row
+// record's index with section 0, so that both directions share one set of steps.
+// Private to the grid's window and reload code. Main thread only; made for one call and kept no
+// longer than the grid it refers to.
+class LatticeGridWindowAxis {
+public:
+    using Axis = LatticeGrid::WindowAxis;
+
+    LatticeGridWindowAxis(LatticeGrid& grid, Axis axis)
+        : m_grid(grid)
+        , m_rows(axis == Axis::Rows)
+    {
+    }
+
+    static LGridRow column(int32_t index) { return LGridRowMake(index, 0); }
+
+    // The window's lines.
+    size_t size() const { return m_rows ? m_grid.m_visibleRowIndexes.size() : m_grid.m_visibleColIndexes.size(); }
+    LGridRow at(size_t i) const
+    {
+        return m_rows ? m_grid.m_visibleRowIndexes[i] : column(m_grid.m_visibleColIndexes[i]);
+    }
+    bool contains(LGridRow line) const
+    {
+        if (m_rows)
+            return std::find(m_grid.m_visibleRowIndexes.begin(), m_grid.m_visibleRowIndexes.end(), line)
+                != m_grid.m_visibleRowIndexes.end();
+        return std::find(m_grid.m_visibleColIndexes.begin(), m_grid.m_visibleColIndexes.end(), line.index)
+            != m_grid.m_visibleColIndexes.end();
+    }
+    void insert(size_t i, LGridRow line)
+    {
+        if (m_rows)
+            m_grid.m_visibleRowIndexes.insert(
+                m_grid.m_visibleRowIndexes.begin() + static_cast<std::ptrdiff_t>(i), line);
+        else
+            m_grid.m_visibleColIndexes.insert(
+                m_grid.m_visibleColIndexes.begin() + static_cast<std::ptrdiff_t>(i), line.index);
+    }
+    void erase(size_t i)
+    {
+        if (m_rows)
+            m_grid.m_visibleRowIndexes.erase(m_grid.m_visibleRowIndexes.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            m_grid.m_visibleColIndexes.erase(m_grid.m_visibleColIndexes.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    // The lines of the other direction's window.
+    std::vector<LGridRow> across() const
+    {
+        if (!m_rows)
+            return m_grid.m_visibleRowIndexes;
+        std::vector<LGridRow> columns;
+        for (int32_t c : m_grid.m_visibleColIndexes)
+            columns.push_back(column(c));
+        return columns;
+    }
+    bool acrossIsEmpty() const
+    {
+        return m_rows ? m_grid.m_visibleColIndexes.empty() : m_grid.m_visibleRowIndexes.empty();
+    }
+    // The first line of the other direction's window, against which edges are measured.
+    LGridRow acrossReference() const
+    {
+        return m_rows ? column(m_grid.firstVisibleColumnIndex()) : m_grid.firstVisibleRow();
+    }
+    // The position of the first line after the frozen ones (size() when there is none).
+    size_t firstScrolledPosition() const
+    {
+        int32_t position = 0;
+        if (m_rows)
+            m_grid.firstVisibleNonFrozenRowAndVisibleIndex(&position);
+        else
+            m_grid.firstVisibleNonFrozenColumnIndexAndVisibleIndex(&position);
+        return static_cast<size_t>(std::max(position, 0));
+    }
+
+    // The grid's lines.
+    bool isFrozen(LGridRow line) const
+    {
+        if (!m_rows)
+            return static_cast<uint32_t>(line.index) < m_grid.m_innerNumberOfFrozenColumns;
+        return m_grid.m_innerNumberOfFrozenRows != 0 && !LGridRowGreaterThanRow(line, m_grid.lastFrozenRow());
+    }
+    // How many lines the grid has: no window holds more.
+    int64_t count() const
+    {
+        return m_rows ? m_grid.m_dataSourceDelegateManager->totalNumberOfRowsInGrid() : m_grid.numberOfColumns();
+    }
+    bool sectionIsCollapsed(int32_t section) const
+    {
+        auto object = m_grid.m_dataSourceDelegateManager->sectionAtIndex(section);
+        return object && object->isCollapsed();
+    }
+    // The next line shown after `line` (rows of collapsed sections are not shown).
+    std::optional<LGridRow> after(LGridRow line) const
+    {
+        if (!m_rows) {
+            if (line.index + 1 >= m_grid.numberOfColumns())
+                return std::nullopt;
+            return column(line.index + 1);
+        }
+        int32_t sections = m_grid.numberOfSections();
+        LGridRow next = m_grid.findRowAfterRow(line);
+        while (next.section < sections && sectionIsCollapsed(next.section))
+            next = LGridRowMake(0, next.section + 1);
+        if (next.section < 0 || next.section >= sections)
+            return std::nullopt;
+        return next;
+    }
+    // The line shown before `line`.
+    std::optional<LGridRow> before(LGridRow line) const
+    {
+        if (!m_rows) {
+            if (line.index <= 0)
+                return std::nullopt;
+            return column(line.index - 1);
+        }
+        if (line.index < 0 || line.section < 0 || line == LGridRowMake(0, 0))
+            return std::nullopt;
+        LGridRow previous = m_grid.findRowBeforeRow(line);
+        while (sectionIsCollapsed(previous.section)) {
+            if (previous.section == 0)
+                return std::nullopt;
+            int32_t section = previous.section - 1;
+            previous = LGridRowMake(m_grid.m_dataSourceDelegateManager->numberOfRowsInSection(section) - 1, section);
+        }
+        return previous;
+    }
+    // The first line after the frozen ones.
+    std::optional<LGridRow> firstScrolledLine() const
+    {
+        if (!m_rows) {
+            auto frozen = static_cast<int32_t>(m_grid.m_innerNumberOfFrozenColumns);
+            return frozen < m_grid.numberOfColumns() ? std::optional<LGridRow>(column(frozen)) : std::nullopt;
+        }
+        if (m_grid.m_innerNumberOfFrozenRows != 0)
+            return after(m_grid.lastFrozenRow());
+        return firstShownLine();
+    }
+    // The first line shown at all.
+    std::optional<LGridRow> firstShownLine() const
+    {
+        if (!m_rows)
+            return m_grid.numberOfColumns() > 0 ? std::optional<LGridRow>(column(0)) : std::nullopt;
+        if (m_grid.numberOfSections() <= 0)
+            return std::nullopt;
+        if (!sectionIsCollapsed(0))
+            return LGridRowMake(0, 0);
+        return after(LGridRowMake(m_grid.m_dataSourceDelegateManager->numberOfRowsInSection(0) - 1, 0));
+    }
+
+    // Geometry along the direction.
+    CGFloat start(CGRect frame) const { return m_rows ? frame.origin.y : frame.origin.x; }
+    CGFloat extent(CGRect frame) const { return m_rows ? frame.size.height : frame.size.width; }
+    CGFloat offset() const { return m_rows ? m_grid.contentOffset().y : m_grid.contentOffset().x; }
+    CGFloat lastOffset() const { return m_rows ? m_grid.m_lastContentOffset.y : m_grid.m_lastContentOffset.x; }
+    CGFloat view() const { return extent(m_grid.frame()); }
+    CGFloat content() const { return m_rows ? m_grid.contentSize().height : m_grid.contentSize().width; }
+    // A line at the far edge is dropped once it starts past the view: a column already when it
+    // starts at the view's edge, a row only beyond it.
+    bool pastFarEdge(CGFloat startInView) const { return m_rows ? startInView > view() : startInView >= view(); }
+    // From the start of line `a` to the start of a later line `b`, headers crossed included.
+    double distance(LGridRow a, LGridRow b) const
+    {
+        if (m_rows)
+            return m_grid.distanceFromRowToRow(a, b);
+        return m_grid.widthOfColumnsBefore(b.index) - m_grid.widthOfColumnsBefore(a.index);
+    }
+    // Where a line starts in the content.
+    double lineStart(LGridRow line) const
+    {
+        if (!m_rows)
+            return m_grid.widthOfLeftBorder() + m_grid.widthOfColumnsBefore(line.index);
+        return m_grid.widthOfLeftBorder() + m_grid.headerHeightOfSection(0)
+            + m_grid.distanceFromRowToRow(LGridRowMake(0, 0), line);
+    }
+    // The shown line at content position `position`.
+    std::optional<LGridRow> lineAt(double position) const
+    {
+        if (!m_rows) {
+            if (m_grid.numberOfColumns() <= 0)
+                return std::nullopt;
+            return column(m_grid.columnAtContentX(position));
+        }
+        LGridRow row = m_grid.rowAtContentY(static_cast<float>(position));
+        if (row.section < 0)
+            return std::nullopt;
+        return row;
+    }
+
+    // Cells.
+    Ref<LGridCell> cell(LGridRow line, LGridRow across) const
+    {
+        return m_rows ? m_grid.loadAndRetrieveCellAtColAtRow(across.index, line)
+                      : m_grid.loadAndRetrieveCellAtColAtRow(line.index, across);
+    }
+    void place(const Ref<LGridCell>& cell, LGridRow line, LGridRow across, double lineStart, CGFloat acrossStart) const
+    {
+        auto along = static_cast<CGFloat>(lineStart);
+        if (m_rows)
+            m_grid.prepareNewCellAtPointAtColumnAndRow(cell, CGPointMake(acrossStart, along), across.index, line);
+        else
+            m_grid.prepareNewCellAtPointAtColumnAndRow(cell, CGPointMake(along, acrossStart), line.index, across);
+    }
+    // The sections let go of a line that left the window.
+    void forget(LGridRow line) const
+    {
+        auto& manager = *m_grid.m_dataSourceDelegateManager;
+        if (m_rows) {
+            if (auto section = manager.sectionAtIndex(line.section))
+                section->removeRowRemoveFromView(line, false);
+            manager.forgetRowStyle(line);
+            return;
+        }
+        for (const auto& section : sectionsOfRows(manager, m_grid.m_visibleRowIndexes))
+            section->removeColAtIndexRemoveFromView(line.index, false);
+    }
+
+    // The sections with rows in the window, each once. The window's rows are in row order; a
+    // section between two of them without rows of its own has no loaded cells and is left out,
+    // so that the cost follows the window, not the number of sections.
+    static std::vector<Ref<LGridSection>> sectionsOfRows(
+        LGridDataSourceDelegateManager& manager, const std::vector<LGridRow>& rows)
+    {
+        std::vector<Ref<LGridSection>> sections;
+        int32_t last = -1;
+        for (LGridRow row : rows) {
+            if (row.section == last)
+                continue;
+            last = row.section;
+            if (auto section = manager.sectionAtIndex(row.section))
+                sections.push_back(section);
+        }
+        return sections;
+    }
+
+private:
+    LatticeGrid& m_grid;
+    bool m_rows;
+};

@@ -1,0 +1,922 @@
+// One grid driven through random steps: the data growing and shrinking in every direction,
+// frozen counts, collapsing and expanding, scrolling and far jumps both ways, selection, layout
+// passes and reloads. After every step the grid must show every cell that fits, once, where the
+// geometry puts it, and nothing else. A fixed set of seeds runs with the tests; VX_GRID_SEEDS=n
+// runs n seeds (VX_GRID_FIRST_SEED=k starts at k), VX_GRID_STEPS=m gives each m steps and
+// VX_GRID_TRACE=1 prints every step.
+#include "grid/LatticeGrid.h"
+
+#include "grid/LGridLayer.h"
+#include "grid/LGridSection.h"
+#include "grid/tests/GridTestSupport.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// Ends the process with the seed and step when a step has not returned after `limit`: a grid
+// loop that never ends fails the run instead of holding it until the test driver gives up.
+class StepWatchdog {
+public:
+    explicit StepWatchdog(std::chrono::seconds limit)
+        : m_thread([this, limit] { watch(limit); })
+    {
+    }
+    ~StepWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    void enter(uint32_t seed, int32_t step, const std::string& what)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_seed = seed;
+            m_step = step;
+            m_what = what;
+            ++m_generation;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    void watch(std::chrono::seconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_done) {
+            uint64_t generation = m_generation;
+            if (!m_changed.wait_for(lock, limit, [&] { return m_done || m_generation != generation; })) {
+                std::fprintf(
+                    stderr, "A grid step did not return: seed %u, step %d: %s\n", m_seed, m_step, m_what.c_str());
+                std::abort();
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done { false };
+    uint64_t m_generation { 0 };
+    uint32_t m_seed { 0 };
+    int32_t m_step { 0 };
+    std::string m_what;
+    std::thread m_thread;
+};
+
+constexpr float kBorder = 1.5f;
+constexpr float kColumnWidth = 100;
+constexpr float kRowHeight = 40;
+constexpr float kHeader = 30;
+constexpr float kViewWidth = 400;
+constexpr float kViewHeight = 300;
+constexpr double kSlack = 0.01;
+
+// Where the geometry puts every row and column of the data the grid holds: 100-point columns
+// and 40-point rows with 1-point lines between them (half of each line on either side), a
+// border of 1.5 and, with several sections, a 30-point header above each section's rows. The
+// placeholder row of an empty section has no height of its own.
+struct Geometry {
+    std::vector<double> columnLeft;
+    std::vector<double> columnWidth;
+    // Per section, per row (an empty section has one placeholder row).
+    std::vector<std::vector<double>> rowTop;
+    std::vector<std::vector<double>> rowHeight;
+    std::vector<bool> collapsed;
+    double contentWidth { 0 };
+    double contentHeight { 0 };
+
+    static Geometry of(int32_t columns, const std::vector<int32_t>& rows, const std::vector<bool>& collapsed)
+    {
+        Geometry g;
+        g.collapsed = collapsed;
+        auto vertical = [&](int32_t c) { return c < 0 || c >= columns - 1 ? 0.0 : 1.0; };
+        double x = kBorder;
+        for (int32_t c = 0; c < columns; ++c) {
+            double width = kColumnWidth + vertical(c - 1) / 2 + vertical(c) / 2;
+            g.columnLeft.push_back(x);
+            g.columnWidth.push_back(width);
+            x += width;
+        }
+        g.contentWidth = x + kBorder;
+        auto sections = static_cast<int32_t>(rows.size());
+        auto count = [&](int32_t s) { return std::max(rows[static_cast<size_t>(s)], 1); };
+        auto horizontal = [&](int32_t i, int32_t s) {
+            if (i < 0 || s < 0 || rows[static_cast<size_t>(s)] == 0 || (s == sections - 1 && i >= count(s) - 1))
+                return 0.0;
+            return 1.0;
+        };
+        double y = kBorder;
+        double header = sections > 1 ? kHeader : 0;
+        for (int32_t s = 0; s < sections; ++s) {
+            y += header;
+            std::vector<double> tops;
+            std::vector<double> heights;
+            for (int32_t i = 0; i < count(s); ++i) {
+                LGridRow previous = i > 0 ? LGridRowMake(i - 1, s)
+                    : s == 0              ? LGridRowMake(0, 0)
+                                          : LGridRowMake(count(s - 1) - 1, s - 1);
+                double base = rows[static_cast<size_t>(s)] == 0 ? 0.0 : kRowHeight;
+                double height = base + horizontal(i, s) / 2 + horizontal(previous.index, previous.section) / 2;
+                tops.push_back(y);
+                heights.push_back(height);
+                if (!collapsed[static_cast<size_t>(s)])
+                    y += height;
+            }
+            g.rowTop.push_back(tops);
+            g.rowHeight.push_back(heights);
+        }
+        g.contentHeight = y + kBorder;
+        return g;
+    }
+
+    int32_t sections() const { return static_cast<int32_t>(rowTop.size()); }
+    int32_t columns() const { return static_cast<int32_t>(columnLeft.size()); }
+    int32_t rowsIn(int32_t s) const { return static_cast<int32_t>(rowTop[static_cast<size_t>(s)].size()); }
+    bool exists(LGridRow r) const
+    {
+        return r.section >= 0 && r.section < sections() && r.index >= 0 && r.index < rowsIn(r.section);
+    }
+    double top(LGridRow r) const { return rowTop[static_cast<size_t>(r.section)][static_cast<size_t>(r.index)]; }
+    double height(LGridRow r) const { return rowHeight[static_cast<size_t>(r.section)][static_cast<size_t>(r.index)]; }
+    // Every row of the expanded sections, in order, with its absolute index.
+    std::vector<std::pair<LGridRow, int32_t>> shownRows() const
+    {
+        std::vector<std::pair<LGridRow, int32_t>> result;
+        int32_t absolute = 0;
+        for (int32_t s = 0; s < sections(); ++s) {
+            for (int32_t i = 0; i < rowsIn(s); ++i, ++absolute) {
+                if (!collapsed[static_cast<size_t>(s)])
+                    result.emplace_back(LGridRowMake(i, s), absolute);
+            }
+        }
+        return result;
+    }
+};
+
+class LatticeGridWindowTest : public GridTest {
+protected:
+    struct Run {
+        uint32_t seed;
+        std::mt19937 random;
+        Ref<FakeGridClient> client;
+        Ref<LatticeGrid> grid;
+        std::deque<std::string> history;
+        uint32_t frozenRows { 0 };
+        uint32_t frozenColumns { 0 };
+    };
+
+    static uint32_t pick(std::mt19937& random, uint32_t n) { return n == 0 ? 0 : random() % n; }
+
+    static std::vector<int32_t> randomRows(std::mt19937& random, int32_t sections)
+    {
+        std::vector<int32_t> rows;
+        for (int32_t s = 0; s < sections; ++s) {
+            uint32_t kind = pick(random, 10);
+            rows.push_back(kind == 0 ? 0
+                    : kind == 1      ? static_cast<int32_t>(100 + pick(random, 300))
+                                     : static_cast<int32_t>(1 + pick(random, 25)));
+        }
+        return rows;
+    }
+
+    // Told what a step is about to do.
+    std::function<void(const std::string&)> m_announce;
+
+    // One random step; answers what it did.
+    std::string step(Run& run)
+    {
+        auto& r = run.random;
+        auto& grid = run.grid;
+        auto& client = run.client;
+        std::ostringstream what;
+        // The watchdog hears what a step does before the grid does it.
+        auto announce = [&] {
+            if (m_announce)
+                m_announce(what.str());
+        };
+        CGSize content = grid->contentSize();
+        double maxX = std::max(0.0, static_cast<double>(content.width) - kViewWidth);
+        double maxY = std::max(0.0, static_cast<double>(content.height) - kViewHeight);
+        CGPoint offset = grid->contentOffset();
+        auto sections = static_cast<uint32_t>(client->rowsPerSection.size());
+        switch (pick(r, 16)) {
+        case 0:
+        case 1:
+        case 2: {
+            // A small scroll, one or both ways.
+            double dx = pick(r, 3) == 0 ? 0 : static_cast<double>(pick(r, 2 * 400 + 1)) - 400;
+            double dy = pick(r, 3) == 0 ? 0 : static_cast<double>(pick(r, 2 * 300 + 1)) - 300;
+            CGPoint to = CGPointMake(std::clamp(offset.x + dx, 0.0, maxX), std::clamp(offset.y + dy, 0.0, maxY));
+            what << "scroll to (" << to.x << ", " << to.y << ")";
+            announce();
+            grid->setContentOffset(to);
+            break;
+        }
+        case 3:
+        case 4: {
+            // A far jump, one or both ways.
+            uint32_t axes = 1 + pick(r, 3);
+            double x = axes & 1 ? maxX * pick(r, 1001) / 1000 : offset.x;
+            double y = axes & 2 ? maxY * pick(r, 1001) / 1000 : offset.y;
+            what << "jump to (" << x << ", " << y << ")";
+            announce();
+            grid->setContentOffset(CGPointMake(x, y));
+            break;
+        }
+        case 5:
+        case 6: {
+            // The data changes one way or another, then the client reloads.
+            uint32_t kind = pick(r, 6);
+            if (kind == 0)
+                client->columns = pick(r, 12) == 0 ? 0 : static_cast<int32_t>(1 + pick(r, 40));
+            else if (kind == 1)
+                client->rowsPerSection = randomRows(r, pick(r, 12) == 0 ? 0 : static_cast<int32_t>(1 + pick(r, 8)));
+            else if (kind == 2 && sections > 0)
+                client->rowsPerSection[pick(r, sections)] = randomRows(r, 1)[0];
+            else if (kind == 3 && sections > 1)
+                client->rowsPerSection.resize(1 + pick(r, sections - 1));
+            else if (kind == 4)
+                client->rowsPerSection.push_back(randomRows(r, 1)[0]);
+            else if (client->columns == 0)
+                client->columns = static_cast<int32_t>(1 + pick(r, 40));
+            what << "data " << client->columns << " columns, rows " << testing::PrintToString(client->rowsPerSection)
+                 << ", reload";
+            announce();
+            grid->reload();
+            break;
+        }
+        case 7: {
+            // Frozen counts, taking effect at the next layout pass or reload.
+            if (pick(r, 2))
+                run.frozenRows = pick(r, 3) == 0 ? 0 : pick(r, 8);
+            else
+                run.frozenColumns = pick(r, 3) == 0 ? 0 : pick(r, 15);
+            grid->setNumberOfFrozenRows(run.frozenRows);
+            grid->setNumberOfFrozenColumns(run.frozenColumns);
+            bool reload = pick(r, 2);
+            what << "freeze " << run.frozenRows << " rows, " << run.frozenColumns << " columns, "
+                 << (reload ? "reload" : "layout");
+            announce();
+            if (reload) {
+                grid->reload();
+            } else {
+                grid->setNeedsLayout();
+                grid->layoutIfNeeded();
+            }
+            break;
+        }
+        case 8:
+        case 9: {
+            if (sections == 0 || grid->numberOfSections() <= 0)
+                return "nothing to collapse";
+            auto s = pick(r, static_cast<uint32_t>(grid->numberOfSections()));
+            bool collapse = !grid->sectionAtIndexIsCollapsed(s);
+            what << (collapse ? "collapse " : "expand ") << s;
+            announce();
+            grid->setSectionAtIndexAsCollapsed(s, collapse);
+            m_clock.advance(1);
+            drainAll();
+            break;
+        }
+        case 10: {
+            auto rows = grid->visibleRows();
+            if (rows.empty() || pick(r, 4) == 0) {
+                what << "clear the selection";
+                announce();
+                grid->clearAllSelectedRowsWithAnimationWithDelegateCallbacksForQueueIfInvalid(false, 2, true);
+                break;
+            }
+            LGridRow row = rows[pick(r, static_cast<uint32_t>(rows.size()))];
+            bool select = !grid->isRowSelected(row);
+            what << (select ? "select " : "deselect ") << row.index << "," << row.section;
+            announce();
+            grid->setRowAsSelectedAnimated(row, select, false);
+            break;
+        }
+        case 11:
+        case 12:
+            what << "layout pass";
+            announce();
+            grid->setNeedsLayout();
+            grid->layoutIfNeeded();
+            break;
+        case 13:
+            what << "deceleration ends";
+            announce();
+            grid->scrollViewDidEndDecelerating(grid->liquidLayer());
+            break;
+        case 14:
+            what << "client reload";
+            announce();
+            grid->reload();
+            break;
+        default: {
+            // Back to an edge.
+            uint32_t edge = pick(r, 4);
+            CGPoint to = edge == 0 ? CGPointMake(0, offset.y)
+                : edge == 1        ? CGPointMake(offset.x, 0)
+                : edge == 2        ? CGPointMake(maxX, offset.y)
+                                   : CGPointMake(offset.x, maxY);
+            what << "to the edge (" << to.x << ", " << to.y << ")";
+            announce();
+            grid->setContentOffset(to);
+            break;
+        }
+        }
+        return what.str();
+    }
+
+    // Every problem with what the grid shows, one line each; empty when all is well.
+    static std::vector<std::string> problems(const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client)
+    {
+        std::vector<std::string> found;
+        auto say = [&](const std::string& text) { found.push_back(text); };
+        int32_t columns = client->columns;
+        std::vector<int32_t> rows = columns > 0 ? client->rowsPerSection : std::vector<int32_t>();
+        if (columns == 0 || rows.empty()) {
+            if (!grid->visibleRows().empty() || !grid->visibleColumnIndexes().empty())
+                say("an empty grid has a window");
+            return found;
+        }
+        if (grid->numberOfSections() != static_cast<int32_t>(rows.size()) || grid->numberOfColumns() != columns) {
+            say("the grid's counts are not the data's");
+            return found;
+        }
+        std::vector<bool> collapsed;
+        uint32_t collapsedCount = 0;
+        for (size_t s = 0; s < rows.size(); ++s) {
+            collapsed.push_back(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(s)));
+            collapsedCount += collapsed.back() ? 1 : 0;
+        }
+        if (grid->numberOfSectionsCollapsed() != collapsedCount)
+            say("the grid counts " + std::to_string(grid->numberOfSectionsCollapsed()) + " collapsed sections, not "
+                + std::to_string(collapsedCount));
+        bool allCollapsed = collapsedCount == rows.size();
+        if (grid->allSectionsAreCollapsed() != allCollapsed)
+            say("allSectionsAreCollapsed is wrong");
+        Geometry g = Geometry::of(columns, rows, collapsed);
+
+        int32_t totalRows = 0;
+        for (int32_t n : rows)
+            totalRows += std::max(n, 1);
+        uint32_t frozenRows
+            = grid->numberOfFrozenRows() < static_cast<uint32_t>(totalRows) ? grid->numberOfFrozenRows() : 0;
+        uint32_t frozenColumns
+            = grid->numberOfFrozenColumns() < static_cast<uint32_t>(columns) ? grid->numberOfFrozenColumns() : 0;
+        if (grid->innerNumberOfFrozenRows() != frozenRows || grid->innerNumberOfFrozenColumns() != frozenColumns)
+            say("the frozen counts in force are " + std::to_string(grid->innerNumberOfFrozenRows()) + " rows, "
+                + std::to_string(grid->innerNumberOfFrozenColumns()) + " columns, not " + std::to_string(frozenRows)
+                + ", " + std::to_string(frozenColumns));
+
+        CGSize content = grid->contentSize();
+        if (std::abs(content.width - g.contentWidth) > kSlack || std::abs(content.height - g.contentHeight) > kSlack) {
+            std::ostringstream text;
+            text << "content size " << content.width << " x " << content.height << ", not " << g.contentWidth << " x "
+                 << g.contentHeight;
+            say(text.str());
+        }
+        CGPoint offset = grid->contentOffset();
+        double ox = offset.x;
+        double oy = offset.y;
+        if (ox < 0 || oy < 0 || ox > std::max(0.0, g.contentWidth - kViewWidth) + kSlack
+            || oy > std::max(0.0, g.contentHeight - kViewHeight) + kSlack) {
+            std::ostringstream text;
+            text << "offset (" << ox << ", " << oy << ") outside the content";
+            say(text.str());
+        }
+
+        // The window: frozen rows (of expanded sections), then one run of rows; the frozen
+        // columns, then one run of columns.
+        auto windowRows = grid->visibleRows();
+        auto windowColumns = grid->visibleColumnIndexes();
+        auto shown = g.shownRows();
+        std::vector<LGridRow> expectedFrozen;
+        std::vector<LGridRow> order;
+        for (auto [row, absolute] : shown) {
+            if (static_cast<uint32_t>(absolute) < frozenRows)
+                expectedFrozen.push_back(row);
+            else
+                order.push_back(row);
+        }
+        for (LGridRow row : windowRows) {
+            if (!g.exists(row))
+                say("the window holds row " + PrintToString(row) + " the data does not have");
+            else if (g.collapsed[static_cast<size_t>(row.section)])
+                say("the window holds row " + PrintToString(row) + " of a collapsed section");
+        }
+        if (!found.empty())
+            return found;
+        size_t frozenCount = 0;
+        while (frozenCount < windowRows.size() && frozenCount < expectedFrozen.size()
+            && windowRows[frozenCount] == expectedFrozen[frozenCount])
+            ++frozenCount;
+        if (frozenCount != expectedFrozen.size())
+            say("the window's rows " + testing::PrintToString(asPairs(windowRows)) + " do not start with the "
+                + std::to_string(expectedFrozen.size()) + " frozen rows");
+        std::vector<LGridRow> run(windowRows.begin() + static_cast<std::ptrdiff_t>(frozenCount), windowRows.end());
+        if (!run.empty()) {
+            auto first = std::find(order.begin(), order.end(), run.front());
+            if (first == order.end() || static_cast<size_t>(order.end() - first) < run.size()
+                || !std::equal(run.begin(), run.end(), first))
+                say("the window's scrolled rows " + testing::PrintToString(asPairs(run)) + " are not one run");
+        } else if (!order.empty()) {
+            say("the window has no scrolled row");
+        }
+        for (size_t i = 0; i < windowColumns.size(); ++i) {
+            int32_t c = windowColumns[i];
+            if (c < 0 || c >= columns)
+                say("the window holds column " + std::to_string(c) + " the data does not have");
+            bool ok = i < frozenColumns ? c == static_cast<int32_t>(i)
+                : i == frozenColumns    ? c >= static_cast<int32_t>(frozenColumns)
+                                        : c == windowColumns[i - 1] + 1;
+            if (!ok) {
+                say("the window's columns " + testing::PrintToString(windowColumns)
+                    + " are not the frozen ones and a run");
+                break;
+            }
+        }
+        // With every section collapsed no cell shows, whatever columns the window keeps.
+        if (shown.empty())
+            return found;
+        if (windowColumns.size() <= frozenColumns && static_cast<int32_t>(frozenColumns) < columns)
+            say("the window has no scrolled column");
+        if (!found.empty())
+            return found;
+
+        // Every row and column that fits is in the window, and the window goes at most one row
+        // or column past each edge.
+        if (run.size() >= 2) {
+            if (g.top(run[1]) + g.height(run[1]) - oy < -kSlack)
+                say("the window starts more than one row above the view");
+            if (g.top(run[run.size() - 2]) - oy > kViewHeight + kSlack)
+                say("the window ends more than one row below the view");
+        }
+        auto isFrozenRow = [&](LGridRow row) {
+            return std::find(expectedFrozen.begin(), expectedFrozen.end(), row) != expectedFrozen.end();
+        };
+        for (LGridRow row : order) {
+            double top = g.top(row) - oy;
+            double bottom = top + g.height(row);
+            bool fits = bottom > 0 && top < kViewHeight;
+            bool in = std::find(run.begin(), run.end(), row) != run.end();
+            if (fits && !in)
+                say("row " + PrintToString(row) + " fits but is not in the window");
+        }
+        std::vector<int32_t> scrolled(
+            windowColumns.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(frozenColumns, windowColumns.size())),
+            windowColumns.end());
+        for (int32_t c = static_cast<int32_t>(frozenColumns); c < columns; ++c) {
+            double left = g.columnLeft[static_cast<size_t>(c)] - ox;
+            double right = left + g.columnWidth[static_cast<size_t>(c)];
+            bool in = std::find(scrolled.begin(), scrolled.end(), c) != scrolled.end();
+            if (right > 0 && left < kViewWidth && !in)
+                say("column " + std::to_string(c) + " fits but is not in the window");
+        }
+        if (scrolled.size() >= 2) {
+            auto at = [&](size_t k) { return static_cast<size_t>(scrolled[k]); };
+            if (g.columnLeft[at(1)] + g.columnWidth[at(1)] - ox < -kSlack)
+                say("the window starts more than one column left of the view");
+            if (g.columnLeft[at(scrolled.size() - 2)] - ox > kViewWidth + kSlack)
+                say("the window ends more than one column right of the view");
+        }
+
+        // Every cell on screen belongs to the window, once, where the geometry puts it, in the
+        // pane its frozen state gives.
+        std::map<std::pair<int32_t, std::pair<int32_t, int32_t>>, int32_t> cellsAt;
+        const std::vector<Ref<LGridLayer>> panes { grid->liquidLayer(), grid->horizontallyFrozenLayer(),
+            grid->verticallyFrozenLayer(), grid->staticLayer() };
+        for (const auto& pane : panes) {
+            for (const auto& view : pane->content()->subviews()) {
+                auto cell = std::dynamic_pointer_cast<LGridCell>(view);
+                if (!cell || cell->isHidden() || cell->frame().origin.x < -1e30 || cell->frame().origin.y < -1e30)
+                    continue;
+                auto coord = cell->gridCoord();
+                if (!coord) {
+                    say("a cell without a coordinate is on screen");
+                    continue;
+                }
+                LGridRow row = coord->row();
+                int32_t c = coord->column();
+                std::string name = "the cell " + coord->description();
+                if (!g.exists(row) || c < 0 || c >= columns) {
+                    say(name + " is on screen but the data has no such cell");
+                    continue;
+                }
+                if (g.collapsed[static_cast<size_t>(row.section)]) {
+                    say(name + " is on screen inside a collapsed section");
+                    continue;
+                }
+                bool inWindow = std::find(windowRows.begin(), windowRows.end(), row) != windowRows.end()
+                    && std::find(windowColumns.begin(), windowColumns.end(), c) != windowColumns.end();
+                if (!inWindow) {
+                    say(name + " is on screen outside the window");
+                    continue;
+                }
+                ++cellsAt[{ c, { row.index, row.section } }];
+                CGRect frame = cell->frame();
+                double x = g.columnLeft[static_cast<size_t>(c)];
+                double y = g.top(row);
+                if (std::abs(frame.origin.x - x) > kSlack || std::abs(frame.origin.y - y) > kSlack
+                    || std::abs(frame.size.width - g.columnWidth[static_cast<size_t>(c)]) > kSlack
+                    || std::abs(frame.size.height - g.height(row)) > kSlack) {
+                    std::ostringstream text;
+                    text << name << " is at (" << frame.origin.x << ", " << frame.origin.y << ", " << frame.size.width
+                         << " x " << frame.size.height << "), not (" << x << ", " << y << ")";
+                    say(text.str());
+                }
+                bool rowFrozen = isFrozenRow(row);
+                bool columnFrozen = static_cast<uint32_t>(c) < frozenColumns;
+                const auto& expectedPane = rowFrozen && columnFrozen ? grid->staticLayer()
+                    : rowFrozen                                      ? grid->verticallyFrozenLayer()
+                    : columnFrozen                                   ? grid->horizontallyFrozenLayer()
+                                                                     : grid->liquidLayer();
+                if (pane != expectedPane)
+                    say(name + " is in the wrong pane");
+                // (The placeholder row of an empty section is left out: its cells are not
+                // selected with it.)
+                if (grid->selectionMode() == LGridSelectionModeMultipleRows
+                    && rows[static_cast<size_t>(row.section)] != 0 && cell->selected() != grid->isRowSelected(row))
+                    say(name + " does not show its row's selection");
+            }
+        }
+        for (LGridRow row : windowRows) {
+            for (int32_t c : windowColumns) {
+                auto count = cellsAt[{ c, { row.index, row.section } }];
+                if (count != 1)
+                    say("the window's cell at column " + std::to_string(c) + " of " + PrintToString(row)
+                        + " is on screen " + std::to_string(count) + " times");
+            }
+        }
+        return found;
+    }
+
+    static std::string PrintToString(LGridRow row)
+    {
+        return "{" + std::to_string(row.index) + "," + std::to_string(row.section) + "}";
+    }
+
+    // Runs one seed; answers whether every step left the grid right.
+    bool walk(uint32_t seed, int32_t steps, StepWatchdog& watchdog)
+    {
+        Run run { seed, std::mt19937(seed), nullptr, nullptr, {}, 0, 0 };
+        auto& r = run.random;
+        int32_t sections = static_cast<int32_t>(1 + pick(r, 6));
+        run.client = FakeGridClient::make(static_cast<int32_t>(1 + pick(r, 40)), randomRows(r, sections));
+        run.client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        run.grid = makeGrid(run.client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        run.grid->setSelectionMode(LGridSelectionModeMultipleRows);
+        watchdog.enter(seed, 0, "first layout");
+        run.grid->layoutIfNeeded();
+        for (int32_t i = 1; i <= steps; ++i) {
+            std::string what;
+            try {
+                watchdog.enter(seed, i, "a step");
+                m_announce = [&](const std::string& doing) { watchdog.enter(seed, i, doing); };
+                what = step(run);
+                watchdog.enter(seed, i, what);
+            } catch (const NSException& e) {
+                what += std::string(" threw ") + e.name() + ": " + e.reason();
+                run.history.push_back(what);
+                ADD_FAILURE() << "seed " << seed << ", step " << i << ": " << what << "\nafter:\n"
+                              << joined(run.history);
+                return false;
+            }
+            // Animations a step started (a collapse queued until the reload, say) end first.
+            m_clock.advance(1);
+            drainAll();
+            if (std::getenv("VX_GRID_TRACE"))
+                std::fprintf(stderr, "seed %u, step %d: %s\n", seed, i, what.c_str());
+            run.history.push_back(what);
+            if (run.history.size() > 40)
+                run.history.pop_front();
+            auto wrong = problems(run.grid, run.client);
+            if (!wrong.empty()) {
+                ADD_FAILURE() << "seed " << seed << ", step " << i << ": " << what << "\n"
+                              << joined(wrong, 12) << "data: " << run.client->columns << " columns, rows "
+                              << testing::PrintToString(run.client->rowsPerSection) << "\nafter:\n"
+                              << joined(run.history);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static std::string joined(const std::deque<std::string>& lines)
+    {
+        return joined(std::vector<std::string>(lines.begin(), lines.end()), lines.size());
+    }
+    static std::string joined(const std::vector<std::string>& lines, size_t most)
+    {
+        std::string text;
+        for (size_t i = 0; i < lines.size() && i < most; ++i)
+            text += "  " + lines[i] + "\n";
+        return text;
+    }
+};
+
+int32_t environmentNumber(const char* name, int32_t fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
+} // namespace
+
+TEST_F(LatticeGridWindowTest, EveryStepLeavesEveryCellThatFitsOnScreenOnceWhereItBelongs)
+{
+    // Without VX_GRID_SEEDS: four seeds, and seeds whose walk once found a fault (a cell that
+    // came back into sight still showing its deselected row as selected).
+    std::vector<uint32_t> seeds { 1, 2, 3, 4, 315, 538 };
+    if (int32_t count = environmentNumber("VX_GRID_SEEDS", 0); count > 0) {
+        auto first = static_cast<uint32_t>(environmentNumber("VX_GRID_FIRST_SEED", 1));
+        seeds.clear();
+        for (int32_t k = 0; k < count; ++k)
+            seeds.push_back(first + static_cast<uint32_t>(k));
+    }
+    int32_t steps = environmentNumber("VX_GRID_STEPS", 300);
+    StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
+    int32_t failed = 0;
+    for (uint32_t seed : seeds) {
+        if (!walk(seed, steps, watchdog))
+            ++failed;
+        TearDown();
+        SetUp();
+    }
+    EXPECT_EQ(failed, 0) << failed << " of " << seeds.size() << " seeds failed";
+}
+
+// The data loses columns while frozen columns are in force, scrolled one way, the other or
+// both: the reload returns, the frozen count is checked against the columns the reload reads,
+// and every column that fits has its cells where the geometry puts them. Three sections.
+TEST_F(LatticeGridWindowTest, EveryColumnThatFitsIsShownAfterTheColumnsShrink)
+{
+    struct Case {
+        uint32_t frozenColumns;
+        int32_t before;
+        CGPoint offset;
+        int32_t after;
+    };
+    const Case cases[] = {
+        { 3, 20, CGPointMake(0, 0), 2 },
+        { 3, 20, CGPointMake(1000, 0), 2 },
+        { 3, 20, CGPointMake(1000, 500), 2 },
+        { 3, 20, CGPointMake(1000, 500), 3 },
+        { 3, 20, CGPointMake(1000, 500), 4 },
+        { 3, 20, CGPointMake(1000, 500), 5 },
+        { 3, 20, CGPointMake(1000, 500), 0 },
+        { 0, 20, CGPointMake(1000, 500), 4 },
+        { 1, 20, CGPointMake(1000, 0), 1 },
+        { 2, 20, CGPointMake(101, 41), 4 },
+        { 13, 40, CGPointMake(2500, 500), 11 },
+        { 13, 40, CGPointMake(2500, 500), 14 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frozenColumns << " frozen, " << c.before << " columns, offset ("
+                                        << c.offset.x << ", " << c.offset.y << "), " << c.after << " after");
+        auto client = FakeGridClient::make(c.before, { 20, 20, 20 });
+        auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        grid->setNumberOfFrozenColumns(c.frozenColumns);
+        grid->layoutIfNeeded();
+        grid->setContentOffset(c.offset);
+        ASSERT_TRUE(CGPointEqualToPoint(grid->contentOffset(), c.offset));
+
+        client->columns = c.after;
+        grid->reload();
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// A collapsed section that the data no longer has counts no more: the grid's other sections
+// scroll and show their rows.
+TEST_F(LatticeGridWindowTest, ACollapsedSectionTheDataNoLongerHasIsForgotten)
+{
+    auto client = FakeGridClient::make(3, { 100, 5 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+    grid->layoutIfNeeded();
+    grid->setSectionAtIndexAsCollapsed(1, true);
+    m_clock.advance(1);
+    drainAll();
+    ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(1));
+
+    client->rowsPerSection = { 100 };
+    grid->reload();
+    EXPECT_FALSE(grid->allSectionsAreCollapsed());
+    EXPECT_EQ(grid->numberOfSectionsCollapsed(), 0u);
+    grid->setContentOffset(CGPointMake(0, 1.5f + 41 * 20));
+    ASSERT_FALSE(grid->visibleRows().empty());
+    EXPECT_EQ(grid->visibleRows().front(), row(20, 0));
+    EXPECT_TRUE(grid->visibleCellAtColAndRow(0, row(22, 0)));
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+
+    // The section comes back collapsed, as the section objects keep their state.
+    client->rowsPerSection = { 100, 5 };
+    grid->reload();
+    EXPECT_EQ(grid->numberOfSectionsCollapsed(), 1u);
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+}
+
+// Smallest cases the randomized walk found: fewer frozen columns leave the cells of the columns
+// no longer frozen in the scrolled pane; with every section collapsed an expansion is taken at
+// once, not held until a later reload.
+TEST_F(LatticeGridWindowTest, CellsOfColumnsNoLongerFrozenLeaveTheFrozenPane)
+{
+    auto client = FakeGridClient::make(20, { 20 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+    grid->setNumberOfFrozenColumns(3);
+    grid->layoutIfNeeded();
+    grid->setNumberOfFrozenColumns(1);
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+}
+
+TEST_F(LatticeGridWindowTest, AnExpansionWithEverySectionCollapsedIsTakenAtOnce)
+{
+    auto client = FakeGridClient::make(3, { 5 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+    grid->layoutIfNeeded();
+    grid->setSectionAtIndexAsCollapsed(0, true);
+    m_clock.advance(1);
+    drainAll();
+    ASSERT_TRUE(grid->allSectionsAreCollapsed());
+    grid->setSectionAtIndexAsCollapsed(0, false);
+    m_clock.advance(1);
+    drainAll();
+    EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(0));
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+}
+
+// A lookup of a row a section does not hold leaves a free slot, and sorting the section's rows
+// moves free slots to the front: the rows behind it must still be found, or the next pass files
+// them again and shows their cells twice.
+TEST_F(LatticeGridWindowTest, ARowBehindAFreeSlotIsFoundAndShownOnce)
+{
+    auto client = FakeGridClient::make(3, { 20 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+    grid->layoutIfNeeded();
+    auto section = grid->dataSourceDelegateManager()->sectionAtIndex(0);
+    auto third = grid->visibleCellAtColAndRow(1, row(3, 0));
+    ASSERT_TRUE(third);
+    EXPECT_FALSE(section->visibleCellAtColAtRowIndex(1, 15));
+    section->sortVisibleRows();
+    EXPECT_EQ(section->visibleCellAtColAtRowIndex(1, 3), third);
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+}
+
+// A jump back by less than two screens slides the window instead of re-anchoring it: the lines
+// that left the view at the far edge go once lines came in at the near edge, so the window
+// keeps one spare line at most, sideways and up.
+TEST_F(LatticeGridWindowTest, AJumpBackWithinTwoScreensKeepsOneSpareLineAtMost)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        std::vector<int32_t> rows;
+        CGPoint from;
+        CGPoint to;
+    };
+    const Case cases[] = {
+        { "sideways", 25, { 2 }, CGPointMake(2127, 0), CGPointMake(1325.12f, 0) },
+        { "up", 3, { 80 }, CGPointMake(0, 2000), CGPointMake(0, 1400) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(c.columns, c.rows);
+        auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        grid->layoutIfNeeded();
+        grid->setContentOffset(c.from);
+        grid->reload();
+        grid->setContentOffset(c.to);
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// What a reload and a layout pass ask of the data source does not grow with what was scrolled
+// past: with frozen columns scrolled far sideways, and with frozen rows over many sections
+// scrolled to a row whose index in its section is below the frozen count.
+TEST_F(LatticeGridWindowTest, TheCellsAPassAsksForDoNotGrowWithWhatWasScrolledPast)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        std::vector<int32_t> rows;
+        uint32_t frozenRows;
+        uint32_t frozenColumns;
+        CGPoint offset;
+    };
+    auto cellsAsked = [&](const Case& c) {
+        auto client = FakeGridClient::make(c.columns, c.rows);
+        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        grid->setNumberOfFrozenRows(c.frozenRows);
+        grid->setNumberOfFrozenColumns(c.frozenColumns);
+        grid->layoutIfNeeded();
+        grid->setContentOffset(c.offset);
+        client->calls.clear();
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        size_t pass = client->callsStartingWith("cellFor").size();
+        client->calls.clear();
+        grid->reload();
+        size_t reload = client->callsStartingWith("cellFor").size();
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+        return std::make_pair(pass, reload);
+    };
+    // Column k > 0 starts at 1 + 101 k; a section of five rows is 30 + 5 x 41 high.
+    const Case small[] = {
+        { "frozen columns, sideways", 100, { 20 }, 0, 3, CGPointMake(1 + 101 * 80, 0) },
+        { "frozen rows, many sections", 3, std::vector<int32_t>(100, 5), 3, 0,
+            CGPointMake(0, 1.5f + 235 * 80 + 30 + 41) },
+    };
+    const Case large[] = {
+        { "frozen columns, sideways", 10000, { 20 }, 0, 3, CGPointMake(1 + 101 * 8000, 0) },
+        { "frozen rows, many sections", 3, std::vector<int32_t>(2000, 5), 3, 0,
+            CGPointMake(0, 1.5f + 235 * 1600 + 30 + 41) },
+    };
+    for (size_t i = 0; i < std::size(small); ++i) {
+        SCOPED_TRACE(small[i].name);
+        auto few = cellsAsked(small[i]);
+        auto many = cellsAsked(large[i]);
+        EXPECT_EQ(few.first, many.first);
+        EXPECT_EQ(few.second, many.second);
+        EXPECT_LE(many.second, 100u);
+    }
+}
+
+// Eight sections, some collapsed, three frozen rows, scrolled far down; one section's rows go
+// from none to 316 and the client reloads: the reload returns and shows what fits.
+TEST_F(LatticeGridWindowTest, AReloadAfterAnEmptySectionFillsUpReturns)
+{
+    struct Case {
+        std::vector<int32_t> before;
+        std::vector<uint32_t> collapsed;
+        float offset;
+        std::vector<int32_t> after;
+    };
+    const Case cases[] = {
+        { { 3, 0, 40, 0, 60, 5, 0, 30 }, { 1, 3 }, 3000, { 3, 0, 40, 316, 60, 5, 0, 30 } },
+        { { 0, 0, 40, 0, 60, 5, 0, 30 }, { 0, 5 }, 2500, { 0, 316, 40, 0, 60, 5, 0, 30 } },
+        { { 1, 1, 1, 0, 60, 5, 0, 30 }, { 2, 6 }, 2000, { 1, 1, 1, 316, 60, 5, 0, 30 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.after));
+        auto client = FakeGridClient::make(10, c.before);
+        auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        grid->setNumberOfFrozenRows(3);
+        grid->layoutIfNeeded();
+        for (uint32_t s : c.collapsed)
+            grid->setSectionAtIndexAsCollapsed(s, true);
+        m_clock.advance(1);
+        drainAll();
+        grid->setContentOffset(CGPointMake(150, c.offset));
+        client->rowsPerSection = c.after;
+        grid->reload();
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        grid->setContentOffset(CGPointMake(0, 0));
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// Frozen columns set while the grid is scrolled sideways, fewer than it has columns: the reload
+// returns (it once kept filling the window's left edge for good) and shows every column that
+// fits.
+TEST_F(LatticeGridWindowTest, FreezingColumnsWhileScrolledSidewaysReturns)
+{
+    auto client = FakeGridClient::make(20, { 13, 11, 0 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+    grid->layoutIfNeeded();
+    grid->setSectionAtIndexAsCollapsed(1, true);
+    grid->setSectionAtIndexAsCollapsed(2, true);
+    m_clock.advance(1);
+    drainAll();
+    grid->setContentOffset(CGPointMake(167, 0));
+    grid->setNumberOfFrozenColumns(12);
+    grid->reload();
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+}
