@@ -756,11 +756,5 @@ void LGridDataSourceDelegateManager::switchDraggingColWithColAtIndexWithNewOrigi
                 ->switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
                     target, originX, fromCurrentState);
     }
-    int32_t dragged = owner->draggingIndex()->column();
-    for (const auto& coord : owner->selectedCellGridCoordsPrivate()) {
-        if (coord->column() == dragged)
-            coord->mutateColumnTo(target);
-        else if (coord->column() == target)
-            coord->mutateColumnTo(dragged);
-    }
+    owner->switchSelectedColumns(owner->draggingIndex()->column(), target);
 }

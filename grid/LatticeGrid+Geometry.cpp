@@ -200,8 +200,7 @@ LGridRow LatticeGrid::rowAtContentY(float y)
 LGridRowHeights& LatticeGrid::columnWidths()
 {
     auto columns = static_cast<size_t>(std::max(m_dataSourceDelegateManager->totalNumberOfColumnsInGrid(), 0));
-    ColumnWidthInputs now { m_defaultColumnStyle.get(),
-        m_defaultColumnStyle ? m_defaultColumnStyle->size() : std::nullopt,
+    ColumnWidthInputs now { m_defaultColumnStyle ? m_defaultColumnStyle->size() : std::nullopt,
         m_defaultColumnStyle ? m_defaultColumnStyle->minimumSize() : std::nullopt, m_defaultGridLineStyle.get(),
         m_defaultGridLineStyle ? m_defaultGridLineStyle->width() : 0 };
     if (m_columnWidthsValid && m_columnWidths.count() == columns && now == m_columnWidthInputs)
@@ -233,7 +232,6 @@ void LatticeGrid::recalculateContentSize()
     if (deferredLayout())
         return;
     m_dataSourceDelegateManager->assertDataSourceExists();
-    invalidateColumnWidths();
     auto width = static_cast<float>(columnWidths().total());
     sectionHeights();
     auto height = static_cast<float>(m_expandedSectionsHeight);
@@ -360,9 +358,7 @@ float LatticeGrid::xPosOfCell(const Ref<LGridCell>& cell)
         if (auto placed = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(reference, row))
             x += placed->frame().origin.x;
     }
-    for (int32_t c = reference; c < column; ++c)
-        x += colStyleSizeForColIndex(c);
-    return x;
+    return x + static_cast<float>(widthOfColumnsBefore(column) - widthOfColumnsBefore(reference));
 }
 
 float LatticeGrid::yPosOfCell(const Ref<LGridCell>& cell)

@@ -242,6 +242,7 @@ void LatticeGrid::colResizeEndWithTouches(const float touches[2])
     auto setWidth = [&](int32_t index, float width) {
         if (auto style = m_dataSourceDelegateManager->styleOfCellAtColAddToDictionary(index, true))
             style->setSize(width);
+        invalidateColumnWidths();
     };
     if (c == 0) {
         newWidth = touches[1];

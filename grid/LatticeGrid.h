@@ -4,6 +4,7 @@
 #include "grid/GridForward.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRowHeights.h"
+#include "grid/LGridSelectionRecord.h"
 #include "uikit/UIScrollView.h"
 
 class UITapGestureRecognizer;
@@ -301,14 +302,16 @@ public:
     const Ref<LGridBlockQueue>& delayUntilReloadQueue() const { return m_delayUntilReloadQueue; }
 
     // Selection. The record holds the selected coordinates, the most recent last; a selected
-    // row is recorded as one coordinate per column. Callback levels: 0 asks the should-callback
-    // and sends will and did, 1 sends will and did, 2 sends nothing.
+    // row is recorded as one entry standing for each of its columns. Callback levels: 0 asks
+    // the should-callback and sends will and did, 1 sends will and did, 2 sends nothing.
     void recordGridCoordAsSelected(const Ref<LGridCoord>& coord, bool selected);
     Ref<LGridCoord> selectedGridCoord() const;
     bool isCoordSelected(const Ref<LGridCoord>& coord) const;
     bool isRowSelected(LGridRow row) const;
-    std::vector<Ref<LGridCoord>> selectedCellGridCoords() const { return m_selectedGridCoords; }
-    const std::vector<Ref<LGridCoord>>& selectedCellGridCoordsPrivate() const { return m_selectedGridCoords; }
+    // Every selected coordinate (a selected row's one per column), in record order.
+    std::vector<Ref<LGridCoord>> selectedCellGridCoords() const;
+    // The recorded cells of column a move to column b and those of b to a (a column dragged).
+    void switchSelectedColumns(int32_t a, int32_t b) { m_selection.switchColumns(a, b); }
     std::vector<LGridRow> selectedRowList() const;
     // The rows as boxed values, each once, in the order of their first recorded coordinate.
     Value selectedRows() const;
@@ -331,6 +334,8 @@ public:
         clearAllSelectedCellsWithAnimationWithDelegateCallbacksForQueueIfInvalid(animated, 1, true);
     }
     void clearRowFromRecordedSelectedGridCoords(LGridRow row);
+    // The cells of `row` that are loaded (none when its section is collapsed), in column order.
+    std::vector<Ref<LGridCell>> loadedCellsOfRow(LGridRow row);
     void handleSelectionEventOnCell(const Ref<LGridCell>& cell);
     void handleEditEventOnCell(const Ref<LGridCell>& cell);
     void cancelEditing();
@@ -553,8 +558,8 @@ public:
     // first, the last for a y past the end; -1 without sections.
     int32_t sectionAtContentY(double y);
     // The widths of the columns (with their half grid lines) in running sums, built when first
-    // needed after `invalidateColumnWidths` (content size recalculated, column styles flushed,
-    // exchanged or asked again).
+    // needed after `invalidateColumnWidths` (column styles flushed, exchanged, asked again or
+    // resized) or after the default column style or grid line changed.
     void invalidateColumnWidths() { m_columnWidthsValid = false; }
     double widthOfColumnsBefore(int32_t column);
     // The column whose span holds content x `x` (the first or the last outside them).
@@ -625,7 +630,6 @@ private:
     double m_expandedSectionsHeight { 0 };
     // What every column width depends on besides the column's own style.
     struct ColumnWidthInputs {
-        const void* style { nullptr };
         std::optional<float> size;
         std::optional<float> minimum;
         const void* line { nullptr };
@@ -637,7 +641,7 @@ private:
     bool m_columnWidthsValid { false };
     bool m_userSetDefaultColStyle { false };
     bool m_userSetDefaultRowStyle { false };
-    std::vector<Ref<LGridCoord>> m_selectedGridCoords;
+    LGridSelectionRecord m_selection;
     bool m_holdToReorderEnabled { false };
     bool m_reordering { false };
     bool m_currentlyDragging { false };
