@@ -230,6 +230,7 @@ void LGridDataSourceDelegateManager::setupPropertiesForEmptyGrid()
     m_totalNumberOfSectionsInGrid = 0;
     m_totalNumberOfRowsInGrid = 0;
     m_allSections.clear();
+    m_sectionsHoldingRows.clear();
 }
 
 // Sections and cells
@@ -245,6 +246,23 @@ Ref<LGridSection> LGridDataSourceDelegateManager::sectionAtIndex(int32_t index)
     if (!section)
         section = LGridSection::initWithGridWithIndex(grid(), index);
     return section;
+}
+
+std::vector<Ref<LGridSection>> LGridDataSourceDelegateManager::sectionsHoldingRows()
+{
+    std::vector<Ref<LGridSection>> sections;
+    for (auto it = m_sectionsHoldingRows.begin(); it != m_sectionsHoldingRows.end();) {
+        auto position = static_cast<size_t>(*it);
+        if (position < m_allSections.size() && m_allSections[position]) {
+            sections.push_back(m_allSections[position]);
+            ++it;
+        } else {
+            it = m_sectionsHoldingRows.erase(it);
+        }
+    }
+    if (auto owner = grid())
+        owner->countSectionsVisited(sections.size());
+    return sections;
 }
 
 Ref<LGridCell> LGridDataSourceDelegateManager::loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row)
@@ -574,6 +592,7 @@ void LGridDataSourceDelegateManager::prepareForReloadFlushingStylesRefreshDataso
             if (section)
                 section->prepareForReload();
         }
+        m_sectionsHoldingRows.clear();
         m_liquidSectionHeaderTitles.clear();
         m_frozenSectionHeaderTitles.clear();
         for (auto* views : { &m_liquidSectionHeaderViews, &m_frozenSectionHeaderViews }) {
@@ -654,10 +673,8 @@ void LGridDataSourceDelegateManager::redrawColsAtIndicesForceDataSourceCheck(con
         m_colStyles.erase(column);
         owner->invalidateColumnWidths();
         if (force && isShown) {
-            for (const auto& section : m_allSections) {
-                if (section)
-                    section->removeColAtIndexRemoveFromView(column, true);
-            }
+            for (const auto& section : sectionsHoldingRows())
+                section->removeColAtIndexRemoveFromView(column, true);
         }
         for (LGridRow row : owner->visibleRows())
             reloadOrRedrawCellAtRowColIndexNumberCheckDataSource(row, column, force);
@@ -700,11 +717,11 @@ void LGridDataSourceDelegateManager::trimSectionsOfNonVisibleCells()
         return;
     auto rows = owner->visibleRows();
     auto columns = owner->visibleColumnIndexes();
-    for (const auto& section : m_allSections) {
-        if (!section)
-            continue;
+    for (const auto& section : sectionsHoldingRows()) {
         section->discardAllRowsExcept(rows);
         section->discardAllColumnsExcept(columns);
+        if (section->rowStore().empty())
+            m_sectionsHoldingRows.erase(section->index());
     }
     // Row styles are kept for the loaded rows only.
     std::erase_if(m_rowStyles, [&](const auto& entry) {
@@ -750,11 +767,10 @@ void LGridDataSourceDelegateManager::switchDraggingColWithColAtIndexWithNewOrigi
     auto owner = grid();
     if (!owner)
         return;
-    for (int32_t s = 0; s < static_cast<int32_t>(m_allSections.size()); ++s) {
-        if (m_allSections[static_cast<size_t>(s)] && !sectionIsEmpty(s))
-            m_allSections[static_cast<size_t>(s)]
-                ->switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
-                    target, originX, fromCurrentState);
+    for (const auto& section : sectionsHoldingRows()) {
+        if (!sectionIsEmpty(section->index()))
+            section->switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
+                target, originX, fromCurrentState);
     }
     owner->switchSelectedColumns(owner->draggingIndex()->column(), target);
 }

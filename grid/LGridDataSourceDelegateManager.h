@@ -52,6 +52,10 @@ public:
 
     // Sections and cells.
     Ref<LGridSection> sectionAtIndex(int32_t index);
+    // The sections whose row store may hold rows: a section tells when its store stops being
+    // empty, and the walks over loaded cells visit these only, not every section.
+    void noteSectionHoldsRows(int32_t index) { m_sectionsHoldingRows.insert(index); }
+    std::vector<Ref<LGridSection>> sectionsHoldingRows();
     Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row);
 
     // Styles.
@@ -115,6 +119,7 @@ private:
     int32_t m_totalNumberOfRowsInGrid { kUnset };
     std::vector<std::optional<int32_t>> m_numberOfRowsInASection;
     std::vector<Ref<LGridSection>> m_allSections;
+    std::set<int32_t> m_sectionsHoldingRows;
     std::map<int32_t, Ref<LGridColRowStyle>> m_colStyles;
     std::map<std::pair<int32_t, int32_t>, Ref<LGridColRowStyle>> m_rowStyles;
     std::set<int32_t> m_emptySections;

@@ -85,6 +85,10 @@ LGridSection::RowArray& LGridSection::getVisibleRowArrayAtRow(LGridRow row)
 {
     auto position = static_cast<size_t>(visibleRowIndexFromRow(row));
     if (position == m_visibleRows.size()) {
+        if (m_visibleRows.empty()) {
+            if (auto grid = owningGrid())
+                grid->dataSourceDelegateManager()->noteSectionHoldsRows(m_index);
+        }
         m_visibleRows.emplace_back();
         m_visibleRowsNeedSorted = true;
     }
@@ -201,6 +205,8 @@ void LGridSection::discardAllRowsExcept(const std::vector<LGridRow>& keep)
     }
     for (LGridRow r : drop)
         removeRowRemoveFromView(r, true);
+    // Slots left empty by lookups go too, so that a section outside the window holds nothing.
+    std::erase_if(m_visibleRows, [](const RowArray& row) { return row.empty(); });
 }
 
 void LGridSection::discardAllColumnsExcept(const std::vector<int32_t>& keep)
@@ -439,7 +445,7 @@ void LGridSection::collapseWithCompletion(const std::function<void()>& completio
 {
     m_collapsed = true;
     if (auto grid = owningGrid()) {
-        grid->invalidateSectionHeights();
+        grid->sectionCollapseChanged(m_index);
         // The sections below start lower by this section's rows and slide up.
         grid->showSectionHeadersForSlideBelow(m_index, expandedContentHeight() - headerHeight());
     }
@@ -494,7 +500,7 @@ void LGridSection::expandWithCompletion(const std::function<void()>& completion)
 {
     m_collapsed = false;
     if (auto grid = owningGrid()) {
-        grid->invalidateSectionHeights();
+        grid->sectionCollapseChanged(m_index);
         // The sections below start higher by this section's rows and slide down.
         grid->showSectionHeadersForSlideBelow(m_index, headerHeight() - expandedContentHeight());
     }
@@ -525,19 +531,25 @@ void LGridSection::shiftSectionsBelowBy(float delta)
     auto grid = owningGrid();
     if (!grid)
         return;
+    // Only what the panes show moves: the headers shown (every header in sight during the slide
+    // is put in its pane before it starts) and the loaded cells of the window's sections. A
+    // header shown later is placed from the section sums, which already hold the new heights.
     auto& manager = grid->dataSourceDelegateManager();
     int32_t sections = manager->totalNumberOfSectionsInGrid();
     int32_t lastVisibleSection = grid->lastVisibleRow().section;
-    for (int32_t j = m_index + 1; j < sections; ++j) {
-        auto section = manager->sectionAtIndex(j);
-        if (!section)
+    auto headers = grid->sectionsWithHeadersShown();
+    grid->countSectionsVisited(headers.size());
+    for (int32_t j : headers) {
+        if (j <= m_index || j >= sections)
             continue;
-        if (section->header())
+        if (auto section = manager->sectionAtIndex(j); section && section->header())
             section->header()->adjustYPositionOfCentreBy(delta);
-        if (j <= lastVisibleSection) {
-            for (const auto& cell : section->visibleCells())
-                cell->adjustYPositionOfCentreBy(delta);
-        }
+    }
+    for (const auto& section : manager->sectionsHoldingRows()) {
+        if (section->index() <= m_index || section->index() > lastVisibleSection)
+            continue;
+        for (const auto& cell : section->visibleCells())
+            cell->adjustYPositionOfCentreBy(delta);
     }
 }
 

@@ -106,6 +106,7 @@ LGridRowHeights& LatticeGrid::sectionHeights()
         return m_sectionHeights;
     std::vector<float> heights(sections, 0.0f);
     double expanded = 0;
+    countSectionsVisited(sections);
     for (size_t s = 0; s < sections; ++s) {
         auto index = static_cast<int32_t>(s);
         auto section = manager->sectionAtIndex(index);
@@ -138,6 +139,18 @@ void LatticeGrid::sectionHeightChangedBy(int32_t section, double delta)
         m_sectionHeights.setHeightAt(
             index, static_cast<float>(static_cast<double>(m_sectionHeights.heightAt(index)) + delta));
     }
+}
+
+void LatticeGrid::sectionCollapseChanged(int32_t section)
+{
+    if (!m_sectionHeightsValid || section < 0 || static_cast<size_t>(section) >= m_sectionHeights.count())
+        return;
+    auto object = m_dataSourceDelegateManager->sectionAtIndex(section);
+    if (!object)
+        return;
+    float header = headerHeightOfSection(section);
+    float height = object->isCollapsed() ? header : header + static_cast<float>(object->heightOfAllRows());
+    m_sectionHeights.setHeightAt(static_cast<size_t>(section), height);
 }
 
 double LatticeGrid::topOfSection(int32_t section)

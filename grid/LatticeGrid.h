@@ -547,11 +547,22 @@ public:
         invalidateSectionHeights();
     }
     // The heights of the sections (header, and rows unless collapsed) in running sums, built
-    // from the sections when first needed after `invalidateSectionHeights` (every reload calls
-    // it, and so does a collapse or expansion) or after the row geometry changed. A section
-    // whose row was measured again passes the difference on with `sectionHeightChangedBy`.
+    // from the sections when first needed after `invalidateSectionHeights` (the data asked
+    // again) or after the row geometry changed. A section whose row was measured again passes
+    // the difference on with `sectionHeightChangedBy`, and a collapse or expansion its new
+    // height with `sectionCollapseChanged`.
     void invalidateSectionHeights() { m_sectionHeightsValid = false; }
+    // How many sections the walks over sections have visited (rebuilding the section sums,
+    // trimming loaded cells, sliding the sections below a collapse): tests check that a pass
+    // visits the sections it shows, not every section.
+    void countSectionsVisited(size_t sections) { m_sectionsVisited += sections; }
+    uint64_t sectionsVisitedForTesting() const { return m_sectionsVisited; }
+    // The sections whose headers the panes show, ascending.
+    const std::vector<int32_t>& sectionsWithHeadersShown() const { return m_sectionsWithHeadersShown; }
     void sectionHeightChangedBy(int32_t section, double delta);
+    // A section collapsed or expanded: its entry in the section sums becomes its header's height
+    // or its full height.
+    void sectionCollapseChanged(int32_t section);
     // The content y of the top of a section's header band (0 to the number of sections).
     double topOfSection(int32_t section);
     // The section whose band (header and rows) holds content y `y`; the first for a y above the
@@ -625,6 +636,7 @@ private:
     std::vector<int32_t> m_sectionsWithHeadersShown;
     LGridRowHeights m_sectionHeights;
     bool m_sectionHeightsValid { false };
+    uint64_t m_sectionsVisited { 0 };
     uint64_t m_sectionHeightsGeneration { 0 };
     // The sum of the sections' heights with every section expanded.
     double m_expandedSectionsHeight { 0 };
