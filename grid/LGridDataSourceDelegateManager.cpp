@@ -423,8 +423,9 @@ void LGridDataSourceDelegateManager::forgetRowStyle(LGridRow row)
         m_rowStyles.erase(std::make_pair(row.section, row.index));
 }
 
+template <typename Key>
 Ref<LGridLineStyle> LGridDataSourceDelegateManager::cachedLineStyle(
-    LineStyleCache& cache, int32_t index, const std::function<Ref<LGridLineStyle>()>& ask)
+    LineStyleCache<Key>& cache, Key index, const std::function<Ref<LGridLineStyle>()>& ask)
 {
     auto owner = grid();
     auto found = cache.find(index);
@@ -449,12 +450,9 @@ Ref<LGridLineStyle> LGridDataSourceDelegateManager::gridLineStyleHorizontalAtInd
     if (index < 0 || section < 0 || sectionIsEmpty(section)
         || (section == sections - 1 && index >= numberOfRowsInSection(section) - 1))
         return LGridLineStyle::initWithWidthWithColor(0, nullptr);
-    auto positionS = static_cast<size_t>(section);
-    if (m_horizontalGridLineStylesGroupedBySection.size() <= positionS)
-        m_horizontalGridLineStylesGroupedBySection.resize(positionS + 1);
     auto delegate = this->delegate();
     auto owner = grid();
-    return cachedLineStyle(m_horizontalGridLineStylesGroupedBySection[positionS], index,
+    return cachedLineStyle(m_horizontalGridLineStylesGroupedBySection, std::make_pair(section, index),
         delegate && m_respondsToDelegateHorizontalGridLineStyleSelector ? std::function<Ref<LGridLineStyle>()>(
             [&] { return delegate->latticeGridStyleForHorizontalGridLineAtIndexInSection(owner, index, section); })
                                                                         : nullptr);

@@ -30,8 +30,14 @@ Ref<LGridSection> LGridSection::initWithGridWithIndex(const Ref<LatticeGrid>& gr
     auto section = make<LGridSection>();
     section->m_owningGrid = grid;
     section->m_index = index;
-    section->m_header = LGridCompositeSectionHeader::initWithOwningSection(section);
     return section;
+}
+
+const Ref<LGridCompositeSectionHeader>& LGridSection::header()
+{
+    if (!m_header)
+        m_header = LGridCompositeSectionHeader::initWithOwningSection(self<LGridSection>());
+    return m_header;
 }
 
 int32_t LGridSection::numberOfCols() const

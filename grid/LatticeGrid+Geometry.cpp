@@ -109,15 +109,21 @@ LGridRowHeights& LatticeGrid::sectionHeights()
     countSectionsVisited(sections);
     for (size_t s = 0; s < sections; ++s) {
         auto index = static_cast<int32_t>(s);
-        auto section = manager->sectionAtIndex(index);
-        if (!section)
-            continue;
+        int32_t rows = manager->numberOfRowsInSection(index);
         float header = headerHeightOfSection(index);
-        float full = header
-            + static_cast<float>(
-                section->heightOfAllRowsMeasuredFor(generation, manager->numberOfRowsInSection(index)));
+        // A section not made yet (never in sight nor collapsed) is measured without being made:
+        // its rows are summed and not kept.
+        auto section = manager->existingSectionAtIndex(index);
+        double rowsHeight = 0;
+        if (section) {
+            rowsHeight = section->heightOfAllRowsMeasuredFor(generation, rows);
+        } else {
+            for (int32_t i = 0; i < rows; ++i)
+                rowsHeight += measureRowHeight(LGridRowMake(i, index));
+        }
+        float full = header + static_cast<float>(rowsHeight);
         expanded += full;
-        heights[s] = section->isCollapsed() ? header : full;
+        heights[s] = section && section->isCollapsed() ? header : full;
     }
     m_sectionHeights.assign(heights);
     m_expandedSectionsHeight = expanded;
