@@ -260,8 +260,6 @@ std::vector<Ref<LGridSection>> LGridDataSourceDelegateManager::sectionsHoldingRo
             it = m_sectionsHoldingRows.erase(it);
         }
     }
-    if (auto owner = grid())
-        owner->countSectionsVisited(sections.size());
     return sections;
 }
 

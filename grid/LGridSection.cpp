@@ -201,6 +201,8 @@ void LGridSection::removeColAtIndexRemoveFromView(int32_t column, bool removeFro
 
 void LGridSection::discardAllRowsExcept(const std::vector<LGridRow>& keep)
 {
+    if (auto grid = owningGrid())
+        grid->countSectionsVisited(1);
     std::vector<LGridRow> drop;
     for (const auto& row : m_visibleRows) {
         if (row.empty() || !row.back()->gridCoord())
@@ -543,17 +545,17 @@ void LGridSection::shiftSectionsBelowBy(float delta)
     auto& manager = grid->dataSourceDelegateManager();
     int32_t sections = manager->totalNumberOfSectionsInGrid();
     int32_t lastVisibleSection = grid->lastVisibleRow().section;
-    auto headers = grid->sectionsWithHeadersShown();
-    grid->countSectionsVisited(headers.size());
-    for (int32_t j : headers) {
+    for (int32_t j : grid->sectionsWithHeadersShown()) {
         if (j <= m_index || j >= sections)
             continue;
+        grid->countSectionsVisited(1);
         if (auto section = manager->sectionAtIndex(j); section && section->header())
             section->header()->adjustYPositionOfCentreBy(delta);
     }
     for (const auto& section : manager->sectionsHoldingRows()) {
         if (section->index() <= m_index || section->index() > lastVisibleSection)
             continue;
+        grid->countSectionsVisited(1);
         for (const auto& cell : section->visibleCells())
             cell->adjustYPositionOfCentreBy(delta);
     }

@@ -552,8 +552,8 @@ public:
     // the difference on with `sectionHeightChangedBy`, and a collapse or expansion its new
     // height with `sectionCollapseChanged`.
     void invalidateSectionHeights() { m_sectionHeightsValid = false; }
-    // How many sections the walks over sections have visited (rebuilding the section sums,
-    // trimming loaded cells, sliding the sections below a collapse): tests check that a pass
+    // How many sections the walks over sections have visited (each section measured for the
+    // section sums, trimmed of loaded cells or slid below a collapse): tests check that a pass
     // visits the sections it shows, not every section.
     void countSectionsVisited(size_t sections) { m_sectionsVisited += sections; }
     uint64_t sectionsVisitedForTesting() const { return m_sectionsVisited; }
