@@ -209,7 +209,13 @@ TEST_F(LatticeGridTest, AFarJumpAfterSizesChangePlacesCellsByTheNewSizes)
                     return c == 0 ? LGridColRowStyle::styleWithSizeWithCellStyle(300.0f, nullptr) : nullptr;
                 };
                 grid->redrawColsAtIndices(Value::array({ Value(0) }));
+                grid->setNeedsLayout();
+                grid->layoutIfNeeded();
                 grid->dataSourceDelegateManager()->switchColStyleAtIndexWithColStyleAtIndex(0, 1);
+                // The client's model follows the dragged column.
+                client->colStyle = [](int32_t c) {
+                    return c == 1 ? LGridColRowStyle::styleWithSizeWithCellStyle(300.0f, nullptr) : nullptr;
+                };
             },
             0, 0 },
         { "a row's style asked again", false,
@@ -243,6 +249,15 @@ TEST_F(LatticeGridTest, AFarJumpAfterSizesChangePlacesCellsByTheNewSizes)
             auto cell = grid->visibleCellAtColAndRow(30, row(0, 0));
             ASSERT_TRUE(cell);
             EXPECT_FLOAT_EQ(cell->frame().origin.x, x);
+            // And back, with a layout pass: the wide column is column 1 (column 0 is 100.5 points
+            // with the border's half line, 1.5 from the edge).
+            grid->setContentOffset(CGPointMake(0, 0));
+            grid->setNeedsLayout();
+            grid->layoutIfNeeded();
+            auto back = grid->visibleCellAtColAndRow(1, row(0, 0));
+            ASSERT_TRUE(back);
+            EXPECT_FLOAT_EQ(back->frame().origin.x, 102);
+            EXPECT_FLOAT_EQ(back->frame().size.width, 301);
             continue;
         }
         for (auto [section, shift] : { std::pair(7, c.sectionSevenShift), std::pair(1, c.sectionOneShift) }) {

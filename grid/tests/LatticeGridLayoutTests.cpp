@@ -636,20 +636,26 @@ TEST_F(LatticeGridHeaderTest, SectionHeadersOutOfSightOrUnchangedCostNoViewWork)
 
     for (auto& [section, view] : views)
         view->moves = 0;
+    // A header already in its pane is not inserted again: the pane's views keep their order,
+    // even with a header brought in front of the cells (as a collapsing section's is).
+    liquidHeader(0)->bringToFront();
+    auto order = grid->liquidLayer()->content()->subviews();
     for (int pass = 0; pass < 2; ++pass) {
         grid->setNeedsLayout();
         grid->layoutIfNeeded();
     }
     for (auto& [section, view] : views)
         EXPECT_EQ(view->moves, 0) << "section " << section;
+    EXPECT_TRUE(grid->liquidLayer()->content()->subviews() == order);
     EXPECT_TRUE(inPane(0));
+    ASSERT_TRUE(inPane(1));
     EXPECT_FLOAT_EQ(static_cast<float>(liquidHeader(1)->frame().origin.y), 1.5f + 153);
 
     // Scrolled to section 100, its header comes into sight where the sections above put it, and
     // section 0's leaves.
     const float top = 1.5f + 153 * 100;
     grid->setContentOffset(CGPointMake(0, top));
-    EXPECT_TRUE(inPane(100));
+    ASSERT_TRUE(inPane(100));
     EXPECT_FLOAT_EQ(static_cast<float>(liquidHeader(100)->frame().origin.y), top);
     EXPECT_FALSE(inPane(0));
     EXPECT_FALSE(inPane(99));
