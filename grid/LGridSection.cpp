@@ -298,7 +298,7 @@ float LGridSection::loadRowStylesAndReturnSectionHeight() const
     return expandedContentHeight();
 }
 
-LGridRowHeights& LGridSection::rowHeights()
+LGridRunningSums& LGridSection::rowHeights()
 {
     auto grid = owningGrid();
     if (!grid)
@@ -322,7 +322,7 @@ float LGridSection::rowHeightAtIndex(int32_t index)
         auto grid = owningGrid();
         return grid ? grid->measureRowHeight(LGridRowMake(index, m_index)) : 0;
     }
-    return heights.heightAt(static_cast<size_t>(index));
+    return heights.sizeAt(static_cast<size_t>(index));
 }
 
 double LGridSection::heightOfRowsBefore(int32_t index)
@@ -357,11 +357,11 @@ void LGridSection::remeasureRowAtIndex(int32_t index)
         || static_cast<size_t>(index) >= m_rowHeights.count())
         return;
     auto position = static_cast<size_t>(index);
-    float before = m_rowHeights.heightAt(position);
+    float before = m_rowHeights.sizeAt(position);
     float after = grid->measureRowHeight(LGridRowMake(index, m_index));
     if (after == before)
         return;
-    m_rowHeights.setHeightAt(position, after);
+    m_rowHeights.setSizeAt(position, after);
     grid->sectionHeightChangedBy(m_index, static_cast<double>(after) - static_cast<double>(before));
 }
 

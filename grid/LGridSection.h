@@ -3,7 +3,7 @@
 #include "foundation/NSObject.h"
 #include "grid/GridForward.h"
 #include "grid/LGridRow.h"
-#include "grid/LGridRowHeights.h"
+#include "grid/LGridRunningSums.h"
 
 #include <array>
 #include <functional>
@@ -113,8 +113,8 @@ private:
     bool m_visibleRowsNeedSorted { false };
     bool m_collapsed { false };
     Ref<LGridCompositeSectionHeader> m_header;
-    LGridRowHeights& rowHeights();
-    LGridRowHeights m_rowHeights;
+    LGridRunningSums& rowHeights();
+    LGridRunningSums m_rowHeights;
     // The grid's row-geometry generation the heights were measured for; 0 = never.
     uint64_t m_rowHeightsGeneration { 0 };
 };

@@ -97,7 +97,7 @@ uint64_t LatticeGrid::rowHeightsGeneration()
     return m_rowHeightsGeneration;
 }
 
-LGridRowHeights& LatticeGrid::sectionHeights()
+LGridRunningSums& LatticeGrid::sectionHeights()
 {
     uint64_t generation = rowHeightsGeneration();
     auto& manager = m_dataSourceDelegateManager;
@@ -142,8 +142,8 @@ void LatticeGrid::sectionHeightChangedBy(int32_t section, double delta)
     m_expandedSectionsHeight += delta;
     if (!object->isCollapsed()) {
         auto index = static_cast<size_t>(section);
-        m_sectionHeights.setHeightAt(
-            index, static_cast<float>(static_cast<double>(m_sectionHeights.heightAt(index)) + delta));
+        m_sectionHeights.setSizeAt(
+            index, static_cast<float>(static_cast<double>(m_sectionHeights.sizeAt(index)) + delta));
     }
 }
 
@@ -156,7 +156,7 @@ void LatticeGrid::sectionCollapseChanged(int32_t section)
         return;
     float header = headerHeightOfSection(section);
     float height = object->isCollapsed() ? header : header + static_cast<float>(object->heightOfAllRows());
-    m_sectionHeights.setHeightAt(static_cast<size_t>(section), height);
+    m_sectionHeights.setSizeAt(static_cast<size_t>(section), height);
 }
 
 double LatticeGrid::topOfSection(int32_t section)
@@ -216,7 +216,7 @@ LGridRow LatticeGrid::rowAtContentY(float y)
     return LGridRowMake(-1, -1);
 }
 
-LGridRowHeights& LatticeGrid::columnWidths()
+LGridRunningSums& LatticeGrid::columnWidths()
 {
     auto columns = static_cast<size_t>(std::max(m_dataSourceDelegateManager->totalNumberOfColumnsInGrid(), 0));
     ColumnWidthInputs now { m_defaultColumnStyle ? m_defaultColumnStyle->size() : std::nullopt,

@@ -3,7 +3,7 @@
 #include "foundation/Value.h"
 #include "grid/GridForward.h"
 #include "grid/LGridRow.h"
-#include "grid/LGridRowHeights.h"
+#include "grid/LGridRunningSums.h"
 #include "grid/LGridSelectionRecord.h"
 #include "uikit/UIScrollView.h"
 
@@ -630,11 +630,11 @@ private:
     };
     RowHeightInputs m_rowHeightInputs;
     uint64_t m_rowHeightsGeneration { 1 };
-    LGridRowHeights& sectionHeights();
-    LGridRowHeights& columnWidths();
+    LGridRunningSums& sectionHeights();
+    LGridRunningSums& columnWidths();
     // The sections whose headers the panes show, ascending.
     std::vector<int32_t> m_sectionsWithHeadersShown;
-    LGridRowHeights m_sectionHeights;
+    LGridRunningSums m_sectionHeights;
     bool m_sectionHeightsValid { false };
     uint64_t m_sectionsVisited { 0 };
     uint64_t m_sectionHeightsGeneration { 0 };
@@ -649,7 +649,7 @@ private:
         bool operator==(const ColumnWidthInputs&) const = default;
     };
     ColumnWidthInputs m_columnWidthInputs;
-    LGridRowHeights m_columnWidths;
+    LGridRunningSums m_columnWidths;
     bool m_columnWidthsValid { false };
     bool m_userSetDefaultColStyle { false };
     bool m_userSetDefaultRowStyle { false };
