@@ -102,34 +102,45 @@ LGridRunningSums& LatticeGrid::sectionHeights()
     uint64_t generation = rowHeightsGeneration();
     auto& manager = m_dataSourceDelegateManager;
     auto sections = static_cast<size_t>(std::max(manager->totalNumberOfSectionsInGrid(), 0));
-    if (m_sectionHeightsValid && m_sectionHeightsGeneration == generation && m_sectionHeights.count() == sections)
-        return m_sectionHeights;
-    std::vector<float> heights(sections, 0.0f);
     double expanded = 0;
-    countSectionsVisited(sections);
-    for (size_t s = 0; s < sections; ++s) {
-        auto index = static_cast<int32_t>(s);
-        int32_t rows = manager->numberOfRowsInSection(index);
-        float header = headerHeightOfSection(index);
-        // A section not made yet (never in sight nor collapsed) is measured without being made:
-        // its rows are summed and not kept.
-        auto section = manager->existingSectionAtIndex(index);
-        double rowsHeight = 0;
-        if (section) {
-            rowsHeight = section->heightOfAllRowsMeasuredFor(generation, rows);
-        } else {
-            for (int32_t i = 0; i < rows; ++i)
-                rowsHeight += measureRowHeight(LGridRowMake(i, index));
-        }
-        float full = header + static_cast<float>(rowsHeight);
-        expanded += full;
-        heights[s] = section && section->isCollapsed() ? header : full;
+    bool built = keepSizes(
+        m_sectionHeights, m_sectionHeightsValid, m_sectionHeightsGeneration == generation, sections, [&](size_t s) {
+            auto index = static_cast<int32_t>(s);
+            int32_t rows = manager->numberOfRowsInSection(index);
+            float header = headerHeightOfSection(index);
+            // A section not made yet (never in sight nor collapsed) is measured without being
+            // made: its rows are summed and not kept.
+            auto section = manager->existingSectionAtIndex(index);
+            double rowsHeight = 0;
+            if (section) {
+                rowsHeight = section->heightOfAllRowsMeasuredFor(generation, rows);
+            } else {
+                for (int32_t i = 0; i < rows; ++i)
+                    rowsHeight += measureRowHeight(LGridRowMake(i, index));
+            }
+            float full = header + static_cast<float>(rowsHeight);
+            expanded += full;
+            return section && section->isCollapsed() ? header : full;
+        });
+    if (built) {
+        countSectionsVisited(sections);
+        m_expandedSectionsHeight = expanded;
+        m_sectionHeightsGeneration = generation;
     }
-    m_sectionHeights.assign(heights);
-    m_expandedSectionsHeight = expanded;
-    m_sectionHeightsGeneration = generation;
-    m_sectionHeightsValid = true;
     return m_sectionHeights;
+}
+
+bool LatticeGrid::keepSizes(LGridRunningSums& sums, bool& valid, bool inputsUnchanged, size_t count,
+    const std::function<float(size_t)>& measure)
+{
+    if (valid && inputsUnchanged && sums.count() == count)
+        return false;
+    std::vector<float> sizes(count);
+    for (size_t i = 0; i < count; ++i)
+        sizes[i] = measure(i);
+    sums.assign(sizes);
+    valid = true;
+    return true;
 }
 
 void LatticeGrid::sectionHeightChangedBy(int32_t section, double delta)
@@ -222,14 +233,9 @@ LGridRunningSums& LatticeGrid::columnWidths()
     ColumnWidthInputs now { m_defaultColumnStyle ? m_defaultColumnStyle->size() : std::nullopt,
         m_defaultColumnStyle ? m_defaultColumnStyle->minimumSize() : std::nullopt, m_defaultGridLineStyle.get(),
         m_defaultGridLineStyle ? m_defaultGridLineStyle->width() : 0 };
-    if (m_columnWidthsValid && m_columnWidths.count() == columns && now == m_columnWidthInputs)
-        return m_columnWidths;
-    std::vector<float> widths(columns);
-    for (size_t c = 0; c < columns; ++c)
-        widths[c] = colStyleSizeForColIndex(static_cast<int32_t>(c));
-    m_columnWidths.assign(widths);
-    m_columnWidthInputs = now;
-    m_columnWidthsValid = true;
+    if (keepSizes(m_columnWidths, m_columnWidthsValid, now == m_columnWidthInputs, columns,
+            [&](size_t c) { return colStyleSizeForColIndex(static_cast<int32_t>(c)); }))
+        m_columnWidthInputs = now;
     return m_columnWidths;
 }
 
