@@ -110,11 +110,28 @@ template <typename Client> Ref<LatticeGrid> makeGrid(const Ref<Client>& client)
     return grid;
 }
 
-void BM_ScrollStep(benchmark::State& state)
+// Heap held by a grid laid out for the client `makeClient` makes, in all and per unit of the
+// benchmark's argument (rows, sections or columns) under the counter `perUnit`.
+template <typename MakeClient> void measureHeapPer(benchmark::State& state, const char* perUnit, MakeClient makeClient)
 {
-    auto client = BenchClient::make(static_cast<int32_t>(state.range(0)));
-    auto grid = makeGrid(client);
-    // The rows are 41 points apart (40 plus a 1-point line).
+    double bytes = 0;
+    for (auto _ : state) {
+        auto client = makeClient();
+        size_t before = heapInUse();
+        auto grid = makeGrid(client);
+        size_t after = heapInUse();
+        bytes = static_cast<double>(after - before);
+        grid = nullptr;
+        LGridCellPool::reset();
+    }
+    state.counters["bytes"] = bytes;
+    state.counters[perUnit] = bytes / static_cast<double>(state.range(0));
+}
+
+// One row down per iteration, kSteps rows down and back up again. The rows are 41 points apart
+// (40 plus a 1-point line).
+void scrollStepByStep(benchmark::State& state, const Ref<LatticeGrid>& grid)
+{
     int32_t step = 0;
     int32_t direction = 1;
     for (auto _ : state) {
@@ -123,6 +140,13 @@ void BM_ScrollStep(benchmark::State& state)
             direction = -direction;
         grid->setContentOffset(CGPointMake(0, 41.0f * static_cast<float>(step) + 0.5f));
     }
+}
+
+void BM_ScrollStep(benchmark::State& state)
+{
+    auto client = BenchClient::make(static_cast<int32_t>(state.range(0)));
+    auto grid = makeGrid(client);
+    scrollStepByStep(state, grid);
     state.counters["visibleRows"] = static_cast<double>(grid->visibleRows().size());
     state.counters["rows"] = static_cast<double>(state.range(0));
     grid = nullptr;
@@ -148,18 +172,7 @@ BENCHMARK(BM_FirstLayout)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond
 void BM_MemoryPerRow(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    double bytes = 0;
-    for (auto _ : state) {
-        size_t before = heapInUse();
-        auto client = BenchClient::make(rows);
-        auto grid = makeGrid(client);
-        size_t after = heapInUse();
-        bytes = static_cast<double>(after - before);
-        grid = nullptr;
-        LGridCellPool::reset();
-    }
-    state.counters["bytes"] = bytes;
-    state.counters["bytesPerRow"] = bytes / rows;
+    measureHeapPer(state, "bytesPerRow", [rows] { return BenchClient::make(rows); });
 }
 BENCHMARK(BM_MemoryPerRow)->Arg(1000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -213,18 +226,7 @@ BENCHMARK(BM_LayoutPassWithRowStyles)
 void BM_MemoryPerRowWithRowStyles(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    double bytes = 0;
-    for (auto _ : state) {
-        auto client = StyledBenchClient::make(rows);
-        size_t before = heapInUse();
-        auto grid = makeGrid(client);
-        size_t after = heapInUse();
-        bytes = static_cast<double>(after - before);
-        grid = nullptr;
-        LGridCellPool::reset();
-    }
-    state.counters["bytes"] = bytes;
-    state.counters["bytesPerRow"] = bytes / rows;
+    measureHeapPer(state, "bytesPerRow", [rows] { return StyledBenchClient::make(rows); });
 }
 BENCHMARK(BM_MemoryPerRowWithRowStyles)->Arg(1000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -294,23 +296,33 @@ BENCHMARK(BM_SidewaysFarJump)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecon
 constexpr int32_t kRowsPerSection = 10;
 constexpr float kSectionHeight = 30.0f + 41.0f * kRowsPerSection;
 
+// Runs `moves` (a move there and one back) on `grid` each iteration and reports the cells the
+// client was asked for per move under `perMove`; the grid is let go afterwards, before its
+// client.
+template <typename Moves>
+void runMovePairs(benchmark::State& state, const Ref<WideBenchClient>& client, Ref<LatticeGrid> grid,
+    const char* perMove, Moves moves)
+{
+    const int64_t before = client->cellsAskedFor();
+    for (auto _ : state)
+        moves(grid);
+    state.counters[perMove]
+        = static_cast<double>(client->cellsAskedFor() - before) / static_cast<double>(2 * state.iterations());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+
 // One programmatic jump nine tenths of the way down a grid of 100 and of 10,000 sections and
 // one back to the top.
 void BM_SectionFarJump(benchmark::State& state)
 {
     const auto sections = static_cast<int32_t>(state.range(0));
     auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
-    auto grid = makeGrid(client);
     const float far = kSectionHeight * static_cast<float>(sections / 10 * 9) + 100.5f;
-    const int64_t before = client->cellsAskedFor();
-    for (auto _ : state) {
+    runMovePairs(state, client, makeGrid(client), "cellsPerJump", [far](const Ref<LatticeGrid>& grid) {
         grid->setContentOffset(CGPointMake(0, far));
         grid->setContentOffset(CGPointMake(0, 0));
-    }
-    state.counters["cellsPerJump"]
-        = static_cast<double>(client->cellsAskedFor() - before) / static_cast<double>(2 * state.iterations());
-    grid = nullptr;
-    LGridCellPool::reset();
+    });
 }
 BENCHMARK(BM_SectionFarJump)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -380,14 +392,7 @@ void BM_ScrollStepWithSelectedRows(benchmark::State& state)
     grid->setSelectionMode(LGridSelectionModeMultipleRows);
     for (int32_t r = 0; r < 240; r += 4)
         grid->setRowAsSelectedAnimated(LGridRowMake(r, 0), true, false);
-    int32_t step = 0;
-    int32_t direction = 1;
-    for (auto _ : state) {
-        step += direction;
-        if (step == kSteps || step == 0)
-            direction = -direction;
-        grid->setContentOffset(CGPointMake(0, 41.0f * static_cast<float>(step) + 0.5f));
-    }
+    scrollStepByStep(state, grid);
     state.counters["selectedRows"] = static_cast<double>(grid->selectedRowList().size());
     grid = nullptr;
     LGridCellPool::reset();
@@ -402,18 +407,12 @@ void BM_CollapseExpandTopSection(benchmark::State& state)
     const auto sections = static_cast<int32_t>(state.range(0));
     ScopedVirtualClock clock;
     auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
-    auto grid = makeGrid(client);
-    const int64_t before = client->cellsAskedFor();
-    for (auto _ : state) {
+    runMovePairs(state, client, makeGrid(client), "cellsPerToggle", [&clock](const Ref<LatticeGrid>& grid) {
         grid->setSectionAtIndexAsCollapsed(0, true);
         clock.advance(1.0);
         grid->setSectionAtIndexAsCollapsed(0, false);
         clock.advance(1.0);
-    }
-    state.counters["cellsPerToggle"]
-        = static_cast<double>(client->cellsAskedFor() - before) / static_cast<double>(2 * state.iterations());
-    grid = nullptr;
-    LGridCellPool::reset();
+    });
 }
 BENCHMARK(BM_CollapseExpandTopSection)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -421,18 +420,8 @@ BENCHMARK(BM_CollapseExpandTopSection)->Arg(100)->Arg(10000)->Unit(benchmark::kM
 void BM_MemoryPerSection(benchmark::State& state)
 {
     const auto sections = static_cast<int32_t>(state.range(0));
-    double bytes = 0;
-    for (auto _ : state) {
-        auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
-        size_t before = heapInUse();
-        auto grid = makeGrid(client);
-        size_t after = heapInUse();
-        bytes = static_cast<double>(after - before);
-        grid = nullptr;
-        LGridCellPool::reset();
-    }
-    state.counters["bytes"] = bytes;
-    state.counters["bytesPerSection"] = bytes / sections;
+    measureHeapPer(
+        state, "bytesPerSection", [sections] { return WideBenchClient::make(kColumns, sections, kRowsPerSection); });
 }
 BENCHMARK(BM_MemoryPerSection)->Arg(100)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -440,18 +429,7 @@ BENCHMARK(BM_MemoryPerSection)->Arg(100)->Arg(100000)->Iterations(1)->Unit(bench
 void BM_MemoryPerColumn(benchmark::State& state)
 {
     const auto columns = static_cast<int32_t>(state.range(0));
-    double bytes = 0;
-    for (auto _ : state) {
-        auto client = WideBenchClient::make(columns, 1, 40);
-        size_t before = heapInUse();
-        auto grid = makeGrid(client);
-        size_t after = heapInUse();
-        bytes = static_cast<double>(after - before);
-        grid = nullptr;
-        LGridCellPool::reset();
-    }
-    state.counters["bytes"] = bytes;
-    state.counters["bytesPerColumn"] = bytes / columns;
+    measureHeapPer(state, "bytesPerColumn", [columns] { return WideBenchClient::make(columns, 1, 40); });
 }
 BENCHMARK(BM_MemoryPerColumn)->Arg(100)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
