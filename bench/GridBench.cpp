@@ -11,6 +11,13 @@
 // Sideways and with many sections the same holds: a far jump across 10,000 columns or down
 // 10,000 sections must cost what the visible window costs (within 1.5x of 100 columns or
 // sections), and a layout pass of 10,000 sections within 3x of one of 100.
+//
+// Costs that must not grow with the column or section count (each within 1.5x between 100 and
+// 100,000 columns or sections in one run, the cells asked for per pass bounded by what is
+// visible): a layout pass scrolled sideways, selecting and deselecting one row, a scroll step
+// with selected rows, a layout pass of many sections, collapsing and expanding the top section
+// (100 and 10,000 sections). The heap held per section and per column is reported too; a
+// section must cost under 64 bytes.
 #include "foundation/NSObject.h"
 #include "graphics/UIColor.h"
 #include "grid/LGridCell.h"
@@ -21,6 +28,7 @@
 #include "grid/LGridDataSource.h"
 #include "grid/LGridDelegate.h"
 #include "grid/LatticeGrid.h"
+#include "testing/VirtualClock.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -102,11 +110,28 @@ template <typename Client> Ref<LatticeGrid> makeGrid(const Ref<Client>& client)
     return grid;
 }
 
-void BM_ScrollStep(benchmark::State& state)
+// Heap held by a grid laid out for the client `makeClient` makes, in all and per unit of the
+// benchmark's argument (rows, sections or columns) under the counter `perUnit`.
+template <typename MakeClient> void measureHeapPer(benchmark::State& state, const char* perUnit, MakeClient makeClient)
 {
-    auto client = BenchClient::make(static_cast<int32_t>(state.range(0)));
-    auto grid = makeGrid(client);
-    // The rows are 41 points apart (40 plus a 1-point line).
+    double bytes = 0;
+    for (auto _ : state) {
+        auto client = makeClient();
+        size_t before = heapInUse();
+        auto grid = makeGrid(client);
+        size_t after = heapInUse();
+        bytes = static_cast<double>(after - before);
+        grid = nullptr;
+        LGridCellPool::reset();
+    }
+    state.counters["bytes"] = bytes;
+    state.counters[perUnit] = bytes / static_cast<double>(state.range(0));
+}
+
+// One row down per iteration, kSteps rows down and back up again. The rows are 41 points apart
+// (40 plus a 1-point line).
+void scrollStepByStep(benchmark::State& state, const Ref<LatticeGrid>& grid)
+{
     int32_t step = 0;
     int32_t direction = 1;
     for (auto _ : state) {
@@ -115,6 +140,13 @@ void BM_ScrollStep(benchmark::State& state)
             direction = -direction;
         grid->setContentOffset(CGPointMake(0, 41.0f * static_cast<float>(step) + 0.5f));
     }
+}
+
+void BM_ScrollStep(benchmark::State& state)
+{
+    auto client = BenchClient::make(static_cast<int32_t>(state.range(0)));
+    auto grid = makeGrid(client);
+    scrollStepByStep(state, grid);
     state.counters["visibleRows"] = static_cast<double>(grid->visibleRows().size());
     state.counters["rows"] = static_cast<double>(state.range(0));
     grid = nullptr;
@@ -140,18 +172,7 @@ BENCHMARK(BM_FirstLayout)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond
 void BM_MemoryPerRow(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    double bytes = 0;
-    for (auto _ : state) {
-        size_t before = heapInUse();
-        auto client = BenchClient::make(rows);
-        auto grid = makeGrid(client);
-        size_t after = heapInUse();
-        bytes = static_cast<double>(after - before);
-        grid = nullptr;
-        LGridCellPool::reset();
-    }
-    state.counters["bytes"] = bytes;
-    state.counters["bytesPerRow"] = bytes / rows;
+    measureHeapPer(state, "bytesPerRow", [rows] { return BenchClient::make(rows); });
 }
 BENCHMARK(BM_MemoryPerRow)->Arg(1000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -205,18 +226,7 @@ BENCHMARK(BM_LayoutPassWithRowStyles)
 void BM_MemoryPerRowWithRowStyles(benchmark::State& state)
 {
     const auto rows = static_cast<int32_t>(state.range(0));
-    double bytes = 0;
-    for (auto _ : state) {
-        auto client = StyledBenchClient::make(rows);
-        size_t before = heapInUse();
-        auto grid = makeGrid(client);
-        size_t after = heapInUse();
-        bytes = static_cast<double>(after - before);
-        grid = nullptr;
-        LGridCellPool::reset();
-    }
-    state.counters["bytes"] = bytes;
-    state.counters["bytesPerRow"] = bytes / rows;
+    measureHeapPer(state, "bytesPerRow", [rows] { return StyledBenchClient::make(rows); });
 }
 BENCHMARK(BM_MemoryPerRowWithRowStyles)->Arg(1000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -286,23 +296,33 @@ BENCHMARK(BM_SidewaysFarJump)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecon
 constexpr int32_t kRowsPerSection = 10;
 constexpr float kSectionHeight = 30.0f + 41.0f * kRowsPerSection;
 
+// Runs `moves` (a move there and one back) on `grid` each iteration and reports the cells the
+// client was asked for per move under `perMove`; the grid is let go afterwards, before its
+// client.
+template <typename Moves>
+void runMovePairs(benchmark::State& state, const Ref<WideBenchClient>& client, Ref<LatticeGrid> grid,
+    const char* perMove, Moves moves)
+{
+    const int64_t before = client->cellsAskedFor();
+    for (auto _ : state)
+        moves(grid);
+    state.counters[perMove]
+        = static_cast<double>(client->cellsAskedFor() - before) / static_cast<double>(2 * state.iterations());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+
 // One programmatic jump nine tenths of the way down a grid of 100 and of 10,000 sections and
 // one back to the top.
 void BM_SectionFarJump(benchmark::State& state)
 {
     const auto sections = static_cast<int32_t>(state.range(0));
     auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
-    auto grid = makeGrid(client);
     const float far = kSectionHeight * static_cast<float>(sections / 10 * 9) + 100.5f;
-    const int64_t before = client->cellsAskedFor();
-    for (auto _ : state) {
+    runMovePairs(state, client, makeGrid(client), "cellsPerJump", [far](const Ref<LatticeGrid>& grid) {
         grid->setContentOffset(CGPointMake(0, far));
         grid->setContentOffset(CGPointMake(0, 0));
-    }
-    state.counters["cellsPerJump"]
-        = static_cast<double>(client->cellsAskedFor() - before) / static_cast<double>(2 * state.iterations());
-    grid = nullptr;
-    LGridCellPool::reset();
+    });
 }
 BENCHMARK(BM_SectionFarJump)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -317,9 +337,101 @@ void BM_SectionLayoutPass(benchmark::State& state)
 BENCHMARK(BM_SectionLayoutPass)
     ->Args({ 100, 0 })
     ->Args({ 10000, 0 })
+    ->Args({ 100000, 0 })
     ->Args({ 100, 1 })
     ->Args({ 10000, 1 })
+    ->Args({ 100000, 1 })
     ->Unit(benchmark::kMicrosecond);
+
+// Layout passes of a grid of 40 rows and 100 or 100,000 columns, scrolled half way across
+// (no frozen column), counting the cells asked for per pass.
+void BM_SidewaysLayoutPass(benchmark::State& state)
+{
+    const auto columns = static_cast<int32_t>(state.range(0));
+    auto client = WideBenchClient::make(columns, 1, 40);
+    auto grid = makeGrid(client);
+    grid->setContentOffset(CGPointMake(121.0f * static_cast<float>(columns / 2) + 0.5f, 0));
+    const int64_t before = client->cellsAskedFor();
+    for (auto _ : state) {
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+    }
+    state.counters["cellsPerPass"]
+        = static_cast<double>(client->cellsAskedFor() - before) / static_cast<double>(state.iterations());
+    state.counters["visibleCells"]
+        = static_cast<double>(grid->visibleRows().size() * grid->visibleColumnIndexes().size());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_SidewaysLayoutPass)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Selecting one row and deselecting it again, in the multiple-rows mode, with 100 and 100,000
+// columns.
+void BM_SelectRow(benchmark::State& state)
+{
+    const auto columns = static_cast<int32_t>(state.range(0));
+    auto client = WideBenchClient::make(columns, 1, 40);
+    auto grid = makeGrid(client);
+    grid->setSelectionMode(LGridSelectionModeMultipleRows);
+    for (auto _ : state) {
+        grid->setRowAsSelectedAnimated(LGridRowMake(3, 0), true, false);
+        grid->setRowAsSelectedAnimated(LGridRowMake(3, 0), false, false);
+    }
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_SelectRow)->Arg(100)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Scrolling one row at a time through 200 rows of which every fourth is selected (multiple-rows
+// mode), with 100 and 100,000 columns: each row coming into sight asks whether it is selected.
+void BM_ScrollStepWithSelectedRows(benchmark::State& state)
+{
+    const auto columns = static_cast<int32_t>(state.range(0));
+    auto client = WideBenchClient::make(columns, 1, 1000);
+    auto grid = makeGrid(client);
+    grid->setSelectionMode(LGridSelectionModeMultipleRows);
+    for (int32_t r = 0; r < 240; r += 4)
+        grid->setRowAsSelectedAnimated(LGridRowMake(r, 0), true, false);
+    scrollStepByStep(state, grid);
+    state.counters["selectedRows"] = static_cast<double>(grid->selectedRowList().size());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_ScrollStepWithSelectedRows)->Arg(100)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Collapsing section 0 at the top of a grid of 100 and of 10,000 sections and expanding it
+// again, each run to its end on a virtual clock (the fade, the slide and the closing relayout),
+// counting the cells asked for.
+void BM_CollapseExpandTopSection(benchmark::State& state)
+{
+    const auto sections = static_cast<int32_t>(state.range(0));
+    ScopedVirtualClock clock;
+    auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
+    runMovePairs(state, client, makeGrid(client), "cellsPerToggle", [&clock](const Ref<LatticeGrid>& grid) {
+        grid->setSectionAtIndexAsCollapsed(0, true);
+        clock.advance(1.0);
+        grid->setSectionAtIndexAsCollapsed(0, false);
+        clock.advance(1.0);
+    });
+}
+BENCHMARK(BM_CollapseExpandTopSection)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Heap held by a laid-out grid of 100 and of 100,000 sections of ten rows, per section.
+void BM_MemoryPerSection(benchmark::State& state)
+{
+    const auto sections = static_cast<int32_t>(state.range(0));
+    measureHeapPer(
+        state, "bytesPerSection", [sections] { return WideBenchClient::make(kColumns, sections, kRowsPerSection); });
+}
+BENCHMARK(BM_MemoryPerSection)->Arg(100)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Heap held by a laid-out grid of 40 rows and 100 or 100,000 columns, per column.
+void BM_MemoryPerColumn(benchmark::State& state)
+{
+    const auto columns = static_cast<int32_t>(state.range(0));
+    measureHeapPer(state, "bytesPerColumn", [columns] { return WideBenchClient::make(columns, 1, 40); });
+}
+BENCHMARK(BM_MemoryPerColumn)->Arg(100)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ---- The window's anchor after a layout pass: frozen columns scrolled sideways, and frozen
 // ---- rows over many sections scrolled to a row whose index in its section is below the

@@ -241,6 +241,7 @@ void LGridDataSourceDelegateManager::setupPropertiesForEmptyGrid()
     m_totalNumberOfSectionsInGrid = 0;
     m_totalNumberOfRowsInGrid = 0;
     m_allSections.clear();
+    m_sectionsHoldingRows.clear();
 }
 
 // Sections and cells
@@ -256,6 +257,21 @@ Ref<LGridSection> LGridDataSourceDelegateManager::sectionAtIndex(int32_t index)
     if (!section)
         section = LGridSection::initWithGridWithIndex(grid(), index);
     return section;
+}
+
+std::vector<Ref<LGridSection>> LGridDataSourceDelegateManager::sectionsHoldingRows()
+{
+    std::vector<Ref<LGridSection>> sections;
+    for (auto it = m_sectionsHoldingRows.begin(); it != m_sectionsHoldingRows.end();) {
+        auto position = static_cast<size_t>(*it);
+        if (position < m_allSections.size() && m_allSections[position]) {
+            sections.push_back(m_allSections[position]);
+            ++it;
+        } else {
+            it = m_sectionsHoldingRows.erase(it);
+        }
+    }
+    return sections;
 }
 
 Ref<LGridCell> LGridDataSourceDelegateManager::loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row)
@@ -416,8 +432,9 @@ void LGridDataSourceDelegateManager::forgetRowStyle(LGridRow row)
         m_rowStyles.erase(std::make_pair(row.section, row.index));
 }
 
+template <typename Key>
 Ref<LGridLineStyle> LGridDataSourceDelegateManager::cachedLineStyle(
-    LineStyleCache& cache, int32_t index, const std::function<Ref<LGridLineStyle>()>& ask)
+    LineStyleCache<Key>& cache, Key index, const std::function<Ref<LGridLineStyle>()>& ask)
 {
     auto owner = grid();
     auto found = cache.find(index);
@@ -442,12 +459,9 @@ Ref<LGridLineStyle> LGridDataSourceDelegateManager::gridLineStyleHorizontalAtInd
     if (index < 0 || section < 0 || sectionIsEmpty(section)
         || (section == sections - 1 && index >= numberOfRowsInSection(section) - 1))
         return LGridLineStyle::initWithWidthWithColor(0, nullptr);
-    auto positionS = static_cast<size_t>(section);
-    if (m_horizontalGridLineStylesGroupedBySection.size() <= positionS)
-        m_horizontalGridLineStylesGroupedBySection.resize(positionS + 1);
     auto delegate = this->delegate();
     auto owner = grid();
-    return cachedLineStyle(m_horizontalGridLineStylesGroupedBySection[positionS], index,
+    return cachedLineStyle(m_horizontalGridLineStylesGroupedBySection, std::make_pair(section, index),
         delegate && m_respondsToDelegateHorizontalGridLineStyleSelector ? std::function<Ref<LGridLineStyle>()>(
             [&] { return delegate->latticeGridStyleForHorizontalGridLineAtIndexInSection(owner, index, section); })
                                                                         : nullptr);
@@ -585,6 +599,7 @@ void LGridDataSourceDelegateManager::prepareForReloadFlushingStylesRefreshDataso
             if (section)
                 section->prepareForReload();
         }
+        m_sectionsHoldingRows.clear();
         m_liquidSectionHeaderTitles.clear();
         m_frozenSectionHeaderTitles.clear();
         for (auto* views : { &m_liquidSectionHeaderViews, &m_frozenSectionHeaderViews }) {
@@ -665,10 +680,8 @@ void LGridDataSourceDelegateManager::redrawColsAtIndicesForceDataSourceCheck(con
         m_colStyles.erase(column);
         owner->invalidateColumnWidths();
         if (force && isShown) {
-            for (const auto& section : m_allSections) {
-                if (section)
-                    section->removeColAtIndexRemoveFromView(column, true);
-            }
+            for (const auto& section : sectionsHoldingRows())
+                section->removeColAtIndexRemoveFromView(column, true);
         }
         for (LGridRow row : owner->visibleRows())
             reloadOrRedrawCellAtRowColIndexNumberCheckDataSource(row, column, force);
@@ -711,11 +724,11 @@ void LGridDataSourceDelegateManager::trimSectionsOfNonVisibleCells()
         return;
     auto rows = owner->visibleRows();
     auto columns = owner->visibleColumnIndexes();
-    for (const auto& section : m_allSections) {
-        if (!section)
-            continue;
+    for (const auto& section : sectionsHoldingRows()) {
         section->discardAllRowsExcept(rows);
         section->discardAllColumnsExcept(columns);
+        if (section->rowStore().empty())
+            m_sectionsHoldingRows.erase(section->index());
     }
     // Row styles are kept for the loaded rows only.
     std::erase_if(m_rowStyles, [&](const auto& entry) {
@@ -761,17 +774,10 @@ void LGridDataSourceDelegateManager::switchDraggingColWithColAtIndexWithNewOrigi
     auto owner = grid();
     if (!owner)
         return;
-    for (int32_t s = 0; s < static_cast<int32_t>(m_allSections.size()); ++s) {
-        if (m_allSections[static_cast<size_t>(s)] && !sectionIsEmpty(s))
-            m_allSections[static_cast<size_t>(s)]
-                ->switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
-                    target, originX, fromCurrentState);
+    for (const auto& section : sectionsHoldingRows()) {
+        if (!sectionIsEmpty(section->index()))
+            section->switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
+                target, originX, fromCurrentState);
     }
-    int32_t dragged = owner->draggingIndex()->column();
-    for (const auto& coord : owner->selectedCellGridCoordsPrivate()) {
-        if (coord->column() == dragged)
-            coord->mutateColumnTo(target);
-        else if (coord->column() == target)
-            coord->mutateColumnTo(dragged);
-    }
+    owner->switchSelectedColumns(owner->draggingIndex()->column(), target);
 }

@@ -54,6 +54,18 @@ public:
 
     // Sections and cells.
     Ref<LGridSection> sectionAtIndex(int32_t index);
+    // The section if it was made, without making it (sections are made when first needed: in
+    // sight, collapsed or asked about).
+    Ref<LGridSection> existingSectionAtIndex(int32_t index) const
+    {
+        return index >= 0 && static_cast<size_t>(index) < m_allSections.size()
+            ? m_allSections[static_cast<size_t>(index)]
+            : nullptr;
+    }
+    // The sections whose row store may hold rows: a section tells when its store stops being
+    // empty, and the walks over loaded cells visit these only, not every section.
+    void noteSectionHoldsRows(int32_t index) { m_sectionsHoldingRows.insert(index); }
+    std::vector<Ref<LGridSection>> sectionsHoldingRows();
     Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row);
 
     // Styles.
@@ -108,20 +120,24 @@ private:
     // Line styles other than the grid's default, by index. The default is never kept: it is
     // asked again on each request, so a grid of a million rows with default lines keeps nothing
     // per row.
-    using LineStyleCache = std::map<int32_t, Ref<LGridLineStyle>>;
+    // The horizontal lines are kept by (section, index) in one map, so that sections without
+    // lines of their own cost nothing.
+    template <typename Key> using LineStyleCache = std::map<Key, Ref<LGridLineStyle>>;
+    template <typename Key>
     Ref<LGridLineStyle> cachedLineStyle(
-        LineStyleCache& cache, int32_t index, const std::function<Ref<LGridLineStyle>()>& ask);
+        LineStyleCache<Key>& cache, Key index, const std::function<Ref<LGridLineStyle>()>& ask);
 
     int32_t m_totalNumberOfColumnsInGrid { kUnset };
     int32_t m_totalNumberOfSectionsInGrid { kUnset };
     int32_t m_totalNumberOfRowsInGrid { kUnset };
     std::vector<std::optional<int32_t>> m_numberOfRowsInASection;
     std::vector<Ref<LGridSection>> m_allSections;
+    std::set<int32_t> m_sectionsHoldingRows;
     std::map<int32_t, Ref<LGridColRowStyle>> m_colStyles;
     std::map<std::pair<int32_t, int32_t>, Ref<LGridColRowStyle>> m_rowStyles;
     std::set<int32_t> m_emptySections;
-    std::vector<LineStyleCache> m_horizontalGridLineStylesGroupedBySection;
-    LineStyleCache m_verticalGridLineStyles;
+    LineStyleCache<std::pair<int32_t, int32_t>> m_horizontalGridLineStylesGroupedBySection;
+    LineStyleCache<int32_t> m_verticalGridLineStyles;
     std::map<int32_t, Ref<LGridSectionHeaderStyle>> m_headerStyles;
     std::map<int32_t, std::string> m_liquidSectionHeaderTitles;
     std::map<int32_t, std::string> m_frozenSectionHeaderTitles;

@@ -30,8 +30,14 @@ Ref<LGridSection> LGridSection::initWithGridWithIndex(const Ref<LatticeGrid>& gr
     auto section = make<LGridSection>();
     section->m_owningGrid = grid;
     section->m_index = index;
-    section->m_header = LGridCompositeSectionHeader::initWithOwningSection(section);
     return section;
+}
+
+const Ref<LGridCompositeSectionHeader>& LGridSection::header()
+{
+    if (!m_header)
+        m_header = LGridCompositeSectionHeader::initWithOwningSection(self<LGridSection>());
+    return m_header;
 }
 
 int32_t LGridSection::numberOfCols() const
@@ -94,6 +100,10 @@ LGridSection::RowArray& LGridSection::getVisibleRowArrayAtRow(LGridRow row)
 {
     auto position = static_cast<size_t>(visibleRowIndexFromRow(row));
     if (position == m_visibleRows.size()) {
+        if (m_visibleRows.empty()) {
+            if (auto grid = owningGrid())
+                grid->dataSourceDelegateManager()->noteSectionHoldsRows(m_index);
+        }
         m_visibleRows.emplace_back();
         m_visibleRowsNeedSorted = true;
     }
@@ -200,6 +210,8 @@ void LGridSection::removeColAtIndexRemoveFromView(int32_t column, bool removeFro
 
 void LGridSection::discardAllRowsExcept(const std::vector<LGridRow>& keep)
 {
+    if (auto grid = owningGrid())
+        grid->countSectionsVisited(1);
     std::vector<LGridRow> drop;
     for (const auto& row : m_visibleRows) {
         if (row.empty() || !row.back()->gridCoord())
@@ -210,6 +222,8 @@ void LGridSection::discardAllRowsExcept(const std::vector<LGridRow>& keep)
     }
     for (LGridRow r : drop)
         removeRowRemoveFromView(r, true);
+    // Slots left empty by lookups go too, so that a section outside the window holds nothing.
+    std::erase_if(m_visibleRows, [](const RowArray& row) { return row.empty(); });
 }
 
 void LGridSection::discardAllColumnsExcept(const std::vector<int32_t>& keep)
@@ -293,7 +307,7 @@ float LGridSection::loadRowStylesAndReturnSectionHeight() const
     return expandedContentHeight();
 }
 
-LGridRowHeights& LGridSection::rowHeights()
+LGridRunningSums& LGridSection::rowHeights()
 {
     auto grid = owningGrid();
     if (!grid)
@@ -317,7 +331,7 @@ float LGridSection::rowHeightAtIndex(int32_t index)
         auto grid = owningGrid();
         return grid ? grid->measureRowHeight(LGridRowMake(index, m_index)) : 0;
     }
-    return heights.heightAt(static_cast<size_t>(index));
+    return heights.sizeAt(static_cast<size_t>(index));
 }
 
 double LGridSection::heightOfRowsBefore(int32_t index)
@@ -352,11 +366,11 @@ void LGridSection::remeasureRowAtIndex(int32_t index)
         || static_cast<size_t>(index) >= m_rowHeights.count())
         return;
     auto position = static_cast<size_t>(index);
-    float before = m_rowHeights.heightAt(position);
+    float before = m_rowHeights.sizeAt(position);
     float after = grid->measureRowHeight(LGridRowMake(index, m_index));
     if (after == before)
         return;
-    m_rowHeights.setHeightAt(position, after);
+    m_rowHeights.setSizeAt(position, after);
     grid->sectionHeightChangedBy(m_index, static_cast<double>(after) - static_cast<double>(before));
 }
 
@@ -448,7 +462,7 @@ void LGridSection::collapseWithCompletion(const std::function<void()>& completio
 {
     m_collapsed = true;
     if (auto grid = owningGrid()) {
-        grid->invalidateSectionHeights();
+        grid->sectionCollapseChanged(m_index);
         // The sections below start lower by this section's rows and slide up.
         grid->showSectionHeadersForSlideBelow(m_index, expandedContentHeight() - headerHeight());
     }
@@ -503,7 +517,7 @@ void LGridSection::expandWithCompletion(const std::function<void()>& completion)
 {
     m_collapsed = false;
     if (auto grid = owningGrid()) {
-        grid->invalidateSectionHeights();
+        grid->sectionCollapseChanged(m_index);
         // The sections below start higher by this section's rows and slide down.
         grid->showSectionHeadersForSlideBelow(m_index, headerHeight() - expandedContentHeight());
     }
@@ -534,19 +548,25 @@ void LGridSection::shiftSectionsBelowBy(float delta)
     auto grid = owningGrid();
     if (!grid)
         return;
+    // Only what the panes show moves: the headers shown (every header in sight during the slide
+    // is put in its pane before it starts) and the loaded cells of the window's sections. A
+    // header shown later is placed from the section sums, which already hold the new heights.
     auto& manager = grid->dataSourceDelegateManager();
     int32_t sections = manager->totalNumberOfSectionsInGrid();
     int32_t lastVisibleSection = grid->lastVisibleRow().section;
-    for (int32_t j = m_index + 1; j < sections; ++j) {
-        auto section = manager->sectionAtIndex(j);
-        if (!section)
+    for (int32_t j : grid->sectionsWithHeadersShown()) {
+        if (j <= m_index || j >= sections)
             continue;
-        if (section->header())
+        grid->countSectionsVisited(1);
+        if (auto section = manager->sectionAtIndex(j); section && section->header())
             section->header()->adjustYPositionOfCentreBy(delta);
-        if (j <= lastVisibleSection) {
-            for (const auto& cell : section->visibleCells())
-                cell->adjustYPositionOfCentreBy(delta);
-        }
+    }
+    for (const auto& section : manager->sectionsHoldingRows()) {
+        if (section->index() <= m_index || section->index() > lastVisibleSection)
+            continue;
+        grid->countSectionsVisited(1);
+        for (const auto& cell : section->visibleCells())
+            cell->adjustYPositionOfCentreBy(delta);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "foundation/NSObject.h"
 #include "grid/GridForward.h"
 #include "grid/LGridRow.h"
-#include "grid/LGridRowHeights.h"
+#include "grid/LGridRunningSums.h"
 
 #include <array>
 #include <functional>
@@ -85,8 +85,11 @@ public:
     void collectNumberOfUnspecifiedHeightsAndSpecifiedHeightsAndNumberOfSpecifiedHeights(
         int32_t& unspecified, float& specifiedHeight, int32_t& specified) const;
 
-    // The section's header band (two parts, one per pane that shows headers).
-    const Ref<LGridCompositeSectionHeader>& header() const { return m_header; }
+    // The section's header band (two parts, one per pane that shows headers), made when first
+    // asked for: a section out of sight holds none.
+    const Ref<LGridCompositeSectionHeader>& header();
+    // The band if it was made, without making it.
+    const Ref<LGridCompositeSectionHeader>& existingHeader() const { return m_header; }
     void setHeader(const Ref<LGridCompositeSectionHeader>& header) { m_header = header; }
     void removeSubHeaders();
     void bringElementToFront(const Ref<LGridCell>& cell);
@@ -110,8 +113,8 @@ private:
     bool m_visibleRowsNeedSorted { false };
     bool m_collapsed { false };
     Ref<LGridCompositeSectionHeader> m_header;
-    LGridRowHeights& rowHeights();
-    LGridRowHeights m_rowHeights;
+    LGridRunningSums& rowHeights();
+    LGridRunningSums m_rowHeights;
     // The grid's row-geometry generation the heights were measured for; 0 = never.
     uint64_t m_rowHeightsGeneration { 0 };
 };

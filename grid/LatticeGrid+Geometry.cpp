@@ -97,32 +97,50 @@ uint64_t LatticeGrid::rowHeightsGeneration()
     return m_rowHeightsGeneration;
 }
 
-LGridRowHeights& LatticeGrid::sectionHeights()
+LGridRunningSums& LatticeGrid::sectionHeights()
 {
     uint64_t generation = rowHeightsGeneration();
     auto& manager = m_dataSourceDelegateManager;
     auto sections = static_cast<size_t>(std::max(manager->totalNumberOfSectionsInGrid(), 0));
-    if (m_sectionHeightsValid && m_sectionHeightsGeneration == generation && m_sectionHeights.count() == sections)
-        return m_sectionHeights;
-    std::vector<float> heights(sections, 0.0f);
     double expanded = 0;
-    for (size_t s = 0; s < sections; ++s) {
-        auto index = static_cast<int32_t>(s);
-        auto section = manager->sectionAtIndex(index);
-        if (!section)
-            continue;
-        float header = headerHeightOfSection(index);
-        float full = header
-            + static_cast<float>(
-                section->heightOfAllRowsMeasuredFor(generation, manager->numberOfRowsInSection(index)));
-        expanded += full;
-        heights[s] = section->isCollapsed() ? header : full;
+    bool built = keepSizes(
+        m_sectionHeights, m_sectionHeightsValid, m_sectionHeightsGeneration == generation, sections, [&](size_t s) {
+            auto index = static_cast<int32_t>(s);
+            int32_t rows = manager->numberOfRowsInSection(index);
+            float header = headerHeightOfSection(index);
+            // A section not made yet (never in sight nor collapsed) is measured without being
+            // made: its rows are summed and not kept.
+            auto section = manager->existingSectionAtIndex(index);
+            double rowsHeight = 0;
+            if (section) {
+                rowsHeight = section->heightOfAllRowsMeasuredFor(generation, rows);
+            } else {
+                for (int32_t i = 0; i < rows; ++i)
+                    rowsHeight += measureRowHeight(LGridRowMake(i, index));
+            }
+            float full = header + static_cast<float>(rowsHeight);
+            expanded += full;
+            return section && section->isCollapsed() ? header : full;
+        });
+    if (built) {
+        countSectionsVisited(sections);
+        m_expandedSectionsHeight = expanded;
+        m_sectionHeightsGeneration = generation;
     }
-    m_sectionHeights.assign(heights);
-    m_expandedSectionsHeight = expanded;
-    m_sectionHeightsGeneration = generation;
-    m_sectionHeightsValid = true;
     return m_sectionHeights;
+}
+
+bool LatticeGrid::keepSizes(LGridRunningSums& sums, bool& valid, bool inputsUnchanged, size_t count,
+    const std::function<float(size_t)>& measure)
+{
+    if (valid && inputsUnchanged && sums.count() == count)
+        return false;
+    std::vector<float> sizes(count);
+    for (size_t i = 0; i < count; ++i)
+        sizes[i] = measure(i);
+    sums.assign(sizes);
+    valid = true;
+    return true;
 }
 
 void LatticeGrid::sectionHeightChangedBy(int32_t section, double delta)
@@ -135,9 +153,21 @@ void LatticeGrid::sectionHeightChangedBy(int32_t section, double delta)
     m_expandedSectionsHeight += delta;
     if (!object->isCollapsed()) {
         auto index = static_cast<size_t>(section);
-        m_sectionHeights.setHeightAt(
-            index, static_cast<float>(static_cast<double>(m_sectionHeights.heightAt(index)) + delta));
+        m_sectionHeights.setSizeAt(
+            index, static_cast<float>(static_cast<double>(m_sectionHeights.sizeAt(index)) + delta));
     }
+}
+
+void LatticeGrid::sectionCollapseChanged(int32_t section)
+{
+    if (!m_sectionHeightsValid || section < 0 || static_cast<size_t>(section) >= m_sectionHeights.count())
+        return;
+    auto object = m_dataSourceDelegateManager->sectionAtIndex(section);
+    if (!object)
+        return;
+    float header = headerHeightOfSection(section);
+    float height = object->isCollapsed() ? header : header + static_cast<float>(object->heightOfAllRows());
+    m_sectionHeights.setSizeAt(static_cast<size_t>(section), height);
 }
 
 double LatticeGrid::topOfSection(int32_t section)
@@ -197,21 +227,15 @@ LGridRow LatticeGrid::rowAtContentY(float y)
     return LGridRowMake(-1, -1);
 }
 
-LGridRowHeights& LatticeGrid::columnWidths()
+LGridRunningSums& LatticeGrid::columnWidths()
 {
     auto columns = static_cast<size_t>(std::max(m_dataSourceDelegateManager->totalNumberOfColumnsInGrid(), 0));
-    ColumnWidthInputs now { m_defaultColumnStyle.get(),
-        m_defaultColumnStyle ? m_defaultColumnStyle->size() : std::nullopt,
+    ColumnWidthInputs now { m_defaultColumnStyle ? m_defaultColumnStyle->size() : std::nullopt,
         m_defaultColumnStyle ? m_defaultColumnStyle->minimumSize() : std::nullopt, m_defaultGridLineStyle.get(),
         m_defaultGridLineStyle ? m_defaultGridLineStyle->width() : 0 };
-    if (m_columnWidthsValid && m_columnWidths.count() == columns && now == m_columnWidthInputs)
-        return m_columnWidths;
-    std::vector<float> widths(columns);
-    for (size_t c = 0; c < columns; ++c)
-        widths[c] = colStyleSizeForColIndex(static_cast<int32_t>(c));
-    m_columnWidths.assign(widths);
-    m_columnWidthInputs = now;
-    m_columnWidthsValid = true;
+    if (keepSizes(m_columnWidths, m_columnWidthsValid, now == m_columnWidthInputs, columns,
+            [&](size_t c) { return colStyleSizeForColIndex(static_cast<int32_t>(c)); }))
+        m_columnWidthInputs = now;
     return m_columnWidths;
 }
 
@@ -233,7 +257,6 @@ void LatticeGrid::recalculateContentSize()
     if (deferredLayout())
         return;
     m_dataSourceDelegateManager->assertDataSourceExists();
-    invalidateColumnWidths();
     auto width = static_cast<float>(columnWidths().total());
     sectionHeights();
     auto height = static_cast<float>(m_expandedSectionsHeight);
@@ -360,9 +383,7 @@ float LatticeGrid::xPosOfCell(const Ref<LGridCell>& cell)
         if (auto placed = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(reference, row))
             x += placed->frame().origin.x;
     }
-    for (int32_t c = reference; c < column; ++c)
-        x += colStyleSizeForColIndex(c);
-    return x;
+    return x + static_cast<float>(widthOfColumnsBefore(column) - widthOfColumnsBefore(reference));
 }
 
 float LatticeGrid::yPosOfCell(const Ref<LGridCell>& cell)

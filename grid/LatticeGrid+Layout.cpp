@@ -80,8 +80,9 @@ void LatticeGrid::reloadInternal(bool internal)
     validateFrozenColumnsAndRows();
     if (!internal && !m_aSectionIsCollapsing)
         m_numberOfSectionsCollapsed = m_dataSourceDelegateManager->numberOfCollapsedSections();
-    // Every reload measures the sections once; between reloads their sums follow changes.
-    invalidateSectionHeights();
+    // The section sums are rebuilt only when the data is asked again (the manager drops them
+    // then) or the row geometry changed; a layout pass keeps them, as they follow every change
+    // in between.
     updateDatasourceCounts(false);
     for (const auto& content : layerContents())
         content->prepareForReload();

@@ -681,12 +681,7 @@ void LatticeGrid::exchangeIndexesOfDraggingRowWithRow(LGridRow staticRow)
 
 void LatticeGrid::updateSelectedCellGridCoordsForRowSwitchingWithRow(LGridRow a, LGridRow b)
 {
-    for (const auto& coord : m_selectedGridCoords) {
-        if (coord->row() == a)
-            coord->mutateRowTo(b);
-        else if (coord->row() == b)
-            coord->mutateRowTo(a);
-    }
+    m_selection.switchRows(a, b);
 }
 
 // Switching columns

@@ -147,12 +147,11 @@ bool LatticeGrid::colResizeStartWithTouches(const float touches[2])
         delegate->latticeGridWillBeginResizingColumnAtIndex(protectedThis, column);
 
     // A snapshot of the content without section headers, cropped to the column.
-    int32_t sections = m_dataSourceDelegateManager->totalNumberOfSectionsInGrid();
     auto setHeadersHidden = [&](bool hidden) {
-        for (int32_t s = 0; s < sections; ++s) {
-            auto section = m_dataSourceDelegateManager->sectionAtIndex(s);
-            if (section && section->header())
-                section->header()->setHidden(hidden);
+        for (int32_t s : m_sectionsWithHeadersShown) {
+            auto section = m_dataSourceDelegateManager->existingSectionAtIndex(s);
+            if (section && section->existingHeader())
+                section->existingHeader()->setHidden(hidden);
         }
     };
     setHeadersHidden(true);
@@ -242,6 +241,7 @@ void LatticeGrid::colResizeEndWithTouches(const float touches[2])
     auto setWidth = [&](int32_t index, float width) {
         if (auto style = m_dataSourceDelegateManager->styleOfCellAtColAddToDictionary(index, true))
             style->setSize(width);
+        invalidateColumnWidths();
     };
     if (c == 0) {
         newWidth = touches[1];

@@ -265,9 +265,10 @@ void LatticeGrid::showFrozenShade(bool show)
         show = contentOffset().x > 0;
     auto& manager = m_dataSourceDelegateManager;
     int32_t sections = manager->totalNumberOfSectionsInGrid();
+    // Only headers already made can show a shadow; sections out of sight are not made for it.
     for (int32_t i = 0; i < sections; ++i) {
-        if (auto section = manager->sectionAtIndex(i))
-            section->header()->setShowShadow(show);
+        if (auto section = manager->existingSectionAtIndex(i); section && section->existingHeader())
+            section->existingHeader()->setShowShadow(show);
     }
 }
 

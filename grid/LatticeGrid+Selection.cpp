@@ -9,6 +9,7 @@
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
+#include "grid/LGridSection.h"
 #include "grid/LatticeGridLog.h"
 #include "grid/NSValue+LGridRow.h"
 
@@ -16,43 +17,39 @@
 
 void LatticeGrid::recordGridCoordAsSelected(const Ref<LGridCoord>& coord, bool selected)
 {
-    if (!coord)
-        return;
-    auto same = [&](const Ref<LGridCoord>& c) { return c->isEqual(coord.get()); };
-    std::erase_if(m_selectedGridCoords, same);
-    if (selected)
-        m_selectedGridCoords.push_back(coord->copy());
+    if (coord)
+        m_selection.recordCell({ coord->column(), coord->row() }, selected);
 }
 
 Ref<LGridCoord> LatticeGrid::selectedGridCoord() const
 {
-    return m_selectedGridCoords.empty() ? nullptr : m_selectedGridCoords.back();
+    auto last = m_selection.last();
+    return last ? LGridCoord::initWithColumnWithRow(last->column, last->row) : nullptr;
 }
 
 bool LatticeGrid::isCoordSelected(const Ref<LGridCoord>& coord) const
 {
-    return coord
-        && std::any_of(m_selectedGridCoords.begin(), m_selectedGridCoords.end(),
-            [&](const Ref<LGridCoord>& c) { return c->isEqual(coord.get()); });
+    return coord && m_selection.containsCell({ coord->column(), coord->row() });
 }
 
 bool LatticeGrid::isRowSelected(LGridRow row) const
 {
     if (m_selectionMode == LGridSelectionModeSingleCell || m_selectionMode == LGridSelectionModeMultipleCells)
         return false;
-    return std::any_of(m_selectedGridCoords.begin(), m_selectedGridCoords.end(),
-        [&](const Ref<LGridCoord>& c) { return c->hasRow(row); });
+    return m_selection.containsRow(row);
+}
+
+std::vector<Ref<LGridCoord>> LatticeGrid::selectedCellGridCoords() const
+{
+    std::vector<Ref<LGridCoord>> coords;
+    for (const auto& cell : m_selection.cells())
+        coords.push_back(LGridCoord::initWithColumnWithRow(cell.column, cell.row));
+    return coords;
 }
 
 std::vector<LGridRow> LatticeGrid::selectedRowList() const
 {
-    std::vector<LGridRow> rows;
-    for (const auto& coord : m_selectedGridCoords) {
-        LGridRow row = coord->row();
-        if (std::none_of(rows.begin(), rows.end(), [&](LGridRow r) { return LGridRowEqualToRow(r, row); }))
-            rows.push_back(row);
-    }
-    return rows;
+    return m_selection.rows();
 }
 
 Value LatticeGrid::selectedRows() const
@@ -110,15 +107,15 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
         if (!selected && delegate->respondsToSelector("latticeGrid:willDeselectRow:"))
             delegate->latticeGridWillDeselectRow(protectedThis, row);
     }
-    int32_t columns = m_dataSourceDelegateManager->totalNumberOfColumnsInGrid();
-    for (int32_t column = 0; column < columns; ++column) {
-        if (auto cell = visibleCellAtColAndRowPrivate(column, row, true))
-            cell->setSelectedAnimatedNeedsDelegateCallBacksFor(selected, animated, 2);
-        else
-            recordGridCoordAsSelected(LGridCoord::initWithColumnWithRow(column, row), selected);
-    }
+    // The row's loaded cells take the look; the row is recorded as one entry, which replaces
+    // what the cells record of themselves. A deselected row leaves the record first, so the
+    // cells going back to normal do not split it into its other columns one by one.
     if (!selected)
         clearRowFromRecordedSelectedGridCoords(row);
+    for (const auto& cell : loadedCellsOfRow(row))
+        cell->setSelectedAnimatedNeedsDelegateCallBacksFor(selected, animated, 2);
+    if (selected)
+        m_selection.recordRow(row, m_dataSourceDelegateManager->totalNumberOfColumnsInGrid());
     delegate = this->delegate();
     if (level != 2 && delegate) {
         if (selected && delegate->respondsToSelector("latticeGrid:didSelectRow:"))
@@ -179,21 +176,33 @@ void LatticeGrid::clearAllSelectedCellsWithAnimationWithDelegateCallbacksForQueu
         }
         return;
     }
-    auto coords = m_selectedGridCoords;
-    for (const auto& coord : coords) {
-        if (auto cell = visibleCellAtCoord(coord))
-            cell->setSelectedAnimatedNeedsDelegateCallBacksFor(false, animated, level);
+    // Only loaded cells show the selection: those of the recorded rows that are selected. The
+    // record is emptied first, so deselecting a cell of a selected row does not split the row.
+    std::vector<Ref<LGridCell>> selectedCells;
+    for (LGridRow row : m_selection.rows()) {
+        for (const auto& cell : loadedCellsOfRow(row)) {
+            if (isCoordSelected(cell->gridCoord()))
+                selectedCells.push_back(cell);
+        }
     }
-    m_selectedGridCoords.clear();
+    m_selection.clear();
+    for (const auto& cell : selectedCells)
+        cell->setSelectedAnimatedNeedsDelegateCallBacksFor(false, animated, level);
 }
 
 void LatticeGrid::clearRowFromRecordedSelectedGridCoords(LGridRow row)
 {
-    auto coords = m_selectedGridCoords;
-    for (const auto& coord : coords) {
-        if (coord->hasRow(row))
-            recordGridCoordAsSelected(coord, false);
-    }
+    m_selection.removeRow(row);
+}
+
+std::vector<Ref<LGridCell>> LatticeGrid::loadedCellsOfRow(LGridRow row)
+{
+    if (row.section < 0 || row.section >= m_dataSourceDelegateManager->totalNumberOfSectionsInGrid()
+        || sectionAtIndexIsCollapsed(static_cast<uint32_t>(row.section)))
+        return {};
+    auto section = m_dataSourceDelegateManager->sectionAtIndex(row.section);
+    auto* cells = section ? section->getRow(row) : nullptr;
+    return cells ? *cells : std::vector<Ref<LGridCell>> {};
 }
 
 void LatticeGrid::handleSelectionEventOnCell(const Ref<LGridCell>& cell)

@@ -383,7 +383,8 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
 bool LatticeGrid::sectionAtIndexIsCollapsed(uint32_t index)
 {
     assertSectionIndexValid(index);
-    auto section = m_dataSourceDelegateManager->sectionAtIndex(static_cast<int32_t>(index));
+    // A section not made yet has never been collapsed.
+    auto section = m_dataSourceDelegateManager->existingSectionAtIndex(static_cast<int32_t>(index));
     return section && section->isCollapsed();
 }
 

@@ -3,7 +3,8 @@
 #include "foundation/Value.h"
 #include "grid/GridForward.h"
 #include "grid/LGridRow.h"
-#include "grid/LGridRowHeights.h"
+#include "grid/LGridRunningSums.h"
+#include "grid/LGridSelectionRecord.h"
 #include "uikit/UIScrollView.h"
 
 class UITapGestureRecognizer;
@@ -312,14 +313,16 @@ public:
     const Ref<LGridBlockQueue>& delayUntilReloadQueue() const { return m_delayUntilReloadQueue; }
 
     // Selection. The record holds the selected coordinates, the most recent last; a selected
-    // row is recorded as one coordinate per column. Callback levels: 0 asks the should-callback
-    // and sends will and did, 1 sends will and did, 2 sends nothing.
+    // row is recorded as one entry standing for each of its columns. Callback levels: 0 asks
+    // the should-callback and sends will and did, 1 sends will and did, 2 sends nothing.
     void recordGridCoordAsSelected(const Ref<LGridCoord>& coord, bool selected);
     Ref<LGridCoord> selectedGridCoord() const;
     bool isCoordSelected(const Ref<LGridCoord>& coord) const;
     bool isRowSelected(LGridRow row) const;
-    std::vector<Ref<LGridCoord>> selectedCellGridCoords() const { return m_selectedGridCoords; }
-    const std::vector<Ref<LGridCoord>>& selectedCellGridCoordsPrivate() const { return m_selectedGridCoords; }
+    // Every selected coordinate (a selected row's one per column), in record order.
+    std::vector<Ref<LGridCoord>> selectedCellGridCoords() const;
+    // The recorded cells of column a move to column b and those of b to a (a column dragged).
+    void switchSelectedColumns(int32_t a, int32_t b) { m_selection.switchColumns(a, b); }
     std::vector<LGridRow> selectedRowList() const;
     // The rows as boxed values, each once, in the order of their first recorded coordinate.
     Value selectedRows() const;
@@ -342,6 +345,8 @@ public:
         clearAllSelectedCellsWithAnimationWithDelegateCallbacksForQueueIfInvalid(animated, 1, true);
     }
     void clearRowFromRecordedSelectedGridCoords(LGridRow row);
+    // The cells of `row` that are loaded (none when its section is collapsed), in column order.
+    std::vector<Ref<LGridCell>> loadedCellsOfRow(LGridRow row);
     void handleSelectionEventOnCell(const Ref<LGridCell>& cell);
     void handleEditEventOnCell(const Ref<LGridCell>& cell);
     void cancelEditing();
@@ -553,19 +558,30 @@ public:
         invalidateSectionHeights();
     }
     // The heights of the sections (header, and rows unless collapsed) in running sums, built
-    // from the sections when first needed after `invalidateSectionHeights` (every reload calls
-    // it, and so does a collapse or expansion) or after the row geometry changed. A section
-    // whose row was measured again passes the difference on with `sectionHeightChangedBy`.
+    // from the sections when first needed after `invalidateSectionHeights` (the data asked
+    // again) or after the row geometry changed. A section whose row was measured again passes
+    // the difference on with `sectionHeightChangedBy`, and a collapse or expansion its new
+    // height with `sectionCollapseChanged`.
     void invalidateSectionHeights() { m_sectionHeightsValid = false; }
+    // How many sections the walks over sections have visited (each section measured for the
+    // section sums, trimmed of loaded cells or slid below a collapse): tests check that a pass
+    // visits the sections it shows, not every section.
+    void countSectionsVisited(size_t sections) { m_sectionsVisited += sections; }
+    uint64_t sectionsVisitedForTesting() const { return m_sectionsVisited; }
+    // The sections whose headers the panes show, ascending.
+    const std::vector<int32_t>& sectionsWithHeadersShown() const { return m_sectionsWithHeadersShown; }
     void sectionHeightChangedBy(int32_t section, double delta);
+    // A section collapsed or expanded: its entry in the section sums becomes its header's height
+    // or its full height.
+    void sectionCollapseChanged(int32_t section);
     // The content y of the top of a section's header band (0 to the number of sections).
     double topOfSection(int32_t section);
     // The section whose band (header and rows) holds content y `y`; the first for a y above the
     // first, the last for a y past the end; -1 without sections.
     int32_t sectionAtContentY(double y);
     // The widths of the columns (with their half grid lines) in running sums, built when first
-    // needed after `invalidateColumnWidths` (content size recalculated, column styles flushed,
-    // exchanged or asked again).
+    // needed after `invalidateColumnWidths` (column styles flushed, exchanged, asked again or
+    // resized) or after the default column style or grid line changed.
     void invalidateColumnWidths() { m_columnWidthsValid = false; }
     double widthOfColumnsBefore(int32_t column);
     // The column whose span holds content x `x` (the first or the last outside them).
@@ -626,18 +642,22 @@ private:
     };
     RowHeightInputs m_rowHeightInputs;
     uint64_t m_rowHeightsGeneration { 1 };
-    LGridRowHeights& sectionHeights();
-    LGridRowHeights& columnWidths();
+    LGridRunningSums& sectionHeights();
+    LGridRunningSums& columnWidths();
+    // The one routine behind both: builds `sums` from `count` measured sizes unless they are
+    // valid, measured for inputs that have not changed, and `count` long. True when it built.
+    static bool keepSizes(LGridRunningSums& sums, bool& valid, bool inputsUnchanged, size_t count,
+        const std::function<float(size_t)>& measure);
     // The sections whose headers the panes show, ascending.
     std::vector<int32_t> m_sectionsWithHeadersShown;
-    LGridRowHeights m_sectionHeights;
+    LGridRunningSums m_sectionHeights;
     bool m_sectionHeightsValid { false };
+    uint64_t m_sectionsVisited { 0 };
     uint64_t m_sectionHeightsGeneration { 0 };
     // The sum of the sections' heights with every section expanded.
     double m_expandedSectionsHeight { 0 };
     // What every column width depends on besides the column's own style.
     struct ColumnWidthInputs {
-        const void* style { nullptr };
         std::optional<float> size;
         std::optional<float> minimum;
         const void* line { nullptr };
@@ -645,11 +665,11 @@ private:
         bool operator==(const ColumnWidthInputs&) const = default;
     };
     ColumnWidthInputs m_columnWidthInputs;
-    LGridRowHeights m_columnWidths;
+    LGridRunningSums m_columnWidths;
     bool m_columnWidthsValid { false };
     bool m_userSetDefaultColStyle { false };
     bool m_userSetDefaultRowStyle { false };
-    std::vector<Ref<LGridCoord>> m_selectedGridCoords;
+    LGridSelectionRecord m_selection;
     bool m_holdToReorderEnabled { false };
     bool m_reordering { false };
     bool m_currentlyDragging { false };

@@ -2,6 +2,7 @@
 
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
+#include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
 
 TEST_F(LatticeGridTest, ColumnsWithoutSizesStretchToFillTheView)
@@ -102,4 +103,171 @@ TEST_F(LatticeGridTest, PanesHoldBorderSegmentsAndSectionHeaders)
     auto bottom = grid->liquidLayer()->content()->borders()[0];
     EXPECT_FLOAT_EQ(bottom->frame().origin.y, grid->contentSize().height - 1.5f);
     EXPECT_FLOAT_EQ(bottom->frame().size.height, 1.5f);
+}
+
+// Passes visit the sections they show, not every section: the section sums are kept between
+// reloads and follow each change (a layout pass does not measure the sections again, a collapse
+// changes its own section's entry), and the walks over loaded cells and over the sections
+// below a collapse take the sections holding cells or showing headers. 400 sections of three
+// rows; jumps down the grid first make section objects all along it.
+TEST_F(LatticeGridTest, PassesVisitTheSectionsTheyShowNotEverySection)
+{
+    constexpr int32_t kSections = 400;
+    auto client = FakeGridClient::make(3, std::vector<int32_t>(kSections, 3));
+    client->dequeues = true;
+    auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+    grid->layoutIfNeeded();
+    for (int32_t s = 0; s < kSections; s += 8)
+        grid->setContentOffset(CGPointMake(0, static_cast<float>(grid->topOfSection(s))));
+    grid->setContentOffset(CGPointMake(0, 0));
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    auto jumpTo = [&](int32_t section) {
+        return [&grid, section] {
+            grid->setContentOffset(CGPointMake(0, static_cast<float>(grid->topOfSection(section))));
+        };
+    };
+    const Step steps[] = {
+        { "a layout pass",
+            [&] {
+                grid->setNeedsLayout();
+                grid->layoutIfNeeded();
+            } },
+        { "a scroll step", [&] { grid->setContentOffset(CGPointMake(0, 41)); } },
+        { "a far jump down", jumpTo(300) },
+        { "a layout pass there",
+            [&] {
+                grid->setNeedsLayout();
+                grid->layoutIfNeeded();
+            } },
+        { "a far jump back", jumpTo(0) },
+        { "collapsing section 1",
+            [&] {
+                grid->setSectionAtIndexAsCollapsed(1, true);
+                m_clock.advance(1);
+            } },
+        { "expanding it",
+            [&] {
+                grid->setSectionAtIndexAsCollapsed(1, false);
+                m_clock.advance(1);
+            } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        uint64_t before = grid->sectionsVisitedForTesting();
+        step.act();
+        EXPECT_LE(grid->sectionsVisitedForTesting() - before, 24u);
+    }
+    // The sums still place every section where its neighbours put it.
+    grid->setContentOffset(CGPointMake(0, static_cast<float>(grid->topOfSection(200))));
+    auto cell = grid->visibleCellAtColAndRow(0, row(0, 200));
+    ASSERT_TRUE(cell);
+    EXPECT_FLOAT_EQ(cell->frame().origin.y,
+        static_cast<float>(grid->topOfSection(200))
+            + grid->dataSourceDelegateManager()->sectionHeaderStyleAtIndex(200)->height());
+}
+
+// The column sums are cleared when the column styles change (asked again, or exchanged by a
+// dragged column), and a re-measured row passes its change on to its section's sum (its style
+// asked again, or exchanged by a row dragged across a section boundary): a far jump afterwards
+// places the cells by the new sizes. Ten sections of 20 rows and 40 columns of 100 x 40 points
+// with 1-point lines; one column or row becomes 300 points, 200 or 260 more than before.
+TEST_F(LatticeGridTest, AFarJumpAfterSizesChangePlacesCellsByTheNewSizes)
+{
+    using Change = std::function<void(const Ref<LatticeGrid>&, const Ref<FakeGridClient>&)>;
+    struct Case {
+        const char* name;
+        bool columns;
+        Change change;
+        // How much lower section 1 and section 7 start than before the change.
+        float sectionOneShift;
+        float sectionSevenShift;
+    };
+    auto tallRow = [](LGridRow tall) {
+        return [tall](int32_t i, int32_t s) {
+            return i == tall.index && s == tall.section ? LGridColRowStyle::styleWithSizeWithCellStyle(300.0f, nullptr)
+                                                        : nullptr;
+        };
+    };
+    const Case cases[] = {
+        { "a column's style asked again", true,
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                client->colStyle = [](int32_t c) {
+                    return c == 1 ? LGridColRowStyle::styleWithSizeWithCellStyle(300.0f, nullptr) : nullptr;
+                };
+                grid->redrawColsAtIndices(Value::array({ Value(1) }));
+            },
+            0, 0 },
+        { "a wide column dragged over a narrow one", true,
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                client->colStyle = [](int32_t c) {
+                    return c == 0 ? LGridColRowStyle::styleWithSizeWithCellStyle(300.0f, nullptr) : nullptr;
+                };
+                grid->redrawColsAtIndices(Value::array({ Value(0) }));
+                grid->setNeedsLayout();
+                grid->layoutIfNeeded();
+                grid->dataSourceDelegateManager()->switchColStyleAtIndexWithColStyleAtIndex(0, 1);
+                // The client's model follows the dragged column.
+                client->colStyle = [](int32_t c) {
+                    return c == 1 ? LGridColRowStyle::styleWithSizeWithCellStyle(300.0f, nullptr) : nullptr;
+                };
+            },
+            0, 0 },
+        { "a row's style asked again", false,
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                client->rowStyle = tallRow(row(1, 0));
+                grid->redrawRows(Value::array({ NSValue_LGridRow::valueWithRow(row(1, 0)) }));
+            },
+            260, 260 },
+        { "a tall row dragged across a section boundary", false,
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                grid->setContentOffset(CGPointMake(0, static_cast<float>(grid->topOfSection(1)) - 100));
+                client->rowStyle = tallRow(row(19, 0));
+                grid->redrawRows(Value::array({ NSValue_LGridRow::valueWithRow(row(19, 0)) }));
+                grid->dataSourceDelegateManager()->exchangeRowStyleAtRowWithRowStyleAtRow(row(19, 0), row(0, 1));
+            },
+            0, 260 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(40, std::vector<int32_t>(10, 20));
+        client->implemented.insert("latticeGrid:styleForRowAtIndex:inSection:");
+        client->implemented.insert("latticeGrid:styleForColAtIndex:");
+        client->dequeues = true;
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->layoutIfNeeded();
+        float header = grid->dataSourceDelegateManager()->sectionHeaderStyleAtIndex(0)->height();
+        c.change(grid, client);
+        if (c.columns) {
+            float x = 1.5f + 100.5f + 101.0f * 29 + 200;
+            grid->setContentOffset(CGPointMake(x, 0));
+            auto cell = grid->visibleCellAtColAndRow(30, row(0, 0));
+            ASSERT_TRUE(cell);
+            EXPECT_FLOAT_EQ(cell->frame().origin.x, x);
+            // And back, with a layout pass: the wide column is column 1 (column 0 is 100.5 points
+            // with the border's half line, 1.5 from the edge).
+            grid->setContentOffset(CGPointMake(0, 0));
+            grid->setNeedsLayout();
+            grid->layoutIfNeeded();
+            auto back = grid->visibleCellAtColAndRow(1, row(0, 0));
+            ASSERT_TRUE(back);
+            EXPECT_FLOAT_EQ(back->frame().origin.x, 102);
+            EXPECT_FLOAT_EQ(back->frame().size.width, 301);
+            continue;
+        }
+        for (auto [section, shift] : { std::pair(7, c.sectionSevenShift), std::pair(1, c.sectionOneShift) }) {
+            SCOPED_TRACE(section);
+            float y
+                = 1.5f + static_cast<float>(section + 1) * header + 41.0f * 20 * static_cast<float>(section) + shift;
+            grid->setContentOffset(CGPointMake(0, y - header));
+            auto cell = grid->visibleCellAtColAndRow(0, row(0, section));
+            ASSERT_TRUE(cell);
+            EXPECT_FLOAT_EQ(cell->frame().origin.y, y);
+        }
+    }
 }

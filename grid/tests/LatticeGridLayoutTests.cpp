@@ -1,7 +1,7 @@
 #include "grid/LatticeGrid.h"
 
 #include "grid/LGridLayer.h"
-#include "grid/LGridRowHeights.h"
+#include "grid/LGridRunningSums.h"
 #include "grid/LGridSection.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/LogCapture.h"
@@ -279,14 +279,14 @@ TEST_F(LatticeGridTest, ALayoutPassMeasuresOnlyTheRowsItShows)
     for (int32_t step = 1; step <= 20; ++step)
         grid->setContentOffset(CGPointMake(0, 41.0f * step));
     client->calls.clear();
-    uint64_t queries = LGridRowHeights::queriesForTesting();
+    uint64_t built = LGridRunningSums::entriesBuiltForTesting();
 
     grid->setNeedsLayout();
     grid->layoutIfNeeded();
     EXPECT_LE(client->callsStartingWith("hLine").size(), 200u);
     EXPECT_LE(client->callsStartingWith("rowStyle").size(), 20u);
-    // Nor are the kept heights walked: the pass asks about the rows around the window only.
-    EXPECT_LE(LGridRowHeights::queriesForTesting() - queries, 200u);
+    // Nor are the kept heights measured again: the pass builds no run of sums.
+    EXPECT_EQ(LGridRunningSums::entriesBuiltForTesting() - built, 0u);
     EXPECT_EQ(grid->visibleRows().front(), row(19, 0));
     EXPECT_FLOAT_EQ(grid->visibleCellAtColAndRow(0, row(20, 0))->frame().origin.y, 1.5f + 41.0f * 20);
     EXPECT_FLOAT_EQ(grid->contentSize().height, 1000 * 41 - 0.5f + 3);
@@ -648,13 +648,19 @@ TEST_F(LatticeGridHeaderTest, SectionHeadersOutOfSightOrUnchangedCostNoViewWork)
 
     for (auto& [section, view] : views)
         view->moves = 0;
+    // A header already in its pane is not inserted again: the pane's views keep their order,
+    // even with a header brought in front of the cells (as a collapsing section's is).
+    liquidHeader(0)->bringToFront();
+    auto order = grid->liquidLayer()->content()->subviews();
     for (int pass = 0; pass < 2; ++pass) {
         grid->setNeedsLayout();
         grid->layoutIfNeeded();
     }
     for (auto& [section, view] : views)
         EXPECT_EQ(view->moves, 0) << "section " << section;
+    EXPECT_TRUE(grid->liquidLayer()->content()->subviews() == order);
     EXPECT_TRUE(inPane(0));
+    ASSERT_TRUE(inPane(1));
     ASSERT_TRUE(liquidHeader(1));
     EXPECT_FLOAT_EQ(static_cast<float>(liquidHeader(1)->frame().origin.y), 1.5f + 153);
 

@@ -131,6 +131,48 @@ TEST_F(LatticeGridTest, ARowSelectedPartlyOutOfViewIsRecordedAndShowsWhenScrolle
     EXPECT_FALSE(far->selected());
 }
 
+TEST_F(LatticeGridTest, ASelectedRowStandsForEachColumnUntilOneOfItsCellsIsDeselected)
+{
+    auto client = FakeGridClient::make(6, { 4 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, 250, 300));
+    grid->setSelectionMode(LGridSelectionModeMultipleRows);
+    grid->layoutIfNeeded();
+    grid->setRowAsSelectedAnimated(row(1, 0), true, false);
+    grid->setRowAsSelectedAnimated(row(3, 0), true, false);
+    struct Query {
+        int32_t column;
+        int32_t index;
+        bool selected;
+    };
+    const Query selected[] = { { 0, 1, true }, { 5, 1, true }, { 6, 1, false }, { 2, 2, false }, { 4, 3, true } };
+    for (const Query& q : selected) {
+        SCOPED_TRACE(testing::Message() << q.column << "," << q.index);
+        EXPECT_EQ(grid->isCoordSelected(LGridCoord::initWithColumnWithRow(q.column, row(q.index, 0))), q.selected);
+    }
+    ASSERT_TRUE(grid->selectedGridCoord());
+    EXPECT_EQ(std::pair(grid->selectedGridCoord()->column(), grid->selectedGridCoord()->rowIndex()), std::pair(5, 3))
+        << "the last column of the row selected last";
+
+    // One cell of row 1 deselected on its own: the row's other columns stay recorded, in order.
+    grid->visibleCellAtColAndRow(0, row(1, 0))->setSelectedAnimatedNeedsDelegateCallBacksFor(false, false, 2);
+    Coords expected = rowOf(1, 6);
+    expected.erase(expected.begin());
+    Coords rest = rowOf(3, 6);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(recordOf(grid), expected);
+    EXPECT_TRUE(grid->isRowSelected(row(1, 0)));
+    EXPECT_EQ(asPairs(grid->selectedRowList()), (std::vector<std::pair<int32_t, int32_t>> { { 1, 0 }, { 3, 0 } }));
+
+    // Rows trading places take their records along; deselecting a row takes out all of it.
+    grid->updateSelectedCellGridCoordsForRowSwitchingWithRow(row(1, 0), row(2, 0));
+    EXPECT_FALSE(grid->isCoordSelected(LGridCoord::initWithColumnWithRow(1, row(1, 0))));
+    EXPECT_TRUE(grid->isCoordSelected(LGridCoord::initWithColumnWithRow(1, row(2, 0))));
+    EXPECT_FALSE(grid->isCoordSelected(LGridCoord::initWithColumnWithRow(0, row(2, 0))));
+    grid->setRowAsSelectedAnimated(row(2, 0), false, false);
+    EXPECT_EQ(recordOf(grid), rowOf(3, 6));
+}
+
 TEST_F(LatticeGridTest, SelectedRowsSkipEntriesThatAreNotRowsAndWaitForADataSource)
 {
     auto client = FakeGridClient::make(3, { 4 });

@@ -1,51 +1,50 @@
-#include "grid/LGridRowHeights.h"
+#include "grid/LGridRunningSums.h"
 
-void LGridRowHeights::assign(const std::vector<float>& heights)
+void LGridRunningSums::assign(const std::vector<float>& sizes)
 {
-    m_heights.assign(heights.begin(), heights.end());
-    m_heights.shrink_to_fit();
-    m_tree.assign(m_heights.size() + 1, 0.0);
+    s_entriesBuilt += sizes.size();
+    m_sizes.assign(sizes.begin(), sizes.end());
+    m_sizes.shrink_to_fit();
+    m_tree.assign(m_sizes.size() + 1, 0.0);
     m_tree.shrink_to_fit();
     // Linear build: each node passes its sum on to its parent.
     for (size_t i = 1; i < m_tree.size(); ++i) {
-        m_tree[i] += m_heights[i - 1];
+        m_tree[i] += m_sizes[i - 1];
         size_t parent = i + (i & (~i + 1));
         if (parent < m_tree.size())
             m_tree[parent] += m_tree[i];
     }
 }
 
-void LGridRowHeights::clear()
+void LGridRunningSums::clear()
 {
-    std::vector<float>().swap(m_heights);
+    std::vector<float>().swap(m_sizes);
     std::vector<double>().swap(m_tree);
 }
 
-void LGridRowHeights::setHeightAt(size_t index, float height)
+void LGridRunningSums::setSizeAt(size_t index, float size)
 {
-    double delta = static_cast<double>(height) - static_cast<double>(m_heights[index]);
-    m_heights[index] = height;
+    double delta = static_cast<double>(size) - static_cast<double>(m_sizes[index]);
+    m_sizes[index] = size;
     if (delta == 0)
         return;
     for (size_t i = index + 1; i < m_tree.size(); i += i & (~i + 1))
         m_tree[i] += delta;
 }
 
-double LGridRowHeights::sumBefore(size_t index) const
+double LGridRunningSums::sumBefore(size_t index) const
 {
-    ++s_queries;
-    if (index > m_heights.size())
-        index = m_heights.size();
+    if (index > m_sizes.size())
+        index = m_sizes.size();
     double sum = 0;
     for (size_t i = index; i > 0; i -= i & (~i + 1))
         sum += m_tree[i];
     return sum;
 }
 
-size_t LGridRowHeights::indexAtOffset(double offset) const
+size_t LGridRunningSums::indexAtOffset(double offset) const
 {
-    ++s_queries;
-    if (m_heights.empty() || offset <= 0)
+    if (m_sizes.empty() || offset <= 0)
         return 0;
     // Descend the tree: the largest prefix whose sum does not pass `offset`.
     size_t position = 0;
@@ -60,5 +59,5 @@ size_t LGridRowHeights::indexAtOffset(double offset) const
             remaining -= m_tree[next];
         }
     }
-    return position < m_heights.size() ? position : m_heights.size() - 1;
+    return position < m_sizes.size() ? position : m_sizes.size() - 1;
 }
