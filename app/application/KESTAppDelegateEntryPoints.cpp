@@ -156,11 +156,12 @@ Value KESTAppDelegate::parseQueryString(const std::optional<std::string>& query)
     if (!query)
         return result;
     for (const auto& part : NSString::componentsSeparatedByString(*query, "&")) {
-        auto pieces = NSString::componentsSeparatedByString(part, "=");
-        if (pieces.size() < 2)
+        // Only the first "=" ends the key: a value may hold more (Base64 padding).
+        size_t equals = part.find('=');
+        if (equals == std::string::npos)
             continue;
-        auto key = NSString::stringByRemovingPercentEncoding(pieces[0]);
-        auto value = NSString::stringByRemovingPercentEncoding(pieces[1]);
+        auto key = NSString::stringByRemovingPercentEncoding(part.substr(0, equals));
+        auto value = NSString::stringByRemovingPercentEncoding(part.substr(equals + 1));
         if (!key || !value)
             continue;
         result.setObjectForKey(Value(*value), Value(*key));

@@ -27,8 +27,8 @@ void KESTLiveDataManager::parsePlaneDataResponse(const Value& answer, bool perfo
     parsePlaneAnswer(KESTPlaneAnswer::fromJSONObject(answer), performDiff, std::move(success), std::move(failure));
 }
 
-void KESTLiveDataManager::parsePlaneAnswer(
-    std::shared_ptr<const KESTPlaneAnswer> answer, bool performDiff, Block success, Block failure)
+void KESTLiveDataManager::parsePlaneAnswer(std::shared_ptr<const KESTPlaneAnswer> answer, bool performDiff,
+    Block success, Block failure, std::optional<PollNumber> poll)
 {
     cacheDeviceUTCTimestamp();
     m_lastFetchTS = m_deviceUTCTime.load();
@@ -44,21 +44,27 @@ void KESTLiveDataManager::parsePlaneAnswer(
     // costs more than the work of a small answer.
     auto queue = dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_BACKGROUND, 0);
     auto self = this->self<KESTLiveDataManager>();
-    dispatch_async(queue, [self, answer = std::move(answer), performDiff, success = std::move(success)]() mutable {
-        self->mergeAnswer(*answer, performDiff);
-        // The answer is no longer needed: free it before the finish rather than after.
-        answer.reset();
-        self->finishAnswer(performDiff, success);
-    });
+    PollNumber number = poll ? *poll : ++m_pollsMade;
+    dispatch_async(
+        queue, [self, answer = std::move(answer), performDiff, number, success = std::move(success)]() mutable {
+            self->mergeAnswer(*answer, performDiff, number);
+            // The answer is no longer needed: free it before the finish rather than after.
+            answer.reset();
+            self->finishAnswer(performDiff, success);
+        });
 }
 
-void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full)
+void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, PollNumber poll)
 {
     bool faaOff = KESTSettingsManager::sharedInstance()->faaData() == 0;
     // The serial queue is taken once per answer rather than once per plane: the records are
     // applied in the answer's order, then a full answer drops what it does not list and the
     // working set is published.
-    dispatch_sync(serialQueue(), [this, &answer, faaOff, full] {
+    dispatch_sync(serialQueue(), [this, &answer, faaOff, full, poll] {
+        // Answers arrive in any order. A full answer to a later poll has been merged: it listed
+        // every plane as it was then, so this one brings nothing newer.
+        if (poll < m_lastFullAnswerPoll)
+            return;
         uint64_t stamp = full ? ++m_fullAnswerCount : 0;
         std::vector<WorkingSet::value_type*> order;
         if (full)
@@ -106,13 +112,16 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full)
                 entry = &*found;
             }
             if (entry) {
-                // A skipped plane that the answer still lists stays, with its earlier data.
-                if (!skipped)
+                // A skipped plane that the answer still lists stays, with its earlier data, and so
+                // does one that an answer to a later poll has written.
+                if (!skipped && entry->second.writtenBy <= poll) {
                     entry->second.plane->updateFields(fields);
+                    entry->second.writtenBy = poll;
+                }
             } else if (!skipped) {
                 std::string adshex(key);
                 auto plane = KESTPlane::initWithAdshexAndFields(adshex, fields);
-                entry = &*m_liveDataDirty.emplace(std::move(adshex), WorkingPlane { std::move(plane) }).first;
+                entry = &*m_liveDataDirty.emplace(std::move(adshex), WorkingPlane { std::move(plane), 0, poll }).first;
                 m_workingSetChanged = true;
                 if (!full)
                     m_addedSinceLastFullAnswer.push_back(entry);
@@ -127,12 +136,18 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full)
         if (full) {
             // The answer listed every working plane when it stamped as many as the set holds.
             // Otherwise the unlisted ones are among the entries the last full answer listed
-            // and those delta answers added since.
+            // and those delta answers added since. An unlisted plane that an answer to a later
+            // poll has written stays: it is counted among those added since this answer.
+            std::vector<WorkingSet::value_type*> kept;
             if (order.size() != m_liveDataDirty.size()) {
                 std::vector<std::string> unlisted;
                 for (const auto* entries : { &m_lastFullAnswerOrder, &m_addedSinceLastFullAnswer }) {
-                    for (const auto* entry : *entries) {
-                        if (entry->second.listedBy != stamp)
+                    for (auto* entry : *entries) {
+                        if (entry->second.listedBy == stamp)
+                            continue;
+                        if (entry->second.writtenBy > poll)
+                            kept.push_back(entry);
+                        else
                             unlisted.push_back(entry->first);
                     }
                 }
@@ -141,7 +156,8 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full)
                 m_workingSetChanged = true;
             }
             m_lastFullAnswerOrder = std::move(order);
-            m_addedSinceLastFullAnswer.clear();
+            m_addedSinceLastFullAnswer = std::move(kept);
+            m_lastFullAnswerPoll = poll;
         }
         // Planes are shared and updated in place, so while no plane has joined or left the
         // working set since the last publication the published set already holds it.

@@ -86,9 +86,9 @@ void KESTLiveDataManager::performFullPollWithCompletionHandler(CompletionHandler
             handler(KESTFetchResultNoData);
         return;
     }
-    bool background = bool(handler);
-    if (!background && waitForPollInFlight(Poll::Full, Due::Yes))
+    if (waitForPollInFlight(Poll::Full, Due::Yes, &handler))
         return;
+    bool background = bool(handler);
     m_lastFullFetchTS = m_deviceUTCTime.load();
     setCurrentBackgroundFetchCompletionHandler(std::move(handler));
 
@@ -125,9 +125,9 @@ void KESTLiveDataManager::performDeltaPollWithCompletionHandler(CompletionHandle
             handler(KESTFetchResultNoData);
         return;
     }
-    bool background = bool(handler);
-    if (!background && waitForPollInFlight(Poll::Delta, Due::Yes))
+    if (waitForPollInFlight(Poll::Delta, Due::Yes, &handler))
         return;
+    bool background = bool(handler);
     auto settings = KESTSettingsManager::sharedInstance();
     int32_t faa = settings->faaData();
     int32_t icao = settings->icaoType();
@@ -167,13 +167,19 @@ void KESTLiveDataManager::performFullPollAfterEarlyDeltaAnswer()
         performFullPoll();
 }
 
-bool KESTLiveDataManager::waitForPollInFlight(Poll poll, Due due)
+bool KESTLiveDataManager::waitForPollInFlight(Poll poll, Due due, CompletionHandler* handler)
 {
     assertIsMainThread();
     PollSlot& slot = m_pollSlots[size_t(poll)];
     if (!slot.inFlight)
         return false;
     slot.due = std::max(slot.due, due);
+    if (handler && *handler) {
+        // The later background ask is the one made: the one it replaces fails, as a pending
+        // handler replaced by a new poll does.
+        if (CompletionHandler replaced = std::exchange(slot.dueHandler, std::move(*handler)))
+            replaced(KESTFetchResultFailed);
+    }
     return true;
 }
 
@@ -183,14 +189,16 @@ void KESTLiveDataManager::pollEnded(Poll poll, bool answered)
     PollSlot& slot = m_pollSlots[size_t(poll)];
     slot.inFlight = false;
     Due due = std::exchange(slot.due, Due::No);
+    CompletionHandler handler = std::exchange(slot.dueHandler, nullptr);
     if (due == Due::No || (due == Due::UnlessAnswered && answered))
         return;
-    // The poll is made now: the full poll's throttle measures from now.
+    // The poll is made now, in the background when a background ask waited: the full poll's
+    // throttle measures from now.
     cacheDeviceUTCTimestamp();
     if (poll == Poll::Full)
-        performFullPollWithCompletionHandler(nullptr);
+        performFullPollWithCompletionHandler(std::move(handler));
     else
-        performDeltaPollWithCompletionHandler(nullptr);
+        performDeltaPollWithCompletionHandler(std::move(handler));
 }
 
 void KESTLiveDataManager::fastStartTimerFired()

@@ -39,6 +39,12 @@ public:
         if (auto manager = m_manager.lock())
             manager->downloadTaskDidFinishDownloadingToURL(session, task, location ? location->path() : std::string());
     }
+    void URLSessionTaskDidCompleteWithError(
+        const Ref<NSURLSession>& session, const Ref<NSURLSessionTask>& task, const Ref<NSError>&) override
+    {
+        if (auto manager = m_manager.lock())
+            manager->downloadTaskDidComplete(session, task);
+    }
 
 private:
     std::weak_ptr<KESTLiveDataManager> m_manager;
@@ -180,38 +186,76 @@ void KESTLiveDataManager::performFetchWithRequest(const Ref<NSURLRequest>& reque
 
 void KESTLiveDataManager::performPlaneFetch(const Ref<NSURLRequest>& request, Transfer transfer, Poll poll)
 {
-    // A background answer arrives as a download (downloadTaskDidFinishDownloadingToURL).
-    if (transfer == Transfer::Background) {
-        performFetchWithRequest(request, true, nullptr, nullptr);
-        return;
-    }
     assertIsMainThread();
-    std::weak_ptr<KESTLiveDataManager> weak = self<KESTLiveDataManager>();
-    bool full = poll == Poll::Full;
     m_pollSlots[size_t(poll)].inFlight = true;
+    std::weak_ptr<KESTLiveDataManager> weak = self<KESTLiveDataManager>();
     // The poll ends once, when its answer has been merged or it has failed in any way (transport,
     // status, body): the slot is freed on the main thread.
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    auto end = [weak, poll, ended](bool answered) {
-        if (ended->exchange(true))
-            return;
-        dispatch_async(dispatch_get_main_queue(), [weak, poll, answered] {
-            if (auto manager = weak.lock())
-                manager->pollEnded(poll, answered);
-        });
-    };
+    PlanePoll planePoll { poll, ++m_pollsMade, transfer, [weak, poll, ended](bool answered) {
+                             if (ended->exchange(true))
+                                 return;
+                             dispatch_async(dispatch_get_main_queue(), [weak, poll, answered] {
+                                 if (auto manager = weak.lock())
+                                     manager->pollEnded(poll, answered);
+                             });
+                         } };
+    if (transfer == Transfer::Background) {
+        // The answer arrives as a download (downloadTaskDidFinishDownloadingToURL), which finds
+        // its poll by the task.
+        auto task = URLSessionForBackground(true)->downloadTaskWithRequest(request);
+        {
+            std::lock_guard guard(m_backgroundPollsLock);
+            m_backgroundPolls[task->taskIdentifier()] = std::move(planePoll);
+        }
+        task->resume();
+        return;
+    }
     auto task = URLSessionForBackground(false)->dataTaskWithRequestCompletionHandler(
-        request, [weak, full, end](const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
-            auto manager = weak.lock();
-            if (!manager)
-                return;
-            bool handled = manager->handlePlaneResponse(
-                response, data, error, full, [end] { end(true); }, [end] { end(false); },
-                [end](const Ref<NSURLResponse>&, const Ref<NSError>&) { end(false); });
-            if (!handled)
-                end(false);
+        request, [weak, planePoll](const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+            if (auto manager = weak.lock())
+                manager->planePollAnswered(planePoll, nullptr, response, data, error);
         });
     task->resume();
+}
+
+void KESTLiveDataManager::planePollAnswered(const PlanePoll& poll, const Ref<NSURLSession>& session,
+    const Ref<NSURLResponse>& response, const Value& data, const Ref<NSError>& error)
+{
+    std::weak_ptr<KESTLiveDataManager> weak = self<KESTLiveDataManager>();
+    auto ended = poll.ended;
+    bool background = poll.transfer == Transfer::Background;
+    // A background poll answers the platform's handler before it ends, so that a background poll
+    // made once this one has ended cannot take the handler's place first.
+    auto done = [weak, session, ended, background](int32_t result, bool answered) {
+        auto manager = weak.lock();
+        if (!manager || !background) {
+            ended(answered);
+            return;
+        }
+        manager->triggerBackgroundCompletion(session, result, [ended, answered] { ended(answered); });
+    };
+    bool handled = handlePlaneResponse(
+        response, data, error, poll.kind == Poll::Full, [done] { done(KESTFetchResultNewData, true); },
+        [done] { done(KESTFetchResultFailed, false); },
+        [done](const Ref<NSURLResponse>&, const Ref<NSError>&) { done(KESTFetchResultFailed, false); }, poll.number);
+    // An answer that is neither accepted nor an error (a status other than 200 or 201) must still
+    // end the poll and complete the platform's handler, or background fetch waits for ever.
+    if (!handled)
+        done(KESTFetchResultFailed, false);
+}
+
+std::optional<KESTLiveDataManager::PlanePoll> KESTLiveDataManager::takeBackgroundPoll(const Ref<NSURLSessionTask>& task)
+{
+    if (!task)
+        return std::nullopt;
+    std::lock_guard guard(m_backgroundPollsLock);
+    auto found = m_backgroundPolls.find(task->taskIdentifier());
+    if (found == m_backgroundPolls.end())
+        return std::nullopt;
+    PlanePoll poll = std::move(found->second);
+    m_backgroundPolls.erase(found);
+    return poll;
 }
 
 std::optional<bool> KESTLiveDataManager::screenResponse(const Ref<NSURLResponse>& response, const Value& data,
@@ -277,7 +321,7 @@ bool KESTLiveDataManager::handleResponse(const Ref<NSURLResponse>& response, con
 }
 
 bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response, const Value& data, Ref<NSError> error,
-    bool full, Block success, Block failure, const JSONFailure& failed)
+    bool full, Block success, Block failure, const JSONFailure& failed, std::optional<PollNumber> poll)
 {
     // Every failed poll is logged once with its reason (an empty body has its own line); the
     // planes of the last good answer stay as they are.
@@ -304,24 +348,20 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
         return *answered;
     }
     // The network layer leaves spare capacity after a body, which the reader then reads in place.
+    // The bytes are read once: an answer that is not JSON is refused with the decoder's reason.
     const auto& bytes = data.bytes();
-    if (auto answer
-        = KESTPlaneAnswer::decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-            bytes.capacity() - bytes.size())) {
-        if (!readServiceClock(response))
-            reportMissingServiceClock();
-        parsePlaneAnswer(std::move(answer), full, std::move(success), std::move(failure));
+    Ref<NSError> refusal;
+    auto answer = KESTPlaneAnswer::decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        bytes.capacity() - bytes.size(), &refusal);
+    if (!answer && refusal) {
+        reported(response, refusal);
         return true;
     }
-    return handleResponse(
-        response, data, nullptr,
-        [&](const Value& json) {
-            auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
-            if (!http || http->allHeaderFields().objectForKey(Value("X-VX-S-TIME")).isNil())
-                reportMissingServiceClock();
-            parsePlaneDataResponse(json, full, std::move(success), std::move(failure));
-        },
-        reported);
+    if (!readServiceClock(response))
+        reportMissingServiceClock();
+    // JSON without a plane table reaches the parse, which reports it and calls `failure`.
+    parsePlaneAnswer(std::move(answer), full, std::move(success), std::move(failure), poll);
+    return true;
 }
 
 void KESTLiveDataManager::downloadTaskDidFinishDownloadingToURL(
@@ -329,39 +369,36 @@ void KESTLiveDataManager::downloadTaskDidFinishDownloadingToURL(
 {
     // The temporary file is gone once this returns: read it now.
     Value data = path.empty() ? Value() : NSData::dataWithContentsOfFile(path);
+    Ref<NSURLResponse> response = task ? task->response() : nullptr;
+    Ref<NSURLRequest> request = task ? task->currentRequest() : nullptr;
+    std::optional<PlanePoll> poll = takeBackgroundPoll(task);
+    if (!poll) {
+        // A download this manager did not start (one a previous run left to the session): its
+        // kind is read from its request, and it counts as a poll made now.
+        auto query = request && request->URL() ? request->URL()->query() : std::nullopt;
+        bool full = !query || query->find("bounds") == std::string::npos;
+        poll = PlanePoll { full ? Poll::Full : Poll::Delta, ++m_pollsMade, Transfer::Background, [](bool) {} };
+    }
     if (!data.isData()) {
-        triggerBackgroundCompletionHandlerWithSessionAndResult(session, KESTFetchResultFailed);
+        auto ended = poll->ended;
+        triggerBackgroundCompletion(session, KESTFetchResultFailed, [ended] { ended(false); });
         return;
     }
     std::weak_ptr<KESTLiveDataManager> weak = self<KESTLiveDataManager>();
-    Ref<NSURLResponse> response = task->response();
-    Ref<NSURLRequest> request = task->currentRequest();
-    dispatch_async(
-        dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [weak, session, response, request, data] {
-            auto manager = weak.lock();
-            if (!manager)
-                return;
-            auto query = request && request->URL() ? request->URL()->query() : std::nullopt;
-            bool full = !query || query->find("bounds") == std::string::npos;
-            bool answered = manager->handlePlaneResponse(
-                response, data, nullptr, full,
-                [weak, session] {
-                    if (auto m = weak.lock())
-                        m->triggerBackgroundCompletionHandlerWithSessionAndResult(session, KESTFetchResultNewData);
-                },
-                [weak, session] {
-                    if (auto m = weak.lock())
-                        m->triggerBackgroundCompletionHandlerWithSessionAndResult(session, KESTFetchResultFailed);
-                },
-                [weak, session](const Ref<NSURLResponse>&, const Ref<NSError>&) {
-                    if (auto m = weak.lock())
-                        m->triggerBackgroundCompletionHandlerWithSessionAndResult(session, KESTFetchResultFailed);
-                });
-            // An answer that is neither accepted nor an error (a status other than 200 or 201) must
-            // still complete the platform's handler, or background fetch waits for ever.
-            if (!answered)
-                manager->triggerBackgroundCompletionHandlerWithSessionAndResult(session, KESTFetchResultFailed);
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),
+        [weak, session, response, data, poll = std::move(*poll)] {
+            if (auto manager = weak.lock())
+                manager->planePollAnswered(poll, session, response, data, nullptr);
         });
+}
+
+void KESTLiveDataManager::downloadTaskDidComplete(const Ref<NSURLSession>& session, const Ref<NSURLSessionTask>& task)
+{
+    // A download that brought a file has already been taken: what is left failed on the way.
+    if (auto poll = takeBackgroundPoll(task)) {
+        auto ended = poll->ended;
+        triggerBackgroundCompletion(session, KESTFetchResultFailed, [ended] { ended(false); });
+    }
 }
 
 void KESTLiveDataManager::setCurrentBackgroundFetchCompletionHandler(CompletionHandler handler)
@@ -380,14 +417,21 @@ bool KESTLiveDataManager::hasCurrentBackgroundFetchCompletionHandler() const
 void KESTLiveDataManager::triggerBackgroundCompletionHandlerWithSessionAndResult(
     const Ref<NSURLSession>& session, int32_t result)
 {
+    triggerBackgroundCompletion(session, result, nullptr);
+}
+
+void KESTLiveDataManager::triggerBackgroundCompletion(const Ref<NSURLSession>& session, int32_t result, Block after)
+{
     std::weak_ptr<KESTLiveDataManager> weak = self<KESTLiveDataManager>();
-    auto fire = [weak, result](size_t outstanding) {
+    auto fire = [weak, result, after](size_t outstanding) {
         auto manager = weak.lock();
-        if (!manager || outstanding > 0)
-            return;
-        CompletionHandler handler = manager->m_currentBackgroundFetchCompletionHandler.exchange(nullptr);
-        if (handler)
-            handler(result);
+        if (manager && outstanding == 0) {
+            CompletionHandler handler = manager->m_currentBackgroundFetchCompletionHandler.exchange(nullptr);
+            if (handler)
+                handler(result);
+        }
+        if (after)
+            after();
     };
     if (!session) {
         fire(0);

@@ -28,6 +28,7 @@ class NSURLRequest;
 class NSURLResponse;
 class NSURLSession;
 class NSURLSessionDownloadTask;
+class NSURLSessionTask;
 struct KESTPlaneAnswer;
 
 // The map screen, as the live feed sees it.
@@ -132,6 +133,9 @@ public:
     dispatch_queue_t serialQueue();
     void downloadTaskDidFinishDownloadingToURL(
         const Ref<NSURLSession>& session, const Ref<NSURLSessionDownloadTask>& task, const std::string& path);
+    // A background download has completed; one that brought no file (a transport error) ends
+    // its poll as failed.
+    void downloadTaskDidComplete(const Ref<NSURLSession>& session, const Ref<NSURLSessionTask>& task);
 
     // The pending background handler: replacing a pending one answers it with 2 first.
     void setCurrentBackgroundFetchCompletionHandler(CompletionHandler handler);
@@ -139,16 +143,22 @@ public:
     void triggerBackgroundCompletionHandlerWithSessionAndResult(const Ref<NSURLSession>& session, int32_t result);
 
     // Merge and publication.
+    // Polls are numbered in the order they are made; an answer carries its poll's number.
+    using PollNumber = uint64_t;
     void parsePlaneDataResponse(const Value& answer, bool performDiff, Block success, Block failure);
-    // The same for an answer already read into its plane table (nullptr: no table).
-    void parsePlaneAnswer(
-        std::shared_ptr<const KESTPlaneAnswer> answer, bool performDiff, Block success, Block failure);
+    // The same for an answer already read into its plane table (nullptr: no table). `poll` is
+    // the number of the poll the answer belongs to; without one the answer counts as the answer
+    // to a poll made now. An answer to a poll made before the last full answer merged changes
+    // nothing, and a plane keeps what an answer to a later poll brought.
+    void parsePlaneAnswer(std::shared_ptr<const KESTPlaneAnswer> answer, bool performDiff, Block success, Block failure,
+        std::optional<PollNumber> poll = std::nullopt);
     // handleResponse for a poll answer: its plane table is read straight from the bytes and
-    // merged (a full answer also drops the planes it no longer lists); bytes that cannot be read
-    // that way go through handleResponse and parsePlaneDataResponse. `success` and `failure`
-    // are parsePlaneAnswer's, `failed` is handleResponse's failure block.
+    // merged (a full answer also drops the planes it no longer lists). Bytes that are JSON
+    // without a plane table reach `failure` as parsePlaneDataResponse's do; bytes that are not
+    // JSON reach `failed` with the decoder's error, read once. `success` and `failure` are
+    // parsePlaneAnswer's, `failed` is handleResponse's failure block.
     bool handlePlaneResponse(const Ref<NSURLResponse>& response, const Value& data, Ref<NSError> error, bool full,
-        Block success, Block failure, const JSONFailure& failed);
+        Block success, Block failure, const JSONFailure& failed, std::optional<PollNumber> poll = std::nullopt);
     std::vector<Ref<KESTPlane>> unfilteredPlaneArray();
     std::vector<Ref<KESTPlane>> planeArray();
     Ref<KESTPlane> planeWithADSHEX(const std::string& adshex);
@@ -198,25 +208,49 @@ private:
     // How a poll's request travels, and which poll it is.
     enum class Transfer : uint8_t { Foreground, Background };
     enum class Poll : uint8_t { Delta, Full };
+    // One poll on its way: its kind, its number and how it travels. `ended` frees its slot once,
+    // on the main thread, saying whether an answer was merged.
+    struct PlanePoll {
+        Poll kind { Poll::Full };
+        PollNumber number { 0 };
+        Transfer transfer { Transfer::Foreground };
+        std::function<void(bool answered)> ended;
+    };
+    // Makes the poll's request, foreground or background, and takes its kind's slot (main thread).
     void performPlaneFetch(const Ref<NSURLRequest>& request, Transfer transfer, Poll poll);
-    // One foreground poll of each kind is in flight at a time. A poll asked for while one of its
-    // kind is in flight is made once that one has ended (several such asks make one poll); one
-    // asked for only in case the running one brings no answer is dropped when it brings one.
+    // The one routine both transports end in: checks and merges the answer, completes the
+    // pending background handler for a background poll, then ends the poll. Any thread.
+    void planePollAnswered(const PlanePoll& poll, const Ref<NSURLSession>& session, const Ref<NSURLResponse>& response,
+        const Value& data, const Ref<NSError>& error);
+    // The background poll a download belongs to, taken out of the list of those on their way.
+    std::optional<PlanePoll> takeBackgroundPoll(const Ref<NSURLSessionTask>& task);
+    // One poll of each kind is in flight at a time, foreground or background. A poll asked for
+    // while one of its kind is in flight is made once that one has ended (several such asks make
+    // one poll, in the background when any of them came with a handler); one asked for only in
+    // case the running one brings no answer is dropped when it brings one.
     enum class Due : uint8_t { No, UnlessAnswered, Yes };
     struct PollSlot {
         bool inFlight { false };
         Due due { Due::No };
+        // The handler of the background poll that is due: a later background ask replaces it,
+        // answering it with 2.
+        CompletionHandler dueHandler;
     };
-    // True, marking the poll due, when one of its kind is in flight (main thread).
-    bool waitForPollInFlight(Poll poll, Due due);
-    // The foreground poll of that kind has ended, with a merged answer or without (main thread).
+    // True, marking the poll due (with the handler, if any), when one of its kind is in flight;
+    // the handler is then kept for the poll made later. False leaves the handler alone (main
+    // thread).
+    bool waitForPollInFlight(Poll poll, Due due, CompletionHandler* handler = nullptr);
+    // The poll of that kind has ended, with a merged answer or without (main thread).
     void pollEnded(Poll poll, bool answered);
+    // triggerBackgroundCompletionHandlerWithSessionAndResult, then `after` once the handler has
+    // been answered or left pending.
+    void triggerBackgroundCompletion(const Ref<NSURLSession>& session, int32_t result, Block after);
     // The extra full poll after an early delta answer: the full poll in flight, if any, brings
     // what it asks for, so it is made only when that one ends without an answer.
     void performFullPollAfterEarlyDeltaAnswer();
     // Merges the answer into the working set, drops what a full answer no longer lists and
     // publishes the result, in one pass through the serial queue.
-    void mergeAnswer(const KESTPlaneAnswer& answer, bool full);
+    void mergeAnswer(const KESTPlaneAnswer& answer, bool full, PollNumber poll);
     // The search, the first-answer rules, the notification and `success`, after the merge.
     void finishAnswer(bool full, const Block& success);
     void serveSearch();
@@ -242,13 +276,21 @@ private:
     std::atomic<bool> m_hasRequestedFullPollAfterFastStart { false };
     // Main thread only: indexed by Poll.
     std::array<PollSlot, 2> m_pollSlots;
+    // The number of the last poll made (or answer parsed without a poll).
+    std::atomic<PollNumber> m_pollsMade { 0 };
+    // The background polls on their way, by download task identifier.
+    std::mutex m_backgroundPollsLock;
+    std::unordered_map<uint32_t, PlanePoll> m_backgroundPolls;
 
     // Working set: serial queue only. Published set: swapped under its lock. Each working plane
     // carries the number of the last full answer that listed it, so a full answer finds the
     // planes it does not list without looking each one up in the answer.
+    // It also carries the number of the poll whose answer last wrote it, so that an answer
+    // to an earlier poll arriving later does not move it back.
     struct WorkingPlane {
         Ref<KESTPlane> plane;
         uint64_t listedBy { 0 };
+        PollNumber writtenBy { 0 };
     };
     using WorkingSet = std::unordered_map<std::string, WorkingPlane>;
     WorkingSet m_liveDataDirty;
@@ -262,6 +304,9 @@ private:
     // the whole working set, held in arrays: a full answer looks for the planes it does not
     // list there rather than walking the hash table's nodes one cache miss after another.
     std::vector<WorkingSet::value_type*> m_addedSinceLastFullAnswer;
+    // The number of the poll whose full answer was merged last (serial queue only): answers to
+    // polls made before it bring nothing newer.
+    PollNumber m_lastFullAnswerPoll { 0 };
     // A plane joined or left the working set since the last publication (serial queue only).
     bool m_workingSetChanged { false };
     // The keys of malformed records already logged (serial queue only): each bad plane is

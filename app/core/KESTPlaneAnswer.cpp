@@ -4,8 +4,12 @@
 #include "foundation/NSError.h"
 #include "foundation/NSJSONSerialization.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -129,181 +133,6 @@ private:
     std::vector<Slot> m_slots;
 };
 
-// Finds where the values of a JSON text begin and end, checking the text's grammar on the way:
-// enough to cut an answer into its plane records when the reader refuses the whole of it, and to
-// refuse an answer that is not JSON at all. The grammar is JSON's own: commas and colons where
-// they belong, closed brackets, strings without raw control characters and with only JSON's
-// escapes, numbers without leading zeros or bare points, the three literals spelt out. What the
-// grammar leaves open (whether the text is UTF-8, whether an escaped surrogate has its pair,
-// whether a number fits) is not checked here: the general decoder checks it record by record.
-// Nesting deeper than the general decoder takes is refused, as it refuses it.
-class JSONSpans {
-public:
-    explicit JSONSpans(std::string_view text)
-        : m_text(text)
-    {
-    }
-
-    bool consume(char c)
-    {
-        skipSpace();
-        if (m_at < m_text.size() && m_text[m_at] == c) {
-            ++m_at;
-            return true;
-        }
-        return false;
-    }
-
-    bool atEnd()
-    {
-        skipSpace();
-        return m_at == m_text.size();
-    }
-
-    // A string with its quotes.
-    std::optional<std::string_view> string()
-    {
-        skipSpace();
-        size_t start = m_at;
-        if (!skipString())
-            return std::nullopt;
-        return m_text.substr(start, m_at - start);
-    }
-
-    // A whole value: a string, an object or array with everything inside it, or a number or
-    // literal. `enclosing` is how many objects and arrays of the whole text hold it.
-    std::optional<std::string_view> value(size_t enclosing)
-    {
-        skipSpace();
-        size_t start = m_at;
-        // The objects ('}') and arrays (']') open around the current point, innermost last.
-        std::string closers;
-        for (;;) {
-            // A value is expected here.
-            skipSpace();
-            if (m_at == m_text.size())
-                return std::nullopt;
-            char c = m_text[m_at];
-            if (c == '{' || c == '[') {
-                if (enclosing + closers.size() >= JSONReader::kMaximumDepth)
-                    return std::nullopt;
-                ++m_at;
-                char closer = c == '{' ? '}' : ']';
-                if (!consume(closer)) {
-                    closers.push_back(closer);
-                    if (closer == '}' && !(string() && consume(':')))
-                        return std::nullopt;
-                    continue;
-                }
-            } else if (!(c == '"' ? skipString() : skipScalar())) {
-                return std::nullopt;
-            }
-            // After a value: the next one in its container, or the end of containers.
-            for (;;) {
-                if (closers.empty())
-                    return m_text.substr(start, m_at - start);
-                if (consume(',')) {
-                    if (closers.back() == '}' && !(string() && consume(':')))
-                        return std::nullopt;
-                    break;
-                }
-                if (!consume(closers.back()))
-                    return std::nullopt;
-                closers.pop_back();
-            }
-        }
-    }
-
-private:
-    void skipSpace()
-    {
-        while (m_at < m_text.size() && isJSONWhitespace(m_text[m_at]))
-            ++m_at;
-    }
-
-    bool isDigit(size_t at) const { return at < m_text.size() && m_text[at] >= '0' && m_text[at] <= '9'; }
-
-    bool isHexDigit(size_t at) const
-    {
-        if (at >= m_text.size())
-            return false;
-        char c = m_text[at];
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    }
-
-    // Past the string that starts at m_at; false when there is none, or it breaks the grammar.
-    bool skipString()
-    {
-        if (m_at == m_text.size() || m_text[m_at] != '"')
-            return false;
-        for (size_t at = m_at + 1; at < m_text.size(); ++at) {
-            auto c = static_cast<unsigned char>(m_text[at]);
-            if (c < 0x20)
-                return false;
-            if (c == '"') {
-                m_at = at + 1;
-                return true;
-            }
-            if (c != '\\')
-                continue;
-            ++at;
-            if (at == m_text.size())
-                return false;
-            char escaped = m_text[at];
-            if (escaped == 'u') {
-                for (size_t digit = 1; digit <= 4; ++digit) {
-                    if (!isHexDigit(at + digit))
-                        return false;
-                }
-                at += 4;
-            } else if (std::string_view("\"\\/bfnrt").find(escaped) == std::string_view::npos) {
-                return false;
-            }
-        }
-        return false;
-    }
-
-    // Past the number or literal that starts at m_at; false when there is none.
-    bool skipScalar()
-    {
-        for (std::string_view literal : { "true", "false", "null" }) {
-            if (m_text.substr(m_at, literal.size()) == literal) {
-                m_at += literal.size();
-                return true;
-            }
-        }
-        size_t at = m_at;
-        if (at < m_text.size() && m_text[at] == '-')
-            ++at;
-        if (!isDigit(at))
-            return false;
-        if (m_text[at++] != '0') {
-            while (isDigit(at))
-                ++at;
-        }
-        if (at < m_text.size() && m_text[at] == '.') {
-            if (!isDigit(++at))
-                return false;
-            while (isDigit(at))
-                ++at;
-        }
-        if (at < m_text.size() && (m_text[at] == 'e' || m_text[at] == 'E')) {
-            ++at;
-            if (at < m_text.size() && (m_text[at] == '+' || m_text[at] == '-'))
-                ++at;
-            if (!isDigit(at))
-                return false;
-            while (isDigit(at))
-                ++at;
-        }
-        m_at = at;
-        return true;
-    }
-
-    std::string_view m_text;
-    size_t m_at { 0 };
-};
-
 // A key's bytes for a log line: printable ASCII as it is, everything else as \xNN.
 std::string printableKey(std::string_view key)
 {
@@ -320,87 +149,285 @@ std::string printableKey(std::string_view key)
     return text;
 }
 
-// One value as the general decoder reads it; nullopt when it refuses it.
-std::optional<Value> decoded(std::string_view json)
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
+size_t sequenceLength(std::string_view s, size_t at)
 {
-    Ref<NSError> error;
-    Value value
-        = NSJSONSerialization::JSONObjectWithData(json, NSJSONSerialization::NSJSONReadingAllowFragments, &error);
-    if (error || value.isNil())
-        return std::nullopt;
-    return value;
+    auto c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80)
+        return 1;
+    size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > s.size())
+        return 0;
+    uint32_t cp = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < length; ++k) {
+        auto cc = static_cast<unsigned char>(s[at + k]);
+        if ((cc & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+    if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return 0;
+    return length;
 }
 
-// The records of an answer no decoder takes as a whole, read one by one: a record the general
-// decoder refuses reads as malformed, and one whose key it refuses is left out and its key
-// listed. Nullopt when the refusal lies outside the plane records (broken structure, a bad value
-// elsewhere in the answer, no plane table): then the whole answer is refused as before.
-struct ReadableRecords {
-    std::vector<KESTPlaneAnswer::Record> records;
-    std::vector<std::string> unreadableKeys;
+// The code unit of the \uXXXX escape at `at` (the backslash), if there is one.
+std::optional<uint32_t> escapedUnit(std::string_view s, size_t at)
+{
+    if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u')
+        return std::nullopt;
+    uint32_t unit = 0;
+    for (size_t k = 2; k < 6; ++k) {
+        char c = s[at + k];
+        int digit = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'       ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                         : -1;
+        if (digit < 0)
+            return std::nullopt;
+        unit = unit * 16 + uint32_t(digit);
+    }
+    return unit;
+}
+
+bool isNumberByte(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Whether `token` is a number by JSON's grammar, and whether it is an integer.
+struct NumberToken {
+    bool valid { false };
+    bool integer { false };
 };
 
-std::optional<ReadableRecords> readableRecordsOf(std::string_view text)
+NumberToken numberToken(std::string_view token)
 {
-    JSONSpans answer(text);
-    if (!answer.consume('{'))
-        return std::nullopt;
-    // A repeated key's last value counts.
-    std::optional<std::string_view> table;
-    if (!answer.consume('}')) {
-        do {
-            auto key = answer.string();
-            if (!key || !answer.consume(':'))
-                return std::nullopt;
-            auto value = answer.value(1);
-            auto name = key ? decoded(*key) : std::nullopt;
-            if (!value || !name)
-                return std::nullopt;
-            if (name->isString() && name->string() == "planes")
-                table = *value;
-            else if (!decoded(*value))
-                return std::nullopt;
-        } while (answer.consume(','));
-        if (!answer.consume('}'))
-            return std::nullopt;
+    size_t at = 0;
+    auto digits = [&] {
+        size_t start = at;
+        while (at < token.size() && token[at] >= '0' && token[at] <= '9')
+            ++at;
+        return at > start;
+    };
+    if (at < token.size() && token[at] == '-')
+        ++at;
+    if (at < token.size() && token[at] == '0')
+        ++at;
+    else if (!digits())
+        return {};
+    bool integer = true;
+    if (at < token.size() && token[at] == '.') {
+        ++at;
+        integer = false;
+        if (!digits())
+            return {};
     }
-    if (!answer.atEnd() || !table || table->front() != '{')
+    if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+        ++at;
+        integer = false;
+        if (at < token.size() && (token[at] == '+' || token[at] == '-'))
+            ++at;
+        if (!digits())
+            return {};
+    }
+    return { at == token.size(), integer };
+}
+
+} // namespace
+
+// An answer the fast reader refused, with the faults that no decoder takes inside a value mended
+// so that the fast reader can read the rest, and each mended value marked. The grammar is left
+// as it was, for the reader to judge: bytes that are not UTF-8 become the mark, an unpaired
+// escaped surrogate the mark's escape, a number out of range a list holding the mark. An integer
+// beyond 64 bits, which the general decoder takes as a double, is written as that double. The
+// mark is a noncharacter the answer does not hold, raw or escaped, so a decoded text holds it
+// only where a fault was.
+struct KESTPlaneAnswerMend {
+    std::string text;
+    // The mark's UTF-8 bytes.
+    std::string mark;
+    // What each marked string held, as raw text between its quotes, in the order of the text.
+    std::vector<std::string> marked;
+};
+
+namespace {
+
+// Nullopt when there is nothing to mend, or no mark is free.
+std::optional<KESTPlaneAnswerMend> mendedAnswer(std::string_view text)
+{
+    // The noncharacters U+FDD0 to U+FDEF, U+FFFE and U+FFFF.
+    std::vector<uint32_t> candidates;
+    for (uint32_t unit = 0xFDD0; unit <= 0xFDEF; ++unit)
+        candidates.push_back(unit);
+    candidates.push_back(0xFFFE);
+    candidates.push_back(0xFFFF);
+    std::vector<bool> escaped(candidates.size(), false);
+    for (size_t at = text.find("\\u"); at != std::string_view::npos; at = text.find("\\u", at + 1)) {
+        if (auto unit = escapedUnit(text, at)) {
+            auto found = std::find(candidates.begin(), candidates.end(), *unit);
+            if (found != candidates.end())
+                escaped[size_t(found - candidates.begin())] = true;
+        }
+    }
+    KESTPlaneAnswerMend mended;
+    std::string markEscape;
+    for (size_t index = 0; index < candidates.size() && mended.mark.empty(); ++index) {
+        uint32_t unit = candidates[index];
+        std::string bytes { char(0xE0 | (unit >> 12)), char(0x80 | ((unit >> 6) & 0x3F)), char(0x80 | (unit & 0x3F)) };
+        if (escaped[index] || text.find(bytes) != std::string_view::npos)
+            continue;
+        mended.mark = bytes;
+        char escape[7];
+        std::snprintf(escape, sizeof escape, "\\u%04X", unit);
+        markEscape = escape;
+    }
+    if (mended.mark.empty())
         return std::nullopt;
 
-    ReadableRecords readable;
-    // A repeated key keeps its first place and takes its last value.
-    std::unordered_map<std::string, size_t> places;
-    JSONSpans records(*table);
-    records.consume('{');
-    if (!records.consume('}')) {
-        do {
-            auto key = records.string();
-            if (!key || !records.consume(':'))
-                return std::nullopt;
-            auto value = records.value(2);
-            if (!value)
-                return std::nullopt;
-            auto name = decoded(*key);
-            if (!name) {
-                readable.unreadableKeys.push_back(printableKey(key->substr(1, key->size() - 2)));
-                continue;
+    std::string& out = mended.text;
+    out.reserve(text.size() + 64);
+    bool changed = false;
+    bool inString = false;
+    bool stringMarked = false;
+    size_t stringStart = 0;
+    for (size_t at = 0; at < text.size();) {
+        char c = text[at];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            size_t length = sequenceLength(text, at);
+            if (length == 0) {
+                out += mended.mark;
+                stringMarked = stringMarked || inString;
+                changed = true;
+                ++at;
+            } else {
+                out.append(text.substr(at, length));
+                at += length;
             }
-            KESTPlaneAnswer::Record record { name->string(), std::nullopt };
-            if (auto info = decoded(*value)) {
-                record.fields = KESTPlane::fieldsFromInfo(*info);
-                if (record.fields)
-                    boundTextFields(*record.fields);
+            continue;
+        }
+        if (inString) {
+            if (c == '"') {
+                if (stringMarked)
+                    mended.marked.emplace_back(text.substr(stringStart, at - stringStart));
+                inString = false;
+            } else if (c == '\\') {
+                if (auto unit = escapedUnit(text, at); unit && *unit >= 0xD800 && *unit <= 0xDFFF) {
+                    auto low = escapedUnit(text, at + 6);
+                    if (*unit <= 0xDBFF && low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                        out.append(text.substr(at, 12));
+                        at += 12;
+                    } else {
+                        out += markEscape;
+                        stringMarked = true;
+                        changed = true;
+                        at += 6;
+                    }
+                    continue;
+                }
+                // Any other escape is copied whole, so an escaped quote does not end the string.
+                if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) < 0x80) {
+                    out.append(text.substr(at, 2));
+                    at += 2;
+                    continue;
+                }
             }
-            auto [place, added] = places.emplace(record.adshex, readable.records.size());
-            if (added)
-                readable.records.push_back(std::move(record));
-            else
-                readable.records[place->second].fields = std::move(record.fields);
-        } while (records.consume(','));
-        if (!records.consume('}') || !records.atEnd())
-            return std::nullopt;
+            out += c;
+            ++at;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            stringMarked = false;
+            stringStart = at + 1;
+            out += c;
+            ++at;
+            continue;
+        }
+        if (c != '-' && !(c >= '0' && c <= '9')) {
+            out += c;
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && isNumberByte(text[end]))
+            ++end;
+        std::string token(text.substr(at, end - at));
+        at = end;
+        NumberToken number = numberToken(token);
+        if (!number.valid) {
+            out += token;
+            continue;
+        }
+        bool fits = true;
+        if (number.integer) {
+            const char* first = token.data();
+            const char* last = token.data() + token.size();
+            if (token[0] == '-') {
+                int64_t value;
+                fits = std::from_chars(first, last, value).ec == std::errc();
+            } else {
+                uint64_t value;
+                fits = std::from_chars(first, last, value).ec == std::errc();
+            }
+        }
+        double value = std::strtod(token.c_str(), nullptr);
+        if (!std::isfinite(value)) {
+            out += "[\"" + markEscape + "\"]";
+            mended.marked.push_back(token);
+            changed = true;
+        } else if (!fits) {
+            char written[32];
+            std::snprintf(written, sizeof written, "%.17g", value);
+            out += written;
+            changed = true;
+        } else {
+            out += token;
+        }
     }
-    return readable;
+    if (!changed)
+        return std::nullopt;
+    return mended;
+}
+
+// How many strings (keys included) of the element hold the mark.
+size_t markedStrings(const JSONElement& element, std::string_view mark)
+{
+    switch (element.kind()) {
+    case JSONElement::Kind::String:
+        return element.string().find(mark) != std::string_view::npos ? 1 : 0;
+    case JSONElement::Kind::Array: {
+        size_t count = 0;
+        for (JSONElement child : element.elements())
+            count += markedStrings(child, mark);
+        return count;
+    }
+    case JSONElement::Kind::Object: {
+        size_t count = 0;
+        for (const JSONReader::Field& field : element.fields())
+            count += (field.key.find(mark) != std::string_view::npos ? 1 : 0) + markedStrings(field.value, mark);
+        return count;
+    }
+    default:
+        return 0;
+    }
+}
+
+// One value as the general decoder reads it, as an answer: the answer, or nullptr without an error
+// for JSON that holds no plane table, or nullptr with the decoder's error.
+std::shared_ptr<const KESTPlaneAnswer> generallyDecoded(std::string_view bytes, Ref<NSError>* error)
+{
+    Ref<NSError> refusal;
+    Value json
+        = NSJSONSerialization::JSONObjectWithData(bytes, NSJSONSerialization::NSJSONReadingMutableContainers, &refusal);
+    if (refusal || json.isNil()) {
+        if (error)
+            *error = refusal ? refusal
+                             : NSError::errorWithDomain(NSCocoaErrorDomain, NSJSONSerialization::NSJSONErrorCode,
+                                 Value::dictionary({ { Value(NSDebugDescriptionErrorKey), Value("No value.") } }));
+        return nullptr;
+    }
+    return KESTPlaneAnswer::fromJSONObject(json);
 }
 
 } // namespace
@@ -426,55 +453,93 @@ std::shared_ptr<const KESTPlaneAnswer> KESTPlaneAnswer::fromJSONObject(const Val
     return result;
 }
 
-std::shared_ptr<const KESTPlaneAnswer> KESTPlaneAnswer::decode(std::string_view bytes, size_t allocatedAfter)
+std::shared_ptr<const KESTPlaneAnswer> KESTPlaneAnswer::decode(
+    std::string_view bytes, size_t allocatedAfter, Ref<NSError>* error)
 {
-    // Only an object is read here; the general decoder reports everything else, and takes a
-    // byte order mark.
+    // Only an object is read here; the general decoder reads everything else (and takes a byte
+    // order mark).
     size_t start = 0;
     while (start < bytes.size() && isJSONWhitespace(bytes[start]))
         ++start;
     if (start == bytes.size() || bytes[start] != '{')
-        return nullptr;
+        return generallyDecoded(bytes, error);
+    std::string_view text = bytes.substr(start);
+    if (auto document = JSONReader::parse(text, allocatedAfter))
+        return *fromDocument(std::move(*document), nullptr);
 
-    // The reader refuses what the general decoder refuses (and nesting deeper than it takes)
-    // and some texts it takes (integers beyond 64 bits): those are read the general way. An
-    // answer both refuse keeps the records they can read, if the refusal lies in the others.
-    auto document = JSONReader::parse(bytes.substr(start), allocatedAfter);
-    if (!document) {
-        if (auto whole = decoded(bytes.substr(start)))
-            return fromJSONObject(*whole);
-        auto readable = readableRecordsOf(bytes.substr(start));
-        if (!readable)
-            return nullptr;
-        auto result = std::make_shared<KESTPlaneAnswer>();
-        result->m_records = std::move(readable->records);
-        result->m_unreadableKeys = std::move(readable->unreadableKeys);
-        return result;
+    // The reader refused the text. When the refusal lies only in faults inside values that no
+    // decoder takes (text that is not UTF-8, an unpaired escaped surrogate, a number out of
+    // range) or in integers beyond 64 bits, the mended text reads, and the records holding a
+    // fault read as malformed while the rest are kept.
+    if (auto mended = mendedAnswer(text)) {
+        if (auto document = JSONReader::parse(mended->text)) {
+            if (auto answer = fromDocument(std::move(*document), &*mended))
+                return *answer;
+        }
     }
-    JSONElement root = document->root();
+    // Anything else is for the general decoder to take, or to refuse with its reason.
+    return generallyDecoded(bytes, error);
+}
+
+std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocument(
+    JSONReader document, const KESTPlaneAnswerMend* mended)
+{
+    std::string_view mark = mended ? std::string_view(mended->mark) : std::string_view();
+    auto holdsMark = [&](std::string_view text) { return mended && text.find(mark) != std::string_view::npos; };
+    JSONElement root = document.root();
     // A repeated key's last value counts.
     std::optional<JSONElement> table;
+    size_t tableField = 0;
+    size_t fieldIndex = 0;
     for (const JSONReader::Field& field : root.fields()) {
-        if (field.key == "planes")
+        if (holdsMark(field.key))
+            return std::nullopt;
+        if (field.key == "planes") {
             table = field.value;
+            tableField = fieldIndex;
+        }
+        ++fieldIndex;
     }
-    if (!table || table->kind() != JSONElement::Kind::Object)
-        return nullptr;
+    // A fault anywhere but in the records of the table that counts refuses the whole answer.
+    if (mended) {
+        fieldIndex = 0;
+        for (const JSONReader::Field& field : root.fields()) {
+            if ((!table || fieldIndex != tableField) && markedStrings(field.value, mark) > 0)
+                return std::nullopt;
+            ++fieldIndex;
+        }
+    }
+    if (!table || table->kind() != JSONElement::Kind::Object) {
+        if (mended && !mended->marked.empty())
+            return std::nullopt;
+        return std::shared_ptr<const KESTPlaneAnswer>();
+    }
 
     auto result = std::make_shared<KESTPlaneAnswer>();
     auto& entries = result->m_entries;
     size_t count = table->count();
     entries.reserve(count);
     EntryIndex index(count, [&entries](size_t n) { return entries[n].key; });
+    // The marked strings come in the order of the text, so the n-th marked one held the n-th
+    // mended text.
+    size_t marked = 0;
     for (const JSONReader::Field& field : table->fields()) {
+        if (holdsMark(field.key)) {
+            if (marked < mended->marked.size())
+                result->m_unreadableKeys.push_back(printableKey(mended->marked[marked]));
+            marked += 1 + markedStrings(field.value, mark);
+            continue;
+        }
+        size_t faults = mended ? markedStrings(field.value, mark) : 0;
+        marked += faults;
         if (auto earlier = index.findOrAdd(field.key, entries.size()))
-            entries[*earlier].value = field.value;
+            entries[*earlier] = { entries[*earlier].key, field.value, faults > 0 };
         else
-            entries.push_back({ field.key, field.value });
+            entries.push_back({ field.key, field.value, faults > 0 });
     }
     // The keys and values point into the document, which the answer now keeps.
     result->m_document = std::move(document);
-    return result;
+    return std::shared_ptr<const KESTPlaneAnswer>(std::move(result));
 }
 
 size_t KESTPlaneAnswer::size() const
@@ -490,7 +555,7 @@ std::string_view KESTPlaneAnswer::key(size_t index) const
 bool KESTPlaneAnswer::readFields(size_t index, KESTPlane::Fields& fields) const
 {
     if (m_document)
-        return readElementFields(m_entries[index].value, fields);
+        return !m_entries[index].spoiled && readElementFields(m_entries[index].value, fields);
     const auto& record = m_records[index];
     if (!record.fields)
         return false;

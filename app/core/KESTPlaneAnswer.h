@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/KESTPlane.h"
+#include "foundation/FoundationForward.h"
 #include "foundation/JSONReader.h"
 #include "foundation/Value.h"
 
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct KESTPlaneAnswerMend;
 
 // The plane table of one answer, as the merge reads it: one entry per key in the answer's order,
 // a repeated key keeping its first place and its last value.
@@ -35,15 +38,19 @@ public:
     // "planes" is a dictionary.
     static std::shared_ptr<const KESTPlaneAnswer> fromJSONObject(const Value& answer);
     // Reads the table straight from the answer's bytes, giving what decoding them and
-    // fromJSONObject would. Nullptr for anything else (bytes that are not a JSON object, no
-    // plane table ...): the caller then decodes the bytes the general way, which reports it.
+    // fromJSONObject would. Bytes that are not an object are read the general way. Answers
+    // nullptr for JSON without a plane table, and nullptr with the general decoder's error in
+    // `error` (when given) for bytes that are not JSON: each answer is read once by the fast
+    // reader and, only when it refuses, once more by whichever of the two readers can take it.
     // `allocatedAfter` is how many bytes of memory follow them (JSONReader::parse).
     //
     // One bad record does not cost the others: when the answer is well-formed apart from some
-    // plane records that no decoder takes (a number out of range, a text that is not UTF-8),
-    // those records read as malformed (readFields answers false) and the rest are kept. A record
-    // whose key no decoder takes is left out and listed in unreadableKeys().
-    static std::shared_ptr<const KESTPlaneAnswer> decode(std::string_view bytes, size_t allocatedAfter = 0);
+    // plane records that no decoder takes (a number out of range, a text that is not UTF-8, an
+    // unpaired escaped surrogate), those records read as malformed (readFields answers false)
+    // and the rest are kept. A record whose key no decoder takes is left out and listed in
+    // unreadableKeys(). Such a fault anywhere else refuses the whole answer.
+    static std::shared_ptr<const KESTPlaneAnswer> decode(
+        std::string_view bytes, size_t allocatedAfter = 0, Ref<NSError>* error = nullptr);
 
     // How many entries the table has.
     size_t size() const;
@@ -59,12 +66,20 @@ public:
     const std::vector<std::string>& unreadableKeys() const { return m_unreadableKeys; }
 
 private:
+    // The table of a parsed document (of a mended text when `mended` is given): the answer, or
+    // nullptr when there is no plane table, or nullopt when a mended fault lies outside the
+    // table's records.
+    static std::optional<std::shared_ptr<const KESTPlaneAnswer>> fromDocument(
+        JSONReader document, const KESTPlaneAnswerMend* mended);
+
     // Read from a decoded answer.
     std::vector<Record> m_records;
     // Read from the bytes: the document, and each key with its (last) value in it.
     struct Entry {
         std::string_view key;
         JSONReader::Element value;
+        // The value held a fault that no decoder takes: it reads as malformed.
+        bool spoiled { false };
     };
     std::optional<JSONReader> m_document;
     std::vector<Entry> m_entries;

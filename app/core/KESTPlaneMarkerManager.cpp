@@ -1,19 +1,12 @@
 #include "app/core/KESTPlaneMarkerManager.h"
 
+#include "app/core/KESTAirlineLogoFetcher.h"
 #include "app/core/KESTLiveDataManager.h"
-#include "app/core/KESTURLEscaping.h"
-#include "foundation/Clock.h"
 #include "foundation/Locked.h"
 #include "foundation/NSCache.h"
-#include "foundation/NSLog.h"
 #include "foundation/NSString.h"
 #include "foundation/ThreadChecks.h"
 #include "graphics/UIImage.h"
-#include "net/NSHTTPURLResponse.h"
-#include "net/NSURL.h"
-#include "net/NSURLRequest.h"
-#include "networking/VNHTTPRequestOperation.h"
-#include "networking/VNImageResponseSerializer.h"
 
 #include <string_view>
 #include <utility>
@@ -188,77 +181,17 @@ Ref<UIImage> KESTPlaneMarkerManager::fetchAirlineImageOnRemoteFetchCompletion(
     Value key(airlineCode);
     if (auto cached = m_cache->objectForKey(key).objectAs<UIImage>())
         return cached;
-    if (auto waiting = m_logoWaiters.find(airlineCode); waiting != m_logoWaiters.end()) {
-        if (completion)
-            waiting->second.push_back(std::move(completion));
-        return nullptr;
-    }
-    if (auto missing = m_missingLogos.find(airlineCode); missing != m_missingLogos.end()) {
-        if (Clock::mediaTime() - missing->second < kMissingLogoRetryInterval)
-            return nullptr;
-        m_missingLogos.erase(missing);
-    }
-
-    std::string code = KESTURLEscaping::escapedValue(airlineCode);
-    std::string address
-        = logoServiceBaseURL() + NSString::stringWithFormat("v1/getLogo.php?airlineCode=%@&requestThumb=1", code);
-    auto url = NSURL::URLWithString(address);
-    if (!url) {
-        NSLog("Invalid logo address %@", address);
-        return nullptr;
-    }
-    auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
-    operation->setResponseSerializer(VNImageResponseSerializer::serializer());
-    auto& waiters = m_logoWaiters[airlineCode];
-    if (completion)
-        waiters.push_back(std::move(completion));
     Weak<KESTPlaneMarkerManager> weak = self<KESTPlaneMarkerManager>();
-    operation->setCompletionBlockWithSuccessFailure(
-        [weak, key, airlineCode](const Ref<VNHTTPRequestOperation>& op, const Value& response) {
+    KESTAirlineLogoFetcher::sharedInstance()->fetchLogo(airlineCode, KESTAirlineLogoFetcher::LogoSize::Thumbnail,
+        [weak, key, completion = std::move(completion)](const Ref<UIImage>& image) {
             auto manager = weak.lock();
             if (!manager)
-                return;
-            auto completions = manager->logoRequestFinished(op, airlineCode);
-            auto image = response.objectAs<UIImage>();
-            if (!image)
                 return;
             manager->m_cache->setObjectForKey(Value(image), key);
-            for (const auto& completion : completions)
+            if (completion)
                 completion();
-        },
-        [weak, airlineCode](const Ref<VNHTTPRequestOperation>& op, const Ref<NSError>&) {
-            auto manager = weak.lock();
-            if (!manager)
-                return;
-            manager->logoRequestFinished(op, airlineCode);
-            // Only "not found" says the logo will not come if asked again soon; other failures
-            // (a busy or broken service, the network) may pass.
-            auto response = op->HTTPResponse();
-            if (response && response->statusCode() == 404)
-                manager->m_missingLogos[airlineCode] = Clock::mediaTime();
         });
-    {
-        std::lock_guard guard(m_lock);
-        m_logoOperations.insert(operation);
-    }
-    operation->start();
     return nullptr;
-}
-
-std::vector<std::function<void()>> KESTPlaneMarkerManager::logoRequestFinished(
-    const Ref<VNHTTPRequestOperation>& operation, const std::string& airlineCode)
-{
-    assertIsMainThread();
-    {
-        std::lock_guard guard(m_lock);
-        m_logoOperations.erase(operation);
-    }
-    std::vector<std::function<void()>> completions;
-    if (auto waiting = m_logoWaiters.find(airlineCode); waiting != m_logoWaiters.end()) {
-        completions = std::move(waiting->second);
-        m_logoWaiters.erase(waiting);
-    }
-    return completions;
 }
 
 Value KESTPlaneMarkerManager::partialLookupDict()

@@ -1,19 +1,16 @@
 #pragma once
 
+#include "app/core/KESTAirlineLogoFetcher.h"
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 class NSCache;
 class UIImage;
-class VNHTTPRequestOperation;
 
 // The process-wide source of plane marker images and airline logos. Marker images are
 // pre-rendered per silhouette family, colour letter and ten-degree heading step and picked by
@@ -50,18 +47,15 @@ public:
         const std::string& family, int32_t rotation, const std::optional<std::string>& colour);
 
     // The cached logo for an airline code, returned at once without calling `completion`.
-    // On a miss, starts a request to the logo service and returns nullptr; when an image arrives
-    // it is cached under the code and `completion` is called on the main queue. A failed
-    // request, or one that brings no image, caches nothing and calls nothing. A miss while the
-    // code's request is in flight waits for that request instead of starting another: every
-    // marker of an airline asks while it is drawn, and a request each would pile up faster than
-    // a busy service answers. Once the request has ended, the next miss asks again, except for
-    // a code the service answered 404 for: that one is not asked for again until
-    // kMissingLogoRetryInterval has passed, since every redraw of its markers would ask anew.
+    // On a miss, asks KESTAirlineLogoFetcher for the small logo and returns nullptr; when an
+    // image arrives it is cached under the code and `completion` is called on the main queue. A
+    // failed request, or one that brings no image, caches nothing and calls nothing. Misses while
+    // the code's request is in flight wait for it (every marker of an airline asks while it is
+    // drawn), and a code the service answered 404 for is not asked for again for a while.
     Ref<UIImage> fetchAirlineImageOnRemoteFetchCompletion(
         const std::string& airlineCode, std::function<void()> completion);
     // How long (seconds of the process clock) a logo the service does not have is not asked for.
-    static constexpr double kMissingLogoRetryInterval = 600;
+    static constexpr double kMissingLogoRetryInterval = KESTAirlineLogoFetcher::kMissingLogoRetryInterval;
 
     // Type prefix (three characters) to family, and whole designator to family. Built from the
     // constant tables on first access.
@@ -78,19 +72,8 @@ public:
     const Ref<NSCache>& cache() const { return m_cache; }
 
 private:
-    // Lets go of a finished logo request; returns the completions that waited for it.
-    std::vector<std::function<void()>> logoRequestFinished(
-        const Ref<VNHTTPRequestOperation>& operation, const std::string& airlineCode);
-
     Ref<NSCache> m_cache;
     std::mutex m_lock;
     Value m_partialLookupDict;
     Value m_fullLookupDict;
-    // Logo requests in flight, kept alive until they finish.
-    std::set<Ref<VNHTTPRequestOperation>> m_logoOperations;
-    // Main thread only: the airline codes whose logo request is in flight, each with the
-    // completions of the misses waiting for it.
-    std::unordered_map<std::string, std::vector<std::function<void()>>> m_logoWaiters;
-    // Main thread only: the airline codes the logo service answered 404 for, with when.
-    std::unordered_map<std::string, double> m_missingLogos;
 };

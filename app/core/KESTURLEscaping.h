@@ -13,4 +13,9 @@ namespace KESTURLEscaping {
 // The value as UTF-8 with every byte outside A-Z a-z 0-9 "-" "_" "." "~" written as "%XX".
 std::string escapedValue(std::string_view value);
 
+// A relative path from a service (a photo's file name): each "/"-separated segment escaped as
+// escapedValue does, the slashes kept, and the dot segments "." and ".." written as "%2E" and
+// "%2E%2E" so that resolving the address cannot climb out of the folder it is put in.
+std::string escapedPath(std::string_view path);
+
 } // namespace KESTURLEscaping

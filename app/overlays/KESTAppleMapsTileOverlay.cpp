@@ -3,6 +3,7 @@
 #include "app/core/DiskDataCache.h"
 #include "app/core/KESTChartObject.h"
 #include "foundation/NSString.h"
+#include "graphics/UIImage.h"
 #include "net/NSURL.h"
 
 VX_REGISTER_CLASS(KESTAppleMapsTileOverlay);
@@ -24,21 +25,38 @@ Ref<KESTAppleMapsTileOverlay> KESTAppleMapsTileOverlay::initWithChartObject(cons
     return overlay;
 }
 
+namespace {
+
+// Whether the bytes decode as an image. A tile server (or a captive portal in its place) may answer
+// 200 with an empty body or a page of HTML; such an answer is not a tile.
+bool isTileImage(const Value& data)
+{
+    return data.isData() && !data.bytes().empty() && UIImage::imageWithData(data);
+}
+
+} // namespace
+
 void KESTAppleMapsTileOverlay::loadTileAtPath(const MKTileOverlayPath& path, LoadResult result)
 {
     auto url = NSURL::URLWithString(URLForTilePath(path));
     auto cache = DiskDataCache::sharedCache();
     Value cached = cache->dataForURL(url);
     if (!cached.isNil()) {
-        if (result)
-            result(cached, nullptr);
-        return;
+        if (isTileImage(cached)) {
+            if (result)
+                result(cached, nullptr);
+            return;
+        }
+        // A stored entry that is not an image (kept by an older version, or damaged on disk) is
+        // dropped from both levels and the tile fetched again.
+        cache->removeDataForURL(url);
     }
     MKTileOverlay::loadTileAtPath(path, [result, url, cache](const Value& data, const Ref<NSError>& error) {
         if (result)
             result(data, error);
-        // A failed load is not kept, so the tile is asked for again next time.
-        if (!error)
+        // A failed load, or an answer that is not an image, is not kept, so the tile is asked for
+        // again next time.
+        if (!error && isTileImage(data))
             cache->setDataForURL(data, url);
     });
 }

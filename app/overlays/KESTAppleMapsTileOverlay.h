@@ -7,7 +7,8 @@ class KESTChartObject;
 // The tile overlay of one chart. Its URL template is the chart's `url` followed by
 // "{z}/{x}/{y}.png"; it covers the chart's bounds. Tiles come from the shared DiskDataCache
 // when held there (answered at once, on the calling thread); otherwise they are loaded from
-// the network and, when the load succeeds, stored in the cache. Any thread.
+// the network and, when the load succeeds with bytes that decode as an image, stored in the
+// cache. A cached entry that does not decode is dropped and the tile loaded again. Any thread.
 class KESTAppleMapsTileOverlay : public MKTileOverlay {
     VX_OBJECT(KESTAppleMapsTileOverlay, MKTileOverlay)
 public:

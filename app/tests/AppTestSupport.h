@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/DiskDataCache.h"
+#include "app/core/KESTAirlineLogoFetcher.h"
 #include "app/core/KESTAlertManager.h"
 #include "app/core/KESTAnalyticsManager.h"
 #include "app/core/KESTAuthManager.h"
@@ -38,6 +39,7 @@ inline void resetAppSingletonsForTesting()
     KESTChartManager::resetSharedInstanceForTesting();
     KESTVolcanoManager::resetSharedInstanceForTesting();
     KESTPlaneMarkerManager::resetSharedInstanceForTesting();
+    KESTAirlineLogoFetcher::resetSharedInstanceForTesting();
     KESTAlertManager::resetSharedInstanceForTesting();
     KESTAnalyticsManager::resetSharedInstanceForTesting();
     KESTAuthManager::resetSharedInstanceForTesting();

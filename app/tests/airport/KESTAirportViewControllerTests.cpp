@@ -254,6 +254,37 @@ TEST(KESTAirportViewCell, EscapesTheAirlineCodeOfTheLogoRequest)
     }
 }
 
+// A logo the service answered 404 for is not asked for again soon by any part of the app: not by
+// the same row filled again, another row, or the map's markers, however it was first asked for.
+TEST(KESTAirportViewCell, ALogoTheServiceLacksIsNotAskedForAgainSoonByAnyone)
+{
+    DetailTestScope scope;
+    FreshLiveFeed feed;
+    auto queue = NSOperationQueue::init();
+    publishLivePlanes({ { "400001", "AFR2" } });
+    URLStubSpec missing = logoAnswer("AFR", 0, 0, true);
+    missing.matchPrefix = true;
+    auto logo = scope.stubs().add(missing);
+    auto item = NSJSONSerialization::JSONObjectWithData(boardItem("AF2", "0"), 0, nullptr);
+    auto row = KESTAirportViewCell::initWithStyleReuseIdentifier(UITableViewCellStyleSubtitle, "FlightCell");
+    auto other = KESTAirportViewCell::initWithStyleReuseIdentifier(UITableViewCellStyleSubtitle, "FlightCell");
+    row->fillFromItemModeOpen(item, "arr", true, queue);
+    drainAll();
+    ASSERT_EQ(logo->requestCount(), 1u);
+    for (const auto& cell : { row, other }) {
+        cell->fillFromItemModeOpen(item, "arr", true, queue);
+        drainAll();
+    }
+    EXPECT_FALSE(KESTPlaneMarkerManager::sharedInstance()->fetchAirlineImageOnRemoteFetchCompletion("AFR", nullptr));
+    drainAll();
+    EXPECT_EQ(logo->requestCount(), 1u);
+    // Once the miss is forgotten, the next ask goes out.
+    scope.clock().advance(KESTAirlineLogoFetcher::kMissingLogoRetryInterval);
+    row->fillFromItemModeOpen(item, "arr", true, queue);
+    drainAll();
+    EXPECT_EQ(logo->requestCount(), 2u);
+}
+
 // A reused row shows only the logo of the flight it now shows: the previous flight's logo goes
 // when the new request fails, and a logo that arrives late for a flight it no longer shows is
 // dropped.

@@ -26,6 +26,9 @@ TEST(KESTAppDelegateEntryPoints, ParsesQueryStringsSkippingMalformedParts)
         // Parts without "=" and parts with a broken escape are left out; the rest is kept.
         { "lonely&bad=%zz&ok=1&%e9=x", { { "ok", "1" } } },
         { "empty=", { { "empty", "" } } },
+        // A value holds "=" (Base64 padding): only the first "=" of a part ends its key.
+        { "addfilter=eyJh+/b==", { { "addfilter", "eyJh+/b==" } } },
+        { "addfilter=eyJh%2B%2Fb%3D%3D&x=a=b", { { "addfilter", "eyJh+/b==" }, { "x", "a=b" } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query.value_or("(none)"));

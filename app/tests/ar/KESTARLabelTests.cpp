@@ -112,17 +112,44 @@ TEST(KESTARLabel, DistanceTextInTheUsersUnit)
     }
 }
 
+namespace {
+
+// Answers every logo request with the status and body (a PNG is sent as one).
+URLStubSpec logoAnswer(int32_t status, std::string body)
+{
+    URLStubSpec spec;
+    spec.url = "http://logos.invalid/v1/getLogo.php";
+    spec.matchPrefix = true;
+    spec.statusCode = status;
+    if (status == 200)
+        spec.headers = { { "Content-Type", "image/png" } };
+    spec.body = std::move(body);
+    return spec;
+}
+
+} // namespace
+
+// A logo the service answered 404 for is not asked for again by the next label of that airline.
+TEST(KESTARLabel, ALogoTheServiceLacksIsNotAskedForAgainSoon)
+{
+    Fixture f;
+    f.scope.map().app().installLookupFixture();
+    URLStubs stubs;
+    auto stub = stubs.add(logoAnswer(404, ""));
+    for (int label = 0; label < 3; ++label) {
+        SCOPED_TRACE(label);
+        labelFor(plane(50.1, 8.5))->setupContent();
+        drainAll();
+        EXPECT_EQ(stub->requestCount(), 1u);
+    }
+}
+
 TEST(KESTARLabel, SetupFillsAirportsAndAsksForTheLogoOnce)
 {
     Fixture f;
     f.scope.map().app().installLookupFixture();
     URLStubs stubs;
-    URLStubSpec spec;
-    spec.url = "http://logos.invalid/v1/getLogo.php";
-    spec.matchPrefix = true;
-    spec.headers = { { "Content-Type", "image/png" } };
-    spec.body = pngBytes();
-    auto stub = stubs.add(spec);
+    auto stub = stubs.add(logoAnswer(200, pngBytes()));
 
     auto label = labelFor(plane(50.1, 8.5));
     label->setupContent();

@@ -5,6 +5,9 @@
 #include "app/tests/AppTestSupport.h"
 #include "foundation/NSError.h"
 #include "foundation/NSFileManager.h"
+#include "graphics/CGContext.h"
+#include "graphics/UIGraphics.h"
+#include "graphics/UIImage.h"
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
 #include "testing/Drain.h"
@@ -28,6 +31,18 @@ struct CacheScope {
 Value bytes(const std::string& text)
 {
     return Value::data(text.data(), text.size());
+}
+
+// The bytes of a PNG tile of one colour (0 to 255 for its red), as a tile server sends them.
+std::string tileImage(int red)
+{
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(4, 4), true, 1);
+    CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), CGFloat(red) / 255, 0.5f, 0.25f, 1);
+    CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 4, 4));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    Value png = UIImagePNGRepresentation(image);
+    return std::string(png.bytes().begin(), png.bytes().end());
 }
 
 TEST(DiskDataCache, NamesFilesByTheLowerCaseMD5OfTheKey)
@@ -124,8 +139,9 @@ TEST(KESTAppleMapsTileOverlay, LoadsEachTileOnceAndRetriesFailures)
 {
     CacheScope scope;
     FakeTileServer server;
-    server.tiles["http://a.test/1/0/1.png"] = "A-tile";
-    server.tiles["http://b.test/1/0/1.png"] = "B-tile";
+    const std::string aTile = tileImage(10), bTile = tileImage(200);
+    server.tiles["http://a.test/1/0/1.png"] = aTile;
+    server.tiles["http://b.test/1/0/1.png"] = bTile;
     auto chartA = chartAt("http://a.test/"), chartB = chartAt("http://b.test/"), chartA2 = chartAt("http://a.test/");
     for (const auto& chart : { chartA, chartB, chartA2 })
         chart->overlay()->setTileLoader(server.loader());
@@ -143,20 +159,20 @@ TEST(KESTAppleMapsTileOverlay, LoadsEachTileOnceAndRetriesFailures)
     };
 
     MKTileOverlayPath path { 0, 1, 1, 1 };
-    EXPECT_EQ(load(chartA, path).first, bytes("A-tile"));
-    EXPECT_EQ(load(chartA, path).first, bytes("A-tile"));
+    EXPECT_EQ(load(chartA, path).first, bytes(aTile));
+    EXPECT_EQ(load(chartA, path).first, bytes(aTile));
     // The same URL in another chart shares the entry; another prefix does not.
-    EXPECT_EQ(load(chartA2, path).first, bytes("A-tile"));
-    EXPECT_EQ(load(chartB, path).first, bytes("B-tile"));
+    EXPECT_EQ(load(chartA2, path).first, bytes(aTile));
+    EXPECT_EQ(load(chartB, path).first, bytes(bTile));
     EXPECT_EQ(server.requests["http://a.test/1/0/1.png"], 1);
     EXPECT_EQ(server.requests["http://b.test/1/0/1.png"], 1);
 
     // A hit from memory needs no file: remove it and the tile is still served.
     NSFileManager::defaultManager()->removeItemAtPath(DiskDataCache::pathForKey("http://a.test/1/0/1.png"), nullptr);
-    EXPECT_EQ(load(chartA, path).first, bytes("A-tile"));
+    EXPECT_EQ(load(chartA, path).first, bytes(aTile));
     // After a relaunch the file answers, without the network.
     DiskDataCache::resetSharedCacheForTesting();
-    EXPECT_EQ(load(chartB, path).first, bytes("B-tile"));
+    EXPECT_EQ(load(chartB, path).first, bytes(bTile));
     EXPECT_EQ(server.requests["http://b.test/1/0/1.png"], 1);
 
     // A failed tile is passed on, not stored, and asked for again next time.
@@ -168,6 +184,59 @@ TEST(KESTAppleMapsTileOverlay, LoadsEachTileOnceAndRetriesFailures)
     EXPECT_EQ(server.requests["http://a.test/1/1/1.png"], 2);
     EXPECT_FALSE(
         NSFileManager::defaultManager()->fileExistsAtPath(DiskDataCache::pathForKey("http://a.test/1/1/1.png")));
+}
+
+// Only an image is kept: an answer that is not one (an empty body, a captive portal's page sent
+// with status 200, a cut image) is passed on but not stored, so the tile is asked for again;
+// an entry already stored that does not decode (written by an older version, or damaged) is
+// dropped from both levels and the tile fetched again.
+TEST(KESTAppleMapsTileOverlay, KeepsOnlyTilesThatDecodeAsImages)
+{
+    const std::string good = tileImage(120);
+    struct Case {
+        const char* name;
+        std::string answer;
+    };
+    const Case cases[] = {
+        { "empty body", "" },
+        { "captive portal page", "<html><head><title>Sign in to the hotel network</title></head></html>" },
+        { "text", "A-tile" },
+        { "image cut short", good.substr(0, good.size() / 2) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheScope scope;
+        FakeTileServer server;
+        const std::string url = "http://a.test/1/0/1.png";
+        server.tiles[url] = c.answer;
+        auto chart = chartAt("http://a.test/");
+        chart->overlay()->setTileLoader(server.loader());
+        auto load = [&] {
+            Value answer;
+            chart->overlay()->loadTileAtPath(
+                { 0, 1, 1, 1 }, [&](const Value& data, const Ref<NSError>&) { answer = data; });
+            drainAll();
+            return answer;
+        };
+
+        // The answer reaches the map unchanged, but is not stored: the next load asks again.
+        EXPECT_EQ(load(), bytes(c.answer));
+        EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(DiskDataCache::pathForKey(url)));
+        load();
+        EXPECT_EQ(server.requests[url], 2);
+
+        // The same bytes found in the cache (memory or file) are dropped and the tile fetched.
+        server.tiles[url] = good;
+        DiskDataCache::sharedCache()->setDataForKey(bytes(c.answer), url);
+        drainAll();
+        EXPECT_EQ(load(), bytes(good));
+        EXPECT_EQ(server.requests[url], 3);
+        EXPECT_EQ(load(), bytes(good));
+        EXPECT_EQ(server.requests[url], 3);
+        DiskDataCache::resetSharedCacheForTesting();
+        EXPECT_EQ(load(), bytes(good));
+        EXPECT_EQ(server.requests[url], 3);
+    }
 }
 
 } // namespace

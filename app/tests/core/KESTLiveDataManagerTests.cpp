@@ -7,6 +7,7 @@
 #include "app/tests/RequestAddress.h"
 #include "coredata/NSManagedObjectContext.h"
 #include "coredata/NSPersistentStoreCoordinator.h"
+#include "foundation/Clock.h"
 #include "foundation/JSONReader.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSError.h"
@@ -552,6 +553,87 @@ TEST_F(KESTLiveDataManagerTest, OnePollOfEachKindIsInFlightAtATime)
     }
 }
 
+// Two polls in flight at once, the earlier answered last: whatever the kinds and transports,
+// the planes never move back to what the earlier poll saw once the later poll's answer has
+// been merged. A poll of the kind already in flight waits for it, background or not; an answer
+// older than one already merged does not overwrite what that one brought.
+TEST_F(KESTLiveDataManagerTest, PollsAnsweredOutOfOrderNeverMoveThePlanesBack)
+{
+    auto map = std::make_shared<MapBounds>();
+    struct Poll {
+        const char* kind; // "full" or "delta"
+        bool background;
+    };
+    struct Case {
+        const char* name;
+        Poll first, second;
+    };
+    const Case cases[] = {
+        { "foreground full, then background full", { "full", false }, { "full", true } },
+        { "background full, then foreground full", { "full", true }, { "full", false } },
+        { "background full, then background full", { "full", true }, { "full", true } },
+        { "foreground full, then background delta", { "full", false }, { "delta", true } },
+        { "foreground full, then foreground delta", { "full", false }, { "delta", false } },
+        { "background delta, then foreground delta", { "delta", true }, { "delta", false } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        URLStubs held;
+        // The first poll's answer (made at 0 s) takes 20 s and sees the plane at 50; every later
+        // request is answered in 2 s and sees it at 60.
+        double cutoff = Clock::wallTime() + 15;
+        auto first = held.add(answer(kBase, R"({"planes":{"A1":)" + planeJSON("BAW1", 50) + "}}", 200, 20,
+            [cutoff](const Ref<NSURLRequest>&) { return Clock::wallTime() < cutoff; }));
+        held.add(answer(kBase, R"({"planes":{"A1":)" + planeJSON("BAW1", 60) + "}}", 200, 2,
+            [cutoff](const Ref<NSURLRequest>&) { return Clock::wallTime() >= cutoff; }));
+        auto polls = KESTLiveDataManager::init();
+        polls->setDelegate(map);
+        polls->parsePlaneDataResponse(
+            decode(R"({"planes":{"A1":)" + planeJSON("BAW1", 40) + "}}"), true, nullptr, nullptr);
+        drainAll();
+        std::vector<int32_t> results;
+        auto ask = [&](const Poll& poll) {
+            polls->cacheDeviceUTCTimestamp();
+            auto handler = [&results](int32_t r) { results.push_back(r); };
+            if (std::string(poll.kind) == "full") {
+                if (poll.background)
+                    polls->performBackgroundFullPollWithCompletionHandler(handler);
+                else
+                    polls->performFullPoll();
+            } else {
+                if (poll.background)
+                    polls->performBackgroundDeltaPollWithCompletionHandler(handler);
+                else
+                    polls->performDeltaPoll();
+            }
+            drainAll();
+        };
+        clock.advance(10);
+        ask(c.first);
+        std::vector<double> seen;
+        for (int second = 1; second <= 40; ++second) {
+            clock.advance(1);
+            if (second == 10)
+                ask(c.second);
+            drainAll();
+            auto plane = polls->planeWithADSHEX("A1");
+            ASSERT_TRUE(plane);
+            if (seen.empty() || seen.back() != plane->lat())
+                seen.push_back(plane->lat());
+        }
+        // The plane moves from 40 to what the earlier poll saw (when that answer came first) and
+        // then to what the later one saw, never back.
+        EXPECT_EQ(seen.back(), 60);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+        EXPECT_EQ(first->requestCount(), 1u);
+        polls->invalidateTimers();
+        clock.advance(60);
+        drainAll();
+        // Every background handler is answered, once.
+        EXPECT_EQ(results.size(), size_t(c.first.background) + size_t(c.second.background));
+    }
+}
+
 TEST_F(KESTLiveDataManagerTest, BackgroundHandlersAreCalledExactlyOnce)
 {
     auto ok = stubs.add(answer(kBase, R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + "}}"));
@@ -824,7 +906,8 @@ TEST(KESTPlaneAnswer, ReadingTheBytesGivesWhatDecodingThemGives)
         { "null plane table", R"({"planes":null})", Reading::Refuses },
         { "no plane table", R"({"ts":1})", Reading::Refuses },
         { "last plane table is not one", R"({"planes":{"A1":)" + good + R"(},"planes":[]})", Reading::Refuses },
-        { "byte order mark", "\xEF\xBB\xBF{\"planes\":{\"A1\":" + good + "}}", Reading::Refuses },
+        // Text that does not start with an object is read the general way, which takes the mark.
+        { "byte order mark", "\xEF\xBB\xBF{\"planes\":{\"A1\":" + good + "}}", Reading::Reads },
         { "broken text", R"({"planes":{"A1":)" + good, Reading::Refuses },
         { "garbage after the answer", R"({"planes":{}} x)", Reading::Refuses },
         { "empty", "", Reading::Refuses },
@@ -923,7 +1006,23 @@ TEST(KESTPlaneAnswer, BadRecordsCostOnlyThemselves)
     for (const auto& [name, body] : refused) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(KESTPlaneAnswer::decode(body));
+        // A refusal carries the general decoder's reason; JSON without a plane table has none.
+        Ref<NSError> error, expected;
+        EXPECT_FALSE(KESTPlaneAnswer::decode(body, 0, &error));
+        NSJSONSerialization::JSONObjectWithData(body, 0, &expected);
+        ASSERT_EQ(bool(error), bool(expected));
+        if (error) {
+            EXPECT_EQ(error->userInfo()[NSDebugDescriptionErrorKey], expected->userInfo()[NSDebugDescriptionErrorKey]);
+        }
     }
+    // Integers beyond 64 bits, which only the general decoder takes, read as it reads them beside
+    // a bad record.
+    std::string huge = recordWith({ { 6, "123456789012345678901234567890" }, { 9, "-99999999999999999999" } });
+    auto read = KESTPlaneAnswer::decode(R"({"planes":{"A1":)" + huge + R"(,"B2":)" + outOfRange + "}}");
+    auto expected = KESTPlaneAnswer::fromJSONObject(decode(R"({"planes":{"A1":)" + huge + R"(,"B2":null}})"));
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(read->records(), expected->records());
 }
 
 // Text that breaks JSON's grammar anywhere is refused as the general decoder refuses it, even

@@ -249,6 +249,8 @@ TEST_F(KESTPlaneMarkerManagerTest, CachesNothingAndStaysQuietWhenTheLogoDoesNotC
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         manager = KESTPlaneMarkerManager::init();
+        // The misses are remembered for the whole app: each case starts without them.
+        KESTAirlineLogoFetcher::resetSharedInstanceForTesting();
         URLStubs stubs;
         auto stub = stubs.add(c.spec);
         int calls = 0;

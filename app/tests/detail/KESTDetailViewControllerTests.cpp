@@ -9,6 +9,7 @@
 #include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
 #include "app/view-controllers/detail/KESTThreeColumnViewCell.h"
 #include "app/view-controllers/gallery/KESTGalleryViewController.h"
+#include "foundation/NSJSONSerialization.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSUserDefaults.h"
 #include "media/AVAudioPlayer.h"
@@ -260,6 +261,38 @@ TEST(KESTDetailViewController, PhotoAnswersAndUnformableAddressesFailSafely)
     });
     EXPECT_EQ(posted, 1u);
     EXPECT_TRUE(blank->planeImages().isNil());
+}
+
+// The service's file names go into the full-size address escaped, segment by segment: a name with
+// a blank, "#", "?", "%", "+" or a dot segment cannot end the path, start a query or a fragment,
+// or climb out of the image folder.
+TEST(KESTDetailViewController, PhotoAddressesEscapeTheServicesFileNames)
+{
+    struct Case {
+        const char* filename;
+        const char* fullsize;
+    };
+    const Case cases[] = {
+        { "photos/p1.jpg", "http://detail.test/photos/p1.jpg" },
+        { "photos/a b#c?d=e.jpg", "http://detail.test/photos/a%20b%23c%3Fd%3De.jpg" },
+        { "photos/100%+1&x.jpg", "http://detail.test/photos/100%25%2B1%26x.jpg" },
+        { "photos/../../secret.jpg", "http://detail.test/photos/%2E%2E/%2E%2E/secret.jpg" },
+        { "./p\u00e9.jpg", "http://detail.test/%2E/p%C3%A9.jpg" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filename);
+        DetailTestScope scope;
+        scope.json("APPAPIv2/planeMetaData.php", "{}");
+        Value list = Value::array({ Value::dictionary({ { Value("id"), Value("p1") },
+            { Value("filename"), Value(c.filename) }, { Value("author"), Value("Ann") } }) });
+        Value body = NSJSONSerialization::dataWithJSONObject(list, 0, nullptr);
+        scope.json("searchPhotos.php?querytext=G-STBA", std::string(body.bytes().begin(), body.bytes().end()));
+        auto detail = KESTDetailViewController::initWithPlane(
+            detailPlane("400001", "B738", "LHR-JFK", "G-STBA", "BAW117", "BA117"));
+        drainAll();
+        ASSERT_EQ(detail->planeImages().count(), 1u);
+        EXPECT_EQ(detail->planeImages().objectAtIndex(0).objectForKey("fullsize").string(), c.fullsize);
+    }
 }
 
 // A screen let go without `cleanup` (its popover went with its window) still stops its tabs, so

@@ -1,3 +1,4 @@
+#include "app/application/KESTAppDelegate.h"
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
 
 #include "app/tests/filters/FilterTestSupport.h"
@@ -239,11 +240,13 @@ TEST_F(FilterEditor, RenamesAndSharesAStoredFilterAsALink)
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->activityItems().size(), 2u);
     EXPECT_EQ(sheet->activityItems()[0], Value("Check out this filter I created in Volantrix"));
-    std::string link = sheet->activityItems()[1].objectAs<NSURL>()->absoluteString();
-    EXPECT_EQ(link.find('%'), std::string::npos);
+    auto url = sheet->activityItems()[1].objectAs<NSURL>();
+    std::string link = url->absoluteString();
     const std::string prefix = "vxvolantrix://?addfilter=";
     ASSERT_EQ(link.rfind(prefix, 0), 0u);
-    auto bytes = NSData_Base64::dataFromBase64String(link.substr(prefix.size()));
+    Value shared = KESTAppDelegate::parseQueryString(url->query())["addfilter"];
+    ASSERT_TRUE(shared.isString());
+    auto bytes = NSData_Base64::dataFromBase64String(shared.string());
     ASSERT_TRUE(bytes);
     Value payload = NSJSONSerialization::JSONObjectWithData(*bytes, 0, nullptr);
     ASSERT_EQ(payload.count(), 1u);
@@ -259,6 +262,35 @@ TEST_F(FilterEditor, RenamesAndSharesAStoredFilterAsALink)
         EXPECT_EQ(condition["filterAirportType"].intValue(), 0);
     }
     EXPECT_EQ(sheet->excludedActivityTypes().size(), 4u);
+}
+
+// The payload's Base64 holds "+", "/" and "=": the link escapes them, so the link handler reads
+// back exactly the payload, padding included.
+TEST_F(FilterEditor, ASharedLinkCarriesThePayloadUnchanged)
+{
+    const char* names[] = { "Heavies", "Schwere Jungs \u00fc", "?? ?>>> ~~~", "\u00ff\u00fe\u00fd", "a", "ab", "abc" };
+    std::string seen;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto filter = scope.addFilter(name, Value(true), withRanges({ { 2, "LHR", 0, 1, 1 } }));
+        ASSERT_TRUE(scope.context()->save(nullptr));
+        auto editor = open(filter);
+        editor->sharePress(nullptr);
+        auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(host.navigation->presentedViewController());
+        ASSERT_TRUE(sheet);
+        ASSERT_EQ(sheet->activityItems().size(), 2u);
+        auto url = sheet->activityItems()[1].objectAs<NSURL>();
+        ASSERT_TRUE(url);
+        std::string payload = filter->serializedObject();
+        seen += payload;
+        EXPECT_EQ(KESTAppDelegate::parseQueryString(url->query())["addfilter"], Value(payload));
+        host.navigation->dismissViewControllerAnimatedCompletion(false, nullptr);
+        host.navigation->popToRootViewControllerAnimated(false);
+        drainAll();
+    }
+    // The names above give payloads with every character that needs escaping.
+    for (char c : { '+', '/', '=' })
+        EXPECT_NE(seen.find(c), std::string::npos) << c;
 }
 
 } // namespace

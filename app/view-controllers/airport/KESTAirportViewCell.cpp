@@ -1,21 +1,16 @@
 #include "app/view-controllers/airport/KESTAirportViewCell.h"
 
 #include "app/categories/UIImage+ProportionResize.h"
+#include "app/core/KESTAirlineLogoFetcher.h"
 #include "app/core/KESTFlightDataManager.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
-#include "app/core/KESTPlaneMarkerManager.h"
-#include "app/core/KESTURLEscaping.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSString.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIImage.h"
-#include "net/NSURL.h"
-#include "net/NSURLRequest.h"
-#include "networking/VNHTTPRequestOperation.h"
-#include "networking/VNImageResponseSerializer.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
@@ -225,26 +220,19 @@ void KESTAirportViewCell::fillFromItemModeOpen(
             m_airlineLogo->setBackgroundColor(UIColor::clearColor());
             m_shownLogoAirlineCode = std::nullopt;
         }
-        auto url = NSURL::URLWithString(NSString::stringWithFormat("%@v1/getLogo.php?airlineCode=%@",
-            KESTPlaneMarkerManager::logoServiceBaseURL(), KESTURLEscaping::escapedValue(airline)));
-        if (url && queue) {
-            auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
-            operation->setResponseSerializer(VNImageResponseSerializer::serializer());
+        if (queue) {
             Weak<KESTAirportViewCell> weak = self<KESTAirportViewCell>();
-            operation->setCompletionBlockWithSuccessFailure(
-                [weak, fill, airline](const Ref<VNHTTPRequestOperation>&, const Value& answer) {
+            KESTAirlineLogoFetcher::sharedInstance()->fetchLogo(
+                airline, KESTAirlineLogoFetcher::LogoSize::Full, [weak, fill, airline](const Ref<UIImage>& image) {
                     auto cell = weak.lock();
-                    auto image = answer.objectAs<UIImage>();
-                    if (!cell || !image || cell->m_fillCount != fill)
+                    if (!cell || cell->m_fillCount != fill)
                         return;
                     cell->m_shownLogoAirlineCode = airline;
                     CGSize box = cell->m_airlineLogo->bounds().size;
                     cell->m_airlineLogo->setBackgroundColor(UIColor::whiteColor());
                     cell->m_airlineLogo->setImage(UIImage_ProportionResize::imageByScalingProportionallyToSize(
                         image, CGSizeMake(box.width * 2, box.height * 2)));
-                },
-                [](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>&) {});
-            queue->addOperation(operation);
+                });
         }
         auto data = KESTFlightDataManager::sharedInstance();
         if (auto names = data->getAirportFullNameArray(arrApt))

@@ -34,7 +34,8 @@ public:
     std::vector<Ref<UIView>> secondSection() const;
 
     // Fills the row from a board item in the board's mode ("arr" or "dep"). An open row also
-    // asks for the airline's logo on the queue and shows the airports' names.
+    // shows the airports' names and, given the board's queue, asks for the airline's logo
+    // (through the shared KESTAirlineLogoFetcher, which remembers the logos the service lacks).
     void fillFromItemModeOpen(
         const Value& item, const std::string& mode, bool open, const Ref<NSOperationQueue>& queue);
     // The colour of the status text for a "flightStatusV2" value.

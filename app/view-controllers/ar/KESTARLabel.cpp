@@ -1,9 +1,9 @@
 #include "app/view-controllers/ar/KESTARLabel.h"
 
 #include "app/categories/UIImage+ProportionResize.h"
+#include "app/core/KESTAirlineLogoFetcher.h"
 #include "app/core/KESTFlightDataManager.h"
 #include "app/core/KESTPlane.h"
-#include "app/core/KESTPlaneMarkerManager.h"
 #include "app/core/KESTSettingsManager.h"
 #include "app/view-controllers/ar/KESTARLabelTemplate.h"
 #include "ar/SNRDeviceAttitude.h"
@@ -12,10 +12,6 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIImage.h"
 #include "location/CLLocation.h"
-#include "net/NSURL.h"
-#include "net/NSURLRequest.h"
-#include "networking/VNHTTPRequestOperation.h"
-#include "networking/VNImageResponseSerializer.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
 
@@ -87,23 +83,13 @@ void KESTARLabel::setupContent()
     auto code = m_attachedPlane->airlineICAO();
     if (!code || code->empty())
         return;
-    std::string escaped = NSString::stringByAddingPercentEscapes(*code, "", ":/?#[]@!$&'()*+,;=");
-    auto url = NSURL::URLWithString(KESTPlaneMarkerManager::logoServiceBaseURL()
-        + NSString::stringWithFormat("v1/getLogo.php?airlineCode=%@", escaped));
-    if (!url)
-        return;
-    auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
-    operation->setResponseSerializer(VNImageResponseSerializer::serializer());
     // The completion keeps the template alive: a label removed before the answer still gets its logo.
-    operation->setCompletionBlockWithSuccessFailure(
-        [view](const Ref<VNHTTPRequestOperation>&, const Value& response) {
-            auto image = response.objectAs<UIImage>();
-            if (!image || !view->logoView())
+    KESTAirlineLogoFetcher::sharedInstance()->fetchLogo(
+        *code, KESTAirlineLogoFetcher::LogoSize::Full, [view](const Ref<UIImage>& image) {
+            if (!view->logoView())
                 return;
             view->logoView()->setBackgroundColor(UIColor::whiteColor());
             view->logoView()->setImage(
                 UIImage_ProportionResize::imageByScalingProportionallyToSize(image, CGSizeMake(520, 100)));
-        },
-        [](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>&) {});
-    operation->start();
+        });
 }

@@ -1,6 +1,7 @@
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 
 #include "app/categories/UIImage+ProportionResize.h"
+#include "app/core/KESTAirlineLogoFetcher.h"
 #include "app/core/KESTDetailServiceURLs.h"
 #include "app/core/KESTFlightDataManager.h"
 #include "app/core/KESTLiveDataManager.h"
@@ -285,7 +286,7 @@ void KESTDetailViewController::fetchPlaneData()
                         { "thumbnail",
                             Value(NSString::stringWithFormat(
                                 "%@640thumbs/%@.jpg", images, KESTURLEscaping::escapedValue(text("id")))) },
-                        { "fullsize", Value(images + text("filename")) },
+                        { "fullsize", Value(images + KESTURLEscaping::escapedPath(text("filename"))) },
                         { "author", Value(text("author")) },
                         { "ningurl", Value(text("NINGURL")) },
                     }));
@@ -317,19 +318,16 @@ void KESTDetailViewController::fetchPlaneICAOData(bool)
 {
     if (!m_plane || !m_airlineICAO || m_plane->callsign() == m_plane->reg() || m_plane->reg() == "<gnd>")
         return;
-    queueRequest(
-        NSString::stringWithFormat("%@v1/getLogo.php?airlineCode=%@", KESTPlaneMarkerManager::logoServiceBaseURL(),
-            KESTURLEscaping::escapedValue(*m_airlineICAO)),
-        Answer::Image,
-        [](const Ref<KESTDetailViewController>& screen, const Value& image) {
-            auto logo = image.objectAs<UIImage>();
-            if (!logo)
+    Weak<KESTDetailViewController> weak = self<KESTDetailViewController>();
+    KESTAirlineLogoFetcher::sharedInstance()->fetchLogo(
+        *m_airlineICAO, KESTAirlineLogoFetcher::LogoSize::Full, [weak](const Ref<UIImage>& logo) {
+            auto screen = weak.lock();
+            if (!screen)
                 return;
             screen->m_airlineImage
                 = UIImage_ProportionResize::imageByScalingProportionallyToSize(logo, CGSizeMake(500, 100));
             NSNotificationCenter::defaultCenter()->postNotificationName(kRefreshDataNotification, nullptr);
-        },
-        [](const Ref<KESTDetailViewController>&) {});
+        });
 }
 
 void KESTDetailViewController::storeMetadata(const Value& answer)

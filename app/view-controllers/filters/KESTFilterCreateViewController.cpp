@@ -1,5 +1,7 @@
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
 
+#include "app/core/KESTURLEscaping.h"
+
 #include "app/core/KESTFilter.h"
 #include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTFilterDetail.h"
@@ -524,7 +526,10 @@ void KESTFilterCreateViewController::sharePress(const Ref<NSObject>&)
 {
     if (!m_parentFilter)
         return;
-    std::string link = NSString::stringWithFormat("vxvolantrix://?addfilter=%@", m_parentFilter->serializedObject());
+    // Base64's "+", "/" and "=" are escaped, so that the link handler reads the payload back
+    // whole (its padding included).
+    std::string link = NSString::stringWithFormat(
+        "vxvolantrix://?addfilter=%@", KESTURLEscaping::escapedValue(m_parentFilter->serializedObject()));
     std::vector<Value> items { Value("Check out this filter I created in Volantrix") };
     if (auto url = NSURL::URLWithString(link))
         items.push_back(Value(url));
