@@ -53,7 +53,7 @@ TEST(LChartAxis, NewAxesStartWithUnitRanges)
     EXPECT_NE(axis->axisKey().find("axisRange = { 0.000000, 1.000000 }"), std::string::npos);
 }
 
-TEST(LChartAxis, GenericAxesAndBadRangesAreFatal)
+TEST(LChartAxis, GenericAxesAndNonNumberRangesAreFatalAndBoundsWithoutAPlaceAreRefused)
 {
     LogCapture log;
     FatalErrorsThrow fatal;
@@ -61,12 +61,20 @@ TEST(LChartAxis, GenericAxesAndBadRangesAreFatal)
     EXPECT_THROW(generic->axisRange(), ChartFatalError);
     auto axis = LChartNumberAxis::init();
     EXPECT_THROW(axis->setRangeInternalWithMinimumAndMaximum(Value("a"), Value(1)), ChartFatalError);
-    EXPECT_THROW(axis->setRangeInternalWithMinimumAndMaximum(Value(0), Value(INFINITY)), ChartFatalError);
-    EXPECT_THROW(axis->setWidth(Value(NAN)), ChartFatalError);
+    // What has no place on the axis is refused with a log line; the axis keeps its range and width.
+    ASSERT_TRUE(axis->axisRangeInternal());
+    const double min = axis->axisRangeInternal()->min(), max = axis->axisRangeInternal()->max();
+    EXPECT_FALSE(axis->setRangeInternalWithMinimumAndMaximum(Value(0), Value(INFINITY)));
+    expectRange(axis->axisRangeInternal(), min, max);
+    Value width = axis->width();
+    axis->setWidth(Value(NAN));
+    EXPECT_TRUE(axis->width().isEqual(width));
     ASSERT_EQ(log.messages().size(), 4u);
     EXPECT_EQ(log.messages()[0].rfind("A generic LChartAxis has been created, use a subclass instead\nFrom: ", 0), 0u);
     EXPECT_EQ(log.messages()[1].rfind(" Range minimum and maximum must be of type NSNumber\nFrom: ", 0), 0u);
     EXPECT_EQ(log.messages()[2].rfind("Range minimum and maximum can't be infinite nor nans\nFrom: ", 0), 0u);
+    EXPECT_EQ(
+        log.messages()[3].rfind("Cannot set an axis width nan that is nan, inf, or less than its linewidth", 0), 0u);
 }
 
 TEST(LChartAxis, EmptySpansAreIgnoredWithALogLine)
