@@ -246,8 +246,11 @@ void LChartAxis::setDefaultRangeInternal(const Ref<LChartRange>& given)
     }
     Ref<LChartRange> range = m_defaultRangeSet ? given : rangeFromRangeWithUserPadding(given);
     double min = range->min(), max = range->max();
-    if (pullInsideDrawableLimit(min, max, "default range"))
+    if (pullInsideDrawableLimit(min, max, "default range")) {
+        if (!(min < max))
+            return;
         range = getNewRangeWithMinimumWithMaximum(Value(min), Value(max));
+    }
     if (range == m_defaultRangeInternal)
         return;
     m_defaultRangeInternal = LChartRange::rangeWithRange(range);
@@ -444,7 +447,9 @@ bool LChartAxis::setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLi
             NSString::stringWithFormat("Ignoring range with %f span", max - min), this);
         return false;
     }
-    pullInsideDrawableLimit(min, max, "range");
+    // A range wholly beyond what can be drawn would collapse onto the edge: it is refused too.
+    if (pullInsideDrawableLimit(min, max, "range") && !(min < max))
+        return false;
     if (m_animatingRange) {
         m_animatingRange = false;
         cancelPreviousPerformRequestsWithTargetSelector(shared_from_this(), "animateRangeChange");

@@ -114,6 +114,10 @@ std::vector<Call> calls()
             [](auto&, auto& a, int32_t type) {
                 a.setRangeWithMinimumAndMaximum(external(type, 1), external(type, kInf));
             } },
+        { "an internal range wholly beyond what can be drawn", Outcome::Refused, false,
+            [](auto&, auto& a, int32_t) { a.setRangeInternalWithMinimumAndMaximum(Value(1e39), Value(1e40)); } },
+        { "an internal range reaching beyond what can be drawn", Outcome::Lives, false,
+            [](auto&, auto& a, int32_t) { a.setRangeInternalWithMinimumAndMaximum(Value(0), Value(1e300)); } },
         { "ensureValueIsVisible(NaN)", Outcome::Refused, false,
             [](auto&, auto& a, int32_t) { a.ensureValueIsVisibleAndRedraw(kNaN, true); } },
         { "setDefaultRange(NaN, 1)", Outcome::Refused, false,
