@@ -237,9 +237,11 @@ void LChartAxis::setDefaultRangeInternal(const Ref<LChartRange>& given)
 {
     if (!given)
         return;
-    if (!std::isfinite(given->min()) || !std::isfinite(given->max())) {
+    // Every visible range is pulled inside the limits the default range sets: ends without a
+    // place, or a minimum above the maximum, would turn each one backwards or into NaN.
+    if (!std::isfinite(given->min()) || !std::isfinite(given->max()) || given->min() > given->max()) {
         LatticeChartLog::logMessageFromSource(NSString::stringWithFormat("Ignoring default range from %g to %g: its "
-                                                                         "ends must be finite",
+                                                                         "ends must be finite and in order",
                                                   given->min(), given->max()),
             this);
         return;

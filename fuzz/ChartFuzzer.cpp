@@ -229,6 +229,9 @@ Ref<LChartDateFrequency> dateFrequency(Input& in)
 // Settings an axis takes before its first load.
 void configureAxis(Input& in, LChartAxis& axis, int32_t type)
 {
+    // Range animations step on the main run loop without the clock moving, so a drained run loop
+    // would never see one end: they stay off.
+    axis.setAnimationEnabled(false);
     uint32_t settings = in.byte();
     if (settings & 1)
         axis.setDefaultRange(
@@ -243,9 +246,6 @@ void configureAxis(Input& in, LChartAxis& axis, int32_t type)
         axis.setAllowPanningOutOfMaxRange(in.flag());
     if (settings & 32)
         axis.setAllowPanningOutOfDefaultRange(in.flag());
-    // Range animations step on the main run loop without the clock moving, so a drained run loop
-    // would never see one end: they stay off.
-    axis.setAnimationEnabled(false);
     if (type == 4 && (settings & 128)) {
         // Skips the axis is made for: start below end, apart from each other.
         double start = in.number();

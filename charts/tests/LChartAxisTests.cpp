@@ -77,6 +77,23 @@ TEST(LChartAxis, GenericAxesAndNonNumberRangesAreFatalAndBoundsWithoutAPlaceAreR
         log.messages()[3].rfind("Cannot set an axis width nan that is nan, inf, or less than its linewidth", 0), 0u);
 }
 
+TEST(LChartAxis, ABackwardsOrNotFiniteDefaultRangeIsRefused)
+{
+    // Visible ranges are pulled inside the limits a default range sets: a backwards one would
+    // turn them backwards too.
+    LogCapture log;
+    auto axis = LChartNumberAxis::init();
+    axis->setDefaultRange(LChartRange::initWithMinimumAndMaximum(Value(10), Value(20)));
+    for (auto [min, max] : { std::pair { 1.0, 0.0 }, std::pair { 0.0, static_cast<double>(INFINITY) },
+             std::pair { static_cast<double>(NAN), 1.0 } }) {
+        SCOPED_TRACE(std::to_string(min) + " to " + std::to_string(max));
+        axis->setDefaultRange(LChartRange::initWithMinimumAndMaximum(Value(min), Value(max)));
+        expectRange(axis->defaultRangeInternal(), 10, 20);
+        ASSERT_FALSE(log.messages().empty());
+        EXPECT_EQ(log.messages().back().rfind("Ignoring default range from ", 0), 0u) << log.messages().back();
+    }
+}
+
 TEST(LChartAxis, EmptySpansAreIgnoredWithALogLine)
 {
     LogCapture log;

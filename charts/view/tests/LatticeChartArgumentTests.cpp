@@ -173,6 +173,9 @@ TEST_F(LatticeChartArgumentTest, ArgumentsWithoutAPlaceAreRefusedOrClampedOnEver
         SCOPED_TRACE(std::string(typeName) + " axes");
         auto chart = load(type, { 10, 100, 1000 });
         LChartAxis& axis = *chart->yAxis();
+        // Range changes land at once, so each call's outcome is there after one settle.
+        axis.setAnimationEnabled(false);
+        chart->xAxis()->setAnimationEnabled(false);
         if (type == 4)
             static_cast<LChartDiscontinuousNumberAxis&>(axis).addSkip({ 300, 400 });
         settle();
