@@ -21,6 +21,15 @@ CGRect glFrame(const LChartAxisHost* chart)
     return view ? view->frame() : CGRect {};
 }
 
+// A coordinate the drawing's single precision holds: values beyond it stand at its edge, still
+// outside any visible range (which ends within LChartAxis::kDrawableLimit), so lines towards them
+// leave the plot in the right direction instead of through a coordinate of infinity.
+double drawableCoordinate(double c)
+{
+    constexpr double kEdge = 3 * LChartAxis::kDrawableLimit;
+    return std::isfinite(c) ? std::clamp(c, -kEdge, kEdge) : c;
+}
+
 } // namespace
 
 float LChartAxis::pixelValueForDataValue(const Value& value) const
@@ -106,22 +115,22 @@ void LChartAxis::mapCoordinatesForDataPointInSeries(LChartInternalDataPoint& poi
         if (data && !data->xValueKeys().empty() && point.xValues().count() > 0)
             point.setXCoords(point.xValues().mutableCopy());
         c = point.xValue().doubleValue();
-        point.setXCoord(c);
+        point.setXCoord(drawableCoordinate(c));
     } else {
         if (data && !data->yValueKeys().empty() && point.yValues().count() > 0)
             point.setYCoords(point.yValues().mutableCopy());
         c = point.yValue().doubleValue();
-        point.setYCoord(c);
+        point.setYCoord(drawableCoordinate(c));
     }
     // A point that is not at a finite place takes no part in the range.
     if (!std::isfinite(c))
         return;
     if (!m_glMinSet || c < m_glMin) {
-        m_glMin = static_cast<float>(c);
+        m_glMin = c;
         m_glMinSet = true;
     }
     if (!m_glMaxSet || c > m_glMax) {
-        m_glMax = static_cast<float>(c);
+        m_glMax = c;
         m_glMaxSet = true;
     }
 }
@@ -151,11 +160,11 @@ void LChartAxis::mapCoordinatesForBarColumnChartDataPointInSeries(
     if (!std::isfinite(lo) || !std::isfinite(hi))
         return;
     if (!m_glMinSet || lo < m_glMin) {
-        m_glMin = static_cast<float>(lo);
+        m_glMin = lo;
         m_glMinSet = true;
     }
     if (!m_glMaxSet || hi > m_glMax) {
-        m_glMax = static_cast<float>(hi);
+        m_glMax = hi;
         m_glMaxSet = true;
     }
 }

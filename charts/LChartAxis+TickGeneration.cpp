@@ -95,6 +95,12 @@ void LChartAxis::setAnchorPoint(const Value& anchor)
         return;
     if (!anchor.isNil() && !anchor.isNumber() && !anchor.isDate())
         LatticeChartLog::fatalLogMessageFromSource("Anchor point must respond to the doubleValue selector", this);
+    // Every tick is counted from the anchor: one without a finite place would put them all at NaN.
+    double at = anchor.isDate() ? anchor.dateValue() : anchor.doubleValue();
+    if (!anchor.isNil() && !std::isfinite(at)) {
+        LatticeChartLog::logMessageFromSource("Ignoring an anchor point that is not a finite value", this);
+        return;
+    }
     m_anchorPoint = anchor;
 }
 
@@ -277,6 +283,11 @@ void LChartAxis::autoGenerateTickMarks(bool redraw)
     if (firstValue.isNil())
         return;
     double first = firstValue.doubleValue();
+    // No tick without a finite place: whatever the frequency and anchor, the pass draws none.
+    if (!std::isfinite(first)) {
+        LatticeChartLog::logMessageFromSource("No tick marks: the first tick has no finite place", this);
+        return;
+    }
     bool alternate = isOverAlternate(first);
 
     int32_t n = 1;
@@ -310,8 +321,9 @@ void LChartAxis::autoGenerateTickMarks(bool redraw)
         alternate = !alternate;
         ++i;
         c = c + 1 == n ? 0 : c + 1;
-        // A frequency below the float resolution of v makes no new tick.
-        if (!(next > v))
+        // A frequency below the float resolution of v makes no new tick; one past the largest
+        // double none with a place.
+        if (!(next > v) || !std::isfinite(next))
             break;
         v = next;
     }
@@ -332,7 +344,7 @@ void LChartAxis::autoGenerateTickMarks(bool redraw)
                 double next = incrementTickMarkValueIsMajor(v, false);
                 ++i;
                 ++made;
-                if (!(next > v))
+                if (!(next > v) || !std::isfinite(next))
                     break;
                 v = next;
             }

@@ -15,13 +15,12 @@ constexpr double kZoomStopDistance = 0.0010000000474974513;
 constexpr double kZoomFrame = 0.033330000936985016;
 constexpr double kPanStep = 0.004999999888241291;
 
-double clampTo(double value, double low, double high)
+// The value pulled into [low, high]; NaN keeps `current`, since it has no side to be pulled to.
+double clampTo(double value, double low, double high, double current)
 {
-    if (value > high)
-        return high;
-    if (value < low)
-        return low;
-    return value; // NaN passes unchanged
+    if (std::isnan(value))
+        return current;
+    return std::clamp(value, low, high);
 }
 
 } // namespace
@@ -116,6 +115,11 @@ bool LChartAxis::zoomWithMomentumFromPosition(double factor, double position)
 {
     if (!m_enableMomentumZooming || beyondAxisLimitsOnBothSides())
         return false;
+    if (!(factor > 0) || !std::isfinite(factor) || !std::isfinite(position)) {
+        LatticeChartLog::logMessageFromSource(
+            "Momentum zoom needs a factor greater than 0 and a position that are real numbers", this);
+        return false;
+    }
     cancelGestures();
     m_isMomentumZooming = true;
     m_zoomMomentumCentre = position;
@@ -164,6 +168,10 @@ bool LChartAxis::panWithMomentumStartingAt(double velocity)
 {
     if (!m_enableMomentumPanning)
         return false;
+    if (!std::isfinite(velocity)) {
+        LatticeChartLog::logMessageFromSource("Momentum pan needs a velocity that is a real number", this);
+        return false;
+    }
     cancelGestures();
     m_isMomentumPanning = true;
     m_panMomentumCurrent = velocity * 1.25;
@@ -271,20 +279,20 @@ void LChartAxis::setEnableGesturePanning(bool enable)
 
 void LChartAxis::setZoomMomentumFactor(double factor)
 {
-    m_zoomMomentumFactor = clampTo(factor, 0.01, 0.9);
+    m_zoomMomentumFactor = clampTo(factor, 0.01, 0.9, m_zoomMomentumFactor);
 }
 
 void LChartAxis::setPanMomentumFactor(double factor)
 {
-    m_panMomentumFactor = clampTo(factor, 0.01, 0.9);
+    m_panMomentumFactor = clampTo(factor, 0.01, 0.9, m_panMomentumFactor);
 }
 
 void LChartAxis::setZoomMomentumDelay(double delay)
 {
-    m_zoomMomentumDelay = clampTo(delay, 0.0001, 0.1);
+    m_zoomMomentumDelay = clampTo(delay, 0.0001, 0.1, m_zoomMomentumDelay);
 }
 
 void LChartAxis::setPanMomentumDelay(double delay)
 {
-    m_panMomentumDelay = clampTo(delay, 0.0001, 0.1);
+    m_panMomentumDelay = clampTo(delay, 0.0001, 0.1, m_panMomentumDelay);
 }

@@ -124,9 +124,10 @@ void LChartAxis::setWidth(const Value& width)
     float w = width.floatValue();
     float lineWidth = m_style ? m_style->lineWidth().floatValue() : 0.0f;
     if (std::isnan(w) || std::isinf(w) || w < lineWidth) {
-        LatticeChartLog::fatalLogMessageFromSource(
+        LatticeChartLog::logMessageFromSource(
             NSString::stringWithFormat("Cannot set an axis width %f that is nan, inf, or less than its linewidth", w),
             this);
+        return;
     }
     m_userSetWidth = true;
     Value used = width;
@@ -238,7 +239,22 @@ void LChartAxis::setDefaultRangeInternal(const Ref<LChartRange>& given)
 {
     if (!given)
         return;
+    // Every visible range is pulled inside the limits the default range sets: ends without a
+    // place, or a minimum above the maximum, would turn each one backwards or into NaN.
+    if (!std::isfinite(given->min()) || !std::isfinite(given->max()) || given->min() > given->max()) {
+        LatticeChartLog::logMessageFromSource(NSString::stringWithFormat("Ignoring default range from %g to %g: its "
+                                                                         "ends must be finite and in order",
+                                                  given->min(), given->max()),
+            this);
+        return;
+    }
     Ref<LChartRange> range = m_defaultRangeSet ? given : rangeFromRangeWithUserPadding(given);
+    double min = range->min(), max = range->max();
+    if (pullInsideDrawableLimit(min, max, "default range")) {
+        if (!(min < max))
+            return;
+        range = getNewRangeWithMinimumWithMaximum(Value(min), Value(max));
+    }
     if (range == m_defaultRangeInternal)
         return;
     m_defaultRangeInternal = LChartRange::rangeWithRange(range);
@@ -253,17 +269,39 @@ void LChartAxis::setDefaultRangeInternalAsIfUserSet(const Ref<LChartRange>& rang
         m_defaultRangeSet = true;
 }
 
+bool LChartAxis::pullInsideDrawableLimit(double& min, double& max, const char* what) const
+{
+    double lo = std::clamp(min, -kDrawableLimit, kDrawableLimit);
+    double hi = std::clamp(max, -kDrawableLimit, kDrawableLimit);
+    if (lo == min && hi == max)
+        return false;
+    if (what)
+        LatticeChartLog::logMessageFromSource(NSString::stringWithFormat("The %s %g to %g reaches beyond what can be "
+                                                                         "drawn: it is drawn from %g to %g",
+                                                  what, min, max, lo, hi),
+            this);
+    min = lo;
+    max = hi;
+    return true;
+}
+
 void LChartAxis::setDataRangeInternal(const Ref<LChartRange>& range)
 {
     if (!range)
         return;
     double min = range->min();
     double max = range->max();
+    if (!std::isfinite(min) || !std::isfinite(max))
+        return;
+    pullInsideDrawableLimit(min, max, "data range");
     if (min < max) {
         m_dataRangeInternal = LChartRange::initWithMinimumAndMaximum(Value(min), Value(max));
         m_dataRangeValid = true;
     } else {
-        m_dataRangeInternal = LChartRange::initWithMinimumAndMaximum(Value(min - 0.5), Value(max + 0.5));
+        // Half a unit each side, or more where half a unit is below the resolution of the value
+        // (data beyond what can be drawn, pulled in to one end).
+        double half = min - 0.5 < max + 0.5 ? 0.5 : std::fabs(min) * 1e-9;
+        m_dataRangeInternal = LChartRange::initWithMinimumAndMaximum(Value(min - half), Value(max + half));
     }
 }
 
@@ -342,8 +380,12 @@ Ref<LChartRange> LChartAxis::visibleRange() const
 
 Ref<LChartRange> LChartAxis::chartRangeFromGlRange() const
 {
-    return LChartRange::initWithMinimumAndMaximum(
-        dataValueFromCoord(m_glRange->min()), dataValueFromCoord(m_glRange->max()));
+    // The extent in double, pulled inside what can be drawn (fixGLRangeWithMinMax says so once
+    // per load or append): every range derived from the data can then be drawn.
+    double min = dataValueFromCoord(m_glRange->min()).doubleValue();
+    double max = dataValueFromCoord(m_glRange->max()).doubleValue();
+    pullInsideDrawableLimit(min, max, nullptr);
+    return LChartRange::initWithMinimumAndMaximum(Value(min), Value(max));
 }
 
 Ref<LChartRange> LChartAxis::rangeFromRangeWithUserPadding(const Ref<LChartRange>& range) const
@@ -396,8 +438,12 @@ bool LChartAxis::setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLi
     double oldMax = m_axisRangeInternal ? m_axisRangeInternal->max() : 0;
     double min = minimum.doubleValue();
     double max = maximum.doubleValue();
-    if (!std::isfinite(min) || !std::isfinite(max))
-        LatticeChartLog::fatalLogMessageFromSource("Range minimum and maximum can't be infinite nor nans", this);
+    // A bound without a place (NaN from a zoom of 1e-320, a pan by infinity) is refused and the
+    // axis keeps its range; every range entry comes through here.
+    if (!std::isfinite(min) || !std::isfinite(max)) {
+        LatticeChartLog::logMessageFromSource("Range minimum and maximum can't be infinite nor nans", this);
+        return false;
+    }
     // Two finite ends can still have a span too wide for a double (-1e308 to 1e308): no tick
     // frequency or pixel mapping works on it, so it is refused like an empty one.
     if (max <= min || !std::isfinite(max - min)) {
@@ -405,6 +451,9 @@ bool LChartAxis::setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLi
             NSString::stringWithFormat("Ignoring range with %f span", max - min), this);
         return false;
     }
+    // A range wholly beyond what can be drawn would collapse onto the edge: it is refused too.
+    if (pullInsideDrawableLimit(min, max, "range") && !(min < max))
+        return false;
     if (m_animatingRange) {
         m_animatingRange = false;
         cancelPreviousPerformRequestsWithTargetSelector(shared_from_this(), "animateRangeChange");
@@ -559,10 +608,20 @@ bool LChartAxis::valueIsVisibleOnSeries(double value, const LChartAxisSeries* se
 
 bool LChartAxis::rangePaddingValueIsValid(const Value& padding) const
 {
-    if (padding.isNil() || padding.isNumber())
+    if (padding.isNil())
         return true;
-    LatticeChartLog::logMessageFromSource("Range padding for must be of type: NSNumber", this);
-    return false;
+    if (!padding.isNumber()) {
+        LatticeChartLog::logMessageFromSource("Range padding for must be of type: NSNumber", this);
+        return false;
+    }
+    // A padding beyond what can be drawn would widen every range past it.
+    if (!(std::fabs(padding.doubleValue()) <= kDrawableLimit)) {
+        LatticeChartLog::logMessageFromSource(
+            NSString::stringWithFormat("Ignoring range padding %g: it must be a finite number", padding.doubleValue()),
+            this);
+        return false;
+    }
+    return true;
 }
 
 void LChartAxis::setRangePaddingLow(const Value& padding)
@@ -640,7 +699,7 @@ bool LChartAxis::beyondAxisMinLimit() const
     return m_axisRangeInternal->min() < lo;
 }
 
-void LChartAxis::fixGLRangeWithMinMax(float minValue, float maxValue)
+void LChartAxis::fixGLRangeWithMinMax(double minValue, double maxValue)
 {
     double lo = minValue;
     double hi = maxValue;
@@ -652,6 +711,8 @@ void LChartAxis::fixGLRangeWithMinMax(float minValue, float maxValue)
         lo = std::min(lo, visible->min());
         hi = std::max(hi, visible->max());
     }
+    double drawnLo = lo, drawnHi = hi;
+    pullInsideDrawableLimit(drawnLo, drawnHi, "data");
     m_glRange = LChartRange::initWithMinimumAndMaximum(Value(lo), Value(hi));
 }
 

@@ -101,7 +101,8 @@ public:
     bool defaultRangeSet() const { return m_defaultRangeSet; }
     Ref<LChartRange> dataRange() { return transformRangeToExternal(dataRangeInternal()); }
     void setDataRange(const Ref<LChartRange>& range) { setDataRangeInternal(transformRangeToInternal(range)); }
-    // A range with minimum not below maximum is widened by 0.5 on each side.
+    // A range with minimum not below maximum is widened by 0.5 on each side; ends beyond
+    // kDrawableLimit are pulled in to it, with a log line; non-finite ends are ignored.
     void setDataRangeInternal(const Ref<LChartRange>& range);
     const Ref<LChartRange>& dataRangeInternal();
     bool dataRangeValid() const { return m_dataRangeValid; }
@@ -119,10 +120,15 @@ public:
     void setZoomValue(double zoom) { m_zoom = zoom; }
     double initialZoom() const { return m_initialZoom; }
     void updateZoom();
+    // Pulls range ends beyond kDrawableLimit in to it, with a log line naming `what` (none when
+    // null); YES when it did.
+    bool pullInsideDrawableLimit(double& min, double& max, const char* what) const;
 
-    // Sets the visible range (internal units). Non-numbers and non-finite bounds are fatal; a
-    // span ≤ 0 is logged and ignored (NO). The range is clamped to the limits (widened by a
-    // quarter span each side when bouncing), and animated over 0.95 s when asked and enabled.
+    // Sets the visible range (internal units). Non-numbers are fatal; non-finite bounds and a
+    // span ≤ 0 (or one no double holds) are logged and ignored (NO). Bounds beyond what the
+    // drawing's single precision holds (kDrawableLimit) are pulled in to it, with a log line. The
+    // range is clamped to the limits (widened by a quarter span each side when bouncing), and
+    // animated over 0.95 s when asked and enabled.
     // YES when the range (or the animation's target) differs from the one before.
     virtual bool setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
         const Value& minimum, const Value& maximum, bool animate, bool bounceLimits);
@@ -183,15 +189,20 @@ public:
     void stopAnimations();
     void animateRangeChange();
 
-    // Drawing-coordinate extent.
+    // The largest magnitude a range end may have: the drawing works in single precision, and a
+    // span between two ends of this size, and half of it, still fit in a float.
+    static constexpr double kDrawableLimit = 1e38;
+
+    // Drawing-coordinate extent, kept in double: the data range is read back from it, and data
+    // beyond single precision must give a finite range.
     const Ref<LChartRange>& glRange() const { return m_glRange; }
     void clearGlRange() { m_glMinSet = m_glMaxSet = false; }
     void updateGlRange() { fixGLRangeWithMinMax(m_glMin, m_glMax); }
-    void fixGLRangeWithMinMax(float min, float max);
-    float glMin() const { return m_glMin; }
-    void setGlMin(float value) { m_glMin = value; }
-    float glMax() const { return m_glMax; }
-    void setGlMax(float value) { m_glMax = value; }
+    void fixGLRangeWithMinMax(double min, double max);
+    double glMin() const { return m_glMin; }
+    void setGlMin(double value) { m_glMin = value; }
+    double glMax() const { return m_glMax; }
+    void setGlMax(double value) { m_glMax = value; }
 
     // Value mapping.
     float pixelValueForDataValue(const Value& value) const;
@@ -473,8 +484,8 @@ protected:
     Ref<LChartRange> m_axisRangeInternal;
     Ref<LChartRange> m_defaultRangeInternal;
     Ref<LChartRange> m_dataRangeInternal;
-    float m_glMin { 0 };
-    float m_glMax { 0 };
+    double m_glMin { 0 };
+    double m_glMax { 0 };
     Value m_majorTickFrequency;
     Value m_minorTickFrequency;
     Value m_internalMajorTickFrequency;

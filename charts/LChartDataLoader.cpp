@@ -88,11 +88,13 @@ void LChartDataLoader::updateUserExtremes(
         yMax = y;
 }
 
-void LChartDataLoader::configureXAxisYAxisWithUserData(
-    LChartAxis& xAxis, LChartAxis& yAxis, const std::vector<Ref<LChartData>>& points)
+void LChartDataLoader::configureAxesWithExtremesOfPoints(LChartAxis& xAxis, LChartAxis& yAxis,
+    const std::vector<Ref<LChartData>>& points, Value xMin, Value xMax, Value yMin, Value yMax)
 {
-    Value xMin, xMax, yMin, yMax;
     for (const auto& point : points) {
+        // A NaN would compare as neither smaller nor larger and an infinity would become the
+        // extreme: neither may reach the axes (a discontinuous date-time axis lays skips over the
+        // extent).
         if (point && pointHasFinitePlace(*point))
             updateUserExtremes(xMin, xMax, yMin, yMax, point->sChartXValue(), point->sChartYValue());
     }
@@ -100,11 +102,51 @@ void LChartDataLoader::configureXAxisYAxisWithUserData(
     yAxis.configureWithDataMinAndDataMax(yMin, yMax);
 }
 
+void LChartDataLoader::configureXAxisYAxisWithUserData(
+    LChartAxis& xAxis, LChartAxis& yAxis, const std::vector<Ref<LChartData>>& points)
+{
+    configureAxesWithExtremesOfPoints(xAxis, yAxis, points, Value(), Value(), Value(), Value());
+}
+
 void LChartDataLoader::populateChartSeriesAtIndexXAxisYAxis(
     const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, LChartAxis& xAxis, LChartAxis& yAxis)
 {
+    populateChartSeriesAtIndexWithAxesForPoints(series, seriesIndex, [&](const SeriesPoints&) {
+        return std::pair { &xAxis, &yAxis };
+    });
+}
+
+void LChartDataLoader::populateChartSeriesAtIndexWithAxesForPoints(
+    const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, const AxesForPoints& axesFor)
+{
     auto points = readPointsOfSeriesAtIndex(series, seriesIndex);
-    fillChartSeriesAtIndexFromPointsXAxisYAxis(series, seriesIndex, points, xAxis, yAxis);
+    auto [xAxis, yAxis] = axesFor(points);
+    fillChartSeriesAtIndexFromPointsXAxisYAxis(series, seriesIndex, points, *xAxis, *yAxis);
+}
+
+Ref<LChartData> LChartDataLoader::readPointAtIndexOfSeries(int32_t index, int32_t seriesIndex, int32_t counted)
+{
+    auto point = m_datasource->sChartDataPointAtIndexForSeriesAtIndex(*m_chart, index, seriesIndex);
+    if (!point)
+        endOfPointsBeforeIndex(index, seriesIndex, counted);
+    return point;
+}
+
+void LChartDataLoader::endOfPointsBeforeIndex(int32_t index, int32_t seriesIndex, int32_t counted)
+{
+    int32_t now = m_datasource->sChartNumberOfDataPointsForSeriesAtIndex(*m_chart, seriesIndex);
+    if (now > index) {
+        m_errorHandler->handleFatalErrorWithMessageFromSource(
+            NSString::stringWithFormat("Datapoint cannot be nil. (series %lu, index %ld)",
+                static_cast<unsigned long>(seriesIndex), static_cast<long>(index)),
+            this);
+        return;
+    }
+    m_errorHandler->handleErrorWithMessageFromSource(
+        NSString::stringWithFormat("The datasource counted %d points for series %d but has no point at index %d "
+                                   "now: the series keeps the %d points read before it",
+            counted, seriesIndex, index, index),
+        this);
 }
 
 LChartDataLoader::SeriesPoints LChartDataLoader::readPointsOfSeriesAtIndex(
@@ -122,12 +164,10 @@ LChartDataLoader::SeriesPoints LChartDataLoader::readPointsOfSeriesAtIndex(
         return read;
     }
     for (int32_t i = 0; i < read.count; ++i) {
-        auto point = m_datasource->sChartDataPointAtIndexForSeriesAtIndex(*m_chart, i, seriesIndex);
+        auto point = readPointAtIndexOfSeries(i, seriesIndex, read.count);
         if (!point) {
-            m_errorHandler->handleFatalErrorWithMessageFromSource(
-                NSString::stringWithFormat("Datapoint cannot be nil. (series %lu, index %ld)",
-                    static_cast<unsigned long>(seriesIndex), static_cast<long>(i)),
-                this);
+            read.count = i;
+            break;
         }
         read.points.push_back(point);
     }
@@ -140,18 +180,13 @@ void LChartDataLoader::fillChartSeriesAtIndexFromPointsXAxisYAxis(const Ref<LCha
     const auto& points = read.points;
     configureXAxisYAxisWithUserData(xAxis, yAxis, points);
     for (int32_t i = 0; i < read.count; ++i) {
-        // A bulk answer shorter than the count reads as a nil point (fatal below), never past
-        // the array's end.
-        Ref<LChartData> point = static_cast<size_t>(i) < points.size() ? points[static_cast<size_t>(i)] : nullptr;
-        // A point at no finite place is left out before any axis learns of it (a category
-        // axis would take "nan" as a category, a date-time axis its reference date).
-        if (point && !pointHasFinitePlace(*point))
-            continue;
-        if (point) {
-            xAxis.willAddDataPointToSeriesWithValue(point->sChartXValue());
-            yAxis.willAddDataPointToSeriesWithValue(point->sChartYValue());
+        // A bulk answer shorter than the count: its data may have shrunk since it was counted.
+        if (static_cast<size_t>(i) >= points.size()) {
+            endOfPointsBeforeIndex(i, seriesIndex, read.count);
+            break;
         }
-        addChartDataPointToChartSeriesWithIndexAtDataIndexXAxisYAxis(point, series, seriesIndex, i, xAxis, yAxis);
+        addChartDataPointToChartSeriesWithIndexAtDataIndexXAxisYAxis(
+            points[static_cast<size_t>(i)], series, seriesIndex, i, xAxis, yAxis);
     }
     series->setDelegate(m_chart->delegate());
 }
@@ -180,6 +215,10 @@ Ref<LChartInternalDataPoint> LChartDataLoader::internalDataPointFromExternalData
     // category, a reference date) is derived from it.
     if (!pointHasFinitePlace(*point))
         return nullptr;
+    // The axes learn of the point's values (a category axis registers its categories) only once
+    // it is known to have a place.
+    xAxis.willAddDataPointToSeriesWithValue(point->sChartXValue());
+    yAxis.willAddDataPointToSeriesWithValue(point->sChartYValue());
     auto internal = LChartInternalDataPoint::init();
     LChartDataSeries* data = series.dataSeries();
     auto fail = [&](const char* format) {
@@ -382,31 +421,15 @@ LChartDataLoader::appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromSta
     int32_t first = std::max(total - count, 0);
 
     auto external = [](LChartAxis& axis, const Value& v) { return v.isNil() ? v : axis.transformValueToExternal(v); };
-    Value xMin = external(xAxis, m_dataMinX), xMax = external(xAxis, m_dataMaxX);
-    Value yMin = external(yAxis, m_dataMinY), yMax = external(yAxis, m_dataMaxY);
     std::vector<Ref<LChartData>> points;
-    if (count >= 1) {
-        for (int32_t index = first; index < total; ++index) {
-            auto point = m_datasource->sChartDataPointAtIndexForSeriesAtIndex(*m_chart, index, seriesIndex);
-            if (!point) {
-                m_errorHandler->handleFatalErrorWithMessageFromSource(
-                    NSString::stringWithFormat("Datapoint cannot be nil. (series %lu, index %lu)",
-                        static_cast<unsigned long>(seriesIndex), static_cast<unsigned long>(index)),
-                    this);
-            }
-            points.push_back(point);
-            if (!pointHasFinitePlace(*point))
-                continue;
-            xAxis.willAddDataPointToSeriesWithValue(point->sChartXValue());
-            yAxis.willAddDataPointToSeriesWithValue(point->sChartYValue());
-            Value x = xAxis.transformValueToExternal(xAxis.transformValueToInternal(point->sChartXValue()));
-            Value y = yAxis.transformValueToExternal(yAxis.transformValueToInternal(point->sChartYValue()));
-            if (hasFinitePlace(x) && hasFinitePlace(y))
-                updateUserExtremes(xMin, xMax, yMin, yMax, x, y);
-        }
+    for (int32_t index = first; count >= 1 && index < total; ++index) {
+        auto point = readPointAtIndexOfSeries(index, seriesIndex, total);
+        if (!point)
+            break;
+        points.push_back(point);
     }
-    xAxis.configureWithDataMinAndDataMax(xMin, xMax);
-    yAxis.configureWithDataMinAndDataMax(yMin, yMax);
+    configureAxesWithExtremesOfPoints(xAxis, yAxis, points, external(xAxis, m_dataMinX), external(xAxis, m_dataMaxX),
+        external(yAxis, m_dataMinY), external(yAxis, m_dataMaxY));
     for (size_t i = 0; i < points.size(); ++i) {
         auto internal = addChartDataPointToChartSeriesWithIndexAtDataIndexXAxisYAxis(
             points[i], series, seriesIndex, first + static_cast<int32_t>(i), xAxis, yAxis);

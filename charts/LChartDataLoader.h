@@ -3,7 +3,9 @@
 #include "charts/LChartDatasource.h"
 #include "charts/LChartErrorHandler.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class LChartDateTimeAxis;
 
@@ -24,9 +26,6 @@ public:
 
     // The chart's series, not yet filled; sets the chart's radial flag from the first one.
     std::vector<Ref<LChartLoadableSeries>> emptyChartSeries();
-    // Reads the series' points and fills the series with them through the axes.
-    void populateChartSeriesAtIndexXAxisYAxis(
-        const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, LChartAxis& xAxis, LChartAxis& yAxis);
     // The points of a series as the data source gives them: the whole bulk answer when there is
     // one (the axes see the extremes of all of it), else one point per index; `count` is how
     // many of them are loaded.
@@ -34,12 +33,15 @@ public:
         int32_t count { 0 };
         std::vector<Ref<LChartData>> points;
     };
-    // The first half of populating: asks the data source for the count and the points, and
-    // empties the series' data.
-    SeriesPoints readPointsOfSeriesAtIndex(const Ref<LChartLoadableSeries>& series, int32_t seriesIndex);
-    // The second half: tells the axes about the points and adds one internal point per point.
-    void fillChartSeriesAtIndexFromPointsXAxisYAxis(const Ref<LChartLoadableSeries>& series, int32_t seriesIndex,
-        const SeriesPoints& read, LChartAxis& xAxis, LChartAxis& yAxis);
+    // Chooses the axes a series' points are loaded against once they are read (a chart without
+    // an axis of an orientation makes one from the first point). The axes must outlive the call.
+    using AxesForPoints = std::function<std::pair<LChartAxis*, LChartAxis*>(const SeriesPoints&)>;
+    // Reads the series' points and fills the series with them through the axes.
+    void populateChartSeriesAtIndexXAxisYAxis(
+        const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, LChartAxis& xAxis, LChartAxis& yAxis);
+    // The same, with the axes chosen from the points read: what the chart's full load runs.
+    void populateChartSeriesAtIndexWithAxesForPoints(
+        const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, const AxesForPoints& axesFor);
     // The internal points added.
     std::vector<Ref<LChartInternalDataPoint>>
     appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromStartXAxisYAxis(int32_t count,
@@ -66,6 +68,23 @@ public:
     const std::shared_ptr<LChartErrorHandler>& errorHandler() const { return m_errorHandler; }
 
 private:
+    // Asks the data source for the count and the points, and empties the series' data.
+    SeriesPoints readPointsOfSeriesAtIndex(const Ref<LChartLoadableSeries>& series, int32_t seriesIndex);
+    // Tells the axes about the points and adds one internal point per point.
+    void fillChartSeriesAtIndexFromPointsXAxisYAxis(const Ref<LChartLoadableSeries>& series, int32_t seriesIndex,
+        const SeriesPoints& read, LChartAxis& xAxis, LChartAxis& yAxis);
+    // Point `index` of the series, read from the data source, or nil at the end of its points
+    // (endOfPointsBeforeIndex).
+    Ref<LChartData> readPointAtIndexOfSeries(int32_t index, int32_t seriesIndex, int32_t counted);
+    // The data source has no point at `index` though it counted `counted`. When it now counts no
+    // more than `index` points its data shrank since it was counted: that is logged, naming the
+    // series and the index, and the caller keeps the points read before. Otherwise the nil point
+    // is a programming error (fatal).
+    void endOfPointsBeforeIndex(int32_t index, int32_t seriesIndex, int32_t counted);
+    // Tells the axes the extremes of the points' user values that have a finite place, starting
+    // from the given ones.
+    void configureAxesWithExtremesOfPoints(LChartAxis& xAxis, LChartAxis& yAxis,
+        const std::vector<Ref<LChartData>>& points, Value xMin, Value xMax, Value yMin, Value yMax);
     void initialiseDataRangesFromDataSeries(const LChartDataSeries& data);
     std::vector<Ref<LChartInternalDataPoint>> removeNumberOfPointsFromSeries(
         int32_t count, LChartLoadableSeries& series);

@@ -97,11 +97,18 @@ void LChartDonutSeries::setSelectedStatusAtIndex(size_t index, float status)
     m_selectedStatus[index] = status;
 }
 
+double LChartDonutSeries::sliceValue(size_t index) const
+{
+    double value = dataSeries()->dataPoints()[index]->yValue().doubleValue();
+    return std::isfinite(value) ? std::max(0.0, value) : 0.0;
+}
+
 float LChartDonutSeries::sliceEndAngle(size_t index, float start, double total)
 {
     auto& point = *dataSeries()->dataPoints()[index];
-    double value = std::max(0.0, point.yValue().doubleValue());
-    double sweep = value * 6.283185307179586 / total;
+    // The share is taken of values scaled by the largest one (prepareFrame), so values near the
+    // largest double neither overflow the total nor make an infinite angle.
+    double sweep = sliceValue(index) / m_largestSliceValue / total * 6.283185307179586;
     float end;
     if (m_drawDirection == 0) {
         end = static_cast<float>(start + sweep);
@@ -139,9 +146,17 @@ double LChartDonutSeries::prepareFrame()
         m_rotation = style() ? style()->initialRotation().floatValue() : 0;
         m_firstRender = false;
     }
+    // The total of the slices' values, each divided by the largest: at most the number of
+    // slices, whatever the values.
+    const auto& points = dataSeries()->dataPoints();
+    m_largestSliceValue = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+        m_largestSliceValue = std::max(m_largestSliceValue, sliceValue(i));
+    if (!(m_largestSliceValue > 0))
+        return 0;
     double total = 0;
-    for (const auto& point : dataSeries()->dataPoints())
-        total += std::max(0.0, point->yValue().doubleValue());
+    for (size_t i = 0; i < points.size(); ++i)
+        total += sliceValue(i) / m_largestSliceValue;
     return total;
 }
 

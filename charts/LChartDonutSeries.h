@@ -76,6 +76,8 @@ public:
     // The slice's end angle from its start `s`; writes the slice's span relative to the rotation
     // into its point's coordinates.
     float sliceEndAngle(size_t index, float start, double total);
+    // Slice `index`'s value as it counts towards the ring: 0 for negative or non-finite values.
+    double sliceValue(size_t index) const;
     // How far slice `index` stands out, in points.
     float datapointProtrusion(size_t index) const;
 
@@ -151,6 +153,7 @@ protected:
 
 private:
     // The total of the values, after taking the initial rotation on the first draw.
+    // The total of the slices' values in units of the largest one (0 when none is above 0).
     double prepareFrame();
     Ref<LChartDonutSeriesStyle> styleOfSlice(size_t index) const;
 
@@ -161,6 +164,7 @@ private:
     float m_innerRadius { 0 };
     float m_outerRadius { 0 };
     float m_rotation { 0 };
+    double m_largestSliceValue { 0 };
     std::vector<float> m_selectedStatus;
     int32_t m_drawDirection { 0 };
     Ref<LChartAnimation> m_selectionAnimation;

@@ -89,8 +89,18 @@ bool LChartNumberAxis::validFrequency(const Value& frequency, const Value& curre
         LatticeChartLog::logMessageFromSource("Tick Frequencies for Number Axes must be of type: NSNumber", this);
         return false;
     }
-    if (!(frequency.doubleValue() > 0)) {
+    double f = frequency.doubleValue();
+    if (!(f > 0)) {
         LatticeChartLog::logMessageFromSource("Tick Frequencies must be greater than zero", this);
+        return false;
+    }
+    // Ticks are counted in steps of the frequency from the anchor: a step too fine for a double
+    // to hold (1e-320) or wider than any drawable range (+inf, 1e308) places them at NaN or inf.
+    if (f < std::numeric_limits<double>::min() || f > kDrawableLimit) {
+        LatticeChartLog::logMessageFromSource(
+            NSString::stringWithFormat("Ignoring tick frequency %g: it must lie between %g and %g", f,
+                std::numeric_limits<double>::min(), kDrawableLimit),
+            this);
         return false;
     }
     return true;
@@ -341,6 +351,18 @@ Ref<LChartLogarithmicAxis> LChartLogarithmicAxis::initWithRange(const Ref<LChart
     if (range)
         axis->setDefaultRange(range);
     return axis;
+}
+
+void LChartLogarithmicAxis::setBase(const Value& base)
+{
+    if (!base.isNumber() || !(base.doubleValue() > 0) || !std::isfinite(base.doubleValue())) {
+        LatticeChartLog::logMessageFromSource(
+            NSString::stringWithFormat(
+                "Ignoring logarithmic base %s: it must be a positive finite number", base.description().c_str()),
+            this);
+        return;
+    }
+    m_base = base;
 }
 
 double LChartLogarithmicAxis::logValue(double value) const

@@ -90,7 +90,9 @@ public:
     bool refusesRangeWithMinimumAndMaximum(const Value& minimum, const Value& maximum) const override;
     double defaultBaseline() const override { return 1.0; }
     const Value& base() const { return m_base; }
-    void setBase(const Value& base) { m_base = base; }
+    // A base that is not a positive finite number has no logarithms: it is refused with a log
+    // line and the axis keeps its base.
+    void setBase(const Value& base);
 
 protected:
     // The load copy maps in the same base as this axis.

@@ -52,8 +52,18 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
     const float displace = displacement * k;
     const float span = endAngle - startAngle;
     const bool pie = r == 0;
-    auto n = static_cast<uint32_t>(
-        std::max(90.0, std::trunc(std::fabs(span) * R * std::max(0.1f, (0.5f - R / 1500) / k) / M_PI)));
+    // A slice without finite angles or radii has no outline to build: it is left out, not turned
+    // into a vertex count no integer holds.
+    if (!std::isfinite(span) || !std::isfinite(startAngle) || !std::isfinite(R) || !std::isfinite(r)
+        || !std::isfinite(displace)) {
+        if (auto* handler = m_errorHandler ? m_errorHandler->errorHandler() : nullptr)
+            handler->log("Radial slice " + std::to_string(sliceIndex) + " has no finite angles or radii: not drawn");
+        return;
+    }
+    // Segments along the arc, at least 90; no more than the 16-bit indices of a ring can reach.
+    const double segments
+        = std::max(90.0, std::trunc(std::fabs(span) * R * std::max(0.1f, (0.5f - R / 1500) / k) / M_PI));
+    auto n = static_cast<uint32_t>(std::min(segments, static_cast<double>(kMaxIndices / 2 - 1)));
     const double theta = static_cast<double>(startAngle) + span / 2.0 + M_PI / 2;
     RadialTransform transform;
     const auto sx = static_cast<float>(2 / m_viewportWidth), sy = static_cast<float>(2 / m_viewportHeight);

@@ -54,7 +54,7 @@ TEST(LChartAxis, NewAxesStartWithUnitRanges)
     EXPECT_NE(axis->axisKey().find("axisRange = { 0.000000, 1.000000 }"), std::string::npos);
 }
 
-TEST(LChartAxis, GenericAxesAndBadRangesAreFatal)
+TEST(LChartAxis, GenericAxesAndNonNumberRangesAreFatalAndBoundsWithoutAPlaceAreRefused)
 {
     LogCapture log;
     FatalErrorsThrow fatal;
@@ -62,12 +62,37 @@ TEST(LChartAxis, GenericAxesAndBadRangesAreFatal)
     EXPECT_THROW(generic->axisRange(), ChartFatalError);
     auto axis = LChartNumberAxis::init();
     EXPECT_THROW(axis->setRangeInternalWithMinimumAndMaximum(Value("a"), Value(1)), ChartFatalError);
-    EXPECT_THROW(axis->setRangeInternalWithMinimumAndMaximum(Value(0), Value(INFINITY)), ChartFatalError);
-    EXPECT_THROW(axis->setWidth(Value(NAN)), ChartFatalError);
+    // What has no place on the axis is refused with a log line; the axis keeps its range and width.
+    ASSERT_TRUE(axis->axisRangeInternal());
+    const double min = axis->axisRangeInternal()->min(), max = axis->axisRangeInternal()->max();
+    EXPECT_FALSE(axis->setRangeInternalWithMinimumAndMaximum(Value(0), Value(INFINITY)));
+    expectRange(axis->axisRangeInternal(), min, max);
+    Value width = axis->width();
+    axis->setWidth(Value(NAN));
+    EXPECT_TRUE(axis->width().isEqual(width));
     ASSERT_EQ(log.messages().size(), 4u);
     EXPECT_EQ(log.messages()[0].rfind("A generic LChartAxis has been created, use a subclass instead\nFrom: ", 0), 0u);
     EXPECT_EQ(log.messages()[1].rfind(" Range minimum and maximum must be of type NSNumber\nFrom: ", 0), 0u);
     EXPECT_EQ(log.messages()[2].rfind("Range minimum and maximum can't be infinite nor nans\nFrom: ", 0), 0u);
+    EXPECT_EQ(
+        log.messages()[3].rfind("Cannot set an axis width nan that is nan, inf, or less than its linewidth", 0), 0u);
+}
+
+TEST(LChartAxis, ABackwardsOrNotFiniteDefaultRangeIsRefused)
+{
+    // Visible ranges are pulled inside the limits a default range sets: a backwards one would
+    // turn them backwards too.
+    LogCapture log;
+    auto axis = LChartNumberAxis::init();
+    axis->setDefaultRange(LChartRange::initWithMinimumAndMaximum(Value(10), Value(20)));
+    for (auto [min, max] : { std::pair { 1.0, 0.0 }, std::pair { 0.0, static_cast<double>(INFINITY) },
+             std::pair { static_cast<double>(NAN), 1.0 } }) {
+        SCOPED_TRACE(std::to_string(min) + " to " + std::to_string(max));
+        axis->setDefaultRange(LChartRange::initWithMinimumAndMaximum(Value(min), Value(max)));
+        expectRange(axis->defaultRangeInternal(), 10, 20);
+        ASSERT_FALSE(log.messages().empty());
+        EXPECT_EQ(log.messages().back().rfind("Ignoring default range from ", 0), 0u) << log.messages().back();
+    }
 }
 
 TEST(LChartAxis, EmptySpansAreIgnoredWithALogLine)

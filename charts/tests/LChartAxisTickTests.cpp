@@ -54,7 +54,10 @@ struct TickFixture {
         axis->setAnimationEnabled(false);
         axis->setAllowPanningOutOfMaxRange(true);
         axis->setChart(&chart);
-        axis->setRangeInternalWithMinimumAndMaximum(Value(min), Value(max));
+        // The generic setter: the number axis' zoom limits would refuse the extreme spans some
+        // tests ask for (relative to the range the axis starts with).
+        axis->LChartAxis::setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
+            Value(min), Value(max), false, true);
         const auto& style = axis->style();
         style->setLineWidth(Value(1.0f));
         style->setLineColor(UIColor::blackColor());
@@ -333,6 +336,8 @@ TEST(LChartAxis, TickPassesEndOnHugeSpansAndTinyFrequencies)
         { "a minor frequency a billion times finer than the major one", 0, 100, 10, 1e-8, 0 },
         { "automatic frequencies over a span of 1e300", -5e299, 5e299, 0, 0, 0 },
         { "automatic frequencies over a span of 1e-300", 0, 1e-300, 0, 0, 0 },
+        // Its power of ten underflows to 0: a search up the 1-5-10 ladder from 0 never climbs.
+        { "automatic frequencies over a span of 1e-322", 0, 1e-322, 0, 0, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,11 +374,12 @@ TEST(LChartAxis, ATinyUserFrequencyLabelsOnlyTheTickOnTheAnchor)
     }
 }
 
-TEST(LChartAxis, CategoryTicksBelowAHugeDataMaximumStayInUse)
+namespace {
+
+// A category axis with labelled ticks on a 400 x 300 plot area of `chart`, without animation,
+// free to show ranges beyond its data.
+Ref<LChartCategoryAxis> categoryAxisOn(FakeAxisChart& chart)
 {
-    // A data range reaching past the largest 32-bit integer: the ticks inside it are neither
-    // ghosts nor disabled.
-    FakeAxisChart chart;
     chart.drawer.frameRect = { { 40, 10 }, { 400, 300 } };
     auto axis = LChartCategoryAxis::init();
     axis->setChart(&chart);
@@ -382,6 +388,17 @@ TEST(LChartAxis, CategoryTicksBelowAHugeDataMaximumStayInUse)
     axis->style()->majorTickStyle()->setShowTicks(true);
     axis->style()->majorTickStyle()->setShowLabels(true);
     axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
+    return axis;
+}
+
+} // namespace
+
+TEST(LChartAxis, CategoryTicksBelowAHugeDataMaximumStayInUse)
+{
+    // A data range reaching past the largest 32-bit integer: the ticks inside it are neither
+    // ghosts nor disabled.
+    FakeAxisChart chart;
+    auto axis = categoryAxisOn(chart);
     for (const char* name : { "a", "b", "c", "d", "e", "f" })
         axis->addCategoryForValue(Value(name));
     axis->setDataRangeInternal(LChartNumberRange::initWithMinimumAndMaximum(Value(0.0), Value(3e9)));
@@ -393,6 +410,22 @@ TEST(LChartAxis, CategoryTicksBelowAHugeDataMaximumStayInUse)
         if (tick->isMajor() && tick->tickEnabled() && tick->value() <= 5)
             enabled.push_back(tick->value());
     EXPECT_EQ(enabled, (std::vector<double> { 1, 2, 3, 4, 5 }));
+    axis->setChart(nullptr);
+}
+
+TEST(LChartAxis, CategoryFirstTicksBeyondThe32BitIntegersFollowTheData)
+{
+    // Data and visible range both far below the smallest 32-bit integer; the visible range starts
+    // before the data and ends after it, so the first tick is the data's first category.
+    FakeAxisChart chart;
+    auto axis = categoryAxisOn(chart);
+    axis->setAllowPanningOutOfDefaultRange(true);
+    axis->setDataRangeInternal(LChartNumberRange::initWithMinimumAndMaximum(Value(-3e9), Value(-3e9 + 10)));
+    ASSERT_TRUE(axis->setRangeInternalWithMinimumAndMaximum(Value(-3e9 - 2.5), Value(-3e9 + 20)));
+    Value first = axis->firstMajorTick();
+    ASSERT_FALSE(first.isNil());
+    EXPECT_GE(first.doubleValue(), -3e9);
+    EXPECT_LE(first.doubleValue(), -3e9 + 1);
     axis->setChart(nullptr);
 }
 

@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -96,7 +98,13 @@ public:
 
     int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return static_cast<int32_t>(series.size()); }
     Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t i) override { return series[i]; }
-    int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override { return count; }
+    // When set, the count the data source gives from its second answer on: its data shrank.
+    std::optional<int32_t> countLater;
+    int32_t countsGiven { 0 };
+    int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override
+    {
+        return countsGiven++ > 0 && countLater ? *countLater : count;
+    }
     Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t i, int32_t) override
     {
         asked.push_back(i);
@@ -205,6 +213,69 @@ TEST(LChartDataLoader, NilPointsAreFatal)
     EXPECT_THROW(
         noX.loader->populateChartSeriesAtIndexXAxisYAxis(FakeSeries::create(), 0, *noX.x, *noX.y), ChartFatalError);
     EXPECT_EQ(log.messages().back().rfind("Datapoint can't have a nil x-object (series 0, index 0)\nFrom: ", 0), 0u);
+}
+
+TEST(LChartDataLoader, ASeriesWhoseDataShrinksWhileItIsReadKeepsThePointsRead)
+{
+    FatalErrorsThrow fatal;
+    for (bool bulk : { false, true }) {
+        SCOPED_TRACE(bulk ? "points read in bulk" : "points read one by one");
+        LogCapture log;
+        Fixture f;
+        // Counted 5, but only 3 are there by the time they are read.
+        f.source.count = 5;
+        f.source.countLater = 3;
+        f.source.points = { pointAt(1, 10), pointAt(2, 20), pointAt(3, 30) };
+        if (bulk)
+            f.source.bulk = f.source.points;
+        auto series = FakeSeries::create();
+        f.loader->populateChartSeriesAtIndexXAxisYAxis(series, 2, *f.x, *f.y);
+        ASSERT_EQ(series->data->dataPoints().size(), 3u);
+        EXPECT_EQ(series->data->dataPoints()[2]->yValue().doubleValue(), 30);
+        EXPECT_TRUE(series->delegateSet);
+        ASSERT_EQ(log.messages().size(), 1u);
+        EXPECT_EQ(log.messages()[0].rfind("The datasource counted 5 points for series 2 but has no point at index 3 "
+                                          "now: the series keeps the 3 points read before it\nFrom: ",
+                      0),
+            0u)
+            << log.messages()[0];
+    }
+
+    // An append whose new points are gone by the time they are read keeps the ones it read.
+    LogCapture log;
+    Fixture f;
+    auto series = FakeSeries::create();
+    f.source.count = 2;
+    f.source.points = { pointAt(1, 10), pointAt(2, 20) };
+    f.loader->populateChartSeriesAtIndexXAxisYAxis(series, 0, *f.x, *f.y);
+    f.source.count = 5;
+    f.source.countsGiven = 0;
+    f.source.countLater = 3;
+    f.source.points.push_back(pointAt(3, 30));
+    auto append = LChartDataLoader::initWithChartDatasourceErrorHandler(&f.chart, &f.source, LatticeChartLog::logger());
+    auto added = append->appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromStartXAxisYAxis(
+        3, series, 0, 0, *f.x, *f.y);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0]->xValue().doubleValue(), 3);
+    EXPECT_EQ(series->data->dataPoints().size(), 3u);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(
+        log.messages()[0].rfind("The datasource counted 5 points for series 0 but has no point at index 3 ", 0), 0u)
+        << log.messages()[0];
+}
+
+TEST(LChartDataLoader, TheAxesLearnOnlyTheExtremesOfValuesWithAFinitePlace)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Fixture f;
+    f.loader->configureXAxisYAxisWithUserData(*f.x, *f.y,
+        { pointAt(nan, 5), pointAt(2, -inf), pointAt(3, 7), pointAt(inf, 1), pointAt(-inf, nan), pointAt(1, 6) });
+    ASSERT_EQ(f.x->configured.size(), 1u);
+    EXPECT_EQ(f.x->configured[0].first.doubleValue(), 1);
+    EXPECT_EQ(f.x->configured[0].second.doubleValue(), 3);
+    EXPECT_EQ(f.y->configured[0].first.doubleValue(), 6);
+    EXPECT_EQ(f.y->configured[0].second.doubleValue(), 7);
 }
 
 TEST(LChartDataLoader, AppendingRecomputesExtremesAfterDroppingPoints)

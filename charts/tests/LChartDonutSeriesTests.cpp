@@ -16,6 +16,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,45 @@ TEST(LChartDonutSeries, SlicesSweepTheirShareAndBadValuesDrawNothing)
     empty->drawWithDrawer(none);
     empty->updateWithDrawer(none);
     EXPECT_TRUE(none.calls.empty());
+}
+
+TEST(LChartDonutSeries, SharesOfValuesNearTheLargestDoubleAreFinite)
+{
+    // Sums of these values overflow a double; each slice still sweeps its share of the ring.
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        std::vector<double> sweeps; // as fractions of the ring
+    };
+    const Case cases[] = {
+        { "two slices of 1e308", { 1e308, 1e308 }, { 0.5, 0.5 } },
+        { "1e308 and 1", { 1e308, 1 }, { 1, 0 } },
+        { "the largest double three times", { 1.7976931348623157e308, 1.7976931348623157e308, 1.7976931348623157e308 },
+            { 1.0 / 3, 1.0 / 3, 1.0 / 3 } },
+        { "1e308 and 3e307", { 1e308, 3e307 }, { 1 / 1.3, 0.3 / 1.3 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool pie : { false, true }) {
+            auto handler = std::make_shared<RecordingErrorHandler>();
+            Ref<LChartDonutSeries> series
+                = pie ? Ref<LChartDonutSeries>(LChartPieSeries::init(handler)) : LChartDonutSeries::init(handler);
+            series->setInnerRadius(pie ? 0 : 20);
+            series->setOuterRadius(40);
+            for (double value : c.values)
+                series->dataSeries()->dataPoints().push_back(slice(value));
+            RecordingDrawer drawer;
+            series->drawWithDrawer(drawer);
+            series->updateWithDrawer(drawer);
+            ASSERT_EQ(drawer.calls.size(), c.values.size() * 4);
+            const auto& points = series->dataSeries()->dataPoints();
+            for (size_t i = 0; i < points.size(); ++i) {
+                double sweep = points[i]->yCoord() - points[i]->xCoord();
+                ASSERT_TRUE(std::isfinite(sweep));
+                EXPECT_NEAR(sweep, c.sweeps[i] * 2 * M_PI, 1e-5) << "slice " << i;
+            }
+        }
+    }
 }
 
 TEST(LChartDonutSeries, TheOuterArcIsHalfWidthForAPieAndFullForADonutWhateverTheirRadii)

@@ -293,20 +293,23 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
             series->applyStylesFromThemeAtStyleIndexPreservingSetValues(*snapshot.theme, index, true);
         LChartAxis* x = axisForSeriesAmongAxes(0, index, snapshot.xAxes, snapshot.yAxes);
         LChartAxis* y = axisForSeriesAmongAxes(1, index, snapshot.xAxes, snapshot.yAxes);
-        auto read = loader->readPointsOfSeriesAtIndex(offered, index);
         Ref<LChartAxis> mapping[2] = { x ? stubs[x->axisKey()] : nullptr, y ? stubs[y->axisKey()] : nullptr };
-        for (int32_t orientation : { 0, 1 }) {
-            if (mapping[orientation] || isRadial())
-                continue;
-            if (entries.empty())
-                made[orientation] = axisMadeFromPoints(read, orientation);
-            mapping[orientation] = made[orientation];
-        }
-        // Without an axis at all (a radial chart, or data with no first value) the points are
-        // loaded against throwaway number axes.
-        Ref<LChartAxis> xLoad = mapping[0] ? mapping[0] : Ref<LChartAxis>(LChartNumberAxis::init());
-        Ref<LChartAxis> yLoad = mapping[1] ? mapping[1] : Ref<LChartAxis>(LChartNumberAxis::init());
-        loader->fillChartSeriesAtIndexFromPointsXAxisYAxis(offered, index, read, *xLoad, *yLoad);
+        Ref<LChartAxis> xLoad, yLoad;
+        loader->populateChartSeriesAtIndexWithAxesForPoints(
+            offered, index, [&](const LChartDataLoader::SeriesPoints& read) {
+                for (int32_t orientation : { 0, 1 }) {
+                    if (mapping[orientation] || isRadial())
+                        continue;
+                    if (entries.empty())
+                        made[orientation] = axisMadeFromPoints(read, orientation);
+                    mapping[orientation] = made[orientation];
+                }
+                // Without an axis at all (a radial chart, or data with no first value) the points
+                // are loaded against throwaway number axes.
+                xLoad = mapping[0] ? mapping[0] : Ref<LChartAxis>(LChartNumberAxis::init());
+                yLoad = mapping[1] ? mapping[1] : Ref<LChartAxis>(LChartNumberAxis::init());
+                return std::pair { xLoad.get(), yLoad.get() };
+            });
         entries.push_back({ series, mapping[0], mapping[1] });
         if (auto cartesian = asCartesian(series))
             loaded.push_back(cartesian);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 
 using namespace LChartGL;
 
@@ -33,7 +35,8 @@ protected:
     }
 
     GLCallRecorder m_recorder { GLCallRecorder::Mode::Fake };
-    Drawer m_drawer { false, throwingHandle() };
+    LChartGL::ErrorHandlerHandleRef m_errors { throwingHandle() };
+    Drawer m_drawer { false, m_errors };
 };
 
 } // namespace
@@ -205,4 +208,38 @@ TEST_F(DrawerRadialTest, CandlesAndOHLCBarsMakeTheirPiecesWithTheirStencilRoles)
     EXPECT_EQ(arm[3].x, 1.5f);
     EXPECT_EQ(arm[0].colour.red, 1); // high equal to low: the point's own colour
     EXPECT_TRUE(armPiece.stencil.incrementAfter);
+}
+
+TEST_F(DrawerRadialTest, ASliceWithoutFiniteAnglesOrRadiiIsLeftOutAndAHugeSweepStaysWithinItsIndices)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float start, end, inner, outer;
+    };
+    const Case cases[] = {
+        { "an infinite end angle", 0, inf, 20, 40 },
+        { "a NaN start angle", nan, 1, 20, 40 },
+        { "an infinite outer radius", 0, 1, 0, inf },
+        { "a NaN inner radius", 0, 1, nan, 40 },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto handle = series(index++);
+        int32_t fill = 0, outline = 0;
+        m_drawer.addRadialSlice(0, handle, &fill, &outline, c.start, c.end, c.inner, c.outer, 0, kRed, kWhite, 2, 1, 1);
+        EXPECT_TRUE(all(handle).empty());
+    }
+    auto* handler = static_cast<ThrowingErrorHandler*>(m_errors->errorHandler());
+    EXPECT_EQ(handler->logged.size(), std::size(cases));
+
+    // A sweep of a million radians: as many segments as 16-bit indices can reach, no more.
+    auto handle = series(index++);
+    int32_t fill = 0, outline = 0;
+    m_drawer.addRadialSlice(0, handle, &fill, &outline, 0, 1e6f, 50, 100, 0, kRed, kWhite, 2, 1, 1);
+    const auto& piece = m_drawer.opaqueRenderData().at(handle).at(RenderDataType::RadialFill)[0];
+    EXPECT_GT(piece.vertexCount, 90);
+    EXPECT_LE(piece.vertexCount, 65536);
 }

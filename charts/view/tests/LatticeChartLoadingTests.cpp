@@ -8,6 +8,7 @@
 #include "charts/LChartNumberRange.h"
 #include "charts/LChartRange.h"
 #include "charts/LChartSeriesGroup.h"
+#include "charts/LChartTickMark.h"
 #include "charts/tests/ChartTestSupport.h"
 #include "charts/view/LChartCanvas.h"
 #include "charts/view/tests/ChartViewTestSupport.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -141,15 +143,22 @@ public:
         ++seriesMade;
         return LChartLineSeries::init();
     }
+    // When set, each series drops to this many points right after it is counted.
+    std::optional<size_t> shrinkAfterCount;
     int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t series) override
     {
         ++pointCounts;
-        return static_cast<int32_t>(data[series].size());
+        auto count = static_cast<int32_t>(data[series].size());
+        if (shrinkAfterCount && *shrinkAfterCount < data[series].size())
+            data[series].resize(*shrinkAfterCount);
+        return count;
     }
     Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t index, int32_t series) override
     {
         ++pointReads;
         readOnMainThread.push_back(NSThread::isMainThread());
+        if (static_cast<size_t>(index) >= data[series].size())
+            return nullptr;
         auto point = LChartDataPoint::init();
         point->setXValue(data[series][index].first);
         point->setYValue(data[series][index].second);
@@ -438,6 +447,128 @@ TEST_F(LatticeChartLoadingTest, AChartWithoutAxesReadsItsDataSourceOnceAndTakesA
             EXPECT_EQ(chart->loadingQueueSize(), 0);
             EXPECT_GE(chart->canvas()->framesDrawn(), 1);
             chart->removeFromSuperview();
+        }
+    }
+}
+
+TEST_F(LatticeChartLoadingTest, ADataSourceThatShrinksWhileItIsReadLeavesTheSeriesWithThePointsRead)
+{
+    FatalErrorsThrow fatal;
+    for (bool background : { false, true }) {
+        SCOPED_TRACE(background ? "loaded in the background" : "loaded in the layout pass");
+        LogCapture log;
+        CountingSource counting;
+        counting.data = { {}, {} };
+        for (int i = 0; i < 5; ++i) {
+            counting.data[0].emplace_back(Value(i), Value(10 * i));
+            counting.data[1].emplace_back(Value(i), Value(20 * i));
+        }
+        counting.shrinkAfterCount = 3;
+        auto chart
+            = showLoaded(LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 160, 120), 0, 0),
+                background, &counting);
+        ASSERT_EQ(chart->series().size(), 2u);
+        for (const auto& series : chart->series())
+            EXPECT_EQ(series->dataSeries()->dataPoints().size(), 3u);
+        EXPECT_EQ(chart->loadingQueueSize(), 0);
+        EXPECT_GE(chart->canvas()->framesDrawn(), 1);
+        const auto lines = log.messages();
+        for (int32_t series : { 0, 1 }) {
+            std::string expected = "The datasource counted 5 points for series " + std::to_string(series)
+                + " but has no point at index 3 now";
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.rfind(expected, 0) == 0; }),
+                1)
+                << expected;
+        }
+        chart->removeFromSuperview();
+    }
+}
+
+TEST_F(LatticeChartLoadingTest, AnAxisMadeFromTheDataPassesOverPointsWithoutAFinitePlace)
+{
+    // 2014-01-01 00:00:00 UTC.
+    const double newYear = 1388534400;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (bool background : { false, true }) {
+        SCOPED_TRACE(background ? "loaded in the background" : "loaded in the layout pass");
+        CountingSource counting;
+        // The first point has no place; the first one kept is a date.
+        counting.data = { { { Value(nan), Value(1) }, { Value::date(newYear), Value(2) },
+            { Value::date(newYear + 86400), Value(3) } } };
+        auto chart = showLoaded(LatticeChart::initWithFrame(CGRectMake(0, 0, 400, 300)), background, &counting);
+        ASSERT_NE(chart->xAxis(), nullptr);
+        EXPECT_TRUE(chart->xAxis()->isMemberOfClass(LChartDateTimeAxis::classObject())) << chart->xAxis()->className();
+        ASSERT_EQ(chart->series().size(), 1u);
+        EXPECT_EQ(chart->series().front()->dataSeries()->dataPoints().size(), 2u);
+        chart->removeFromSuperview();
+    }
+}
+
+TEST_F(LatticeChartLoadingTest, ValuesBeyondSinglePrecisionGiveFiniteRangesThatZoomPanAndAppend)
+{
+    FatalErrorsThrow fatal;
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        { "1 and 1e39", { 1, 1e39 } },
+        { "1 and 1e300", { 1, 1e300 } },
+        { "1 and 1e308", { 1, 1e308 } },
+        { "-1e308 and 1e308", { -1e308, 1e308 } },
+    };
+    auto expectFinite = [](LChartAxis& axis) {
+        const auto& data = axis.dataRangeInternal();
+        EXPECT_TRUE(std::isfinite(data->min()) && std::isfinite(data->max()))
+            << "data range " << data->min() << ".." << data->max();
+        ASSERT_TRUE(axis.axisRangeInternal());
+        EXPECT_TRUE(std::isfinite(axis.axisRangeInternal()->min()) && std::isfinite(axis.axisRangeInternal()->max()))
+            << "visible range " << axis.axisRangeInternal()->min() << ".." << axis.axisRangeInternal()->max();
+        EXPECT_LT(axis.axisRangeInternal()->min(), axis.axisRangeInternal()->max());
+        for (const auto& tick : axis.tickMarks())
+            EXPECT_TRUE(std::isfinite(tick->value())) << "a tick at " << tick->value();
+    };
+    for (int32_t type : { 0, 4 }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(type == 0 ? "number" : "discontinuous number") + " axes over " + c.name);
+            LogCapture log;
+            feedOneSeriesOfYValues(c.values);
+            try {
+                auto chart = load(type, false);
+                LChartAxis& y = *chart->yAxis();
+                expectFinite(y);
+                // Every point stands where single precision can draw it.
+                for (const auto& point : chart->series().front()->dataSeries()->dataPoints())
+                    EXPECT_TRUE(std::isfinite(static_cast<float>(point->yCoord()))) << point->yCoord();
+                // What cannot be drawn in single precision is drawn clamped, and says so.
+                const auto lines = log.messages();
+                EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+                              [](const std::string& line) {
+                                  return line.find("reaches beyond what can be drawn") != std::string::npos;
+                              }),
+                    1);
+                const std::function<void()> steps[] = {
+                    [&] { y.setZoom(0.5); },
+                    [&] { y.setZoom(4); },
+                    [&] { y.panByValue((y.axisRangeInternal()->max() - y.axisRangeInternal()->min()) / 3); },
+                    [&] { y.resetZoomLevelWithAnimation(false); },
+                    [&] {
+                        source.data[0].emplace_back(static_cast<double>(source.data[0].size()), 1e308);
+                        chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(1, 0);
+                    },
+                    [&] { y.setZoom(0.5); },
+                };
+                for (const auto& step : steps) {
+                    step();
+                    chart->setNeedsLayout();
+                    m_host->settle(2);
+                    expectFinite(y);
+                }
+                chart->removeFromSuperview();
+            } catch (const ChartFatalError& error) {
+                ADD_FAILURE() << "fatal error: " << error.what();
+            }
         }
     }
 }
