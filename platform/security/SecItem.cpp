@@ -2,6 +2,7 @@
 
 #include "foundation/NSPropertyListSerialization.h"
 #include "foundation/Sandbox.h"
+#include "foundation/StoredPropertyList.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -21,19 +22,22 @@ std::mutex& s_lock = *new std::mutex;
 Keychain::Storage s_storage = Keychain::Storage::File;
 std::vector<Value>& s_memory = *new std::vector<Value>;
 
+// Whether the file read last may be written over: it was absent, read whole, or its copy is
+// kept. Read and written under s_lock.
+bool s_replaceable = true;
+
+// The items of the file, each read on its own: an item that cannot be read (a bad byte in one of
+// its strings) costs only itself, and a file that does not read whole is copied aside before the
+// next save replaces it.
 std::vector<Value> load()
 {
     if (s_storage == Keychain::Storage::Memory)
         return s_memory;
-    std::ifstream file(Keychain::filePath(), std::ios::binary);
-    if (!file)
-        return {};
-    Value::Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    Value list = NSPropertyListSerialization::propertyListWithData(Value::data(std::move(bytes)), 0, nullptr, nullptr);
-    if (!list.isArray())
-        return {};
+    auto contents = StoredPropertyList::read(
+        Keychain::filePath(), "Keychain", NSPropertyListSerialization::TopContainer::Array, 0);
+    s_replaceable = contents.replaceable();
     std::vector<Value> items;
-    for (const auto& item : list.elements()) {
+    for (const auto& item : contents.value.elements()) {
         if (item.isDictionary())
             items.push_back(item);
     }
@@ -46,8 +50,12 @@ OSStatus save(const std::vector<Value>& items)
         s_memory = items;
         return errSecSuccess;
     }
+    if (!s_replaceable)
+        return errSecIO;
+    // XML, so that each item stands on its own in the file: damage inside one item leaves the
+    // others readable.
     Value data = NSPropertyListSerialization::dataWithPropertyList(
-        Value::array(items), NSPropertyListSerialization::NSPropertyListBinaryFormat_v1_0, 0, nullptr);
+        Value::array(items), NSPropertyListSerialization::NSPropertyListXMLFormat_v1_0, 0, nullptr);
     if (!data.isData())
         return errSecParam;
     std::string path = Keychain::filePath();
