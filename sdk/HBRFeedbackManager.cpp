@@ -11,6 +11,7 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUUID.h"
 #include "foundation/Sandbox.h"
+#include "foundation/StoredPropertyList.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
@@ -36,6 +37,8 @@ constexpr const char* kTokenKey = "HarborFeedbackToken";
 constexpr const char* kUserIDKey = "HarborFeedbackuserID";
 constexpr const char* kNameKey = "HarborFeedbackName";
 constexpr const char* kEmailKey = "HarborFeedbackEmail";
+constexpr const char* kInFlightKey = "HarborFeedbackMessageInFlight";
+constexpr const char* kStoreName = "Feedback store";
 
 void postNotification(const char* name)
 {
@@ -230,15 +233,41 @@ void HBRFeedbackManager::loadMessages()
     auto files = NSFileManager::defaultManager();
     if (!files->fileExistsAtPath(m_settingsFile))
         return;
-    Value data = files->contentsAtPath(m_settingsFile);
-    if (!data.isData())
+    auto contents = readStore();
+    auto archive = NSKeyedUnarchiver::initForReadingWithPropertyList(contents.value, nullptr);
+    if (!archive) {
+        // Not a store at all: kept as it is before the next save replaces it.
+        if (!contents.damaged)
+            StoredPropertyList::setAside(contents, m_settingsFile, kStoreName);
+        m_storeReplaceable = contents.replaceable();
         return;
-    auto archive = NSKeyedUnarchiver::initForReadingWithData(data.bytes(), nullptr);
-    if (!archive)
-        return;
+    }
+    // Each value is decoded on its own: one that cannot be decoded costs only itself, and the
+    // file is kept before the next save replaces it.
+    bool lostSome = false;
+    auto decode = [&](const char* key) {
+        Value value = archive->decodeObjectForKey(key);
+        if (archive->error()) {
+            lostSome = true;
+            archive->resetError();
+            return Value();
+        }
+        return value;
+    };
+    // Every store this kit writes holds the list of messages, and only keys it knows: a key
+    // changed by damage would be dropped by the next save.
+    static constexpr std::string_view kKnownKeys[] = { "HarborFeedbackUserDataAsked", "HarborFeedbackAppID",
+        "HarborFeedbackDateOfLastCheck", "HarborFeedbackLastMessageID", "HarborFeedbackMessages", kTokenKey, kUserIDKey,
+        kNameKey, kEmailKey, kInFlightKey };
+    for (const auto& [key, value] : contents.value["$top"].entries())
+        if (!key.isString()
+            || std::find(std::begin(kKnownKeys), std::end(kKnownKeys), key.string()) == std::end(kKnownKeys))
+            lostSome = true;
+    if (!archive->containsValueForKey("HarborFeedbackMessages"))
+        lostSome = true;
     auto moveToKeychain = [&](const char* key, std::optional<std::string>& field) {
         if (archive->containsValueForKey(key)) {
-            Value old = archive->decodeObjectForKey(key);
+            Value old = decode(key);
             if (old.isString())
                 addStringValueToKeychainForKey(old.string(), std::string(key));
         }
@@ -253,7 +282,7 @@ void HBRFeedbackManager::loadMessages()
     if (archive->containsValueForKey("HarborFeedbackUserDataAsked"))
         m_didAskUserData = true;
     if (archive->containsValueForKey(kTokenKey)) {
-        Value old = archive->decodeObjectForKey(kTokenKey);
+        Value old = decode(kTokenKey);
         if (old.isString()) {
             m_token = old.string();
             addStringValueToKeychainForKey(m_token, std::string(kTokenKey));
@@ -264,28 +293,57 @@ void HBRFeedbackManager::loadMessages()
     // elsewhere or nowhere; without it the next message opens a new thread.
     if (m_token && !HBRIsPlainToken(*m_token))
         m_token.reset();
-    Value appID = archive->decodeObjectForKey("HarborFeedbackAppID");
+    Value appID = decode("HarborFeedbackAppID");
     if (appID.isString() && appID.string() != appIdentifier())
         m_token.reset();
-    Value lastCheck = archive->decodeObjectForKey("HarborFeedbackDateOfLastCheck");
+    Value lastCheck = decode("HarborFeedbackDateOfLastCheck");
     if (lastCheck.isDate())
         m_lastCheck = lastCheck.dateValue();
-    Value lastID = archive->decodeObjectForKey("HarborFeedbackLastMessageID");
+    Value lastID = decode("HarborFeedbackLastMessageID");
     if (lastID.isNumber())
         m_lastMessageID = lastID.longLongValue();
+    Value inFlight = decode(kInFlightKey);
+    if (inFlight.isString())
+        m_inFlightToken = inFlight.string();
     if (archive->containsValueForKey("HarborFeedbackMessages")) {
-        Value messages = archive->decodeObjectForKey("HarborFeedbackMessages");
+        size_t leftOut = 0;
+        auto messages = archive->decodeArrayElementsForKey("HarborFeedbackMessages", &leftOut);
+        lostSome = lostSome || leftOut > 0;
         m_feedbackList.clear();
-        for (const auto& element : messages.elements())
+        for (const auto& element : messages) {
             if (auto message = element.objectAs<HBRFeedbackMessage>())
                 m_feedbackList.push_back(message);
-        // No request runs at load: a message saved on its way goes out again.
+            else
+                lostSome = true;
+        }
+        // No request runs at load: a message saved on its way goes out again, and first, since
+        // it may already have opened a thread.
+        for (const auto& message : m_feedbackList)
+            if (message->status == HBRFeedbackMessageStatusSendInProgress && message->token)
+                m_inFlightToken = message->token;
         markSendInProgressMessagesAsPending();
+        numberUnsequencedMessages();
         sortFeedbackList();
         postNotification(kLoadingFinished);
     }
     if (!m_lastCheck)
         m_lastCheck = NSDate::distantPast()->timeIntervalSince1970();
+    if (lostSome && !contents.damaged) {
+        StoredPropertyList::setAside(contents, m_settingsFile, kStoreName);
+        m_storeReplaceable = contents.replaceable();
+    }
+}
+
+StoredPropertyList::Contents HBRFeedbackManager::readStore()
+{
+    // The archive's objects are read one by one, each keeping its place, since they refer to
+    // each other by position.
+    auto contents
+        = StoredPropertyList::read(m_settingsFile, kStoreName, NSPropertyListSerialization::TopContainer::Dictionary, 1,
+            NSPropertyListSerialization::NSPropertyListImmutable, NSPropertyListSerialization::ArrayGaps::Keep);
+    m_storeRead = true;
+    m_storeReplaceable = contents.replaceable();
+    return contents;
 }
 
 void HBRFeedbackManager::saveMessages()
@@ -296,6 +354,12 @@ void HBRFeedbackManager::saveMessages()
 
 void HBRFeedbackManager::writeStore()
 {
+    // A store this process has not read yet is read first, so that a damaged one is kept before
+    // it is written over; one whose copy could not be kept is left as it is.
+    if (!m_storeRead)
+        readStore();
+    if (!m_storeReplaceable)
+        return;
     auto archiver = NSKeyedArchiver::init();
     if (m_didAskUserData)
         archiver->encodeObjectForKey(true, "HarborFeedbackUserDataAsked");
@@ -313,6 +377,15 @@ void HBRFeedbackManager::writeStore()
         archiver->encodeObjectForKey(Value::date(*m_lastCheck), "HarborFeedbackDateOfLastCheck");
     if (m_lastMessageID)
         archiver->encodeObjectForKey(Value(int64_t(*m_lastMessageID)), "HarborFeedbackLastMessageID");
+    // The message last sent is remembered until it is confirmed, refused or given up.
+    if (m_inFlightToken && std::none_of(m_feedbackList.begin(), m_feedbackList.end(), [&](const auto& message) {
+            return message->token == m_inFlightToken
+                && (message->status == HBRFeedbackMessageStatusPending
+                    || message->status == HBRFeedbackMessageStatusSendInProgress);
+        }))
+        m_inFlightToken.reset();
+    if (m_inFlightToken)
+        archiver->encodeObjectForKey(*m_inFlightToken, kInFlightKey);
     Value messages = Value::mutableArray();
     for (const auto& message : m_feedbackList)
         messages.addObject(Value::object(message));
@@ -424,6 +497,7 @@ void HBRFeedbackManager::submitMessageWithText(const std::string& text)
     message->status = HBRFeedbackMessageStatusPending;
     message->token = uuidAsLowerCaseAndShortened();
     message->userMessage = true;
+    message->sequence = m_nextSequence++;
     m_feedbackList.push_back(message);
     // On disk at once: a running request may postpone the submission, and the application may
     // end before it. The list keeps its order until the next sort; the load sorts anyway.
@@ -441,14 +515,10 @@ void HBRFeedbackManager::submitPendingMessages()
     }
     updateAppDefinedUserData();
     saveMessages();
-    // The oldest pending message goes first (the sorted list holds the newest first): a message
-    // whose reply was lost may already have opened a thread at the service, and only when it is
-    // sent again before the others does that thread become this installation's, so that no
-    // later message opens another one and the first is never stored there a second time.
-    auto pending = messagesWithStatus(HBRFeedbackMessageStatusPending);
-    if (pending.empty())
+    auto message = nextMessageToSend();
+    if (!message)
         return;
-    auto message = pending.back();
+    m_inFlightToken = message->token;
     message->status = HBRFeedbackMessageStatusSendInProgress;
     if (m_userID)
         message->userID = m_userID;
@@ -466,6 +536,42 @@ void HBRFeedbackManager::submitPendingMessages()
             }
             postNotification(kLoadingFinished);
         });
+}
+
+Ref<HBRFeedbackMessage> HBRFeedbackManager::nextMessageToSend() const
+{
+    // The send order is decided here and nowhere else. A message whose reply was lost may
+    // already have opened a thread at the service; sent again before any other, it finds that
+    // thread, so no later message opens another and the first is never stored there twice. Then
+    // the order written on this device, which the clock cannot disturb.
+    auto pending = messagesWithStatus(HBRFeedbackMessageStatusPending);
+    if (m_inFlightToken) {
+        for (const auto& message : pending)
+            if (message->token == m_inFlightToken)
+                return message;
+    }
+    auto first = std::min_element(pending.begin(), pending.end(),
+        [](const auto& a, const auto& b) { return a->sequence.value_or(INT64_MAX) < b->sequence.value_or(INT64_MAX); });
+    return first == pending.end() ? nullptr : *first;
+}
+
+void HBRFeedbackManager::numberUnsequencedMessages()
+{
+    std::vector<Ref<HBRFeedbackMessage>> unnumbered;
+    for (const auto& message : m_feedbackList) {
+        if (message->sequence)
+            m_nextSequence = std::max(m_nextSequence, *message->sequence + 1);
+        else if (message->userMessage)
+            unnumbered.push_back(message);
+    }
+    // Without a number, the date is the best guess of the order written.
+    auto date = [](const Ref<HBRFeedbackMessage>& message) {
+        return message->date.value_or(NSDate::distantPast()->timeIntervalSince1970());
+    };
+    std::stable_sort(
+        unnumbered.begin(), unnumbered.end(), [&](const auto& a, const auto& b) { return date(a) < date(b); });
+    for (const auto& message : unnumbered)
+        message->sequence = m_nextSequence++;
 }
 
 void HBRFeedbackManager::fetchMessageUpdates()
