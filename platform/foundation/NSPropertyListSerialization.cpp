@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <plist/plist.h>
+#include <set>
 
 namespace {
 
@@ -662,6 +663,9 @@ Value readXMLEntries(std::string_view text, uint32_t options, const PropertyList
     Value result = dictionary ? Value::mutableDictionary() : Value::mutableArray();
     bool found = false;
     size_t position = 0;
+    // Entries found before this point may lie inside an entry that could not be read.
+    size_t suspectUntil = 0;
+    std::set<std::string> suspectKeys;
     auto lose = [&](const std::string& name) {
         unreadable.push_back(name);
         if (keepGaps)
@@ -682,6 +686,7 @@ Value readXMLEntries(std::string_view text, uint32_t options, const PropertyList
         }
         // An entry before the top's own start tag: that tag is damaged, and the top is open.
         found = true;
+        size_t entryStart = cursor;
         std::string name = std::to_string(position++);
         size_t valueStart = cursor;
         if (dictionary) {
@@ -705,7 +710,7 @@ Value readXMLEntries(std::string_view text, uint32_t options, const PropertyList
                 continue;
             }
             valueStart = *at;
-            if (!result[name].isNil()) {
+            if (cursor >= suspectUntil && !result[name].isNil() && !suspectKeys.contains(name)) {
                 // A key seen before: the stored file never repeats one, so this is damage.
                 unreadable.push_back(name);
                 cursor = valueStart;
@@ -724,12 +729,24 @@ Value readXMLEntries(std::string_view text, uint32_t options, const PropertyList
                 result.addObject(Value::null()); // readXMLValue named it
             // Past the start tag only, unless positions matter and the extent is known.
             cursor = keepGaps && valueEnd ? *valueEnd : valueStart + 1;
+            suspectUntil = std::max(suspectUntil, valueEnd ? *valueEnd : std::string_view::npos);
             continue;
         }
-        if (dictionary)
-            result.setObjectForKey(value, Value(name));
-        else
+        if (!dictionary) {
             result.addObject(value);
+        } else if (entryStart < suspectUntil) {
+            // Found inside an entry that could not be read: it may belong to that entry rather
+            // than to the top. It gives way to an entry of the same key found elsewhere, and a
+            // later one replaces it (the entries inside a damaged one come before those after).
+            if (result[name].isNil() || suspectKeys.contains(name)) {
+                result.setObjectForKey(value, Value(name));
+                suspectKeys.insert(name);
+            }
+        } else {
+            if (suspectKeys.erase(name) == 0 && !result[name].isNil())
+                unreadable.push_back(name);
+            result.setObjectForKey(value, Value(name));
+        }
         cursor = *valueEnd;
     }
     if (!found)
