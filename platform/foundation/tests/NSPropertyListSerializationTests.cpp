@@ -626,6 +626,10 @@ TEST(NSPropertyListSerialization, DictionaryEntriesAreReadOneByOneWhenTheWholeFa
         { "one value's end tag damaged",
             "<plist><dict><key>a</key><string>x</str<ng><key>b</key><integer>2</integer></dict></plist>",
             Value::dictionary({ { Value("b"), Value(2) } }), { "a" } },
+        { "a damaged container holding the key of a later entry",
+            "<plist><dict><key>m</key><dict><key>b</key><integer>1</integer></dic\xFF><key>b</key><integer>2</integer>"
+            "</dict></plist>",
+            Value::dictionary({ { Value("b"), Value(2) } }), { "m" } },
         { "one container's end tag damaged",
             "<plist><dict><key>a</key><array><true/></arr\xFFy><key>b</key><integer>2</integer></dict></plist>",
             Value::dictionary({ { Value("b"), Value(2) } }), { "a" } },
