@@ -4,34 +4,7 @@
 #include "foundation/NSDataFile.h"
 #include "foundation/NSLog.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// Writes the copy with the file's own permissions from the start (the keychain's is 0600), to a
-// new file moved into place, so a copy is either whole or absent.
-bool writeCopy(const Value& bytes, const std::string& copy, const std::string& original)
-{
-    struct stat status { };
-    mode_t mode = ::stat(original.c_str(), &status) == 0 ? (status.st_mode & 0777) : 0600;
-    std::string temporary = copy + ".new";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    const auto& data = bytes.bytes();
-    bool ok = ::write(fd, data.data(), data.size()) == ssize_t(data.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), copy.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 StoredPropertyList::Contents StoredPropertyList::read(const std::string& path, const std::string& storeName,
     NSPropertyListSerialization::TopContainer top, int levels, uint32_t options,
@@ -68,7 +41,10 @@ void StoredPropertyList::setAside(Contents& contents, const std::string& path, c
         contents.keptAs = copy; // kept by an earlier read
         return;
     }
-    if (!writeCopy(contents.bytes, copy, path)) {
+    // The copy has the file's own permissions from the start (the keychain's are 0600).
+    struct stat original { };
+    uint32_t permissions = ::stat(path.c_str(), &original) == 0 ? (original.st_mode & 0777) : 0600;
+    if (!NSData::writeToFileWithPermissions(contents.bytes, copy, permissions)) {
         NSLog("%@: %@ could not be read whole and no copy of it could be kept", storeName, path);
         return;
     }

@@ -1,15 +1,12 @@
 #include "security/SecItem.h"
 
+#include "foundation/NSDataFile.h"
 #include "foundation/NSPropertyListSerialization.h"
 #include "foundation/Sandbox.h"
 #include "foundation/StoredPropertyList.h"
 
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -62,18 +59,8 @@ OSStatus save(const std::vector<Value>& items)
     std::string directory = path.substr(0, path.rfind('/'));
     ::mkdir(directory.c_str(), 0700);
     // Written to a new 0600 file, then moved into place, so a crash never leaves half a keychain.
-    std::string temporary = path + ".new";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
+    if (!NSData::writeToFileWithPermissions(data, path, 0600))
         return errSecParam;
-    const auto& bytes = data.bytes();
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return errSecParam;
-    }
     return errSecSuccess;
 }
 

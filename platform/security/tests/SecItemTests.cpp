@@ -198,6 +198,12 @@ TEST(SecItem, OneBadByteInsideOneItemCostsOnlyThatItem)
         EXPECT_EQ(secretOf("carol"), std::string("c-pw"));
         EXPECT_EQ(secretOf("dave"), std::string("d-pw"));
         EXPECT_TRUE(ByteSweep::keptInDirectory(keychainDirectory(), damaged));
+        // The copy keeps the secrets as closed as the keychain itself.
+        for (const auto& entry : std::filesystem::directory_iterator(keychainDirectory())) {
+            struct stat info { };
+            ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << entry.path();
+        }
     }
     Keychain::setStorageForTesting(Keychain::Storage::Memory);
 }
