@@ -110,7 +110,10 @@ void checkEntriesSurviveDamage(const Value& plist, const uint8_t* data, size_t s
         auto [begin, end] = ranges[index++];
         if (last <= begin || position >= end) {
             fuzzCheck(entries.isDictionary(), "a damaged document lost every entry");
-            fuzzCheck(entries.objectForKey(key).isEqual(value), "an entry whose bytes are untouched was not kept");
+            // Read back from the same text: equal exactly, a NaN equal to a NaN.
+            fuzzCheck(keptThrough(value, entries.objectForKey(key),
+                          NSPropertyListSerialization::NSPropertyListBinaryFormat_v1_0),
+                "an entry whose bytes are untouched was not kept");
         }
     }
 }
