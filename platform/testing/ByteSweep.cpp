@@ -1,5 +1,7 @@
 #include "testing/ByteSweep.h"
 
+#include "foundation/NSPropertyListSerialization.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,13 @@ void forEach(const std::vector<uint8_t>& original, const std::function<void(cons
             original.size(), "cut at " + std::to_string(length) };
         check(damage);
     }
+}
+
+bool readsWhole(const Damage& damage, Top top)
+{
+    Value plist = NSPropertyListSerialization::propertyListWithData(
+        Value::data(damage.bytes.data(), damage.bytes.size()), 0, nullptr, nullptr);
+    return top == Top::Dictionary ? plist.isDictionary() : plist.isArray();
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path)

@@ -24,6 +24,12 @@ struct Damage {
 
 void forEach(const std::vector<uint8_t>& original, const std::function<void(const Damage&)>& check);
 
+// Whether the damaged file still reads whole as a property list whose top object is a
+// dictionary (or, with `array`, an array): such a change (a letter of a text) loses nothing when
+// the file is written over, so no copy of it is owed.
+enum class Top { Dictionary, Array };
+bool readsWhole(const Damage& damage, Top top = Top::Dictionary);
+
 // Whether a file in `directory` holds exactly `bytes`: the damaged file left as it was, or its
 // copy kept beside it.
 bool keptInDirectory(const std::string& directory, const std::vector<uint8_t>& bytes);

@@ -463,10 +463,7 @@ TEST_F(HBRCrashManagerTest, DamagedSettingsFileIsKeptBeforeItIsWrittenOver)
         crash->loadSettings();
         crash->saveSettings();
         // A file that still reads whole loses nothing when written over.
-        bool readsWhole = NSPropertyListSerialization::propertyListWithData(
-            Value::data(damage.bytes.data(), damage.bytes.size()), 0, nullptr, nullptr)
-                              .isDictionary();
-        EXPECT_TRUE(readsWhole || ByteSweep::keptInDirectory(crash->crashesDir(), damage.bytes))
+        EXPECT_TRUE(ByteSweep::readsWhole(damage) || ByteSweep::keptInDirectory(crash->crashesDir(), damage.bytes))
             << "the damaged file was written over";
     });
 }

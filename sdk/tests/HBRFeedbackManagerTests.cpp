@@ -515,10 +515,7 @@ TEST_F(HBRFeedbackManagerTest, DamagedStoreIsKeptBeforeItIsWrittenOver)
         manager = feedback();
         ByteSweep::writeFileBytes(manager->settingsFile(), damage.bytes);
         manager->loadMessages();
-        bool readsWhole = manager->numberOfMessages() == 3
-            && NSPropertyListSerialization::propertyListWithData(
-                Value::data(damage.bytes.data(), damage.bytes.size()), 0, nullptr, nullptr)
-                   .isDictionary();
+        bool readsWhole = manager->numberOfMessages() == 3 && ByteSweep::readsWhole(damage);
         manager->saveMessages();
         EXPECT_TRUE(readsWhole || ByteSweep::keptInDirectory(directory, damage.bytes))
             << "the damaged store was written over";

@@ -552,10 +552,7 @@ Value readDamagedDefaultsThenSave(const ByteSweep::Damage& damage)
     defaults->synchronize();
     // A change that leaves a file that reads whole (a letter of a text changed) loses nothing
     // when it is written over.
-    bool readsWhole = NSPropertyListSerialization::propertyListWithData(
-        Value::data(damage.bytes.data(), damage.bytes.size()), 0, nullptr, nullptr)
-                          .isDictionary();
-    EXPECT_TRUE(readsWhole || ByteSweep::keptInDirectory(directory, damage.bytes))
+    EXPECT_TRUE(ByteSweep::readsWhole(damage) || ByteSweep::keptInDirectory(directory, damage.bytes))
         << "the damaged file was written over";
     return stored;
 }

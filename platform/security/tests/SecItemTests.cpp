@@ -235,10 +235,8 @@ TEST(SecItem, DamagedFileKeepsEveryItemItsDamageSpares)
         }
         SecItemAdd(item("feed", "dave", "d-pw"), nullptr);
         // A file that still reads whole (a letter of a text changed) loses nothing when written over.
-        bool readsWhole = NSPropertyListSerialization::propertyListWithData(
-            Value::data(damage.bytes.data(), damage.bytes.size()), 0, nullptr, nullptr)
-                              .isArray();
-        EXPECT_TRUE(readsWhole || ByteSweep::keptInDirectory(keychainDirectory(), damage.bytes))
+        EXPECT_TRUE(ByteSweep::readsWhole(damage, ByteSweep::Top::Array)
+            || ByteSweep::keptInDirectory(keychainDirectory(), damage.bytes))
             << "the damaged file was written over";
         ASSERT_LT(failures, 10u);
     });
