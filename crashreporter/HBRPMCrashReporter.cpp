@@ -218,6 +218,16 @@ std::string processName()
     return name ? std::string(name) : std::string();
 }
 
+// The report directory of an application identifier (or, in earlier versions, a process name).
+std::string reportDirectoryFor(std::string name)
+{
+    for (char& c : name) {
+        if (c == '/')
+            c = '_';
+    }
+    return HBRPMCrashReporter::cachesDirectory() + "/com.pmcrash.crashreporter.data/" + name;
+}
+
 } // namespace
 
 HBRPMCrashReporter::HBRPMCrashReporter(
@@ -227,12 +237,32 @@ HBRPMCrashReporter::HBRPMCrashReporter(
     , m_applicationVersion(std::move(version))
 {
     imageList();
-    std::string directoryName = m_applicationIdentifier;
-    for (char& c : directoryName) {
-        if (c == '/')
-            c = '_';
+    m_crashReportDirectory = reportDirectoryFor(m_applicationIdentifier);
+}
+
+std::string HBRPMCrashReporter::earlierCrashReportDirectory() const
+{
+    std::string name = processName();
+    return name.empty() ? m_crashReportDirectory : reportDirectoryFor(name);
+}
+
+bool HBRPMCrashReporter::adoptEarlierPendingCrashReport() const
+{
+    std::string earlier = earlierCrashReportDirectory();
+    if (earlier == m_crashReportDirectory || hasPendingCrashReport())
+        return false;
+    std::string log = earlier + "/live_report.pmcrash";
+    struct stat info;
+    if (lstat(log.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (!populateCrashReportDirectoryAndReturnError(nullptr))
+        return false;
+    if (rename(log.c_str(), crashReportPath().c_str()) != 0) {
+        NSLog("[PMCrashReporter] Warning -- the crash log left in %@ could not be moved", earlier);
+        return false;
     }
-    m_crashReportDirectory = cachesDirectory() + "/com.pmcrash.crashreporter.data/" + directoryName;
+    NSLog("[PMCrashReporter] Moved the crash log left in %@ to %@", earlier, m_crashReportDirectory);
+    return true;
 }
 
 Ref<HBRPMCrashReporter> HBRPMCrashReporter::sharedReporter()

@@ -49,6 +49,15 @@ public:
     std::string queuedCrashReportDirectory() const { return m_crashReportDirectory + "/queued_reports"; }
     std::string crashReportPath() const { return m_crashReportDirectory + "/live_report.pmcrash"; }
 
+    // The report directory named after the process rather than the bundle identifier, as
+    // earlier versions named it; the same as crashReportDirectory() when the two names agree.
+    std::string earlierCrashReportDirectory() const;
+    // Moves a crash log left pending in the earlier report directory into this one, so that it
+    // is processed and purged like any pending log, once. A log already pending here goes first;
+    // the earlier one waits for the next launch. Answers whether a log was moved. Not for the
+    // crash path.
+    bool adoptEarlierPendingCrashReport() const;
+
     bool hasPendingCrashReport() const;
     std::optional<std::vector<uint8_t>> loadPendingCrashReportDataAndReturnError(Ref<NSError>* error) const;
     std::optional<std::vector<uint8_t>> loadPendingCrashReportData() const

@@ -13,6 +13,7 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/Sandbox.h"
+#include "foundation/StoredPropertyList.h"
 #include "os/OSHost.h"
 #include "sdk/HBRHarborHelper.h"
 #include "sdk/HBRHarborManager.h"
@@ -131,6 +132,8 @@ void HBRCrashManager::setupReporter()
         m_pmCrashReporter = factory ? factory(config) : HBRPMCrashReporter::initWithConfiguration(config);
     if (!m_pmCrashReporter)
         return;
+    // A crash in a version that kept its log under the folder named after the process.
+    m_pmCrashReporter->adoptEarlierPendingCrashReport();
     if (m_pmCrashReporter->hasPendingCrashReport()) {
         m_didCrashInLastSession = true;
         handleCrashReport();
@@ -348,6 +351,14 @@ void HBRCrashManager::cleanCrashReports()
 
 void HBRCrashManager::saveSettings()
 {
+    // A settings file this process has not read yet is read first, so that a damaged one is
+    // kept before it is written over; one whose copy could not be kept is left as it is.
+    if (!m_settingsRead)
+        readSettingsFile();
+    if (!m_settingsReplaceable) {
+        HBRLog("ERROR: Writing settings. %@", std::string("the damaged settings file could not be kept"));
+        return;
+    }
     Value settings = Value::mutableDictionary();
     if (m_approvedCrashReports.count() > 0)
         settings.setObjectForKey(m_approvedCrashReports.copy(), Value(kApprovedReportsKey));
@@ -360,13 +371,22 @@ void HBRCrashManager::saveSettings()
         HBRLog("ERROR: Writing settings. %@", error ? error->localizedDescription() : std::string());
 }
 
+Value HBRCrashManager::readSettingsFile()
+{
+    // The approved reports are taken apart too: one unreadable path costs only its approval.
+    auto contents = StoredPropertyList::read(m_settingsFile, "Crash manager settings",
+        NSPropertyListSerialization::TopContainer::Dictionary, 1,
+        NSPropertyListSerialization::NSPropertyListMutableContainers);
+    m_settingsRead = true;
+    m_settingsReplaceable = contents.replaceable();
+    return contents.value;
+}
+
 void HBRCrashManager::loadSettings()
 {
     if (!m_fileManager->fileExistsAtPath(m_settingsFile))
         return;
-    Value data = m_fileManager->contentsAtPath(m_settingsFile);
-    Value settings = NSPropertyListSerialization::propertyListWithData(
-        data, NSPropertyListSerialization::NSPropertyListMutableContainers, nullptr, nullptr);
+    Value settings = readSettingsFile();
     if (!settings.isDictionary()) {
         HBRLog("ERROR: Reading crash manager settings.");
         return;

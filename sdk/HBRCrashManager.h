@@ -105,7 +105,8 @@ public:
     static void setDebuggerAttachedForTesting(std::optional<bool> attached);
     static void resetForTesting();
 
-    // Text for one CDATA section: repaired as HBRXMLSafeText does, with "]]>" split.
+    // Text for one CDATA section: repaired as HBRXMLSafeText does, with "]]>" split and each
+    // carriage return written as a reference between two sections, so a parser reads it back.
     static std::string escapeCDATA(const std::string& text);
     // Text for a value outside CDATA (element text or an attribute value in either quotes):
     // repaired as HBRXMLSafeText does, with & < > " ' and carriage return, line feed and tab
@@ -117,6 +118,8 @@ protected:
 
 private:
     void setupReporter();
+    // Reads the settings file through the stored-file loader; nil when it holds nothing readable.
+    Value readSettingsFile();
     void removeReportAtPath(const std::string& path);
     void finishSending();
     std::string keychainKey(const std::string& fileName, const char* item) const;
@@ -125,6 +128,9 @@ private:
     std::vector<std::string> m_crashFiles;
     std::string m_crashesDir;
     std::string m_settingsFile;
+    // The settings file was read in this process, and may be written over (see saveSettings).
+    bool m_settingsRead { false };
+    bool m_settingsReplaceable { true };
     std::string m_analyzerInProgressFile;
     Ref<NSFileManager> m_fileManager;
     const PMCrashReporterCallbacks* m_crashCallBacks { nullptr };

@@ -37,7 +37,9 @@ Ref<NSError> crashError(int32_t code, const std::string& description)
 
 std::string HBRCrashManager::escapeCDATA(const std::string& text)
 {
-    return replaceAll(HBRXMLSafeText(text), "]]>", "]]]]><![CDATA[>");
+    // "]]>" is split across two sections. A carriage return leaves the section as a character
+    // reference, since a parser reads a raw one (alone or before a line feed) as a line feed.
+    return replaceAll(replaceAll(HBRXMLSafeText(text), "]]>", "]]]]><![CDATA[>"), "\r", "]]>&#13;<![CDATA[");
 }
 
 std::string HBRCrashManager::escapeXML(const std::string& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/StoredPropertyList.h"
 #include "foundation/Value.h"
 #include "sdk/HBRFeedbackMessage.h"
 #include "sdk/HBRHarborBaseManager.h"
@@ -84,6 +85,10 @@ public:
     // The network side.
     void submitMessageWithText(const std::string& text);
     void submitPendingMessages();
+    // The message the next submission sends: the one that was on its way when the application
+    // last ended (it may already have opened a thread), else the pending message written first
+    // on this device. Null when nothing is pending.
+    Ref<HBRFeedbackMessage> nextMessageToSend() const;
     void fetchMessageUpdates();
     void sendNetworkRequestWithHTTPMethodWithMessageCompletionHandler(
         const std::string& method, const Ref<HBRFeedbackMessage>& message, Completion completion);
@@ -124,6 +129,11 @@ protected:
     void init() override;
 
 private:
+    // Numbers the user's messages that have no sequence yet (older stores), oldest date first,
+    // after every numbered one, and sets the next number.
+    void numberUnsequencedMessages();
+    // Reads the store through the stored-file loader and notes whether it may be written over.
+    StoredPropertyList::Contents readStore();
     // Writes the settings file and the keychain items as they are, without sorting the list.
     void writeStore();
     void registerObservers();
@@ -141,6 +151,14 @@ private:
     bool m_started { false };
     std::vector<Ref<HBRFeedbackMessage>> m_feedbackList;
     std::optional<std::string> m_token;
+    // The number the next message written gets (see HBRFeedbackMessage::sequence).
+    int64_t m_nextSequence { 1 };
+    // The message token of the message last sent, until it is no longer pending: kept in the
+    // store under "HarborFeedbackMessageInFlight", so that after a relaunch it goes out first.
+    std::optional<std::string> m_inFlightToken;
+    // The store was read in this process, and may be written over (see writeStore).
+    bool m_storeRead { false };
+    bool m_storeReplaceable { true };
     std::optional<double> m_lastCheck;
     std::optional<int64_t> m_lastMessageID;
     std::optional<std::string> m_userID, m_userName, m_userEmail;

@@ -43,6 +43,8 @@ Ref<HBRFeedbackMessage> HBRFeedbackMessage::initWithCoder(NSCoder& coder)
     message->status = coder.decodeIntForKey("status");
     message->userMessage = coder.decodeBoolForKey("userMessage");
     message->token = stringFrom(coder.decodeObjectForKey("token"));
+    if (coder.containsValueForKey("sequence"))
+        message->sequence = coder.decodeInt64ForKey("sequence");
     return message;
 }
 
@@ -57,4 +59,6 @@ void HBRFeedbackMessage::encodeWithCoder(NSCoder& coder)
     coder.encodeIntForKey(status, "status");
     coder.encodeBoolForKey(userMessage, "userMessage");
     coder.encodeObjectForKey(optionalString(token), "token");
+    if (sequence)
+        coder.encodeInt64ForKey(*sequence, "sequence");
 }

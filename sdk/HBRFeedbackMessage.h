@@ -17,7 +17,8 @@ enum HBRFeedbackDeliveryStatus : int32_t {
 };
 
 // One message of the feedback thread; archived under the keys "text", "userID", "name",
-// "email", "date", "id", "status", "userMessage", "token". Main thread only.
+// "email", "date", "id", "status", "userMessage", "token", and "sequence" when it has one.
+// Main thread only.
 class HBRFeedbackMessage : public NSObject, public NSCoding {
     VX_OBJECT(HBRFeedbackMessage, NSObject)
 public:
@@ -35,4 +36,8 @@ public:
     int64_t id { 0 };
     int32_t status { HBRFeedbackMessageStatusPending };
     bool userMessage { false };
+    // Where the user's message stands in the order messages were written on this device (the
+    // feedback manager numbers them); pending messages go out in this order, whatever the clock
+    // said when they were written. Absent for messages from the service and from older stores.
+    std::optional<int64_t> sequence;
 };

@@ -63,6 +63,8 @@ public:
 
 protected:
     [[noreturn]] void raiseUnsupported(const char* selector) const;
+    // Forgets the failure, for a decoder that reads each value of a damaged store on its own.
+    void clearError() { m_error = nullptr; }
 
 private:
     Ref<NSError> m_error;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +53,9 @@ std::string directoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool writeBytes(const uint8_t* bytes, size_t length, const std::string& path, uint32_t options, Ref<NSError>* error)
+// `permissions`, when given, are the new file's mode from the start (an atomic write only).
+bool writeBytes(const uint8_t* bytes, size_t length, const std::string& path, uint32_t options, Ref<NSError>* error,
+    std::optional<mode_t> permissions = std::nullopt)
 {
     bool atomic = options & NSData::NSDataWritingAtomic;
     bool exclusive = options & NSData::NSDataWritingWithoutOverwriting;
@@ -87,10 +90,15 @@ bool writeBytes(const uint8_t* bytes, size_t length, const std::string& path, ui
         ::unlink(temporary.c_str());
         return FileErrors::fail(error, FileErrors::make(err, Operation::Write, path));
     };
-    // mkstemp makes the file 0600; give it the mode an ordinary new file would have.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(file.fd, 0666 & ~mask);
+    // mkstemp makes the file 0600; give it the mode asked for, or the one an ordinary new file
+    // would have.
+    if (permissions) {
+        ::fchmod(file.fd, *permissions);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(file.fd, 0666 & ~mask);
+    }
     if (!writeAll(file.fd, bytes, length) || ::fsync(file.fd) != 0)
         return discard(errno);
     int closed = ::close(file.fd);
@@ -270,6 +278,14 @@ bool writeToFile(const Value& data, const std::string& path, NSDataWritingOption
     }
     const Value::Bytes& bytes = data.bytes();
     return writeBytes(bytes.data(), bytes.size(), path, options, error);
+}
+
+bool writeToFileWithPermissions(const Value& data, const std::string& path, uint32_t permissions)
+{
+    if (!data.isData())
+        return false;
+    const auto& bytes = data.bytes();
+    return writeBytes(bytes.data(), bytes.size(), path, NSDataWritingAtomic, nullptr, mode_t(permissions & 07777));
 }
 
 } // namespace NSData

@@ -31,6 +31,9 @@ Value dataWithContentsOfFile(const std::string& path, uint32_t options = 0, Ref<
 // Writes the bytes of a data Value (a string Value writes its UTF-8 bytes).
 bool writeToFile(const Value& data, const std::string& path, bool atomically);
 bool writeToFile(const Value& data, const std::string& path, NSDataWritingOptions options, Ref<NSError>* error);
+// Writes a data Value atomically to a file that has `permissions` (0600, say) from the moment it
+// appears, so that no other user can read it at any time.
+bool writeToFileWithPermissions(const Value& data, const std::string& path, uint32_t permissions);
 
 } // namespace NSData
 

@@ -5,6 +5,7 @@
 #include "foundation/NSIndexSet.h"
 #include "foundation/NSObject.h"
 #include "foundation/NSOrderedSet.h"
+#include "foundation/NSPropertyListSerialization.h"
 
 #include <plist/plist.h>
 
@@ -127,19 +128,76 @@ NSKeyedUnarchiver::NSKeyedUnarchiver(std::unique_ptr<State> state)
 
 NSKeyedUnarchiver::~NSKeyedUnarchiver() = default;
 
+namespace {
+
+// A property list read by the foundation's own reader as the libplist tree the decoder walks. A
+// reference ({"CF$UID": n}) becomes a UID node; NSNull, which holds the place of an object that
+// could not be read, becomes an empty array, which nothing decodes.
+plist_t toNode(const Value& value)
+{
+    switch (value.kind()) {
+    case Value::Kind::Bool:
+        return plist_new_bool(value.boolValue() ? 1 : 0);
+    case Value::Kind::Int:
+    case Value::Kind::LongLong:
+        return plist_new_uint(static_cast<uint64_t>(value.longLongValue()));
+    case Value::Kind::Float:
+    case Value::Kind::Double:
+        return plist_new_real(value.doubleValue());
+    case Value::Kind::String:
+        return plist_new_string(value.string().c_str());
+    case Value::Kind::Data: {
+        const Value::Bytes& bytes = value.bytes();
+        return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    case Value::Kind::Date:
+        return plist_new_real(value.dateValue() - kEpoch2001);
+    case Value::Kind::Array: {
+        plist_t array = plist_new_array();
+        for (const Value& element : value.elements())
+            plist_array_append_item(array, toNode(element));
+        return array;
+    }
+    case Value::Kind::Dictionary: {
+        if (value.count() == 1 && value["CF$UID"].isNumber())
+            return plist_new_uid(static_cast<uint64_t>(value["CF$UID"].longLongValue()));
+        plist_t dictionary = plist_new_dict();
+        for (const auto& [key, element] : value.entries())
+            if (key.isString())
+                plist_dict_set_item(dictionary, key.string().c_str(), toNode(element));
+        return dictionary;
+    }
+    default:
+        return plist_new_array();
+    }
+}
+
+} // namespace
+
 Ref<NSKeyedUnarchiver> NSKeyedUnarchiver::initForReadingWithData(const Value::Bytes& data, Ref<NSError>* error)
+{
+    if (data.empty() || data.size() > UINT32_MAX) {
+        if (error)
+            *error = corruptError("the data is not a keyed archive (empty or too large)");
+        return nullptr;
+    }
+    // Read by the foundation's own reader, which refuses damaged documents that libplist's
+    // reader would abort the process on.
+    Value root = NSPropertyListSerialization::propertyListWithData(Value::data(data), 0, nullptr, nullptr);
+    return initForReadingWithPropertyList(root, error);
+}
+
+Ref<NSKeyedUnarchiver> NSKeyedUnarchiver::initForReadingWithPropertyList(const Value& root, Ref<NSError>* error)
 {
     auto fail = [&](const std::string& why) -> Ref<NSKeyedUnarchiver> {
         if (error)
             *error = corruptError(why);
         return nullptr;
     };
-    if (data.empty() || data.size() > UINT32_MAX)
-        return fail("the data is not a keyed archive (empty or too large)");
-    auto state = std::make_unique<State>();
-    plist_from_memory(reinterpret_cast<const char*>(data.data()), static_cast<uint32_t>(data.size()), &state->root);
-    if (!state->root || plist_get_node_type(state->root) != PLIST_DICT)
+    if (!root.isDictionary())
         return fail("the data is not a property list holding a dictionary");
+    auto state = std::make_unique<State>();
+    state->root = toNode(root);
     auto archiver = stringOf(plist_dict_get_item(state->root, "$archiver"));
     if (archiver && *archiver != "NSKeyedArchiver")
         return fail("unknown archiver " + *archiver);
@@ -150,6 +208,11 @@ Ref<NSKeyedUnarchiver> NSKeyedUnarchiver::initForReadingWithData(const Value::By
         return fail("the property list is not a keyed archive (no $top or $objects)");
     state->scopes.push_back(top);
     return std::make_shared<NSKeyedUnarchiver>(std::move(state));
+}
+
+void NSKeyedUnarchiver::resetError()
+{
+    clearError();
 }
 
 void NSKeyedUnarchiver::setRequiresSecureCoding(bool required)
@@ -539,4 +602,41 @@ Value NSKeyedUnarchiver::unarchivedObjectOfClassesFromData(
     if (error && unarchiver->error())
         *error = unarchiver->error();
     return unarchiver->error() ? Value() : root;
+}
+
+std::vector<Value> NSKeyedUnarchiver::decodeArrayElementsForKey(std::string_view key, size_t* leftOut)
+{
+    std::vector<Value> elements;
+    size_t lost = 0;
+    plist_t node = error() ? nullptr : plist_dict_get_item(m_state->scopes.back(), storedKey(key).c_str());
+    Decoder decoder(*this, *m_state);
+    auto uid = uidOf(node);
+    plist_t object = uid && *uid < plist_array_get_size(m_state->objects)
+        ? plist_array_get_item(m_state->objects, static_cast<uint32_t>(*uid))
+        : nullptr;
+    plist_t list
+        = object && plist_get_node_type(object) == PLIST_DICT ? plist_dict_get_item(object, "NS.objects") : nullptr;
+    if (node && (!list || plist_get_node_type(list) != PLIST_ARRAY)) {
+        // Not an array made of references: read whole, or lost whole.
+        Value whole = decodeObjectForKey(key);
+        if (whole.isArray())
+            elements.assign(whole.elements().begin(), whole.elements().end());
+        else
+            lost = 1;
+    } else if (list) {
+        uint32_t count = plist_array_get_size(list);
+        for (uint32_t i = 0; i < count; ++i) {
+            auto element = uidOf(plist_array_get_item(list, i));
+            Value value = element ? decoder.decodeUID(*element, key) : Value();
+            if (value.isNil() || error()) {
+                ++lost;
+                resetError();
+                continue;
+            }
+            elements.push_back(std::move(value));
+        }
+    }
+    if (leftOut)
+        *leftOut = lost;
+    return elements;
 }

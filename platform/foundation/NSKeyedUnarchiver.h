@@ -24,6 +24,11 @@ public:
     // `error` set) when `data` is not a keyed archive.
     static Ref<NSKeyedUnarchiver> initForReadingWithData(const Value::Bytes& data, Ref<NSError>* error = nullptr);
 
+    // The same for a keyed archive already read as a property list (by a reader that keeps
+    // what it can of a damaged file); an object that could not be read may hold its place as
+    // NSNull, and decodes as a failure.
+    static Ref<NSKeyedUnarchiver> initForReadingWithPropertyList(const Value& root, Ref<NSError>* error = nullptr);
+
     // The object under "root" of any class that has a decoder; nil (with `error`) on failure.
     static Value unarchiveObjectWithData(const Value::Bytes& data, Ref<NSError>* error = nullptr);
     // The same with secure coding: the root and everything in it must be of `classes`.
@@ -48,6 +53,13 @@ public:
     double decodeDoubleForKey(std::string_view key) override;
 
     void finishDecoding() { }
+
+    // For stores that keep what they can read. Forgets a decoding failure, so that the values
+    // decoded next are read on their own.
+    void resetError();
+    // The elements of the array under `key`, each decoded on its own: one that cannot be decoded
+    // is left out and counted in `leftOut`, and the others are kept.
+    std::vector<Value> decodeArrayElementsForKey(std::string_view key, size_t* leftOut);
 
 private:
     std::unique_ptr<State> m_state;

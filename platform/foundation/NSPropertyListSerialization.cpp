@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <plist/plist.h>
+#include <set>
 
 namespace {
 
@@ -454,6 +455,9 @@ std::optional<size_t> xmlElementEnd(std::string_view text, size_t at)
         size_t end = text.find(skipTo.empty() ? std::string_view(">") : skipTo, tag);
         if (end == std::string_view::npos)
             return std::nullopt;
+        // A tag holding another '<' is damage, not the end of anything.
+        if (skipTo.empty() && text.find('<', tag + 1) < end)
+            return std::nullopt;
         end += skipTo.empty() ? 1 : skipTo.size();
         if (skipTo.empty() && !rest.starts_with("<?")) {
             if (rest.starts_with("</"))
@@ -480,20 +484,21 @@ Value readXMLElement(std::string_view element, uint32_t options)
 using PropertyListEntries::entryName;
 
 Value readXMLContainer(std::string_view text, size_t start, uint32_t options, const std::string& name, int depth,
-    std::vector<std::string>& unreadable);
+    const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable);
 
 // The value of the element that runs from `start` to `end`: read as a document of its own, or,
-// when that fails and it is a dictionary or an array, taken apart so that only what cannot be
-// read inside it is left out (and named). Nil, with the value named, when it cannot be read.
+// when that fails and it is a dictionary or an array less than `reading.levels` deep, taken apart so
+// that only what cannot be read inside it is left out (and named). Nil, with the value named,
+// when it cannot be read.
 Value readXMLValue(std::string_view text, size_t start, size_t end, uint32_t options, const std::string& name,
-    int depth, std::vector<std::string>& unreadable)
+    int depth, const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable)
 {
     Value value = readXMLElement(text.substr(start, end - start), options);
-    if (value.isNil() && depth < PropertyListEntries::kMaximumDepth) {
+    if (value.isNil() && depth < reading.levels) {
         std::string_view element = text.substr(start);
         if (element.starts_with("<dict>") || element.starts_with("<array>")) {
             std::vector<std::string> inner;
-            value = readXMLContainer(text, start, options, name, depth + 1, inner);
+            value = readXMLContainer(text, start, options, name, depth + 1, reading, inner);
             unreadable.insert(unreadable.end(), inner.begin(), inner.end());
         }
     }
@@ -506,7 +511,7 @@ Value readXMLValue(std::string_view text, size_t start, size_t end, uint32_t opt
 // or value cannot be read is left out and named in `unreadable`. Nil when its outline (its keys
 // and the extent of each value) cannot be followed.
 Value readXMLContainer(std::string_view text, size_t start, uint32_t options, const std::string& name, int depth,
-    std::vector<std::string>& unreadable)
+    const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable)
 {
     bool dictionary = text.substr(start).starts_with("<dict>");
     std::string_view closing = dictionary ? "</dict>" : "</array>";
@@ -525,9 +530,11 @@ Value readXMLContainer(std::string_view text, size_t start, uint32_t options, co
             if (!end)
                 return {};
             Value element = readXMLValue(
-                text, *at, *end, options, entryName(name, std::to_string(position), true), depth, leftOut);
+                text, *at, *end, options, entryName(name, std::to_string(position), true), depth, reading, leftOut);
             if (!element.isNil())
                 result.addObject(element);
+            else if (reading.gaps == PropertyListEntries::Gaps::Keep)
+                result.addObject(Value::null());
             cursor = *end;
             continue;
         }
@@ -547,7 +554,7 @@ Value readXMLContainer(std::string_view text, size_t start, uint32_t options, co
             leftOut.push_back(entryName(name, "#" + std::to_string(position), false));
         } else {
             Value value = readXMLValue(
-                text, *valueStart, *valueEnd, options, entryName(name, key.string(), false), depth, leftOut);
+                text, *valueStart, *valueEnd, options, entryName(name, key.string(), false), depth, reading, leftOut);
             if (!value.isNil())
                 result.setObjectForKey(value, key);
         }
@@ -557,23 +564,194 @@ Value readXMLContainer(std::string_view text, size_t start, uint32_t options, co
     return options != NSPropertyListSerialization::NSPropertyListImmutable ? result : result.copy();
 }
 
-// The top dictionary of an XML document with each key and value read as a document of its own,
-// so that one that cannot be read costs only itself: a dictionary or array that cannot be read
-// as a whole is taken apart in the same way. Nil when the document's outline (the plist element,
-// the dictionary, its keys and the extent of each value) cannot be followed.
-Value readXMLEntries(std::string_view text, uint32_t options, std::vector<std::string>& unreadable)
+// One past the end of the dictionary or array whose start tag is at `at`, found from the
+// container tags alone, so that damage to a tag of a value inside does not move it; each end tag
+// must close the kind of container last opened. Nullopt when they do not pair up.
+std::optional<size_t> xmlContainerEnd(std::string_view text, size_t at)
 {
-    std::optional<size_t> at = nextXMLTag(text, 0);
-    if (!at || !text.substr(*at).starts_with("<plist") || (at = text.find('>', *at)) == std::string_view::npos)
-        return {};
-    at = nextXMLTag(text, *at + 1);
-    if (at && text.substr(*at).starts_with("<dict/>")) {
-        Value empty = Value::mutableDictionary();
-        return options != NSPropertyListSerialization::NSPropertyListImmutable ? empty : empty.copy();
+    static constexpr std::string_view kTags[] = { "<dict>", "<array>", "</dict>", "</array>" };
+    std::vector<bool> open; // true for a dictionary
+    for (size_t cursor = at; (cursor = text.find('<', cursor)) != std::string_view::npos;) {
+        std::string_view rest = text.substr(cursor);
+        if (rest.starts_with("<![CDATA[")) {
+            size_t end = text.find("]]>", cursor);
+            if (end == std::string_view::npos)
+                return std::nullopt;
+            cursor = end + 3;
+            continue;
+        }
+        auto tag
+            = std::find_if(std::begin(kTags), std::end(kTags), [&](std::string_view t) { return rest.starts_with(t); });
+        if (tag == std::end(kTags)) {
+            ++cursor;
+            continue;
+        }
+        bool dictionary = tag->find("dict") != std::string_view::npos;
+        cursor += tag->size();
+        if ((*tag)[1] != '/') {
+            open.push_back(dictionary);
+            continue;
+        }
+        if (open.empty() || open.back() != dictionary)
+            return std::nullopt;
+        open.pop_back();
+        if (open.empty())
+            return cursor;
     }
-    if (!at || !text.substr(*at).starts_with("<dict>"))
+    return std::nullopt;
+}
+
+// One past the end of the element holding no elements (a string, a number, "<true/>") whose start
+// tag is at `at`: its end tag must be the next tag, character data sections and comments aside.
+// Nullopt otherwise, so that a damaged end tag costs this element alone.
+std::optional<size_t> xmlScalarEnd(std::string_view text, size_t at)
+{
+    size_t startEnd = text.find('>', at);
+    if (startEnd == std::string_view::npos)
+        return std::nullopt;
+    if (text[startEnd - 1] == '/')
+        return startEnd + 1;
+    std::string close = "</" + std::string(text.substr(at + 1, startEnd - at - 1)) + ">";
+    for (size_t cursor = startEnd + 1; (cursor = text.find('<', cursor)) != std::string_view::npos;) {
+        std::string_view rest = text.substr(cursor);
+        std::string_view skipTo = rest.starts_with("<![CDATA[") ? "]]>" : rest.starts_with("<!--") ? "-->" : "";
+        if (skipTo.empty())
+            return rest.starts_with(close) ? std::optional<size_t>(cursor + close.size()) : std::nullopt;
+        size_t end = text.find(skipTo, cursor);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        cursor = end + skipTo.size();
+    }
+    return std::nullopt;
+}
+
+// Whether an element that can be a value starts at the beginning of `rest`; `container` tells
+// whether it is a dictionary or an array that holds elements (not "<dict/>").
+bool startsXMLValue(std::string_view rest, bool* container)
+{
+    static constexpr std::string_view kContainers[] = { "<dict>", "<array>" };
+    static constexpr std::string_view kOthers[] = { "<dict/>", "<array/>", "<string>", "<string/>", "<integer>",
+        "<real>", "<date>", "<data>", "<data/>", "<true/>", "<false/>", "<integer/>", "<real/>", "<date/>" };
+    for (std::string_view tag : kContainers) {
+        if (rest.starts_with(tag)) {
+            *container = true;
+            return true;
+        }
+    }
+    *container = false;
+    return std::any_of(
+        std::begin(kOthers), std::end(kOthers), [&](std::string_view tag) { return rest.starts_with(tag); });
+}
+
+// The top container of an XML document, found from its entries rather than from the document's
+// outline, so that damage outside every entry (the declaration, the plist element, the
+// container's own tags, the blanks between entries) costs nothing and damage inside an entry
+// costs that entry alone. An entry is a key and its value in a dictionary, an element in an
+// array; one that cannot be read is named in `unreadable` and left out, and a dictionary or
+// array inside one, down to `reading.levels` below the top, is taken apart in the same way.
+// After an entry that cannot be read the reader goes on just past its start tag, since a damaged
+// end tag makes its extent unknowable: the entries after it are found whatever the damage, at the
+// price of taking what a damaged container holds for entries of the top (a key seen before is
+// not taken again). Nil when nothing in the text belongs to a container of that kind.
+Value readXMLEntries(std::string_view text, uint32_t options, const PropertyListEntries::Reading& reading,
+    std::vector<std::string>& unreadable)
+{
+    bool dictionary = reading.top == PropertyListEntries::Top::Dictionary;
+    bool keepGaps = !dictionary && reading.gaps == PropertyListEntries::Gaps::Keep;
+    std::string_view opening = dictionary ? "<dict>" : "<array>";
+    std::string_view empty = dictionary ? "<dict/>" : "<array/>";
+    Value result = dictionary ? Value::mutableDictionary() : Value::mutableArray();
+    bool found = false;
+    size_t position = 0;
+    // Entries found before this point may lie inside an entry that could not be read.
+    size_t suspectUntil = 0;
+    std::set<std::string> suspectKeys;
+    auto lose = [&](const std::string& name) {
+        unreadable.push_back(name);
+        if (keepGaps)
+            result.addObject(Value::null());
+    };
+    for (size_t cursor = text.find('<'); cursor != std::string_view::npos; cursor = text.find('<', cursor)) {
+        std::string_view rest = text.substr(cursor);
+        if (!found && (rest.starts_with(opening) || rest.starts_with(empty))) {
+            found = true;
+            cursor += rest.starts_with(opening) ? opening.size() : empty.size();
+            continue;
+        }
+        bool container = false;
+        bool entry = dictionary ? rest.starts_with("<key>") : startsXMLValue(rest, &container);
+        if (!entry) {
+            ++cursor;
+            continue;
+        }
+        // An entry before the top's own start tag: that tag is damaged, and the top is open.
+        found = true;
+        size_t entryStart = cursor;
+        std::string name = std::to_string(position++);
+        size_t valueStart = cursor;
+        if (dictionary) {
+            size_t keyEnd = text.find('<', cursor + 5);
+            Value key;
+            if (keyEnd != std::string_view::npos && text.substr(keyEnd).starts_with("</key>")) {
+                std::string keyElement = "<string>";
+                keyElement.append(text.substr(cursor + 5, keyEnd - cursor - 5)).append("</string>");
+                key = readXMLElement(keyElement, NSPropertyListSerialization::NSPropertyListImmutable);
+            }
+            if (!key.isString()) {
+                unreadable.push_back("#" + name);
+                cursor += 5;
+                continue;
+            }
+            name = key.string();
+            std::optional<size_t> at = nextXMLTag(text, keyEnd + 6);
+            if (!at || !startsXMLValue(text.substr(*at), &container)) {
+                unreadable.push_back(name);
+                cursor = keyEnd + 6;
+                continue;
+            }
+            valueStart = *at;
+            if (cursor >= suspectUntil && !result[name].isNil() && !suspectKeys.contains(name)) {
+                // A key seen before: the stored file never repeats one, so this is damage.
+                unreadable.push_back(name);
+                cursor = valueStart;
+                continue;
+            }
+        } else {
+            name = PropertyListEntries::entryName("", name, true);
+        }
+        std::optional<size_t> valueEnd = container ? xmlContainerEnd(text, valueStart) : xmlScalarEnd(text, valueStart);
+        Value value
+            = valueEnd ? readXMLValue(text, valueStart, *valueEnd, options, name, 0, reading, unreadable) : Value();
+        if (value.isNil()) {
+            if (!valueEnd)
+                lose(name);
+            else if (keepGaps)
+                result.addObject(Value::null()); // readXMLValue named it
+            // Past the start tag only, unless positions matter and the extent is known.
+            cursor = keepGaps && valueEnd ? *valueEnd : valueStart + 1;
+            suspectUntil = std::max(suspectUntil, valueEnd ? *valueEnd : std::string_view::npos);
+            continue;
+        }
+        if (!dictionary) {
+            result.addObject(value);
+        } else if (entryStart < suspectUntil) {
+            // Found inside an entry that could not be read: it may belong to that entry rather
+            // than to the top. It gives way to an entry of the same key found elsewhere, and a
+            // later one replaces it (the entries inside a damaged one come before those after).
+            if (result[name].isNil() || suspectKeys.contains(name)) {
+                result.setObjectForKey(value, Value(name));
+                suspectKeys.insert(name);
+            }
+        } else {
+            if (suspectKeys.erase(name) == 0 && !result[name].isNil())
+                unreadable.push_back(name);
+            result.setObjectForKey(value, Value(name));
+        }
+        cursor = *valueEnd;
+    }
+    if (!found)
         return {};
-    return readXMLContainer(text, *at, options, "", 0, unreadable);
+    return options != NSPropertyListSerialization::NSPropertyListImmutable ? result : result.copy();
 }
 
 bool startsWith(const uint8_t* bytes, size_t length, std::string_view prefix)
@@ -709,9 +887,21 @@ Value NSPropertyListSerialization::propertyListWithData(
 Value NSPropertyListSerialization::dictionaryEntriesWithData(
     const Value& data, uint32_t options, std::vector<std::string>* unreadableKeys)
 {
+    return entriesWithData(
+        data, options, TopContainer::Dictionary, PropertyListEntries::kMaximumDepth, ArrayGaps::Close, unreadableKeys);
+}
+
+Value NSPropertyListSerialization::entriesWithData(const Value& data, uint32_t options, TopContainer top, int levels,
+    ArrayGaps gaps, std::vector<std::string>* unreadableKeys)
+{
+    bool dictionary = top == TopContainer::Dictionary;
     Value whole = propertyListWithData(data, options, nullptr, nullptr);
     if (!whole.isNil())
-        return whole.isDictionary() ? whole : Value();
+        return (dictionary ? whole.isDictionary() : whole.isArray()) ? whole : Value();
+    PropertyListEntries::Reading reading { dictionary ? PropertyListEntries::Top::Dictionary
+                                                      : PropertyListEntries::Top::Array,
+        std::clamp(levels, 0, PropertyListEntries::kMaximumDepth),
+        gaps == ArrayGaps::Keep ? PropertyListEntries::Gaps::Keep : PropertyListEntries::Gaps::Close };
     std::string_view view = bytesOf(data);
     const auto* bytes = reinterpret_cast<const uint8_t*>(view.data());
     bool mutableContainers = options != NSPropertyListImmutable;
@@ -719,15 +909,16 @@ Value NSPropertyListSerialization::dictionaryEntriesWithData(
     Value result;
     std::string problem;
     if (startsWith(bytes, view.size(), "bplist")) {
-        result = PropertyListBinary::parseEntries(bytes, view.size(), mutableContainers, unreadable, problem);
+        result = PropertyListBinary::parseEntries(bytes, view.size(), mutableContainers, reading, unreadable, problem);
     } else if (startsWith(bytes, view.size(), "\xFF\xFE") || startsWith(bytes, view.size(), "\xFE\xFF")) {
         // UTF-16 is taken apart once it reads as text as a whole.
-        if (auto text = NSString::decodeText(bytes, view.size(), NSString::FileEncodingUTF16);
-            text && looksLikeXML(*text))
-            result = readXMLEntries(*text, options, unreadable);
-    } else if (std::string_view text = view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view; looksLikeXML(text)) {
-        // The bytes are not checked as UTF-8 as a whole: each key and value is, on its own.
-        result = readXMLEntries(text, options, unreadable);
+        if (auto text = NSString::decodeText(bytes, view.size(), NSString::FileEncodingUTF16))
+            result = readXMLEntries(*text, options, reading, unreadable);
+    } else {
+        // Anything else is taken for XML, whose declaration may be the damaged part. The bytes
+        // are not checked as UTF-8 as a whole: each key and value is, on its own.
+        std::string_view text = view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view;
+        result = readXMLEntries(text, options, reading, unreadable);
     }
     if (!result.isNil() && unreadableKeys)
         unreadableKeys->insert(unreadableKeys->end(), unreadable.begin(), unreadable.end());

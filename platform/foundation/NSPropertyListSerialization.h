@@ -44,6 +44,18 @@ public:
     // Nil when the document's outline cannot be followed or its top object is not a dictionary.
     static Value dictionaryEntriesWithData(
         const Value& data, uint32_t options, std::vector<std::string>* unreadableKeys);
+
+    enum class TopContainer { Dictionary, Array };
+    // What takes the place of an array element that cannot be read: nothing, or NSNull so that
+    // the other elements keep their positions.
+    enum class ArrayGaps { Close, Keep };
+    // The same for a document whose top object is a dictionary or an array (`top`), with the
+    // containers inside taken apart down to `levels` below the top (0: an entry that cannot be
+    // read whole is left out whole). An XML document is read from its entries rather than from
+    // its outline: damage outside every entry costs nothing, and damage inside one costs that
+    // entry alone. Nil when nothing of a container of that kind can be found.
+    static Value entriesWithData(const Value& data, uint32_t options, TopContainer top, int levels, ArrayGaps gaps,
+        std::vector<std::string>* unreadableKeys);
     // Writes a property list as XML or binary data; the old text format cannot be written.
     static Value dataWithPropertyList(
         const Value& plist, NSPropertyListFormat format, uint32_t options, Ref<NSError>* error);

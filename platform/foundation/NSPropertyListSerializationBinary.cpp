@@ -36,19 +36,24 @@ public:
         return result;
     }
 
-    // The top dictionary with each entry read on its own: an entry whose key or value cannot be
-    // read is left out and named in `unreadable`, and a dictionary or array inside is read the
-    // same way. Nil when the document or the top dictionary itself cannot be read.
-    Value readEntries(std::vector<std::string>& unreadable, std::string& problem)
+    // The top container with each entry read on its own: an entry whose key or value cannot be
+    // read is left out and named in `unreadable`, and a dictionary or array inside, down to
+    // `levels` below the top, is read the same way. Nil when the document or the top container
+    // itself cannot be read, or the top is not of the kind asked for.
+    Value readEntries(
+        const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable, std::string& problem)
     {
+        bool dictionary = reading.top == PropertyListEntries::Top::Dictionary;
         std::optional<uint64_t> top = readTrailer();
         std::optional<Container> container = top ? readContainer(*top) : std::nullopt;
-        if (!container || !container->dictionary) {
+        if (!container || container->dictionary != dictionary) {
             if (container)
-                fail("The top object is not a dictionary");
+                fail(dictionary ? "The top object is not a dictionary" : "The top object is not an array");
             problem = m_problem.empty() ? "Corrupt binary property list" : m_problem;
             return {};
         }
+        m_levels = std::min(reading.levels, PropertyListEntries::kMaximumDepth);
+        m_keepGaps = reading.gaps == PropertyListEntries::Gaps::Keep;
         m_unreadable = &unreadable;
         Value result = readContainerObject(*top, 0);
         m_unreadable = nullptr;
@@ -164,7 +169,7 @@ private:
         std::optional<Container> container = readContainer(index);
         if (!container)
             return {};
-        bool byEntry = m_unreadable && m_entryDepth <= PropertyListEntries::kMaximumDepth;
+        bool byEntry = m_unreadable && m_entryDepth <= m_levels;
         std::string path = byEntry ? m_path : std::string();
         ++m_entryDepth;
         m_visiting[index] = true;
@@ -210,6 +215,8 @@ private:
                     [&] { return PropertyListEntries::entryName(path, std::to_string(i), true); });
                 if (!element.isNil())
                     result.addObject(element);
+                else if (byEntry && m_keepGaps)
+                    result.addObject(Value::null());
             }
         }
         // Cleared on failure too: a reader that goes on after a bad entry may meet this
@@ -405,6 +412,8 @@ private:
     std::vector<std::string>* m_unreadable { nullptr };
     std::string m_path;
     int m_entryDepth { 0 };
+    int m_levels { PropertyListEntries::kMaximumDepth };
+    bool m_keepGaps { false };
     std::string m_problem;
 };
 
@@ -583,11 +592,11 @@ Value parse(const uint8_t* bytes, size_t length, bool mutableContainers, std::st
     return reader.read(problem);
 }
 
-Value parseEntries(const uint8_t* bytes, size_t length, bool mutableContainers, std::vector<std::string>& unreadable,
-    std::string& problem)
+Value parseEntries(const uint8_t* bytes, size_t length, bool mutableContainers,
+    const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable, std::string& problem)
 {
     Reader reader(bytes, length, mutableContainers);
-    return reader.readEntries(unreadable, problem);
+    return reader.readEntries(reading, unreadable, problem);
 }
 
 } // namespace PropertyListBinary

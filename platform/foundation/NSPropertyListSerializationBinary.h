@@ -19,6 +19,19 @@ namespace PropertyListEntries {
 // container that cannot be read as a whole is left out whole.
 inline constexpr int kMaximumDepth = 32;
 
+// The kind of container a document read entry by entry holds at its top.
+enum class Top { Dictionary, Array };
+// What takes the place of an array element that cannot be read: nothing (the elements after it
+// move up), or NSNull, so that the others keep their positions (a keyed archive's objects are
+// found by position).
+enum class Gaps { Close, Keep };
+
+struct Reading {
+    Top top;
+    int levels; // how many levels below the top are taken apart
+    Gaps gaps;
+};
+
 // The name a left-out value is given: its path from the top dictionary ("kMap.inner",
 // "kList[2]"), with "#<position>" for an entry whose key cannot be read. Shared by the XML and
 // binary readers.
@@ -36,12 +49,13 @@ namespace PropertyListBinary {
 // Answers nil and sets `problem` when the data is not a well-formed binary property list.
 Value parse(const uint8_t* bytes, size_t length, bool mutableContainers, std::string& problem);
 
-// Reads a document whose top object is a dictionary entry by entry: an entry whose key or value
-// cannot be read is left out and named in `unreadable` (see entryName), and a dictionary or
-// array inside is read entry by entry in the same way. Answers nil and sets `problem` when the
-// document's structure or the top dictionary cannot be read.
-Value parseEntries(const uint8_t* bytes, size_t length, bool mutableContainers, std::vector<std::string>& unreadable,
-    std::string& problem);
+// Reads a document whose top object is a dictionary or an array (`reading.top`) entry by entry:
+// an entry whose key or value cannot be read is left out (or its place kept, see Gaps) and named
+// in `unreadable` (see entryName), and a dictionary or array inside, down to `reading.levels`
+// below the top, is read entry by entry in the same way. Answers nil and sets `problem` when the document's structure
+// or the top container cannot be read.
+Value parseEntries(const uint8_t* bytes, size_t length, bool mutableContainers,
+    const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable, std::string& problem);
 
 // Writes a value that the caller has checked is a property list (strings without NUL, keys that
 // are strings, integers of the signed 64-bit range). Equal strings are written once.

@@ -7,8 +7,10 @@
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSProcessInfo.h"
 #include "foundation/NSPropertyListSerialization.h"
+#include "foundation/NSPropertyListSerializationBinary.h"
 #include "foundation/NSString.h"
 #include "foundation/Sandbox.h"
+#include "foundation/StoredPropertyList.h"
 
 #include <map>
 #include <vector>
@@ -105,16 +107,14 @@ void NSUserDefaults::loadIfNeeded() const
     if (m_loaded)
         return;
     m_loaded = true;
-    Value data = NSData::dataWithContentsOfFile(persistentDomainPath());
-    if (data.isNil())
-        return;
-    // One value that cannot be read costs only that value: the others are kept.
-    std::vector<std::string> leftOut;
-    Value stored = NSPropertyListSerialization::dictionaryEntriesWithData(
-        data, NSPropertyListSerialization::NSPropertyListImmutable, &leftOut);
-    if (!stored.isDictionary())
-        return; // an unreadable file counts as empty; it is replaced at the next synchronize
-    for (const auto& [key, value] : stored.entries()) {
+    // One value that cannot be read costs only that value: the others are kept, and a copy of
+    // the file is kept before the next synchronize writes over it.
+    std::string storeName = "User defaults " + m_domainName;
+    auto contents = StoredPropertyList::read(persistentDomainPath(), storeName,
+        NSPropertyListSerialization::TopContainer::Dictionary, PropertyListEntries::kMaximumDepth);
+    m_replaceable = contents.replaceable();
+    std::vector<std::string> leftOut = contents.leftOut;
+    for (const auto& [key, value] : contents.value.entries()) {
         if (!key.isString())
             continue;
         // A value that reads but cannot be written back (an earlier version could store some)
@@ -126,6 +126,10 @@ void NSUserDefaults::loadIfNeeded() const
             continue;
         }
         m_persistent.setObjectForKey(value, key);
+    }
+    if (leftOut.size() > contents.leftOut.size() && !contents.damaged) {
+        StoredPropertyList::setAside(contents, persistentDomainPath(), storeName);
+        m_replaceable = contents.replaceable();
     }
     if (!leftOut.empty()) {
         std::string names;
@@ -267,6 +271,9 @@ bool NSUserDefaults::synchronize()
     loadIfNeeded();
     if (!m_dirty)
         return true;
+    // A damaged file whose copy could not be kept is not written over.
+    if (!m_replaceable)
+        return false;
     Value data = NSPropertyListSerialization::dataWithPropertyList(
         m_persistent, NSPropertyListSerialization::NSPropertyListBinaryFormat_v1_0, 0, nullptr);
     if (data.isNil() || !NSData::writeToFile(data, persistentDomainPath(), true))

@@ -72,6 +72,7 @@ private:
     std::string m_domainName;
     mutable std::mutex m_lock;
     mutable bool m_loaded { false };
+    mutable bool m_replaceable { true };
     mutable Value m_persistent;
     Value m_registration;
     bool m_dirty { false };

@@ -1,14 +1,12 @@
 #include "security/SecItem.h"
 
+#include "foundation/NSDataFile.h"
 #include "foundation/NSPropertyListSerialization.h"
 #include "foundation/Sandbox.h"
+#include "foundation/StoredPropertyList.h"
 
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -21,19 +19,22 @@ std::mutex& s_lock = *new std::mutex;
 Keychain::Storage s_storage = Keychain::Storage::File;
 std::vector<Value>& s_memory = *new std::vector<Value>;
 
+// Whether the file read last may be written over: it was absent, read whole, or its copy is
+// kept. Read and written under s_lock.
+bool s_replaceable = true;
+
+// The items of the file, each read on its own: an item that cannot be read (a bad byte in one of
+// its strings) costs only itself, and a file that does not read whole is copied aside before the
+// next save replaces it.
 std::vector<Value> load()
 {
     if (s_storage == Keychain::Storage::Memory)
         return s_memory;
-    std::ifstream file(Keychain::filePath(), std::ios::binary);
-    if (!file)
-        return {};
-    Value::Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    Value list = NSPropertyListSerialization::propertyListWithData(Value::data(std::move(bytes)), 0, nullptr, nullptr);
-    if (!list.isArray())
-        return {};
+    auto contents = StoredPropertyList::read(
+        Keychain::filePath(), "Keychain", NSPropertyListSerialization::TopContainer::Array, 0);
+    s_replaceable = contents.replaceable();
     std::vector<Value> items;
-    for (const auto& item : list.elements()) {
+    for (const auto& item : contents.value.elements()) {
         if (item.isDictionary())
             items.push_back(item);
     }
@@ -46,26 +47,20 @@ OSStatus save(const std::vector<Value>& items)
         s_memory = items;
         return errSecSuccess;
     }
+    if (!s_replaceable)
+        return errSecIO;
+    // XML, so that each item stands on its own in the file: damage inside one item leaves the
+    // others readable.
     Value data = NSPropertyListSerialization::dataWithPropertyList(
-        Value::array(items), NSPropertyListSerialization::NSPropertyListBinaryFormat_v1_0, 0, nullptr);
+        Value::array(items), NSPropertyListSerialization::NSPropertyListXMLFormat_v1_0, 0, nullptr);
     if (!data.isData())
         return errSecParam;
     std::string path = Keychain::filePath();
     std::string directory = path.substr(0, path.rfind('/'));
     ::mkdir(directory.c_str(), 0700);
     // Written to a new 0600 file, then moved into place, so a crash never leaves half a keychain.
-    std::string temporary = path + ".new";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
+    if (!NSData::writeToFileWithPermissions(data, path, 0600))
         return errSecParam;
-    const auto& bytes = data.bytes();
-    bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ::close(fd);
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return errSecParam;
-    }
     return errSecSuccess;
 }
 

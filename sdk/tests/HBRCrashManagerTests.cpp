@@ -6,7 +6,10 @@
 #include "foundation/NSFileManager.h"
 #include "foundation/NSPropertyListSerialization.h"
 #include "net/NSURLError.h"
+#include "testing/ByteSweep.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 
 #include <libxml/parser.h>
@@ -182,6 +185,34 @@ TEST_F(HBRCrashManagerTest, PendingLogIsKeptWithItsMetaDataAndSentAutomatically)
     EXPECT_EQ(crash->stringValueFromKeychainForKey(name + ".HBRCrashMetaUserEmail"), std::nullopt);
     EXPECT_EQ(m_delegate->events, (std::vector<std::string> { "willSend", "didFinish" }));
     EXPECT_FALSE(crash->isSendingInProgress());
+}
+
+// A crash log that an earlier version left in the folder named after the process (used before
+// the folder was named after the bundle identifier) is found at the next launch and sent, once.
+TEST_F(HBRCrashManagerTest, CrashLogLeftInTheEarlierFolderIsSentOnce)
+{
+    auto crash = crashManager(HBRCrashManagerStatusAutoSend);
+    std::string earlier
+        = HBRPMCrashReporter::cachesDirectory() + "/com.pmcrash.crashreporter.data/" + program_invocation_short_name;
+    ASSERT_NE(earlier, m_reporter->crashReportDirectory());
+    NSFileManager::defaultManager()->createDirectoryAtPath(earlier, true, Value(), nullptr);
+    writeFile(earlier + "/live_report.pmcrash", crashLogBytes());
+    URLStubs stubs;
+    auto stub = crashStub(stubs, 201, "<result>ok</result>");
+    crash->startManager();
+    EXPECT_TRUE(crash->didCrashInLastSession());
+    advance(0.5);
+    ASSERT_EQ(stub->requestCount(), 1u);
+    EXPECT_NE(xmlOf(stub->requests()[0]).find("<log><![CDATA[Incident Identifier:"), std::string::npos);
+    EXPECT_FALSE(exists(earlier + "/live_report.pmcrash"));
+
+    // The next launch finds nothing left to send.
+    resetKit();
+    crash = crashManager(HBRCrashManagerStatusAutoSend);
+    crash->startManager();
+    advance(0.5);
+    EXPECT_FALSE(crash->didCrashInLastSession());
+    EXPECT_EQ(stub->requestCount(), 1u);
 }
 
 TEST_F(HBRCrashManagerTest, ReportsAreDeletedOnlyWhenTheServiceTookOrRefusedThem)
@@ -383,9 +414,10 @@ TEST_F(HBRCrashManagerTest, HostileValuesKeepTheUploadWellFormed)
     const std::string replacement = "\xef\xbf\xbd";
     EXPECT_EQ((*read)["username"], "Pat <x> " + replacement + replacement + replacement);
     EXPECT_EQ((*read)["contact"], "p@example.com\x7f");
-    // An XML parser reads every line end as a line feed.
+    // The application log keeps its line ends as written, carriage returns included.
     EXPECT_EQ((*read)["description"],
-        "tap map\n------FOO--\n]]> end\n------FOO\nContent-Disposition: form-data; name=\"email\";\n\nforged\n");
+        "tap map\r\n------FOO--\r\n]]> end\r\n------FOO\r\nContent-Disposition: form-data; "
+        "name=\"email\";\r\n\r\nforged\r\n");
     EXPECT_FALSE(exists(path));
 }
 
@@ -409,12 +441,58 @@ TEST_F(HBRCrashManagerTest, UserDataKeepsCarriageReturnsInTheUpload)
     EXPECT_EQ((*read)["contact"], userEmail);
 }
 
+// Every one-byte change and every cut of the settings file: reading never crashes, and a file
+// that does not read whole is never written over unless a copy of it is kept.
+TEST_F(HBRCrashManagerTest, DamagedSettingsFileIsKeptBeforeItIsWrittenOver)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    auto crash = crashManager(HBRCrashManagerStatusAutoSend);
+    std::string settings = crash->crashesDir() + "/HBRCrashManager.plist";
+    Value approved = Value::dictionary({ { Value("HarborSDKCrashApprovedReports"),
+        Value::dictionary({ { Value(crash->crashesDir() + "/409000001"), Value(true) } }) } });
+    Value original = NSPropertyListSerialization::dataWithPropertyList(
+        approved, NSPropertyListSerialization::NSPropertyListBinaryFormat_v1_0, 0, nullptr);
+    ByteSweep::forEach(original.bytes(), [&](const ByteSweep::Damage& damage) {
+        SCOPED_TRACE(damage.label);
+        for (const auto& entry : std::filesystem::directory_iterator(crash->crashesDir()))
+            std::filesystem::remove(entry.path());
+        ByteSweep::writeFileBytes(settings, damage.bytes);
+        resetKit();
+        crash = crashManager(HBRCrashManagerStatusAutoSend);
+        crash->loadSettings();
+        crash->saveSettings();
+        // A file that still reads whole loses nothing when written over.
+        EXPECT_TRUE(ByteSweep::readsWhole(damage) || ByteSweep::keptInDirectory(crash->crashesDir(), damage.bytes))
+            << "the damaged file was written over";
+    });
+}
+
 TEST(HBRCrashManager, EscapesTextForTheUploadDocument)
 {
     EXPECT_EQ(HBRCrashManager::escapeCDATA("a]]>b]]>"), "a]]]]><![CDATA[>b]]]]><![CDATA[>");
     EXPECT_EQ(HBRCrashManager::escapeCDATA("plain"), "plain");
     EXPECT_EQ(HBRCrashManager::escapeXML("com.kestravon.volantrix"), "com.kestravon.volantrix");
     EXPECT_EQ(HBRCrashManager::escapeXML("a&b<c>\"d'"), "a&amp;b&lt;c&gt;&quot;d&apos;");
+}
+
+// Text escaped for a character data section reads back byte for byte through an XML parser: a
+// carriage return, which the parser would turn into a line feed inside the section, leaves it as
+// a character reference, and "]]>" is split across two sections.
+TEST(HBRCrashManager, CDATATextReadsBackByteForByteThroughAnXMLParser)
+{
+    const char* const texts[] = { "plain", "\r", "\r\n", "a\r\nb\r\n", "line\rend", "\r\r\n\n", "\n", "]]>", "]]\r>",
+        "]\r]>", "]]>\r]]>", "&#13;", "<![CDATA[x]]>", "caf\xc3\xa9 \xe2\x9c\x88\r\n", "trailing ]]" };
+    for (const char* text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        std::string document = "<description><![CDATA[" + HBRCrashManager::escapeCDATA(text) + "]]></description>";
+        xmlDoc* parsed = xmlReadMemory(document.data(), int(document.size()), "d.xml", "UTF-8", XML_PARSE_NONET);
+        ASSERT_TRUE(parsed) << document;
+        xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(parsed));
+        EXPECT_EQ(std::string(content ? reinterpret_cast<const char*>(content) : ""), text) << document;
+        xmlFree(content);
+        xmlFreeDoc(parsed);
+    }
 }
 
 // Escaped text reads back as it was written, through an XML parser, as element text and as an

@@ -5,7 +5,12 @@
 #include "foundation/NSFileManager.h"
 #include "foundation/NSKeyedArchiver.h"
 #include "foundation/NSKeyedUnarchiver.h"
+#include "foundation/NSPropertyListSerialization.h"
 #include "net/NSURLError.h"
+#include "testing/ByteSweep.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -338,6 +343,183 @@ TEST_F(HBRFeedbackManagerTest, PendingMessagesGoOutOldestFirst)
         }
         EXPECT_EQ(sent, (std::vector<std::string> { "300 s old", "200 s old", "100 s old" }));
     }
+}
+
+namespace {
+
+// Sends each pending message in turn, `count` times, confirming each by hand: answers the texts in
+// the order they went out.
+std::vector<std::string> sendPendingOneByOne(
+    const Ref<HBRFeedbackManager>& manager, const Ref<URLStub>& stub, size_t count)
+{
+    std::vector<std::string> sent;
+    for (size_t i = 0; i < count; ++i) {
+        manager->submitPendingMessages();
+        drainAll();
+        if (stub->requestCount() != i + 1)
+            break;
+        auto request = stub->requests()[i];
+        std::string body(request.body.begin(), request.body.end());
+        for (const auto& listed : manager->feedbackList()) {
+            std::string text = listed->text.value_or("");
+            if (listed->status != HBRFeedbackMessageStatusDelivered
+                && body.find("\r\n\r\n" + text + "\r\n") != std::string::npos) {
+                sent.push_back(text);
+                listed->status = HBRFeedbackMessageStatusDelivered;
+            }
+        }
+    }
+    return sent;
+}
+
+} // namespace
+
+// Pending messages go out in the order they were written, kept in the store, even when the clock
+// was set back between them, and after a relaunch as well.
+TEST_F(HBRFeedbackManagerTest, PendingMessagesGoOutInTheOrderWrittenWhateverTheClock)
+{
+    for (bool relaunch : { false, true }) {
+        SCOPED_TRACE(relaunch ? "after a relaunch" : "in one launch");
+        resetKit();
+        auto manager = feedback();
+        {
+            URLStubs stubs;
+            manager->setToken(std::string("t0k3n"));
+            answer(stubs, reply("t0k3n", ""), 200, 1.0);
+            manager->fetchMessageUpdates();
+            drainAll();
+            ASSERT_TRUE(manager->isNetworkRequestInProgress());
+            manager->submitMessageWithText("Written first");
+            m_clock.clock().setWallTime(m_clock.clock().wallTime() - 3600);
+            manager->submitMessageWithText("Written second");
+            advance(1.0); // the fetch ends
+        }
+        if (relaunch) {
+            resetKit();
+            manager = feedback();
+            manager->loadMessages();
+        }
+        URLStubs sends;
+        auto stub = answer(sends, reply("t0k3n", ""));
+        EXPECT_EQ(
+            sendPendingOneByOne(manager, stub, 2), (std::vector<std::string> { "Written first", "Written second" }));
+    }
+}
+
+// The message on its way when the application ended goes out first after the next launch, before
+// a pending message that is older by the clock: it may already have opened a thread at the
+// service, which it then finds again instead of a later message opening another.
+TEST_F(HBRFeedbackManagerTest, MessageOnItsWayGoesFirstAfterARelaunch)
+{
+    auto manager = feedback();
+    auto waiting = message(HBRFeedbackMessageStatusPending, 1388530000);
+    waiting->text = "Waiting";
+    waiting->token = std::string(32, 'a');
+    waiting->userMessage = true;
+    auto sending = message(HBRFeedbackMessageStatusSendInProgress, 1388540000);
+    sending->text = "On its way";
+    sending->token = std::string(32, 'b');
+    sending->userMessage = true;
+    auto archiver = NSKeyedArchiver::init();
+    archiver->encodeObjectForKey(
+        Value::array({ Value::object(waiting), Value::object(sending) }), "HarborFeedbackMessages");
+    NSFileManager::defaultManager()->createFileAtPath(manager->settingsFile(), archiver->encodedData(), Value());
+    for (int launch = 0; launch < 2; ++launch) {
+        SCOPED_TRACE(launch == 0 ? "first relaunch" : "relaunched again before it went out");
+        resetKit();
+        auto relaunched = feedback();
+        relaunched->loadMessages();
+        ASSERT_EQ(relaunched->numberOfMessages(), 2u);
+        relaunched->saveMessages();
+        if (launch == 0)
+            continue;
+        URLStubs stubs;
+        auto stub = answer(stubs, reply("t0k3n", ""));
+        EXPECT_EQ(sendPendingOneByOne(relaunched, stub, 2), (std::vector<std::string> { "On its way", "Waiting" }));
+    }
+}
+
+namespace {
+
+// A store holding three pending messages whose texts are "first message", "second message" and
+// "third message".
+Value threeMessageStore()
+{
+    Value archived = Value::mutableArray();
+    int age = 3;
+    for (const char* text : { "first message", "second message", "third message" }) {
+        auto pending = message(HBRFeedbackMessageStatusPending, 1388530000 - 100 * age--);
+        pending->text = std::string(text);
+        pending->token = std::string(32, text[0]);
+        pending->userMessage = true;
+        archived.addObject(Value::object(pending));
+    }
+    auto archiver = NSKeyedArchiver::init();
+    archiver->encodeObjectForKey(archived, "HarborFeedbackMessages");
+    return archiver->encodedData();
+}
+
+std::vector<std::string> textsOf(const Ref<HBRFeedbackManager>& manager)
+{
+    std::vector<std::string> texts;
+    for (const auto& listed : manager->feedbackList())
+        texts.push_back(listed->text.value_or(""));
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+std::string directoryOf(const std::string& path)
+{
+    return path.substr(0, path.rfind('/'));
+}
+
+} // namespace
+
+// A bad byte inside one message's text costs that message only: the others load, and the store
+// is kept as it was before the next save writes over it.
+TEST_F(HBRFeedbackManagerTest, OneUnreadableMessageCostsOnlyItself)
+{
+    auto manager = feedback();
+    Value store = threeMessageStore();
+    std::string text(store.bytes().begin(), store.bytes().end());
+    for (uint8_t bad : { uint8_t(0x00), uint8_t(0xFF) }) {
+        SCOPED_TRACE(int(bad));
+        std::vector<uint8_t> damaged(store.bytes().begin(), store.bytes().end());
+        size_t at = text.find("second message");
+        ASSERT_NE(at, std::string::npos);
+        damaged[at + 3] = bad;
+        resetKit();
+        manager = feedback();
+        ByteSweep::writeFileBytes(manager->settingsFile(), damaged);
+        manager->loadMessages();
+        EXPECT_EQ(textsOf(manager), (std::vector<std::string> { "first message", "third message" }));
+        manager->saveMessages();
+        EXPECT_TRUE(ByteSweep::keptInDirectory(directoryOf(manager->settingsFile()), damaged));
+    }
+}
+
+// Every one-byte change and every cut of the store: loading never crashes, and a store that does
+// not read whole (every message included) is never written over unless a copy of it is kept.
+TEST_F(HBRFeedbackManagerTest, DamagedStoreIsKeptBeforeItIsWrittenOver)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    auto manager = feedback();
+    Value store = threeMessageStore();
+    std::string directory = directoryOf(manager->settingsFile());
+    ByteSweep::forEach(store.bytes(), [&](const ByteSweep::Damage& damage) {
+        SCOPED_TRACE(damage.label);
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+            std::filesystem::remove(entry.path());
+        resetKit();
+        manager = feedback();
+        ByteSweep::writeFileBytes(manager->settingsFile(), damage.bytes);
+        manager->loadMessages();
+        bool readsWhole = manager->numberOfMessages() == 3 && ByteSweep::readsWhole(damage);
+        manager->saveMessages();
+        EXPECT_TRUE(readsWhole || ByteSweep::keptInDirectory(directory, damage.bytes))
+            << "the damaged store was written over";
+    });
 }
 
 // Text holding the old fixed boundary's closing line or a whole forged part stays one field:

@@ -292,8 +292,9 @@ TEST_F(HarborUploadIntegration, CrashReportWithHostileValuesIsReadByTheService)
     ASSERT_TRUE(document);
     xmlNode* root = xmlDocGetRootElement(document);
     EXPECT_EQ(elementText(root, "username"), "P[31mat \xef\xbf\xbd\xef\xbf\xbd");
+    // The control character is dropped; the line ends arrive as written, carriage returns included.
     EXPECT_EQ(elementText(root, "description"),
-        "map\n------FOO--\n]]>\n------FOO\nContent-Disposition: form-data; name=\"xml\";\n\n<x/>");
+        "map\r\n------FOO--\r\n]]>\r\n------FOO\r\nContent-Disposition: form-data; name=\"xml\";\r\n\r\n<x/>");
     EXPECT_NE(elementText(root, "log").value_or("").find("Incident Identifier:"), std::string::npos);
     xmlFreeDoc(document);
     EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(path));

@@ -588,7 +588,8 @@ TEST(NSPropertyListSerialization, ReadsXMLScalarsOnlyFromWellFormedText)
     }
 }
 
-// Stores of independent values are read entry by entry when they do not read as a whole.
+// Stores of independent values are read entry by entry when they do not read as a whole; damage
+// outside every entry costs nothing, and damage inside one costs that entry alone.
 TEST(NSPropertyListSerialization, DictionaryEntriesAreReadOneByOneWhenTheWholeFails)
 {
     std::vector<std::string> left;
@@ -612,11 +613,26 @@ TEST(NSPropertyListSerialization, DictionaryEntriesAreReadOneByOneWhenTheWholeFa
             Value::dictionary({ { Value("a"), Value("</string>") } }), { "b" } },
         { "an empty dictionary", "<plist><dict/></plist>", Value::dictionary({}), {} },
         { "the top is an array", "<plist><array><date>x</date></array></plist>", std::nullopt, {} },
-        { "a key without a value", "<plist><dict><key>b</key><date>x</date><key>a</key></dict></plist>", std::nullopt,
-            {} },
-        { "an unclosed value", "<plist><dict><key>a</key><array><integer>1</integer></dict></plist>", std::nullopt,
-            {} },
-        { "text between entries", "<plist><dict>x<key>a</key><integer>x</integer></dict></plist>", std::nullopt, {} },
+        { "a key without a value", "<plist><dict><key>b</key><date>x</date><key>a</key></dict></plist>",
+            Value::dictionary({}), { "b", "a" } },
+        { "an unclosed value", "<plist><dict><key>a</key><array><integer>1</integer></dict></plist>",
+            Value::dictionary({}), { "a" } },
+        { "text between entries", "<plist><dict>x<key>a</key><integer>x</integer></dict></plist>",
+            Value::dictionary({}), { "a" } },
+        { "the dictionary's start tag damaged", "<plist><di<t><key>a</key><integer>1</integer></dict></plist>",
+            Value::dictionary({ { Value("a"), Value(1) } }), {} },
+        { "the declaration damaged", "<?xml vers\xFFon=\"1.0\"?><plist><dict><key>a</key><true/></dict></plist>",
+            Value::dictionary({ { Value("a"), Value(true) } }), {} },
+        { "one value's end tag damaged",
+            "<plist><dict><key>a</key><string>x</str<ng><key>b</key><integer>2</integer></dict></plist>",
+            Value::dictionary({ { Value("b"), Value(2) } }), { "a" } },
+        { "a damaged container holding the key of a later entry",
+            "<plist><dict><key>m</key><dict><key>b</key><integer>1</integer></dic\xFF><key>b</key><integer>2</integer>"
+            "</dict></plist>",
+            Value::dictionary({ { Value("b"), Value(2) } }), { "m" } },
+        { "one container's end tag damaged",
+            "<plist><dict><key>a</key><array><true/></arr\xFFy><key>b</key><integer>2</integer></dict></plist>",
+            Value::dictionary({ { Value("b"), Value(2) } }), { "a" } },
         { "the old text format", "{ a = <zz>; }", std::nullopt, {} },
     };
     for (const auto& c : cases) {

@@ -3,11 +3,14 @@
 #include "foundation/NSFileManager.h"
 #include "foundation/NSNotification.h"
 #include "foundation/NSNotificationCenter.h"
+#include "foundation/NSPropertyListSerialization.h"
 #include "foundation/NSUserDefaults.h"
+#include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporarySandbox.h"
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -378,9 +381,12 @@ TEST(NSUserDefaults, OneBadStoredValueCostsOnlyThatValue)
         }
         EXPECT_EQ(defaults->objectForKey("kBad").description(), "registered");
         EXPECT_EQ(stored.count(), good.count() + 1) << stored.description();
+        // One line names the copy of the file kept before it is written over, one the value.
         auto messages = logs.messages();
-        EXPECT_EQ(messages.size(), 1u);
-        std::string message = messages.empty() ? std::string() : messages[0];
+        EXPECT_EQ(messages.size(), 2u);
+        std::string kept = messages.empty() ? std::string() : messages[0];
+        EXPECT_NE(kept.find(" could not be read whole; a copy is kept as "), std::string::npos) << kept;
+        std::string message = messages.size() < 2 ? std::string() : messages[1];
         EXPECT_TRUE(message.starts_with("User defaults ")) << message;
         EXPECT_TRUE(message.ends_with(
             std::string(": left out 1 value(s) that cannot be read or stored again: \"") + c.leftOut + "\""))
@@ -498,10 +504,11 @@ TEST(NSUserDefaults, OneBadValueInsideAStoredContainerCostsOnlyThatValue)
             EXPECT_TRUE(stored[key.string()].isEqual(value)) << key.string();
         EXPECT_TRUE(stored["kBad"].isEqual(c.kept)) << stored["kBad"].description();
         auto messages = logs.messages();
-        ASSERT_EQ(messages.size(), 1u);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_NE(messages[0].find(" could not be read whole; a copy is kept as "), std::string::npos) << messages[0];
         EXPECT_TRUE(
-            messages[0].ends_with(": left out 1 value(s) that cannot be read or stored again: \"" + c.leftOut + "\""))
-            << messages[0];
+            messages[1].ends_with(": left out 1 value(s) that cannot be read or stored again: \"" + c.leftOut + "\""))
+            << messages[1];
 
         // What was kept is saved with the next change.
         defaults->setInteger(3, "kNew");
@@ -524,4 +531,83 @@ TEST(NSUserDefaults, FixturesWithoutTheirBadEntryReadWhole)
             EXPECT_TRUE(stored[key.string()].isEqual(value)) << key.string() << " " << stored.description();
         EXPECT_TRUE(logs.messages().empty());
     }
+}
+
+namespace {
+
+// Reads the defaults stored as `damaged`, then changes one setting and saves: answers what was
+// read. Checks that a damaged file that does not read whole was not written over unless a copy
+// of it is kept.
+Value readDamagedDefaultsThenSave(const ByteSweep::Damage& damage)
+{
+    auto path = NSUserDefaults::standardUserDefaults()->persistentDomainPath();
+    std::string directory = path.substr(0, path.rfind('/'));
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    ByteSweep::writeFileBytes(path, damage.bytes);
+    NSUserDefaults::resetStandardUserDefaults();
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    Value stored = defaults->dictionaryRepresentation();
+    defaults->setInteger(1, "kWritten");
+    defaults->synchronize();
+    // A change that leaves a file that reads whole (a letter of a text changed) loses nothing
+    // when it is written over.
+    EXPECT_TRUE(ByteSweep::readsWhole(damage) || ByteSweep::keptInDirectory(directory, damage.bytes))
+        << "the damaged file was written over";
+    return stored;
+}
+
+} // namespace
+
+// Every one-byte change and every cut of an XML defaults file: reading never crashes, every
+// setting whose own bytes (its key and value) are untouched reads back, and the next save keeps
+// a copy of the damaged file.
+TEST(NSUserDefaults, DamagedXMLFileKeepsEverySettingItsDamageSpares)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                             "\t<key>kName</key><string>Speedbird</string>\n"
+                             "\t<key>kList</key><array><string>a</string></array>\n"
+                             "\t<key>kCount</key><integer>7</integer>\n"
+                             "\t<key>kMap</key><dict><key>x</key><date>2014-01-01T00:00:00Z</date></dict>\n"
+                             "\t<key>kOn</key><true/>\n"
+                             "</dict>\n</plist>\n";
+    const std::pair<const char*, Value> settings[]
+        = { { "kName", Value("Speedbird") }, { "kList", Value::array({ Value("a") }) }, { "kCount", Value(7) },
+              { "kMap", Value::dictionary({ { Value("x"), Value::date(1388534400) } }) }, { "kOn", Value(true) } };
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    size_t failures = 0;
+    ByteSweep::forEach(std::vector<uint8_t>(text.begin(), text.end()), [&](const ByteSweep::Damage& damage) {
+        SCOPED_TRACE(damage.label);
+        Value stored = readDamagedDefaultsThenSave(damage);
+        for (const auto& [key, value] : settings) {
+            size_t begin = text.find(std::string("<key>") + key + "<");
+            size_t end = text.find('\n', begin);
+            if (damage.spares(begin, end) && !stored[key].isEqual(value)) {
+                ADD_FAILURE() << key << " lost: " << stored.description();
+                ++failures;
+            }
+        }
+        ASSERT_LT(failures, 10u);
+    });
+}
+
+// The same sweep over a binary defaults file, whose shared tables let no reader go on past some
+// damage: reading never crashes and the damaged file is kept.
+TEST(NSUserDefaults, DamagedBinaryFileIsKeptBeforeItIsWrittenOver)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObjectForKey(Value("Speedbird"), "kName");
+    defaults->setInteger(7, "kCount");
+    ASSERT_TRUE(defaults->synchronize());
+    auto original = ByteSweep::fileBytes(defaults->persistentDomainPath());
+    ASSERT_FALSE(original.empty());
+    LogCapture logs;
+    ByteSweep::forEach(original, [&](const ByteSweep::Damage& damage) {
+        SCOPED_TRACE(damage.label);
+        readDamagedDefaultsThenSave(damage);
+    });
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+// Private to the source files of HBRFeedbackManager (the component, its store, its protocol):
+// the names they share.
+
+#include "foundation/NSDate.h"
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/Value.h"
+
+#include <optional>
+#include <string>
+
+namespace HBRFeedbackManagerInternal {
+
+inline constexpr const char* kLoadingStarted = "HBRHarborFeedbackMessagesLoadingStarted";
+inline constexpr const char* kLoadingFinished = "HBRHarborFeedbackMessagesLoadingFinished";
+// Keychain keys (older stores hold them in the archive too).
+inline constexpr const char* kTokenKey = "HarborFeedbackToken";
+inline constexpr const char* kUserIDKey = "HarborFeedbackuserID";
+inline constexpr const char* kNameKey = "HarborFeedbackName";
+inline constexpr const char* kEmailKey = "HarborFeedbackEmail";
+// The message token of the message on its way, kept in the store across a relaunch.
+inline constexpr const char* kInFlightKey = "HarborFeedbackMessageInFlight";
+// The store's name in the log line of a kept copy.
+inline constexpr const char* kStoreName = "Feedback store";
+
+inline void postNotification(const char* name)
+{
+    NSNotificationCenter::defaultCenter()->postNotificationName(name, nullptr);
+}
+
+inline double now()
+{
+    return NSDate::date()->timeIntervalSince1970();
+}
+
+// The string under `key` of a reply's object, or nothing.
+inline std::optional<std::string> stringEntry(const Value& object, const char* key)
+{
+    const Value& value = object[key];
+    if (value.isString())
+        return value.string();
+    return std::nullopt;
+}
+
+} // namespace HBRFeedbackManagerInternal
