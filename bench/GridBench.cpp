@@ -436,16 +436,18 @@ BENCHMARK(BM_MemoryPerColumn)->Arg(100)->Arg(100000)->Iterations(1)->Unit(benchm
 // ---- The window's anchor after a layout pass: frozen columns scrolled sideways, and frozen
 // ---- rows over many sections scrolled to a row whose index in its section is below the
 // ---- frozen count. The pass and the cells it asks for must not grow with what was scrolled
-// ---- past (100 and 10,000 columns or sections; a client reload asks for every cell again).
+// ---- past (100 and 100,000 columns or sections; a client reload asks for every cell again).
 
-// A layout pass and a client reload of a grid with `frozenColumns` frozen columns scrolled nine
-// tenths of the way across (first argument: the column count), or with three frozen rows
-// scrolled nine tenths of the way down sections of ten rows to the third row of a section
-// (first argument: the section count; second argument 1).
+// Layout passes of a grid with three frozen columns scrolled nine tenths of the way across
+// (first argument: the column count), or with three frozen rows scrolled nine tenths of the way
+// down sections of ten rows to the third row of a section (first argument: the section count;
+// second argument 1). With a third argument of 1 each pass is followed by a client reload, which
+// asks the data source for its counts and sizes again.
 void BM_AnchoredReload(benchmark::State& state)
 {
     const auto count = static_cast<int32_t>(state.range(0));
     const bool sections = state.range(1) != 0;
+    const bool reload = state.range(2) != 0;
     auto client
         = sections ? WideBenchClient::make(kColumns, count, kRowsPerSection) : WideBenchClient::make(count, 1, 40);
     auto grid = makeGrid(client);
@@ -463,19 +465,15 @@ void BM_AnchoredReload(benchmark::State& state)
     for (auto _ : state) {
         grid->setNeedsLayout();
         grid->layoutIfNeeded();
-        grid->reload();
+        if (reload)
+            grid->reload();
     }
-    state.counters["cellsPerReload"]
+    state.counters["cellsPerPass"]
         = static_cast<double>(client->cellsAskedFor() - before) / static_cast<double>(state.iterations());
     grid = nullptr;
     LGridCellPool::reset();
 }
-BENCHMARK(BM_AnchoredReload)
-    ->Args({ 100, 0 })
-    ->Args({ 10000, 0 })
-    ->Args({ 100, 1 })
-    ->Args({ 10000, 1 })
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnchoredReload)->ArgsProduct({ { 100, 100000 }, { 0, 1 }, { 0, 1 } })->Unit(benchmark::kMicrosecond);
 
 // ---- End of the window's anchor block.
 
