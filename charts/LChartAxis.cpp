@@ -248,7 +248,7 @@ void LChartAxis::setDefaultRangeInternal(const Ref<LChartRange>& given)
             this);
         return;
     }
-    Ref<LChartRange> range = m_defaultRangeSet ? given : rangeFromRangeWithUserPadding(given);
+    Ref<LChartRange> range = m_defaultRangeSet ? given : paddedUnlessCrossed(given);
     double min = range->min(), max = range->max();
     if (pullInsideDrawableLimit(min, max, "default range")) {
         if (!(min < max))
@@ -260,6 +260,21 @@ void LChartAxis::setDefaultRangeInternal(const Ref<LChartRange>& given)
     m_defaultRangeInternal = LChartRange::rangeWithRange(range);
     updateZoom();
     updateMaxRange();
+}
+
+Ref<LChartRange> LChartAxis::paddedUnlessCrossed(const Ref<LChartRange>& range) const
+{
+    // Negative paddings narrow the range; ones that meet or cross over would leave it empty or
+    // backwards, so the range is taken as it is.
+    auto padded = rangeFromRangeWithUserPadding(range);
+    if (std::isfinite(padded->min()) && std::isfinite(padded->max())
+        && (padded->min() < padded->max() || !(range->min() < range->max())))
+        return padded;
+    LatticeChartLog::logMessageFromSource(NSString::stringWithFormat("Ignoring range paddings that take the range "
+                                                                     "from %g to %g: it would run from %g to %g",
+                                              range->min(), range->max(), padded->min(), padded->max()),
+        this);
+    return range;
 }
 
 void LChartAxis::setDefaultRangeInternalAsIfUserSet(const Ref<LChartRange>& range, bool userSet)

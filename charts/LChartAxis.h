@@ -116,6 +116,8 @@ public:
     Ref<LChartRange> visibleRange() const;
     Ref<LChartRange> chartRangeFromGlRange() const;
     virtual Ref<LChartRange> rangeFromRangeWithUserPadding(const Ref<LChartRange>& range) const;
+    // The range with the user's paddings, or the range itself where they would empty or reverse it.
+    Ref<LChartRange> paddedUnlessCrossed(const Ref<LChartRange>& range) const;
     double zoom() const { return m_zoom; }
     void setZoomValue(double zoom) { m_zoom = zoom; }
     double initialZoom() const { return m_initialZoom; }

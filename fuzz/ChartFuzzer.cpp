@@ -17,11 +17,14 @@
 #include "charts/LChartNumberAxis.h"
 #include "charts/LChartPieSeries.h"
 #include "charts/LChartRange.h"
+#include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartScatterSeries.h"
 #include "charts/LChartTickMark.h"
 #include "charts/LChartTimePeriod.h"
 #include "charts/view/LatticeChart.h"
+#include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
+#include "foundation/NSTimeZone.h"
 #include "fuzz/FuzzCheck.h"
 #include "gles/SoftwareRendering.h"
 #include "testing/Drain.h"
@@ -31,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -163,6 +167,10 @@ private:
 struct World {
     World()
     {
+        // Most of an input's time went to compiling the drawing's shaders and blits with LLVM,
+        // once per chart: the software rasterizer that interprets them makes each input about
+        // twice as quick. A driver chosen in the environment (the corpus replay's) is kept.
+        setenv("GALLIUM_DRIVER", "softpipe", 0);
         preferSoftwareRendering();
         host = std::make_unique<HostedWindow>(HostedWindow::Window::Key, CGSizeMake(400, 300));
     }
@@ -205,10 +213,25 @@ void checkChart(LatticeChart& chart)
     }
 }
 
-Ref<LChartDateFrequency> dateFrequency(Input& in)
+// A count of a calendar unit: small ones either side of zero, or one near the top of the range
+// (2^31-1 years is beyond the calendar's reach).
+int32_t dateCount(Input& in)
 {
-    auto count = static_cast<int32_t>(in.below(40)) + (in.flag() ? 1 : -static_cast<int32_t>(in.below(3)));
-    switch (in.below(7)) {
+    switch (in.below(8)) {
+    case 0:
+        return std::numeric_limits<int32_t>::max() - static_cast<int32_t>(in.below(2));
+    case 1:
+        return std::numeric_limits<int32_t>::min() + static_cast<int32_t>(in.below(2));
+    case 2:
+        return static_cast<int32_t>(1u << (in.below(15) + 16));
+    default:
+        return static_cast<int32_t>(in.below(40)) - static_cast<int32_t>(in.below(3));
+    }
+}
+
+Ref<LChartDateFrequency> dateFrequencyOf(uint32_t unit, int32_t count)
+{
+    switch (unit) {
     case 0:
         return LChartDateFrequency::initWithSecond(count);
     case 1:
@@ -226,13 +249,67 @@ Ref<LChartDateFrequency> dateFrequency(Input& in)
     }
 }
 
+Ref<LChartDateFrequency> dateFrequency(Input& in)
+{
+    int32_t count = dateCount(in);
+    return dateFrequencyOf(in.below(7), count);
+}
+
+// The time zones calendars and periods are laid in: one without daylight saving and two with.
+const char* timeZoneName(Input& in)
+{
+    static const char* const names[] = { "UTC", "America/New_York", "Australia/Lord_Howe" };
+    return names[in.below(3)];
+}
+
+// A period that recurs, as the initialiser demands it (shorter than its frequency and more than
+// nothing): nights, weekends, or a length just under a frequency of any unit, up to 2^31-1 years.
+Ref<LChartRepeatedTimePeriod> repeatedPeriod(Input& in)
+{
+    double start = in.number();
+    if (!std::isfinite(start) || std::fabs(start) >= 1e11)
+        start = 1388534400 + 3600.0 * in.below(48);
+    Ref<LChartDateFrequency> length;
+    Ref<LChartDateFrequency> frequency;
+    switch (in.below(4)) {
+    case 0: // a night: up to a minute short of a day
+        length = LChartDateFrequency::initWithMinute(1439 - static_cast<int32_t>(in.below(600)));
+        frequency = LChartDateFrequency::initWithDay(1);
+        break;
+    case 1: // a weekend, or up to an hour short of a week
+        length = in.flag() ? LChartDateFrequency::initWithDay(2)
+                           : LChartDateFrequency::initWithHour(167 - static_cast<int32_t>(in.below(24)));
+        frequency = LChartDateFrequency::initWithWeek(1);
+        break;
+    case 2: { // a length of a smaller unit under a frequency of any count
+        uint32_t unit = in.below(6) + 1;
+        int32_t count = std::max(1, dateCount(in));
+        frequency = dateFrequencyOf(unit, count);
+        length = dateFrequencyOf(unit - 1, static_cast<int32_t>(in.below(60)) + 1);
+        break;
+    }
+    default: // years, up to 2^31-1 of them, less one
+        frequency = LChartDateFrequency::initWithYear(std::max(2, dateCount(in)));
+        length = LChartDateFrequency::initWithYear(1);
+        break;
+    }
+    if (!(length->toSeconds() > 0) || !(length->toSeconds() < frequency->toSeconds()))
+        return nullptr;
+    return LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+        NSDate::dateWithTimeIntervalSince1970(start), length, frequency);
+}
+
 // Settings an axis takes before its first load.
 void configureAxis(Input& in, LChartAxis& axis, int32_t type)
 {
-    // Range animations step on the main run loop without the clock moving, so a drained run loop
-    // would never see one end: they stay off.
-    axis.setAnimationEnabled(false);
+    // Range animations are paced by the clock; each step moves it on so they settle.
+    axis.setAnimationEnabled(in.flag());
     uint32_t settings = in.byte();
+    if (isDateAxis(type) && (settings & 64)) {
+        auto calendar = NSCalendar::calendarWithIdentifier("gregorian");
+        calendar->setTimeZone(NSTimeZone::timeZoneWithName(timeZoneName(in)));
+        static_cast<LChartDateTimeAxis&>(axis).setCal(calendar);
+    }
     if (settings & 1)
         axis.setDefaultRange(
             LChartRange::initWithMinimumAndMaximum(valueFor(type, in.number()), valueFor(type, in.number())));
@@ -255,11 +332,22 @@ void configureAxis(Input& in, LChartAxis& axis, int32_t type)
             static_cast<LChartDiscontinuousNumberAxis&>(axis).addSkip({ start, start + length });
     }
     if (type == 5 && (settings & 128)) {
-        double start = in.number();
-        if (std::isfinite(start) && std::fabs(start) < 1e11)
-            static_cast<LChartDiscontinuousDateTimeAxis&>(axis).addExcludedTimePeriod(
-                LChartTimePeriod::initWithStartAndLength(NSDate::dateWithTimeIntervalSince1970(start),
-                    LChartDateFrequency::initWithDay(static_cast<int32_t>(in.below(5)) + 1)));
+        // Single and repeated excluded periods, several of each, overlapping as they fall.
+        auto& dates = static_cast<LChartDiscontinuousDateTimeAxis&>(axis);
+        // Periods are laid in the calendar of the default time zone.
+        NSTimeZone::setDefaultTimeZoneForTesting(timeZoneName(in));
+        for (uint32_t count = in.below(4) + 1; count > 0; --count) {
+            if (in.flag()) {
+                if (auto period = repeatedPeriod(in))
+                    dates.addExcludedRepeatedTimePeriod(period);
+                continue;
+            }
+            double start = in.number();
+            if (std::isfinite(start) && std::fabs(start) < 1e11)
+                dates.addExcludedTimePeriod(
+                    LChartTimePeriod::initWithStartAndLength(NSDate::dateWithTimeIntervalSince1970(start),
+                        LChartDateFrequency::initWithDay(static_cast<int32_t>(in.below(5)) + 1)));
+        }
     }
 }
 
@@ -338,7 +426,10 @@ void step(Input& in, LatticeChart& chart, FuzzSource& source)
         axis->ensureValueIsVisibleAndRedraw(in.number(), true);
         break;
     case 17:
-        if (auto* log = dynamic_cast<LChartLogarithmicAxis*>(axis))
+        if (auto* dates = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(axis)) {
+            if (auto period = repeatedPeriod(in))
+                dates->addExcludedRepeatedTimePeriod(period);
+        } else if (auto* log = dynamic_cast<LChartLogarithmicAxis*>(axis))
             log->setBase(Value(in.number()));
         else
             axis->setMajorTickFrequency(Value());
@@ -389,6 +480,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     w.chart = nullptr;
     w.source = nullptr;
     w.log.clear();
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
     Input in(data, size);
 
     w.source = std::make_unique<FuzzSource>();
@@ -427,6 +519,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         step(in, *chart, source);
         checkChart(*chart);
     }
+    // Whatever is still animating runs to its end.
+    w.host->settle(1);
+    checkChart(*chart);
     chart->removeFromSuperview();
     drainAll();
     w.host->settle(0);

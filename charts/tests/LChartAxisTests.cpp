@@ -260,6 +260,45 @@ TEST(LChartAxis, DefaultAndDataRangesTakePaddingAndWidening)
     EXPECT_FALSE(computed->dataRangeValid());
 }
 
+TEST(LChartAxis, PaddingsThatCrossTheDataLeaveTheComputedDefaultRangeUnpadded)
+{
+    // Negative paddings narrow the computed default range; ones that cross it over would leave
+    // it backwards, and every visible range pulled inside it with it.
+    struct Case {
+        double low;
+        double high;
+        double min;
+        double max;
+        bool logged;
+    };
+    const Case cases[] = {
+        { -1, -1, 1, 9, false },
+        { -1e6, 0, 0, 10, true },
+        { 0, -20, 0, 10, true },
+        { -6, -6, 0, 10, true },
+        { -5, -5, 0, 10, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.low) + ", " + std::to_string(c.high));
+        LogCapture log;
+        auto axis = LChartNumberAxis::init();
+        axis->setRangePaddingLow(Value(c.low));
+        axis->setRangePaddingHigh(Value(c.high));
+        axis->setDefaultRangeInternal(range(0, 10));
+        expectRange(axis->defaultRangeInternal(), c.min, c.max);
+        EXPECT_EQ(!log.messages().empty(), c.logged);
+
+        // Limited to the default range, a visible range stays in order.
+        axis->setAllowPanningOutOfMaxRange(false);
+        axis->setAllowPanningOutOfDefaultRange(false);
+        axis->setAnimationEnabled(false);
+        axis->ensureValueIsVisibleAndRedraw(-100, false);
+        if (const auto& visible = axis->axisRangeInternal()) {
+            EXPECT_LE(visible->min(), visible->max());
+        }
+    }
+}
+
 TEST(LChartAxis, RangesFollowTheMappedDataAndTheSeriesGroups)
 {
     FakeAxisChart chart;
