@@ -8,22 +8,115 @@
 
 Ref<LChartSkipList> LChartSkipList::skipListWithSkipList(const LChartSkipList& list)
 {
+    // The same tree, with new skips of the same bounds in its entries.
     auto copy = init();
-    for (const auto& skip : list.m_skips)
-        copy->addSkip(LChartSkip::skipWithStartAndEnd(skip->start(), skip->end()));
+    copy->m_nodes = list.m_nodes;
+    copy->m_free = list.m_free;
+    copy->m_root = list.m_root;
+    copy->m_seed = list.m_seed;
+    for (auto& entry : copy->m_nodes)
+        if (entry.skip)
+            entry.skip = LChartSkip::skipWithStartAndEnd(entry.start, entry.end);
     return copy;
+}
+
+int32_t LChartSkipList::newNode(const Ref<LChartSkip>& skip)
+{
+    // xorshift: a fixed sequence, so a list built the same way has the same shape.
+    m_seed ^= m_seed << 13;
+    m_seed ^= m_seed >> 17;
+    m_seed ^= m_seed << 5;
+    Node entry { skip, skip->start(), skip->end(), skip->length(), m_seed, 1, kNone, kNone };
+    if (!m_free.empty()) {
+        int32_t n = m_free.back();
+        m_free.pop_back();
+        node(n) = std::move(entry);
+        return n;
+    }
+    m_nodes.push_back(std::move(entry));
+    return static_cast<int32_t>(m_nodes.size() - 1);
+}
+
+void LChartSkipList::update(int32_t n)
+{
+    Node& entry = node(n);
+    entry.count = 1 + countOf(entry.left) + countOf(entry.right);
+    entry.sum = (entry.end - entry.start) + sumOf(entry.left) + sumOf(entry.right);
+}
+
+void LChartSkipList::split(int32_t tree, double x, bool orAt, int32_t& below, int32_t& rest)
+{
+    if (tree == kNone) {
+        below = rest = kNone;
+        return;
+    }
+    ++m_touched;
+    Node& entry = node(tree);
+    if (orAt ? entry.start <= x : entry.start < x) {
+        split(entry.right, x, orAt, entry.right, rest);
+        below = tree;
+    } else {
+        split(entry.left, x, orAt, below, entry.left);
+        rest = tree;
+    }
+    update(tree);
+}
+
+int32_t LChartSkipList::join(int32_t below, int32_t above)
+{
+    if (below == kNone)
+        return above;
+    if (above == kNone)
+        return below;
+    ++m_touched;
+    if (node(below).priority > node(above).priority) {
+        int32_t right = join(node(below).right, above);
+        node(below).right = right;
+        update(below);
+        return below;
+    }
+    int32_t left = join(below, node(above).left);
+    node(above).left = left;
+    update(above);
+    return above;
+}
+
+int32_t LChartSkipList::first(int32_t tree) const
+{
+    while (tree != kNone && node(tree).left != kNone)
+        tree = node(tree).left;
+    return tree;
+}
+
+int32_t LChartSkipList::last(int32_t tree) const
+{
+    while (tree != kNone && node(tree).right != kNone)
+        tree = node(tree).right;
+    return tree;
+}
+
+void LChartSkipList::release(int32_t tree)
+{
+    if (tree == kNone)
+        return;
+    release(node(tree).left);
+    release(node(tree).right);
+    node(tree).skip = nullptr;
+    m_free.push_back(tree);
 }
 
 void LChartSkipList::addSkip(const Ref<LChartSkip>& skip)
 {
-    auto position = std::upper_bound(m_skips.begin(), m_skips.end(), skip->start(),
-        [](double start, const Ref<LChartSkip>& s) { return start < s->start(); });
+    int32_t below, rest;
+    split(m_root, skip->start(), true, below, rest);
     // Only the new neighbours can overlap it: the rest were apart before.
-    const LChartSkip* earlier = position != m_skips.begin() ? (position - 1)->get() : nullptr;
-    const LChartSkip* later = position != m_skips.end() ? position->get() : nullptr;
+    int32_t earlierNode = last(below), laterNode = first(rest);
+    const LChartSkip* earlier = earlierNode != kNone ? node(earlierNode).skip.get() : nullptr;
+    const LChartSkip* later = laterNode != kNone ? node(laterNode).skip.get() : nullptr;
     const LChartSkip* added = skip.get();
     for (auto [a, b] : { std::pair { earlier, added }, std::pair { added, later } }) {
         if (a && b && a->overlapsWith(*b)) {
+            m_root = join(below, rest);
             LatticeChartLog::fatalLogMessageFromSource(
                 NSString::stringWithFormat("Axis has overlapping skip periods %@ "
                                            "and %@",
@@ -31,81 +124,156 @@ void LChartSkipList::addSkip(const Ref<LChartSkip>& skip)
                 this);
         }
     }
-    auto index = static_cast<size_t>(position - m_skips.begin());
-    m_skips.insert(position, skip);
-    m_sums.resize(m_skips.size());
-    for (size_t i = index; i < m_skips.size(); ++i)
-        m_sums[i] = (i ? m_sums[i - 1] : 0) + m_skips[i]->length();
+    m_root = join(join(below, newNode(skip)), rest);
 }
 
-ptrdiff_t LChartSkipList::lastIndexStartingAtOrBefore(double x) const
+void LChartSkipList::addSkipJoiningOverlaps(double start, double end)
 {
-    auto after = std::upper_bound(
-        m_skips.begin(), m_skips.end(), x, [](double value, const Ref<LChartSkip>& s) { return value < s->start(); });
-    return (after - m_skips.begin()) - 1;
+    // The skips starting before the stretch, those starting inside it (all overlap it) and
+    // those starting at or after its end (none does). Of the first, only the last can reach in.
+    int32_t before, inside, after, from;
+    split(m_root, start, false, before, from);
+    split(from, end, false, inside, after);
+    double lo = start, hi = end;
+    int32_t reaching = last(before);
+    if (reaching != kNone && node(reaching).end > start) {
+        lo = node(reaching).start;
+        hi = std::max(hi, node(reaching).end);
+        int32_t gone;
+        split(before, lo, false, before, gone);
+        release(gone);
+    }
+    if (inside != kNone)
+        hi = std::max(hi, node(last(inside)).end);
+    release(inside);
+    m_root = join(join(before, newNode(LChartSkip::skipWithStartAndEnd(lo, hi))), after);
+}
+
+void LChartSkipList::removeAllSkips()
+{
+    m_nodes.clear();
+    m_free.clear();
+    m_root = kNone;
+}
+
+std::vector<Ref<LChartSkip>> LChartSkipList::skips() const
+{
+    std::vector<Ref<LChartSkip>> inOrder;
+    inOrder.reserve(count());
+    std::vector<int32_t> path;
+    for (int32_t n = m_root; n != kNone || !path.empty();) {
+        if (n != kNone) {
+            path.push_back(n);
+            n = node(n).left;
+            continue;
+        }
+        n = path.back();
+        path.pop_back();
+        inOrder.push_back(node(n).skip);
+        n = node(n).right;
+    }
+    return inOrder;
+}
+
+LChartSkipList::Found LChartSkipList::lastStartingAtOrBefore(double x) const
+{
+    Found found;
+    ptrdiff_t index = 0;
+    double before = 0;
+    for (int32_t n = m_root; n != kNone;) {
+        const Node& entry = node(n);
+        if (entry.start <= x) {
+            found = { n, index + countOf(entry.left), before + sumOf(entry.left) };
+            index = found.index + 1;
+            before = found.before + (entry.end - entry.start);
+            n = entry.right;
+        } else {
+            n = entry.left;
+        }
+    }
+    return found;
+}
+
+LChartSkipList::Found LChartSkipList::at(ptrdiff_t index) const
+{
+    ptrdiff_t base = 0;
+    double before = 0;
+    for (int32_t n = m_root; n != kNone;) {
+        const Node& entry = node(n);
+        ptrdiff_t here = base + countOf(entry.left);
+        if (index < here) {
+            n = entry.left;
+        } else if (index == here) {
+            return { n, here, before + sumOf(entry.left) };
+        } else {
+            base = here + 1;
+            before += sumOf(entry.left) + (entry.end - entry.start);
+            n = entry.right;
+        }
+    }
+    return {};
 }
 
 Ref<LChartSkip> LChartSkipList::skipContaining(double x) const
 {
     // Skips do not overlap: only the last one starting at or before x can hold it.
-    ptrdiff_t i = lastIndexStartingAtOrBefore(x);
-    if (i < 0)
+    Found found = lastStartingAtOrBefore(x);
+    if (found.node == kNone)
         return nullptr;
-    const auto& skip = m_skips[static_cast<size_t>(i)];
-    return LChartSkip::valueIsGreaterThanOrEqualToAndStrictlyLessThan(x, skip->start(), skip->end()) ? skip : nullptr;
+    const Node& entry = node(found.node);
+    return LChartSkip::valueIsGreaterThanOrEqualToAndStrictlyLessThan(x, entry.start, entry.end) ? entry.skip : nullptr;
 }
 
 int32_t LChartSkipList::indexLastRelevantTo(double x) const
 {
-    ptrdiff_t i = lastIndexStartingAtOrBefore(x);
-    return i < 0 ? INT32_MAX : static_cast<int32_t>(i);
+    Found found = lastStartingAtOrBefore(x);
+    return found.index < 0 ? INT32_MAX : static_cast<int32_t>(found.index);
 }
 
 Ref<LChartSkip> LChartSkipList::lastRelevantTo(double x) const
 {
-    ptrdiff_t i = lastIndexStartingAtOrBefore(x);
-    return i < 0 ? nullptr : m_skips[static_cast<size_t>(i)];
+    Found found = lastStartingAtOrBefore(x);
+    return found.node == kNone ? nullptr : node(found.node).skip;
 }
 
 double LChartSkipList::sumOfSkipsUpToIncluding(const Ref<LChartSkip>& skip) const
 {
-    if (!skip)
-        return 0;
-    if (m_skips.empty())
+    if (!skip || isEmpty())
         return 0;
     // Starts are distinct (skips do not overlap), so the skip's start finds its place.
-    ptrdiff_t i = lastIndexStartingAtOrBefore(skip->start());
-    if (i >= 0 && m_skips[static_cast<size_t>(i)] == skip)
-        return m_sums[static_cast<size_t>(i)];
-    return m_sums.back();
+    Found found = lastStartingAtOrBefore(skip->start());
+    if (found.node != kNone && node(found.node).skip == skip)
+        return found.before + skip->length();
+    return sumOf(m_root);
 }
 
 double LChartSkipList::sumOfSkipsUpTo(double x) const
 {
-    ptrdiff_t last = lastIndexStartingAtOrBefore(x);
-    if (last < 0)
+    Found found = lastStartingAtOrBefore(x);
+    if (found.node == kNone)
         return 0;
     // Every skip before the last one ends at or before its start, so at or before x.
-    const auto& skip = m_skips[static_cast<size_t>(last)];
-    return sumBefore(last) + (skip->end() > x ? x - skip->start() : skip->length());
+    const Node& entry = node(found.node);
+    return found.before + (entry.end > x ? x - entry.start : entry.end - entry.start);
 }
 
 double LChartSkipList::sumOfSkipsBetweenIndexAndIndexLastPoint(int32_t i, int32_t j, double last) const
 {
-    if (j < 0 || m_skips.empty())
+    if (j < 0 || isEmpty())
         return 0;
-    auto first = static_cast<ptrdiff_t>(std::max(i, 0));
-    auto end = std::min(static_cast<ptrdiff_t>(j), static_cast<ptrdiff_t>(m_skips.size()) - 1);
-    if (first > end)
+    auto from = static_cast<ptrdiff_t>(std::max(i, 0));
+    auto to = std::min(static_cast<ptrdiff_t>(j), static_cast<ptrdiff_t>(count()) - 1);
+    if (from > to)
         return 0;
     // Whole lengths up to the skip that ends after `last` (the one it falls in, if any); at
     // most that one and those after it, which start beyond it, are cut at `last`.
     double sum = 0;
-    for (ptrdiff_t k = end; k >= first; --k) {
-        const auto& skip = m_skips[static_cast<size_t>(k)];
-        if (!(skip->end() > last))
-            return sum + m_sums[static_cast<size_t>(k)] - sumBefore(first);
-        sum += last - skip->start();
+    for (ptrdiff_t k = to; k >= from; --k) {
+        Found found = at(k);
+        const Node& entry = node(found.node);
+        if (!(entry.end > last))
+            return sum + found.before + (entry.end - entry.start) - at(from).before;
+        sum += last - entry.start;
     }
     return sum;
 }
@@ -120,23 +288,31 @@ double LChartSkipList::sumOfSkipsBetweenAnd(double a, double b) const
 
 double LChartSkipList::expandedValue(double compressed) const
 {
-    // Skip i starts at start_i - sum_{<i} on the compressed scale, which never decreases with i:
-    // a binary search finds the last skip the value reaches, and it passes that one and all
-    // before it.
-    auto after
-        = std::upper_bound(m_skips.begin(), m_skips.end(), compressed, [this](double value, const Ref<LChartSkip>& s) {
-              auto i = &s - m_skips.data();
-              return value < s->start() - sumBefore(i);
-          });
-    ptrdiff_t last = (after - m_skips.begin()) - 1;
-    return last < 0 ? compressed : compressed + m_sums[static_cast<size_t>(last)];
+    // Skip i starts at start_i - (lengths before it) on the compressed scale, which never
+    // decreases with i: a walk down the tree finds the last skip the value reaches, and it
+    // passes that one and all before it.
+    double passed = 0;
+    double before = 0;
+    for (int32_t n = m_root; n != kNone;) {
+        const Node& entry = node(n);
+        double here = before + sumOf(entry.left);
+        if (compressed >= entry.start - here) {
+            passed = here + (entry.end - entry.start);
+            before = passed;
+            n = entry.right;
+        } else {
+            n = entry.left;
+        }
+    }
+    return compressed + passed;
 }
 
 std::string LChartSkipList::description() const
 {
-    std::string skips = "(";
-    for (size_t i = 0; i < m_skips.size(); ++i)
-        skips += (i ? ",\n    " : "\n    ") + m_skips[i]->description();
-    skips += m_skips.empty() ? ")" : "\n)";
-    return NSString::stringWithFormat("<%@: %p, ", className(), static_cast<const void*>(this)) + skips + ">";
+    auto inOrder = skips();
+    std::string text = "(";
+    for (size_t i = 0; i < inOrder.size(); ++i)
+        text += (i ? ",\n    " : "\n    ") + inOrder[i]->description();
+    text += inOrder.empty() ? ")" : "\n)";
+    return NSString::stringWithFormat("<%@: %p, ", className(), static_cast<const void*>(this)) + text + ">";
 }

@@ -3,12 +3,14 @@
 #include "charts/LChartSkip.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
-// An axis's skips in ascending order of start, none overlapping, with the running sum of their
-// lengths: finding a skip, inserting one and the sums of skipped range below a value take a
-// binary search however many skips there are (nights over decades make tens of thousands).
-// Main thread, or the loading queue for a stub copy's own list.
+// An axis's skips in ascending order of start, none overlapping. They are held in a balanced
+// search tree whose every entry knows the count and the summed lengths of the skips below it,
+// so adding a skip anywhere, finding one and the sums of skipped range below a value each take
+// a walk down the tree, however many skips there are (nights over decades make tens of
+// thousands). Main thread, or the loading queue for a stub copy's own list.
 class LChartSkipList final : public NSObject {
     VX_OBJECT(LChartSkipList, NSObject)
 public:
@@ -22,13 +24,14 @@ public:
 
     // Inserted after every skip starting at or before it; overlapping neighbours are fatal.
     void addSkip(const Ref<LChartSkip>& skip);
-    void removeAllSkips()
-    {
-        m_skips.clear();
-        m_sums.clear();
-    }
-    bool isEmpty() const { return m_skips.empty(); }
-    const std::vector<Ref<LChartSkip>>& skips() const { return m_skips; }
+    // Adds the stretch start..end (start < end), joined into one skip with every skip it
+    // overlaps; skips that only touch it stay apart.
+    void addSkipJoiningOverlaps(double start, double end);
+    void removeAllSkips();
+    bool isEmpty() const { return m_root == kNone; }
+    size_t count() const { return static_cast<size_t>(countOf(m_root)); }
+    // The skips in order.
+    std::vector<Ref<LChartSkip>> skips() const;
 
     Ref<LChartSkip> skipContaining(double x) const;
     // The last skip starting at or before x (INT32_MAX as the index when there is none).
@@ -46,15 +49,55 @@ public:
     // start it reaches, each adding its length.
     double expandedValue(double compressed) const;
 
+    // The tree entries additions have visited since the list was made; tests read it to check
+    // what an addition costs.
+    uint64_t entriesTouched() const { return m_touched; }
+
     std::string description() const override;
 
 private:
-    // The index of the last skip starting at or before x; -1 when there is none.
-    ptrdiff_t lastIndexStartingAtOrBefore(double x) const;
-    // The lengths of the skips before index i.
-    double sumBefore(ptrdiff_t i) const { return i > 0 ? m_sums[static_cast<size_t>(i - 1)] : 0; }
+    static constexpr int32_t kNone = -1;
+    // One skip, and the count and summed lengths of the subtree it heads. Priorities are
+    // pseudo-random and never lower than the children's, which keeps the tree's depth
+    // logarithmic in expectation whatever order the skips come in.
+    struct Node {
+        Ref<LChartSkip> skip;
+        double start;
+        double end;
+        double sum;
+        uint32_t priority;
+        int32_t count;
+        int32_t left;
+        int32_t right;
+    };
+    // A skip found by a walk: its entry, its index in order and the lengths of the skips
+    // before it (entry kNone and index -1 when there is none).
+    struct Found {
+        int32_t node { kNone };
+        ptrdiff_t index { -1 };
+        double before { 0 };
+    };
 
-    std::vector<Ref<LChartSkip>> m_skips;
-    // m_sums[i]: the lengths of skips 0 to i.
-    std::vector<double> m_sums;
+    int32_t countOf(int32_t n) const { return n == kNone ? 0 : m_nodes[static_cast<size_t>(n)].count; }
+    double sumOf(int32_t n) const { return n == kNone ? 0 : m_nodes[static_cast<size_t>(n)].sum; }
+    const Node& node(int32_t n) const { return m_nodes[static_cast<size_t>(n)]; }
+    Node& node(int32_t n) { return m_nodes[static_cast<size_t>(n)]; }
+    int32_t newNode(const Ref<LChartSkip>& skip);
+    void update(int32_t n);
+    // Splits the tree into the skips starting before x (or at or before it, when `orAt`) and
+    // the rest.
+    void split(int32_t tree, double x, bool orAt, int32_t& below, int32_t& rest);
+    int32_t join(int32_t below, int32_t above);
+    int32_t first(int32_t tree) const;
+    int32_t last(int32_t tree) const;
+    void release(int32_t tree);
+    // The last skip starting at or before x.
+    Found lastStartingAtOrBefore(double x) const;
+    Found at(ptrdiff_t index) const;
+
+    std::vector<Node> m_nodes;
+    std::vector<int32_t> m_free;
+    int32_t m_root { kNone };
+    uint32_t m_seed { 0x9E3779B9u };
+    uint64_t m_touched { 0 };
 };

@@ -147,3 +147,84 @@ TEST(LChartSkipList, SearchesAgreeWithAWalkOverTheSkips)
         EXPECT_DOUBLE_EQ(expanded, back);
     }
 }
+
+// Adding a skip costs about the logarithm of the skips already there wherever it goes: skips
+// added from the last to the first (each in front of all the others) touch a few entries each,
+// and sixteen times the skips touch not even twice as many per skip.
+TEST(LChartSkipList, AddingSkipsInAnyOrderTouchesLogarithmicallyManyEntries)
+{
+    auto touchedPerSkip = [](int count, bool descending) {
+        auto list = LChartSkipList::init();
+        for (int i = 0; i < count; ++i) {
+            double start = 10.0 * (descending ? count - 1 - i : i);
+            list->addSkip(LChartSkip::skipWithStartAndEnd(start, start + 5));
+        }
+        EXPECT_EQ(list->count(), static_cast<size_t>(count));
+        EXPECT_DOUBLE_EQ(list->sumOfSkipsUpTo(10.0 * count), 5.0 * count);
+        return static_cast<double>(list->entriesTouched()) / count;
+    };
+    for (bool descending : { false, true }) {
+        SCOPED_TRACE(descending ? "last to first" : "first to last");
+        double small = touchedPerSkip(1000, descending);
+        double large = touchedPerSkip(16000, descending);
+        EXPECT_LT(small, 64);
+        EXPECT_LT(large, 2 * small);
+    }
+}
+
+// A random walk of additions (some joining the skips they overlap) and queries against a plain
+// sorted list searched one by one.
+TEST(LChartSkipList, RandomAdditionsAndQueriesAgreeWithASortedWalk)
+{
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        uint32_t state = seed * 2654435761u;
+        auto next = [&state](uint32_t bound) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return state % bound;
+        };
+        auto list = LChartSkipList::init();
+        std::vector<std::pair<double, double>> plain;
+        for (int step = 0; step < 400; ++step) {
+            double start = next(4000) * 0.5, end = start + 0.5 + next(40) * 0.5;
+            auto overlaps = [&](const std::pair<double, double>& s) { return s.first < end && start < s.second; };
+            if (next(3) == 0) {
+                // Joined with every skip it overlaps.
+                double lo = start, hi = end;
+                for (const auto& s : plain)
+                    if (overlaps(s)) {
+                        lo = std::min(lo, s.first);
+                        hi = std::max(hi, s.second);
+                    }
+                std::erase_if(plain, overlaps);
+                plain.emplace_back(lo, hi);
+                list->addSkipJoiningOverlaps(start, end);
+            } else if (std::none_of(plain.begin(), plain.end(), overlaps)) {
+                plain.emplace_back(start, end);
+                list->addSkip(LChartSkip::skipWithStartAndEnd(start, end));
+            }
+            std::sort(plain.begin(), plain.end());
+            auto skips = list->skips();
+            ASSERT_EQ(skips.size(), plain.size()) << step;
+            for (size_t i = 0; i < plain.size(); ++i) {
+                ASSERT_EQ(skips[i]->start(), plain[i].first) << step << " " << i;
+                ASSERT_EQ(skips[i]->end(), plain[i].second) << step << " " << i;
+            }
+            double x = next(4400) * 0.5 - 100;
+            double below = 0;
+            ptrdiff_t last = -1;
+            for (size_t i = 0; i < plain.size() && plain[i].first <= x; ++i) {
+                below += std::min(x, plain[i].second) - plain[i].first;
+                last = static_cast<ptrdiff_t>(i);
+            }
+            ASSERT_EQ(list->sumOfSkipsUpTo(x), below) << step;
+            ASSERT_EQ(list->indexLastRelevantTo(x), last < 0 ? INT32_MAX : static_cast<int32_t>(last)) << step;
+            double expanded = x - below;
+            for (size_t i = 0; i < plain.size() && plain[i].first <= expanded; ++i)
+                expanded += plain[i].second - plain[i].first;
+            ASSERT_EQ(list->expandedValue(x - below), expanded) << step;
+        }
+    }
+}
