@@ -212,8 +212,7 @@ Ref<LChartAxis> LChartDiscontinuousDateTimeAxis::stubCopyOfAxisForDataLoading() 
     // periods of its own; single periods never change and are shared.
     copy->m_repeatedSkips.clear();
     for (const auto& period : m_repeatedSkips)
-        copy->m_repeatedSkips.push_back(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
-            period->periodStart(), period->periodLength(), period->frequency()));
+        copy->m_repeatedSkips.push_back(period->copy());
     copy->m_singleSkips = m_singleSkips;
     return copy;
 }

@@ -21,6 +21,16 @@ Ref<LChartRepeatedTimePeriod> LChartRepeatedTimePeriod::initWithStartAndLengthAn
         LatticeChartLog::fatalLogMessageFromSource(
             NSString::stringWithFormat("%@: length must be shorter than frequency", period->className()), period.get());
     period->m_frequency = frequency;
+    period->m_first = start->timeIntervalSince1970();
+    return period;
+}
+
+Ref<LChartRepeatedTimePeriod> LChartRepeatedTimePeriod::copy() const
+{
+    auto period
+        = initWithStartAndLengthAndFrequency(NSDate::dateWithTimeIntervalSince1970(m_first), m_length, m_frequency);
+    period->m_start = m_start;
+    period->m_index = m_index;
     return period;
 }
 
@@ -36,7 +46,10 @@ Ref<LChartRepeatedTimePeriod> LChartRepeatedTimePeriod::initWithStartAndLength(
 bool LChartRepeatedTimePeriod::isEqual(const NSObject* other) const
 {
     auto* period = dynamic_cast<const LChartRepeatedTimePeriod*>(other);
-    return period && LChartTimePeriod::isEqual(other) && m_frequency && m_frequency->isEqual(period->m_frequency.get());
+    if (!period || !m_frequency || !period->m_frequency || !m_length->isEqual(period->m_length.get())
+        || !m_frequency->isEqual(period->m_frequency.get()))
+        return false;
+    return period == this || (startsAt(period->m_first) && period->startsAt(m_first));
 }
 
 std::string LChartRepeatedTimePeriod::description() const
@@ -45,21 +58,58 @@ std::string LChartRepeatedTimePeriod::description() const
         "%@ x %@", LChartTimePeriod::description(), m_frequency ? m_frequency->description() : std::string("(null)"));
 }
 
+std::optional<double> LChartRepeatedTimePeriod::occurrenceStart(double index) const
+{
+    if (!m_cal || !m_frequency)
+        return std::nullopt;
+    return m_frequency->multipleFrom(*m_cal, m_first, index);
+}
+
+std::optional<std::pair<double, double>> LChartRepeatedTimePeriod::occurrence(double index) const
+{
+    auto start = occurrenceStart(index);
+    if (!start)
+        return std::nullopt;
+    auto end = m_cal->dateByAddingComponentsToDateOptions(
+        m_length->dateComponents(), NSDate::dateWithTimeIntervalSince1970(*start));
+    if (!end)
+        return std::nullopt;
+    return std::pair { *start, end->timeIntervalSince1970() };
+}
+
+bool LChartRepeatedTimePeriod::startsAt(double seconds) const
+{
+    if (!m_cal || !m_frequency)
+        return false;
+    auto found = m_frequency->firstMultipleAtOrAfter(*m_cal, m_first, seconds);
+    return found && found->seconds == seconds;
+}
+
+void LChartRepeatedTimePeriod::moveTo(double index, double start)
+{
+    m_index = index;
+    m_start = NSDate::dateWithTimeIntervalSince1970(start);
+}
+
 bool LChartRepeatedTimePeriod::canStep() const
 {
-    if (!m_cal || !m_start)
+    if (!m_start)
         return false;
     double start = m_start->timeIntervalSince1970();
-    auto later = m_frequency->multipleFrom(*m_cal, start, 1);
-    auto earlier = m_frequency->multipleFrom(*m_cal, start, -1);
+    auto later = occurrenceStart(m_index + 1);
+    auto earlier = occurrenceStart(m_index - 1);
     return later && earlier && *later > start && *earlier < start;
 }
 
 void LChartRepeatedTimePeriod::hop(bool forward)
 {
-    auto components = forward ? m_frequency->dateComponents() : m_frequency->getNegativeDateComponents();
-    if (auto moved = m_cal->dateByAddingComponentsToDateOptions(components, m_start))
-        m_start = moved;
+    // Counted from the first start, not stepped from the current one: a step from 29 February
+    // would otherwise carry the 29th on into every later month.
+    double index = m_index + (forward ? 1 : -1);
+    auto start = occurrenceStart(index);
+    double current = m_start->timeIntervalSince1970();
+    if (start && (forward ? *start > current : *start < current))
+        moveTo(index, *start);
 }
 
 bool LChartRepeatedTimePeriod::isBefore(const Ref<NSDate>& date) const
@@ -69,23 +119,22 @@ bool LChartRepeatedTimePeriod::isBefore(const Ref<NSDate>& date) const
 
 void LChartRepeatedTimePeriod::positionBefore(const Ref<NSDate>& date)
 {
-    // The occurrences are the start's calendar multiples of the frequency, so the one wanted
-    // is computed in a few calendar sums rather than walked to one frequency at a time, which
-    // from a start years away would not end. The last multiple at or before the date is the
-    // first at or after it, or the one before that. A date the calendar cannot count to from
-    // the start leaves the period where it is.
+    // The occurrence wanted is computed in a few calendar sums rather than walked to one
+    // frequency at a time, which from a start years away would not end. The last occurrence at
+    // or before the date is the first at or after it, or the one before that. A date the
+    // calendar cannot count to from the first start leaves the period where it is.
     double target = date->timeIntervalSince1970();
-    double start = m_start->timeIntervalSince1970();
-    if (!m_cal || start == target)
+    if (!m_cal || m_start->timeIntervalSince1970() == target)
         return;
-    auto after = m_frequency->firstMultipleAtOrAfter(*m_cal, start, target);
+    auto after = m_frequency->firstMultipleAtOrAfter(*m_cal, m_first, target);
     if (!after)
         return;
-    std::optional<double> occurrence = after->seconds;
-    if (after->seconds > target)
-        occurrence = m_frequency->multipleFrom(*m_cal, start, after->multiples - 1);
-    if (occurrence)
-        m_start = NSDate::dateWithTimeIntervalSince1970(*occurrence);
+    if (after->seconds <= target) {
+        moveTo(after->multiples, after->seconds);
+        return;
+    }
+    if (auto before = occurrenceStart(after->multiples - 1))
+        moveTo(after->multiples - 1, *before);
 }
 
 bool LChartRepeatedTimePeriod::skipsOver(const Ref<NSDate>& date)

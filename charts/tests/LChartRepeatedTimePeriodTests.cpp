@@ -1,12 +1,18 @@
 #include "charts/LChartRepeatedTimePeriod.h"
 
 #include "charts/LChartDateFrequency.h"
+#include "charts/LChartDiscontinuousDateTimeAxis.h"
+#include "charts/LChartSkip.h"
+#include "charts/LChartSkipList.h"
 #include "charts/tests/ChartTestSupport.h"
+#include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSTimeZone.h"
 #include "testing/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -162,5 +168,113 @@ TEST(LChartRepeatedTimePeriod, PositionsFarFromItsStartWithoutWalkingThere)
         auto period = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(at(c.start), c.length, c.frequency);
         EXPECT_EQ(period->skipsOver(at(c.date)), c.skipped);
         EXPECT_EQ(period->periodStart()->timeIntervalSince1970(), c.occurrence);
+    }
+}
+
+// Every occurrence is the first start plus a whole number of frequencies, computed from that
+// start: a monthly period from the 31st ends each month on its last day rather than sliding to
+// the 28th after February, and a yearly one from 29 February comes back to 29 February in leap
+// years. The walk gives the same dates forwards, backwards and from wherever it is positioned,
+// and an axis lays its skips on them.
+TEST(LChartRepeatedTimePeriod, OccurrencesAreMultiplesOfTheFirstStartWhereverTheWalkBegins)
+{
+    struct Case {
+        const char* name;
+        const char* zone;
+        double start;
+        Ref<LChartDateFrequency> frequency;
+        std::vector<double> occurrences; // in order; the walk starts from the first
+    };
+    const Case cases[] = {
+        { "monthly from 31 January 2024", "UTC", 1706659200, LChartDateFrequency::initWithMonth(1),
+            // 31 Jan, 29 Feb, 31 Mar, 30 Apr, 31 May, 30 Jun 2024
+            { 1706659200, 1709164800, 1711843200, 1714435200, 1717113600, 1719705600 } },
+        { "monthly from 31 May 2024, walked from its start", "UTC", 1717113600, LChartDateFrequency::initWithMonth(1),
+            { 1709164800, 1711843200, 1714435200, 1717113600, 1719705600 } },
+        { "yearly from 29 February 2024", "UTC", 1709164800, LChartDateFrequency::initWithYear(1),
+            // 29 Feb 2024, 28 Feb 2025, 2026, 2027, 29 Feb 2028
+            { 1709164800, 1740700800, 1772236800, 1803772800, 1835395200 } },
+        { "monthly New York midnights from 31 January 2026", "America/New_York", 1769835600,
+            LChartDateFrequency::initWithMonth(1),
+            // 31 Jan, 28 Feb (EST), 31 Mar, 30 Apr (EDT: clocks went forward on 8 March)
+            { 1769835600, 1772254800, 1774929600, 1777521600 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSTimeZone::setDefaultTimeZoneForTesting(c.zone);
+        auto length = LChartDateFrequency::initWithHour(6);
+        auto period = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(at(c.start), length, c.frequency);
+        const auto& want = c.occurrences;
+        // Forwards from the first, and backwards from the last.
+        period->positionBefore(at(want.front()));
+        for (size_t i = 0; i < want.size(); ++i, period->hopForward())
+            EXPECT_EQ(period->periodStart()->timeIntervalSince1970(), want[i]) << "forwards " << i;
+        period->positionBefore(at(want.back() + 3600));
+        for (size_t i = want.size(); i-- > 0; period->hopBackward())
+            EXPECT_EQ(period->periodStart()->timeIntervalSince1970(), want[i]) << "backwards " << i;
+        // Positioned anywhere, the walk is on the same dates.
+        for (size_t i = 0; i < want.size(); ++i) {
+            period->positionBefore(at(want[i] + 7200));
+            EXPECT_EQ(period->periodStart()->timeIntervalSince1970(), want[i]) << "positioned " << i;
+            EXPECT_TRUE(period->skipsOver(at(want[i] + 3600))) << i;
+        }
+        // An axis lays one skip on each occurrence over the data.
+        auto axis = LChartDiscontinuousDateTimeAxis::init();
+        axis->setCal(NSCalendar::currentCalendar());
+        axis->addExcludedRepeatedTimePeriod(
+            LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(at(c.start), length, c.frequency));
+        axis->setRefDate(want.front());
+        axis->configureWithDataMinAndDataMax(Value::date(want.front() + 3600), Value::date(want.back() + 3600));
+        auto skips = axis->skipList()->skips();
+        ASSERT_EQ(skips.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(skips[i]->start(), want[i]) << "skip " << i;
+            EXPECT_EQ(skips[i]->length(), 6 * 3600) << "skip " << i;
+        }
+        NSTimeZone::resetForTesting();
+    }
+}
+
+// A repeated period stands for its series of occurrences: after a load has walked it (or
+// replaced it with the load copy's walked period), an equal period made by the caller still
+// finds and removes it, and one on other dates does not.
+TEST(LChartRepeatedTimePeriod, AnEqualPeriodRemovesItAfterLoadsHaveWalkedIt)
+{
+    UtcZone zone;
+    auto weekend = [](double start) {
+        return LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+            at(start), LChartDateFrequency::initWithDay(2), LChartDateFrequency::initWithDay(7));
+    };
+    auto monthly = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+        at(1706659200), LChartDateFrequency::initWithDay(1), LChartDateFrequency::initWithMonth(1)); // from 31 Jan
+    auto fromThe29th = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+        at(1709164800), LChartDateFrequency::initWithDay(1), LChartDateFrequency::initWithMonth(1)); // from 29 Feb
+    EXPECT_TRUE(weekend(kSaturday)->isEqual(weekend(kSaturday + 700 * kDay).get()));
+    EXPECT_FALSE(weekend(kSaturday)->isEqual(weekend(kSaturday + kDay).get()));
+    // 29 February is an occurrence of the period from 31 January, but not the other way round.
+    EXPECT_FALSE(monthly->isEqual(fromThe29th.get()));
+    EXPECT_FALSE(fromThe29th->isEqual(monthly.get()));
+
+    for (bool onTheLoadingQueue : { false, true }) {
+        SCOPED_TRACE(onTheLoadingQueue ? "loading queue" : "layout pass");
+        auto axis = LChartDiscontinuousDateTimeAxis::init();
+        axis->setCal(NSCalendar::currentCalendar());
+        axis->addExcludedRepeatedTimePeriod(weekend(kSaturday));
+        axis->addExcludedRepeatedTimePeriod(monthly);
+        axis->setRefDate(kSaturday + 300 * kDay);
+        auto from = Value::date(kSaturday + 300 * kDay), to = Value::date(kSaturday + 400 * kDay);
+        if (onTheLoadingQueue) {
+            auto copy = axis->stubCopyOfAxisForDataLoading();
+            copy->configureWithDataMinAndDataMax(from, to);
+            axis->reconfigureFromStubbedAxisCopy(*copy);
+        } else {
+            axis->configureWithDataMinAndDataMax(from, to);
+        }
+        axis->removeExcludedRepeatedTimePeriod(fromThe29th);
+        EXPECT_EQ(axis->excludedRepeatedTimePeriods().size(), 2u);
+        axis->removeExcludedRepeatedTimePeriod(weekend(kSaturday - 70 * kDay));
+        axis->removeExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+            at(1706659200), LChartDateFrequency::initWithDay(1), LChartDateFrequency::initWithMonth(1)));
+        EXPECT_TRUE(axis->excludedRepeatedTimePeriods().empty());
     }
 }
