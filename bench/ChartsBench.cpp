@@ -317,16 +317,31 @@ void dateAxisCases(benchmark::internal::Benchmark* benchmark)
             benchmark->Args({ discontinuous, c });
 }
 
-// Laying the skips of New York nights over so many years (the argument) on a discontinuous axis.
+// Laying the skips of New York nights over so many years (the argument) on a new discontinuous
+// axis; then, once each, a load over the same data and one over a day more.
 void BM_DiscontinuousNightsLaid(benchmark::State& state)
 {
     const double years = static_cast<double>(state.range(0));
-    auto axis = LChartDiscontinuousDateTimeAxis::init();
-    axis->setCal(calendarIn("America/New_York"));
-    axis->addExcludedRepeatedTimePeriod(newYorkNights());
+    const double from = 1451624400.0, to = from + years * 365.25 * kDay;
+    auto newAxis = [] {
+        auto axis = LChartDiscontinuousDateTimeAxis::init();
+        axis->setCal(calendarIn("America/New_York"));
+        axis->addExcludedRepeatedTimePeriod(newYorkNights());
+        return axis;
+    };
     for (auto _ : state)
-        axis->configureWithDataMinAndDataMax(Value(1451624400.0), Value(1451624400.0 + years * 365.25 * kDay));
-    state.counters["skips"] = static_cast<double>(axis->skipList()->skips().size());
+        newAxis()->configureWithDataMinAndDataMax(Value(from), Value(to));
+    auto axis = newAxis();
+    axis->configureWithDataMinAndDataMax(Value(from), Value(to));
+    auto timed = [](auto&& work) {
+        auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    state.counters["same_data_ms"] = timed([&] { axis->configureWithDataMinAndDataMax(Value(from), Value(to)); });
+    state.counters["a_day_more_ms"]
+        = timed([&] { axis->configureWithDataMinAndDataMax(Value(from), Value(to + kDay)); });
+    state.counters["skips"] = static_cast<double>(axis->skipList()->count());
 }
 
 // A thousand values to and from the compressed scale over New York nights of 60 years.

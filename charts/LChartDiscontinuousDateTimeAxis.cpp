@@ -6,8 +6,11 @@
 #include "charts/LatticeChartLog.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
+#include "foundation/NSString.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -16,8 +19,13 @@ Ref<NSDate> dateOf(const Value& value)
     return NSDate::dateWithTimeIntervalSince1970(value.isDate() ? value.dateValue() : value.doubleValue());
 }
 
-// Occurrences of a repeated period a rebuild may turn into skips; far beyond any real data.
-constexpr int32_t kMaxOccurrences = 1000000;
+// Occurrences of the repeated periods one axis lays, shared among them: weekends over 4,800
+// years, nights over 680, hours over 28; far beyond any real data.
+constexpr double kMaxOccurrences = 250000;
+// Occurrences a load adds to the skips one by one; more lay the list again at once.
+constexpr double kMostJoinedOneByOne = 1024;
+// Backward steps out of skips before a tick search gives up.
+constexpr int32_t kMaxStepsBack = 1000000;
 
 // A backward step that lands in skipped time steps again from the skip's start, until it lands
 // outside every skip, so no tick lies inside one. `secondsOf` reads a (present) result's
@@ -25,7 +33,7 @@ constexpr int32_t kMaxOccurrences = 1000000;
 template <typename Result, typename SecondsOf, typename Step>
 Result stepBackOutOfSkips(const LChartSkipList& skips, Result result, SecondsOf secondsOf, Step step)
 {
-    for (int32_t n = 0; result && n < kMaxOccurrences; ++n) {
+    for (int32_t n = 0; result && n < kMaxStepsBack; ++n) {
         auto skip = skips.skipContaining(secondsOf(result));
         if (!skip)
             break;
@@ -51,7 +59,7 @@ void LChartDiscontinuousDateTimeAxis::addExcludedTimePeriod(const Ref<LChartTime
     m_singleSkips.push_back(period);
     std::stable_sort(m_singleSkips.begin(), m_singleSkips.end(),
         [](const auto& a, const auto& b) { return a->compare(*b) == NSOrderedAscending; });
-    m_needSkipUpdate = true;
+    periodsChanged();
 }
 
 void LChartDiscontinuousDateTimeAxis::addExcludedRepeatedTimePeriod(const Ref<LChartRepeatedTimePeriod>& period)
@@ -64,19 +72,26 @@ void LChartDiscontinuousDateTimeAxis::addExcludedRepeatedTimePeriod(const Ref<LC
         return;
     }
     m_repeatedSkips.push_back(period);
-    m_needSkipUpdate = true;
+    periodsChanged();
 }
 
 void LChartDiscontinuousDateTimeAxis::removeExcludedTimePeriod(const Ref<LChartTimePeriod>& period)
 {
     std::erase_if(m_singleSkips, [&](const auto& known) { return known->isEqual(period.get()); });
-    m_needSkipUpdate = true;
+    periodsChanged();
 }
 
 void LChartDiscontinuousDateTimeAxis::removeExcludedRepeatedTimePeriod(const Ref<LChartRepeatedTimePeriod>& period)
 {
     std::erase_if(m_repeatedSkips, [&](const auto& known) { return known->isEqual(period.get()); });
+    periodsChanged();
+}
+
+void LChartDiscontinuousDateTimeAxis::periodsChanged()
+{
     m_needSkipUpdate = true;
+    m_occurrences.clear();
+    m_laid.reset();
 }
 
 void LChartDiscontinuousDateTimeAxis::configureWithDataMinAndDataMax(const Value& dataMin, const Value& dataMax)
@@ -92,65 +107,190 @@ void LChartDiscontinuousDateTimeAxis::updateAllSkips()
     if (!m_needSkipUpdate)
         return;
     m_needSkipUpdate = false;
-    clearSkips();
-    std::vector<Span> spans;
-    collectDateSkips(spans);
-    collectRepeatedDateSkips(spans);
-    layMergedSkips(std::move(spans));
+    if (m_occurrences.size() != m_repeatedSkips.size())
+        m_occurrences.assign(m_repeatedSkips.size(), {});
+    auto numbers = occurrencesOverTheData();
+    // A few occurrences added at either end join the list as it is; any taken away, or many
+    // added, lay it again at once.
+    bool fresh = !m_laid || m_laid->size() != numbers.size();
+    double added = 0;
+    for (size_t i = 0; !fresh && i < numbers.size(); ++i) {
+        fresh = numbers[i].from > (*m_laid)[i].from || numbers[i].to < (*m_laid)[i].to;
+        added += ((*m_laid)[i].from - numbers[i].from) + (numbers[i].to - (*m_laid)[i].to);
+    }
+    fresh = fresh || added > kMostJoinedOneByOne;
+    if (fresh) {
+        // Every stretch at once, sorted, overlapping ones made one; stretches that only touch
+        // stay two, as the list allows.
+        std::vector<Span> spans;
+        for (const auto& period : m_singleSkips)
+            spans.emplace_back(
+                period->periodStart()->timeIntervalSince1970(), period->periodEnd()->timeIntervalSince1970());
+        for (size_t i = 0; i < numbers.size(); ++i)
+            for (double number = numbers[i].from; number < numbers[i].to; ++number)
+                spans.push_back(known(i, number));
+        std::erase_if(spans, [](const Span& span) { return !(span.first < span.second); });
+        std::sort(spans.begin(), spans.end());
+        std::vector<Span> merged;
+        for (const auto& span : spans) {
+            if (!merged.empty() && span.first < merged.back().second)
+                merged.back().second = std::max(merged.back().second, span.second);
+            else
+                merged.push_back(span);
+        }
+        skipList()->setSkips(merged);
+    } else {
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            addRepeatedDateSkips(i, { numbers[i].from, (*m_laid)[i].from });
+            addRepeatedDateSkips(i, { (*m_laid)[i].to, numbers[i].to });
+        }
+    }
+    m_laid = numbers;
+    // The known occurrences of a period are kept for the next load, up to twice its share; past
+    // that, only those over this data and the one after.
+    double share = shareOfOccurrences();
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        auto& known = m_occurrences[i];
+        if (static_cast<double>(known.spans.size()) <= 2 * share)
+            continue;
+        while (!known.spans.empty() && known.first < numbers[i].from) {
+            known.spans.pop_front();
+            ++known.first;
+        }
+        while (!known.spans.empty() && known.first + static_cast<double>(known.spans.size()) > numbers[i].to + 1)
+            known.spans.pop_back();
+    }
 }
 
-void LChartDiscontinuousDateTimeAxis::updateDateSkips()
+double LChartDiscontinuousDateTimeAxis::shareOfOccurrences() const
 {
-    std::vector<Span> spans;
-    collectDateSkips(spans);
-    layMergedSkips(std::move(spans));
+    return std::floor(kMaxOccurrences / static_cast<double>(std::max<size_t>(m_repeatedSkips.size(), 1)));
 }
 
 void LChartDiscontinuousDateTimeAxis::updateRepeatedDateSkips()
 {
-    std::vector<Span> spans;
-    collectRepeatedDateSkips(spans);
-    layMergedSkips(std::move(spans));
+    if (m_occurrences.size() != m_repeatedSkips.size())
+        m_occurrences.assign(m_repeatedSkips.size(), {});
+    auto numbers = occurrencesOverTheData();
+    for (size_t i = 0; i < numbers.size(); ++i)
+        addRepeatedDateSkips(i, numbers[i]);
 }
 
-void LChartDiscontinuousDateTimeAxis::collectDateSkips(std::vector<Span>& spans) const
+void LChartDiscontinuousDateTimeAxis::updateDateSkips()
 {
-    for (const auto& period : m_singleSkips)
-        spans.emplace_back(
-            period->periodStart()->timeIntervalSince1970(), period->periodEnd()->timeIntervalSince1970());
+    for (const auto& period : m_singleSkips) {
+        double start = period->periodStart()->timeIntervalSince1970();
+        double end = period->periodEnd()->timeIntervalSince1970();
+        if (start < end)
+            skipList()->addSkipJoiningOverlaps(start, end);
+    }
 }
 
-void LChartDiscontinuousDateTimeAxis::collectRepeatedDateSkips(std::vector<Span>& spans) const
+void LChartDiscontinuousDateTimeAxis::addRepeatedDateSkips(size_t i, Numbers numbers)
 {
+    for (double number = numbers.from; number < numbers.to; ++number) {
+        const Span& span = known(i, number);
+        if (span.first < span.second)
+            skipList()->addSkipJoiningOverlaps(span.first, span.second);
+    }
+}
+
+const LChartDiscontinuousDateTimeAxis::Span& LChartDiscontinuousDateTimeAxis::known(size_t i, double number) const
+{
+    const auto& occurrences = m_occurrences[i];
+    return occurrences.spans[static_cast<size_t>(number - occurrences.first)];
+}
+
+std::optional<LChartDiscontinuousDateTimeAxis::Span> LChartDiscontinuousDateTimeAxis::occurrenceOf(
+    size_t i, double number)
+{
+    auto& known = m_occurrences[i];
+    double end = known.first + static_cast<double>(known.spans.size());
+    if (number >= known.first && number < end)
+        return known.spans[static_cast<size_t>(number - known.first)];
+    auto span = m_repeatedSkips[i]->occurrence(number);
+    ++m_occurrencesComputed;
+    if (!span)
+        return std::nullopt;
+    // Kept only while the known occurrences stay numbered without a gap and in ascending order.
+    if (known.spans.empty()) {
+        known.first = number;
+        known.spans.push_back(*span);
+    } else if (number == end && span->first > known.spans.back().first) {
+        known.spans.push_back(*span);
+    } else if (number == known.first - 1 && span->first < known.spans.front().first) {
+        known.spans.push_front(*span);
+        known.first = number;
+    }
+    return span;
+}
+
+std::vector<LChartDiscontinuousDateTimeAxis::Numbers> LChartDiscontinuousDateTimeAxis::occurrencesOverTheData()
+{
+    std::vector<Numbers> numbers(m_repeatedSkips.size());
     if (!m_dataMin || !m_dataMax)
-        return;
-    for (const auto& period : m_repeatedSkips) {
+        return numbers;
+    double share = shareOfOccurrences();
+    double last = m_dataMax->timeIntervalSince1970();
+    for (size_t i = 0; i < m_repeatedSkips.size(); ++i) {
+        const auto& period = m_repeatedSkips[i];
+        auto& known = m_occurrences[i];
+        // The occurrence at or before the data's start (or where the period is, when the
+        // calendar cannot count that far).
         period->positionBefore(m_dataMin);
-        for (int32_t n = 0; period->isBefore(m_dataMax) && n < kMaxOccurrences; ++n) {
-            double start = period->periodStart()->timeIntervalSince1970();
-            spans.emplace_back(start, period->periodEnd()->timeIntervalSince1970());
-            period->hopForward();
-            // A step the calendar cannot take would lay the same occurrence again.
-            if (!(period->periodStart()->timeIntervalSince1970() > start))
+        double from = period->occurrenceIndex();
+        // Known occurrences within a share of it are reached by filling the gap, so they stay
+        // numbered without one; from further away they are dropped.
+        double end = known.first + static_cast<double>(known.spans.size());
+        if (!known.spans.empty() && (from < known.first - share || from > end + share)) {
+            known.spans.clear();
+            known.first = from;
+        }
+        for (double number = known.first - 1; !known.spans.empty() && number >= from; --number) {
+            if (!occurrenceOf(i, number) || known.first != number)
                 break;
         }
+        for (double number = end; !known.spans.empty() && number < from; ++number) {
+            if (!occurrenceOf(i, number) || known.first + static_cast<double>(known.spans.size()) != number + 1)
+                break;
+        }
+        if (!known.spans.empty() && known.first > from)
+            from = known.first;
+        // Then on while they start before the data's end.
+        double number = from;
+        for (double previous = -INFINITY;; ++number) {
+            if (number - from >= share) {
+                LatticeChartLog::logMessageFromSource(
+                    NSString::stringWithFormat(
+                        "%@ recurs more than %.0f times over the data; its later occurrences are "
+                        "not compressed out of the axis",
+                        period->description(), share),
+                    this);
+                break;
+            }
+            auto span = occurrenceOf(i, number);
+            // A step the calendar cannot take would lay the same occurrence again.
+            if (!span || !(span->first > previous) || !(span->first < last))
+                break;
+            previous = span->first;
+        }
+        numbers[i] = { from, number };
     }
+    return numbers;
 }
 
-void LChartDiscontinuousDateTimeAxis::layMergedSkips(std::vector<Span> spans)
+std::optional<bool> LChartDiscontinuousDateTimeAxis::knownToCover(size_t i, double seconds) const
 {
-    for (const auto& skip : skipList()->skips())
-        spans.emplace_back(skip->start(), skip->end());
-    std::erase_if(spans, [](const Span& span) { return !(span.first < span.second); });
-    std::sort(spans.begin(), spans.end());
-    clearSkips();
-    // Spans that overlap become one; spans that only touch stay two, as the list allows.
-    for (size_t i = 0; i < spans.size();) {
-        Span merged = spans[i];
-        for (++i; i < spans.size() && spans[i].first < merged.second; ++i)
-            merged.second = std::max(merged.second, spans[i].second);
-        addSkipFromTo(merged.first, merged.second);
-    }
+    if (i >= m_occurrences.size())
+        return std::nullopt;
+    const auto& spans = m_occurrences[i].spans;
+    // Between the first known start and the last, the last occurrence starting at or before the
+    // seconds is known.
+    if (spans.empty() || !(seconds >= spans.front().first) || !(seconds < spans.back().first))
+        return std::nullopt;
+    auto after = std::upper_bound(
+        spans.begin(), spans.end(), seconds, [](double value, const Span& span) { return value < span.first; });
+    return seconds < std::prev(after)->second;
 }
 
 bool LChartDiscontinuousDateTimeAxis::isSkippedData(const Value& value) const
@@ -158,10 +298,16 @@ bool LChartDiscontinuousDateTimeAxis::isSkippedData(const Value& value) const
     if (value.isNil())
         return false;
     Ref<NSDate> date = dateOf(value);
-    if (LChartAxis::isSkippedData(Value::date(date->timeIntervalSince1970())))
+    double seconds = date->timeIntervalSince1970();
+    if (LChartAxis::isSkippedData(Value::date(seconds)))
         return true;
-    return std::any_of(
-        m_repeatedSkips.begin(), m_repeatedSkips.end(), [&](const auto& period) { return period->skipsOver(date); });
+    // Over the data the known occurrences answer; elsewhere the period walks to the date.
+    for (size_t i = 0; i < m_repeatedSkips.size(); ++i) {
+        auto covered = knownToCover(i, seconds);
+        if (covered ? *covered : m_repeatedSkips[i]->skipsOver(date))
+            return true;
+    }
+    return false;
 }
 
 Value LChartDiscontinuousDateTimeAxis::transformValueToInternal(const Value& value) const
@@ -214,6 +360,12 @@ Ref<LChartAxis> LChartDiscontinuousDateTimeAxis::stubCopyOfAxisForDataLoading() 
     for (const auto& period : m_repeatedSkips)
         copy->m_repeatedSkips.push_back(period->copy());
     copy->m_singleSkips = m_singleSkips;
+    // What is known and laid goes with the copy's skip list, so a load on the loading queue
+    // computes and lays only what it adds.
+    copy->m_occurrences = m_occurrences;
+    copy->m_laid = m_laid;
+    copy->m_occurrencesComputed = m_occurrencesComputed;
+    copy->m_needSkipUpdate = m_needSkipUpdate;
     return copy;
 }
 
@@ -223,5 +375,11 @@ void LChartDiscontinuousDateTimeAxis::reconfigureFromStubbedAxisCopy(const LChar
     if (auto* discontinuous = dynamic_cast<const LChartDiscontinuousDateTimeAxis*>(&copy)) {
         m_repeatedSkips = discontinuous->m_repeatedSkips;
         m_singleSkips = discontinuous->m_singleSkips;
+        m_occurrences = discontinuous->m_occurrences;
+        m_laid = discontinuous->m_laid;
+        m_occurrencesComputed = discontinuous->m_occurrencesComputed;
+        m_needSkipUpdate = discontinuous->m_needSkipUpdate;
+        m_dataMin = discontinuous->m_dataMin;
+        m_dataMax = discontinuous->m_dataMax;
     }
 }

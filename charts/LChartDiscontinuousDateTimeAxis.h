@@ -2,6 +2,8 @@
 
 #include "charts/LChartDateTimeAxis.h"
 
+#include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,11 +32,18 @@ public:
     const std::vector<Ref<LChartTimePeriod>>& excludedTimePeriods() const { return m_singleSkips; }
     const std::vector<Ref<LChartRepeatedTimePeriod>>& excludedRepeatedTimePeriods() const { return m_repeatedSkips; }
     bool needSkipUpdate() const { return m_needSkipUpdate; }
+    // The occurrences of repeated periods computed since the axis was made; tests read it to
+    // check what a load costs.
+    uint64_t occurrencesComputed() const { return m_occurrencesComputed; }
 
-    // The data's extent on this axis (dates or seconds since 1970); rebuilds the skips.
+    // The data's extent on this axis (dates or seconds since 1970); brings the skips up to it.
     void configureWithDataMinAndDataMax(const Value& dataMin, const Value& dataMax) override;
-    // Rebuilds the skip list from the periods when they changed. Occurrences that overlap (a
-    // night running into a weekend, a period longer than a short day) become one skip.
+    // Brings the skip list up to the periods and the data's extent when either changed.
+    // Occurrences that overlap (a night running into a weekend, a period longer than a short
+    // day) become one skip. Occurrences once computed are kept, so a load over the same data
+    // computes none and one over a little more data only those it adds; the skips are always
+    // those a fresh axis would lay. Each repeated period lays at most its share of 250,000
+    // occurrences, with a log line when the data's extent holds more.
     void updateAllSkips();
     // Add the single periods, and the occurrences of the repeated ones over the data's extent,
     // merged with the skips already laid.
@@ -57,14 +66,41 @@ protected:
 
 private:
     using Span = std::pair<double, double>;
-    void collectDateSkips(std::vector<Span>& spans) const;
-    void collectRepeatedDateSkips(std::vector<Span>& spans) const;
-    // Lays the spans and the skips already in the list as one list, overlapping ones merged.
-    void layMergedSkips(std::vector<Span> spans);
+    // The occurrences of one repeated period computed so far: those numbered first to
+    // first + spans.size() - 1, as start and end (seconds since 1970).
+    struct Occurrences {
+        double first { 0 };
+        std::deque<Span> spans;
+    };
+    // Numbers of the occurrences of one repeated period over the data: from to to - 1.
+    struct Numbers {
+        double from { 0 };
+        double to { 0 };
+    };
+
+    void periodsChanged();
+    // The occurrences each repeated period may lay.
+    double shareOfOccurrences() const;
+    // The occurrences of each repeated period over the data's extent, computing those not yet
+    // known.
+    std::vector<Numbers> occurrencesOverTheData();
+    // The occurrence of period i with that number, computed when not known; nullopt where the
+    // calendar cannot count that far.
+    std::optional<Span> occurrenceOf(size_t i, double number);
+    const Span& known(size_t i, double number) const;
+    void addRepeatedDateSkips(size_t i, Numbers numbers);
+    // Whether a known occurrence of period i says if it covers the seconds; nullopt when none
+    // does.
+    std::optional<bool> knownToCover(size_t i, double seconds) const;
 
     std::vector<Ref<LChartRepeatedTimePeriod>> m_repeatedSkips;
     std::vector<Ref<LChartTimePeriod>> m_singleSkips;
     bool m_needSkipUpdate { false };
     Ref<NSDate> m_dataMin;
     Ref<NSDate> m_dataMax;
+    // Parallel to m_repeatedSkips: what is known of each period, and the occurrences the skip
+    // list holds (none when the list must be laid again from the periods).
+    std::vector<Occurrences> m_occurrences;
+    std::optional<std::vector<Numbers>> m_laid;
+    uint64_t m_occurrencesComputed { 0 };
 };

@@ -29,6 +29,8 @@ Ref<LChartRepeatedTimePeriod> LChartRepeatedTimePeriod::copy() const
 {
     auto period
         = initWithStartAndLengthAndFrequency(NSDate::dateWithTimeIntervalSince1970(m_first), m_length, m_frequency);
+    // The calendar the period was made with, not today's: the device's zone may have moved since.
+    period->m_cal = m_cal ? m_cal->copy() : nullptr;
     period->m_start = m_start;
     period->m_index = m_index;
     return period;
@@ -70,6 +72,9 @@ std::optional<std::pair<double, double>> LChartRepeatedTimePeriod::occurrence(do
     auto start = occurrenceStart(index);
     if (!start)
         return std::nullopt;
+    // Seconds, minutes and hours are durations in any calendar.
+    if (m_length->denomination() <= LChartDateFrequency::Hour)
+        return std::pair { *start, *start + m_length->toSeconds() };
     auto end = m_cal->dateByAddingComponentsToDateOptions(
         m_length->dateComponents(), NSDate::dateWithTimeIntervalSince1970(*start));
     if (!end)

@@ -28,7 +28,8 @@ public:
     // The same series of occurrences: equal lengths and frequencies, and each period's first
     // start is an occurrence of the other (so walking a period leaves it equal to itself).
     bool isEqual(const NSObject* other) const override;
-    // A new period with the same first start, length and frequency, at the same occurrence.
+    // A new period with the same first start, length, frequency and calendar, at the same
+    // occurrence.
     Ref<LChartRepeatedTimePeriod> copy() const;
     // "<period> x <frequency>".
     std::string description() const override;

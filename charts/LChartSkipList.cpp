@@ -20,13 +20,18 @@ Ref<LChartSkipList> LChartSkipList::skipListWithSkipList(const LChartSkipList& l
     return copy;
 }
 
-int32_t LChartSkipList::newNode(const Ref<LChartSkip>& skip)
+uint32_t LChartSkipList::nextRandom()
 {
     // xorshift: a fixed sequence, so a list built the same way has the same shape.
     m_seed ^= m_seed << 13;
     m_seed ^= m_seed >> 17;
     m_seed ^= m_seed << 5;
-    Node entry { skip, skip->start(), skip->end(), skip->length(), m_seed, 1, kNone, kNone };
+    return m_seed;
+}
+
+int32_t LChartSkipList::newNode(const Ref<LChartSkip>& skip)
+{
+    Node entry { skip, skip->start(), skip->end(), skip->length(), nextRandom(), 1, kNone, kNone };
     if (!m_free.empty()) {
         int32_t n = m_free.back();
         m_free.pop_back();
@@ -154,6 +159,44 @@ void LChartSkipList::removeAllSkips()
     m_nodes.clear();
     m_free.clear();
     m_root = kNone;
+}
+
+void LChartSkipList::setSkips(const std::vector<std::pair<double, double>>& stretches)
+{
+    for (size_t i = 1; i < stretches.size(); ++i) {
+        if (stretches[i - 1].second > stretches[i].first) {
+            LatticeChartLog::fatalLogMessageFromSource(
+                NSString::stringWithFormat("Axis has overlapping skip periods %@ and %@",
+                    LChartSkip::skipWithStartAndEnd(stretches[i - 1].first, stretches[i - 1].second)->description(),
+                    LChartSkip::skipWithStartAndEnd(stretches[i].first, stretches[i].second)->description()),
+                this);
+        }
+    }
+    removeAllSkips();
+    m_nodes.reserve(stretches.size());
+    uint32_t depths = 1;
+    while (depths < 32 && (size_t { 1 } << depths) <= stretches.size())
+        ++depths;
+    m_root = build(stretches, 0, stretches.size(), 0, depths);
+}
+
+int32_t LChartSkipList::build(
+    const std::vector<std::pair<double, double>>& stretches, size_t lo, size_t hi, uint32_t depth, uint32_t depths)
+{
+    if (lo >= hi)
+        return kNone;
+    size_t mid = lo + (hi - lo) / 2;
+    int32_t n = newNode(LChartSkip::skipWithStartAndEnd(stretches[mid].first, stretches[mid].second));
+    // Each depth draws its priorities from a band below its parents', so the tree is a valid
+    // one to add to and the priorities stay spread over the whole range.
+    uint64_t band = (uint64_t { 1 } << 32) / (depths + 1);
+    node(n).priority = static_cast<uint32_t>((depths - std::min(depth, depths)) * band + nextRandom() % band);
+    int32_t left = build(stretches, lo, mid, depth + 1, depths);
+    int32_t right = build(stretches, mid + 1, hi, depth + 1, depths);
+    node(n).left = left;
+    node(n).right = right;
+    update(n);
+    return n;
 }
 
 std::vector<Ref<LChartSkip>> LChartSkipList::skips() const

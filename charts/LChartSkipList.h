@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // An axis's skips in ascending order of start, none overlapping. They are held in a balanced
@@ -28,6 +29,9 @@ public:
     // overlaps; skips that only touch it stay apart.
     void addSkipJoiningOverlaps(double start, double end);
     void removeAllSkips();
+    // Replaces every skip with the stretches given, which must be in ascending order and apart
+    // (touching is allowed); made into a balanced tree at once rather than added one by one.
+    void setSkips(const std::vector<std::pair<double, double>>& stretches);
     bool isEmpty() const { return m_root == kNone; }
     size_t count() const { return static_cast<size_t>(countOf(m_root)); }
     // The skips in order.
@@ -91,6 +95,10 @@ private:
     int32_t first(int32_t tree) const;
     int32_t last(int32_t tree) const;
     void release(int32_t tree);
+    uint32_t nextRandom();
+    // The balanced tree of stretches lo to hi - 1, its root at the given depth.
+    int32_t build(
+        const std::vector<std::pair<double, double>>& stretches, size_t lo, size_t hi, uint32_t depth, uint32_t depths);
     // The last skip starting at or before x.
     Found lastStartingAtOrBefore(double x) const;
     Found at(ptrdiff_t index) const;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -254,4 +255,116 @@ TEST(LChartDiscontinuousDateTimeAxis, RefusesAPeriodTheCalendarCannotStep)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(
         messages[0].rfind("Excluded repeated time period cannot be stepped by the calendar; it is ignored", 0), 0u);
+}
+
+namespace {
+
+std::vector<std::pair<double, double>> boundsOf(const LChartSkipList& list)
+{
+    std::vector<std::pair<double, double>> bounds;
+    for (const auto& skip : list.skips())
+        bounds.emplace_back(skip->start(), skip->end());
+    return bounds;
+}
+
+constexpr double kYear = 365.2425 * kDay;
+
+} // namespace
+
+// Loads that follow the first compute only the occurrences they add: the same extent again
+// none, data a few days longer (or starting a few days earlier) those few days' nights and
+// weekends, on either load path. Whatever came before, the skips are those a fresh axis lays
+// over the same extent. The device's zone moves away from New York after the periods are made:
+// they, and the copies a load on the loading queue works on, keep the calendar they were made
+// with.
+TEST(LChartDiscontinuousDateTimeAxis, LoadsComputeOnlyTheOccurrencesTheyAdd)
+{
+    using D = LChartDateFrequency;
+    NewYorkAxis f;
+    auto excludeNightsAndWeekends = [](NewYorkAxis& axis) {
+        axis.exclude(kNewYorkMarch1 + 18 * 3600, D::initWithHour(14), D::initWithDay(1));
+        axis.exclude(kNewYorkMarch1 - kDay, D::initWithDay(2), D::initWithDay(7));
+    };
+    excludeNightsAndWeekends(f);
+    const double from = kNewYorkMarch1 - 15 * kYear, to = kNewYorkMarch1 + 15 * kYear;
+    struct Step {
+        const char* name;
+        double from, to;
+        bool onTheLoadingQueue;
+        uint64_t mostComputed;
+    };
+    const Step steps[] = {
+        { "first load, 30 years", from, to, false, 30 * 366 * 2 },
+        { "the same extent", from, to, false, 0 },
+        { "the same extent on the loading queue", from, to, true, 0 },
+        { "three days more", from, to + 3 * kDay, false, 6 },
+        { "three days earlier, on the loading queue", from - 3 * kDay, to + 3 * kDay, true, 6 },
+        { "a week more on the loading queue", from - 3 * kDay, to + 10 * kDay, true, 14 },
+        { "the first extent again", from, to, false, 0 },
+        { "ten years in the middle", kNewYorkMarch1 - 5 * kYear, kNewYorkMarch1 + 5 * kYear, false, 0 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        NSTimeZone::setDefaultTimeZoneForTesting("Asia/Tokyo");
+        f.axis->setRefDate(step.from);
+        uint64_t computed;
+        if (step.onTheLoadingQueue) {
+            auto copy
+                = std::static_pointer_cast<LChartDiscontinuousDateTimeAxis>(f.axis->stubCopyOfAxisForDataLoading());
+            copy->setRefDate(step.from);
+            uint64_t before = copy->occurrencesComputed();
+            copy->configureWithDataMinAndDataMax(Value::date(step.from), Value::date(step.to));
+            computed = copy->occurrencesComputed() - before;
+            f.axis->reconfigureFromStubbedAxisCopy(*copy);
+        } else {
+            uint64_t before = f.axis->occurrencesComputed();
+            f.layOver(step.from, step.to);
+            computed = f.axis->occurrencesComputed() - before;
+        }
+        EXPECT_LE(computed, step.mostComputed);
+
+        NewYorkAxis fresh;
+        excludeNightsAndWeekends(fresh);
+        fresh.layOver(step.from, step.to);
+        EXPECT_GT(fresh.axis->skipList()->count(), 0u);
+        EXPECT_EQ(boundsOf(*f.axis->skipList()), boundsOf(*fresh.axis->skipList()));
+        for (double at : { step.from + 0.37 * kDay, (step.from + step.to) / 2, step.to - 1.5 * kDay })
+            EXPECT_EQ(f.axis->transformValueToInternal(Value(at)).doubleValue(),
+                fresh.axis->transformValueToInternal(Value(at)).doubleValue());
+    }
+}
+
+// Repeated periods over data spanning thousands of years lay at most 250,000 occurrences
+// between them, with a log line naming each period cut short; time beyond is not compressed,
+// but points in its occurrences are still left out of the data. A load of the same data again
+// computes nothing.
+TEST(LChartDiscontinuousDateTimeAxis, LaysAtMostAQuarterMillionOccurrencesOverAnyExtent)
+{
+    using D = LChartDateFrequency;
+    HangGuard guard(std::chrono::seconds(60), "laying three daily periods over 9,500 years");
+    LogCapture log;
+    NewYorkAxis f;
+    for (int hour : { 1, 5, 9 })
+        f.exclude(kNewYorkMarch1 + hour * 3600, D::initWithHour(2), D::initWithDay(1));
+    const double from = 0.1, to = 3e11; // 1970 to the year 11,476
+    f.layOver(from, to);
+    EXPECT_LE(f.axis->occurrencesComputed(), 250000u);
+    EXPECT_LE(f.axis->skipList()->count(), 250000u);
+    EXPECT_GE(f.axis->skipList()->count(), 240000u);
+    auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 3u);
+    for (const auto& message : messages)
+        EXPECT_EQ(message.find("LChartRepeatedTimePeriod: "), 0u) << message;
+    EXPECT_NE(messages[0].find(" recurs more than 83333 times over the data; its later occurrences are not "
+                               "compressed"),
+        std::string::npos)
+        << messages[0];
+    uint64_t computed = f.axis->occurrencesComputed();
+    f.layOver(from, to);
+    EXPECT_EQ(f.axis->occurrencesComputed(), computed);
+    // 1:30 a.m. (or 2:30 in summer time) New York time on a day in the year 11,000 is still left
+    // out of the data; noon is not.
+    double late = std::floor((to - 400 * kYear - kNewYorkMarch1) / kDay) * kDay + kNewYorkMarch1 + 1.5 * 3600;
+    EXPECT_TRUE(f.axis->isSkippedData(Value::date(late)));
+    EXPECT_FALSE(f.axis->isSkippedData(Value::date(late + 10.5 * 3600)));
 }

@@ -172,8 +172,8 @@ TEST(LChartSkipList, AddingSkipsInAnyOrderTouchesLogarithmicallyManyEntries)
     }
 }
 
-// A random walk of additions (some joining the skips they overlap) and queries against a plain
-// sorted list searched one by one.
+// A random walk of additions (some joining the skips they overlap, now and then the whole list
+// laid again at once) and queries against a plain sorted list searched one by one.
 TEST(LChartSkipList, RandomAdditionsAndQueriesAgreeWithASortedWalk)
 {
     for (uint32_t seed = 1; seed <= 20; ++seed) {
@@ -206,6 +206,8 @@ TEST(LChartSkipList, RandomAdditionsAndQueriesAgreeWithASortedWalk)
                 list->addSkip(LChartSkip::skipWithStartAndEnd(start, end));
             }
             std::sort(plain.begin(), plain.end());
+            if (next(40) == 0)
+                list->setSkips(plain);
             auto skips = list->skips();
             ASSERT_EQ(skips.size(), plain.size()) << step;
             for (size_t i = 0; i < plain.size(); ++i) {
