@@ -12,6 +12,7 @@
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
 #include "charts/LChartLineSeries.h"
 #include "charts/LChartRepeatedTimePeriod.h"
+#include "charts/LChartSkip.h"
 #include "charts/LChartSkipList.h"
 #include "charts/LChartTickStyle.h"
 #include "charts/gl/LChartGLView.h"
@@ -344,6 +345,24 @@ void BM_DiscontinuousNightsLaid(benchmark::State& state)
     state.counters["skips"] = static_cast<double>(axis->skipList()->count());
 }
 
+// So many skips (the argument) added to a list from the last to the first, each in front of
+// all the others, then every one found again by a value inside it.
+void BM_SkipsAddedOutOfOrder(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto list = LChartSkipList::init();
+        for (int i = count - 1; i >= 0; --i)
+            list->addSkip(LChartSkip::skipWithStartAndEnd(10.0 * i, 10.0 * i + 5));
+        double found = 0;
+        for (int i = 0; i < count; ++i)
+            found += list->sumOfSkipsUpTo(10.0 * i + 2);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["ns_per_skip"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // A thousand values to and from the compressed scale over New York nights of 60 years.
 void BM_DiscontinuousTransforms(benchmark::State& state)
 {
@@ -445,6 +464,7 @@ BENCHMARK(BM_FlightGraphFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateAxisTickPass)->Apply(dateAxisCases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscontinuousNightsLaid)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiscontinuousTransforms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkipsAddedOutOfOrder)->Arg(1000)->Arg(16000)->Arg(256000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateChartLoad)->Apply(dateChartLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
