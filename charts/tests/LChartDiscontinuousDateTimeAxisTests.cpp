@@ -12,7 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -367,4 +372,149 @@ TEST(LChartDiscontinuousDateTimeAxis, LaysAtMostAQuarterMillionOccurrencesOverAn
     double late = std::floor((to - 400 * kYear - kNewYorkMarch1) / kDay) * kDay + kNewYorkMarch1 + 1.5 * 3600;
     EXPECT_TRUE(f.axis->isSkippedData(Value::date(late)));
     EXPECT_FALSE(f.axis->isSkippedData(Value::date(late + 10.5 * 3600)));
+}
+
+namespace {
+
+// A seeded walk for the randomized test below.
+class Walk {
+public:
+    explicit Walk(uint32_t seed)
+        : m_state(seed * 2654435761u + 1)
+    {
+    }
+    uint32_t below(uint32_t bound)
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state % bound;
+    }
+    double within(double lo, double hi) { return lo + (hi - lo) * below(1000001) / 1000000.0; }
+
+private:
+    uint32_t m_state;
+};
+
+uint32_t environmentCount(const char* name, uint32_t fallback)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+}
+
+} // namespace
+
+// One axis driven through random loads over a few repeated periods (nights, weekends, month
+// ends, every six hours) in zones with and without daylight saving: extents that grow a little
+// at either end, shrink, jump years away and come back, on either load path. After every load
+// the skips are those a fresh axis lays over the same extent, values compress as they do
+// there, and a point is left out of the data exactly when one of the periods, walked to it on
+// its own, covers it. VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
+TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
+{
+    using D = LChartDateFrequency;
+    const char* zones[] = { "UTC", "America/New_York", "Australia/Lord_Howe" };
+    struct Kind {
+        const char* name;
+        std::function<Ref<D>()> length, frequency;
+        double offset; // from a midnight in the zone
+    };
+    const Kind kinds[] = {
+        { "nights", [] { return D::initWithHour(14); }, [] { return D::initWithDay(1); }, 18 * 3600 },
+        { "weekends", [] { return D::initWithDay(2); }, [] { return D::initWithDay(7); }, -kDay },
+        { "month ends", [] { return D::initWithDay(1); }, [] { return D::initWithMonth(1); }, 30 * kDay },
+        { "six-hourly", [] { return D::initWithMinute(90); }, [] { return D::initWithHour(6); }, 2 * 3600 },
+        { "23.5 hours a day", [] { return D::initWithMinute(1410); }, [] { return D::initWithDay(1); }, 900 },
+    };
+    uint32_t count = environmentCount("VX_CHART_SEEDS", 6), first = environmentCount("VX_CHART_FIRST_SEED", 1);
+    for (uint32_t seed = first; seed < first + count; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        Walk walk(seed);
+        const char* zone = zones[walk.below(std::size(zones))];
+        NSTimeZone::setDefaultTimeZoneForTesting(zone);
+        struct Chosen {
+            double start;
+            size_t kind;
+        };
+        std::vector<Chosen> chosen;
+        for (uint32_t n = 1 + walk.below(3); n > 0; --n)
+            chosen.push_back({ kNewYorkMarch1 + walk.below(3) * 7 * kDay, walk.below(std::size(kinds)) });
+        auto makeAxis = [&] {
+            auto axis = LChartDiscontinuousDateTimeAxis::init();
+            axis->setCal(NSCalendar::currentCalendar());
+            for (const auto& c : chosen) {
+                const auto& kind = kinds[c.kind];
+                axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                    NSDate::dateWithTimeIntervalSince1970(c.start + kind.offset), kind.length(), kind.frequency()));
+            }
+            return axis;
+        };
+        auto axis = makeAxis();
+        double from = kNewYorkMarch1 + walk.within(-30, 30) * kYear;
+        double to = from + walk.within(0, 2) * kYear;
+        for (int step = 0; step < 20; ++step) {
+            SCOPED_TRACE(testing::Message() << zone << ", step " << step);
+            switch (walk.below(5)) {
+            case 0: // a little more at the end
+                to += walk.within(0, 5) * kDay;
+                break;
+            case 1: // a little more at the start
+                from -= walk.within(0, 5) * kDay;
+                break;
+            case 2: { // shrinks
+                double middle = walk.within(from, to);
+                (walk.below(2) ? from : to) = middle;
+                break;
+            }
+            case 3: { // jumps
+                double span = walk.within(0, 2) * kYear;
+                from += walk.within(-300, 300) * kYear;
+                to = from + span;
+                break;
+            }
+            default: // the same again
+                break;
+            }
+            if (to < from)
+                std::swap(from, to);
+            axis->setRefDate(from);
+            if (walk.below(2)) {
+                auto copy = axis->stubCopyOfAxisForDataLoading();
+                copy->setRefDate(from);
+                copy->configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
+                axis->reconfigureFromStubbedAxisCopy(*copy);
+            } else {
+                axis->configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
+            }
+            auto fresh = makeAxis();
+            fresh->setRefDate(from);
+            fresh->configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
+            ASSERT_EQ(boundsOf(*axis->skipList()), boundsOf(*fresh->skipList()));
+            // Random moments, and the edges of a few skips.
+            std::vector<double> probes;
+            for (int probe = 0; probe < 20; ++probe)
+                probes.push_back(walk.within(from - 3 * kDay, to + 3 * kDay));
+            auto skips = fresh->skipList()->skips();
+            for (int probe = 0; probe < 4 && !skips.empty(); ++probe) {
+                const auto& skip = skips[walk.below(static_cast<uint32_t>(skips.size()))];
+                probes.insert(probes.end(), { skip->start(), skip->end() - 0.5, skip->end() });
+            }
+            for (double at : probes) {
+                ASSERT_EQ(axis->transformValueToInternal(Value(at)).doubleValue(),
+                    fresh->transformValueToInternal(Value(at)).doubleValue())
+                    << std::fixed << at;
+                bool covered = false;
+                for (const auto& c : chosen) {
+                    const auto& kind = kinds[c.kind];
+                    covered = covered
+                        || LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                            NSDate::dateWithTimeIntervalSince1970(c.start + kind.offset), kind.length(),
+                            kind.frequency())
+                               ->skipsOver(NSDate::dateWithTimeIntervalSince1970(at));
+                }
+                ASSERT_EQ(axis->isSkippedData(Value::date(at)), covered) << std::fixed << at;
+            }
+        }
+        NSTimeZone::resetForTesting();
+    }
 }
