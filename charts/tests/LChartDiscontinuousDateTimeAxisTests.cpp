@@ -3,6 +3,7 @@
 #include "charts/LChartDateFrequency.h"
 #include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSkipList.h"
+#include "charts/LChartTimePeriod.h"
 #include "charts/tests/ChartTestSupport.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
@@ -406,7 +407,8 @@ uint32_t environmentCount(const char* name, uint32_t fallback)
 
 // One axis driven through random loads over a few repeated periods (nights, weekends, month
 // ends, every six hours) in zones with and without daylight saving: extents that grow a little
-// at either end, shrink, jump years away and come back, on either load path. After every load
+// at either end, shrink, jump years away and come back, on either load path, and periods added
+// and removed between loads (single ones too). After every load
 // the skips are those a fresh axis lays over the same extent, values compress as they do
 // there, and a point is left out of the data exactly when one of the periods, walked to it on
 // its own, covers it. VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
@@ -439,14 +441,24 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
         std::vector<Chosen> chosen;
         for (uint32_t n = 1 + walk.below(3); n > 0; --n)
             chosen.push_back({ kNewYorkMarch1 + walk.below(3) * 7 * kDay, walk.below(std::size(kinds)) });
+        auto periodOf = [&](const Chosen& c) {
+            const auto& kind = kinds[c.kind];
+            return LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                NSDate::dateWithTimeIntervalSince1970(c.start + kind.offset), kind.length(), kind.frequency());
+        };
+        // Single periods: start and hours.
+        std::vector<std::pair<double, int32_t>> singles;
+        auto singleOf = [](const std::pair<double, int32_t>& single) {
+            return LChartTimePeriod::initWithStartAndLength(
+                NSDate::dateWithTimeIntervalSince1970(single.first), D::initWithHour(single.second));
+        };
         auto makeAxis = [&] {
             auto axis = LChartDiscontinuousDateTimeAxis::init();
             axis->setCal(NSCalendar::currentCalendar());
-            for (const auto& c : chosen) {
-                const auto& kind = kinds[c.kind];
-                axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
-                    NSDate::dateWithTimeIntervalSince1970(c.start + kind.offset), kind.length(), kind.frequency()));
-            }
+            for (const auto& c : chosen)
+                axis->addExcludedRepeatedTimePeriod(periodOf(c));
+            for (const auto& single : singles)
+                axis->addExcludedTimePeriod(singleOf(single));
             return axis;
         };
         auto axis = makeAxis();
@@ -454,7 +466,7 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
         double to = from + walk.within(0, 2) * kYear;
         for (int step = 0; step < 20; ++step) {
             SCOPED_TRACE(testing::Message() << zone << ", step " << step);
-            switch (walk.below(5)) {
+            switch (walk.below(6)) {
             case 0: // a little more at the end
                 to += walk.within(0, 5) * kDay;
                 break;
@@ -472,6 +484,23 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
                 to = from + span;
                 break;
             }
+            case 4: // the periods change between loads, once or twice
+                for (uint32_t changes = 1 + walk.below(2); changes > 0; --changes) {
+                    if (walk.below(3) == 0) {
+                        singles.emplace_back(walk.within(from, to), 1 + static_cast<int32_t>(walk.below(100)));
+                        axis->addExcludedTimePeriod(singleOf(singles.back()));
+                    } else if (chosen.size() < 3 && walk.below(2)) {
+                        chosen.push_back({ kNewYorkMarch1 + walk.below(3) * 7 * kDay, walk.below(std::size(kinds)) });
+                        axis->addExcludedRepeatedTimePeriod(periodOf(chosen.back()));
+                    } else if (!chosen.empty()) {
+                        // Removed by an equal period made afresh: every period of the same series goes.
+                        auto gone = periodOf(chosen[walk.below(static_cast<uint32_t>(chosen.size()))]);
+                        axis->removeExcludedRepeatedTimePeriod(gone);
+                        std::erase_if(chosen, [&](const Chosen& c) { return periodOf(c)->isEqual(gone.get()); });
+                    }
+                }
+                ASSERT_EQ(axis->excludedRepeatedTimePeriods().size(), chosen.size());
+                break;
             default: // the same again
                 break;
             }
@@ -503,14 +532,15 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
                 ASSERT_EQ(axis->transformValueToInternal(Value(at)).doubleValue(),
                     fresh->transformValueToInternal(Value(at)).doubleValue())
                     << std::fixed << at;
+                auto date = NSDate::dateWithTimeIntervalSince1970(at);
                 bool covered = false;
-                for (const auto& c : chosen) {
-                    const auto& kind = kinds[c.kind];
+                for (const auto& c : chosen)
+                    covered = covered || periodOf(c)->skipsOver(date);
+                for (const auto& single : singles) {
+                    auto period = singleOf(single);
                     covered = covered
-                        || LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
-                            NSDate::dateWithTimeIntervalSince1970(c.start + kind.offset), kind.length(),
-                            kind.frequency())
-                               ->skipsOver(NSDate::dateWithTimeIntervalSince1970(at));
+                        || (period->periodStart()->timeIntervalSince1970() <= at
+                            && at < period->periodEnd()->timeIntervalSince1970());
                 }
                 ASSERT_EQ(axis->isSkippedData(Value::date(at)), covered) << std::fixed << at;
             }
