@@ -1,5 +1,6 @@
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
 
+#include "charts/LChartDateFrequency.h"
 #include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSkip.h"
 #include "charts/LChartSkipList.h"
@@ -109,6 +110,15 @@ void LChartDiscontinuousDateTimeAxis::updateAllSkips()
     m_needSkipUpdate = false;
     if (m_occurrences.size() != m_repeatedSkips.size())
         m_occurrences.assign(m_repeatedSkips.size(), {});
+    for (size_t i = 0; i < m_repeatedSkips.size(); ++i) {
+        const auto& period = m_repeatedSkips[i];
+        auto& known = m_occurrences[i];
+        if (known.length && known.length->isEqual(period->periodLength().get()) && known.frequency
+            && known.frequency->isEqual(period->frequency().get()))
+            continue;
+        known = { 0, {}, period->periodLength()->copy(), period->frequency()->copy() };
+        m_laid.reset();
+    }
     auto numbers = occurrencesOverTheData();
     // A few occurrences added at either end join the list as it is; any taken away, or many
     // added, lay it again at once.

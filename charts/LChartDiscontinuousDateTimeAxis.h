@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class LChartDateFrequency;
 class LChartRepeatedTimePeriod;
 class LChartTimePeriod;
 
@@ -71,6 +72,10 @@ private:
     struct Occurrences {
         double first { 0 };
         std::deque<Span> spans;
+        // The period's length and frequency when they were computed: a period changed in place
+        // since is computed again.
+        Ref<LChartDateFrequency> length;
+        Ref<LChartDateFrequency> frequency;
     };
     // Numbers of the occurrences of one repeated period over the data: from to to - 1.
     struct Numbers {

@@ -129,7 +129,7 @@ void LChartRepeatedTimePeriod::positionBefore(const Ref<NSDate>& date)
     // or before the date is the first at or after it, or the one before that. A date the
     // calendar cannot count to from the first start leaves the period where it is.
     double target = date->timeIntervalSince1970();
-    if (!m_cal || m_start->timeIntervalSince1970() == target)
+    if (!m_cal)
         return;
     auto after = m_frequency->firstMultipleAtOrAfter(*m_cal, m_first, target);
     if (!after)

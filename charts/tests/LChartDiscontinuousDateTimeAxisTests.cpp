@@ -548,3 +548,30 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
         NSTimeZone::resetForTesting();
     }
 }
+
+// A period's length or frequency changed in place after a load takes effect at the next load,
+// as it did when every load laid the skips afresh: the occurrences known from before are
+// dropped.
+TEST(LChartDiscontinuousDateTimeAxis, APeriodChangedInPlaceIsLaidAgainAtTheNextLoad)
+{
+    WeekendAxis f;
+    ASSERT_EQ(f.axis->skipList()->count(), 3u);
+    const auto& period = f.axis->excludedRepeatedTimePeriods().front();
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        std::vector<std::pair<double, double>> skips;
+    };
+    const Change changes[] = {
+        { "every other week", [&] { period->frequency()->setDay(14); },
+            { { kSaturday, kSaturday + 2 * kDay }, { kSaturday + 14 * kDay, kSaturday + 16 * kDay } } },
+        { "one day long", [&] { period->periodLength()->setDay(1); },
+            { { kSaturday, kSaturday + kDay }, { kSaturday + 14 * kDay, kSaturday + 15 * kDay } } },
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        f.axis->configureWithDataMinAndDataMax(Value::date(kWednesday), Value::date(kWednesday + 14 * kDay));
+        EXPECT_EQ(boundsOf(*f.axis->skipList()), change.skips);
+    }
+}

@@ -278,3 +278,19 @@ TEST(LChartRepeatedTimePeriod, AnEqualPeriodRemovesItAfterLoadsHaveWalkedIt)
         EXPECT_TRUE(axis->excludedRepeatedTimePeriods().empty());
     }
 }
+
+// A period whose frequency is changed in place counts its occurrences anew the next time it is
+// positioned, even when it stands on the date already.
+TEST(LChartRepeatedTimePeriod, PositioningAfterTheFrequencyChangesCountsAnew)
+{
+    UtcZone zone;
+    auto period = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+        at(kSaturday), LChartDateFrequency::initWithDay(2), LChartDateFrequency::initWithDay(7));
+    period->positionBefore(at(kSaturday + 70 * kDay));
+    EXPECT_EQ(period->occurrenceIndex(), 10);
+    period->frequency()->setDay(14);
+    period->positionBefore(at(kSaturday + 70 * kDay));
+    EXPECT_EQ(period->occurrenceIndex(), 5);
+    period->hopForward();
+    EXPECT_EQ(period->periodStart()->timeIntervalSince1970(), kSaturday + 84 * kDay);
+}
