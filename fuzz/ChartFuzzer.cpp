@@ -1,7 +1,8 @@
 // Chart: a chart built from the input (axis types and settings, series of any values including
 // extremes, NaN and infinities, loaded in the layout pass or on the loading queue, point by point
 // or in bulk, from a data source that may shrink while it is read) and driven through zooms,
-// pans, ranges, tick frequencies, anchors, paddings, appends, removals and reloads. After every
+// pans, ranges, tick frequencies, anchors, paddings, appends, removals and reloads, and excluded
+// repeated periods added, removed and changed in place. After every
 // step the process lives, the step ends (libFuzzer's timeout), and every visible range and tick
 // of every axis is finite.
 #include "charts/LChartAxis.h"
@@ -360,6 +361,25 @@ void setFrequency(Input& in, LChartAxis& axis, int32_t type, bool major)
         axis.setMinorTickFrequency(frequency);
 }
 
+// Removes the axis's first repeated period (by an equal one made afresh), or changes its
+// frequency or length in place, to any count, so a load after it must not reuse what it knew.
+void changePeriod(Input& in, LChartDiscontinuousDateTimeAxis& dates)
+{
+    auto period = dates.excludedRepeatedTimePeriods().front();
+    switch (in.below(3)) {
+    case 0:
+        dates.removeExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+            period->periodStart(), period->periodLength()->copy(), period->frequency()->copy()));
+        break;
+    case 1:
+        (in.flag() ? period->frequency()->setDay(dateCount(in)) : period->frequency()->setHour(dateCount(in)));
+        break;
+    default:
+        (in.flag() ? period->periodLength()->setMinute(dateCount(in)) : period->periodLength()->setHour(dateCount(in)));
+        break;
+    }
+}
+
 // One step of the sequence.
 void step(Input& in, LatticeChart& chart, FuzzSource& source)
 {
@@ -429,6 +449,8 @@ void step(Input& in, LatticeChart& chart, FuzzSource& source)
         if (auto* dates = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(axis)) {
             if (auto period = repeatedPeriod(in))
                 dates->addExcludedRepeatedTimePeriod(period);
+            else if (!dates->excludedRepeatedTimePeriods().empty())
+                changePeriod(in, *dates);
         } else if (auto* log = dynamic_cast<LChartLogarithmicAxis*>(axis))
             log->setBase(Value(in.number()));
         else
