@@ -21,12 +21,20 @@ StoredPropertyList::Contents StoredPropertyList::read(const std::string& path, c
         NSLog("%@: %@ cannot be opened; it is left as it is", storeName, path);
         return contents;
     }
-    contents.value
-        = NSPropertyListSerialization::entriesWithData(contents.bytes, options, top, levels, gaps, &contents.leftOut);
-    bool whole = !contents.value.isNil() && contents.leftOut.empty()
-        && !NSPropertyListSerialization::propertyListWithData(contents.bytes, options, nullptr, nullptr).isNil();
-    if (!whole)
-        setAside(contents, path, storeName);
+    // A file that reads whole, the usual case, is parsed once; only one that does not is taken
+    // apart entry by entry.
+    Value whole = NSPropertyListSerialization::propertyListWithData(contents.bytes, options, nullptr, nullptr);
+    if (!whole.isNil()) {
+        bool dictionary = top == NSPropertyListSerialization::TopContainer::Dictionary;
+        if (dictionary ? whole.isDictionary() : whole.isArray()) {
+            contents.value = whole;
+            return contents;
+        }
+    } else {
+        contents.value = NSPropertyListSerialization::entriesWithData(
+            contents.bytes, options, top, levels, gaps, &contents.leftOut);
+    }
+    setAside(contents, path, storeName);
     return contents;
 }
 
