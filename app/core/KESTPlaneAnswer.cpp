@@ -149,28 +149,6 @@ std::string printableKey(std::string_view key)
     return text;
 }
 
-// The length of the well-formed UTF-8 sequence at `at`, or 0.
-size_t sequenceLength(std::string_view s, size_t at)
-{
-    auto c = static_cast<unsigned char>(s[at]);
-    if (c < 0x80)
-        return 1;
-    size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + length > s.size())
-        return 0;
-    uint32_t cp = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-    for (size_t k = 1; k < length; ++k) {
-        auto cc = static_cast<unsigned char>(s[at + k]);
-        if ((cc & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-    if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-        return 0;
-    return length;
-}
-
 // The code unit of the \uXXXX escape at `at` (the backslash), if there is one.
 std::optional<uint32_t> escapedUnit(std::string_view s, size_t at)
 {
@@ -294,7 +272,7 @@ std::optional<KESTPlaneAnswerMend> mendedAnswer(std::string_view text)
     for (size_t at = 0; at < text.size();) {
         char c = text[at];
         if (static_cast<unsigned char>(c) >= 0x80) {
-            size_t length = sequenceLength(text, at);
+            size_t length = JSONReader::utf8SequenceLength(text, at);
             if (length == 0) {
                 out += mended.mark;
                 stringMarked = stringMarked || inString;

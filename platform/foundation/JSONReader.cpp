@@ -354,6 +354,27 @@ bool JSONReader::isValidUTF8(std::string_view bytes)
     return simdjson::validate_utf8(bytes.data(), bytes.size());
 }
 
+size_t JSONReader::utf8SequenceLength(std::string_view s, size_t at)
+{
+    auto c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80)
+        return 1;
+    size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > s.size())
+        return 0;
+    uint32_t cp = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < length; ++k) {
+        auto cc = static_cast<unsigned char>(s[at + k]);
+        if ((cc & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+    if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return 0;
+    return length;
+}
+
 JSONReader::Element JSONReader::root() const
 {
     return JSONReaderAccess::make(JSONReaderAccess::document(*this).root);

@@ -155,6 +155,10 @@ public:
 
     // Whether `bytes` is well-formed UTF-8, checked many bytes at a time.
     static bool isValidUTF8(std::string_view bytes);
+    // The length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0 where none starts:
+    // a stray or missing continuation byte, an overlong form, a surrogate or a code point above
+    // U+10FFFF. For finding and mending the bytes a text is refused for.
+    static size_t utf8SequenceLength(std::string_view bytes, size_t at);
 
     JSONReader(JSONReader&&) noexcept;
     JSONReader& operator=(JSONReader&&) noexcept;

@@ -35,37 +35,9 @@ Value fail(Ref<NSError>* error, const std::string& debugDescription)
 // Offset of the first byte that does not start a well-formed UTF-8 sequence, if any.
 std::optional<size_t> firstInvalidUTF8(std::string_view s)
 {
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            cp = c & 0x07;
-        } else {
-            return i;
-        }
-        if (i + length > s.size())
-            return i;
-        for (size_t k = 1; k < length; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return i;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-        if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+    for (size_t i = 0; i < s.size();) {
+        size_t length = JSONReader::utf8SequenceLength(s, i);
+        if (length == 0)
             return i;
         i += length;
     }
