@@ -126,7 +126,7 @@ void NSCalendar::setTimeZone(Ref<NSTimeZone> zone)
 
 NSUInteger NSCalendar::firstWeekday() const
 {
-    return makeIcuCalendar()->calendar->getFirstDayOfWeek();
+    return reusedIcuCalendar().calendar->getFirstDayOfWeek();
 }
 
 void NSCalendar::setFirstWeekday(NSUInteger weekday)
@@ -138,7 +138,7 @@ void NSCalendar::setFirstWeekday(NSUInteger weekday)
 
 NSUInteger NSCalendar::minimumDaysInFirstWeek() const
 {
-    return makeIcuCalendar()->calendar->getMinimalDaysInFirstWeek();
+    return reusedIcuCalendar().calendar->getMinimalDaysInFirstWeek();
 }
 
 void NSCalendar::setMinimumDaysInFirstWeek(NSUInteger days)
@@ -208,8 +208,8 @@ Ref<NSDateComponents> NSCalendar::componentsFromDate(NSCalendarUnit units, const
 {
     if (!isUsable(date))
         return nullptr;
-    auto holder = makeIcuCalendar();
-    icu::Calendar& cal = *holder->calendar;
+    // It starts by setting the time, so the thread's reused calendar serves.
+    icu::Calendar& cal = *reusedIcuCalendar().calendar;
     auto instant = splitInstant(date->timeIntervalSince1970());
     UErrorCode status = U_ZERO_ERROR;
     cal.setTime(instant.milliseconds, status);
@@ -268,8 +268,8 @@ Ref<NSDateComponents> NSCalendar::componentsFromDateToDateOptions(
 {
     if (!isUsable(from) || !isUsable(to))
         return nullptr;
-    auto holder = makeIcuCalendar();
-    icu::Calendar& cal = *holder->calendar;
+    // It starts by setting the time, so the thread's reused calendar serves.
+    icu::Calendar& cal = *reusedIcuCalendar().calendar;
     auto start = splitInstant(from->timeIntervalSince1970());
     auto end = splitInstant(to->timeIntervalSince1970());
     UErrorCode status = U_ZERO_ERROR;
@@ -423,8 +423,8 @@ NSRange NSCalendar::rangeOfUnitInUnitForDate(
         field = UCAL_WEEK_OF_YEAR;
     if (!field)
         return notFound;
-    auto holder = makeIcuCalendar();
-    icu::Calendar& cal = *holder->calendar;
+    // It starts by setting the time, so the thread's reused calendar serves.
+    icu::Calendar& cal = *reusedIcuCalendar().calendar;
     UErrorCode status = U_ZERO_ERROR;
     cal.setTime(splitInstant(date->timeIntervalSince1970()).milliseconds, status);
     int32_t minimum = cal.getActualMinimum(*field, status);
@@ -438,8 +438,8 @@ Ref<NSDate> NSCalendar::startOfDayForDate(const Ref<NSDate>& date) const
 {
     if (!isUsable(date))
         return nullptr;
-    auto holder = makeIcuCalendar();
-    icu::Calendar& cal = *holder->calendar;
+    // It starts by setting the time, so the thread's reused calendar serves.
+    icu::Calendar& cal = *reusedIcuCalendar().calendar;
     UErrorCode status = U_ZERO_ERROR;
     cal.setTime(splitInstant(date->timeIntervalSince1970()).milliseconds, status);
     cal.set(UCAL_HOUR_OF_DAY, 0);
