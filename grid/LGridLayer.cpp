@@ -330,6 +330,17 @@ void LGridLayerContent::removeCell(const Ref<UIView>& cell)
     std::erase(m_selectableGridElements, cell);
 }
 
+void LGridLayerContent::takeCellsOutOfSight()
+{
+    for (const auto& view : subviews()) {
+        if (std::dynamic_pointer_cast<LGridCell>(view))
+            view->setCenter(CGPointMake(-FLT_MAX, -FLT_MAX));
+    }
+    std::erase_if(m_selectableGridElements, [this](const Ref<UIView>& element) {
+        return std::dynamic_pointer_cast<LGridCell>(element) && element->superview().get() == this;
+    });
+}
+
 void LGridLayerContent::prepareForReload()
 {
     // Section headers stay: the grid takes out those that leave the sight and leaves the

@@ -80,6 +80,8 @@ public:
     void addCell(const Ref<UIView>& cell);
     // Moves the cell out of every visible area; it stays a subview until it is used again.
     void removeCell(const Ref<UIView>& cell);
+    // removeCell for every cell among the subviews, with one pass over the selectable elements.
+    void takeCellsOutOfSight();
     void prepareForReload();
     void removeGridLinesAndSectionHeadersFromView();
     void didAddSubview(const Ref<UIView>& view) override;

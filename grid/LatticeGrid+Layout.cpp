@@ -127,13 +127,8 @@ void LatticeGrid::updateDatasourceCounts(bool)
     m_visibleColIndexes.clear();
     // Every cell leaves the view; loading the window puts back those it still holds, so that
     // no cell of a row or column that left the window (or the data) stays in sight.
-    for (const auto& layer : { m_liquidLayer, m_horizontallyFrozenLayer, m_verticallyFrozenLayer, m_staticLayer }) {
-        auto content = layer->content();
-        for (const auto& view : content->subviews()) {
-            if (auto cell = std::dynamic_pointer_cast<LGridCell>(view))
-                content->removeCell(cell);
-        }
-    }
+    for (const auto& layer : { m_liquidLayer, m_horizontallyFrozenLayer, m_verticallyFrozenLayer, m_staticLayer })
+        layer->content()->takeCellsOutOfSight();
     auto& manager = m_dataSourceDelegateManager;
     if (manager->totalNumberOfSectionsInGrid() <= 0 || manager->totalNumberOfColumnsInGrid() <= 0)
         return;

@@ -200,7 +200,8 @@ std::vector<Ref<LGridCell>> LatticeGrid::loadedCellsOfRow(LGridRow row)
     if (row.section < 0 || row.section >= m_dataSourceDelegateManager->totalNumberOfSectionsInGrid()
         || sectionAtIndexIsCollapsed(static_cast<uint32_t>(row.section)))
         return {};
-    auto section = m_dataSourceDelegateManager->sectionAtIndex(row.section);
+    // A section never made has no cells loaded; asking does not make it.
+    auto section = m_dataSourceDelegateManager->existingSectionAtIndex(row.section);
     auto* cells = section ? section->getRow(row) : nullptr;
     return cells ? *cells : std::vector<Ref<LGridCell>> {};
 }

@@ -100,7 +100,8 @@ public:
     }
     bool sectionIsCollapsed(int32_t section) const
     {
-        auto object = m_grid.m_dataSourceDelegateManager->sectionAtIndex(section);
+        // Asking does not make the section: one never made is not collapsed.
+        auto object = m_grid.m_dataSourceDelegateManager->existingSectionAtIndex(section);
         return object && object->isCollapsed();
     }
     // The next line shown after `line` (rows of collapsed sections are not shown).
