@@ -15,9 +15,14 @@
 
 namespace {
 
+double secondsOf(const Value& value)
+{
+    return value.isDate() ? value.dateValue() : value.doubleValue();
+}
+
 Ref<NSDate> dateOf(const Value& value)
 {
-    return NSDate::dateWithTimeIntervalSince1970(value.isDate() ? value.dateValue() : value.doubleValue());
+    return NSDate::dateWithTimeIntervalSince1970(secondsOf(value));
 }
 
 // Occurrences of the repeated periods one axis lays, shared among them: weekends over 4,800
@@ -60,7 +65,7 @@ void LChartDiscontinuousDateTimeAxis::addExcludedTimePeriod(const Ref<LChartTime
     m_singleSkips.push_back(period);
     std::stable_sort(m_singleSkips.begin(), m_singleSkips.end(),
         [](const auto& a, const auto& b) { return a->compare(*b) == NSOrderedAscending; });
-    periodsChanged();
+    singlePeriodsChanged();
 }
 
 void LChartDiscontinuousDateTimeAxis::addExcludedRepeatedTimePeriod(const Ref<LChartRepeatedTimePeriod>& period)
@@ -79,13 +84,20 @@ void LChartDiscontinuousDateTimeAxis::addExcludedRepeatedTimePeriod(const Ref<LC
 void LChartDiscontinuousDateTimeAxis::removeExcludedTimePeriod(const Ref<LChartTimePeriod>& period)
 {
     std::erase_if(m_singleSkips, [&](const auto& known) { return known->isEqual(period.get()); });
-    periodsChanged();
+    singlePeriodsChanged();
 }
 
 void LChartDiscontinuousDateTimeAxis::removeExcludedRepeatedTimePeriod(const Ref<LChartRepeatedTimePeriod>& period)
 {
     std::erase_if(m_repeatedSkips, [&](const auto& known) { return known->isEqual(period.get()); });
     periodsChanged();
+}
+
+void LChartDiscontinuousDateTimeAxis::singlePeriodsChanged()
+{
+    // The repeated periods' occurrences stay known; the list is laid again from them.
+    m_needSkipUpdate = true;
+    m_laid.reset();
 }
 
 void LChartDiscontinuousDateTimeAxis::periodsChanged()
@@ -307,14 +319,13 @@ bool LChartDiscontinuousDateTimeAxis::isSkippedData(const Value& value) const
 {
     if (value.isNil())
         return false;
-    Ref<NSDate> date = dateOf(value);
-    double seconds = date->timeIntervalSince1970();
+    double seconds = secondsOf(value);
     if (LChartAxis::isSkippedData(Value::date(seconds)))
         return true;
     // Over the data the known occurrences answer; elsewhere the period walks to the date.
     for (size_t i = 0; i < m_repeatedSkips.size(); ++i) {
         auto covered = knownToCover(i, seconds);
-        if (covered ? *covered : m_repeatedSkips[i]->skipsOver(date))
+        if (covered ? *covered : m_repeatedSkips[i]->skipsOver(NSDate::dateWithTimeIntervalSince1970(seconds)))
             return true;
     }
     return false;

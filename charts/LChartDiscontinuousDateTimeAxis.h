@@ -84,6 +84,7 @@ private:
     };
 
     void periodsChanged();
+    void singlePeriodsChanged();
     // The occurrences each repeated period may lay.
     double shareOfOccurrences() const;
     // The occurrences of each repeated period over the data's extent, computing those not yet

@@ -70,16 +70,10 @@ std::optional<double> LChartRepeatedTimePeriod::occurrenceStart(double index) co
 std::optional<std::pair<double, double>> LChartRepeatedTimePeriod::occurrence(double index) const
 {
     auto start = occurrenceStart(index);
-    if (!start)
-        return std::nullopt;
-    // Seconds, minutes and hours are durations in any calendar.
-    if (m_length->denomination() <= LChartDateFrequency::Hour)
-        return std::pair { *start, *start + m_length->toSeconds() };
-    auto end = m_cal->dateByAddingComponentsToDateOptions(
-        m_length->dateComponents(), NSDate::dateWithTimeIntervalSince1970(*start));
+    auto end = start ? m_length->multipleFrom(*m_cal, *start, 1) : std::nullopt;
     if (!end)
         return std::nullopt;
-    return std::pair { *start, end->timeIntervalSince1970() };
+    return std::pair { *start, *end };
 }
 
 bool LChartRepeatedTimePeriod::startsAt(double seconds) const
