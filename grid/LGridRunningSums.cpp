@@ -16,6 +16,17 @@ void LGridRunningSums::assign(const std::vector<float>& sizes)
     }
 }
 
+bool LGridRunningSums::rebuildUnless(bool upToDate, size_t count, const std::function<float(size_t)>& measure)
+{
+    if (upToDate && m_sizes.size() == count)
+        return false;
+    std::vector<float> sizes(count);
+    for (size_t i = 0; i < count; ++i)
+        sizes[i] = measure(i);
+    assign(sizes);
+    return true;
+}
+
 void LGridRunningSums::clear()
 {
     std::vector<float>().swap(m_sizes);

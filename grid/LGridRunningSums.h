@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A run of sizes along one direction with their running sums kept in a Fenwick tree, so that
@@ -14,6 +15,9 @@
 class LGridRunningSums {
 public:
     void assign(const std::vector<float>& sizes);
+    // Builds the run from `count` measured sizes (entry i measures `measure(i)`) unless it is
+    // up to date and `count` long already. True when it built.
+    bool rebuildUnless(bool upToDate, size_t count, const std::function<float(size_t)>& measure);
     void clear();
     size_t count() const { return m_sizes.size(); }
     float sizeAt(size_t index) const { return m_sizes[index]; }

@@ -103,8 +103,8 @@ LGridRunningSums& LatticeGrid::sectionHeights()
     auto& manager = m_dataSourceDelegateManager;
     auto sections = static_cast<size_t>(std::max(manager->totalNumberOfSectionsInGrid(), 0));
     double expanded = 0;
-    bool built = keepSizes(
-        m_sectionHeights, m_sectionHeightsValid, m_sectionHeightsGeneration == generation, sections, [&](size_t s) {
+    bool built = m_sectionHeights.rebuildUnless(
+        m_sectionHeightsValid && m_sectionHeightsGeneration == generation, sections, [&](size_t s) {
             auto index = static_cast<int32_t>(s);
             int32_t rows = manager->numberOfRowsInSection(index);
             float header = headerHeightOfSection(index);
@@ -123,24 +123,12 @@ LGridRunningSums& LatticeGrid::sectionHeights()
             return section && section->isCollapsed() ? header : full;
         });
     if (built) {
+        m_sectionHeightsValid = true;
         countSectionsVisited(sections);
         m_expandedSectionsHeight = expanded;
         m_sectionHeightsGeneration = generation;
     }
     return m_sectionHeights;
-}
-
-bool LatticeGrid::keepSizes(LGridRunningSums& sums, bool& valid, bool inputsUnchanged, size_t count,
-    const std::function<float(size_t)>& measure)
-{
-    if (valid && inputsUnchanged && sums.count() == count)
-        return false;
-    std::vector<float> sizes(count);
-    for (size_t i = 0; i < count; ++i)
-        sizes[i] = measure(i);
-    sums.assign(sizes);
-    valid = true;
-    return true;
 }
 
 void LatticeGrid::sectionHeightChangedBy(int32_t section, double delta)
@@ -233,9 +221,11 @@ LGridRunningSums& LatticeGrid::columnWidths()
     ColumnWidthInputs now { m_defaultColumnStyle ? m_defaultColumnStyle->size() : std::nullopt,
         m_defaultColumnStyle ? m_defaultColumnStyle->minimumSize() : std::nullopt, m_defaultGridLineStyle.get(),
         m_defaultGridLineStyle ? m_defaultGridLineStyle->width() : 0 };
-    if (keepSizes(m_columnWidths, m_columnWidthsValid, now == m_columnWidthInputs, columns,
-            [&](size_t c) { return colStyleSizeForColIndex(static_cast<int32_t>(c)); }))
+    if (m_columnWidths.rebuildUnless(m_columnWidthsValid && now == m_columnWidthInputs, columns,
+            [&](size_t c) { return colStyleSizeForColIndex(static_cast<int32_t>(c)); })) {
+        m_columnWidthsValid = true;
         m_columnWidthInputs = now;
+    }
     return m_columnWidths;
 }
 

@@ -644,10 +644,6 @@ private:
     uint64_t m_rowHeightsGeneration { 1 };
     LGridRunningSums& sectionHeights();
     LGridRunningSums& columnWidths();
-    // The one routine behind both: builds `sums` from `count` measured sizes unless they are
-    // valid, measured for inputs that have not changed, and `count` long. True when it built.
-    static bool keepSizes(LGridRunningSums& sums, bool& valid, bool inputsUnchanged, size_t count,
-        const std::function<float(size_t)>& measure);
     // The sections whose headers the panes show, ascending.
     std::vector<int32_t> m_sectionsWithHeadersShown;
     LGridRunningSums m_sectionHeights;
