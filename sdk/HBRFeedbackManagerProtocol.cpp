@@ -117,9 +117,7 @@ void HBRFeedbackManager::numberUnsequencedMessages()
             unnumbered.push_back(message);
     }
     // Without a number, the date is the best guess of the order written.
-    auto date = [](const Ref<HBRFeedbackMessage>& message) {
-        return message->date.value_or(NSDate::distantPast()->timeIntervalSince1970());
-    };
+    auto date = [](const Ref<HBRFeedbackMessage>& message) { return sortingDateOf(*message); };
     std::stable_sort(
         unnumbered.begin(), unnumbered.end(), [&](const auto& a, const auto& b) { return date(a) < date(b); });
     for (const auto& message : unnumbered)

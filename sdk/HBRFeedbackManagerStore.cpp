@@ -48,14 +48,13 @@ void HBRFeedbackManager::loadMessages()
     };
     // Every store this kit writes holds the list of messages, and only keys it knows: a key
     // changed by damage would be dropped by the next save.
-    static constexpr std::string_view kKnownKeys[] = { "HarborFeedbackUserDataAsked", "HarborFeedbackAppID",
-        "HarborFeedbackDateOfLastCheck", "HarborFeedbackLastMessageID", "HarborFeedbackMessages", kTokenKey, kUserIDKey,
-        kNameKey, kEmailKey, kInFlightKey };
+    static constexpr std::string_view kKnownKeys[] = { kUserDataAskedKey, kAppIDKey, kLastCheckKey, kLastMessageIDKey,
+        kMessagesKey, kTokenKey, kUserIDKey, kNameKey, kEmailKey, kInFlightKey };
     for (const auto& [key, value] : contents.value["$top"].entries())
         if (!key.isString()
             || std::find(std::begin(kKnownKeys), std::end(kKnownKeys), key.string()) == std::end(kKnownKeys))
             lostSome = true;
-    if (!archive->containsValueForKey("HarborFeedbackMessages"))
+    if (!archive->containsValueForKey(kMessagesKey))
         lostSome = true;
     auto moveToKeychain = [&](const char* key, std::optional<std::string>& field) {
         if (archive->containsValueForKey(key)) {
@@ -71,7 +70,7 @@ void HBRFeedbackManager::loadMessages()
         moveToKeychain(kNameKey, m_userName);
     if (!suppliedEmail)
         moveToKeychain(kEmailKey, m_userEmail);
-    if (archive->containsValueForKey("HarborFeedbackUserDataAsked"))
+    if (archive->containsValueForKey(kUserDataAskedKey))
         m_didAskUserData = true;
     if (archive->containsValueForKey(kTokenKey)) {
         Value old = decode(kTokenKey);
@@ -85,21 +84,21 @@ void HBRFeedbackManager::loadMessages()
     // elsewhere or nowhere; without it the next message opens a new thread.
     if (m_token && !HBRIsPlainToken(*m_token))
         m_token.reset();
-    Value appID = decode("HarborFeedbackAppID");
+    Value appID = decode(kAppIDKey);
     if (appID.isString() && appID.string() != appIdentifier())
         m_token.reset();
-    Value lastCheck = decode("HarborFeedbackDateOfLastCheck");
+    Value lastCheck = decode(kLastCheckKey);
     if (lastCheck.isDate())
         m_lastCheck = lastCheck.dateValue();
-    Value lastID = decode("HarborFeedbackLastMessageID");
+    Value lastID = decode(kLastMessageIDKey);
     if (lastID.isNumber())
         m_lastMessageID = lastID.longLongValue();
     Value inFlight = decode(kInFlightKey);
     if (inFlight.isString())
         m_inFlightToken = inFlight.string();
-    if (archive->containsValueForKey("HarborFeedbackMessages")) {
+    if (archive->containsValueForKey(kMessagesKey)) {
         size_t leftOut = 0;
-        auto messages = archive->decodeArrayElementsForKey("HarborFeedbackMessages", &leftOut);
+        auto messages = archive->decodeArrayElementsForKey(kMessagesKey, &leftOut);
         lostSome = lostSome || leftOut > 0;
         m_feedbackList.clear();
         for (const auto& element : messages) {
@@ -154,11 +153,11 @@ void HBRFeedbackManager::writeStore()
         return;
     auto archiver = NSKeyedArchiver::init();
     if (m_didAskUserData)
-        archiver->encodeObjectForKey(true, "HarborFeedbackUserDataAsked");
+        archiver->encodeObjectForKey(true, kUserDataAskedKey);
     if (m_token)
         addStringValueToKeychainForKey(m_token, std::string(kTokenKey));
     if (!appIdentifier().empty())
-        archiver->encodeObjectForKey(appIdentifier(), "HarborFeedbackAppID");
+        archiver->encodeObjectForKey(appIdentifier(), kAppIDKey);
     if (m_userID)
         addStringValueToKeychainForKey(m_userID, std::string(kUserIDKey));
     if (m_userName)
@@ -166,9 +165,9 @@ void HBRFeedbackManager::writeStore()
     if (m_userEmail)
         addStringValueToKeychainForKey(m_userEmail, std::string(kEmailKey));
     if (m_lastCheck)
-        archiver->encodeObjectForKey(Value::date(*m_lastCheck), "HarborFeedbackDateOfLastCheck");
+        archiver->encodeObjectForKey(Value::date(*m_lastCheck), kLastCheckKey);
     if (m_lastMessageID)
-        archiver->encodeObjectForKey(Value(int64_t(*m_lastMessageID)), "HarborFeedbackLastMessageID");
+        archiver->encodeObjectForKey(Value(int64_t(*m_lastMessageID)), kLastMessageIDKey);
     // The message last sent is remembered until it is confirmed, refused or given up.
     if (m_inFlightToken && std::none_of(m_feedbackList.begin(), m_feedbackList.end(), [&](const auto& message) {
             return message->token == m_inFlightToken
@@ -181,7 +180,7 @@ void HBRFeedbackManager::writeStore()
     Value messages = Value::mutableArray();
     for (const auto& message : m_feedbackList)
         messages.addObject(Value::object(message));
-    archiver->encodeObjectForKey(messages, "HarborFeedbackMessages");
+    archiver->encodeObjectForKey(messages, kMessagesKey);
     Value data = archiver->encodedData();
     if (data.isData())
         NSFileManager::defaultManager()->createFileAtPath(m_settingsFile, data, Value());
@@ -191,9 +190,7 @@ void HBRFeedbackManager::sortFeedbackList()
 {
     // Unsent messages first, orphaned ones last, the newest first within each group. A message
     // without a date sorts as the distant past.
-    auto date = [](const Ref<HBRFeedbackMessage>& message) {
-        return message->date.value_or(NSDate::distantPast()->timeIntervalSince1970());
-    };
+    auto date = [](const Ref<HBRFeedbackMessage>& message) { return sortingDateOf(*message); };
     auto group = [](int32_t status) { return status < 2 ? 0 : (status == HBRFeedbackMessageStatusOrphaned ? 2 : 1); };
     std::stable_sort(m_feedbackList.begin(), m_feedbackList.end(), [&](const auto& a, const auto& b) {
         int ga = group(a->status), gb = group(b->status);
