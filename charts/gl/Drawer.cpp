@@ -121,12 +121,19 @@ std::vector<RenderData>::iterator Drawer::findPiece(std::vector<RenderData>& pie
 
 void Drawer::erasePiece(std::vector<RenderData>& pieces, std::vector<RenderData>::iterator piece)
 {
+    auto erased = static_cast<size_t>(piece - pieces.begin());
     pieces.erase(piece);
-    // The pieces after it moved down one place.
+    // Its place goes, and the pieces after it move down one place.
     auto& places = m_piecePlaces[&pieces];
-    places.clear();
-    for (size_t i = 0; i < pieces.size(); ++i)
-        places.emplace(pieceKey(pieces[i]), i);
+    for (auto place = places.begin(); place != places.end();) {
+        if (place->second == erased) {
+            place = places.erase(place);
+            continue;
+        }
+        if (place->second > erased)
+            --place->second;
+        ++place;
+    }
 }
 
 std::set<GLuint> Drawer::texturesInUse() const
