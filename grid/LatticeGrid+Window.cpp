@@ -148,19 +148,22 @@ std::optional<LGridRow> LatticeGrid::lineToAdd(WindowAxis axis, WindowEdge edge)
     return line;
 }
 
-bool LatticeGrid::lineNeedsAdded(WindowAxis axis, WindowEdge edge)
+std::optional<LGridRow> LatticeGrid::lineToAddInSight(WindowAxis axis, WindowEdge edge)
 {
     LatticeGridWindowAxis window(*this, axis);
-    if (window.acrossIsEmpty() || allSectionsAreCollapsed() || !lineToAdd(axis, edge))
-        return false;
+    if (window.acrossIsEmpty() || allSectionsAreCollapsed())
+        return std::nullopt;
+    auto toAdd = lineToAdd(axis, edge);
+    if (!toAdd)
+        return std::nullopt;
     LGridRow line = edge == WindowEdge::Near ? window.at(window.firstScrolledPosition()) : window.at(window.size() - 1);
     auto cell = window.cell(line, window.acrossReference());
     if (!cell)
-        return false;
+        return std::nullopt;
     CGRect frame = cell->frame();
-    if (edge == WindowEdge::Near)
-        return window.start(frame) + window.extent(frame) - window.offset() >= 0;
-    return window.start(frame) - window.offset() <= window.view();
+    bool inSight = edge == WindowEdge::Near ? window.start(frame) + window.extent(frame) - window.offset() >= 0
+                                            : window.start(frame) - window.offset() <= window.view();
+    return inSight ? toAdd : std::nullopt;
 }
 
 bool LatticeGrid::topRowNeedsRemovedFromVisibleGrid()
@@ -215,27 +218,32 @@ bool LatticeGrid::removeLine(WindowAxis axis, WindowEdge edge)
 
 bool LatticeGrid::addLine(WindowAxis axis, WindowEdge edge)
 {
-    LatticeGridWindowAxis window(*this, axis);
     auto line = lineToAdd(axis, edge);
     if (!line)
         return false;
+    addLineAt(axis, edge, *line);
+    return true;
+}
+
+void LatticeGrid::addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line)
+{
+    LatticeGridWindowAxis window(*this, axis);
     size_t first = window.firstScrolledPosition();
     // The new line goes against its loaded neighbour in each line across, so that it stays in
     // step with what is on screen even while the neighbour is being dragged.
     LGridRow neighbour = edge == WindowEdge::Near ? window.at(first) : window.at(window.size() - 1);
-    double step = edge == WindowEdge::Near ? -window.distance(*line, neighbour) : window.distance(neighbour, *line);
+    double step = edge == WindowEdge::Near ? -window.distance(line, neighbour) : window.distance(neighbour, line);
     for (LGridRow across : window.across()) {
         auto next = window.cell(neighbour, across);
-        auto cell = window.cell(*line, across);
+        auto cell = window.cell(line, across);
         if (!next || !cell)
             continue;
         CGRect frame = next->frame();
         CGPoint origin = next->beingDragged() ? originOfCell(next) : frame.origin;
         CGFloat acrossStart = axis == WindowAxis::Rows ? frame.origin.x : frame.origin.y;
-        window.place(cell, *line, across, (axis == WindowAxis::Rows ? origin.y : origin.x) + step, acrossStart);
+        window.place(cell, line, across, (axis == WindowAxis::Rows ? origin.y : origin.x) + step, acrossStart);
     }
-    window.insert(edge == WindowEdge::Near ? first : window.size(), *line);
-    return true;
+    window.insert(edge == WindowEdge::Near ? first : window.size(), line);
 }
 
 void LatticeGrid::slideWindow(WindowAxis axis, WindowEdge leaving)
@@ -251,9 +259,11 @@ void LatticeGrid::slideWindow(WindowAxis axis, WindowEdge leaving)
         }
     };
     removeLeaving();
-    for (int64_t added = 0; added < window.count() && lineNeedsAdded(axis, entering); ++added) {
-        if (!addLine(axis, entering))
+    for (int64_t added = 0; added < window.count(); ++added) {
+        auto line = lineToAddInSight(axis, entering);
+        if (!line)
             break;
+        addLineAt(axis, entering, *line);
     }
     // The last line after the frozen ones stays while the window has no other; once lines came
     // in at the other edge, it goes too if it left the view.

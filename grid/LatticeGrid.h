@@ -145,13 +145,17 @@ public:
     // after the frozen lines.
     bool lineNeedsRemoved(WindowAxis axis, WindowEdge edge);
     // The line at the edge is in sight and the grid has a shown line beyond it.
-    bool lineNeedsAdded(WindowAxis axis, WindowEdge edge);
+    bool lineNeedsAdded(WindowAxis axis, WindowEdge edge) { return lineToAddInSight(axis, edge).has_value(); }
+    // That line beyond, when the line at the edge is in sight.
+    std::optional<LGridRow> lineToAddInSight(WindowAxis axis, WindowEdge edge);
     // The shown line beyond the edge that is neither frozen nor in the window already; a column
     // comes back in a row record's index (section 0).
     std::optional<LGridRow> lineToAdd(WindowAxis axis, WindowEdge edge);
     // Take out or put in one line at the edge; false when there is none to take or put.
     bool removeLine(WindowAxis axis, WindowEdge edge);
     bool addLine(WindowAxis axis, WindowEdge edge);
+    // Puts in the line lineToAdd found at the edge.
+    void addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line);
     // Drops the lines that left the view at `leaving` and loads those that entered it at the
     // other edge. Every turn of its loops takes out or puts in one line, so it ends.
     void slideWindow(WindowAxis axis, WindowEdge leaving);
