@@ -297,17 +297,18 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
     using D = LChartDateFrequency;
     struct Frequency {
         const char* name;
-        std::function<Ref<D>()> make; // unset: chosen by the axis
+        std::function<Ref<D>()> make; // unset: chosen by the axis, with the minor it pairs
+        std::function<Ref<D>()> minor; // unset with a major set: no minor ticks
     };
     const Frequency frequencies[] = {
-        { "automatic", nullptr },
-        { "1 second", [] { return D::initWithSecond(1); } },
-        { "15 minutes", [] { return D::initWithMinute(15); } },
-        { "6 hours", [] { return D::initWithHour(6); } },
-        { "1 day", [] { return D::initWithDay(1); } },
-        { "1 week", [] { return D::initWithWeek(1); } },
-        { "1 month", [] { return D::initWithMonth(1); } },
-        { "2 years", [] { return D::initWithYear(2); } },
+        { "automatic", nullptr, nullptr },
+        { "1 second", [] { return D::initWithSecond(1); }, nullptr },
+        { "15 minutes, minor 5", [] { return D::initWithMinute(15); }, [] { return D::initWithMinute(5); } },
+        { "6 hours, minor 1", [] { return D::initWithHour(6); }, [] { return D::initWithHour(1); } },
+        { "1 day, minor 6 hours", [] { return D::initWithDay(1); }, [] { return D::initWithHour(6); } },
+        { "1 week, minor 1 day", [] { return D::initWithWeek(1); }, [] { return D::initWithDay(1); } },
+        { "1 month, minor 1 week", [] { return D::initWithMonth(1); }, [] { return D::initWithWeek(1); } },
+        { "2 years, minor 3 months", [] { return D::initWithYear(2); }, [] { return D::initWithMonth(3); } },
     };
     const std::pair<double, double> ranges[]
         = { { kMarch2026, kMarch2026 + kDay }, { kYear2000, kYear2000 + 30 * 365.25 * kDay } };
@@ -354,6 +355,8 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
                     double hi = axis->transformValueToExternal(axis->axisRangeInternal()->maximum()).doubleValue();
                     if (frequency.make)
                         axis->setMajorTickFrequency(Value(frequency.make()));
+                    if (frequency.minor)
+                        axis->setMinorTickFrequency(Value(frequency.minor()));
                     {
                         HangGuard guard(std::chrono::seconds(20), "a date-axis drawing pass, " + name);
                         axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(
@@ -363,36 +366,24 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
                     EXPECT_LE(axis->tickMarks().size(), 2000u);
                     auto major = axis->internalMajorFrequency();
                     ASSERT_TRUE(major);
+                    auto minor = axis->internalMinorFrequency();
+                    EXPECT_EQ(static_cast<bool>(minor), !frequency.make || frequency.minor);
                     std::vector<double> majors;
-                    for (const auto& tick : axis->tickMarks()) {
-                        if (tick->isMajor())
-                            majors.push_back(axis->transformValueToExternal(Value(tick->value())).doubleValue());
-                    }
+                    std::vector<double> minors;
+                    for (const auto& tick : axis->tickMarks())
+                        (tick->isMajor() ? majors : minors)
+                            .push_back(axis->transformValueToExternal(Value(tick->value())).doubleValue());
                     axis->setChart(nullptr);
                     ASSERT_FALSE(majors.empty());
+                    // Thirty years hold minors of any frequency here; a day may hold none.
+                    if (minor && to - from > kDay) {
+                        EXPECT_FALSE(minors.empty());
+                    }
 
-                    // A step of the frequency at its longest (months of 31 days, years of 366).
-                    double step = major->denomination() == D::Month ? major->month() * 31 * kDay
-                        : major->denomination() == D::Year          ? major->year() * 366 * kDay
-                                                                    : major->toSeconds();
                     auto start = utc->componentsFromDate(units, NSDate::dateWithTimeIntervalSince1970(anchor.seconds));
                     // Years before the common era count down from 1 (1 BC is the year 0).
                     auto year = [](const NSDateComponents& c) {
                         return c.era() == 0 ? 1 - int64_t(c.year()) : int64_t(c.year());
-                    };
-                    // Whether the seconds are one of the anchor's calendar multiples of the major.
-                    auto isMultiple = [&](double seconds) {
-                        if (major->denomination() <= D::Week)
-                            return std::fmod(seconds - anchor.seconds, major->toSeconds()) == 0;
-                        auto tick = utc->componentsFromDate(units, NSDate::dateWithTimeIntervalSince1970(seconds));
-                        int64_t months = (year(*tick) - year(*start)) * 12 + tick->month() - start->month();
-                        // The anchor's day, or the month's last day where the month is shorter.
-                        NSRange days = utc->rangeOfUnitInUnitForDate(
-                            NSCalendarUnitDay, NSCalendarUnitMonth, NSDate::dateWithTimeIntervalSince1970(seconds));
-                        return months % (major->denomination() == D::Month ? major->month() : 12 * major->year()) == 0
-                            && tick->day() == std::min<NSInteger>(start->day(), static_cast<NSInteger>(days.length))
-                            && tick->hour() * 3600 + tick->minute() * 60 + tick->second()
-                            == start->hour() * 3600 + start->minute() * 60 + start->second();
                     };
                     // Where skipped time ends: a multiple inside a skip is drawn at its edge.
                     auto endsASkip = [&](double seconds) {
@@ -400,28 +391,61 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
                         return std::any_of(
                             skips.begin(), skips.end(), [&](const auto& skip) { return skip->end() == seconds; });
                     };
-                    // Every major: in order, a multiple of the anchor (or the edge of skipped
-                    // time it fell in), never inside a skip, and no gap wider than a step plus
-                    // the time skipped in it; together they cover the range.
-                    EXPECT_GE(majors.front(), lo) << std::fixed << majors.front();
-                    EXPECT_LT(majors.front() - step - axis->skipList()->sumOfSkipsBetweenAnd(lo, majors.front()), lo)
-                        << std::fixed << majors.front();
-                    for (size_t i = 0; i < majors.size(); ++i) {
-                        double t = majors[i];
-                        EXPECT_FALSE(axis->skipList()->skipContaining(t)) << std::fixed << t;
-                        if (anchor.withinTheCalendar) {
-                            EXPECT_TRUE(isMultiple(t) || endsASkip(t)) << std::fixed << t << " (tick " << i << ")";
+                    // Each kind of tick on its own: in order, a multiple of the anchor at its
+                    // frequency (or the edge of skipped time it fell in), never inside a skip,
+                    // and no gap wider than a step plus the time skipped in it; the first lies
+                    // within a step of the range's start. Majors run on past the range's end
+                    // and minors stop at it, each within a step, unless the pass stopped at its
+                    // tick limit.
+                    auto checkTicks = [&](const char* kind, const std::vector<double>& ticks, const D& f) {
+                        SCOPED_TRACE(kind);
+                        // A step of the frequency at its longest (months of 31 days, years of 366).
+                        double step = f.denomination() == D::Month ? f.month() * 31 * kDay
+                            : f.denomination() == D::Year          ? f.year() * 366 * kDay
+                                                                   : f.toSeconds();
+                        // Whether the seconds are one of the anchor's calendar multiples of f.
+                        auto isMultiple = [&](double seconds) {
+                            if (f.denomination() <= D::Week)
+                                return std::fmod(seconds - anchor.seconds, f.toSeconds()) == 0;
+                            auto tick = utc->componentsFromDate(units, NSDate::dateWithTimeIntervalSince1970(seconds));
+                            int64_t months = (year(*tick) - year(*start)) * 12 + tick->month() - start->month();
+                            // The anchor's day, or the month's last day where the month is shorter.
+                            NSRange days = utc->rangeOfUnitInUnitForDate(
+                                NSCalendarUnitDay, NSCalendarUnitMonth, NSDate::dateWithTimeIntervalSince1970(seconds));
+                            return months % (f.denomination() == D::Month ? f.month() : 12 * f.year()) == 0
+                                && tick->day() == std::min<NSInteger>(start->day(), static_cast<NSInteger>(days.length))
+                                && tick->hour() * 3600 + tick->minute() * 60 + tick->second()
+                                == start->hour() * 3600 + start->minute() * 60 + start->second();
+                        };
+                        auto skipped
+                            = [&](double from, double to) { return axis->skipList()->sumOfSkipsBetweenAnd(from, to); };
+                        EXPECT_GE(ticks.front(), lo) << std::fixed << ticks.front();
+                        EXPECT_LT(ticks.front() - step - skipped(lo, ticks.front()), lo) << std::fixed << ticks.front();
+                        for (size_t i = 0; i < ticks.size(); ++i) {
+                            double t = ticks[i];
+                            EXPECT_FALSE(axis->skipList()->skipContaining(t)) << std::fixed << t;
+                            if (anchor.withinTheCalendar) {
+                                EXPECT_TRUE(isMultiple(t) || endsASkip(t)) << std::fixed << t << " (tick " << i << ")";
+                            }
+                            if (i == 0)
+                                continue;
+                            EXPECT_GT(t, ticks[i - 1]) << i;
+                            EXPECT_LE(t - ticks[i - 1], step + skipped(ticks[i - 1], t))
+                                << std::fixed << t << " (tick " << i << ")";
                         }
-                        if (i == 0)
-                            continue;
-                        EXPECT_GT(t, majors[i - 1]) << i;
-                        double skipped = axis->skipList()->sumOfSkipsBetweenAnd(majors[i - 1], t);
-                        EXPECT_LE(t - majors[i - 1], step + skipped) << std::fixed << t << " (tick " << i << ")";
-                    }
-                    // A pass stops at its tick limit before the end of a long range.
-                    if (majors.size() < 1000) {
-                        EXPECT_GE(majors.back(), hi);
-                    }
+                        if (ticks.size() >= 1000)
+                            return;
+                        if (&ticks == &majors) {
+                            EXPECT_GE(ticks.back(), hi);
+                        } else {
+                            EXPECT_LE(ticks.back(), hi) << std::fixed << ticks.back();
+                            EXPECT_GT(ticks.back() + step + skipped(ticks.back(), hi), hi)
+                                << std::fixed << ticks.back();
+                        }
+                    };
+                    checkTicks("majors", majors, *major);
+                    if (minor && !minors.empty())
+                        checkTicks("minors", minors, *minor);
                 }
             }
         }
