@@ -77,6 +77,15 @@ public:
         return raw;
     }
 
+    // Two numbers read in order: the operands of one call are read in no set order, which
+    // would make an input mean one thing to one compiler and another to the next.
+    std::pair<double, double> twoNumbers()
+    {
+        double first = number();
+        double second = number();
+        return { first, second };
+    }
+
 private:
     const uint8_t* m_data;
     size_t m_size;
@@ -225,8 +234,10 @@ int32_t dateCount(Input& in)
         return std::numeric_limits<int32_t>::min() + static_cast<int32_t>(in.below(2));
     case 2:
         return static_cast<int32_t>(1u << (in.below(15) + 16));
-    default:
-        return static_cast<int32_t>(in.below(40)) - static_cast<int32_t>(in.below(3));
+    default: {
+        auto count = static_cast<int32_t>(in.below(40));
+        return count - static_cast<int32_t>(in.below(3));
+    }
     }
 }
 
@@ -311,9 +322,11 @@ void configureAxis(Input& in, LChartAxis& axis, int32_t type)
         calendar->setTimeZone(NSTimeZone::timeZoneWithName(timeZoneName(in)));
         static_cast<LChartDateTimeAxis&>(axis).setCal(calendar);
     }
-    if (settings & 1)
-        axis.setDefaultRange(
-            LChartRange::initWithMinimumAndMaximum(valueFor(type, in.number()), valueFor(type, in.number())));
+    if (settings & 1) {
+        double min = in.number();
+        double max = in.number();
+        axis.setDefaultRange(LChartRange::initWithMinimumAndMaximum(valueFor(type, min), valueFor(type, max)));
+    }
     if (settings & 2)
         axis.setRangePaddingLow(Value(in.number()));
     if (settings & 4)
@@ -396,21 +409,33 @@ void step(Input& in, LatticeChart& chart, FuzzSource& source)
         break;
     case 1: {
         double at = in.number();
-        axis->setZoomFromPositionWithAnimation(in.number(), &at, in.flag());
+        double zoom = in.number();
+        bool animated = in.flag();
+        axis->setZoomFromPositionWithAnimation(zoom, &at, animated);
         break;
     }
     case 2:
         axis->panByValue(in.number());
         break;
-    case 3:
-        axis->zoomToPointWithRange(in.number(), in.number());
+    case 3: {
+        double point = in.number();
+        double range = in.number();
+        axis->zoomToPointWithRange(point, range);
         break;
-    case 4:
-        axis->setRangeWithMinimumAndMaximum(valueFor(type, in.number()), valueFor(type, in.number()));
+    }
+    case 4: {
+        double min = in.number();
+        double max = in.number();
+        axis->setRangeWithMinimumAndMaximum(valueFor(type, min), valueFor(type, max));
         break;
-    case 5:
-        axis->setRangeInternalWithMinimumAndMaximumWithAnimation(Value(in.number()), Value(in.number()), in.flag());
+    }
+    case 5: {
+        double min = in.number();
+        double max = in.number();
+        bool animated = in.flag();
+        axis->setRangeInternalWithMinimumAndMaximumWithAnimation(Value(min), Value(max), animated);
         break;
+    }
     case 6:
         setFrequency(in, *axis, type, true);
         break;
@@ -432,13 +457,18 @@ void step(Input& in, LatticeChart& chart, FuzzSource& source)
     case 12:
         axis->panWithMomentumStartingAt(in.number());
         break;
-    case 13:
-        axis->zoomWithMomentumFromPosition(in.number(), in.number());
+    case 13: {
+        double factor = in.number();
+        double position = in.number();
+        axis->zoomWithMomentumFromPosition(factor, position);
         break;
-    case 14:
-        axis->setDefaultRange(
-            LChartRange::initWithMinimumAndMaximum(valueFor(type, in.number()), valueFor(type, in.number())));
+    }
+    case 14: {
+        double min = in.number();
+        double max = in.number();
+        axis->setDefaultRange(LChartRange::initWithMinimumAndMaximum(valueFor(type, min), valueFor(type, max)));
         break;
+    }
     case 15:
         (in.flag() ? axis->setRangePaddingLow(Value(in.number())) : axis->setRangePaddingHigh(Value(in.number())));
         break;
@@ -456,9 +486,12 @@ void step(Input& in, LatticeChart& chart, FuzzSource& source)
         else
             axis->setMajorTickFrequency(Value());
         break;
-    case 18:
-        chart.zoomToPointWithRange({ in.number(), in.number() }, { in.number(), in.number() });
+    case 18: {
+        auto [x, y] = in.twoNumbers();
+        auto [width, height] = in.twoNumbers();
+        chart.zoomToPointWithRange({ x, y }, { width, height });
         break;
+    }
     case 19:
     case 20: {
         // Points added at the end of a series, then announced.
@@ -467,7 +500,7 @@ void step(Input& in, LatticeChart& chart, FuzzSource& source)
         size_t series = in.below(static_cast<uint32_t>(source.data.size()));
         uint32_t count = in.below(4) + 1;
         for (uint32_t i = 0; i < count; ++i)
-            source.data[series].emplace_back(in.number(), in.number());
+            source.data[series].push_back(in.twoNumbers());
         chart.appendNumberOfDataPointsToEndOfSeriesAtIndex(static_cast<int32_t>(count), static_cast<int32_t>(series));
         break;
     }
@@ -483,7 +516,7 @@ void step(Input& in, LatticeChart& chart, FuzzSource& source)
     }
     case 22:
         if (!source.data.empty())
-            source.data[in.below(static_cast<uint32_t>(source.data.size()))].emplace_back(in.number(), in.number());
+            source.data[in.below(static_cast<uint32_t>(source.data.size()))].push_back(in.twoNumbers());
         chart.reloadData();
         break;
     default:
@@ -519,7 +552,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (auto& points : source.data) {
         uint32_t count = in.below(12);
         for (uint32_t i = 0; i < count; ++i)
-            points.emplace_back(in.number(), in.number());
+            points.push_back(in.twoNumbers());
     }
 
     w.chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(
