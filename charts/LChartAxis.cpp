@@ -151,10 +151,16 @@ void LChartAxis::setWidth(const Value& width)
 
 float LChartAxis::spaceRequiredToDrawWithTitle(bool withTitle)
 {
-    float sum = m_style ? m_style->lineWidth().floatValue() : 0.0f;
+    // A width, gap or length of the style that is not finite takes no room: it would leave the
+    // plot area no finite size, and every layout pass would find it changed and lay out again.
+    auto extent = [](const Value& value) {
+        float f = value.floatValue();
+        return std::isfinite(f) ? f : 0.0f;
+    };
+    float sum = m_style ? extent(m_style->lineWidth()) : 0.0f;
     float ticks = 0;
-    auto tickExtent = [](const Ref<LChartTickStyle>& tick) {
-        return tick && tick->showTicks() ? tick->tickGap().floatValue() + tick->lineLength().floatValue() : 0.0f;
+    auto tickExtent = [&extent](const Ref<LChartTickStyle>& tick) {
+        return tick && tick->showTicks() ? extent(tick->tickGap()) + extent(tick->lineLength()) : 0.0f;
     };
     if (m_style) {
         ticks = std::max({ tickExtent(m_style->majorTickStyle()), tickExtent(m_style->minorTickStyle()), 0.0f });

@@ -68,7 +68,8 @@ public:
     bool userSetWidth() const { return m_userSetWidth; }
     bool axisWidthIsSufficient() const { return m_axisWidthIsSufficient; }
     // Line width + the longer of the shown ticks with their gaps + the largest label across the
-    // axis. With a user-set width it answers that width and records whether the sum fits.
+    // axis (a style width, gap or length that is not finite counts as 0). With a user-set width
+    // it answers that width and records whether the sum fits.
     virtual float spaceRequiredToDrawWithTitle(bool withTitle);
     float largestLabelWidth() const { return m_largestLabelWidth; }
     float largestLabelHeight() const { return m_largestLabelHeight; }

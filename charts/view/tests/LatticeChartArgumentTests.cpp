@@ -456,6 +456,24 @@ std::vector<Call> calls()
         { "setAxisPositionValue(NaN)", Outcome::Lives, kAllAxes,
             [](auto&, auto& a, int32_t) { a.setAxisPositionValue(Value(kNaN)); },
             [](auto&, auto& a, int32_t) { a.setAxisPositionValue(Value()); } },
+        { "the axis line width NaN", Outcome::Lives, kAllAxes,
+            [](auto&, auto& a, int32_t) { a.style()->setLineWidth(Value(kNaN)); },
+            [](LatticeChart& c, auto&, int32_t) { c.applyTheme(); } },
+        { "the axis line width +inf", Outcome::Lives, kAllAxes,
+            [](auto&, auto& a, int32_t) { a.style()->setLineWidth(Value(kInf)); },
+            [](LatticeChart& c, auto&, int32_t) { c.applyTheme(); } },
+        { "the major tick gap and length +inf", Outcome::Lives, kAllAxes,
+            [](auto&, auto& a, int32_t) {
+                a.style()->majorTickStyle()->setTickGap(Value(kInf));
+                a.style()->majorTickStyle()->setLineLength(Value(kInf));
+            },
+            [](LatticeChart& c, auto&, int32_t) { c.applyTheme(); } },
+        { "the major tick gap and length NaN", Outcome::Lives, kAllAxes,
+            [](auto&, auto& a, int32_t) {
+                a.style()->majorTickStyle()->setTickGap(Value(kNaN));
+                a.style()->majorTickStyle()->setLineLength(Value(kNaN));
+            },
+            [](LatticeChart& c, auto&, int32_t) { c.applyTheme(); } },
         { "the chart's zoomToPointWithRange at NaN", Outcome::Refused, kAllAxes,
             [](LatticeChart& c, auto&, int32_t) {
                 c.zoomToPointWithRange({ kNaN, kNaN }, { 10, 10 });
@@ -464,6 +482,24 @@ std::vector<Call> calls()
             [](LatticeChart& c, auto&, int32_t) {
                 c.zoomToPointWithRange({ 100, 100 }, { -10, -10 });
             } },
+        { "the chart's setBorderThickness(NaN)", Outcome::Lives, kAllAxes,
+            [](LatticeChart& c, auto&, int32_t) { c.setBorderThickness(kNaNf); },
+            [](LatticeChart& c, auto&, int32_t) { c.applyTheme(); } },
+        { "the chart's setBorderThickness(+inf)", Outcome::Lives, kAllAxes,
+            [](LatticeChart& c, auto&, int32_t) { c.setBorderThickness(kInff); },
+            [](LatticeChart& c, auto&, int32_t) { c.applyTheme(); } },
+        { "the chart's setBorderThickness(1e30)", Outcome::Lives, kAllAxes,
+            [](LatticeChart& c, auto&, int32_t) { c.setBorderThickness(1e30f); },
+            [](LatticeChart& c, auto&, int32_t) { c.applyTheme(); } },
+        { "the chart's setPlotAreaBorderThickness(NaN)", Outcome::Lives, kAllAxes,
+            [](LatticeChart& c, auto&, int32_t) { c.setPlotAreaBorderThickness(kNaNf); },
+            [](LatticeChart& c, auto&, int32_t) { c.applyTheme(); } },
+        { "the chart's setFrame with NaN", Outcome::Lives, kAllAxes,
+            [](LatticeChart& c, auto&, int32_t) { c.setFrame(CGRectMake(kNaN, kNaN, kNaN, kNaN)); },
+            [](LatticeChart& c, auto&, int32_t) { c.setFrame(CGRectMake(0, 0, 160, 120)); } },
+        { "the chart's setFrame with an infinite size", Outcome::Lives, kAllAxes,
+            [](LatticeChart& c, auto&, int32_t) { c.setFrame(CGRectMake(0, 0, kInf, kInf)); },
+            [](LatticeChart& c, auto&, int32_t) { c.setFrame(CGRectMake(0, 0, 160, 120)); } },
         { "the chart's setGesturePanType(-1)", Outcome::Lives, kAllAxes,
             [](LatticeChart& c, auto&, int32_t) { c.setGesturePanType(-1); },
             [](LatticeChart& c, auto&, int32_t) { c.setGesturePanType(1); } },
@@ -550,6 +586,7 @@ TEST_F(LatticeChartArgumentTest, ArgumentsWithoutAPlaceAreRefusedOrClampedOnEver
             if (call.outcome != Outcome::Lives)
                 expectUnchanged(before, AxisState(axis));
             if (call.undo) {
+                HangGuard guard(std::chrono::seconds(30), std::string(typeName) + " axes: undoing " + call.name);
                 call.undo(*chart, axis, type);
                 chart->setNeedsLayout();
                 settle();
