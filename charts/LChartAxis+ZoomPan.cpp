@@ -5,6 +5,7 @@
 #include "charts/LChartRange.h"
 #include "charts/LatticeChartLog.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,8 @@ bool LChartAxis::setZoomLevel(int32_t level)
     case 2:
         return setZoomWithAnimation(m_zoom * 0.5, animate);
     default:
+        LatticeChartLog::logMessageFromSource(
+            NSString::stringWithFormat("Ignoring zoom level %d: it must be 0, 1 or 2", level), this);
         if (m_chart)
             m_chart->setNeedsLayoutIfHaveAxesAndData();
         return false;

@@ -151,10 +151,16 @@ void LChartAxis::setWidth(const Value& width)
 
 float LChartAxis::spaceRequiredToDrawWithTitle(bool withTitle)
 {
-    float sum = m_style ? m_style->lineWidth().floatValue() : 0.0f;
+    // A width, gap or length of the style that is not finite takes no room: it would leave the
+    // plot area no finite size, and every layout pass would find it changed and lay out again.
+    auto extent = [](const Value& value) {
+        float f = value.floatValue();
+        return std::isfinite(f) ? f : 0.0f;
+    };
+    float sum = m_style ? extent(m_style->lineWidth()) : 0.0f;
     float ticks = 0;
-    auto tickExtent = [](const Ref<LChartTickStyle>& tick) {
-        return tick && tick->showTicks() ? tick->tickGap().floatValue() + tick->lineLength().floatValue() : 0.0f;
+    auto tickExtent = [&extent](const Ref<LChartTickStyle>& tick) {
+        return tick && tick->showTicks() ? extent(tick->tickGap()) + extent(tick->lineLength()) : 0.0f;
     };
     if (m_style) {
         ticks = std::max({ tickExtent(m_style->majorTickStyle()), tickExtent(m_style->minorTickStyle()), 0.0f });
@@ -231,8 +237,23 @@ void LChartAxis::setDefaultRange(const Ref<LChartRange>& range)
     }
     if (refusesRangeWithMinimumAndMaximum(range->minimum(), range->maximum()))
         return;
+    // A range refused here leaves the default range following the data, as it did.
+    auto internal = transformRangeToInternal(range);
+    if (refusesUnorderedRange(*internal, "default range"))
+        return;
     m_defaultRangeSet = true;
-    setDefaultRangeInternal(transformRangeToInternal(range));
+    setDefaultRangeInternal(internal);
+}
+
+bool LChartAxis::refusesUnorderedRange(const LChartRange& range, const char* what) const
+{
+    if (std::isfinite(range.min()) && std::isfinite(range.max()) && range.min() <= range.max())
+        return false;
+    LatticeChartLog::logMessageFromSource(
+        NSString::stringWithFormat(
+            "Ignoring %s from %g to %g: its ends must be finite and in order", what, range.min(), range.max()),
+        this);
+    return true;
 }
 
 void LChartAxis::setDefaultRangeInternal(const Ref<LChartRange>& given)
@@ -241,13 +262,8 @@ void LChartAxis::setDefaultRangeInternal(const Ref<LChartRange>& given)
         return;
     // Every visible range is pulled inside the limits the default range sets: ends without a
     // place, or a minimum above the maximum, would turn each one backwards or into NaN.
-    if (!std::isfinite(given->min()) || !std::isfinite(given->max()) || given->min() > given->max()) {
-        LatticeChartLog::logMessageFromSource(NSString::stringWithFormat("Ignoring default range from %g to %g: its "
-                                                                         "ends must be finite and in order",
-                                                  given->min(), given->max()),
-            this);
+    if (refusesUnorderedRange(*given, "default range"))
         return;
-    }
     Ref<LChartRange> range = m_defaultRangeSet ? given : paddedUnlessCrossed(given);
     double min = range->min(), max = range->max();
     if (pullInsideDrawableLimit(min, max, "default range")) {
@@ -298,6 +314,16 @@ bool LChartAxis::pullInsideDrawableLimit(double& min, double& max, const char* w
     min = lo;
     max = hi;
     return true;
+}
+
+void LChartAxis::setDataRange(const Ref<LChartRange>& range)
+{
+    // The ranges of every later load are measured against the data range: one without a place,
+    // or backwards, would stay in force until the data changed.
+    auto internal = transformRangeToInternal(range);
+    if (internal && refusesUnorderedRange(*internal, "data range"))
+        return;
+    setDataRangeInternal(internal);
 }
 
 void LChartAxis::setDataRangeInternal(const Ref<LChartRange>& range)
@@ -589,6 +615,12 @@ bool LChartAxis::ensureValueIsVisibleAndRedraw(double value, bool redraw)
 {
     if (!m_axisRangeInternal)
         return false;
+    if (!std::isfinite(value)) {
+        LatticeChartLog::logMessageFromSource(
+            NSString::stringWithFormat("Ignoring a value to make visible of %g: it has no place on the axis", value),
+            this);
+        return false;
+    }
     double min = m_axisRangeInternal->min();
     double max = m_axisRangeInternal->max();
     double span = max - min;
@@ -791,9 +823,17 @@ double skipCoordinate(const Value& value)
 
 } // namespace
 
-void LChartAxis::addSkipFromTo(double start, double end)
+bool LChartAxis::addSkipFromTo(double start, double end)
 {
+    // An end without a place would leave out everything beyond it, and every value after the
+    // skip would be moved by an infinite or NaN length.
+    if (!std::isfinite(start) || !std::isfinite(end)) {
+        LatticeChartLog::logMessageFromSource(
+            NSString::stringWithFormat("Ignoring skip from %g to %g: its ends must be finite", start, end), this);
+        return false;
+    }
     m_skipList->addSkip(LChartSkip::skipWithStartAndEnd(start, end));
+    return true;
 }
 
 void LChartAxis::clearSkips()

@@ -68,7 +68,8 @@ public:
     bool userSetWidth() const { return m_userSetWidth; }
     bool axisWidthIsSufficient() const { return m_axisWidthIsSufficient; }
     // Line width + the longer of the shown ticks with their gaps + the largest label across the
-    // axis. With a user-set width it answers that width and records whether the sum fits.
+    // axis (a style width, gap or length that is not finite counts as 0). With a user-set width
+    // it answers that width and records whether the sum fits.
     virtual float spaceRequiredToDrawWithTitle(bool withTitle);
     float largestLabelWidth() const { return m_largestLabelWidth; }
     float largestLabelHeight() const { return m_largestLabelHeight; }
@@ -94,13 +95,16 @@ public:
     Ref<LChartRange> defaultRange() const { return transformRangeToExternal(m_defaultRangeInternal); }
     const Ref<LChartRange>& defaultRangeInternal() const { return m_defaultRangeInternal; }
     // Nil clears the default range (and the user flag) and nothing else. A range the axis
-    // refuses (refusesRangeWithMinimumAndMaximum) is logged and leaves the default range as it was.
+    // refuses (refusesRangeWithMinimumAndMaximum, refusesUnorderedRange) is logged and leaves the
+    // default range, and whether the user set it, as they were.
     void setDefaultRange(const Ref<LChartRange>& range);
     void setDefaultRangeInternal(const Ref<LChartRange>& range);
     void setDefaultRangeInternalAsIfUserSet(const Ref<LChartRange>& range, bool userSet);
     bool defaultRangeSet() const { return m_defaultRangeSet; }
     Ref<LChartRange> dataRange() { return transformRangeToExternal(dataRangeInternal()); }
-    void setDataRange(const Ref<LChartRange>& range) { setDataRangeInternal(transformRangeToInternal(range)); }
+    // A range whose ends (in internal units) are not finite, or whose minimum is above its
+    // maximum, is logged and leaves the data range as it was.
+    void setDataRange(const Ref<LChartRange>& range);
     // A range with minimum not below maximum is widened by 0.5 on each side; ends beyond
     // kDrawableLimit are pulled in to it, with a log line; non-finite ends are ignored.
     void setDataRangeInternal(const Ref<LChartRange>& range);
@@ -125,6 +129,9 @@ public:
     // Pulls range ends beyond kDrawableLimit in to it, with a log line naming `what` (none when
     // null); YES when it did.
     bool pullInsideDrawableLimit(double& min, double& max, const char* what) const;
+    // YES, with a log line naming `what`, for a range with an end that is not finite or with its
+    // minimum above its maximum.
+    bool refusesUnorderedRange(const LChartRange& range, const char* what) const;
 
     // Sets the visible range (internal units). Non-numbers are fatal; non-finite bounds and a
     // span ≤ 0 (or one no double holds) are logged and ignored (NO). Bounds beyond what the
@@ -156,6 +163,7 @@ public:
     // Sets the current range again, animated and without bounce, to pull it inside its limits.
     bool recheckAxisRange();
     void adjustRangesIfDataIsOutsideOfAllowedPanningLimits();
+    // A value that is not finite is logged and changes nothing (NO).
     bool ensureValueIsVisibleAndRedraw(double value, bool redraw);
     bool ensureValueIsVisible(double value) { return ensureValueIsVisibleAndRedraw(value, false); }
     bool valueIsVisibleOnSeries(double value, const LChartAxisSeries* series) const;
@@ -255,7 +263,7 @@ public:
         return setZoomFromPositionWithAnimationAndBounceLimits(zoom, nullptr, animate, false);
     }
     bool setZoom(double zoom) { return setZoomFromPositionWithAnimationAndBounceLimits(zoom, nullptr, false, false); }
-    // 0 reset, 1 zoom in by 2, 2 zoom out by 2; other levels change nothing.
+    // 0 reset, 1 zoom in by 2, 2 zoom out by 2; other levels are logged and change nothing.
     bool setZoomLevel(int32_t level);
     bool resetZoomLevelWithAnimation(bool animate);
     bool resetZoomLevel();
@@ -408,7 +416,9 @@ public:
     {
         m_calculateMajorTickFrequencyFromDiscontinuousRange = calculate;
     }
-    void addSkipFromTo(double start, double end);
+    // A skip with an end that is not finite is logged and not added (NO); one that does not end
+    // after it starts, or that overlaps another, is fatal.
+    bool addSkipFromTo(double start, double end);
     void clearSkips();
     // Real value → compressed (the left-out range below it subtracted); nil for nil.
     Value transformValueFromDiscontinous(const Value& value) const;

@@ -601,7 +601,8 @@ void LChartDateTimeAxis::setRefDate(double seconds)
 bool LChartDateTimeAxis::setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
     const Value& minimum, const Value& maximum, bool animate, bool bounceLimits)
 {
-    if (minimum.isNumber() && minimum.doubleValue() < kEarliestRangeStart)
+    // Ends without a place go on to the checks of every axis, which log them.
+    if (minimum.isNumber() && std::isfinite(minimum.doubleValue()) && minimum.doubleValue() < kEarliestRangeStart)
         return false;
     return LChartAxis::setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
         minimum, maximum, animate, bounceLimits);

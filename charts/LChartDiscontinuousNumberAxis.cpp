@@ -21,8 +21,8 @@ void LChartDiscontinuousNumberAxis::addSkip(const LChartNumberSkip& skip)
             NSString::stringWithFormat("Can't add skip with a %s span (%f)", span == 0 ? "zero" : "negative", span),
             this);
     }
-    addSkipFromTo(skip.start, skip.end);
-    m_savedSkips.push_back(skip);
+    if (addSkipFromTo(skip.start, skip.end))
+        m_savedSkips.push_back(skip);
 }
 
 void LChartDiscontinuousNumberAxis::removeSkip(const LChartNumberSkip& skip)

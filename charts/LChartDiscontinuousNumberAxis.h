@@ -22,7 +22,8 @@ public:
     }
     static Ref<LChartDiscontinuousNumberAxis> init();
 
-    // An empty or negative span is fatal.
+    // An empty or negative span is fatal; an end that is not finite is logged and the skip is
+    // not added.
     void addSkip(const LChartNumberSkip& skip);
     // Rebuilds the skip list from the skips that remain.
     void removeSkip(const LChartNumberSkip& skip);

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -226,6 +227,17 @@ CGRect LatticeChart::getPlotAreaFrame() const
 
 void LatticeChart::setFrame(CGRect frame)
 {
+    // A frame without a finite place leaves the plot area none, and every layout pass would find
+    // it changed and lay out again.
+    if (!std::isfinite(frame.origin.x) || !std::isfinite(frame.origin.y) || !std::isfinite(frame.size.width)
+        || !std::isfinite(frame.size.height)) {
+        LatticeChartLog::logMessageFromSource(
+            NSString::stringWithFormat("Ignoring chart frame (%g, %g, %g, %g): its origin and size must be finite",
+                static_cast<double>(frame.origin.x), static_cast<double>(frame.origin.y),
+                static_cast<double>(frame.size.width), static_cast<double>(frame.size.height)),
+            this);
+        return;
+    }
     CGRect previous = this->frame();
     bool titleSet = m_titleLabel && m_titleLabel->userSetFrame();
     bool legendSet = m_legend && m_legend->userSetFrame();

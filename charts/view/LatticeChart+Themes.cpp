@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -137,6 +138,15 @@ void LatticeChart::setBorderColor(const Ref<UIColor>& color)
 
 void LatticeChart::setBorderThickness(float thickness)
 {
+    // The border is an inset of the canvas: one without a finite size would leave it none, and
+    // every layout pass would find it changed and lay out again.
+    if (!(thickness >= 0) || !std::isfinite(thickness)) {
+        LatticeChartLog::logMessageFromSource(
+            NSString::stringWithFormat("Ignoring border thickness %g: it must be a finite number of 0 or more",
+                static_cast<double>(thickness)),
+            this);
+        return;
+    }
     m_borderThickness = thickness;
     layer()->setBorderWidth(thickness);
 }

@@ -139,7 +139,8 @@ public:
     void positionChartTitle();
     // The inset of the chart's border, taken into account when placing titles.
     float borderThickness() const { return m_borderThickness; }
-    // Also the border width of the chart view's own layer.
+    // Also the border width of the chart view's own layer. A thickness that is not a finite
+    // number of 0 or more is logged and ignored.
     void setBorderThickness(float thickness);
 
     // The layout pipeline.
@@ -267,7 +268,8 @@ public:
     // The border of the chart view's own layer.
     const Ref<UIColor>& borderColor() const { return m_borderColor; }
     void setBorderColor(const Ref<UIColor>& color);
-    // Keeps the title's and the legend's user-set flags across the resize of the subviews.
+    // Keeps the title's and the legend's user-set flags across the resize of the subviews. A
+    // frame whose origin or size is not finite is logged and ignored.
     void setFrame(CGRect frame) override;
 
     // Themes. Applying a theme replaces the styles of the axes, the series and the title (what
