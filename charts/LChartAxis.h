@@ -62,7 +62,7 @@ public:
 
     // Width across the axis (points). Nil or ≤ 0 falls back to the space the axis needs; wider
     // than half the chart falls back to that half (logged). NaN, infinite or below the line
-    // width is fatal.
+    // width is logged and ignored.
     const Value& width() const { return m_width; }
     void setWidth(const Value& width);
     bool userSetWidth() const { return m_userSetWidth; }
