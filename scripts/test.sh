@@ -7,7 +7,9 @@
 #
 #   (no option)          the normal build, in build/
 #   --sanitize=address   builds with AddressSanitizer and, with it, UndefinedBehaviorSanitizer
-#                        (address also turns on undefined), in build-address/. The tests run with
+#                        (address also turns on undefined, with the check of doubles converted
+#                        to integers they do not fit, which GCC leaves out of undefined unless
+#                        asked), in build-address/. The tests run with
 #                        LeakSanitizer's leak check on; leaks inside system libraries that are
 #                        not ours are suppressed by scripts/lsan.supp, which the build also
 #                        applies to the programs it runs itself (the bundle's generators).
