@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 VX_REGISTER_CLASS(LChartSeries);
 
@@ -106,15 +108,28 @@ void LChartSeries::removeDataPoint(const Ref<LChartInternalDataPoint>& given)
     }
 }
 
+namespace {
+
+// Announcements add up until the next load reads them; a sum past the integers stops at their
+// ends rather than wrapping to a count of the other sign.
+int32_t addedCount(int32_t total, int32_t count)
+{
+    int64_t sum = static_cast<int64_t>(total) + count;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
 void LChartSeries::appendNumberOfDataPoints(int32_t count)
 {
     m_dataToAppendOrRemove = true;
-    m_numberOfNewDataPoints += count;
+    m_numberOfNewDataPoints = addedCount(m_numberOfNewDataPoints, count);
 }
 
 void LChartSeries::removeNumberOfDataPoints(int32_t count)
 {
-    m_numberOfPointsToRemoveFromStart += count;
+    m_numberOfPointsToRemoveFromStart = addedCount(m_numberOfPointsToRemoveFromStart, count);
     auto held = static_cast<int32_t>(m_dataSeries->dataPoints().size());
     if (m_numberOfPointsToRemoveFromStart > held) {
         m_errorHandler->handleErrorWithMessageFromSource(

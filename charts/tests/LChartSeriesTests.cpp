@@ -121,6 +121,24 @@ TEST(LChartSeries, RemovingMoreThanItHoldsIsReportedAndCapped)
     EXPECT_FALSE(series->dataToAppendOrRemove());
 }
 
+// Announced counts add up without passing the largest count: a second announcement of the most
+// points there can be leaves the most, not a negative count.
+TEST(LChartSeries, AnnouncedCountsStopAtTheLargestCount)
+{
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    auto handler = std::make_shared<RecordingErrorHandler>();
+    auto series = PlainSeries::init(handler);
+    for (int i = 0; i < 3; ++i)
+        series->addDataPoint(point(i, i));
+    series->appendNumberOfDataPoints(kMost);
+    series->appendNumberOfDataPoints(kMost);
+    EXPECT_EQ(series->numberOfNewDataPoints(), kMost);
+    series->removeNumberOfDataPoints(2);
+    series->removeNumberOfDataPoints(kMost);
+    EXPECT_EQ(series->numberOfPointsToRemoveFromStart(), 3);
+    EXPECT_EQ(handler->errors.size(), 1u);
+}
+
 TEST(LChartSeries, HidingHalfWayThroughTheEntryLeavesFromWhereItGot)
 {
     auto series = PlainSeries::init();
