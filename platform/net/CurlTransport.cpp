@@ -9,6 +9,7 @@
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
 #include "net/NSURLRequest.h"
+#include "net/NetworkHosts.h"
 #include "security/SecCertificate.h"
 #include "security/SecPolicy.h"
 #include "security/SecTrust.h"
@@ -21,10 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <pthread.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -221,6 +225,47 @@ int prereqCallback(void* context, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
+// Tells the host observer of a contact; nothing it throws crosses into libcurl.
+void reportContact(NetworkHosts::Contact contact, std::string host, int32_t port)
+{
+    try {
+        NetworkHosts::report({ contact, std::move(host), port });
+    } catch (...) {
+    }
+}
+
+int32_t portOf(const Transfer& transfer)
+{
+    const auto& url = transfer.request->URL();
+    return url->port().value_or(transfer.isHTTPS ? 443 : 80);
+}
+
+// Before libcurl looks a name up (not when its cache or a kept-alive connection answers).
+int resolverStartCallback(void*, void*, void* context)
+{
+    auto& transfer = *static_cast<Transfer*>(context);
+    reportContact(NetworkHosts::Contact::Lookup, transfer.request->URL()->host(), portOf(transfer));
+    return 0;
+}
+
+// Opens the socket of each new connection, telling the host observer the address it goes to.
+curl_socket_t openSocketCallback(void*, curlsocktype, struct curl_sockaddr* address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    int32_t port = 0;
+    if (address->family == AF_INET) {
+        const auto* inet = reinterpret_cast<const sockaddr_in*>(&address->addr);
+        inet_ntop(AF_INET, &inet->sin_addr, text, sizeof text);
+        port = ntohs(inet->sin_port);
+    } else if (address->family == AF_INET6) {
+        const auto* inet6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+        inet_ntop(AF_INET6, &inet6->sin6_addr, text, sizeof text);
+        port = ntohs(inet6->sin6_port);
+    }
+    reportContact(NetworkHosts::Contact::Connect, text, port);
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 int32_t errorCodeFor(CURLcode code)
 {
     switch (code) {
@@ -347,6 +392,9 @@ private:
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, prereqCallback);
         curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, resolverStartCallback);
+        curl_easy_setopt(easy, CURLOPT_RESOLVER_START_DATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocketCallback);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(transfer.timeout * 1000));
         // The server's chain is judged by the load's trust decision, before anything is sent.
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
