@@ -122,6 +122,9 @@ void KESTAppDelegate::finishLaunching()
     application->setMinimumBackgroundFetchInterval(900.0);
     application->registerForRemoteNotificationTypes(UIRemoteNotificationType(6));
     auto harbor = HBRHarborManager::sharedHarborManager();
+    // The kit's crash uploads, feedback and update checks go to the services the application was
+    // given, never to the kit's built-in address.
+    harbor->setServerURL(KESTLiveDataManager::serviceBaseURL());
     harbor->configureWithBetaIdentifierLiveIdentifierDelegate(kBetaIdentifier, kLiveIdentifier, this, self<NSObject>());
     if (auto crashManager = harbor->crashManager())
         crashManager->setCrashManagerStatus(HBRCrashManagerStatusAutoSend);
