@@ -115,6 +115,13 @@ bool parseNumber(const char* text, double& value)
     return *end == '\0' && std::isfinite(value);
 }
 
+// The end of a refusal that repeats the value refused: ", not \"VALUE\"", or nothing when the
+// option was given no value.
+std::string given(const char* text)
+{
+    return text ? ", not \"" + std::string(text) + "\"" : std::string();
+}
+
 // Why `url` cannot be the services' base address, or "" when it can: the requests are made by
 // appending paths to it, so it must be a well-formed http or https URL that names a host.
 std::string serviceURLProblem(const std::string& url)
@@ -127,6 +134,66 @@ std::string serviceURLProblem(const std::string& url)
     if (!parsed->hasHost())
         return "it names no host";
     return {};
+}
+
+// Why the folder `path` cannot be the application bundle, or "" when it can: it must be a
+// folder holding the bundle's Info.plist.
+std::string bundleProblem(const std::string& path)
+{
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "there is no such folder";
+    if (error)
+        return error.message();
+    if (status.type() != std::filesystem::file_type::directory)
+        return "it is not a folder";
+    if (access((path + "/Info.plist").c_str(), R_OK) != 0)
+        return "it holds no application bundle (no readable Info.plist)";
+    return {};
+}
+
+// Why the sandbox at `path` cannot keep the application's state, or "" when it can: its folders
+// are made now, and it must be a folder the program can write.
+std::string sandboxProblem(const std::string& path)
+{
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (status.type() != std::filesystem::file_type::not_found && !error
+        && status.type() != std::filesystem::file_type::directory)
+        return "it is not a folder";
+    for (const char* sub : { "/Documents", "/Library/Caches", "/Library/Preferences", "/tmp" }) {
+        std::filesystem::create_directories(path + sub, error);
+        if (error)
+            return "it cannot be made: " + error.message();
+    }
+    if (access(path.c_str(), W_OK) != 0)
+        return std::string("it cannot be written: ") + std::strerror(errno);
+    return {};
+}
+
+// Refuses, with the variable, the path and what is wrong, a bundle or sandbox folder the
+// environment names that the application could not run with. Returns the exit status to stop
+// with, or nullopt to go on.
+std::optional<int> checkEnvironmentFolders()
+{
+    if (const char* resources = std::getenv("VX_RESOURCES"); resources && *resources) {
+        if (auto problem = bundleProblem(resources); !problem.empty()) {
+            std::fprintf(stderr, "volantrix: VX_RESOURCES is %s: %s\n", resources, problem.c_str());
+            return 2;
+        }
+    }
+    std::string sandbox = Sandbox::defaultRoot();
+    if (auto problem = sandboxProblem(sandbox); !problem.empty()) {
+        const char* variable = std::getenv("VX_SANDBOX");
+        if (variable && *variable)
+            std::fprintf(stderr, "volantrix: VX_SANDBOX is %s: %s\n", variable, problem.c_str());
+        else
+            std::fprintf(
+                stderr, "volantrix: the sandbox %s (VX_SANDBOX is unset): %s\n", sandbox.c_str(), problem.c_str());
+        return 2;
+    }
+    return std::nullopt;
 }
 
 // Returns the exit status to stop with, or nullopt to go on.
@@ -154,9 +221,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options)
             if (options.serviceURL.back() != '/')
                 options.serviceURL += '/';
         } else if (arg == "--seconds") {
+            const char* text = value();
             double seconds = 0;
-            if (!parseNumber(value(), seconds) || seconds <= 0)
-                return fail("--seconds needs a positive number");
+            if (!parseNumber(text, seconds) || seconds <= 0)
+                return fail("--seconds needs a positive number" + given(text));
             options.seconds = seconds;
         } else if (arg == "--center") {
             const char* text = value();
@@ -165,12 +233,14 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options)
             auto comma = pair.find(',');
             if (comma == std::string::npos || !parseNumber(pair.substr(0, comma).c_str(), lat)
                 || !parseNumber(pair.substr(comma + 1).c_str(), lon) || std::fabs(lat) > 85 || std::fabs(lon) > 180)
-                return fail("--center needs LAT,LON");
+                return fail(
+                    "--center needs LAT,LON, a latitude from -85 to 85 and a longitude from -180 to 180" + given(text));
             options.center = std::make_pair(lat, lon);
         } else if (arg == "--zoom") {
+            const char* text = value();
             double level = 0;
-            if (!parseNumber(value(), level) || level < 1 || level > 18)
-                return fail("--zoom needs a level from 1 to 18");
+            if (!parseNumber(text, level) || level < 1 || level > 18)
+                return fail("--zoom needs a level from 1 to 18" + given(text));
             options.zoom = static_cast<uint32_t>(level);
         } else if (arg == "--png-dir") {
             const char* dir = value();
@@ -336,6 +406,8 @@ int main(int argc, char** argv)
     const double startedAt = Clock::wallTime();
     Options options;
     if (auto status = parseOptions(argc, argv, options))
+        return *status;
+    if (auto status = checkEnvironmentFolders())
         return *status;
     installStopSignals();
 

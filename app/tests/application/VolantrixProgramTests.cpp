@@ -45,9 +45,13 @@ int waitForExit(pid_t pid, int seconds)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Starts the program with `arguments` in the sandbox `home`, its output into `log`, with SIGTERM
-// held blocked until it says how it handles it. Returns its process id.
-pid_t startProgram(const std::string& home, const std::vector<std::string>& arguments, const std::string& log)
+// held blocked until it says how it handles it, and with `environment` set last (so it may name
+// another sandbox). Returns its process id.
+pid_t startProgram(const std::string& home, const std::vector<std::string>& arguments, const std::string& log,
+    const Environment& environment = {})
 {
     sigset_t stopSignals, previous;
     sigemptyset(&stopSignals);
@@ -60,6 +64,8 @@ pid_t startProgram(const std::string& home, const std::vector<std::string>& argu
     }
     setenv("VX_SANDBOX", home.c_str(), 1);
     setenv("VX_PASTEBOARD_ROOT", (home + "-pasteboards").c_str(), 1);
+    for (const auto& [name, value] : environment)
+        setenv(name.c_str(), value.c_str(), 1);
     int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
@@ -79,17 +85,37 @@ std::string contentsOf(const std::string& path)
 
 } // namespace
 
-// Command lines the program cannot carry out are refused at once, with status 2 and a message
-// naming what is wrong, before the application starts.
+// Command lines the program cannot carry out, and bundle or sandbox folders it could not run
+// with, are refused at once, with status 2 and a message naming what is wrong, before the
+// application starts.
 TEST(VolantrixProgram, RefusesWhatItCannotDoBeforeStarting)
 {
     TemporarySandbox sandbox;
     std::string file = sandbox.path("a-file");
     std::ofstream(file) << "not a folder";
+    std::string emptyFolder = sandbox.path("empty");
+    std::filesystem::create_directories(emptyFolder);
+    std::string missing = sandbox.path("missing");
     struct Case {
         std::vector<std::string> arguments;
-        const char* message;
+        std::string message;
+        Environment environment = {};
     } cases[] = {
+        { { "--seconds", "600" }, "VX_RESOURCES is " + missing + ": there is no such folder",
+            { { "VX_RESOURCES", missing } } },
+        { { "--seconds", "600" },
+            "VX_RESOURCES is " + emptyFolder + ": it holds no application bundle (no readable Info.plist)",
+            { { "VX_RESOURCES", emptyFolder } } },
+        { { "--seconds", "600" }, "VX_RESOURCES is " + file + ": it is not a folder", { { "VX_RESOURCES", file } } },
+        { { "--seconds", "600" }, "VX_SANDBOX is " + file + ": it is not a folder", { { "VX_SANDBOX", file } } },
+        { { "--seconds", "600" }, "VX_SANDBOX is " + file + "/home: it cannot be made: Not a directory",
+            { { "VX_SANDBOX", file + "/home" } } },
+        { { "--seconds", "-1" }, "--seconds needs a positive number, not \"-1\"" },
+        { { "--seconds", "soon" }, "--seconds needs a positive number, not \"soon\"" },
+        { { "--center", "91,0" },
+            "--center needs LAT,LON, a latitude from -85 to 85 and a longitude from -180 to 180, not \"91,0\"" },
+        { { "--center", "London" }, ", not \"London\"" },
+        { { "--center", "51,-0.4", "--zoom", "30" }, "--zoom needs a level from 1 to 18, not \"30\"" },
         { { "--zoom", "9", "--seconds", "600" }, "--zoom needs --center" },
         { { "--png-dir", file + "/screens", "--seconds", "600" }, "cannot write screens into" },
         { { "--service-url", "httpfoo://x", "--seconds", "600" },
@@ -104,7 +130,7 @@ TEST(VolantrixProgram, RefusesWhatItCannotDoBeforeStarting)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         std::string log = sandbox.path("refused.log");
-        pid_t pid = startProgram(sandbox.path("home"), c.arguments, log);
+        pid_t pid = startProgram(sandbox.path("home"), c.arguments, log, c.environment);
         ASSERT_GT(pid, 0);
         EXPECT_EQ(waitForExit(pid, 30), 2);
         EXPECT_NE(contentsOf(log).find(c.message), std::string::npos) << contentsOf(log);
