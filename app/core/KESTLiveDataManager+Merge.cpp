@@ -39,6 +39,7 @@ void KESTLiveDataManager::parsePlaneAnswer(std::shared_ptr<const KESTPlaneAnswer
             failure();
         return;
     }
+    reportPollSuccess();
     // The merge and the finish run one after the other in a single block on the background
     // queue: the finish only ever waited for the merge, and each extra hop between threads
     // costs more than the work of a small answer.

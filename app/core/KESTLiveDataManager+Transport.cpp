@@ -84,6 +84,9 @@ void KESTLiveDataManager::reportPollFailure(const std::string& reason)
 {
     std::lock_guard guard(m_pollFailureLock);
     double now = Clock::mediaTime();
+    // The first failure after a good poll starts an outage and is logged at once.
+    if (m_failedPollsInOutage++ == 0)
+        m_lastPollFailureLog.reset();
     if (m_lastPollFailureLog && now - *m_lastPollFailureLog < kPollFailureLogInterval) {
         ++m_unreportedPollFailures;
         return;
@@ -95,6 +98,18 @@ void KESTLiveDataManager::reportPollFailure(const std::string& reason)
         NSLog("Live feed poll failed: %@", reason);
     m_lastPollFailureLog = now;
     m_unreportedPollFailures = 0;
+}
+
+void KESTLiveDataManager::reportPollSuccess()
+{
+    std::lock_guard guard(m_pollFailureLock);
+    if (m_failedPollsInOutage == 0)
+        return;
+    NSLog("Live feed polling recovered after %d failed %@", m_failedPollsInOutage,
+        std::string(m_failedPollsInOutage == 1 ? "poll" : "polls"));
+    m_failedPollsInOutage = 0;
+    m_unreportedPollFailures = 0;
+    m_lastPollFailureLog.reset();
 }
 
 void KESTLiveDataManager::reportMissingServiceClock()

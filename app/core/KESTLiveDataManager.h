@@ -198,9 +198,11 @@ private:
         const JSONFailure& failure, EmptyBodyLog emptyBody = EmptyBodyLog::Here);
     // Moves serverTime to the answer's service clock; false when the answer carries none.
     bool readServiceClock(const Ref<NSURLResponse>& response);
-    // Logs a failed poll with its reason, at most one line a minute; the next line says how
-    // many failures were not shown. Any thread.
+    // Logs a failed poll with its reason: the first failure of an outage at once, later ones at
+    // most one line a minute, the next line saying how many failures were not shown. Any thread.
     void reportPollFailure(const std::string& reason);
+    // After an outage, logs that polling recovered and how many polls failed. Any thread.
+    void reportPollSuccess();
     // Logs, at most once a minute, that a plane answer came without the service clock.
     void reportMissingServiceClock();
     // True (after a log line naming `kind`) when the body is over `limit` bytes.
@@ -330,6 +332,7 @@ private:
     std::mutex m_pollFailureLock;
     std::optional<double> m_lastPollFailureLog;
     int m_unreportedPollFailures { 0 };
+    int m_failedPollsInOutage { 0 }; // since the last good poll
     std::optional<double> m_lastMissingClockLog;
 
     std::atomic<double> m_serverTime { 0 };

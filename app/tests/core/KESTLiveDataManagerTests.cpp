@@ -1305,6 +1305,40 @@ TEST_F(KESTLiveDataManagerTest, FailedPollsAreLoggedWithTheirReasonAndKeepTheLas
     EXPECT_EQ(hexes(), std::vector<std::string>({ "A1", "B2" }));
 }
 
+// An outage is logged when it starts, however soon after the last one, and again when polling
+// recovers, with the number of polls that failed in between.
+TEST_F(KESTLiveDataManagerTest, AnOutageIsLoggedWhenItStartsAndWhenPollingRecovers)
+{
+    auto map = std::make_shared<MapBounds>();
+    manager->setDelegate(map);
+    std::string good = R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + "}}";
+    // Each poll at the given second answers with the status; only the feed's poll lines count.
+    struct Poll {
+        double at;
+        int32_t status;
+    } polls[]
+        = { { 0, 200 }, { 10, 503 }, { 20, 503 }, { 30, 503 }, { 40, 200 }, { 50, 200 }, { 60, 500 }, { 70, 200 } };
+    LogCapture logs;
+    double now = 0;
+    for (const auto& poll : polls) {
+        clock.advance(poll.at - now);
+        now = poll.at;
+        stubs.add(answer(kBase, poll.status == 200 ? good : std::string("down"), poll.status));
+        manager->performDeltaPoll();
+        drainAll();
+    }
+    std::vector<std::string> lines;
+    for (const auto& message : logs.messages()) {
+        if (message.rfind("Live feed poll", 0) == 0)
+            lines.push_back(message);
+    }
+    EXPECT_EQ(lines,
+        std::vector<std::string>(
+            { "Live feed poll failed: HTTP status 503", "Live feed polling recovered after 3 failed polls",
+                "Live feed poll failed: HTTP status 500", "Live feed polling recovered after 1 failed poll" }));
+    EXPECT_EQ(hexes(), std::vector<std::string>({ "A1" }));
+}
+
 // Poll answers with bad records keep every good one; each bad plane is named once in the log and
 // keeps its earlier data, even through full answers.
 TEST_F(KESTLiveDataManagerTest, PollAnswersKeepTheirGoodRecordsAndNameEachBadPlaneOnce)
