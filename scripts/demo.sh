@@ -73,12 +73,10 @@ step() { echo "==> $*" >&2; }
 step "Checking the packages the project needs"
 bash scripts/install-deps.sh >&2
 
-build_dir=build
 jobs=$(nproc)
-if [ ! -f "$build_dir/build.ninja" ]; then
-  step "Configuring the build in $PWD/$build_dir"
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
+# Configured as scripts/test.sh configures it, so neither builds again what the other built.
+step "Configuring the build in $PWD/build"
+build_dir=$(bash scripts/configure.sh)
 step "Building the application, the simulated services and the bundle (the first build takes a while)"
 cmake --build "$build_dir" -j "$jobs" --target volantrix servicesim vxbundle >&2
 

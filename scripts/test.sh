@@ -43,11 +43,8 @@ bash scripts/install-deps.sh
 bash scripts/check-deps.sh
 bash scripts/format.sh --check
 
-build_dir=build
-[ -n "$sanitizer" ] && build_dir="build-$sanitizer"
 jobs=$(nproc)
-
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_SANITIZER="$sanitizer" -DVX_WERROR=ON
+build_dir=$(bash scripts/configure.sh ${sanitizer:+"$sanitizer"})
 cmake --build "$build_dir" -j "$jobs"
 
 export GALLIUM_DRIVER=llvmpipe

@@ -7,13 +7,19 @@
 #   2. demo.sh reports a simulator that ends before printing its port at once, with its exit
 #      status and its log.
 #   3. fuzz.sh --help describes it, and installs and builds nothing.
+#   4. demo.sh and test.sh configure build/ with the same command line, warnings as errors
+#      included, so whichever runs second compiles nothing the first already compiled.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/scripts" "$tree/bin"
-cp "$source_tree/scripts/demo.sh" "$source_tree/scripts/fuzz.sh" "$source_tree/scripts/install-deps.sh" "$tree/scripts/"
-for tool in cmake dpkg-query apt-get sudo; do
+cp "$source_tree/scripts/"*.sh "$tree/scripts/"
+# The checks of the sources have their own tests; here they only note that they ran.
+for check in check-deps format; do
+  printf '#!/bin/sh\necho %s "$@" >> "%s/calls.log"\n' "$check.sh" "$tree" > "$tree/scripts/$check.sh"
+done
+for tool in cmake ctest dpkg-query apt-get sudo; do
   printf '#!/bin/sh\necho %s "$@" >> "%s/calls.log"\n' "$tool" "$tree" > "$tree/bin/$tool"
 done
 # The package check finds every package installed.
@@ -91,6 +97,21 @@ for help in --help -h; do
   done
   [ ! -s "$tree/calls.log" ] || fail "fuzz.sh $help: ran $(cut -d' ' -f1 "$tree/calls.log" | sort -u | tr '\n' ' ')"
 done
+
+# Both commands configure build/ alike: the configure lines they run are the same.
+configure_line() {
+  rm -f "$tree/calls.log" "$tree/build/build.ninja"
+  timeout 20 bash "$tree/scripts/$1" "${@:2}" >/dev/null 2>&1 </dev/null
+  grep -- '^cmake -S' "$tree/calls.log" 2>/dev/null
+}
+demo_line=$(configure_line demo.sh --out "$tree/out")
+test_line=$(configure_line test.sh)
+[ -n "$test_line" ] || fail "test.sh configured nothing"
+[ "$demo_line" = "$test_line" ] || fail "demo.sh configures with \"$demo_line\", test.sh with \"$test_line\""
+case "$test_line" in
+  *"-B build "*"-DVX_WERROR=ON"*) ;;
+  *) fail "the configure line \"$test_line\" is not build/'s with warnings as errors" ;;
+esac
 
 if [ "$failures" -gt 0 ]; then
   echo "script-tests: $failures failed" >&2
