@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# usage: scripts/check-deps.sh [--help]
+#
 # Fails when an include points the wrong way between our libraries:
 #   - foundation includes no other library of ours;
 #   - platform libraries never include a component library or the application;
@@ -11,6 +13,13 @@
 # ("testing/..."). Prints every offending include.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+for arg in "$@"; do
+  case "$arg" in
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "check-deps.sh: unknown option: $arg (see scripts/check-deps.sh --help)" >&2; exit 2 ;;
+  esac
+done
 
 platform_libs="foundation|net|security|sysconfig|coredata|graphics|uikit|mapkit|location|gles|media|services|os|testing"
 components="networking|grid|charts|ar|crashreporter|sdk"

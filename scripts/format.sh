@@ -2,6 +2,7 @@
 # Formats every C and C++ source of the project with the root .clang-format.
 #   scripts/format.sh           rewrites the files in place
 #   scripts/format.sh --check   changes nothing; fails and names the files that are not formatted
+#   scripts/format.sh --help    shows this text
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,8 @@ mode=fix
 for arg in "$@"; do
   case "$arg" in
     --check) mode=check ;;
-    *) echo "unknown option: $arg" >&2; exit 2 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "format.sh: unknown option: $arg (see scripts/format.sh --help)" >&2; exit 2 ;;
   esac
 done
 

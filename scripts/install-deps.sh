@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
+# usage: scripts/install-deps.sh [--help]
+#
 # Installs every Debian package the project builds, tests or runs with. Safe to run again:
 # packages that are already present are left alone and apt is only asked when one is missing.
 set -euo pipefail
+
+for arg in "$@"; do
+  case "$arg" in
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "install-deps.sh: unknown option: $arg (see scripts/install-deps.sh --help)" >&2; exit 2 ;;
+  esac
+done
 
 PACKAGES=(
   # toolchain and test tools

@@ -9,6 +9,8 @@
 #   3. fuzz.sh --help describes it, and installs and builds nothing.
 #   4. demo.sh and test.sh configure build/ with the same command line, warnings as errors
 #      included, so whichever runs second compiles nothing the first already compiled.
+#   5. Every script answers --help and -h with its usage, and installs, builds and changes
+#      nothing; an unknown option is refused with status 2 and a pointer to --help.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 tree=$(mktemp -d)
@@ -96,6 +98,32 @@ for help in --help -h; do
     esac
   done
   [ ! -s "$tree/calls.log" ] || fail "fuzz.sh $help: ran $(cut -d' ' -f1 "$tree/calls.log" | sort -u | tr '\n' ' ')"
+done
+
+# Every script's --help: its usage, and nothing run. The source checks are the real ones here.
+cp "$source_tree/scripts/check-deps.sh" "$source_tree/scripts/format.sh" "$tree/scripts/"
+for script in check-deps.sh configure.sh demo.sh format.sh install-deps.sh test.sh; do
+  for help in --help -h; do
+    rm -f "$tree/calls.log"
+    output=$(timeout 20 bash "$tree/scripts/$script" "$help" 2>&1 </dev/null)
+    status=$?
+    [ "$status" -eq 0 ] || fail "$script $help: status $status, not 0: $output"
+    case "$output" in
+      *"scripts/$script"*) ;;
+      *) fail "$script $help: said \"$output\", without its usage line \"scripts/$script\"" ;;
+    esac
+    [ ! -s "$tree/calls.log" ] || fail "$script $help: ran $(cut -d' ' -f1 "$tree/calls.log" | sort -u | tr '\n' ' ')"
+  done
+  output=$(timeout 20 bash "$tree/scripts/$script" --colour 2>&1 </dev/null)
+  status=$?
+  [ "$status" -eq 2 ] || fail "$script --colour: status $status, not 2: $output"
+  case "$output" in
+    *"--colour"*"scripts/$script --help"*) ;;
+    *) fail "$script --colour: said \"$output\", not the option and a pointer to --help" ;;
+  esac
+done
+for check in check-deps format; do
+  printf '#!/bin/sh\necho %s "$@" >> "%s/calls.log"\n' "$check.sh" "$tree" > "$tree/scripts/$check.sh"
 done
 
 # Both commands configure build/ alike: the configure lines they run are the same.
