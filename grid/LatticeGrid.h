@@ -205,6 +205,11 @@ public:
     // After a scroll: the headers that came into sight are shown, those that left taken out.
     void showSectionHeadersInSight();
     void tidyRowAndColEdges();
+    // Line `line` of `axis` (a column index held in the index) changed its size by `delta` after
+    // the client reloaded it: every loaded line after it moves by the change (for a row, the
+    // section headers shown below it too), the content size follows and the window takes the
+    // lines that came into sight and drops those that left it.
+    void lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta);
     void removeSectionFromVisibleRows(int32_t section);
 
     // Sections.
