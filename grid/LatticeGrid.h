@@ -73,6 +73,9 @@ public:
     }
     Ref<LGridCell> visibleCellAtColAndRowPrivate(int32_t column, LGridRow row, bool isPrivate);
     Ref<LGridCell> visibleCellAtCoord(const Ref<LGridCoord>& coord);
+    // Whether the data source has a cell at `coord` now: its counts are asked afresh, since the
+    // data may have changed since the grid last asked.
+    bool dataSourceHasCoord(const Ref<LGridCoord>& coord);
     Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row);
     std::vector<Ref<LGridCellStyle>> unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell);
     bool poolDequeCalled() const { return m_poolDequeCalled; }
