@@ -85,8 +85,9 @@ void LatticeGrid::reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer)
         for (const auto& [orientation, arrow] : m_activeArrows)
             cancelPreviousPerformRequestsWithTarget(arrow);
         cancelPreviousPerformRequestsWithTarget(m_activeArrowsPurgeTarget);
-        if (state == UIGestureRecognizerStateBegan)
-            m_positionToSnapDraggingCellsTo = cell->center();
+        // The drag may take hold after the press began (the first step found no cell to
+        // drag): the cells snap back to where the dragged cell was when it did.
+        m_positionToSnapDraggingCellsTo = cell->center();
         m_draggingIndex
             = LGridCoordMutable::initWithColumnWithRow(m_userPrimaryCellCoord->column(), m_userPrimaryCellCoord->row());
         m_userDragging = true;
