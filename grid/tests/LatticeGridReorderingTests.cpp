@@ -432,3 +432,45 @@ TEST_F(LatticeGridReorderingTest, AColumnDragOverTheFrozenRowBandLeavesEveryCell
         SetUp();
     }
 }
+
+// The last row and the first and last columns have no grid line on their outer edge, so they are
+// half a line narrower than the others: dragged into the middle, or a neighbour dragged past
+// them, every row and column ends where the geometry of its new place puts it, with its size.
+TEST_F(LatticeGridReorderingTest, ADraggedEdgeLineTakesTheSizeOfItsNewPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t column;
+        LGridRow pressed;
+        CGFloat dx, dy;
+        const char* switched;
+    };
+    const std::vector<Case> cases {
+        { "the last row up", 1, row(7, 0), 0, -30, "rowSwitched 7,0 with 6,0" },
+        { "a row down into the last place", 1, row(6, 0), 0, 30, "rowSwitched 6,0 with 7,0" },
+        { "the first column right", 0, row(2, 0), 70, 0, "colSwitched 0 with 1" },
+        { "the last column left", 2, row(2, 0), -70, 0, "colSwitched 2 with 1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 8 });
+        auto grid = reorderGrid(client);
+        {
+            // A first clear move decides the direction; the cell follows the finger from there.
+            Finger finger(centreOf(grid, c.column, c.pressed));
+            finger.hold(0.6);
+            finger.moveBy(c.dx == 0 ? 0 : std::copysign(12.0, c.dx), c.dy == 0 ? 0 : std::copysign(12.0, c.dy));
+            finger.moveBy(c.dx, c.dy, 3, 0.05);
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        auto switched = client->callsStartingWith(c.dy != 0 ? "rowSwitched" : "colSwitched");
+        EXPECT_EQ(switched, (std::vector<std::string> { c.switched }));
+        auto wrong = gridWindowProblems(
+            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        TearDown();
+        SetUp();
+    }
+}
