@@ -648,14 +648,23 @@ void LGridDataSourceDelegateManager::redrawRowsForceDataSourceCheck(const Value&
         auto shown = owner->visibleRows();
         bool isShown = std::find(shown.begin(), shown.end(), *row) != shown.end();
         m_rowStyles.erase(std::make_pair(row->section, row->index));
-        if (auto section = sectionAtIndex(row->section))
-            section->remeasureRowAtIndex(row->index);
+        double delta = 0;
+        if (auto section = sectionAtIndex(row->section)) {
+            delta = section->remeasureRowAtIndex(row->index);
+            if (section->isCollapsed())
+                delta = 0;
+        }
         if (force && isShown) {
             if (auto section = sectionAtIndex(row->section))
                 section->removeRowRemoveFromView(*row, true);
         }
-        for (int32_t column : owner->visibleColumnIndexes())
-            reloadOrRedrawCellAtRowColIndexNumberCheckDataSource(*row, column, force);
+        // A row out of the window has no cells to reload.
+        if (isShown) {
+            for (int32_t column : owner->visibleColumnIndexes())
+                reloadOrRedrawCellAtRowColIndexNumberCheckDataSource(*row, column, force);
+        }
+        if (force)
+            owner->lineSizeChangedBy(LatticeGrid::WindowAxis::Rows, *row, delta);
     }
 }
 
@@ -677,14 +686,23 @@ void LGridDataSourceDelegateManager::redrawColsAtIndicesForceDataSourceCheck(con
         int32_t column = entry.intValue();
         auto shown = owner->visibleColumnIndexes();
         bool isShown = std::find(shown.begin(), shown.end(), column) != shown.end();
+        auto widthOf
+            = [&owner](int32_t c) { return owner->widthOfColumnsBefore(c + 1) - owner->widthOfColumnsBefore(c); };
+        bool inGrid = column >= 0 && column < totalNumberOfColumnsInGrid();
+        double before = inGrid ? widthOf(column) : 0;
         m_colStyles.erase(column);
         owner->invalidateColumnWidths();
+        double delta = inGrid ? widthOf(column) - before : 0;
         if (force && isShown) {
             for (const auto& section : sectionsHoldingRows())
                 section->removeColAtIndexRemoveFromView(column, true);
         }
-        for (LGridRow row : owner->visibleRows())
-            reloadOrRedrawCellAtRowColIndexNumberCheckDataSource(row, column, force);
+        if (isShown) {
+            for (LGridRow row : owner->visibleRows())
+                reloadOrRedrawCellAtRowColIndexNumberCheckDataSource(row, column, force);
+        }
+        if (force)
+            owner->lineSizeChangedBy(LatticeGrid::WindowAxis::Columns, LGridRowMake(column, 0), delta);
     }
 }
 
@@ -694,7 +712,9 @@ void LGridDataSourceDelegateManager::reloadOrRedrawCellAtRowColIndexNumberCheckD
     auto owner = grid();
     if (!owner)
         return;
-    auto cell = owner->visibleCellAtColAndRow(column, row);
+    // Both callers pass positions of the window only; taken from the section stores, the
+    // placeholder row of an empty section is reloaded like any other.
+    auto cell = loadAndRetrieveCellAtColAtRow(column, row);
     if (!cell)
         return;
     if (checkDataSource) {

@@ -355,19 +355,21 @@ int32_t LGridSection::rowIndexAtOffset(double offset)
     return static_cast<int32_t>(heights.indexAtOffset(offset));
 }
 
-void LGridSection::remeasureRowAtIndex(int32_t index)
+double LGridSection::remeasureRowAtIndex(int32_t index)
 {
     auto grid = owningGrid();
     if (!grid || m_rowHeightsGeneration != grid->rowHeightsGeneration() || index < 0
         || static_cast<size_t>(index) >= m_rowHeights.count())
-        return;
+        return 0;
     auto position = static_cast<size_t>(index);
     float before = m_rowHeights.sizeAt(position);
     float after = grid->measureRowHeight(LGridRowMake(index, m_index));
     if (after == before)
-        return;
+        return 0;
     m_rowHeights.setSizeAt(position, after);
-    grid->sectionHeightChangedBy(m_index, static_cast<double>(after) - static_cast<double>(before));
+    double delta = static_cast<double>(after) - static_cast<double>(before);
+    grid->sectionHeightChangedBy(m_index, delta);
+    return delta;
 }
 
 float LGridSection::sumOfRowHeights()

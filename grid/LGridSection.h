@@ -80,8 +80,9 @@ public:
     double heightOfAllRowsMeasuredFor(uint64_t generation, int32_t rows);
     // The row whose span holds `offset`, measured from the top of the section's first row.
     int32_t rowIndexAtOffset(double offset);
-    // Measures one row again (its style was asked again or exchanged).
-    void remeasureRowAtIndex(int32_t index);
+    // Measures one row again (its style was asked again or exchanged); answers by how much its
+    // height changed (0 when the kept heights are stale and will be measured again anyway).
+    double remeasureRowAtIndex(int32_t index);
     void collectNumberOfUnspecifiedHeightsAndSpecifiedHeightsAndNumberOfSpecifiedHeights(
         int32_t& unspecified, float& specifiedHeight, int32_t& specified) const;
 

@@ -182,6 +182,10 @@ void LGridTextInputCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBa
 
 void LGridTextInputCell::resetForReuse()
 {
+    // An edit still going on ends here, reported with this cell's own position and text, before
+    // the cell can stand for another position and take keystrokes meant for the edited one.
+    if (auto input = textInput(); input && input->isFirstResponder())
+        input->resignFirstResponder();
     LGridCell::resetForReuse();
     m_useOwnTextColour = false;
     m_useOwnTextAlignment = false;
@@ -242,6 +246,10 @@ void LGridTextInputCell::textInputDidEndEditing(const Ref<UIView>& input)
 void LGridTextInputCell::commitChangesToDelegate()
 {
     auto grid = owningGrid();
+    // The data may have lost the edited row meanwhile: nothing is reported for a position that
+    // is gone.
+    if (grid && !grid->dataSourceHasCoord(gridCoord()))
+        return;
     auto delegate = grid ? grid->delegate() : nullptr;
     if (delegate && delegate->respondsToSelector("latticeGrid:didFinishEditingAutoCell:"))
         delegate->latticeGridDidFinishEditingAutoCell(grid, self<LGridTextInputCell>());

@@ -47,20 +47,28 @@ void LatticeGrid::reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer)
     if (state == UIGestureRecognizerStateEnded) {
         LGridRow row = m_draggingIndex->row();
         int32_t column = m_draggingIndex->column();
+        bool moved = false;
         if (m_dragDecision == 2 && row.index != -1 && row.section != -1) {
             if (delegate && delegate->respondsToSelector("latticeGrid:willEndReorderingRow:"))
                 delegate->latticeGridWillEndReorderingRow(protectedThis, row);
             dragRowToPositionFromCurrentState(row, m_positionToSnapDraggingCellsTo.y, false);
+            moved = true;
             if (delegate && delegate->respondsToSelector("latticeGrid:didEndReorderingRow:"))
                 delegate->latticeGridDidEndReorderingRow(protectedThis, row);
         } else if (m_dragDecision == 1 && column != -1) {
             if (delegate && delegate->respondsToSelector("latticeGrid:willEndReorderingColumnAtIndex:"))
                 delegate->latticeGridWillEndReorderingColumnAtIndex(protectedThis, static_cast<uint32_t>(column));
             dragColToPositionFromCurrentState(column, m_positionToSnapDraggingCellsTo.x, false);
+            moved = true;
             if (delegate && delegate->respondsToSelector("latticeGrid:didEndReorderingColumnAtIndex:"))
                 delegate->latticeGridDidEndReorderingColumnAtIndex(protectedThis, static_cast<uint32_t>(column));
         }
         resetHoldToReorder();
+        // The switched lines took their sizes with them: the first and last row and column lack
+        // the half grid line on their outer edge. A layout pass gives every line the size and
+        // place of where it ended.
+        if (moved)
+            reloadInternal(true);
         return;
     }
     if (state == UIGestureRecognizerStateCancelled || state == UIGestureRecognizerStateFailed) {
@@ -85,8 +93,9 @@ void LatticeGrid::reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer)
         for (const auto& [orientation, arrow] : m_activeArrows)
             cancelPreviousPerformRequestsWithTarget(arrow);
         cancelPreviousPerformRequestsWithTarget(m_activeArrowsPurgeTarget);
-        if (state == UIGestureRecognizerStateBegan)
-            m_positionToSnapDraggingCellsTo = cell->center();
+        // The drag may take hold after the press began (the first step found no cell to
+        // drag): the cells snap back to where the dragged cell was when it did.
+        m_positionToSnapDraggingCellsTo = cell->center();
         m_draggingIndex
             = LGridCoordMutable::initWithColumnWithRow(m_userPrimaryCellCoord->column(), m_userPrimaryCellCoord->row());
         m_userDragging = true;

@@ -41,19 +41,24 @@ void LatticeGrid::colResizeGesture(const Ref<UIGestureRecognizer>& recognizer)
     auto state = gesture->state();
     bool twoTouches = gesture->touchCount() == 2;
     float touches[2] = { 0, 0 };
-    if (twoTouches || state == UIGestureRecognizerStateChanged || state == UIGestureRecognizerStateEnded) {
-        retrieveTouchesFromGesture(touches, gesture);
-        if (touches[0] < 0 || touches[1] - touches[0] > bounds().size.width) {
-            gesture->setEnabled(false);
-            gesture->setEnabled(true);
-            return;
-        }
-    }
+    // Every way out of a resize shows the column again and takes the floater away.
     auto cleanUp = [&] {
         m_colResizing = false;
         m_colResizingFloater->setHidden(true);
         setCellsInColAsHidden(m_colResizingIndex, false);
     };
+    if (twoTouches || state == UIGestureRecognizerStateChanged || state == UIGestureRecognizerStateEnded) {
+        retrieveTouchesFromGesture(touches, gesture);
+        if (touches[0] < 0 || touches[1] - touches[0] > bounds().size.width) {
+            // Fingers past the grid's left edge or wider apart than the grid end the resize
+            // without a new width.
+            if (m_colResizing)
+                cleanUp();
+            gesture->setEnabled(false);
+            gesture->setEnabled(true);
+            return;
+        }
+    }
     if (!m_colResizing) {
         if (!twoTouches || (state != UIGestureRecognizerStateBegan && state != UIGestureRecognizerStateChanged))
             return;

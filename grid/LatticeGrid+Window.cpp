@@ -6,6 +6,7 @@
 #include "grid/LGridBorderStyle.h"
 #include "grid/LGridCell.h"
 #include "grid/LGridCellPool.h"
+#include "grid/LGridCompositeSectionHeader.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridLayer.h"
@@ -413,6 +414,41 @@ void LatticeGrid::tidyRowAndColEdges()
     removeColsFromRightAddToLeftIfNeeded();
     for (const auto& section : LatticeGridWindowAxis::sectionsOfRows(*m_dataSourceDelegateManager, m_visibleRowIndexes))
         section->sortVisibleRows();
+}
+
+void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta)
+{
+    if (delta == 0)
+        return;
+    bool rows = axis == WindowAxis::Rows;
+    auto by = static_cast<float>(delta);
+    for (const auto& section : m_dataSourceDelegateManager->sectionsHoldingRows()) {
+        if (rows && section->index() < line.section)
+            continue;
+        for (const auto& cell : section->visibleCells()) {
+            auto coord = cell->gridCoord();
+            if (!coord || cell->beingDragged())
+                continue;
+            bool after = rows ? LGridRowGreaterThanRow(coord->row(), line) : coord->column() > line.index;
+            if (!after)
+                continue;
+            CGRect frame = cell->frame();
+            (rows ? frame.origin.y : frame.origin.x) += by;
+            cell->setFrame(frame);
+        }
+    }
+    if (rows) {
+        auto& manager = m_dataSourceDelegateManager;
+        for (int32_t s : m_sectionsWithHeadersShown) {
+            if (s <= line.section)
+                continue;
+            if (auto section = manager->sectionAtIndex(s); section && section->existingHeader())
+                section->existingHeader()->adjustYPositionOfCentreBy(by);
+        }
+    }
+    recalculateContentSize();
+    keepContentOffsetInsideContent();
+    tidyRowAndColEdges();
 }
 
 void LatticeGrid::removeSectionFromVisibleRows(int32_t section)

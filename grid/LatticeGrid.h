@@ -73,6 +73,9 @@ public:
     }
     Ref<LGridCell> visibleCellAtColAndRowPrivate(int32_t column, LGridRow row, bool isPrivate);
     Ref<LGridCell> visibleCellAtCoord(const Ref<LGridCoord>& coord);
+    // Whether the data source has a cell at `coord` now: its counts are asked afresh, since the
+    // data may have changed since the grid last asked.
+    bool dataSourceHasCoord(const Ref<LGridCoord>& coord);
     Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row);
     std::vector<Ref<LGridCellStyle>> unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell);
     bool poolDequeCalled() const { return m_poolDequeCalled; }
@@ -205,6 +208,11 @@ public:
     // After a scroll: the headers that came into sight are shown, those that left taken out.
     void showSectionHeadersInSight();
     void tidyRowAndColEdges();
+    // Line `line` of `axis` (a column index held in the index) changed its size by `delta` after
+    // the client reloaded it: every loaded line after it moves by the change (for a row, the
+    // section headers shown below it too), the content size follows and the window takes the
+    // lines that came into sight and drops those that left it.
+    void lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta);
     void removeSectionFromVisibleRows(int32_t section);
 
     // Sections.

@@ -181,3 +181,112 @@ TEST_F(LGridAutoCellTest, OnlyRealRotationsEndAnEdit)
     EXPECT_FALSE(cell->textField()->isFirstResponder());
     EXPECT_FALSE(cell->editingScrollView());
 }
+
+// Text cells taken from the pool, each showing what the client's model holds at its position.
+class LGridAutoCellReuseTest : public WindowedGridTest {
+protected:
+    Ref<LatticeGrid> pooledTextGrid(const Ref<FakeGridClient>& client)
+    {
+        client->implemented.insert("latticeGrid:didFinishEditingAutoCell:");
+        client->makeCell = [this](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            auto cell = std::dynamic_pointer_cast<LGridTextCell>(grid->dequeueReusableCellWithIdentifier("Text"));
+            if (!cell)
+                cell = LGridTextCell::initWithReuseIdentifier("Text");
+            cell->setText(textAt(coord->column(), coord->rowIndex()));
+            return cell;
+        };
+        return hostedGrid(client, CGRectMake(0, 0, 500, 1000));
+    }
+    std::string textAt(int32_t column, int32_t rowIndex) const
+    {
+        auto found = m_model.find({ column, rowIndex });
+        return found == m_model.end() ? "r" + std::to_string(rowIndex) + "c" + std::to_string(column) : found->second;
+    }
+    // The cells on screen whose text is not the model's.
+    std::vector<std::string> strayTexts(const Ref<LatticeGrid>& grid) const
+    {
+        std::vector<std::string> stray;
+        for (const auto& view : grid->liquidLayer()->content()->subviews()) {
+            auto cell = std::dynamic_pointer_cast<LGridTextCell>(view);
+            if (!cell || cell->isHidden() || !cell->gridCoord())
+                continue;
+            auto coord = cell->gridCoord();
+            if (cell->text() != textAt(coord->column(), coord->rowIndex()))
+                stray.push_back(coord->description() + " shows " + cell->text());
+        }
+        return stray;
+    }
+    // Double-taps the cell of a position in, then types `typed` into it.
+    void editAndType(const Ref<LatticeGrid>& grid, int32_t column, LGridRow at, const std::string& typed)
+    {
+        TouchSynthesis::doubleTap(centreOf(grid, column, at));
+        m_clock.advance(0.5);
+        drainAll();
+        UIKeyboard::typeText(typed);
+    }
+    std::map<std::pair<int32_t, int32_t>, std::string> m_model;
+};
+
+// The grid scrolls the edited cell out of sight while the user types: the edit ends reporting
+// the row it began on with what was typed there, and the cell, reused for another row, shows
+// that row's text and takes no later keystroke.
+TEST_F(LGridAutoCellReuseTest, AnEditEndsWithItsOwnRowAndTextBeforeItsCellIsReused)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const Ref<LatticeGrid>&)> moveAway;
+    };
+    const std::vector<Case> cases {
+        { "an offset set by the program",
+            [](const Ref<LatticeGrid>& grid) { grid->setContentOffset(CGPointMake(0, 75 * 41)); } },
+        { "a scroll to a row",
+            [](const Ref<LatticeGrid>& grid) {
+                grid->scrollRectToVisibleAnimated(CGRectMake(0, 75 * 41, 100, 41), false);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(5, { 200 });
+        auto grid = pooledTextGrid(client);
+        editAndType(grid, 1, row(2, 0), "X");
+        c.moveAway(grid);
+        m_clock.advance(1);
+        drainAll();
+        ASSERT_GT(grid->contentOffset().y, 2000);
+        UIKeyboard::typeText("Y");
+        UIKeyboard::pressReturn();
+        m_clock.advance(1);
+        drainAll();
+        EXPECT_EQ(client->callsStartingWith("didFinishEditing"),
+            (std::vector<std::string> { "didFinishEditing {c:1,r:2,s:0} r2c1X" }));
+        auto stray = strayTexts(grid);
+        EXPECT_TRUE(stray.empty()) << stray.front();
+        TearDown();
+        SetUp();
+    }
+}
+
+// The data loses the edited row and the client reloads: the edit ends without being reported
+// for a row the data no longer has. An edit whose row is still there is reported.
+TEST_F(LGridAutoCellReuseTest, AnEditWhoseRowIsGoneEndsWithoutBeingReported)
+{
+    for (int32_t rowsLeft : { 10, 3 }) {
+        SCOPED_TRACE(rowsLeft);
+        auto client = FakeGridClient::make(5, { 20 });
+        auto grid = pooledTextGrid(client);
+        editAndType(grid, 1, row(5, 0), "X");
+        client->rowsPerSection = { rowsLeft };
+        grid->reload();
+        m_clock.advance(1);
+        drainAll();
+        auto reported = client->callsStartingWith("didFinishEditing");
+        if (rowsLeft > 5)
+            EXPECT_EQ(reported, (std::vector<std::string> { "didFinishEditing {c:1,r:5,s:0} r5c1X" }));
+        else
+            EXPECT_TRUE(reported.empty()) << reported.front();
+        auto stray = strayTexts(grid);
+        EXPECT_TRUE(stray.empty()) << stray.front();
+        TearDown();
+        SetUp();
+    }
+}

@@ -3,7 +3,9 @@
 #include "grid/LGridLayer.h"
 #include "grid/LGridRunningSums.h"
 #include "grid/LGridSection.h"
+#include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/GridWindowCheck.h"
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
 
@@ -788,4 +790,110 @@ TEST_F(LatticeGridHeaderTest, HeadersThatSlideIntoSightDuringACollapseOrExpansio
         TearDown();
         SetUp();
     }
+}
+
+// Grids whose client answers every column width and row height, shown in a window.
+class LatticeGridReloadTest : public WindowedGridTest {
+protected:
+    Ref<LatticeGrid> sizedGrid(int32_t columns, std::vector<int32_t> rows, CGRect frame = CGRectMake(0, 0, 400, 300))
+    {
+        m_client = FakeGridClient::make(columns, std::move(rows));
+        m_client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        m_client->implemented.insert("latticeGrid:styleForColAtIndex:");
+        m_client->implemented.insert("latticeGrid:styleForRowAtIndex:inSection:");
+        m_client->colStyle = [this](int32_t c) {
+            return LGridColRowStyle::styleWithSizeWithCellStyle(static_cast<float>(columnSize(c)), nullptr);
+        };
+        m_client->rowStyle = [this](int32_t i, int32_t s) {
+            return LGridColRowStyle::styleWithSizeWithCellStyle(static_cast<float>(rowSize(row(i, s))), nullptr);
+        };
+        return hostedGrid(m_client, frame);
+    }
+    double columnSize(int32_t c) const { return m_widths.count(c) ? m_widths.at(c) : 100.0; }
+    double rowSize(LGridRow r) const
+    {
+        auto found = m_heights.find({ r.index, r.section });
+        return found == m_heights.end() ? 40.0 : found->second;
+    }
+    std::vector<std::string> problems(const Ref<LatticeGrid>& grid) const
+    {
+        return gridWindowProblems(
+            grid, m_client, [this](int32_t c) { return columnSize(c); }, [this](LGridRow r) { return rowSize(r); });
+    }
+
+    Ref<FakeGridClient> m_client;
+    std::map<int32_t, double> m_widths;
+    std::map<std::pair<int32_t, int32_t>, double> m_heights;
+};
+
+// The client changes the size of one row or column and reloads just that line: every loaded line
+// after it moves by the change (the section headers below a row too), lines that now fit are
+// loaded and the content size follows, without a layout pass.
+TEST_F(LatticeGridReloadTest, ReloadingALineAfterItsSizeChangedMovesEveryLoadedLineAfterIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        CGPoint offset;
+        bool column;
+        LGridRow line; // a column index is held in the index
+        double size;
+        // A cell that must end at this window position.
+        int32_t probeColumn;
+        LGridRow probeRow;
+        CGPoint probeAt;
+    };
+    const std::vector<Case> cases {
+        { "a column grows", { 8 }, { 0, 0 }, true, row(1, 0), 160, 2, row(0, 0), { 263, 1.5 } },
+        { "a column shrinks and the next one comes into sight", { 8 }, { 0, 0 }, true, row(1, 0), 30, 4, row(0, 0),
+            { 335, 1.5 } },
+        { "a row grows", { 8 }, { 0, 0 }, false, row(2, 0), 90, 0, row(3, 0), { 1.5, 174.5 } },
+        { "a row shrinks", { 8 }, { 0, 0 }, false, row(2, 0), 12, 0, row(3, 0), { 1.5, 96.5 } },
+        { "a row grows and the next section moves", { 3, 6 }, { 0, 0 }, false, row(1, 0), 90, 0, row(0, 1),
+            { 1.5, 31.5 + 41 + 91 + 41 + 30 } },
+        { "a column left of the view grows", { 8 }, { 250, 0 }, true, row(0, 0), 160, 3, row(0, 0),
+            { 1.5 + 160.5 + 101 + 101 - 250, 1.5 } },
+        { "a row above the view grows", { 30 }, { 0, 200 }, false, row(0, 0), 90, 0, row(6, 0),
+            { 1.5, 1.5 + 91 + 5 * 41 - 200 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_widths.clear();
+        m_heights.clear();
+        auto grid = sizedGrid(10, c.rows);
+        grid->setContentOffset(c.offset);
+        ASSERT_TRUE(problems(grid).empty()) << problems(grid).front();
+        if (c.column) {
+            m_widths[c.line.index] = c.size;
+            grid->reloadColsAtIndices(Value::array({ Value(c.line.index) }));
+        } else {
+            m_heights[{ c.line.index, c.line.section }] = c.size;
+            grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(c.line) }));
+        }
+        auto wrong = problems(grid);
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        auto cell = grid->visibleCellAtColAndRow(c.probeColumn, c.probeRow);
+        EXPECT_TRUE(cell && cell->superview() && !cell->isHidden());
+        if (cell && cell->superview()) {
+            CGRect probe = windowFrameOf(grid, c.probeColumn, c.probeRow);
+            EXPECT_FLOAT_EQ(probe.origin.x, c.probeAt.x);
+            EXPECT_FLOAT_EQ(probe.origin.y, c.probeAt.y);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// Reloading the placeholder row of an empty section loads its placeholder cells again.
+TEST_F(LatticeGridReloadTest, ReloadingThePlaceholderRowOfAnEmptySectionKeepsItsCells)
+{
+    auto grid = sizedGrid(3, { 2, 0, 3 });
+    ASSERT_TRUE(problems(grid).empty()) << problems(grid).front();
+    grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(row(0, 1)) }));
+    auto wrong = problems(grid);
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    auto placeholder = grid->loadAndRetrieveCellAtColAtRow(1, row(0, 1));
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->reuseIdentifier(), "NIL");
+    EXPECT_TRUE(placeholder->superview());
 }

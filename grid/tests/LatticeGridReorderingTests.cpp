@@ -8,6 +8,7 @@
 #include "grid/LGridSection.h"
 #include "grid/LGridViewTinter.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/GridWindowCheck.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 
@@ -380,4 +381,96 @@ TEST_F(LatticeGridReorderingTest, SetHoldToReorderFitsTheRecogniserThatDrivesDra
     EXPECT_TRUE(client->callsStartingWith("rowSwitched").empty());
     EXPECT_TRUE(client->callsStartingWith("didEndReordering").empty());
     EXPECT_TRUE(grid->activeArrows().empty());
+}
+
+// A column dragged from a frozen row's cell over a grid of two sections scrolled far down,
+// with rows made taller after the first layout: when the drag ends every cell is where the
+// geometry puts it (the dragged column back in its place, not drawn over its neighbour), with
+// the drag started on that band or on a scrolled row, one way or the other.
+TEST_F(LatticeGridReorderingTest, AColumnDragOverTheFrozenRowBandLeavesEveryCellInPlace)
+{
+    struct Case {
+        const char* name;
+        LGridRow pressed; // the row whose centre is pressed in column 1
+        CGFloat dx, dy;
+    };
+    const std::vector<Case> cases {
+        { "down, over the band", row(38, 0), 0, 79 },
+        { "down and right, over the band", row(38, 0), 30, 79 },
+        { "sideways on a scrolled row", row(40, 0), 60, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 52, 31 });
+        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        auto grid = reorderGrid(client);
+        grid->setDefaultRowStyle(LGridColRowStyle::styleWithSizeWithCellStyle(65, nullptr));
+        grid->setNumberOfFrozenRows(1);
+        grid->setNumberOfFrozenColumns(1);
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        grid->setContentOffset(CGPointMake(0, 2556));
+        auto sizes = [](int32_t) { return 100.0; };
+        auto heights = [](LGridRow) { return 65.0; };
+        ASSERT_TRUE(gridWindowProblems(grid, client, sizes, heights).empty());
+        // The centre of the pressed row's cell, computed from the geometry (the band may cover it).
+        CGRect band = windowFrameOf(grid, 1, row(0, 0));
+        double top = 1.5 + 30 + 66.0 * c.pressed.index - 2556;
+        CGPoint at = CGPointMake(band.origin.x + band.size.width / 2, top + 33);
+        {
+            Finger finger(at);
+            finger.hold(0.6);
+            finger.moveBy(c.dx, c.dy, 4, 0.05);
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_FALSE(grid->reordering());
+        auto wrong = gridWindowProblems(grid, client, sizes, heights);
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        TearDown();
+        SetUp();
+    }
+}
+
+// The last row and the first and last columns have no grid line on their outer edge, so they are
+// half a line narrower than the others: dragged into the middle, or a neighbour dragged past
+// them, every row and column ends where the geometry of its new place puts it, with its size.
+TEST_F(LatticeGridReorderingTest, ADraggedEdgeLineTakesTheSizeOfItsNewPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t column;
+        LGridRow pressed;
+        CGFloat dx, dy;
+        const char* switched;
+    };
+    const std::vector<Case> cases {
+        { "the last row up", 1, row(7, 0), 0, -30, "rowSwitched 7,0 with 6,0" },
+        { "a row down into the last place", 1, row(6, 0), 0, 30, "rowSwitched 6,0 with 7,0" },
+        { "the first column right", 0, row(2, 0), 70, 0, "colSwitched 0 with 1" },
+        { "the last column left", 2, row(2, 0), -70, 0, "colSwitched 2 with 1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 8 });
+        auto grid = reorderGrid(client);
+        {
+            // A first clear move decides the direction; the cell follows the finger from there.
+            Finger finger(centreOf(grid, c.column, c.pressed));
+            finger.hold(0.6);
+            finger.moveBy(c.dx == 0 ? 0 : std::copysign(12.0, c.dx), c.dy == 0 ? 0 : std::copysign(12.0, c.dy));
+            finger.moveBy(c.dx, c.dy, 3, 0.05);
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        auto switched = client->callsStartingWith(c.dy != 0 ? "rowSwitched" : "colSwitched");
+        EXPECT_EQ(switched, (std::vector<std::string> { c.switched }));
+        auto wrong = gridWindowProblems(
+            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        TearDown();
+        SetUp();
+    }
 }

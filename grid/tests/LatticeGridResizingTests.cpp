@@ -208,3 +208,46 @@ TEST_F(LatticeGridResizingTest, AResizeWithAFrozenRowTouchesTheVisibleRowsOnly)
     }
     EXPECT_LE(client->callsStartingWith("cellFor").size(), 5 * rows.size());
 }
+
+// Fingers that leave the grid during a resize (the left one past the grid's left edge, or a
+// spread wider than the grid) end it: the column shows again, the floater goes and the grid is
+// no longer resizing, so that the next gesture starts afresh.
+TEST_F(LatticeGridResizingTest, EveryWayOutOfAResizeShowsTheColumnAgain)
+{
+    struct Case {
+        const char* name;
+        int32_t column;
+        CGFloat spread;
+    };
+    for (const Case& c : { Case { "the left finger passes the grid's left edge", 0, 20 },
+             Case { "a spread wider than the grid", 2, 700 } }) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(10, { 6 });
+        auto grid = resizeGrid(client);
+        CGRect before = windowFrameOf(grid, c.column + 1, row(0, 0));
+        auto [left, right] = edgesOf(grid, c.column);
+        {
+            TwoFingers fingers(left, right);
+            fingers.hold(0.3);
+            ASSERT_TRUE(grid->colResizing());
+            fingers.spread(c.spread, 4, 0.02);
+            fingers.lift();
+        }
+        m_clock.advance(1);
+        drainAll();
+        EXPECT_FALSE(grid->colResizing());
+        EXPECT_TRUE(grid->colResizingFloater()->isHidden());
+        for (LGridRow r : grid->visibleRows())
+            EXPECT_FALSE(grid->loadAndRetrieveCellAtColAtRow(c.column, r)->isHidden()) << r.index;
+        EXPECT_EQ(windowFrameOf(grid, c.column + 1, row(0, 0)).origin.x, before.origin.x);
+        // The next two fingers resize again.
+        auto [left2, right2] = edgesOf(grid, 3);
+        TwoFingers again(left2, right2);
+        again.hold(0.3);
+        EXPECT_TRUE(grid->colResizing());
+        EXPECT_EQ(grid->colResizingIndex(), 3);
+        again.lift();
+        TearDown();
+        SetUp();
+    }
+}
