@@ -454,10 +454,12 @@ void LChartAxis::addOrReplaceTickMarkForValue(double v, bool isMajor, bool isAlt
                 CGRect common = previous ? CGRectIntersection(previous->frame(), placed) : CGRect {};
                 double depth = isXAxis() ? common.size.width : common.size.height;
                 // Only a label can overlap a label.
+                // The tick is still put in its place in the list (disabled): left out, the
+                // list would fall out of step with the tick index, and the next tick would be
+                // matched against the wrong one (two majors at one value, minors among majors).
                 if (showLabel && previous && previous->superview() && !CGRectIsNull(common) && depth > 1) {
                     overlaps = true;
                     farClipped = true;
-                    isNew = false;
                 }
             }
             if (isXAxis() && farClipped)

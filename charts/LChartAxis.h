@@ -242,6 +242,14 @@ public:
     virtual void sortDataIfRequired(std::vector<Ref<LChartInternalDataPoint>>& points) const;
     virtual void willAddDataPointToSeriesWithValue(const Value&) { }
     virtual void configureWithDataMinAndDataMax(const Value&, const Value&) { }
+    // Tells the axis the data's extent of one more series loaded or appended against it. An axis
+    // that keeps an extent (a discontinuous date-time axis, whose skips cover it) widens the one
+    // it holds to take this in, so what it derives covers every series on it; a load copy starts
+    // with none. Other axes take it as configureWithDataMinAndDataMax.
+    virtual void widenDataExtentToDataMinAndDataMax(const Value& dataMin, const Value& dataMax)
+    {
+        configureWithDataMinAndDataMax(dataMin, dataMax);
+    }
     // The value (seconds since 1970 for a date) lies in a skip of the skip list.
     virtual bool isSkippedData(const Value& value) const;
 

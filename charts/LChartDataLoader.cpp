@@ -98,8 +98,9 @@ void LChartDataLoader::configureAxesWithExtremesOfPoints(LChartAxis& xAxis, LCha
         if (point && pointHasFinitePlace(*point))
             updateUserExtremes(xMin, xMax, yMin, yMax, point->sChartXValue(), point->sChartYValue());
     }
-    xAxis.configureWithDataMinAndDataMax(xMin, xMax);
-    yAxis.configureWithDataMinAndDataMax(yMin, yMax);
+    // Each axis keeps the extent of every series told so far, in this load or since it.
+    xAxis.widenDataExtentToDataMinAndDataMax(xMin, xMax);
+    yAxis.widenDataExtentToDataMinAndDataMax(yMin, yMax);
 }
 
 void LChartDataLoader::configureXAxisYAxisWithUserData(
@@ -111,17 +112,26 @@ void LChartDataLoader::configureXAxisYAxisWithUserData(
 void LChartDataLoader::populateChartSeriesAtIndexXAxisYAxis(
     const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, LChartAxis& xAxis, LChartAxis& yAxis)
 {
-    populateChartSeriesAtIndexWithAxesForPoints(series, seriesIndex, [&](const SeriesPoints&) {
-        return std::pair { &xAxis, &yAxis };
-    });
+    populateChartSeriesWithAxesForPoints({ { series, seriesIndex, [&](const SeriesPoints&) {
+                                                return std::pair { &xAxis, &yAxis };
+                                            } } });
 }
 
-void LChartDataLoader::populateChartSeriesAtIndexWithAxesForPoints(
-    const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, const AxesForPoints& axesFor)
+void LChartDataLoader::populateChartSeriesWithAxesForPoints(const std::vector<SeriesToFill>& list)
 {
-    auto points = readPointsOfSeriesAtIndex(series, seriesIndex);
-    auto [xAxis, yAxis] = axesFor(points);
-    fillChartSeriesAtIndexFromPointsXAxisYAxis(series, seriesIndex, points, *xAxis, *yAxis);
+    std::vector<SeriesPoints> reads;
+    std::vector<std::pair<LChartAxis*, LChartAxis*>> axes;
+    reads.reserve(list.size());
+    axes.reserve(list.size());
+    for (const auto& entry : list) {
+        reads.push_back(readPointsOfSeriesAtIndex(entry.series, entry.seriesIndex));
+        axes.push_back(entry.axesFor(reads.back()));
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+        configureXAxisYAxisWithUserData(*axes[i].first, *axes[i].second, reads[i].points);
+    for (size_t i = 0; i < list.size(); ++i)
+        fillChartSeriesAtIndexFromPointsXAxisYAxis(
+            list[i].series, list[i].seriesIndex, reads[i], *axes[i].first, *axes[i].second);
 }
 
 Ref<LChartData> LChartDataLoader::readPointAtIndexOfSeries(int32_t index, int32_t seriesIndex, int32_t counted)
@@ -178,7 +188,6 @@ void LChartDataLoader::fillChartSeriesAtIndexFromPointsXAxisYAxis(const Ref<LCha
     int32_t seriesIndex, const SeriesPoints& read, LChartAxis& xAxis, LChartAxis& yAxis)
 {
     const auto& points = read.points;
-    configureXAxisYAxisWithUserData(xAxis, yAxis, points);
     for (int32_t i = 0; i < read.count; ++i) {
         // A bulk answer shorter than the count: its data may have shrunk since it was counted.
         if (static_cast<size_t>(i) >= points.size()) {

@@ -39,9 +39,16 @@ public:
     // Reads the series' points and fills the series with them through the axes.
     void populateChartSeriesAtIndexXAxisYAxis(
         const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, LChartAxis& xAxis, LChartAxis& yAxis);
-    // The same, with the axes chosen from the points read: what the chart's full load runs.
-    void populateChartSeriesAtIndexWithAxesForPoints(
-        const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, const AxesForPoints& axesFor);
+    // A series to fill, and how its axes are chosen once its points are read.
+    struct SeriesToFill {
+        Ref<LChartLoadableSeries> series;
+        int32_t seriesIndex { 0 };
+        AxesForPoints axesFor;
+    };
+    // Reads the points of every series in order and tells each axis the extremes of all the
+    // series on it before filling any: a point is placed through skips that already cover every
+    // series on its axis, whichever series comes first. What the chart's full load runs.
+    void populateChartSeriesWithAxesForPoints(const std::vector<SeriesToFill>& list);
     // The internal points added.
     std::vector<Ref<LChartInternalDataPoint>>
     appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromStartXAxisYAxis(int32_t count,
@@ -70,7 +77,7 @@ public:
 private:
     // Asks the data source for the count and the points, and empties the series' data.
     SeriesPoints readPointsOfSeriesAtIndex(const Ref<LChartLoadableSeries>& series, int32_t seriesIndex);
-    // Tells the axes about the points and adds one internal point per point.
+    // Adds one internal point per point; the axes were told the points' extremes before.
     void fillChartSeriesAtIndexFromPointsXAxisYAxis(const Ref<LChartLoadableSeries>& series, int32_t seriesIndex,
         const SeriesPoints& read, LChartAxis& xAxis, LChartAxis& yAxis);
     // Point `index` of the series, read from the data source, or nil at the end of its points

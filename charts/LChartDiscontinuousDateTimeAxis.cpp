@@ -115,6 +115,27 @@ void LChartDiscontinuousDateTimeAxis::configureWithDataMinAndDataMax(const Value
     updateAllSkips();
 }
 
+void LChartDiscontinuousDateTimeAxis::widenDataExtentToDataMinAndDataMax(const Value& dataMin, const Value& dataMax)
+{
+    auto held = dataExtent();
+    if (!held) {
+        configureWithDataMinAndDataMax(dataMin, dataMax);
+        return;
+    }
+    double from = dataMin.isNil() ? held->first : std::min(held->first, secondsOf(dataMin));
+    double to = dataMax.isNil() ? held->second : std::max(held->second, secondsOf(dataMax));
+    if (from == held->first && to == held->second && !m_needSkipUpdate)
+        return;
+    configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
+}
+
+std::optional<std::pair<double, double>> LChartDiscontinuousDateTimeAxis::dataExtent() const
+{
+    if (!m_dataMin || !m_dataMax)
+        return std::nullopt;
+    return std::pair { m_dataMin->timeIntervalSince1970(), m_dataMax->timeIntervalSince1970() };
+}
+
 void LChartDiscontinuousDateTimeAxis::updateAllSkips()
 {
     if (!m_needSkipUpdate)

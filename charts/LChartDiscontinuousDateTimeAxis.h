@@ -39,6 +39,11 @@ public:
 
     // The data's extent on this axis (dates or seconds since 1970); brings the skips up to it.
     void configureWithDataMinAndDataMax(const Value& dataMin, const Value& dataMax) override;
+    // The union of the extent held and the one given (an end without a value widens nothing);
+    // the skips are laid again only when it grew.
+    void widenDataExtentToDataMinAndDataMax(const Value& dataMin, const Value& dataMax) override;
+    // The data's extent the skips were laid over (seconds since 1970), nullopt before any.
+    std::optional<std::pair<double, double>> dataExtent() const;
     // Brings the skip list up to the periods and the data's extent when either changed.
     // Occurrences that overlap (a night running into a weekend, a period longer than a short
     // day) become one skip. Occurrences once computed are kept, so a load over the same data

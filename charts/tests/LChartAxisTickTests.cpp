@@ -8,6 +8,7 @@
 #include "charts/LChartTitle.h"
 #include "charts/tests/ChartAxisFixtures.h"
 #include "charts/tests/ChartTestSupport.h"
+#include "charts/tests/TickOrder.h"
 #include "foundation/NSString.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
@@ -78,9 +79,11 @@ struct TickFixture {
     }
     ~TickFixture() { axis->setChart(nullptr); }
 
+    // One drawing pass; the ticks it leaves are in the axis' order whatever the test asks.
     void draw(bool redraw = false)
     {
         axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(chart.drawer.frameRect, &chart.drawer, redraw);
+        EXPECT_TRUE(ticksInOrder(axis->tickMarks())) << tickList(axis->tickMarks());
     }
 
     std::vector<double> values(bool major) const

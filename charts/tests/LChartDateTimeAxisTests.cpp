@@ -9,6 +9,7 @@
 #include "charts/LChartTickMark.h"
 #include "charts/tests/ChartAxisFixtures.h"
 #include "charts/tests/ChartTestSupport.h"
+#include "charts/tests/TickOrder.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSDateFormatter.h"
@@ -42,6 +43,22 @@ Ref<LChartDateTimeAxis> axisOver(LabelChart& chart, double start, double span)
     axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
     axis->setRefDate(start);
     axis->setRangeInternalWithMinimumAndMaximum(Value(0.0), Value(span));
+    return axis;
+}
+
+// A date-time axis (or a discontinuous one) in the chart, counting in the calendar, that shows
+// major ticks with labels and minor ticks.
+Ref<LChartDateTimeAxis> tickingAxis(LabelChart& chart, const Ref<NSCalendar>& calendar, bool discontinuous)
+{
+    Ref<LChartDateTimeAxis> axis = discontinuous ? LChartDiscontinuousDateTimeAxis::init() : LChartDateTimeAxis::init();
+    axis->setChart(&chart);
+    axis->setCal(calendar);
+    axis->setAnimationEnabled(false);
+    axis->setAllowPanningOutOfMaxRange(true);
+    axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
+    axis->style()->majorTickStyle()->setShowTicks(true);
+    axis->style()->majorTickStyle()->setShowLabels(true);
+    axis->style()->minorTickStyle()->setShowTicks(true);
     return axis;
 }
 
@@ -323,16 +340,7 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
                     SCOPED_TRACE(name);
                     LabelChart chart;
                     chart.drawer.frameRect = { { 40, 10 }, { 400, 300 } };
-                    Ref<LChartDateTimeAxis> axis
-                        = discontinuous ? LChartDiscontinuousDateTimeAxis::init() : LChartDateTimeAxis::init();
-                    axis->setChart(&chart);
-                    axis->setCal(utc);
-                    axis->setAnimationEnabled(false);
-                    axis->setAllowPanningOutOfMaxRange(true);
-                    axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
-                    axis->style()->majorTickStyle()->setShowTicks(true);
-                    axis->style()->majorTickStyle()->setShowLabels(true);
-                    axis->style()->minorTickStyle()->setShowTicks(true);
+                    auto axis = tickingAxis(chart, utc, discontinuous);
                     axis->setRefDate(from);
                     axis->setAnchorPoint(Value(anchor.seconds));
                     if (auto* gaps = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(axis.get())) {
@@ -364,6 +372,7 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
                     }
                     EXPECT_FALSE(axis->tickMarks().empty());
                     EXPECT_LE(axis->tickMarks().size(), 2000u);
+                    EXPECT_TRUE(ticksInOrder(axis->tickMarks())) << tickList(axis->tickMarks());
                     auto major = axis->internalMajorFrequency();
                     ASSERT_TRUE(major);
                     auto minor = axis->internalMinorFrequency();
@@ -584,4 +593,74 @@ TEST(LChartDateTimeAxis, AStepTheCalendarCannotTakeLeavesTheValue)
         EXPECT_TRUE(std::isnan(axis->incrementTickMarkValueIsMajor(std::nan(""), true)));
         EXPECT_TRUE(std::isnan(axis->decrementTickMarkValueIsMajor(std::nan(""), true)));
     }
+}
+
+// Tick marks stay majors first in ascending value, then minors, with no two of a kind at one
+// value, while the range moves under the ticks kept from the pass before; and they are the ticks
+// a fresh axis gives for the range. A label that overlapped its neighbour once left its tick out
+// of the list, which fell out of step with the tick index: minors among the majors, a major
+// missing, and two majors at one value on a discontinuous axis.
+TEST(LChartDateTimeAxis, TickMarksStayInOrderAsTheRangeMoves)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    auto utc = NSCalendar::calendarWithIdentifier("gregorian");
+    utc->setTimeZone(NSTimeZone::timeZoneWithName("UTC"));
+    constexpr double kFriday = kNewYear2014 + 2 * kDay;
+    struct Case {
+        const char* name;
+        bool weekends;
+        // Successive visible ranges: 3.6 hours from Friday 00:00, moved by these shares of it.
+        std::vector<double> moves;
+    };
+    const Case cases[] = {
+        { "UTC, 3.6 hours moved back a fifth", false, { 0, 0, -0.2, 0 } },
+        { "weekends left out, 3.6 hours moved on three fifths", true, { 0, 0, 0.6 } },
+    };
+    auto makeAxis = [&](LabelChart& chart, bool weekends) {
+        chart.drawer.frameRect = { { 40, 10 }, { 160, 300 } };
+        auto axis = tickingAxis(chart, utc, weekends);
+        axis->setRefDate(kFriday);
+        if (auto* gaps = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(axis.get())) {
+            gaps->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                NSDate::dateWithTimeIntervalSince1970(kFriday + kDay), LChartDateFrequency::initWithDay(2),
+                LChartDateFrequency::initWithDay(7)));
+            gaps->configureWithDataMinAndDataMax(Value(kFriday - 30 * kDay), Value(kFriday + 60 * kDay));
+        }
+        return axis;
+    };
+    // The values of one kind of tick within the visible range (past it, a pass ends after two
+    // ticks that do not fit, and a label overlapping its neighbour counts as one).
+    auto valuesOf = [](const LChartDateTimeAxis& axis, bool major) {
+        std::vector<double> values;
+        for (const auto& tick : axis.tickMarks())
+            if (tick->isMajor() == major && tick->value() <= axis.axisRangeInternal()->max())
+                values.push_back(tick->value());
+        return values;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LabelChart chart;
+        auto axis = makeAxis(chart, c.weekends);
+        double lo = axis->transformValueToInternal(Value(kFriday)).doubleValue();
+        double span = axis->transformValueToInternal(Value(kFriday + 3.6 * 3600)).doubleValue() - lo;
+        for (double move : c.moves) {
+            double from = lo + move * span;
+            SCOPED_TRACE("range moved by " + std::to_string(move));
+            axis->setRangeInternalWithMinimumAndMaximum(Value(from), Value(from + span));
+            axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(
+                chart.drawer.frameRect, &chart.drawer, false);
+            EXPECT_TRUE(ticksInOrder(axis->tickMarks())) << tickList(axis->tickMarks());
+
+            LabelChart freshChart;
+            auto fresh = makeAxis(freshChart, c.weekends);
+            fresh->setRangeInternalWithMinimumAndMaximum(Value(from), Value(from + span));
+            fresh->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(
+                freshChart.drawer.frameRect, &freshChart.drawer, false);
+            EXPECT_EQ(valuesOf(*axis, true), valuesOf(*fresh, true));
+            EXPECT_EQ(valuesOf(*axis, false), valuesOf(*fresh, false));
+            fresh->setChart(nullptr);
+        }
+        axis->setChart(nullptr);
+    }
+    NSTimeZone::resetForTesting();
 }

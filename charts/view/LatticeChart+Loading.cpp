@@ -275,14 +275,23 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
     auto stubs = snapshot.stubs;
     auto loader = LChartDataLoader::initWithChartDatasourceErrorHandler(this, m_datasource, LatticeChartLog::logger());
 
-    std::vector<LChartNewSeriesEntry> entries;
-    std::vector<Ref<LChartAxisSeries>> loaded;
     // A chart without axes of an orientation takes one from its data: made here from the first
     // point of the first series, loaded against like the stub of an axis the chart has, and
     // taken by the chart at the swap-in, so the data source is read once.
     Ref<LChartAxis> made[2];
+    // Each series with the axes it maps against and is loaded against; the loader reads every
+    // series before it fills any, choosing the axes as it reads.
+    struct Pending {
+        Ref<LChartSeries> series;
+        Ref<LChartAxis> mapping[2];
+        Ref<LChartAxis> load[2];
+    };
+    auto offeredList = loader->emptyChartSeries();
+    std::vector<Pending> pending;
+    pending.reserve(offeredList.size());
+    std::vector<LChartDataLoader::SeriesToFill> fills;
     int32_t index = 0;
-    for (const auto& offered : loader->emptyChartSeries()) {
+    for (const auto& offered : offeredList) {
         auto series = std::dynamic_pointer_cast<LChartSeries>(offered);
         if (!series) {
             ++index;
@@ -293,27 +302,35 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
             series->applyStylesFromThemeAtStyleIndexPreservingSetValues(*snapshot.theme, index, true);
         LChartAxis* x = axisForSeriesAmongAxes(0, index, snapshot.xAxes, snapshot.yAxes);
         LChartAxis* y = axisForSeriesAmongAxes(1, index, snapshot.xAxes, snapshot.yAxes);
-        Ref<LChartAxis> mapping[2] = { x ? stubs[x->axisKey()] : nullptr, y ? stubs[y->axisKey()] : nullptr };
-        Ref<LChartAxis> xLoad, yLoad;
-        loader->populateChartSeriesAtIndexWithAxesForPoints(
-            offered, index, [&](const LChartDataLoader::SeriesPoints& read) {
-                for (int32_t orientation : { 0, 1 }) {
-                    if (mapping[orientation] || isRadial())
-                        continue;
-                    if (entries.empty())
-                        made[orientation] = axisMadeFromPoints(read, orientation);
-                    mapping[orientation] = made[orientation];
-                }
-                // Without an axis at all (a radial chart, or data with no first value) the points
-                // are loaded against throwaway number axes.
-                xLoad = mapping[0] ? mapping[0] : Ref<LChartAxis>(LChartNumberAxis::init());
-                yLoad = mapping[1] ? mapping[1] : Ref<LChartAxis>(LChartNumberAxis::init());
-                return std::pair { xLoad.get(), yLoad.get() };
-            });
-        entries.push_back({ series, mapping[0], mapping[1] });
-        if (auto cartesian = asCartesian(series))
-            loaded.push_back(cartesian);
+        pending.push_back({ series, { x ? stubs[x->axisKey()] : nullptr, y ? stubs[y->axisKey()] : nullptr }, {} });
+        size_t slot = pending.size() - 1;
+        fills.push_back({ offered, index, [&, slot](const LChartDataLoader::SeriesPoints& read) {
+                             auto& entry = pending[slot];
+                             for (int32_t orientation : { 0, 1 }) {
+                                 if (entry.mapping[orientation] || isRadial())
+                                     continue;
+                                 if (slot == 0)
+                                     made[orientation] = axisMadeFromPoints(read, orientation);
+                                 entry.mapping[orientation] = made[orientation];
+                             }
+                             // Without an axis at all (a radial chart, or data with no first
+                             // value) the points are loaded against throwaway number axes.
+                             for (int32_t orientation : { 0, 1 })
+                                 entry.load[orientation] = entry.mapping[orientation]
+                                     ? entry.mapping[orientation]
+                                     : Ref<LChartAxis>(LChartNumberAxis::init());
+                             return std::pair { entry.load[0].get(), entry.load[1].get() };
+                         } });
         ++index;
+    }
+    loader->populateChartSeriesWithAxesForPoints(fills);
+
+    std::vector<LChartNewSeriesEntry> entries;
+    std::vector<Ref<LChartAxisSeries>> loaded;
+    for (const auto& entry : pending) {
+        entries.push_back({ entry.series, entry.mapping[0], entry.mapping[1] });
+        if (auto cartesian = asCartesian(entry.series))
+            loaded.push_back(cartesian);
     }
     for (const auto& [key, stub] : stubs)
         stub->initialiseAxisIfNeededFromChartSeries(loaded);

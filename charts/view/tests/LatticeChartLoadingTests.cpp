@@ -2,17 +2,26 @@
 
 #include "charts/LChartCategoryAxis.h"
 #include "charts/LChartDataSeries.h"
+#include "charts/LChartDateFrequency.h"
 #include "charts/LChartDateTimeAxis.h"
+#include "charts/LChartDiscontinuousDateTimeAxis.h"
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartNumberAxis.h"
 #include "charts/LChartNumberRange.h"
 #include "charts/LChartRange.h"
+#include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSeriesGroup.h"
+#include "charts/LChartSkip.h"
+#include "charts/LChartSkipList.h"
 #include "charts/LChartTickMark.h"
 #include "charts/tests/ChartTestSupport.h"
+#include "charts/tests/TickOrder.h"
 #include "charts/view/LChartCanvas.h"
 #include "charts/view/tests/ChartViewTestSupport.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSDate.h"
 #include "foundation/NSThread.h"
+#include "foundation/NSTimeZone.h"
 #include "testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -610,4 +619,93 @@ TEST_F(LatticeChartLoadingTest, AppendedPointsWithoutAFinitePlaceAreLeftOutToo)
         EXPECT_EQ(appended.xReference, expected.xReference);
         EXPECT_TRUE(appended.allCoordinatesFinite);
     }
+}
+
+TEST_F(LatticeChartLoadingTest, ExcludedWeekendsCoverEverySeriesOnTheAxisInEitherLoadOrder)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    constexpr double kHour = 3600;
+    constexpr double kDay = 24 * kHour;
+    constexpr double kSaturday = 1388793600; // 2014-01-04 00:00 UTC
+    // Every five hours, so points fall on weekends at every hour of them: eight weeks from a
+    // Monday in January, and eight weeks from a Monday in May.
+    auto stretch = [&](double monday) {
+        std::vector<std::pair<double, double>> points;
+        for (double t = monday; t < monday + 8 * 7 * kDay; t += 5 * kHour)
+            points.emplace_back(t, std::sin(t / kDay));
+        return points;
+    };
+    const auto january = stretch(kSaturday + 2 * kDay);
+    const auto may = stretch(kSaturday + 17 * 7 * kDay + 2 * kDay);
+    auto onWeekend = [&](double t) { return std::fmod(t - kSaturday, 7 * kDay) < 2 * kDay; };
+
+    for (bool januaryFirst : { true, false }) {
+        for (bool background : { false, true }) {
+            SCOPED_TRACE(std::string(januaryFirst ? "January loaded first" : "May loaded first")
+                + (background ? ", in the background" : ", in the layout pass"));
+            source.data = januaryFirst ? std::vector { january, may } : std::vector { may, january };
+            auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
+            auto axis = std::dynamic_pointer_cast<LChartDiscontinuousDateTimeAxis>(chart->xAxes().front());
+            ASSERT_TRUE(axis);
+            axis->setCal(NSCalendar::currentCalendar());
+            axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                NSDate::dateWithTimeIntervalSince1970(kSaturday), LChartDateFrequency::initWithDay(2),
+                LChartDateFrequency::initWithDay(7)));
+            showLoaded(chart, background);
+
+            // Every weekend from the first point to the last is left out of the axis, the
+            // weeks between the two stretches too.
+            int32_t uncompressed = 0;
+            for (double saturday = kSaturday; saturday < may.back().first; saturday += 7 * kDay) {
+                auto skip = axis->skipList()->skipContaining(saturday);
+                if (!skip || skip->end() < saturday + 2 * kDay)
+                    ++uncompressed;
+            }
+            EXPECT_EQ(uncompressed, 0);
+
+            // Each series keeps its points off the weekends, each placed where the axis maps its
+            // date: the points of the series loaded first are placed through the same skips.
+            for (size_t s = 0; s < 2; ++s) {
+                std::vector<double> weekdays;
+                for (const auto& [date, value] : source.data[s])
+                    if (!onWeekend(date))
+                        weekdays.push_back(date);
+                const auto& points = chart->series()[s]->dataSeries()->dataPoints();
+                ASSERT_EQ(points.size(), weekdays.size());
+                int32_t misplaced = 0;
+                for (size_t i = 0; i < points.size(); ++i) {
+                    double placed = axis->transformValueToInternal(Value::date(weekdays[i])).doubleValue();
+                    if (std::fabs(points[i]->xValue().doubleValue() - placed) > 1e-3)
+                        ++misplaced;
+                }
+                EXPECT_EQ(misplaced, 0) << "series " << s;
+            }
+
+            // No major tick drawn stands for a date inside an excluded weekend, at the axis' own
+            // frequency and at a daily one, and the ticks stay in order.
+            for (bool daily : { false, true }) {
+                if (daily) {
+                    axis->setMajorTickFrequency(Value::object(LChartDateFrequency::initWithDay(1)));
+                    chart->redrawChart();
+                    m_host->settle(0);
+                }
+                int32_t majors = 0;
+                int32_t onWeekends = 0;
+                const auto& visible = axis->axisRangeInternal();
+                for (const auto& tick : axis->tickMarks()) {
+                    // Ticks past the visible range (the two that end a pass) are not drawn.
+                    if (!tick->isMajor() || !tick->tickEnabled() || tick->value() > visible->max())
+                        continue;
+                    ++majors;
+                    if (axis->isSkippedData(axis->transformValueToExternal(Value(tick->value()))))
+                        ++onWeekends;
+                }
+                EXPECT_GT(majors, 0) << (daily ? "daily" : "automatic");
+                EXPECT_EQ(onWeekends, 0) << (daily ? "daily" : "automatic");
+                EXPECT_TRUE(ticksInOrder(axis->tickMarks())) << tickList(axis->tickMarks());
+            }
+            chart->removeFromSuperview();
+        }
+    }
+    NSTimeZone::resetForTesting();
 }
