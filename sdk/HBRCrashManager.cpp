@@ -1,6 +1,7 @@
 #include "sdk/HBRCrashManager.h"
 
 #include "crashreporter/HBRPMCrashReport.h"
+#include "foundation/CommonDigest.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Locked.h"
 #include "foundation/NSDate.h"
@@ -184,9 +185,16 @@ void HBRCrashManager::handleCrashReport()
             HBRLog("ERROR: Could not load crash report: %@", error ? error->localizedDescription() : std::string());
         } else if (bytes->size() > kMaximumReportSize) {
             HBRLog("WARNING: Could not parse crash report");
+            keepUnreadableLog(*bytes);
         } else if (auto report = HBRPMCrashReport::initWithData(*bytes, nullptr); !report) {
             HBRLog("WARNING: Could not parse crash report");
+            keepUnreadableLog(*bytes);
         } else {
+            // A process stopped after it stored this crash's report and before the log was
+            // purged left the log pending: the report is stored again under its own name, so
+            // the crash is reported once.
+            if (auto stored = storedReportWithBytes(*bytes))
+                fileName = *stored;
             auto start = report->processInfo() ? report->processInfo()->processStartTime() : std::nullopt;
             auto stamp = report->systemInfo() ? report->systemInfo()->timestamp() : std::nullopt;
             if (start && stamp)
@@ -338,6 +346,48 @@ void HBRCrashManager::removeReportAtPath(const std::string& path)
     removeKeyFromKeychain(keychainKey(fileName, kMetaUserName));
     removeKeyFromKeychain(keychainKey(fileName, kMetaUserEmail));
     removeKeyFromKeychain(keychainKey(fileName, kMetaUserID));
+}
+
+void HBRCrashManager::keepUnreadableLog(const Value::Bytes& bytes)
+{
+    if (bytes.empty())
+        return;
+    std::string digest
+        = CommonDigest::sha1Hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string path = unreadableDir() + "/crash-" + digest.substr(0, 12);
+    m_fileManager->createDirectoryAtPath(unreadableDir(), true, Value(), nullptr);
+    if (!m_fileManager->fileExistsAtPath(path) && !m_fileManager->createFileAtPath(path, Value::data(bytes), Value())) {
+        NSLog("[HarborSDK] WARNING: Could not parse crash report, and no copy of it could be kept");
+        return;
+    }
+    NSLog("[HarborSDK] WARNING: Could not parse crash report; it is kept as %@", path);
+}
+
+void HBRCrashManager::setAsideReportAtPath(const std::string& path)
+{
+    std::string kept = unreadableDir() + "/" + NSString::lastPathComponent(path);
+    m_fileManager->createDirectoryAtPath(unreadableDir(), true, Value(), nullptr);
+    m_fileManager->removeItemAtPath(kept, nullptr);
+    if (m_fileManager->moveItemAtPath(path, kept, nullptr))
+        NSLog("[HarborSDK] WARNING: Could not parse crash report %@; it is kept as %@", path, kept);
+    else
+        NSLog("[HarborSDK] WARNING: Could not parse crash report %@, and it could not be kept", path);
+    removeReportAtPath(path);
+}
+
+std::optional<std::string> HBRCrashManager::storedReportWithBytes(const Value::Bytes& bytes) const
+{
+    Value names = m_fileManager->contentsOfDirectoryAtPath(m_crashesDir, nullptr);
+    for (const auto& name : names.elements()) {
+        std::string path = m_crashesDir + "/" + name.stringValue();
+        Value attributes = m_fileManager->attributesOfItemAtPath(path, nullptr);
+        if (!attributes[NSFileSize].isNumber() || size_t(attributes[NSFileSize].longLongValue()) != bytes.size())
+            continue;
+        Value contents = m_fileManager->contentsAtPath(path);
+        if (contents.isData() && contents.bytes() == bytes)
+            return name.stringValue();
+    }
+    return std::nullopt;
 }
 
 void HBRCrashManager::cleanCrashReports()

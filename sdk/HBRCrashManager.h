@@ -10,6 +10,7 @@
 #include "uikit/UIAlertView.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,15 @@ private:
     // Reads the settings file through the stored-file loader; nil when it holds nothing readable.
     Value readSettingsFile();
     void removeReportAtPath(const std::string& path);
+    // Where crash logs that cannot be read are kept: beside the reports' folder, so no scan takes
+    // them for reports.
+    std::string unreadableDir() const { return m_crashesDir + ".unreadable"; }
+    // Keeps the bytes of a crash log that cannot be read, once, with a log line.
+    void keepUnreadableLog(const Value::Bytes& bytes);
+    // Moves a stored report that cannot be read aside, with a log line, and removes its meta data.
+    void setAsideReportAtPath(const std::string& path);
+    // The name of a stored report holding exactly these bytes, if there is one.
+    std::optional<std::string> storedReportWithBytes(const Value::Bytes& bytes) const;
     void finishSending();
     std::string keychainKey(const std::string& fileName, const char* item) const;
 

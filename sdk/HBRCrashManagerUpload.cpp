@@ -126,13 +126,13 @@ void HBRCrashManager::sendCrashReports()
             return data.bytes();
         }();
         if (!bytes || bytes->empty()) {
-            removeReportAtPath(path);
+            setAsideReportAtPath(path);
             continue;
         }
         auto report = HBRPMCrashReport::initWithData(*bytes, nullptr);
         if (!report) {
             HBRLog("WARNING: Could not parse crash report");
-            removeReportAtPath(path);
+            setAsideReportAtPath(path);
             continue;
         }
         std::string userID, userName, userEmail, applicationLog;

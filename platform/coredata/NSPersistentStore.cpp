@@ -7,15 +7,23 @@
 #include "coredata/NSManagedObjectID.h"
 #include "coredata/NSManagedObjectModel.h"
 #include "coredata/NSRelationshipDescription.h"
+#include "foundation/CommonDigest.h"
 #include "foundation/NSError.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSJSONSerialization.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSUUID.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <set>
+#include <unistd.h>
 #include <utility>
 
 VX_REGISTER_CLASS(NSPersistentStore);
@@ -105,6 +113,8 @@ std::string literal(const Ref<NSAttributeDescription>& attribute)
 struct NSPersistentStore::Database {
     sqlite3* handle { nullptr };
     std::string path;
+    // Set when SQLite found the file malformed or not a database.
+    mutable bool damaged { false };
 
     ~Database()
     {
@@ -115,6 +125,8 @@ struct NSPersistentStore::Database {
     Ref<NSError> error(int code, const std::string& what) const
     {
         std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(code);
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            damaged = true;
         Value sqliteInfo = Value::dictionary({ { Value(NSLocalizedDescriptionKey), Value(message) } });
         auto underlying = NSError::errorWithDomain(NSSQLiteErrorDomain, code, sqliteInfo);
         int32_t cocoaCode = (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) ? NSFileReadCorruptFileError
@@ -250,19 +262,6 @@ struct NSPersistentStore::Database {
         sqlite3_bind_text(statement.statement, 2, value.c_str(), -1, SQLITE_TRANSIENT);
         return step(statement, out, "Writing the store's metadata");
     }
-
-    bool createTable(const Ref<NSEntityDescription>& entity, Ref<NSError>* out)
-    {
-        std::string sql
-            = "CREATE TABLE " + tableName(entity->name()) + " (" + quoted(s_keyColumn) + " INTEGER PRIMARY KEY";
-        for (const auto& attribute : entity->attributes())
-            sql += ", " + quoted(attribute->name()) + " " + columnType(attribute->attributeType());
-        for (const auto& relationship : entity->relationships()) {
-            if (!relationship->isToMany())
-                sql += ", " + quoted(relationship->name()) + " INTEGER";
-        }
-        return exec(sql + ")", out, "Creating the table of " + entity->name());
-    }
 };
 
 namespace {
@@ -273,60 +272,583 @@ std::string schemaText(const Ref<NSManagedObjectModel>& model)
     return std::string(data.bytes().begin(), data.bytes().end());
 }
 
-// Brings a store laid out for an older model to `model`'s layout: tables for added entities,
-// columns for added attributes and to-one relationships. A change of an attribute's type, a
-// to-one that now points elsewhere, or an added mandatory attribute without a default cannot be
-// inferred.
-bool migrate(NSPersistentStore::Database& database, const Value& stored, const Ref<NSManagedObjectModel>& model,
-    Ref<NSError>* error)
+bool sameName(const std::string& a, const std::string& b)
 {
-    auto cannot = [&](const std::string& why) {
-        reportError(error,
-            coreDataError(NSMigrationMissingMappingModelError, "Can't find mapping model for migration: " + why,
-                Value::dictionary({ { Value(NSFilePathErrorKey), Value(database.path) } })));
-        return false;
-    };
+    // SQLite matches table and column names without regard to ASCII case.
+    return sqlite3_stricmp(a.c_str(), b.c_str()) == 0;
+}
+
+// The tables of a file and their columns with the types they were declared with, as SQLite
+// reads them from the file itself.
+struct Layout {
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> tables;
+
+    const std::vector<std::pair<std::string, std::string>>* table(const std::string& name) const
+    {
+        for (const auto& [table, columns] : tables) {
+            if (sameName(table, name))
+                return &columns;
+        }
+        return nullptr;
+    }
+    static const std::string* column(
+        const std::vector<std::pair<std::string, std::string>>& columns, const std::string& name)
+    {
+        for (const auto& [column, type] : columns) {
+            if (sameName(column, name))
+                return &type;
+        }
+        return nullptr;
+    }
+};
+
+std::optional<Layout> readLayout(NSPersistentStore::Database& database, Ref<NSError>* error)
+{
+    Layout layout;
+    {
+        NSPersistentStore::Database::Statement statement;
+        if (!database.prepare(
+                statement, "SELECT name FROM sqlite_master WHERE type = 'table'", error, "Reading the store's tables"))
+            return std::nullopt;
+        int rc;
+        while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW) {
+            auto name = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 0));
+            layout.tables.push_back({ name ? name : "", {} });
+        }
+        if (rc != SQLITE_DONE) {
+            reportError(error, database.error(rc, "Reading the store's tables"));
+            return std::nullopt;
+        }
+    }
+    for (auto& [name, columns] : layout.tables) {
+        NSPersistentStore::Database::Statement statement;
+        if (!database.prepare(
+                statement, "PRAGMA table_info(" + quoted(name) + ")", error, "Reading the columns of " + name))
+            return std::nullopt;
+        int rc;
+        while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW) {
+            auto column = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 1));
+            auto type = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 2));
+            columns.push_back({ column ? column : "", type ? type : "" });
+        }
+        if (rc != SQLITE_DONE) {
+            reportError(error, database.error(rc, "Reading the columns of " + name));
+            return std::nullopt;
+        }
+    }
+    return layout;
+}
+
+// The statements that bring the tables SQLite reports to `model`'s layout: tables for entities
+// without one, columns for attributes and to-one relationships without one. Columns the model no
+// longer has stay, unused. A column declared with another of the store's types (an attribute
+// that changed its type), or an added mandatory attribute without a default, cannot be inferred:
+// the reason is answered instead.
+struct Changes {
+    std::vector<std::pair<std::string, std::string>> statements; // (SQL, what it does)
+    std::optional<std::string> cannot;
+};
+
+Changes changesFor(const Layout& layout, const Ref<NSManagedObjectModel>& model)
+{
+    static const char* const kStoreTypes[] = { "INTEGER", "REAL", "TEXT", "BLOB" };
+    Changes changes;
     for (const auto& entity : model->entities()) {
-        const Value& old = stored[entity->name()];
-        if (old.isNil()) {
-            if (!database.createTable(entity, error))
-                return false;
+        const auto* columns = layout.table("vx_" + entity->name());
+        if (!columns) {
+            std::string sql
+                = "CREATE TABLE " + tableName(entity->name()) + " (" + quoted(s_keyColumn) + " INTEGER PRIMARY KEY";
+            for (const auto& attribute : entity->attributes())
+                sql += ", " + quoted(attribute->name()) + " " + columnType(attribute->attributeType());
+            for (const auto& relationship : entity->relationships()) {
+                if (!relationship->isToMany())
+                    sql += ", " + quoted(relationship->name()) + " INTEGER";
+            }
+            changes.statements.push_back({ sql + ")", "Creating the table of " + entity->name() });
             continue;
         }
         for (const auto& attribute : entity->attributes()) {
-            const Value& oldType = old["attributes"][attribute->name()];
-            if (!oldType.isNil()) {
-                if (oldType.stringValue() != NSAttributeDescription::nameOfType(attribute->attributeType()))
-                    return cannot(entity->name() + "." + attribute->name() + " changed its type");
+            std::string wanted = columnType(attribute->attributeType());
+            if (const std::string* declared = Layout::column(*columns, attribute->name())) {
+                // A declared type that is none of ours is damage to the table's definition; SQLite
+                // reads the values all the same, and they are converted as they are read.
+                bool ours = std::any_of(std::begin(kStoreTypes), std::end(kStoreTypes),
+                    [&](const char* type) { return sameName(*declared, type); });
+                if (ours && !sameName(*declared, wanted)) {
+                    changes.cannot = entity->name() + "." + attribute->name() + " changed its type";
+                    return changes;
+                }
                 continue;
             }
-            if (!attribute->isOptional() && attribute->defaultValue().isNil())
-                return cannot(entity->name() + "." + attribute->name() + " is new, mandatory and has no default");
-            std::string sql = "ALTER TABLE " + tableName(entity->name()) + " ADD COLUMN " + quoted(attribute->name())
-                + " " + columnType(attribute->attributeType()) + " DEFAULT " + literal(attribute);
-            if (!database.exec(sql, error, "Adding " + entity->name() + "." + attribute->name()))
-                return false;
+            if (!attribute->isOptional() && attribute->defaultValue().isNil()) {
+                changes.cannot = entity->name() + "." + attribute->name() + " is new, mandatory and has no default";
+                return changes;
+            }
+            changes.statements.push_back({ "ALTER TABLE " + tableName(entity->name()) + " ADD COLUMN "
+                    + quoted(attribute->name()) + " " + wanted + " DEFAULT " + literal(attribute),
+                "Adding " + entity->name() + "." + attribute->name() });
         }
         for (const auto& relationship : entity->relationships()) {
-            if (relationship->isToMany())
+            if (relationship->isToMany() || Layout::column(*columns, relationship->name()))
                 continue;
-            const Value& oldDestination = old["toOne"][relationship->name()];
-            if (!oldDestination.isNil()) {
-                if (oldDestination.stringValue() != relationship->destinationEntityName())
-                    return cannot(entity->name() + "." + relationship->name() + " changed its destination");
-                continue;
-            }
-            if (!old["attributes"][relationship->name()].isNil())
-                return cannot(entity->name() + "." + relationship->name() + " was an attribute");
-            std::string sql = "ALTER TABLE " + tableName(entity->name()) + " ADD COLUMN " + quoted(relationship->name())
-                + " INTEGER";
-            if (!database.exec(sql, error, "Adding " + entity->name() + "." + relationship->name()))
+            changes.statements.push_back({ "ALTER TABLE " + tableName(entity->name()) + " ADD COLUMN "
+                    + quoted(relationship->name()) + " INTEGER",
+                "Adding " + entity->name() + "." + relationship->name() });
+        }
+    }
+    return changes;
+}
+
+bool isOurs(const Layout& layout, const Ref<NSManagedObjectModel>& model)
+{
+    if (layout.table("vx_metadata") || layout.table("vx_sequence"))
+        return true;
+    for (const auto& entity : model->entities()) {
+        if (layout.table("vx_" + entity->name()))
+            return true;
+    }
+    return false;
+}
+
+// Whether the store's own tables have the columns it made them with: the metadata's key and
+// value, the sequence's entity and last key, and each entity table's key.
+bool hasOwnColumns(const Layout& layout, const Ref<NSManagedObjectModel>& model)
+{
+    const std::pair<const char*, std::vector<const char*>> own[]
+        = { { "vx_metadata", { "key", "value" } }, { "vx_sequence", { "entity", "last" } } };
+    for (const auto& [table, names] : own) {
+        const auto* columns = layout.table(table);
+        if (!columns)
+            continue;
+        for (const char* name : names) {
+            if (!Layout::column(*columns, name))
                 return false;
         }
     }
-    // Tables and columns of removed entities and properties stay, unused.
-    return database.setMetadata("schema", schemaText(model), error)
-        && database.setMetadata("version", model->versionIdentifier(), error);
+    for (const auto& entity : model->entities()) {
+        const auto* columns = layout.table("vx_" + entity->name());
+        if (columns && !Layout::column(*columns, s_keyColumn))
+            return false;
+    }
+    return true;
+}
+
+// Opens the file at `path` and brings it to `model`'s layout: a file without our tables (a new
+// one) is laid out; one with them is compared, by the tables SQLite reports, with the model and
+// migrated when the options allow it. Nullptr with an error otherwise; `damaged` then says
+// whether the file itself is damaged (SQLite finds it malformed or not a database), as opposed
+// to a model it cannot be migrated to or a file that cannot be reached.
+std::unique_ptr<NSPersistentStore::Database> openDatabase(const std::string& path, const Value& options,
+    const Ref<NSManagedObjectModel>& model, std::string& identifier, bool& damaged, Ref<NSError>* error)
+{
+    bool readOnly = options[NSReadOnlyPersistentStoreOption].boolValue();
+    auto database = std::make_unique<NSPersistentStore::Database>();
+    database->path = path;
+    auto fail = [&]() -> std::unique_ptr<NSPersistentStore::Database> {
+        if (database->handle && !sqlite3_get_autocommit(database->handle))
+            sqlite3_exec(database->handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        damaged = database->damaged;
+        return nullptr;
+    };
+    int flags = SQLITE_OPEN_FULLMUTEX | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(path.c_str(), &database->handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        reportError(error, database->error(rc, "The store could not be opened"));
+        return fail();
+    }
+    sqlite3_extended_result_codes(database->handle, 0);
+    // Nothing is written before the file is known to be sound, so a damaged one is kept exactly
+    // as it was found.
+    {
+        // The check reads the whole file. It can only fail to run on a file SQLite cannot read
+        // (a schema it cannot load, a format it does not know); a file it can read but not write
+        // to, though it may be written, says so in its damaged header.
+        NSPersistentStore::Database::Statement check;
+        bool checked = database->prepare(check, "PRAGMA integrity_check(1)", error, "The store could not be opened");
+        rc = checked ? sqlite3_step(check.statement) : sqlite3_errcode(database->handle);
+        if (rc == SQLITE_ERROR
+            || (rc == SQLITE_ROW && !readOnly && sqlite3_db_readonly(database->handle, "main") == 1
+                && ::access(path.c_str(), W_OK) == 0))
+            database->damaged = true;
+        if (rc != SQLITE_ROW || database->damaged) {
+            if (checked)
+                reportError(
+                    error, database->error(rc == SQLITE_ROW ? SQLITE_READONLY : rc, "The store could not be opened"));
+            return fail();
+        }
+        auto verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.statement, 0));
+        if (!verdict || std::string(verdict) != "ok") {
+            database->damaged = true;
+            reportError(error,
+                coreDataError(NSFileReadCorruptFileError,
+                    "The store is damaged: " + std::string(verdict ? verdict : "no verdict"),
+                    Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
+            return fail();
+        }
+    }
+    // A kill during a save must leave the file whole: rollback journal, full syncs.
+    if (!database->exec("PRAGMA synchronous = FULL", error, "The store could not be opened"))
+        return fail();
+    auto layout = readLayout(*database, error);
+    if (!layout)
+        return fail();
+    // The check above looks at the pages, not at the values in them: every row of the store's
+    // tables is read once, so a row that cannot be read is found before a save moves its page's
+    // neighbours about.
+    for (const auto& [table, columns] : layout->tables) {
+        if (table.rfind("vx_", 0) != 0)
+            continue;
+        NSPersistentStore::Database::Statement all;
+        if (!database->prepare(all, "SELECT * FROM " + quoted(table), error, "Reading " + table))
+            return fail();
+        while ((rc = sqlite3_step(all.statement)) == SQLITE_ROW) { }
+        if (rc != SQLITE_DONE) {
+            reportError(error, database->error(rc, "Reading " + table));
+            return fail();
+        }
+    }
+    bool fresh = !isOurs(*layout, model);
+    if (!fresh && !hasOwnColumns(*layout, model)) {
+        // Our own tables without the columns they were made with: their definitions are damaged.
+        database->damaged = true;
+        reportError(error,
+            coreDataError(NSFileReadCorruptFileError, "The store's tables are damaged",
+                Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
+        return fail();
+    }
+    std::optional<std::string> storedSchema;
+    if (layout->table("vx_metadata")) {
+        // A metadata row that cannot be read is damage, never the sign of a new file.
+        Ref<NSError> readError;
+        storedSchema = database->metadata("schema", &readError);
+        if (!readError) {
+            if (auto stored = database->metadata("identifier", &readError))
+                identifier = *stored;
+        }
+        if (readError) {
+            reportError(error, readError);
+            return fail();
+        }
+    }
+
+    Changes changes = changesFor(*layout, model);
+    if (changes.cannot) {
+        reportError(error,
+            coreDataError(NSMigrationMissingMappingModelError,
+                "Can't find mapping model for migration: " + *changes.cannot,
+                Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
+        return fail();
+    }
+    if (!fresh && !changes.statements.empty()) {
+        if (!options[NSMigratePersistentStoresAutomaticallyOption].boolValue()) {
+            reportError(error,
+                coreDataError(NSPersistentStoreIncompatibleVersionHashError,
+                    "The model used to open the store is incompatible with the one used to create the store",
+                    Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
+            return fail();
+        }
+        if (!options[NSInferMappingModelAutomaticallyOption].boolValue()) {
+            reportError(error,
+                coreDataError(NSMigrationMissingMappingModelError, "Can't find mapping model for migration",
+                    Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
+            return fail();
+        }
+    }
+    std::string currentSchema = schemaText(model);
+    bool upToDate = changes.statements.empty() && layout->table("vx_sequence") && storedSchema == currentSchema
+        && !identifier.empty();
+    if (upToDate)
+        return database;
+    if (readOnly) {
+        if (changes.statements.empty() && !fresh)
+            return database; // readable as it is; what is out of date is left for a writer
+        reportError(error,
+            coreDataError(NSPersistentStoreIncompatibleVersionHashError,
+                "The read-only store would have to be laid out or migrated for this model",
+                Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
+        return fail();
+    }
+
+    // Lay out a new file, migrate an older one, and repair what the layout is missing (the
+    // metadata, the key sequence), in one transaction.
+    const char* what = fresh ? "The store could not be created" : "The store could not be migrated";
+    if (!database->exec("BEGIN IMMEDIATE", error, what))
+        return fail();
+    bool ok = database->exec("CREATE TABLE IF NOT EXISTS vx_metadata (key TEXT PRIMARY KEY, value TEXT)", error, what)
+        && database->exec(
+            "CREATE TABLE IF NOT EXISTS vx_sequence (entity TEXT PRIMARY KEY, last INTEGER)", error, what);
+    for (const auto& [sql, step] : changes.statements)
+        ok = ok && database->exec(sql, error, step);
+    if (identifier.empty()) {
+        identifier = NSUUID::UUID()->UUIDString();
+        ok = ok && database->setMetadata("identifier", identifier, error);
+    }
+    ok = ok && database->setMetadata("schema", currentSchema, error)
+        && database->setMetadata("version", model->versionIdentifier(), error) && database->exec("COMMIT", error, what);
+    if (!ok)
+        return fail();
+    return database;
+}
+
+// The file's companions go with it: SQLite's rollback journal and its write-ahead log
+// with its index.
+const char* const kCompanions[] = { "", "-journal", "-wal", "-shm" };
+
+bool exists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// Moves the store file `from` and its companions to a name of their own beside the store at
+// `path`, named after it and the file's contents so the same damage is kept once. Answers the
+// new name of the store file, or nullopt when it could not be moved (then nothing was moved).
+std::optional<std::string> setAside(const std::string& from, const std::string& path)
+{
+    std::ifstream file(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string kept = path + ".unreadable-" + CommonDigest::sha1Hex(bytes).substr(0, 12);
+    std::vector<std::string> moved;
+    for (const char* suffix : kCompanions) {
+        if (!exists(from + suffix))
+            continue;
+        if (std::rename((from + suffix).c_str(), (kept + suffix).c_str()) != 0) {
+            for (const auto& back : moved)
+                std::rename((kept + back).c_str(), (from + back).c_str());
+            return std::nullopt;
+        }
+        moved.push_back(suffix);
+    }
+    return kept;
+}
+
+void putBack(const std::string& kept, const std::string& path)
+{
+    for (const char* suffix : kCompanions)
+        std::rename((kept + suffix).c_str(), (path + suffix).c_str());
+}
+
+void removeWithCompanions(const std::string& path)
+{
+    for (const char* suffix : kCompanions)
+        std::remove((path + suffix).c_str());
+}
+
+// Opening a store whose journal or log was left by a process that stopped plays them into the
+// file, or deletes them when they do not read. In case the file then proves damaged, the files
+// as they were found are copied first, so that it is they that are kept. Answers the copy's
+// name, or an empty one when there is nothing such beside the store (the usual case: opening
+// the file alone then writes nothing before it is found sound).
+std::string copyBeforeOpening(const std::string& path)
+{
+    if (!exists(path + "-journal") && !exists(path + "-wal"))
+        return {};
+    std::string copy = path + ".opening";
+    for (const char* suffix : kCompanions) {
+        if (!exists(path + suffix))
+            continue;
+        std::ifstream from(path + suffix, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(from)), std::istreambuf_iterator<char>());
+        std::ofstream to(copy + suffix, std::ios::binary | std::ios::trunc);
+        to.write(bytes.data(), std::streamsize(bytes.size()));
+        to.flush();
+        if (from.bad() || !to) {
+            removeWithCompanions(copy);
+            return {};
+        }
+    }
+    return copy;
+}
+
+// Copies into the new store `into` the rows SQLite can still read from the damaged file `kept`,
+// with their keys, so that relationships between them hold; a to-one whose destination row could
+// not be read is cleared. The damaged file is read as it is, never written. Answers the number
+// of rows carried over.
+size_t carryOver(NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model)
+{
+    std::string uri = "file:";
+    for (char c : kept) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", unsigned(static_cast<unsigned char>(c)));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    NSPersistentStore::Database from;
+    from.path = kept;
+    if (sqlite3_open_v2((uri + "?immutable=1").c_str(), &from.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+        != SQLITE_OK)
+        return 0;
+    // Tables whose definitions still parse are read even when another's does not.
+    sqlite3_exec(from.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (sqlite3_prepare_v2(from.handle, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK)
+                return true;
+        }
+        return false;
+    };
+
+    if (!into.exec("BEGIN IMMEDIATE", nullptr, "Carrying rows over"))
+        return 0;
+    size_t carried = 0;
+    for (const auto& entity : model->entities()) {
+        std::vector<std::string> columns;
+        {
+            NSPersistentStore::Database::Statement info;
+            if (!prepare(info, "PRAGMA table_info(" + tableName(entity->name()) + ")"))
+                continue;
+            std::vector<std::string> present;
+            while (sqlite3_step(info.statement) == SQLITE_ROW) {
+                auto name = reinterpret_cast<const char*>(sqlite3_column_text(info.statement, 1));
+                present.push_back(name ? name : "");
+            }
+            auto has = [&](const std::string& name) {
+                return std::any_of(present.begin(), present.end(), [&](const auto& p) { return sameName(p, name); });
+            };
+            if (!has(s_keyColumn))
+                continue;
+            for (const auto& attribute : entity->attributes()) {
+                if (has(attribute->name()))
+                    columns.push_back(attribute->name());
+            }
+            for (const auto& relationship : entity->relationships()) {
+                if (!relationship->isToMany() && has(relationship->name()))
+                    columns.push_back(relationship->name());
+            }
+        }
+        std::string select = "SELECT " + quoted(s_keyColumn);
+        std::string insert = "INSERT OR IGNORE INTO " + tableName(entity->name()) + " (" + quoted(s_keyColumn);
+        std::string marks = "?";
+        for (const auto& column : columns) {
+            select += ", " + quoted(column);
+            insert += ", " + quoted(column);
+            marks += ", ?";
+        }
+        select += " FROM " + tableName(entity->name());
+        insert += ") VALUES (" + marks + ")";
+        NSPersistentStore::Database::Statement write;
+        if (!into.prepare(write, insert, nullptr, "Carrying rows over"))
+            continue;
+        // The rows seen under each key, by their values: a row read again by another scan is
+        // skipped, while a different row under a key already taken (damage can make two) is
+        // carried under a new key once the scans are done, so neither is lost.
+        std::map<int64_t, std::vector<std::string>> seen;
+        std::vector<std::vector<std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>>> displaced;
+        auto put = [&](sqlite3_value* const* values, std::optional<int64_t> newKey) {
+            sqlite3_reset(write.statement);
+            for (int i = 0; i <= int(columns.size()); ++i)
+                sqlite3_bind_value(write.statement, i + 1, values[i]);
+            if (newKey)
+                sqlite3_bind_int64(write.statement, 1, *newKey);
+            if (sqlite3_step(write.statement) == SQLITE_DONE)
+                ++carried;
+        };
+        // Reads rows with `sql` until the end or the first page that cannot be read; answers
+        // whether it reached the end.
+        auto copy = [&](const std::string& sql, std::optional<int64_t> key) {
+            NSPersistentStore::Database::Statement read;
+            if (!prepare(read, sql))
+                return false;
+            if (key)
+                sqlite3_bind_int64(read.statement, 1, *key);
+            int rc;
+            while ((rc = sqlite3_step(read.statement)) == SQLITE_ROW) {
+                std::vector<sqlite3_value*> values;
+                std::string signature;
+                for (int i = 0; i <= int(columns.size()); ++i) {
+                    values.push_back(sqlite3_column_value(read.statement, i));
+                    if (i == 0)
+                        continue;
+                    int type = sqlite3_column_type(read.statement, i);
+                    auto bytes = static_cast<const char*>(sqlite3_column_blob(read.statement, i));
+                    signature += char(type);
+                    signature += std::to_string(sqlite3_column_bytes(read.statement, i)) + ":";
+                    if (bytes)
+                        signature.append(bytes, size_t(sqlite3_column_bytes(read.statement, i)));
+                }
+                auto& under = seen[sqlite3_column_int64(read.statement, 0)];
+                if (std::find(under.begin(), under.end(), signature) != under.end())
+                    continue;
+                under.push_back(signature);
+                if (under.size() == 1) {
+                    put(values.data(), std::nullopt);
+                    continue;
+                }
+                auto& row = displaced.emplace_back();
+                for (auto* value : values)
+                    row.emplace_back(sqlite3_value_dup(value), sqlite3_value_free);
+            }
+            return rc == SQLITE_DONE;
+        };
+        std::string key = quoted(s_keyColumn);
+        if (!copy(select + " ORDER BY " + key, std::nullopt)) {
+            // A page that cannot be read ends a scan: read from the other end, then ask for each
+            // key in between on its own, so rows on pages that read are all found.
+            copy(select + " ORDER BY " + key + " DESC", std::nullopt);
+            if (!seen.empty()) {
+                constexpr int64_t kMostProbes = 100000;
+                int64_t low = seen.begin()->first;
+                int64_t high = seen.rbegin()->first;
+                for (int64_t probe = low + 1; probe < high && probe - low <= kMostProbes; ++probe) {
+                    if (!seen.count(probe))
+                        copy(select + " WHERE " + key + " = ?1", probe);
+                }
+            }
+        }
+        int64_t next = seen.empty() ? 0 : seen.rbegin()->first;
+        for (const auto& row : displaced) {
+            std::vector<sqlite3_value*> values;
+            for (const auto& value : row)
+                values.push_back(value.get());
+            put(values.data(), ++next);
+        }
+    }
+    // A to-one whose destination was lost points nowhere.
+    for (const auto& entity : model->entities()) {
+        for (const auto& relationship : entity->relationships()) {
+            if (relationship->isToMany())
+                continue;
+            into.exec("UPDATE " + tableName(entity->name()) + " SET " + quoted(relationship->name()) + " = NULL WHERE "
+                    + quoted(relationship->name()) + " NOT IN (SELECT " + quoted(s_keyColumn) + " FROM "
+                    + tableName(relationship->destinationEntityName()) + ")",
+                nullptr, "Carrying rows over");
+        }
+    }
+    // Keys are never given twice: the sequence goes on from the damaged file's where it reads.
+    for (const auto& entity : model->entities()) {
+        int64_t last = 0;
+        NSPersistentStore::Database::Statement read;
+        if (prepare(read, "SELECT last FROM vx_sequence WHERE entity = ?1")) {
+            sqlite3_bind_text(read.statement, 1, entity->name().c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(read.statement) == SQLITE_ROW)
+                last = sqlite3_column_int64(read.statement, 0);
+        }
+        NSPersistentStore::Database::Statement write;
+        if (into.prepare(write,
+                "INSERT OR REPLACE INTO vx_sequence (entity, last) SELECT ?1, max(?2, ifnull(max(" + quoted(s_keyColumn)
+                    + "), 0)) FROM " + tableName(entity->name()),
+                nullptr, "Carrying rows over")) {
+            sqlite3_bind_text(write.statement, 1, entity->name().c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(write.statement, 2, last);
+            into.step(write, nullptr, "Carrying rows over");
+        }
+    }
+    // The store's own metadata (the caller's entries among it) comes along where it reads.
+    {
+        NSPersistentStore::Database::Statement read;
+        if (prepare(read, "SELECT value FROM vx_metadata WHERE key = 'metadata'")
+            && sqlite3_step(read.statement) == SQLITE_ROW) {
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(read.statement, 0));
+            into.setMetadata("metadata", text ? text : "", nullptr);
+        }
+    }
+    if (!into.exec("COMMIT", nullptr, "Carrying rows over")) {
+        sqlite3_exec(into.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    return carried;
 }
 
 } // namespace
@@ -343,72 +865,82 @@ NSPersistentStore::~NSPersistentStore() = default;
 Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
     const std::string& path, const Value& options, const Ref<NSManagedObjectModel>& model, Ref<NSError>* error)
 {
-    auto database = std::make_unique<Database>();
-    database->path = path;
-    int rc = sqlite3_open_v2(
-        path.c_str(), &database->handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        reportError(error, database->error(rc, "The store could not be opened"));
-        return nullptr;
-    }
-    sqlite3_extended_result_codes(database->handle, 0);
-    // A kill during a save must leave the file whole: rollback journal, full syncs.
-    if (!database->exec("PRAGMA synchronous = FULL", error, "The store could not be opened")
-        || !database->exec("CREATE TABLE IF NOT EXISTS vx_metadata (key TEXT PRIMARY KEY, value TEXT)", error,
-            "The store could not be opened"))
-        return nullptr;
-
-    auto storedSchema = database->metadata("schema", error);
-    std::string currentSchema = schemaText(model);
     std::string identifier;
-    if (!storedSchema) {
-        // A new file (or one without our layout yet): lay out every entity.
-        if (!database->exec("BEGIN IMMEDIATE", error, "The store could not be created"))
-            return nullptr;
-        bool ok = database->exec("CREATE TABLE IF NOT EXISTS vx_sequence (entity TEXT PRIMARY KEY, last INTEGER)",
-            error, "The store could not be created");
-        for (const auto& entity : model->entities())
-            ok = ok && database->createTable(entity, error);
-        identifier = NSUUID::UUID()->UUIDString();
-        ok = ok && database->setMetadata("schema", currentSchema, error)
-            && database->setMetadata("version", model->versionIdentifier(), error)
-            && database->setMetadata("identifier", identifier, error);
-        if (!ok || !database->exec("COMMIT", error, "The store could not be created")) {
-            sqlite3_exec(database->handle, "ROLLBACK", nullptr, nullptr, nullptr);
-            return nullptr;
+    bool damaged = false;
+    Ref<NSError> openError;
+    bool readOnly = options[NSReadOnlyPersistentStoreOption].boolValue();
+    std::string asFound = readOnly ? std::string() : copyBeforeOpening(path);
+    auto database = openDatabase(path, options, model, identifier, damaged, &openError);
+    if (!database && damaged && !readOnly) {
+        // A damaged file is kept, with its journal or log, under a name of its own; a new store
+        // takes its place, so what is saved from now on is kept, and whatever rows of the
+        // damaged file SQLite can still read are carried into it.
+        auto kept = setAside(asFound.empty() ? path : asFound, path);
+        if (kept && !asFound.empty()) {
+            removeWithCompanions(path);
+            asFound.clear();
         }
-    } else {
-        identifier = database->metadata("identifier", error).value_or("");
-        if (*storedSchema != currentSchema) {
-            bool automatic = options[NSMigratePersistentStoresAutomaticallyOption].boolValue();
-            bool infer = options[NSInferMappingModelAutomaticallyOption].boolValue();
-            if (!automatic) {
-                reportError(error,
-                    coreDataError(NSPersistentStoreIncompatibleVersionHashError,
-                        "The model used to open the store is incompatible with the one used to create the store",
-                        Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
-                return nullptr;
-            }
-            Value stored = NSJSONSerialization::JSONObjectWithData(*storedSchema, 0, nullptr);
-            if (!infer || !stored.isDictionary()) {
-                reportError(error,
-                    coreDataError(NSMigrationMissingMappingModelError, "Can't find mapping model for migration",
-                        Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
-                return nullptr;
-            }
-            if (!database->exec("BEGIN IMMEDIATE", error, "The store could not be migrated"))
-                return nullptr;
-            if (!migrate(*database, stored, model, error)
-                || !database->exec("COMMIT", error, "The store could not be migrated")) {
-                sqlite3_exec(database->handle, "ROLLBACK", nullptr, nullptr, nullptr);
-                return nullptr;
+        if (kept) {
+            std::string reason = openError ? openError->localizedDescription() : std::string();
+            identifier.clear();
+            bool freshDamaged = false;
+            database = openDatabase(path, options, model, identifier, freshDamaged, &openError);
+            if (!database) {
+                removeWithCompanions(path);
+                putBack(*kept, path);
+            } else {
+                size_t carried = carryOver(*database, *kept, model);
+                NSLog("The store %@ could not be opened (%@); it is kept as %@ and a new store was made with the %lu "
+                      "rows that could still be read",
+                    path, reason, *kept, static_cast<unsigned long>(carried));
             }
         }
+    }
+    if (!asFound.empty())
+        removeWithCompanions(asFound);
+    if (!database) {
+        reportError(error, openError);
+        return nullptr;
     }
     auto store = make<NSPersistentStore>(path, options);
     store->m_identifier = identifier;
     store->m_database = std::move(database);
+    store->readMetadata();
     return store;
+}
+
+void NSPersistentStore::readMetadata()
+{
+    m_metadata = Value::mutableDictionary();
+    auto text = m_database->metadata("metadata", nullptr);
+    if (!text)
+        return;
+    Value stored = NSJSONSerialization::JSONObjectWithData(*text, 0, nullptr);
+    if (!stored.isDictionary())
+        return;
+    for (const auto& [key, value] : stored.entries())
+        m_metadata.setObjectForKey(value, key);
+}
+
+Value NSPersistentStore::metadata() const
+{
+    Value all = Value::mutableDictionary();
+    for (const auto& [key, value] : m_metadata.entries())
+        all.setObjectForKey(value, key);
+    all.setObjectForKey(Value(m_identifier), Value(NSStoreUUIDKey));
+    all.setObjectForKey(Value(m_type), Value(NSStoreTypeKey));
+    return all;
+}
+
+void NSPersistentStore::setMetadata(const Value& metadata)
+{
+    m_metadata = Value::mutableDictionary();
+    for (const auto& [key, value] : metadata.entries()) {
+        if (key.isString() && (key.string() == NSStoreUUIDKey || key.string() == NSStoreTypeKey))
+            continue;
+        m_metadata.setObjectForKey(value, key);
+    }
+    m_metadataChanged = true;
 }
 
 namespace {
@@ -507,9 +1039,13 @@ std::optional<std::map<const NSManagedObjectID*, int64_t>> NSPersistentStore::sa
     for (const auto& snapshot : inserted) {
         const auto& entity = snapshot.objectID->entity()->name();
         if (!last.count(entity)) {
+            // The larger of the sequence and the largest key in the table, so that a sequence that
+            // reads wrong cannot give a key twice.
             Database::Statement statement;
-            if (!db.prepare(
-                    statement, "SELECT last FROM vx_sequence WHERE entity = ?", error, "The store could not be saved"))
+            if (!db.prepare(statement,
+                    "SELECT max(ifnull((SELECT last FROM vx_sequence WHERE entity = ?1), 0), ifnull((SELECT max("
+                        + quoted(s_keyColumn) + ") FROM " + tableName(entity) + "), 0))",
+                    error, "The store could not be saved"))
                 return abandon();
             sqlite3_bind_text(statement.statement, 1, entity.c_str(), -1, SQLITE_TRANSIENT);
             int rc = sqlite3_step(statement.statement);
@@ -608,7 +1144,13 @@ std::optional<std::map<const NSManagedObjectID*, int64_t>> NSPersistentStore::sa
         if (!db.step(statement, error, "The store could not be saved"))
             return abandon();
     }
+    if (m_metadataChanged) {
+        Value data = NSJSONSerialization::dataWithJSONObject(m_metadata, 0, nullptr);
+        if (!db.setMetadata("metadata", std::string(data.bytes().begin(), data.bytes().end()), error))
+            return abandon();
+    }
     if (!db.exec("COMMIT", error, "The store could not be saved"))
         return abandon();
+    m_metadataChanged = false;
     return keys;
 }

@@ -17,12 +17,18 @@ inline constexpr const char* NSSQLiteStoreType = "SQLite";
 inline constexpr const char* NSMigratePersistentStoresAutomaticallyOption
     = "NSMigratePersistentStoresAutomaticallyOption";
 inline constexpr const char* NSInferMappingModelAutomaticallyOption = "NSInferMappingModelAutomaticallyOption";
+inline constexpr const char* NSReadOnlyPersistentStoreOption = "NSReadOnlyPersistentStoreOption";
+inline constexpr const char* NSStoreUUIDKey = "NSStoreUUID";
+inline constexpr const char* NSStoreTypeKey = "NSStoreType";
 
 // A SQLite database file holding the rows of a model's entities: one table per entity, one
 // column per attribute and per to-one relationship, and a metadata table recording the layout
-// so a later model can tell whether (and how) the file must be migrated. Every save is one
-// transaction, so a process killed during a save leaves the file as it was before or after.
-// Used by its coordinator, which serialises access; SQLite failures come back as NSError values.
+// (a later model is compared with the tables SQLite reports, so it can tell whether and how the
+// file must be migrated). Every save is one transaction, so a process killed during a save
+// leaves the file as it was before or after. A file SQLite finds damaged is kept, with its
+// journal, under a name of its own (logged), and a new store is made in its place with the rows
+// that can still be read, so nothing saved from then on is lost. Used by its coordinator, which
+// serialises access; SQLite failures come back as NSError values.
 class NSPersistentStore : public NSObject {
     VX_OBJECT(NSPersistentStore, NSObject)
 public:
@@ -37,9 +43,17 @@ public:
     const std::string& identifier() const { return m_identifier; }
 
     // Opens (creating when absent) the file for `model`, migrating an older layout when the
-    // options allow it. nullptr with an error when the file cannot be opened or migrated.
+    // options allow it. nullptr with an error when the file cannot be opened or migrated. With
+    // NSReadOnlyPersistentStoreOption the file is only read: it is neither created, migrated nor
+    // set aside, and saves fail.
     static Ref<NSPersistentStore> openSQLiteStore(
         const std::string& path, const Value& options, const Ref<NSManagedObjectModel>& model, Ref<NSError>* error);
+
+    // The store's metadata: its identifier (NSStoreUUIDKey), its type (NSStoreTypeKey) and the
+    // entries last given to setMetadata. Entries given to setMetadata (values JSON can hold) are
+    // written by the next save, in its transaction, so they are kept exactly when its rows are.
+    Value metadata() const;
+    void setMetadata(const Value& metadata);
 
     // A row as read: its key, attribute values (nil ones absent) and to-one keys (none absent).
     struct Row {
@@ -64,4 +78,8 @@ private:
     Value m_options;
     std::string m_identifier;
     std::unique_ptr<Database> m_database;
+    Value m_metadata;
+    bool m_metadataChanged { false };
+
+    void readMetadata();
 };

@@ -65,6 +65,22 @@ bool NSPersistentStoreCoordinator::removePersistentStore(const Ref<NSPersistentS
     return true;
 }
 
+Value NSPersistentStoreCoordinator::metadataForPersistentStore(const Ref<NSPersistentStore>& store) const
+{
+    std::lock_guard guard(m_lock);
+    if (!store || store != m_store)
+        return Value();
+    return store->metadata();
+}
+
+void NSPersistentStoreCoordinator::setMetadataForPersistentStore(
+    const Value& metadata, const Ref<NSPersistentStore>& store)
+{
+    std::lock_guard guard(m_lock);
+    if (store && store == m_store)
+        store->setMetadata(metadata);
+}
+
 Ref<NSError> NSPersistentStoreCoordinator::noStoreError() const
 {
     return coreDataError(NSPersistentStoreSaveError,

@@ -31,6 +31,10 @@ public:
         const std::string& path, const Value& options, Ref<NSError>* error);
     std::vector<Ref<NSPersistentStore>> persistentStores() const;
     bool removePersistentStore(const Ref<NSPersistentStore>& store, Ref<NSError>* error);
+    // The store's metadata (NSPersistentStore::metadata); nil for a store not of this coordinator.
+    Value metadataForPersistentStore(const Ref<NSPersistentStore>& store) const;
+    // Sets the entries the store's next save writes with its rows, in the same transaction.
+    void setMetadataForPersistentStore(const Value& metadata, const Ref<NSPersistentStore>& store);
 
     // Used by contexts.
     std::optional<std::vector<ObjectSnapshot>> fetchSnapshots(

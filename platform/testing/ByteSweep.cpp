@@ -13,10 +13,21 @@ namespace ByteSweep {
 
 void forEach(const std::vector<uint8_t>& original, const std::function<void(const Damage&)>& check)
 {
-    static constexpr uint8_t kReplacements[] = { 0x00, 0xFF, '<' };
-    for (size_t at = 0; at < original.size(); ++at) {
-        for (uint8_t replacement : kReplacements) {
-            if (original[at] == replacement)
+    forEach(original, Options {}, check);
+}
+
+void forEach(
+    const std::vector<uint8_t>& original, const Options& options, const std::function<void(const Damage&)>& check)
+{
+    size_t stride = options.stride ? options.stride : 1;
+    for (size_t at = 0; at < original.size(); at += stride) {
+        // A multiplicative hash of the place: the same bytes on every run.
+        auto drawn = static_cast<uint8_t>((uint32_t(at) * 2654435761u) >> 24);
+        uint8_t third = options.third == Options::Third::Angle ? uint8_t('<') : drawn;
+        const uint8_t replacements[] = { 0x00, 0xFF, third };
+        for (size_t i = 0; i < 3; ++i) {
+            uint8_t replacement = replacements[i];
+            if (original[at] == replacement || (i == 2 && (replacement == 0x00 || replacement == 0xFF)))
                 continue;
             Damage damage { original, at, at + 1, {} };
             damage.bytes[at] = replacement;
@@ -26,7 +37,7 @@ void forEach(const std::vector<uint8_t>& original, const std::function<void(cons
             check(damage);
         }
     }
-    for (size_t length = 0; length < original.size(); ++length) {
+    for (size_t length = 0; length < original.size(); length += stride) {
         Damage damage { std::vector<uint8_t>(original.begin(), original.begin() + long(length)), length,
             original.size(), "cut at " + std::to_string(length) };
         check(damage);

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Damage to a stored file, one case at a time: every byte replaced in turn by 0x00, 0xFF and
-// '<' (where it differs), and the file cut at every shorter length. For the sweeps that check a
+// '<' or a byte drawn for its place (where they differ), and the file cut at every shorter
+// length. For the sweeps that check a
 // store keeps what it can read and never writes over a file it could not read whole.
 namespace ByteSweep {
 
@@ -22,7 +23,17 @@ struct Damage {
     bool spares(size_t begin, size_t end) const { return last <= begin || first >= end; }
 };
 
+struct Options {
+    // Only every stride-th place and length, for a sweep that must stay quick; 1 is the whole.
+    size_t stride { 1 };
+    // The third replacement: '<' (what starts a tag of a text format), or for binary formats a
+    // byte drawn from a fixed sequence, different at each place.
+    enum class Third { Angle, Drawn } third { Third::Angle };
+};
+
 void forEach(const std::vector<uint8_t>& original, const std::function<void(const Damage&)>& check);
+void forEach(
+    const std::vector<uint8_t>& original, const Options& options, const std::function<void(const Damage&)>& check);
 
 // Whether the damaged file still reads whole as a property list whose top object is a
 // dictionary (or, with `array`, an array): such a change (a letter of a text) loses nothing when

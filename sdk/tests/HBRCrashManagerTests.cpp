@@ -8,6 +8,7 @@
 #include "net/NSURLError.h"
 #include "testing/ByteSweep.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,16 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 bool exists(const std::string& path)
 {
     return NSFileManager::defaultManager()->fileExistsAtPath(path);
+}
+
+// The files kept aside, beside the reports' folder, where no scan takes them for reports.
+std::vector<std::vector<uint8_t>> keptAside(const Ref<HBRCrashManager>& crash)
+{
+    std::vector<std::vector<uint8_t>> kept;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(crash->crashesDir() + ".unreadable", error))
+        kept.push_back(ByteSweep::fileBytes(entry.path()));
+    return kept;
 }
 
 class HBRCrashManagerTest : public HarborTest {
@@ -286,7 +297,7 @@ TEST_F(HBRCrashManagerTest, ScanSkipsMetaDataAndEmptyFilesAndSetsAsideUnreadable
     writeFile(dir + "/empty", {});
     EXPECT_FALSE(crash->hasPendingCrashReport());
 
-    // A damaged file and one past the size limit are removed and nothing is posted.
+    // A damaged file and one past the size limit are set aside and nothing is posted.
     writeFile(dir + "/damaged", { 'p', 'm', 'c', 'r', 'a', 's', 'h', 9, 9 });
     {
         std::ofstream huge(dir + "/huge", std::ios::binary);
@@ -300,6 +311,10 @@ TEST_F(HBRCrashManagerTest, ScanSkipsMetaDataAndEmptyFilesAndSetsAsideUnreadable
     EXPECT_EQ(stub->requestCount(), 0u);
     EXPECT_FALSE(exists(dir + "/damaged"));
     EXPECT_FALSE(exists(dir + "/huge"));
+    auto kept = keptAside(crash);
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), std::vector<uint8_t> { 'p', 'm', 'c', 'r', 'a', 's', 'h', 9, 9 }),
+        kept.end());
     EXPECT_TRUE(exists(dir + "/x.plist"));
     // Nothing was posted, so the next report can still go out.
     EXPECT_FALSE(crash->isSendingInProgress());
@@ -382,16 +397,54 @@ TEST_F(HBRCrashManagerTest, DisabledStatusLeavesThePendingLogAlone)
     EXPECT_FALSE(crash->hasPendingCrashReport());
 }
 
-TEST_F(HBRCrashManagerTest, UndecodablePendingLogIsDroppedAndTheDelegateHearsOfIt)
+TEST_F(HBRCrashManagerTest, UndecodablePendingLogIsKeptAsideAndTheDelegateHearsOfIt)
 {
     auto crash = crashManager(HBRCrashManagerStatusAutoSend);
     NSFileManager::defaultManager()->createDirectoryAtPath(m_reporter->crashReportDirectory(), true, Value(), nullptr);
-    writeFile(m_reporter->crashReportPath(), { 'n', 'o', 'p', 'e' });
+    auto damaged = crashLogBytes();
+    damaged.resize(damaged.size() / 2);
+    writeFile(m_reporter->crashReportPath(), damaged);
     crash->startManager();
     EXPECT_FALSE(m_reporter->hasPendingCrashReport());
+    EXPECT_EQ(keptAside(crash), std::vector<std::vector<uint8_t>> { damaged });
+    auto messages = m_logs.messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+        return m.find("Could not parse crash report; it is kept as") != std::string::npos;
+    }));
     advance(0.5);
     EXPECT_EQ(m_delegate->events, (std::vector<std::string> { "willCancel" }));
     EXPECT_FALSE(crash->didCrashInLastSession());
+}
+
+// A process stopped after it stored the report of a crash and before the crash log was purged
+// leaves the same log pending: the next launch stores it under the same name, so one report is
+// sent.
+TEST_F(HBRCrashManagerTest, ACrashIsReportedOnceWhateverStopsItsProcessing)
+{
+    auto crash = crashManager(HBRCrashManagerStatusAutoSend);
+    NSFileManager::defaultManager()->createDirectoryAtPath(m_reporter->crashReportDirectory(), true, Value(), nullptr);
+    writeFile(m_reporter->crashReportPath(), crashLogBytes());
+    crash->startManager();
+    ASSERT_TRUE(crash->hasPendingCrashReport());
+    ASSERT_EQ(crash->crashFiles().size(), 1u);
+    // As if the purge had not happened: the log is pending again at the next launch, a little
+    // later.
+    writeFile(m_reporter->crashReportPath(), crashLogBytes());
+    resetKit();
+    advance(10);
+    crash = crashManager(HBRCrashManagerStatusAutoSend);
+    URLStubs stubs;
+    auto stub = crashStub(stubs, 201, "<result>ok</result>");
+    crash->startManager();
+    EXPECT_TRUE(crash->didCrashInLastSession());
+    ASSERT_TRUE(crash->hasPendingCrashReport());
+    EXPECT_EQ(crash->crashFiles().size(), 1u);
+    advance(0.5);
+    ASSERT_EQ(stub->requestCount(), 1u);
+    std::string xml = xmlOf(stub->requests()[0]);
+    size_t first = xml.find("<crash>");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(xml.find("<crash>", first + 1), std::string::npos) << "one report for one crash";
 }
 
 // User data and an application log with control characters, invalid UTF-8, a copy of the old

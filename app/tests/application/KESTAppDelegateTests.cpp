@@ -7,6 +7,7 @@
 #include "app/core/RatePrompt.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/view-controllers/common/KESTWebViewController.h"
+#include "coredata/NSEntityDescription.h"
 #include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObject.h"
 #include "coredata/NSManagedObjectContext.h"
@@ -16,6 +17,7 @@
 #include "foundation/NSError.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSTimeZone.h"
+#include "foundation/NSUserDefaults.h"
 #include "media/AudioServices.h"
 #include "net/NSURL.h"
 #include "sdk/HBRCrashManager.h"
@@ -80,17 +82,33 @@ TEST(KESTAppDelegate, CoreDataStackOpensTheStoreInDocuments)
     app->saveContext();
     EXPECT_EQ(logged(logs, "Unresolved error"), 0u);
 
-    // A store that cannot be opened leaves a coordinator without a store and one log line;
-    // nothing is deleted.
+    // A damaged store is kept under a name of its own and a new one takes its place, so what the
+    // user adds from then on is kept.
     auto broken = KESTAppDelegate::init();
     NSFileManager::defaultManager()->removeItemAtPath(store, nullptr);
     ASSERT_TRUE(NSFileManager::defaultManager()->createFileAtPath(store, Value::data("not a database", 14), Value()));
     auto coordinator = broken->persistentStoreCoordinator();
     ASSERT_TRUE(coordinator);
-    EXPECT_TRUE(coordinator->persistentStores().empty());
-    EXPECT_EQ(logged(logs, "Unresolved error"), 1u);
-    EXPECT_TRUE(broken->managedObjectContext());
-    EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(store));
+    EXPECT_EQ(coordinator->persistentStores().size(), 1u);
+    EXPECT_EQ(logged(logs, "Unresolved error"), 0u);
+    EXPECT_EQ(logged(logs, "The store " + store + " could not be opened"), 1u);
+    std::string kept;
+    for (const auto& name : NSFileManager::defaultManager()
+                                ->contentsOfDirectoryAtPath(app->applicationDocumentsDirectory(), nullptr)
+                                .elements()) {
+        if (name.stringValue().rfind("Volantrix.sqlite.unreadable-", 0) == 0)
+            kept = name.stringValue();
+    }
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(NSFileManager::defaultManager()
+                    ->contentsAtPath(app->applicationDocumentsDirectory() + "/" + kept)
+                    .isEqual(Value::data("not a database", 14)));
+    auto bookmark = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext(
+        "KESTBookmark", broken->managedObjectContext());
+    bookmark->setValueForKey(Value("Added after"), "bookmarkName");
+    ASSERT_TRUE(broken->managedObjectContext()->save(nullptr));
+    auto relaunched = KESTAppDelegate::init();
+    EXPECT_EQ(bookmarkNames(relaunched->managedObjectContext()), std::vector<std::string> { "Added after" });
 }
 
 TEST(KESTAppDelegate, LaunchSeedsBookmarksOnceAndDrivesTheFeed)

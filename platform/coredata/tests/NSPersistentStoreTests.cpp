@@ -1,13 +1,20 @@
 #include "coredata/CoreDataErrors.h"
 #include "coredata/tests/CoreDataTestSupport.h"
+#include "testing/ByteSweep.h"
+#include "testing/LogCapture.h"
 #include "testing/TemporarySandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,9 +148,22 @@ TEST(NSPersistentStore, RefusesMigrationsItCannotInfer)
     }
 }
 
-TEST(NSPersistentStore, AFileThatIsNotAStoreLeavesTheCoordinatorWithoutOne)
+// The files in `directory` whose names hold ".unreadable-": damaged stores set aside.
+std::vector<std::string> keptFiles(const std::string& directory)
+{
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
+            kept.push_back(entry.path().string());
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+TEST(NSPersistentStore, AFileThatIsNotAStoreIsKeptAndANewStoreTakesItsPlace)
 {
     TemporarySandbox sandbox;
+    LogCapture logs;
     struct Case {
         const char* name;
         std::string contents;
@@ -154,21 +174,42 @@ TEST(NSPersistentStore, AFileThatIsNotAStoreLeavesTheCoordinatorWithoutOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = sandbox.path(std::string(c.name) + ".sqlite");
+        std::string directory = sandbox.path(c.name);
+        std::filesystem::create_directories(directory);
+        std::string path = directory + "/Volantrix.sqlite";
         {
             std::ofstream file(path, std::ios::binary);
             file << c.contents;
         }
+        for (const char* companion : { "-wal", "-shm" }) {
+            std::ofstream file(path + companion, std::ios::binary);
+            file << companion;
+        }
         auto stack = Stack::open(path);
-        EXPECT_FALSE(stack.store);
-        ASSERT_TRUE(stack.error);
-        EXPECT_EQ(stack.error->domain(), NSCocoaErrorDomain);
-        EXPECT_TRUE(stack.error->underlyingError());
-        expectStorelessFailures(stack);
-        EXPECT_EQ(readFile(path), c.contents) << "nothing is deleted, moved or reset";
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        // The damaged file and its log and index are kept together under a name of their own.
+        auto kept = keptFiles(directory);
+        ASSERT_EQ(kept.size(), 3u);
+        EXPECT_EQ(readFile(kept[0]), c.contents);
+        EXPECT_EQ(kept[1], kept[0] + "-shm");
+        EXPECT_EQ(readFile(kept[1]), "-shm");
+        EXPECT_EQ(kept[2], kept[0] + "-wal");
+        EXPECT_EQ(readFile(kept[2]), "-wal");
+        auto messages = logs.messages();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.find(kept[0]) != std::string::npos;
+        })) << "the log names the kept file";
+
+        // What is saved from now on is kept.
+        insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("After") } });
+        ASSERT_TRUE(stack.context->save(nullptr));
+        auto again = Stack::open(path);
+        ASSERT_TRUE(again.store);
+        EXPECT_EQ(column(fetch(again.context, "KESTBookmark"), "bookmarkName"), std::vector<std::string> { "After" });
+        EXPECT_EQ(keptFiles(directory).size(), 3u);
     }
 
-    // A directory in the way, and an unknown store type.
+    // A directory in the way, and an unknown store type, are refused and left alone.
     Ref<NSError> error;
     auto coordinator = NSPersistentStoreCoordinator::initWithManagedObjectModel(currentModel());
     EXPECT_FALSE(coordinator->addPersistentStoreWithType(NSSQLiteStoreType, "", sandbox.root(), Value(), &error));
@@ -177,6 +218,218 @@ TEST(NSPersistentStore, AFileThatIsNotAStoreLeavesTheCoordinatorWithoutOne)
     EXPECT_FALSE(coordinator->addPersistentStoreWithType("Binary", "", sandbox.path("x.bin"), Value(), &error));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), NSPersistentStoreInvalidTypeError);
+}
+
+// One damaged byte in the store's copy of its layout, or a metadata row that no longer reads,
+// is not a reason to refuse tables that read.
+TEST(NSPersistentStore, OpensTablesThatReadWhateverItsStoredLayoutSays)
+{
+    TemporarySandbox sandbox;
+    std::string path = sandbox.path("Volantrix.sqlite");
+    {
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store);
+        insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("Paris") } });
+        ASSERT_TRUE(stack.context->save(nullptr));
+    }
+    auto edit = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    };
+    const char* damages[] = {
+        // An attribute's type misspelt, one renamed, and text that is not JSON.
+        "UPDATE vx_metadata SET value = replace(value, '\"Double\"', '\"Doubme\"') WHERE key = 'schema'",
+        "UPDATE vx_metadata SET value = replace(value, 'bookmarkLat', 'bookmarkLaT') WHERE key = 'schema'",
+        "UPDATE vx_metadata SET value = substr(value, 1, 40) WHERE key = 'schema'",
+        // The rows gone: the file is not new.
+        "DELETE FROM vx_metadata",
+    };
+    for (const char* damage : damages) {
+        SCOPED_TRACE(damage);
+        edit(damage);
+        auto stack = Stack::open(path, currentModel(), Value());
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_EQ(column(fetch(stack.context, "KESTBookmark"), "bookmarkName"), std::vector<std::string> { "Paris" });
+        EXPECT_TRUE(keptFiles(sandbox.root()).empty());
+    }
+}
+
+// The rows of a small store, each with the pages SQLite reads to find it: the interior pages of
+// the schema and its leaves up to the one that defines the row's table (the schema is read in
+// order, and a page that cannot be read ends it), the interior pages of the table and the row's
+// own leaf.
+struct SweepFixture {
+    struct Row {
+        std::string entity, key, name;
+        std::set<size_t> pages;
+    };
+    std::vector<uint8_t> bytes;
+    size_t pageSize { 512 };
+    std::vector<Row> rows;
+
+    // The pages of a table's b-tree: its interior pages, and for each row in key order (as
+    // `select` reads them, first column a name) the leaf that holds it.
+    struct Tree {
+        std::set<size_t> interior;
+        std::vector<std::pair<std::string, size_t>> leafOf;
+    };
+    static Tree tree(sqlite3* db, const std::string& table, const std::string& select)
+    {
+        Tree tree;
+        std::vector<std::pair<size_t, int>> leaves; // (page, cells) in key order
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(
+            db, "SELECT pageno, pagetype, ncell FROM dbstat WHERE name = ?1 ORDER BY path", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+            if (type == "leaf")
+                leaves.push_back({ size_t(sqlite3_column_int64(s, 0)), sqlite3_column_int(s, 2) });
+            else if (type == "internal")
+                tree.interior.insert(size_t(sqlite3_column_int64(s, 0)));
+        }
+        sqlite3_finalize(s);
+        sqlite3_prepare_v2(db, select.c_str(), -1, &s, nullptr);
+        size_t leaf = 0;
+        int used = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            while (leaf < leaves.size() && used == leaves[leaf].second) {
+                ++leaf;
+                used = 0;
+            }
+            ++used;
+            tree.leafOf.push_back({ reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                leaf < leaves.size() ? leaves[leaf].first : 0 });
+        }
+        sqlite3_finalize(s);
+        return tree;
+    }
+
+    static SweepFixture make(const std::string& path)
+    {
+        SweepFixture fixture;
+        {
+            auto stack = Stack::open(path);
+            for (int i = 0; i < 14; ++i) {
+                char name[8];
+                std::snprintf(name, sizeof name, "B%02d", i);
+                insert(stack.context, "KESTBookmark",
+                    { { "bookmarkName", Value(name) }, { "bookmarkLat", Value(40.0 + i) },
+                        { "bookmarkLon", Value(-3.0 - i) }, { "bookmarkLatSpan", Value(1.5) },
+                        { "bookmarkLonSpan", Value(2.5) }, { "bookmarkuuid", Value(NSUUID::UUID()->UUIDString()) } });
+            }
+            for (int i = 0; i < 3; ++i) {
+                auto filter = insert(stack.context, "KESTFilter",
+                    { { "filterName", Value("F" + std::to_string(i)) }, { "filterActive", Value(i == 0) } });
+                auto detail = insert(stack.context, "KESTFilterDetail",
+                    { { "filterDetail", Value("D" + std::to_string(i)) }, { "filterDetailType", Value(2) } });
+                detail->setValueForKey(Value(filter), "parentFilter");
+            }
+            for (int i = 0; i < 4; ++i)
+                insert(stack.context, "KESTAlert",
+                    { { "alertValue", Value("A" + std::to_string(i)) }, { "alertType", Value(4) } });
+            EXPECT_TRUE(stack.context->save(nullptr));
+        }
+        // Small pages make a small file of many pages, as a larger store has.
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM", nullptr, nullptr, nullptr), SQLITE_OK);
+        Tree schema = tree(db, "sqlite_schema", "SELECT name FROM sqlite_schema ORDER BY rowid");
+        const std::pair<const char*, const char*> entities[] = { { "KESTBookmark", "bookmarkName" },
+            { "KESTFilter", "filterName" }, { "KESTFilterDetail", "filterDetail" }, { "KESTAlert", "alertValue" } };
+        for (const auto& [entity, key] : entities) {
+            std::string table = std::string("vx_") + entity;
+            std::set<size_t> definition = schema.interior;
+            for (const auto& [name, leaf] : schema.leafOf) {
+                definition.insert(leaf);
+                if (name == table)
+                    break;
+            }
+            Tree rows = tree(db, table, "SELECT \"" + std::string(key) + "\" FROM \"" + table + "\" ORDER BY vx_pk");
+            for (const auto& [name, leaf] : rows.leafOf) {
+                Row row { entity, key, name, definition };
+                row.pages.insert(rows.interior.begin(), rows.interior.end());
+                row.pages.insert(leaf);
+                fixture.rows.push_back(row);
+            }
+        }
+        sqlite3_close(db);
+        fixture.bytes = ByteSweep::fileBytes(path);
+        return fixture;
+    }
+
+    bool spared(const Row& row, const ByteSweep::Damage& damage) const
+    {
+        for (size_t page : row.pages) {
+            if (!damage.spares((page - 1) * pageSize, page * pageSize))
+                return false;
+        }
+        return true;
+    }
+};
+
+// Every byte of a small store replaced by 0x00, 0xFF and a drawn byte, and the file cut at every
+// length: the store opens, every row whose pages the damage spares reads back, a file that is set
+// aside is kept byte for byte, and a save made after the damage is there, with the spared rows,
+// at the next launch. The
+// suite takes every 29th place; VX_STORE_SWEEP=full takes them all.
+TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    auto fixture = SweepFixture::make(sandbox.path("original.sqlite"));
+    ASSERT_EQ(fixture.rows.size(), 24u);
+    ASSERT_GT(fixture.bytes.size(), 8 * fixture.pageSize);
+    const char* full = std::getenv("VX_STORE_SWEEP");
+    ByteSweep::Options options;
+    options.stride = full && std::string(full) == "full" ? 1 : 29;
+    options.third = ByteSweep::Options::Third::Drawn;
+
+    std::string directory = sandbox.path("case");
+    std::string path = directory + "/Volantrix.sqlite";
+    size_t cases = 0, setAside = 0;
+    ByteSweep::forEach(fixture.bytes, options, [&](const ByteSweep::Damage& damage) {
+        SCOPED_TRACE(damage.label);
+        ++cases;
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        ByteSweep::writeFileBytes(path, damage.bytes);
+        // Every row the damage spares, and one saved after it, read back after each launch.
+        auto expectRows = [&](const Stack& stack, size_t saved) {
+            std::map<std::string, std::vector<std::string>> read;
+            for (const auto& row : fixture.rows) {
+                if (!read.count(row.entity))
+                    read[row.entity] = column(fetch(stack.context, row.entity), row.key);
+                const auto& names = read[row.entity];
+                if (fixture.spared(row, damage)) {
+                    EXPECT_NE(std::find(names.begin(), names.end(), row.name), names.end())
+                        << row.entity << " " << row.name << " was lost";
+                }
+            }
+            const auto& bookmarks = read["KESTBookmark"];
+            EXPECT_EQ(size_t(std::count(bookmarks.begin(), bookmarks.end(), "After")), saved);
+        };
+        {
+            auto stack = Stack::open(path);
+            ASSERT_TRUE(stack.store) << stack.error->description();
+            expectRows(stack, 0);
+            insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("After") } });
+            Ref<NSError> error;
+            ASSERT_TRUE(stack.context->save(&error)) << error->description();
+        }
+        // A file set aside is kept exactly as it was found.
+        if (!keptFiles(directory).empty()) {
+            ++setAside;
+            EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damage.bytes)) << "the damaged file is kept as it was";
+        }
+        auto relaunch = Stack::open(path);
+        ASSERT_TRUE(relaunch.store) << relaunch.error->description();
+        expectRows(relaunch, 1);
+    });
+    std::printf("store sweep: %zu cases, %zu set aside\n", cases, setAside);
 }
 
 // A writer process saves batches in a loop and is killed at an arbitrary point of a save. Each
