@@ -99,6 +99,8 @@ void printUsage(FILE* out, const char* program)
         "  VX_PASTEBOARD_ROOT  folder of the named pasteboards shared with the maker's other\n"
         "                      applications (default: the sandbox's path with \"-pasteboards\")\n"
         "  GALLIUM_DRIVER      the Mesa renderer; llvmpipe draws the same on every machine\n"
+        "A VX_RESOURCES folder without a bundle, or a VX_SANDBOX that cannot be made or written, is\n"
+        "refused before the application starts.\n"
         "\n"
         "SIGTERM or SIGINT ends the application in order: it is told it will terminate and saves\n"
         "its state before the program exits. A screen run (--png-dir) stopped before its last screen\n"

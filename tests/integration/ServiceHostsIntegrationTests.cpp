@@ -1,5 +1,4 @@
 #include "crashreporter/HBRPMCrashReporter.h"
-#include "net/NetworkHosts.h"
 #include "sdk/HBRCrashManager.h"
 #include "sdk/HBRFeedbackManager.h"
 #include "sdk/HBRHarborHelper.h"
@@ -14,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
@@ -24,14 +24,6 @@ namespace {
 
 // The kit's identifier in force outside store builds.
 const char* const kBeta = "a41f07c2e98d3b56f10e7ac42d9b6853";
-
-// Left out of the undefined-behaviour checks, which would stop the process with a report before
-// the fault the test is about.
-__attribute__((noinline, no_sanitize("undefined"))) void crashLikeTheApplication()
-{
-    volatile int* volatile target = nullptr;
-    *target = 1;
-}
 
 std::string readAll(int descriptor)
 {
@@ -44,19 +36,6 @@ std::string readAll(int descriptor)
         if (n <= 0)
             return text;
         text.append(buffer, size_t(n));
-    }
-}
-
-void writeAll(int descriptor, const std::string& text)
-{
-    size_t sent = 0;
-    while (sent < text.size()) {
-        ssize_t n = write(descriptor, text.data() + sent, text.size() - sent);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        sent += size_t(n);
     }
 }
 
@@ -76,24 +55,39 @@ void runFor(ScopedVirtualClock& clock, double seconds)
     }
 }
 
-// The first launch, in a child process: the application starts against the service at the
-// address read from `addressPipe`, runs until the kit's components have started, and crashes.
-// Every host its URL loading reaches is written to `hostPipe`, one line each, as it happens.
-[[noreturn]] void runTheLaunchThatCrashes(int addressPipe, int hostPipe)
+// Starts the application's first launch in a process of its own, against `serviceURL` in the
+// sandbox `home`: it crashes once the kit has started. Returns its process id; the hosts it
+// reaches arrive on `hosts`, one line each, until it ends.
+pid_t startTheLaunchThatCrashes(const std::string& serviceURL, const std::string& home, int& hosts)
 {
-    std::string address = readAll(addressPipe);
-    close(addressPipe);
-    NetworkHosts::setObserver(
-        [hostPipe](const NetworkHosts::Record& record) { writeAll(hostPipe, HostRecorder::describe(record) + "\n"); });
-    KESTLiveDataManager::setServiceBaseURL(address);
-    ScopedVirtualClock clock;
-    auto app = launchOntoTheMap();
-    if (!app.screen)
-        _exit(4);
-    showHeathrowAndPoll(app, clock, 7);
-    runFor(clock, 3);
-    crashLikeTheApplication();
-    _exit(3);
+    // Everything the child needs is made before the fork: between the fork and the exec it
+    // allocates nothing, as a lock the simulated services' threads held stays held in it.
+    std::vector<std::string> variables { "VX_SANDBOX=" + home };
+    for (char** variable = environ; *variable; ++variable) {
+        if (std::string(*variable).rfind("VX_SANDBOX=", 0) != 0)
+            variables.push_back(*variable);
+    }
+    std::vector<char*> environment;
+    for (auto& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    std::string program = CRASHING_LAUNCH_PROGRAM;
+    std::string address = serviceURL;
+    char* arguments[] = { program.data(), address.data(), nullptr };
+    int lines[2];
+    if (pipe(lines) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid != 0) {
+        close(lines[1]);
+        hosts = lines[0];
+        return pid;
+    }
+    dup2(lines[1], STDOUT_FILENO);
+    close(lines[0]);
+    close(lines[1]);
+    execve(program.c_str(), arguments, environment.data());
+    _exit(127);
 }
 
 } // namespace
@@ -109,35 +103,19 @@ TEST(ServiceHostsIntegration, TheApplicationAndItsKitReachOnlyTheServiceTheyAreG
     HBRCrashManager::setDebuggerAttachedForTesting(false);
     HBRPMCrashReporter::setCachesDirectory(sandbox.path("Library/Caches"));
 
-    // The crashing launch is forked before the simulated services start (a copy forked while
-    // their threads run can find a lock of the address sanitizer's allocator held for good); it
-    // is told their address once they listen.
-    int addressPipe[2];
-    int hostPipe[2];
-    ASSERT_EQ(pipe(addressPipe), 0);
-    ASSERT_EQ(pipe(hostPipe), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(addressPipe[1]);
-        close(hostPipe[0]);
-        runTheLaunchThatCrashes(addressPipe[0], hostPipe[1]);
-    }
-    close(addressPipe[0]);
-    close(hostPipe[1]);
-
     std::vector<std::string> outside;
     {
         ServiceSimScope services(heathrowTraffic(59, 200));
-        writeAll(addressPipe[1], services.started() ? services.baseUrl() : std::string("http://127.0.0.1:9/"));
-        close(addressPipe[1]);
-        std::string childHosts = readAll(hostPipe[0]);
-        close(hostPipe[0]);
+        ASSERT_TRUE(services.started());
+        int hosts = -1;
+        pid_t child = startTheLaunchThatCrashes(services.baseUrl(), sandbox.root(), hosts);
+        ASSERT_GT(child, 0);
+        std::string childHosts = readAll(hosts);
+        close(hosts);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
         EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-        ASSERT_TRUE(services.started());
         EXPECT_NE(childHosts, "") << "the first launch reached no host at all";
         for (size_t start = 0, end; (end = childHosts.find('\n', start)) != std::string::npos; start = end + 1) {
             std::string line = childHosts.substr(start, end - start);
