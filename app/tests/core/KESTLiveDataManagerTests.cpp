@@ -1155,6 +1155,27 @@ TEST(KESTPlaneAnswer, TextThatIsNotJSONIsRefusedAsTheGeneralDecoderRefusesIt)
     }
 }
 
+// A raw NUL byte is no part of JSON text: an answer holding one is refused, not read up to it.
+TEST(KESTPlaneAnswer, AnswersHoldingARawNULAreRefused)
+{
+    std::string good = R"({"planes":{"A1":)" + recordWith({}) + "}}";
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        good + "\0this is not json"s,
+        good + "\0"s,
+        good + " \0{\"planes\":{}}"s,
+        "\0"s + good,
+        good.substr(0, good.size() - 1) + "\0}"s,
+    };
+    for (const auto& body : cases) {
+        SCOPED_TRACE(::testing::PrintToString(body));
+        Ref<NSError> error;
+        EXPECT_FALSE(KESTPlaneAnswer::decode(body, 0, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), NSJSONSerialization::NSJSONErrorCode);
+    }
+}
+
 // A poll answer read straight from its bytes leaves the working set, the published set and the
 // log as the decoded answer does: skipped records, the scheduled-flight filter, dropped planes.
 TEST_F(KESTLiveDataManagerTest, PollAnswersReadFromTheirBytesMergeAsDecodedOnesDo)
