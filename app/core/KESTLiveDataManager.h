@@ -278,6 +278,9 @@ private:
 
     std::atomic<double> m_lastFetchTS { 0 };
     std::atomic<bool> m_hasFetched { false };
+    // The poll whose answer's time m_lastFetchTS holds; an answer to an earlier one leaves it.
+    std::mutex m_lastFetchLock;
+    PollNumber m_lastFetchPoll { 0 };
     std::atomic<double> m_lastFullFetchTS { 0 };
     // Elapsed time of the last full-poll request, for the throttle (main thread).
     double m_lastFullFetchMediaTS { -std::numeric_limits<double>::infinity() };

@@ -1615,3 +1615,34 @@ TEST_F(KESTLiveDataManagerTest, PlanesMoveOnSteadilyWhenTheDeviceClockIsSet)
     }
     KESTLiveDataManager::resetSharedInstanceForTesting();
 }
+
+// The time sent as `ts` is that of the answer to the latest poll merged: an answer to an earlier
+// poll, arriving late, is not merged and leaves it alone.
+TEST_F(KESTLiveDataManagerTest, TheLastFetchTimeIsThatOfTheNewestAnswerMerged)
+{
+    struct Step {
+        const char* name;
+        KESTLiveDataManager::PollNumber poll;
+        bool full;
+        bool moves; // whether `ts` takes this answer's time
+    };
+    const Step steps[] = {
+        { "full answer to poll 5", 5, true, true },
+        { "late full answer to poll 3", 3, true, false },
+        { "late delta answer to poll 4", 4, false, false },
+        { "delta answer to poll 6", 6, false, true },
+        { "late delta answer to poll 5", 5, false, false },
+        { "full answer to poll 7", 7, true, true },
+    };
+    double expected = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        clock.advance(10);
+        manager->parsePlaneAnswer(KESTPlaneAnswer::decode(R"({"planes":{"A1":)" + planeJSON("BAW1", 50) + "}}"),
+            step.full, nullptr, nullptr, step.poll);
+        drainAll();
+        if (step.moves)
+            expected = Clock::wallTime();
+        EXPECT_EQ(manager->lastFetchTS().doubleValue(), expected);
+    }
+}
