@@ -9,6 +9,36 @@
 
 VX_REGISTER_CODING_CLASS(VNJSONResponseSerializer);
 
+namespace {
+
+// The offset of the first character of `bytes` that does not decode in `encoding`. Every prefix
+// that ends on a character boundary before it decodes and none that reaches past it does; as no
+// character is longer than four bytes, "a prefix ending at most three bytes before `end`
+// decodes" holds up to a point and not beyond, which a binary search finds.
+size_t firstUndecodableOffset(const Value::Bytes& bytes, NSStringEncoding encoding)
+{
+    auto lastBoundaryNear = [&](size_t end) -> std::optional<size_t> {
+        size_t lowest = end >= 3 ? end - 3 : 0;
+        for (size_t length = end + 1; length-- > lowest;) {
+            if (NSString::stringWithBytes(bytes.data(), length, encoding))
+                return length;
+        }
+        return std::nullopt;
+    };
+    size_t low = 0;
+    size_t high = bytes.size();
+    while (low < high) {
+        size_t middle = low + (high - low + 1) / 2;
+        if (lastBoundaryNear(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return lastBoundaryNear(low).value_or(0);
+}
+
+} // namespace
+
 Ref<VNJSONResponseSerializer> VNJSONResponseSerializer::init()
 {
     auto serializer = make<VNJSONResponseSerializer>();
@@ -39,8 +69,20 @@ Value VNJSONResponseSerializer::responseObjectForResponseDataError(
     if (!data.isData())
         return nullptr;
     auto text = NSString::stringWithData(data.bytes(), encoding);
+    // A body that is not text in its encoding is refused as the JSON reader refuses bytes that
+    // are not UTF-8: answering nil without an error would pass the failure off as an empty
+    // success.
+    if (!text) {
+        if (error) {
+            *error = NSError::errorWithDomain(NSCocoaErrorDomain, NSJSONSerialization::NSJSONErrorCode,
+                Value::dictionary({ { Value(NSDebugDescriptionErrorKey),
+                    Value("Unable to convert data to string around character "
+                        + std::to_string(firstUndecodableOffset(data.bytes(), encoding)) + ".") } }));
+        }
+        return nullptr;
+    }
     // Some servers answer an empty success with a single space.
-    if (!text || *text == " ")
+    if (*text == " ")
         return nullptr;
 
     // Decoded text is UTF-8 here; re-encoding checks it all the same, since a decoder that let

@@ -31,8 +31,18 @@ void KESTLiveDataManager::parsePlaneAnswer(std::shared_ptr<const KESTPlaneAnswer
     Block success, Block failure, std::optional<PollNumber> poll)
 {
     cacheDeviceUTCTimestamp();
-    m_lastFetchTS = m_deviceUTCTime.load();
-    m_hasFetched = true;
+    PollNumber number = poll ? *poll : ++m_pollsMade;
+    {
+        // `ts` asks the service for what changed since the answer it stamps, so it keeps the
+        // time of the answer to the latest poll: an answer to an earlier poll that arrives late
+        // brings nothing newer (and is not merged when a later full answer has been).
+        std::lock_guard guard(m_lastFetchLock);
+        if (!m_hasFetched || number >= m_lastFetchPoll) {
+            m_lastFetchPoll = number;
+            m_lastFetchTS = m_deviceUTCTime.load();
+            m_hasFetched = true;
+        }
+    }
     if (!answer) {
         reportPollFailure("the answer holds no plane table");
         if (failure)
@@ -45,7 +55,6 @@ void KESTLiveDataManager::parsePlaneAnswer(std::shared_ptr<const KESTPlaneAnswer
     // costs more than the work of a small answer.
     auto queue = dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_BACKGROUND, 0);
     auto self = this->self<KESTLiveDataManager>();
-    PollNumber number = poll ? *poll : ++m_pollsMade;
     dispatch_async(
         queue, [self, answer = std::move(answer), performDiff, number, success = std::move(success)]() mutable {
             self->mergeAnswer(*answer, performDiff, number);

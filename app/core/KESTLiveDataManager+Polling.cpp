@@ -81,7 +81,9 @@ void KESTLiveDataManager::performFullPollWithCompletionHandler(CompletionHandler
     auto settings = KESTSettingsManager::sharedInstance();
     int32_t faa = settings->faaData();
     int32_t icao = settings->icaoType();
-    if (m_deviceUTCTime - m_lastFullFetchTS < kFullPollThrottle) {
+    // Measured on elapsed time from the last reading of the clocks, so that setting the device's
+    // clock neither holds full polls off nor lets them through early.
+    if (m_deviceMediaTime - m_lastFullFetchMediaTS < kFullPollThrottle) {
         if (handler)
             handler(KESTFetchResultNoData);
         return;
@@ -90,6 +92,7 @@ void KESTLiveDataManager::performFullPollWithCompletionHandler(CompletionHandler
         return;
     bool background = bool(handler);
     m_lastFullFetchTS = m_deviceUTCTime.load();
+    m_lastFullFetchMediaTS = m_deviceMediaTime.load();
     setCurrentBackgroundFetchCompletionHandler(std::move(handler));
 
     if (!m_hasPerformedFullPoll && !m_hasPerformedFastStart) {
@@ -249,7 +252,9 @@ bool KESTLiveDataManager::hasFastStartTimer() const
 void KESTLiveDataManager::handleTimerUpdate()
 {
     assertIsMainThread();
-    double now = Clock::wallTime();
+    // Elapsed time, not the device's date: a clock set back would stop the polls for as long
+    // as it went back, and one set forward would make a full poll at once.
+    double now = Clock::mediaTime();
     double elapsed = now - m_lastTimerUpdateTS;
     m_deltaPollTS += elapsed;
     m_fullPollTS += elapsed;
@@ -262,5 +267,5 @@ void KESTLiveDataManager::handleTimerUpdate()
         m_deltaPollTS = 0;
     }
     m_lastTimerUpdateTS = now;
-    m_deviceUTCTime = now;
+    cacheDeviceUTCTimestamp();
 }

@@ -312,7 +312,7 @@ bool KESTLiveDataManager::readServiceClock(const Ref<NSURLResponse>& response)
     double serviceTime = std::strtod(text.c_str(), &end);
     if (text.empty() || !end || *end != '\0' || !std::isfinite(serviceTime))
         return false;
-    m_serverTime = std::trunc(Clock::wallTime() - serviceTime);
+    setServiceClock(serviceTime);
     return true;
 }
 

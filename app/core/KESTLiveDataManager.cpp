@@ -7,6 +7,7 @@
 #include "foundation/Clock.h"
 #include "foundation/NSTimer.h"
 
+#include <cmath>
 #include <unordered_set>
 
 VX_REGISTER_CLASS(KESTLiveDataManager);
@@ -25,6 +26,7 @@ class LiveFeedPlaneServices : public KESTPlaneServices {
 public:
     double deviceUTCTime() const override { return KESTLiveDataManager::sharedInstance()->deviceUTCTime(); }
     double serverTime() const override { return KESTLiveDataManager::sharedInstance()->serverTime(); }
+    double serviceUTCTime() const override { return KESTLiveDataManager::sharedInstance()->serviceUTCTime(); }
     void performFlightPathFetch(const std::string& adshex, const Value& timestamp) override
     {
         KESTLiveDataManager::sharedInstance()->performFlightPathFetch(adshex, timestamp);
@@ -59,7 +61,7 @@ KESTLiveDataManager::KESTLiveDataManager(Passkey key)
     : NSObject(key)
     , m_liveData(std::make_shared<const PlaneMap>())
 {
-    m_lastTimerUpdateTS = Clock::wallTime();
+    m_lastTimerUpdateTS = Clock::mediaTime();
 }
 
 KESTLiveDataManager::~KESTLiveDataManager()
@@ -123,7 +125,33 @@ void KESTLiveDataManager::setAlertPresenter(AlertPresenter presenter)
 
 void KESTLiveDataManager::cacheDeviceUTCTimestamp()
 {
-    m_deviceUTCTime = Clock::wallTime();
+    std::lock_guard guard(m_clockLock);
+    takeClockReading();
+}
+
+void KESTLiveDataManager::takeClockReading()
+{
+    double wall = Clock::wallTime();
+    double media = Clock::mediaTime();
+    if (m_hasClockReading) {
+        // Between two readings the device's date moves as elapsed time does, unless the clock
+        // was set. The service's clock was not: the device is now that much further ahead of it.
+        double set = (wall - m_deviceUTCTime) - (media - m_deviceMediaTime);
+        if (std::fabs(set) >= kClockSetTolerance)
+            m_serverTime = m_serverTime + set;
+    }
+    m_hasClockReading = true;
+    m_deviceUTCTime = wall;
+    m_deviceMediaTime = media;
+    m_serviceUTCTime = wall - m_serverTime;
+}
+
+void KESTLiveDataManager::setServiceClock(double serviceTime)
+{
+    std::lock_guard guard(m_clockLock);
+    takeClockReading();
+    m_serverTime = std::trunc(m_deviceUTCTime - serviceTime);
+    m_serviceUTCTime = m_deviceUTCTime - m_serverTime;
 }
 
 Value KESTLiveDataManager::lastFetchTS() const

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,10 +82,15 @@ public:
     static std::string serviceBaseURL();
     static void setServiceBaseURL(std::string base);
 
-    // Clocks.
+    // Clocks. The device's date (deviceUTCTime) is read with elapsed time beside it: when the
+    // device's clock is set between two readings, serverTime takes the change, so the service's
+    // present reckoned from them (serviceUTCTime) runs on with elapsed time until the next
+    // answer measures the service's clock again. Intervals (the poll cadence, the full poll's
+    // throttle) are measured on elapsed time only.
     void cacheDeviceUTCTimestamp();
     double deviceUTCTime() const { return m_deviceUTCTime; }
     double serverTime() const { return m_serverTime; }
+    double serviceUTCTime() const { return m_serviceUTCTime; }
     // The number `ts` carries: the integer 0 until the first answer was parsed.
     Value lastFetchTS() const;
     double lastFullFetchTS() const { return m_lastFullFetchTS; }
@@ -198,6 +204,13 @@ private:
         const JSONFailure& failure, EmptyBodyLog emptyBody = EmptyBodyLog::Here);
     // Moves serverTime to the answer's service clock; false when the answer carries none.
     bool readServiceClock(const Ref<NSURLResponse>& response);
+    // Reads both clocks (m_clockLock held).
+    void takeClockReading();
+    // serverTime measured against the service's clock read now.
+    void setServiceClock(double serviceTime);
+    // A change of the device's date against elapsed time this large between two readings is the
+    // clock being set; anything smaller is the time between reading the two clocks.
+    static constexpr double kClockSetTolerance = 0.25;
     // Logs a failed poll with its reason: the first failure of an outage at once, later ones at
     // most one line a minute, the next line saying how many failures were not shown. Any thread.
     void reportPollFailure(const std::string& reason);
@@ -267,9 +280,15 @@ private:
 
     std::atomic<double> m_lastFetchTS { 0 };
     std::atomic<bool> m_hasFetched { false };
+    // The poll whose answer's time m_lastFetchTS holds; an answer to an earlier one leaves it.
+    std::mutex m_lastFetchLock;
+    PollNumber m_lastFetchPoll { 0 };
     std::atomic<double> m_lastFullFetchTS { 0 };
+    // Elapsed time of the last full-poll request, for the throttle (main thread).
+    double m_lastFullFetchMediaTS { -std::numeric_limits<double>::infinity() };
     Ref<NSTimer> m_updateTimer;
     Ref<NSTimer> m_fastStartTimer;
+    // Elapsed (media) time of the last timer tick.
     double m_lastTimerUpdateTS { 0 };
     double m_fullPollTS { 0 };
     double m_deltaPollTS { 0 };
@@ -335,8 +354,13 @@ private:
     int m_failedPollsInOutage { 0 }; // since the last good poll
     std::optional<double> m_lastMissingClockLog;
 
+    // Written together under m_clockLock, read without it.
+    std::mutex m_clockLock;
+    bool m_hasClockReading { false };
     std::atomic<double> m_serverTime { 0 };
     std::atomic<double> m_deviceUTCTime { 0 };
+    std::atomic<double> m_deviceMediaTime { 0 };
+    std::atomic<double> m_serviceUTCTime { 0 };
 };
 
 // Every key of `a` that `b` lacks and every key of `b` that `a` lacks, each once.

@@ -145,7 +145,7 @@ KESTLocation KESTPlane::estimateCoordWithClamping(bool clamping) const
 {
     Fields f = fields();
     auto services = KESTPlaneServices::shared();
-    double t = services->deviceUTCTime() - services->serverTime() - f.mtime + 5.0;
+    double t = std::clamp(services->serviceUTCTime() - f.mtime + 5.0, 0.0, kMaximumExtrapolation);
 
     double v = f.speed * knotsToMetresPerSecond;
     if (clamping && ((f.dataType == 1 && f.altitude < 10000) || f.altitude < 1000 || f.speed < 130))

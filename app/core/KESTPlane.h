@@ -57,7 +57,12 @@ public:
     bool requiresRedraw() override;
     Ref<UIImage> annotationImage() override;
 
+    // Where the plane is now: moved on from its report along its track by the report's age on
+    // the service's clock, 5 s beyond the present. The age counts from 0 (a report stamped
+    // ahead of the reckoned present stays where it was reported) up to
+    // kMaximumExtrapolation, so a stale report or a clock far off never sends a plane far away.
     KESTLocation estimateCoordWithClamping(bool clamping) const;
+    static constexpr double kMaximumExtrapolation = 300;
 
     std::string title() override;
     std::string subtitle() override;

@@ -22,6 +22,9 @@ public:
     // device clock is ahead of the service's.
     virtual double deviceUTCTime() const;
     virtual double serverTime() const { return 0; }
+    // The service's present as the device reckons it: deviceUTCTime() less serverTime(), taken
+    // as one value so a reader never pairs a device time with an offset measured at another.
+    virtual double serviceUTCTime() const { return deviceUTCTime() - serverTime(); }
     // The shown map's camera heading in degrees.
     virtual double mapBearing() const { return 0; }
     // Asks the live feed for a plane's flight path; the time stamp is nil for the live path.

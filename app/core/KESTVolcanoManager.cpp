@@ -56,10 +56,16 @@ void KESTVolcanoManager::checkforOverlay()
     assertIsMainThread();
     if (!m_polyArray.empty()) {
         NSNotificationCenter::defaultCenter()->postNotificationName(KESTVolcanoOverlayChangeNotification, nullptr);
-        if (Clock::wallTime() - m_lastUpdate <= kRefreshInterval)
+        if (Clock::mediaTime() - m_lastUpdateMediaTS <= kRefreshInterval)
             return;
     }
     pollForOverlay();
+}
+
+void KESTVolcanoManager::setLastUpdate(double seconds)
+{
+    m_lastUpdate = seconds;
+    m_lastUpdateMediaTS = Clock::mediaTime() - (Clock::wallTime() - seconds);
 }
 
 void KESTVolcanoManager::pollForOverlay()
@@ -150,5 +156,6 @@ void KESTVolcanoManager::parseJSON(const Value& reply)
         m_polyArray.push_back(MKPolygon::polygonWithPoints(std::move(points)));
     }
     m_lastUpdate = Clock::wallTime();
+    m_lastUpdateMediaTS = Clock::mediaTime();
     NSNotificationCenter::defaultCenter()->postNotificationName(KESTVolcanoOverlayChangeNotification, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "foundation/Value.h"
 
 #include <atomic>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -32,7 +33,8 @@ public:
     static void resetSharedInstanceForTesting();
 
     // When areas are known, announces them at once; then asks the service again unless the
-    // last answer is at most ten minutes old.
+    // last answer is at most ten minutes old, measured in elapsed time (setting the device's
+    // clock neither holds the next request off nor brings it early).
     void checkforOverlay();
     // Requests the ash areas. An answer is parsed (and stamps lastUpdate); a failure is logged,
     // changes nothing, and asks again later (after 5 s, then twice as long after each failure
@@ -50,8 +52,10 @@ public:
     void setPolyArray(std::vector<Ref<MKPolygon>> polygons) { m_polyArray = std::move(polygons); }
     const Value& volcanoArray() const { return m_volcanoArray; }
     void setVolcanoArray(Value volcanoes) { m_volcanoArray = std::move(volcanoes); }
+    // The date of the last answer, seconds since 1970. Setting it also places the last answer
+    // that long before now in elapsed time.
     double lastUpdate() const { return m_lastUpdate; }
-    void setLastUpdate(double seconds) { m_lastUpdate = seconds; }
+    void setLastUpdate(double seconds);
 
 private:
     void requestFinished(const Ref<NSOperationQueue>& queue);
@@ -60,6 +64,8 @@ private:
     std::vector<Ref<MKPolygon>> m_polyArray;
     Value m_volcanoArray { Value::mutableArray() };
     std::atomic<double> m_lastUpdate { 0 };
+    // Elapsed (media) time of the last answer, for the ten minutes.
+    double m_lastUpdateMediaTS { -std::numeric_limits<double>::infinity() };
     // The queue of each request in flight, kept until its answer is handled.
     std::set<Ref<NSOperationQueue>> m_requestQueues;
     // The next request after a failure, and how long the one after it waits.

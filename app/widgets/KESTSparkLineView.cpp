@@ -46,8 +46,12 @@ void KESTSparkLineView::replot()
     if (m_points.empty() && m_pointsToAdd.empty())
         return;
     double now = Clock::wallTime();
-    if (now - m_lastPointAddedTS >= kIntakeInterval) {
+    // The intake interval and the slide are elapsed time: the device's clock being set must not
+    // stop the intake or slide the line the wrong way.
+    double elapsed = Clock::mediaTime();
+    if (elapsed - m_lastPointAddedMediaTS >= kIntakeInterval) {
         m_lastPointAddedTS = now;
+        m_lastPointAddedMediaTS = elapsed;
         Ref<KESTSparkLinePoint> taken;
         if (!m_pointsToAdd.empty()) {
             taken = m_pointsToAdd.back();
@@ -65,7 +69,7 @@ void KESTSparkLineView::replot()
     }
     CGFloat width = bounds().size.width;
     CGFloat step = width / 6;
-    CGFloat slide = step * static_cast<CGFloat>(now - m_lastPointAddedTS) / kIntakeInterval;
+    CGFloat slide = step * static_cast<CGFloat>(elapsed - m_lastPointAddedMediaTS) / kIntakeInterval;
     size_t count = m_points.size();
     for (size_t i = 0; i < count; ++i) {
         const auto& point = m_points[i];

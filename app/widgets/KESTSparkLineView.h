@@ -3,6 +3,7 @@
 #include "graphics/CGContext.h"
 #include "uikit/UIView.h"
 
+#include <limits>
 #include <vector>
 
 class KESTSparkLinePoint;
@@ -63,5 +64,7 @@ private:
     KESTSparkLineViewDelegate* m_delegate { nullptr };
     Weak<NSObject> m_delegateOwner;
     double m_lastPointAddedTS { 0 };
+    // Elapsed (media) time of the last intake.
+    double m_lastPointAddedMediaTS { -std::numeric_limits<double>::infinity() };
     double m_lastPlotTS { 0 };
 };

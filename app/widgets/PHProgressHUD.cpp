@@ -2,6 +2,7 @@
 
 #include "app/widgets/PHBarProgressView.h"
 #include "app/widgets/PHRoundProgressView.h"
+#include "foundation/Clock.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
@@ -246,7 +247,9 @@ void PHProgressHUD::hide(bool animated)
     float minShowTime = m_minShowTime;
     auto started = showStarted();
     if (minShowTime > 0.0f && started) {
-        double interval = NSDate::date()->timeIntervalSinceDate(started);
+        // Elapsed time: the device's clock set while the overlay shows must not keep it up for
+        // as long as the clock went back, nor hide it early.
+        double interval = Clock::mediaTime() - m_showStartedMediaTS;
         if (interval < minShowTime) {
             auto timer = NSTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
                 minShowTime - interval, protectedHUD(), &PHProgressHUD::handleMinShowTimer, Value(), false);
@@ -296,6 +299,7 @@ void PHProgressHUD::showUsingAnimation(bool animated)
         setTransform(CGAffineTransformScale(rotation, 0.5f, 0.5f));
     else if (animated && type == PHProgressHUDAnimationZoomOut)
         setTransform(CGAffineTransformScale(rotation, 1.5f, 1.5f));
+    m_showStartedMediaTS = Clock::mediaTime();
     m_showStarted.set(NSDate::date());
     if (animated) {
         UIView::beginAnimations({}, nullptr);

@@ -271,6 +271,8 @@ private:
     Locked<Ref<NSTimer>> m_minShowTimer;
     Locked<Ref<UIView>> m_customView;
     Locked<Ref<NSDate>> m_showStarted;
+    // Elapsed (media) time at which showStarted was set.
+    std::atomic<double> m_showStartedMediaTS { 0 };
     std::atomic<int32_t> m_mode { PHProgressHUDModeIndeterminate };
     Locked<std::string> m_labelText;
     Locked<std::string> m_detailsLabelText;

@@ -61,7 +61,11 @@ TEST(VNResponseSerializer, ValidatesAndParsesBodies)
         { "no data at all", JSON, 200, "text/json", Value(), nullptr, nullptr, 0, nullptr },
         { "charset from the response", JSON, 200, "text/javascript; charset=ISO-8859-1", body("[\"Z\xfcrich\"]"),
             "(\n    \"Z\\U00fcrich\"\n)", nullptr, 0, nullptr },
-        { "invalid UTF-8", JSON, 200, "application/json", body("[\"\xff\"]"), nullptr, nullptr, 0, nullptr },
+        // A body that is not text in its encoding is refused as the JSON reader refuses it.
+        { "invalid UTF-8", JSON, 200, "application/json", body("[\"\xff\"]"), nullptr, "NSCocoaErrorDomain", 3840,
+            nullptr },
+        { "invalid in the named charset", JSON, 200, "text/json; charset=us-ascii", body("[\"caf\xe9\"]"), nullptr,
+            "NSCocoaErrorDomain", 3840, nullptr },
         { "syntax error replaces the status error", JSON, 500, "application/json", body("{oops"), nullptr,
             "NSCocoaErrorDomain", 3840, nullptr },
         { "plain keeps any type", Plain, 200, "text/html", body("x"), "<78>", nullptr, 0, nullptr },
@@ -108,6 +112,26 @@ TEST(VNResponseSerializer, ValidatesAndParsesBodies)
         // Without an error slot the answer is the same.
         EXPECT_EQ(
             serializer->responseObjectForResponseDataError(reply, c.data, nullptr).description(), object.description());
+    }
+    // The refusal says where the text stops being text.
+    struct Refusal {
+        const char* contentType;
+        std::string bytes;
+        int offset;
+    };
+    const Refusal refusals[] = {
+        { "application/json", "[\"\xff\"]", 2 }, { "text/json; charset=us-ascii", "[\"caf\xe9\"]", 5 },
+        { "text/json; charset=utf-16le", std::string("[\0\"\0a", 5), 4 }, // half a character at the end
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.contentType);
+        Ref<NSError> error;
+        Value object = VNJSONResponseSerializer::serializer()->responseObjectForResponseDataError(
+            response(200, refusal.contentType), body(refusal.bytes), &error);
+        EXPECT_TRUE(object.isNil());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->userInfo()[NSDebugDescriptionErrorKey].stringValue(),
+            "Unable to convert data to string around character " + std::to_string(refusal.offset) + ".");
     }
     // A nil response is never refused.
     EXPECT_TRUE(VNJSONResponseSerializer::serializer()->validateResponseDataError(nullptr, body("x"), nullptr));

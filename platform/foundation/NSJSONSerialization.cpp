@@ -317,8 +317,13 @@ Value JSONObjectWithData(std::string_view bytes, uint32_t options, Ref<NSError>*
     } catch (const std::exception&) {
         ok = false;
     }
-    if (ok && builder.isComplete())
+    if (ok && builder.isComplete()) {
+        // The event reader takes a NUL byte for the end of the text. No JSON text holds one
+        // outside a string (and inside one it is refused), so one here follows the value.
+        if (text.find('\0') != std::string_view::npos)
+            return fail(error, "Garbage at end.");
         return builder.result();
+    }
     if (builder.isTooDeep())
         return fail(error, "Too many nested arrays or dictionaries.");
     size_t position = start + builder.errorPosition();

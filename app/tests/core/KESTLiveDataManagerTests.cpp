@@ -1155,6 +1155,27 @@ TEST(KESTPlaneAnswer, TextThatIsNotJSONIsRefusedAsTheGeneralDecoderRefusesIt)
     }
 }
 
+// A raw NUL byte is no part of JSON text: an answer holding one is refused, not read up to it.
+TEST(KESTPlaneAnswer, AnswersHoldingARawNULAreRefused)
+{
+    std::string good = R"({"planes":{"A1":)" + recordWith({}) + "}}";
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        good + "\0this is not json"s,
+        good + "\0"s,
+        good + " \0{\"planes\":{}}"s,
+        "\0"s + good,
+        good.substr(0, good.size() - 1) + "\0}"s,
+    };
+    for (const auto& body : cases) {
+        SCOPED_TRACE(::testing::PrintToString(body));
+        Ref<NSError> error;
+        EXPECT_FALSE(KESTPlaneAnswer::decode(body, 0, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), NSJSONSerialization::NSJSONErrorCode);
+    }
+}
+
 // A poll answer read straight from its bytes leaves the working set, the published set and the
 // log as the decoded answer does: skipped records, the scheduled-flight filter, dropped planes.
 TEST_F(KESTLiveDataManagerTest, PollAnswersReadFromTheirBytesMergeAsDecodedOnesDo)
@@ -1509,6 +1530,8 @@ TEST_F(KESTLiveDataManagerTest, EscapesTheLastAnswersTimeInThePolls)
     for (double answeredAt : { 1388534410.5, 1e21 }) {
         std::string text = Value(answeredAt).stringValue();
         SCOPED_TRACE(text);
+        // Past the full poll's five-second throttle, which follows elapsed time.
+        clock.advance(5);
         clock.clock().setWallTime(answeredAt);
         parse(R"({"planes":{}})", true);
         manager->performFullPoll();
@@ -1526,5 +1549,134 @@ TEST_F(KESTLiveDataManagerTest, EscapesTheLastAnswersTimeInThePolls)
                     ? std::vector<std::string>({ "routetype", "FAA", "ts", "bounds", "background" })
                     : std::vector<std::string>({ "routetype", "FAA", "ts", "background" }));
         }
+    }
+}
+
+namespace {
+
+// Which polls the one-second timer makes over `seconds` of elapsed time, as "second kind"
+// entries, when the device's clock is set by `wallJump` seconds at second 40.
+std::vector<std::string> timerPollsWithClockSet(ScopedVirtualClock& clock, double wallJump, int seconds)
+{
+    URLStubs stubs;
+    auto full = stubs.add(answer(kBase, R"({"planes":{}})"));
+    auto delta = stubs.add(
+        answer(kBase, R"({"planes":{}})", 200, 0, [](const Ref<NSURLRequest>& r) { return queryHas(r, "bounds"); }));
+    auto map = std::make_shared<MapBounds>();
+    auto manager = KESTLiveDataManager::init();
+    manager->setDelegate(map);
+    manager->parsePlaneDataResponse(decode(R"({"planes":{}})"), true, nullptr, nullptr);
+    drainAll();
+    manager->startUpdateTimer();
+    std::vector<std::string> polls;
+    size_t fullCount = 0, deltaCount = 0;
+    for (int second = 1; second <= seconds; ++second) {
+        if (second == 40)
+            clock.clock().setWallTime(Clock::wallTime() + wallJump);
+        clock.advance(1);
+        for (; fullCount < full->requestCount(); ++fullCount)
+            polls.push_back(std::to_string(second) + " full");
+        for (; deltaCount < delta->requestCount(); ++deltaCount)
+            polls.push_back(std::to_string(second) + " delta");
+    }
+    manager->invalidateTimers();
+    drainAll();
+    return polls;
+}
+
+} // namespace
+
+// The timer measures elapsed time, not the device's date: setting the clock back or forward
+// (by the user, or by the network's time) neither stops the polls nor makes extra ones.
+TEST_F(KESTLiveDataManagerTest, PollsKeepTheirCadenceWhenTheDeviceClockIsSet)
+{
+    auto expected = timerPollsWithClockSet(clock, 0, 300);
+    // A delta poll every 16 ticks, a full one every 121 ticks in place of the delta poll due.
+    ASSERT_EQ(expected,
+        std::vector<std::string>({ "16 delta", "32 delta", "48 delta", "64 delta", "80 delta", "96 delta", "112 delta",
+            "121 full", "137 delta", "153 delta", "169 delta", "185 delta", "201 delta", "217 delta", "233 delta",
+            "242 full", "258 delta", "274 delta", "290 delta" }));
+    for (double jump : { -3600.0, -300.0, 3 * 3600.0 }) {
+        SCOPED_TRACE(jump);
+        EXPECT_EQ(timerPollsWithClockSet(clock, jump, 300), expected);
+    }
+}
+
+// A plane is moved on from its report by the time elapsed on the service's clock, which the
+// device's clock being set does not change: the plane neither runs back nor jumps ahead, also
+// when the next answer measures the service's clock again.
+TEST_F(KESTLiveDataManagerTest, PlanesMoveOnSteadilyWhenTheDeviceClockIsSet)
+{
+    KESTSettingsManager::sharedInstance()->setMovePlanes(true);
+    for (double jump : { -3600.0, -300.0, 3 * 3600.0 }) {
+        SCOPED_TRACE(jump);
+        KESTLiveDataManager::resetSharedInstanceForTesting();
+        auto live = KESTLiveDataManager::sharedInstance();
+        // The service's clock runs with elapsed time from the device's present.
+        double serviceStart = std::floor(Clock::wallTime());
+        double mediaStart = Clock::mediaTime();
+        auto serviceNow = [&] { return serviceStart + (Clock::mediaTime() - mediaStart); };
+        // A 450 kt plane heading east along the equator, reported 10 s ago.
+        std::string body = R"({"planes":{"A1":["B738","LHR-JFK","G-ABCD","BAW1",0,0,35000,90,450,)"
+            + Value(serviceStart - 10).stringValue() + R"(,"1234",0,"BA1"]}})";
+        auto answerNow = [&] {
+            auto response = NSHTTPURLResponse::initWithURLStatusCodeHTTPVersionHeaderFields(
+                NSURL::URLWithString(kBase), 200, "HTTP/1.1", { { "X-VX-S-TIME", Value(serviceNow()).stringValue() } });
+            live->handlePlaneResponse(
+                response, Value::data(body.data(), body.size()), nullptr, true, nullptr, nullptr, nullptr);
+            drainAll();
+        };
+        answerNow();
+        auto plane = live->planeWithADSHEX("A1");
+        ASSERT_TRUE(plane);
+        // 450 kt is about 0.0021 degrees of longitude a second on the equator.
+        constexpr double kDegreesPerSecond = 450 * 0.514444444 / 111320.0;
+        double last = -1;
+        for (int second = 0; second < 20; ++second) {
+            if (second == 5)
+                clock.clock().setWallTime(Clock::wallTime() + jump);
+            if (second == 10)
+                answerNow();
+            live->cacheDeviceUTCTimestamp();
+            double longitude = plane->estimateCoordWithClamping(true).longitude;
+            if (last >= 0) {
+                EXPECT_GT(longitude - last, 0.5 * kDegreesPerSecond) << "second " << second;
+                EXPECT_LT(longitude - last, 1.5 * kDegreesPerSecond) << "second " << second;
+            }
+            last = longitude;
+            clock.advance(1);
+        }
+    }
+    KESTLiveDataManager::resetSharedInstanceForTesting();
+}
+
+// The time sent as `ts` is that of the answer to the latest poll merged: an answer to an earlier
+// poll, arriving late, is not merged and leaves it alone.
+TEST_F(KESTLiveDataManagerTest, TheLastFetchTimeIsThatOfTheNewestAnswerMerged)
+{
+    struct Step {
+        const char* name;
+        KESTLiveDataManager::PollNumber poll;
+        bool full;
+        bool moves; // whether `ts` takes this answer's time
+    };
+    const Step steps[] = {
+        { "full answer to poll 5", 5, true, true },
+        { "late full answer to poll 3", 3, true, false },
+        { "late delta answer to poll 4", 4, false, false },
+        { "delta answer to poll 6", 6, false, true },
+        { "late delta answer to poll 5", 5, false, false },
+        { "full answer to poll 7", 7, true, true },
+    };
+    double expected = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        clock.advance(10);
+        manager->parsePlaneAnswer(KESTPlaneAnswer::decode(R"({"planes":{"A1":)" + planeJSON("BAW1", 50) + "}}"),
+            step.full, nullptr, nullptr, step.poll);
+        drainAll();
+        if (step.moves)
+            expected = Clock::wallTime();
+        EXPECT_EQ(manager->lastFetchTS().doubleValue(), expected);
     }
 }

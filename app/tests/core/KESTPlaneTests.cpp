@@ -135,6 +135,37 @@ TEST(KESTPlane, EstimatesPositionWithClampingRules)
     EXPECT_EQ(plane->estimateCoordWithClamping(true), (KESTLocation { 51.5, -0.25 }));
 }
 
+// A position is moved on from its report by the report's age on the service's clock, never
+// back along the track (a report stamped ahead of the reckoned present) and never by more than
+// a few minutes (a stale report, or a device clock far ahead).
+TEST(KESTPlane, MovesOnFromItsReportByABoundedTime)
+{
+    PlaneScope scope;
+    constexpr double metresPerSecond = 400 * 0.514444444;
+    struct Case {
+        const char* name;
+        double age; // device time less server time less report time
+        double moved; // metres east, negative for west
+    };
+    const Case cases[] = {
+        { "a minute old", 60, 65 * metresPerSecond },
+        { "just reported", -5, 0 },
+        { "stamped a minute ahead", -60, 0 },
+        { "an hour old", 3600, KESTPlane::kMaximumExtrapolation * metresPerSecond },
+        { "stamped an hour ahead", -3600, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report report;
+        report.mtime = scope.services->device - c.age;
+        auto plane = KESTPlane::initWithAdshexAndInfo("400abc", report.info());
+        ASSERT_TRUE(plane);
+        KESTLocation estimate = plane->estimateCoordWithClamping(true);
+        double metres = KESTLocation {}.distanceFromLocation(estimate);
+        EXPECT_NEAR(estimate.longitude < 0 ? -metres : metres, c.moved, 1.0);
+    }
+}
+
 TEST(KESTPlane, HeadingStepsOperatorCodesAndSquawks)
 {
     PlaneScope scope;

@@ -1,6 +1,7 @@
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTVolcanoManager.h"
 #include "app/tests/AppTestSupport.h"
+#include "foundation/Clock.h"
 #include "foundation/NSJSONSerialization.h"
 #include "foundation/NSNotification.h"
 #include "foundation/NSNotificationCenter.h"
@@ -220,4 +221,29 @@ TEST_F(KESTVolcanoManagerTest, AsksAgainAfterAFailureUntilTheAreasArrive)
     clock.advance(600);
     drainAll();
     EXPECT_EQ(stubs.allRequests().size(), 5u);
+}
+
+// The ten minutes are elapsed time: the device's clock set back does not hold the next request
+// off, and set forward does not bring it early.
+TEST_F(KESTVolcanoManagerTest, AsksAgainAfterTenMinutesWhateverTheDeviceClockSays)
+{
+    for (double jump : { -3600.0, -300.0, 3 * 3600.0 }) {
+        SCOPED_TRACE(jump);
+        URLStubs answers;
+        auto stub = answers.add(ashAnswer(kTwoAreas));
+        auto ash = KESTVolcanoManager::init();
+        ash->checkforOverlay();
+        drainAll();
+        ASSERT_EQ(stub->requestCount(), 1u);
+        clock.advance(100);
+        clock.clock().setWallTime(Clock::wallTime() + jump);
+        ash->checkforOverlay();
+        drainAll();
+        EXPECT_EQ(stub->requestCount(), 1u);
+        clock.advance(501);
+        ash->checkforOverlay();
+        drainAll();
+        EXPECT_EQ(stub->requestCount(), 2u);
+        EXPECT_EQ(ash->lastUpdate(), Clock::wallTime());
+    }
 }

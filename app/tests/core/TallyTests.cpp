@@ -2,6 +2,7 @@
 
 #include "app/core/analytics/ConnectionQueue.h"
 #include "app/tests/core/AnalyticsTestSupport.h"
+#include "foundation/Clock.h"
 #include "foundation/NSNotificationCenter.h"
 #include "uikit/UIApplication.h"
 
@@ -48,6 +49,26 @@ TEST(Tally, SessionLengthsFollowTheForegroundInWholeSeconds)
     EXPECT_EQ(first["sdk_version"], "1.0");
     EXPECT_THAT(first["metrics"], HasSubstr("\"_os\":\"iOS\""));
     EXPECT_EQ(first["timestamp"], std::to_string(long(VirtualClock::defaultWallEpoch)));
+}
+
+// Session lengths are elapsed time: the device's clock set back or forward in the middle of a
+// session changes none of them.
+TEST(Tally, SessionLengthsIgnoreTheDeviceClockBeingSet)
+{
+    for (double jump : { -3600.0, -300.0, 3 * 3600.0 }) {
+        SCOPED_TRACE(jump);
+        AnalyticsTestScope scope;
+        auto collector = scope.stubCollector();
+        KESTAnalyticsManager::sharedInstance()->startAnalytics();
+        drainAll();
+        scope.clock().advance(30);
+        scope.clock().clock().setWallTime(Clock::wallTime() + jump);
+        scope.clock().advance(30);
+        drainAll();
+        scope.clock().advance(5.7);
+        post(UIApplicationDidEnterBackgroundNotification);
+        EXPECT_THAT(describeCollectorRequests(collector->requests()), ElementsAre("begin", "update 60", "end 5"));
+    }
 }
 
 TEST(Tally, EventsGoInBatchesOfTenDistinctAndBeforeTheSessionEnds)

@@ -87,3 +87,26 @@ TEST(KESTSparkLineView, TakesOneValueEveryFifteenSecondsAndSlidesBetween)
     EXPECT_EQ(line->currentValue(), oldest);
     EXPECT_EQ(line->points().size(), 8u);
 }
+
+// The fifteen seconds are elapsed time: the device's clock set back does not stop the intake or
+// slide the line the wrong way, and set forward does not take a value early.
+TEST(KESTSparkLineView, TakesValuesOnElapsedTimeWhateverTheDeviceClockSays)
+{
+    for (double jump : { -3600.0, -300.0, 3 * 3600.0 }) {
+        SCOPED_TRACE(jump);
+        ScopedVirtualClock clock;
+        auto line = KESTSparkLineView::initWithFrame(CGRectMake(0, 0, 300, 100));
+        line->addPlotPoint(1);
+        line->replot();
+        clock.advance(7.5);
+        clock.clock().setWallTime(clock.clock().wallTime() + jump);
+        line->addPlotPoint(2);
+        line->replot();
+        EXPECT_EQ(line->currentValue(), 1);
+        EXPECT_NEAR(line->points().back()->position().x, 275, 0.01);
+        clock.advance(7.5);
+        line->replot();
+        EXPECT_EQ(line->currentValue(), 2);
+        EXPECT_EQ(line->points().back()->position().x, 300);
+    }
+}

@@ -160,6 +160,28 @@ TEST_F(PHProgressHUDTest, MinimumShowTimeDelaysTheHide)
     EXPECT_FALSE(hud->completionBlock());
 }
 
+// The minimum show time is elapsed time: the device's clock set while the overlay shows neither
+// keeps it up for as long as the clock went back nor hides it early.
+TEST_F(PHProgressHUDTest, MinimumShowTimeIsElapsedTimeWhateverTheDeviceClockSays)
+{
+    for (double jump : { -3600.0, -300.0, 3 * 3600.0 }) {
+        SCOPED_TRACE(jump);
+        auto hud = PHProgressHUD::initWithView(m_parent);
+        m_parent->addSubview(hud);
+        hud->setMinShowTime(2);
+        hud->show(false);
+        m_clock.advance(0.5);
+        m_clock.setWallTime(m_clock.wallTime() + jump);
+        hud->hide(false);
+        EXPECT_EQ(hud->alpha(), 1);
+        m_clock.advance(1.49);
+        EXPECT_FALSE(hud->isFinished());
+        m_clock.advance(0.02);
+        EXPECT_TRUE(hud->isFinished());
+        hud->removeFromSuperview();
+    }
+}
+
 TEST_F(PHProgressHUDTest, AnimatedHideRunsOnTheClockAndAHideBeforeShowingEndsAtOnce)
 {
     struct Case {

@@ -35,6 +35,10 @@ double KESTMapPlaneServices::serverTime() const
 {
     return m_previous->serverTime();
 }
+double KESTMapPlaneServices::serviceUTCTime() const
+{
+    return m_previous->serviceUTCTime();
+}
 double KESTMapPlaneServices::mapBearing() const
 {
     return s_mapBearing;

@@ -19,6 +19,7 @@ public:
 
     double deviceUTCTime() const override;
     double serverTime() const override;
+    double serviceUTCTime() const override;
     double mapBearing() const override;
     void performFlightPathFetch(const std::string& adshex, const Value& timestamp) override;
     std::optional<std::string> fullLookupFamily(const std::string& typeDesignator) const override;

@@ -134,6 +134,13 @@ TEST(NSJSONSerialization, ReadErrorsAnswerNilAndA3840Error)
         { "null fragment allowed", "null", NSJSONReadingAllowFragments, nullptr },
         { "trailing garbage", "{\"a\":1} x", 0, "Garbage at end." },
         { "second document", "[1][2]", 0, "Garbage at end." },
+        // A raw NUL byte is no part of JSON text: it does not end the text.
+        { "NUL after an array", std::string("[1]\0", 4), 0, "Garbage at end." },
+        { "NUL then a second document", std::string("{\"a\":1}\0{\"b\":2}", 15), 0, "Garbage at end." },
+        { "NUL then text", std::string("[1] \0 not json", 14), 0, "Garbage at end." },
+        { "NUL after a fragment", std::string("12\0", 3), NSJSONReadingAllowFragments, "Garbage at end." },
+        { "NUL inside an array", std::string("[1,\0 2]", 7), 0, "Invalid value around character " },
+        { "NUL inside a string", std::string("[\"a\0b\"]", 7), 0, "Invalid value around character " },
         { "invalid UTF-8 in a string", "[\"a\xff\"]", 0, "Unable to convert data to string around character 3." },
         { "overlong encoding", "[\"\xc0\xaf\"]", 0, "Unable to convert data to string around character 2." },
         { "encoded surrogate", "[\"\xed\xa0\x80\"]", 0, "Unable to convert data to string around character 2." },
