@@ -19,7 +19,12 @@ MKAnnotationIndex::MKAnnotationIndex(Passkey key)
 {
 }
 
-MKAnnotationIndex::~MKAnnotationIndex() = default; // observations end with the observer
+MKAnnotationIndex::~MKAnnotationIndex()
+{
+    // Observations end with the observer; annotations that keep followers are told to let go.
+    for (auto& [key, entry] : m_entries)
+        entry.annotation->removeCoordinateFollower(this);
+}
 
 Ref<MKAnnotationIndex> MKAnnotationIndex::init()
 {
@@ -46,17 +51,22 @@ void MKAnnotationIndex::file(Entry& entry)
 {
     entry.point = pointFor(*entry.annotation);
     entry.cell = cellFor(entry.point);
-    m_cells[entry.cell].push_back(entry.annotation.get());
+    auto& list = m_cells[entry.cell];
+    entry.slot = static_cast<uint32_t>(list.size());
+    list.push_back(&entry);
 }
 
+// Takes the entry out of its cell by moving the cell's last entry into its place, so a crowded
+// cell costs no more than an empty one.
 void MKAnnotationIndex::unfile(const Entry& entry)
 {
     auto it = m_cells.find(entry.cell);
     if (it == m_cells.end())
         return;
     auto& list = it->second;
-    if (auto found = std::find(list.begin(), list.end(), entry.annotation.get()); found != list.end()) {
-        *found = list.back();
+    if (entry.slot < list.size() && list[entry.slot] == &entry) {
+        list[entry.slot] = list.back();
+        list[entry.slot]->slot = entry.slot;
         list.pop_back();
     }
     if (list.empty())
@@ -71,6 +81,8 @@ void MKAnnotationIndex::addAnnotation(const Ref<MKAnnotation>& annotation)
     entry.annotation = annotation;
     entry.order = m_nextOrder++;
     file(entry);
+    if (annotation->addCoordinateFollower(self<MKAnnotationIndex>()))
+        return;
     if (auto object = objectOf(annotation))
         object->addObserver(self<NSObject>(), kCoordinateKey, 0, nullptr);
 }
@@ -91,6 +103,8 @@ void MKAnnotationIndex::removeAnnotation(const Ref<MKAnnotation>& annotation)
     unfile(it->second);
     auto keep = it->second.annotation;
     m_entries.erase(it);
+    if (keep->removeCoordinateFollower(this))
+        return;
     if (auto object = objectOf(keep))
         object->removeObserver(self<NSObject>(), kCoordinateKey);
 }
@@ -146,8 +160,8 @@ void MKAnnotationIndex::collect(MKMapRect rect, std::vector<const Entry*>& found
             uint32_t row = cell / kGridSide, column = cell % kGridSide;
             if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn)
                 continue;
-            for (auto* key : list)
-                consider(m_entries.at(key));
+            for (auto* entry : list)
+                consider(*entry);
         }
         return;
     }
@@ -156,8 +170,8 @@ void MKAnnotationIndex::collect(MKMapRect rect, std::vector<const Entry*>& found
             auto it = m_cells.find(row * kGridSide + column);
             if (it == m_cells.end())
                 continue;
-            for (auto* key : it->second)
-                consider(m_entries.at(key));
+            for (auto* entry : it->second)
+                consider(*entry);
         }
     }
 }
@@ -194,6 +208,8 @@ void MKAnnotationIndex::annotationCoordinateChanged(const MKAnnotation* annotati
         return;
     unfile(it->second);
     file(it->second);
+    if (m_moveHandler)
+        m_moveHandler(annotation);
 }
 
 void MKAnnotationIndex::observeValueForKeyPath(
