@@ -1,7 +1,7 @@
 // volantrix: runs the application headless against the flight-data service.
 //
 //   volantrix [--service-url URL] [--seconds N] [--center LAT,LON] [--zoom LEVEL]
-//             [--png-dir DIR] [screen options] [--help]
+//             [--png-dir DIR] [screen options] [--report-planes] [--help]
 //
 // Without --png-dir the application runs until it is terminated (or for --seconds when given,
 // counted from the program's start).
@@ -15,11 +15,16 @@
 #include "app/categories/MKMapView+ZoomLevel.h"
 #include "app/core/KESTAnalyticsManager.h"
 #include "app/core/KESTLiveDataManager.h"
+#include "app/core/KESTPlane.h"
 #include "app/core/KESTPlaneMarkerManager.h"
 #include "app/demo/KESTDemoRun.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
+#include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSNotificationCenter.h"
+#include "foundation/NSOperationQueue.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/Sandbox.h"
 #include "mapkit/MKMapView.h"
@@ -56,6 +61,7 @@ struct Options {
     std::optional<uint32_t> zoom;
     std::string pngDirectory;
     KESTDemoRun::Screens screens;
+    bool reportPlanes = false;
 };
 
 void printUsage(FILE* out, const char* program)
@@ -88,6 +94,9 @@ void printUsage(FILE* out, const char* program)
         "  --graph-screens     then open the flight graph of a scheduled flight near the centre from\n"
         "                      its flight tab and write DIR/flight-graph.png, and with a long press\n"
         "                      on it DIR/chart-crosshair.png\n"
+        "  --report-planes     print a line each time live planes reach the map: \"planes T FEED MAP\",\n"
+        "                      with T the seconds since the start, FEED the planes the live feed holds\n"
+        "                      and MAP the planes the map has indexed\n"
         "  --help              show this text\n"
         "\n"
         "Environment:\n"
@@ -195,6 +204,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options)
             options.screens.graphScreens = true;
         } else if (arg == "--kit-screens") {
             options.screens.kitScreens = true;
+        } else if (arg == "--report-planes") {
+            options.reportPlanes = true;
         } else {
             return fail("unknown option " + arg);
         }
@@ -321,6 +332,28 @@ Ref<KESTAppleMapViewController> mapScreen()
         KESTMapController::sharedInstance()->mapViewController());
 }
 
+// After each live update, once the map has taken it in (the map screen hears of the update on
+// the main queue too, so the count is read one main-queue turn later), prints the seconds since
+// the start, the planes of the live feed and the planes the map indexes; for scale runs that
+// time how long the full set takes to reach the map.
+void reportPlanes(double startedAt)
+{
+    static Ref<NSObject> s_token
+        = NSNotificationCenter::defaultCenter()->addObserverForName(std::string(KESTLiveDataUpdatedNotification),
+            nullptr, NSOperationQueue::mainQueue(), [startedAt](const Ref<NSNotification>&) {
+                dispatch_async(dispatch_get_main_queue(), [startedAt] {
+                    size_t feed = KESTLiveDataManager::sharedInstance()->planeArray().size();
+                    size_t indexed = 0;
+                    if (auto backing = KESTMapController::sharedInstance()->backingMapView()) {
+                        for (const auto& annotation : KESTMapAnnotation::annotationsOf(backing->annotations()))
+                            indexed += annotation->isKindOfClass(KESTPlane::classObject());
+                    }
+                    std::printf("planes %.3f %zu %zu\n", Clock::wallTime() - startedAt, feed, indexed);
+                    std::fflush(stdout);
+                });
+            });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -331,6 +364,10 @@ int main(int argc, char** argv)
     // whichever worker thread took it, and the freed space stays with the process: the resident
     // size then climbs with every full poll.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Two heaps rather than one per core: the worker threads that decode and merge the answers
+    // take turns, and each extra heap keeps the pages freed into it, so with one heap per thread
+    // the resident size creeps up poll after poll although nothing is leaked.
+    mallopt(M_ARENA_MAX, 2);
     // --seconds counts from here: the launch (the stores, the bundle, the crash reporter, the
     // first polls) is part of the run, not added to it.
     const double startedAt = Clock::wallTime();
@@ -359,6 +396,9 @@ int main(int argc, char** argv)
                 screen->mapView(), { options.center->first, options.center->second }, options.zoom.value_or(6), false);
         }
     }
+
+    if (options.reportPlanes)
+        reportPlanes(startedAt);
 
     if (options.pngDirectory.empty()) {
         runUntil(startedAt + options.seconds.value_or(std::numeric_limits<double>::infinity()));
