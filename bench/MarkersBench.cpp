@@ -220,6 +220,23 @@ void BM_MovePlanes(benchmark::State& state)
     map->removeAnnotations(mapAnnotations);
 }
 
+// For reference: reading every plane's coordinate through its map annotation once, the least
+// any pass over all the planes costs. Past the processor's caches this alone grows faster than the
+// number of planes.
+void BM_ReadCoordinates(benchmark::State& state)
+{
+    auto count = static_cast<int>(state.range(0));
+    auto planes = makePlanes(count, 6);
+    auto annotations = KESTMapAnnotation::mapAnnotationsFor(asAnnotations(planes));
+    double sum = 0;
+    for (auto _ : state) {
+        for (const auto& annotation : annotations)
+            sum += annotation->coordinate().latitude;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["annotations"] = count;
+}
+
 BENCHMARK(BM_NewAndStalePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkerBudgetPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayLinkTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -228,6 +245,7 @@ BENCHMARK(BM_AnnotationsInMapRectScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddAndRemovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddAndRemoveObservedPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCoordinates)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "mapkit/MKGeometry.h"
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -53,19 +54,26 @@ private:
         Ref<MKAnnotation> annotation;
         MKMapPoint point;
         uint32_t cell;
-        uint32_t slot; // the entry's place in its cell's list
         uint64_t order;
+        // The other entries of the cell, a list through the entries themselves.
+        Entry* previousInCell { nullptr };
+        Entry* nextInCell { nullptr };
+    };
+    struct FreeCells {
+        void operator()(Entry** cells) const;
     };
     static constexpr uint32_t kGridSide = 512;
     static uint32_t cellFor(MKMapPoint point);
     static MKMapPoint pointFor(const MKAnnotation& annotation);
     void file(Entry& entry);
-    void unfile(const Entry& entry);
+    void unfile(Entry& entry);
     void collect(MKMapRect rect, std::vector<const Entry*>& found) const;
 
     std::unordered_map<const MKAnnotation*, Entry> m_entries;
-    // Entries live in m_entries' nodes, which stay put while others come and go.
-    std::unordered_map<uint32_t, std::vector<Entry*>> m_cells;
+    // Each cell's first entry, by row then column: kGridSide squared, made zeroed on the first
+    // add (pages of empty cells are never touched). Entries live in m_entries' nodes, which stay
+    // put while others come and go.
+    std::unique_ptr<Entry*[], FreeCells> m_cells;
     uint64_t m_nextOrder { 0 };
     std::function<void(const MKAnnotation*)> m_moveHandler;
 };

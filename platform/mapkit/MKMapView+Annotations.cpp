@@ -51,6 +51,7 @@ void MKMapView::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotati
 {
     assertIsMainThread();
     std::unordered_set<const MKAnnotation*> gone;
+    gone.reserve(annotations.size());
     for (const auto& annotation : annotations) {
         if (!annotation || !m_index->containsAnnotation(annotation.get()) || annotation == m_userLocation)
             continue;
