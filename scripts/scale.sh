@@ -9,6 +9,8 @@
 # in a network namespace of its own that has only the loopback interface, so it reaches nothing
 # but the simulated services (this needs the right to make namespaces, as root has).
 # Prints, at the end:
+#   updates       each change in the planes the map indexes (looked at every tenth of a second):
+#                 the seconds since the start, the planes in the live feed and on the map
 #   full set      seconds from the start until the map indexed 99 % of the most planes it held
 #   peak RSS      the largest resident size, at 45 seconds (when the run is that long) and at
 #                 the end of the run, in MB
@@ -104,6 +106,8 @@ if [ "$status" -ne 0 ]; then
 fi
 
 echo "aircraft      $aircraft (hotspot London, zoom 7), a run of $seconds s"
+echo "updates       (seconds since the start: planes in the feed / planes on the map)"
+awk '$1 == "planes" { printf "              %8.3f s: %d / %d\n", $2, $3, $4 }' "$work/planes"
 awk '$1 == "planes" { t[NR] = $2; n[NR] = $4; if ($4 > most) most = $4 }
   END {
     if (most == 0) { print "full set      never: the map indexed no planes"; exit }

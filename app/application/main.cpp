@@ -22,10 +22,8 @@
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "foundation/Clock.h"
-#include "foundation/Dispatch.h"
-#include "foundation/NSNotificationCenter.h"
-#include "foundation/NSOperationQueue.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSTimer.h"
 #include "foundation/Sandbox.h"
 #include "mapkit/MKMapView.h"
 #include "net/NSURL.h"
@@ -94,9 +92,10 @@ void printUsage(FILE* out, const char* program)
         "  --graph-screens     then open the flight graph of a scheduled flight near the centre from\n"
         "                      its flight tab and write DIR/flight-graph.png, and with a long press\n"
         "                      on it DIR/chart-crosshair.png\n"
-        "  --report-planes     print a line each time live planes reach the map: \"planes T FEED MAP\",\n"
-        "                      with T the seconds since the start, FEED the planes the live feed holds\n"
-        "                      and MAP the planes the map has indexed\n"
+        "  --report-planes     print a line whenever the number of planes the map indexes changed\n"
+        "                      (looked at every tenth of a second): \"planes T FEED MAP\", with T the\n"
+        "                      seconds since the start, FEED the planes the live feed holds and MAP\n"
+        "                      the planes the map indexes\n"
         "  --help              show this text\n"
         "\n"
         "Environment:\n"
@@ -332,26 +331,27 @@ Ref<KESTAppleMapViewController> mapScreen()
         KESTMapController::sharedInstance()->mapViewController());
 }
 
-// After each live update, once the map has taken it in (the map screen hears of the update on
-// the main queue too, so the count is read one main-queue turn later), prints the seconds since
-// the start, the planes of the live feed and the planes the map indexes; for scale runs that
+// Every tenth of a second, when the planes the map indexes changed in number, prints the seconds
+// since the start, the planes of the live feed and the planes the map indexes; for scale runs that
 // time how long the full set takes to reach the map.
 void reportPlanes(double startedAt)
 {
-    static Ref<NSObject> s_token
-        = NSNotificationCenter::defaultCenter()->addObserverForName(std::string(KESTLiveDataUpdatedNotification),
-            nullptr, NSOperationQueue::mainQueue(), [startedAt](const Ref<NSNotification>&) {
-                dispatch_async(dispatch_get_main_queue(), [startedAt] {
-                    size_t feed = KESTLiveDataManager::sharedInstance()->planeArray().size();
-                    size_t indexed = 0;
-                    if (auto backing = KESTMapController::sharedInstance()->backingMapView()) {
-                        for (const auto& annotation : KESTMapAnnotation::annotationsOf(backing->annotations()))
-                            indexed += annotation->isKindOfClass(KESTPlane::classObject());
-                    }
-                    std::printf("planes %.3f %zu %zu\n", Clock::wallTime() - startedAt, feed, indexed);
-                    std::fflush(stdout);
-                });
-            });
+    static size_t s_lastIndexed = 0;
+    static Ref<NSTimer> s_timer
+        = NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0.1, true, [startedAt](const Ref<NSTimer>&) {
+              auto backing = KESTMapController::sharedInstance()->backingMapView();
+              if (!backing)
+                  return;
+              size_t indexed = 0;
+              for (const auto& annotation : KESTMapAnnotation::annotationsOf(backing->annotations()))
+                  indexed += annotation->isKindOfClass(KESTPlane::classObject());
+              if (indexed == s_lastIndexed)
+                  return;
+              s_lastIndexed = indexed;
+              size_t feed = KESTLiveDataManager::sharedInstance()->planeArray().size();
+              std::printf("planes %.3f %zu %zu\n", Clock::wallTime() - startedAt, feed, indexed);
+              std::fflush(stdout);
+          });
 }
 
 } // namespace
