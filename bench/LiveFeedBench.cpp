@@ -1,10 +1,11 @@
-// The live feed's answer path: decode, merge into the working set and publish, for a recorded
-// 20,000-plane full answer and a 2,000-plane delta from the simulated service, next to decoding
-// the same bytes with the fastest JSON parser at hand (simdjson, into its document tree) and with
-// nlohmann-json for reference. Also reports memory per live plane. At the end it prints the full
-// answer path against the bare decode, in wall and in CPU time (the CPU time is the calling
-// thread's: the decode, without the merge on the background queue). Last, one full answer at
-// 100,000 aircraft served by the simulated service and decoded, end to end.
+// The live feed's answer path: decode, merge into the working set and publish, for recorded
+// 20,000- and 100,000-plane full answers (into a working set that holds their planes, and the first
+// one into an empty set) and a 2,000-plane delta from the simulated service, next to decoding the
+// same bytes with the fastest JSON parser at hand (simdjson, into its document tree) and with
+// nlohmann-json for reference. Also reports memory per live plane. At the end it prints, at each
+// size, the decode against simdjson's parse and the answer paths against the decode, in CPU time
+// (the calling thread's: the decode, without the merge on the background queue) and in wall time.
+// Last, one full answer at 100,000 aircraft served by the simulated service and decoded, end to end.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -34,28 +36,29 @@ struct Answers {
     std::string delta;
 };
 
-const Answers& answers()
+// The answers recorded from the simulated service flying `aircraft` planes.
+const Answers& answers(int aircraft = 20000)
 {
-    static const Answers recorded = [] {
-        ServiceSimulator::Options options;
-        options.aircraft = 20000;
-        options.fixedTime = 1388534400.0;
-        auto sim = ServiceSimulator::create(options);
-        if (!sim || !sim->start(0)) {
-            std::fprintf(stderr, "the simulated service did not start\n");
-            std::exit(1);
-        }
-        httplib::Client client("127.0.0.1", sim->port());
-        Answers a;
-        if (auto r = client.Get("/APPAPIv2/planeUpdate.php?routetype=IATA&FAA=1&ts=0&background=0"))
-            a.full = r->body;
-        // A box over Europe and the North Atlantic: roughly a tenth of the traffic.
-        if (auto r = client.Get("/APPAPIv2/planeUpdate.php?routetype=IATA&FAA=1&ts=0&bounds=72,30,40,-60&background=0"))
-            a.delta = r->body;
-        sim->stop();
-        return a;
-    }();
-    return recorded;
+    static std::map<int, Answers> recorded;
+    if (auto it = recorded.find(aircraft); it != recorded.end())
+        return it->second;
+    ServiceSimulator::Options options;
+    options.aircraft = aircraft;
+    options.fixedTime = 1388534400.0;
+    auto sim = ServiceSimulator::create(options);
+    if (!sim || !sim->start(0)) {
+        std::fprintf(stderr, "the simulated service did not start\n");
+        std::exit(1);
+    }
+    httplib::Client client("127.0.0.1", sim->port());
+    Answers a;
+    if (auto r = client.Get("/APPAPIv2/planeUpdate.php?routetype=IATA&FAA=1&ts=0&background=0"))
+        a.full = r->body;
+    // A box over Europe and the North Atlantic: roughly a tenth of the traffic.
+    if (auto r = client.Get("/APPAPIv2/planeUpdate.php?routetype=IATA&FAA=1&ts=0&bounds=72,30,40,-60&background=0"))
+        a.delta = r->body;
+    sim->stop();
+    return recorded.emplace(aircraft, std::move(a)).first->second;
 }
 
 // Reads, merges and publishes one answer as a poll's does, waiting for the publication. The
@@ -87,14 +90,37 @@ double heapInUse()
     return double(mallinfo2().uordblks);
 }
 
+// A full answer into a working set that already holds its planes, as every poll after the first.
 void BM_FullAnswerPath(benchmark::State& state)
 {
-    const auto& body = answers().full;
+    const auto& body = answers(int(state.range(0))).full;
     Value data = bodyData(body);
     auto manager = KESTLiveDataManager::init();
+    applyAnswer(manager, data, true);
     for (auto _ : state)
         applyAnswer(manager, data, true);
     state.counters["planes"] = double(manager->unfilteredPlaneArray().size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+}
+
+// The first full answer, into an empty working set: every plane is made.
+void BM_FirstFullAnswer(benchmark::State& state)
+{
+    const auto& body = answers(int(state.range(0))).full;
+    Value data = bodyData(body);
+    size_t planes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto manager = KESTLiveDataManager::init();
+        state.ResumeTiming();
+        applyAnswer(manager, data, true);
+        state.PauseTiming();
+        planes = manager->unfilteredPlaneArray().size();
+        manager = nullptr;
+        while (DispatchMainQueue::runPendingBlocks(1000) > 0) { }
+        state.ResumeTiming();
+    }
+    state.counters["planes"] = double(planes);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
 }
 
@@ -111,7 +137,7 @@ void BM_DeltaAnswerPath(benchmark::State& state)
 
 void BM_FullAnswerDecodeOnly(benchmark::State& state)
 {
-    const auto& body = answers().full;
+    const auto& body = answers(int(state.range(0))).full;
     // The padded copy the parser reads is made once, as a reader of the socket would fill it.
     simdjson::padded_string padded(body);
     simdjson::dom::parser parser;
@@ -138,7 +164,7 @@ void BM_FullAnswerDecodeOnly(benchmark::State& state)
 // the indexed plane table the merge reads.
 void BM_FullAnswerDecodeToRecords(benchmark::State& state)
 {
-    const auto& body = answers().full;
+    const auto& body = answers(int(state.range(0))).full;
     Value data = bodyData(body);
     const auto& bytes = data.bytes();
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -217,10 +243,11 @@ void BM_FullAnswerServedAndDecoded100k(benchmark::State& state)
     sim->stop();
 }
 
-BENCHMARK(BM_FullAnswerPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullAnswerPath)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFullAnswer)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeltaAnswerPath)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullAnswerDecodeOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullAnswerDecodeToRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullAnswerDecodeOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullAnswerDecodeToRecords)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullAnswerDecodeOnlyNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerPlane)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullAnswerServedAndDecoded100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -239,28 +266,40 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            if (run.run_name.function_name == "BM_FullAnswerPath")
-                m_path = run;
-            else if (run.run_name.function_name == "BM_FullAnswerDecodeOnly")
-                m_decode = run;
+            m_runs[run.benchmark_name()] = run;
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        if (!m_path || !m_decode)
-            return;
-        double pathWall = m_path->GetAdjustedRealTime(), pathCPU = m_path->GetAdjustedCPUTime();
-        double decodeWall = m_decode->GetAdjustedRealTime(), decodeCPU = m_decode->GetAdjustedCPUTime();
-        std::printf("\nFull answer path: %.2f ms wall, %.2f ms CPU\n", pathWall, pathCPU);
-        std::printf("Decode only:      %.2f ms wall, %.2f ms CPU\n", decodeWall, decodeCPU);
-        std::printf("Ratio:            %.1fx wall, %.1fx CPU\n", pathWall / decodeWall, pathCPU / decodeCPU);
+        for (const char* planes : { "20000", "100000" }) {
+            auto find = [&](const std::string& name) -> const Run* {
+                auto it = m_runs.find(name + "/" + planes);
+                return it == m_runs.end() ? nullptr : &it->second;
+            };
+            const Run* simdjson = find("BM_FullAnswerDecodeOnly");
+            const Run* decode = find("BM_FullAnswerDecodeToRecords");
+            const Run* path = find("BM_FullAnswerPath");
+            const Run* first = find("BM_FirstFullAnswer");
+            if (!simdjson || !decode)
+                continue;
+            std::printf("\nAt %s aircraft (CPU time of the calling thread; wall time in brackets):\n", planes);
+            auto line = [&](const char* what, const Run& run, const Run& against, const char* goal) {
+                std::printf("  %-34s %8.2f ms  %5.2fx  (%8.2f ms wall, %5.2fx)  goal %s\n", what,
+                    run.GetAdjustedCPUTime(), run.GetAdjustedCPUTime() / against.GetAdjustedCPUTime(),
+                    run.GetAdjustedRealTime(), run.GetAdjustedRealTime() / against.GetAdjustedRealTime(), goal);
+            };
+            line("decode against simdjson's parse", *decode, *simdjson, "1.3x");
+            if (path)
+                line("full answer path against decode", *path, *decode, "2x");
+            if (first)
+                line("first answer against decode", *first, *decode, "3x");
+        }
     }
 
 private:
-    std::optional<Run> m_path;
-    std::optional<Run> m_decode;
+    std::map<std::string, Run> m_runs;
 };
 
 } // namespace

@@ -1,12 +1,14 @@
 // The map's marker work with 20,000 live planes: the new/stale pass and the marker-budget pass
 // after a live update, one display-link tick with 250 markers on the map, and the spatial
-// index's rect query against a brute-force scan of the same annotations.
+// index's rect query against a brute-force scan of the same annotations; and at 10,000 and
+// 100,000 annotations, indexing and removing them and moving every one.
 #include "app/categories/MKMapView+ZoomLevel.h"
 #include "app/core/KESTPlane.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "mapkit/MKMapView.h"
+#include "mapkit/MKPointAnnotation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,11 +157,95 @@ void BM_AnnotationsInMapRectScan(benchmark::State& state)
     state.counters["found"] = double(found);
 }
 
+// Indexing n live planes on a map that shows none of them (as the facade's backing map does), then
+// taking them all off again, as a live update that a filter empties does. Each plane is followed
+// through its map annotation; the time should grow about as n does.
+void BM_AddAndRemovePlanes(benchmark::State& state)
+{
+    auto count = static_cast<int>(state.range(0));
+    auto planes = makePlanes(count, 6);
+    auto annotations = asAnnotations(planes);
+    auto map = MKMapView::init();
+    for (auto _ : state) {
+        auto mapAnnotations = KESTMapAnnotation::mapAnnotationsFor(annotations);
+        map->addAnnotations(mapAnnotations);
+        map->removeAnnotations(mapAnnotations);
+    }
+    state.counters["annotations"] = count;
+    state.counters["per_annotation_ns"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The same with annotations that are followed by observing "coordinate" (MapKit's own points):
+// the observation registry adds and ends each observation in constant time too.
+void BM_AddAndRemoveObservedPoints(benchmark::State& state)
+{
+    auto count = static_cast<int>(state.range(0));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> lat(-60, 70), lon(-180, 180);
+    std::vector<Ref<MKAnnotation>> points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto point = MKPointAnnotation::init();
+        point->setCoordinate({ lat(random), lon(random) });
+        points.push_back(point);
+    }
+    auto map = MKMapView::init();
+    for (auto _ : state) {
+        map->addAnnotations(points);
+        map->removeAnnotations(points);
+    }
+    state.counters["annotations"] = count;
+    state.counters["per_annotation_ns"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Every indexed plane moving once, as a live update's positions reach the main thread.
+void BM_MovePlanes(benchmark::State& state)
+{
+    auto count = static_cast<int>(state.range(0));
+    auto planes = makePlanes(count, 8);
+    auto map = MKMapView::init();
+    auto mapAnnotations = KESTMapAnnotation::mapAnnotationsFor(asAnnotations(planes));
+    map->addAnnotations(mapAnnotations);
+    double step = 0;
+    for (auto _ : state) {
+        step = step > 0 ? -0.01 : 0.01;
+        for (const auto& plane : planes) {
+            KESTLocation at = plane->coordinate();
+            plane->setCoordinate({ at.latitude + step, at.longitude });
+        }
+    }
+    state.counters["annotations"] = count;
+    map->removeAnnotations(mapAnnotations);
+}
+
+// For reference: reading every plane's coordinate through its map annotation once, the least
+// any pass over all the planes costs. Past the processor's caches this alone grows faster than the
+// number of planes.
+void BM_ReadCoordinates(benchmark::State& state)
+{
+    auto count = static_cast<int>(state.range(0));
+    auto planes = makePlanes(count, 6);
+    auto annotations = KESTMapAnnotation::mapAnnotationsFor(asAnnotations(planes));
+    double sum = 0;
+    for (auto _ : state) {
+        for (const auto& annotation : annotations)
+            sum += annotation->coordinate().latitude;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["annotations"] = count;
+}
+
 BENCHMARK(BM_NewAndStalePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkerBudgetPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DisplayLinkTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnotationsInMapRectIndex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnotationsInMapRectScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddAndRemovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAndRemoveObservedPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCoordinates)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // volantrix: runs the application headless against the flight-data service.
 //
 //   volantrix [--service-url URL] [--seconds N] [--center LAT,LON] [--zoom LEVEL]
-//             [--png-dir DIR] [screen options] [--help]
+//             [--png-dir DIR] [screen options] [--report-planes] [--help]
 //
 // Without --png-dir the application runs until it is terminated (or for --seconds when given,
 // counted from the program's start).
@@ -15,12 +15,15 @@
 #include "app/categories/MKMapView+ZoomLevel.h"
 #include "app/core/KESTAnalyticsManager.h"
 #include "app/core/KESTLiveDataManager.h"
+#include "app/core/KESTPlane.h"
 #include "app/core/KESTPlaneMarkerManager.h"
 #include "app/demo/KESTDemoRun.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
+#include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "foundation/Clock.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSTimer.h"
 #include "foundation/Sandbox.h"
 #include "mapkit/MKMapView.h"
 #include "net/NSURL.h"
@@ -56,6 +59,7 @@ struct Options {
     std::optional<uint32_t> zoom;
     std::string pngDirectory;
     KESTDemoRun::Screens screens;
+    bool reportPlanes = false;
 };
 
 void printUsage(FILE* out, const char* program)
@@ -88,6 +92,10 @@ void printUsage(FILE* out, const char* program)
         "  --graph-screens     then open the flight graph of a scheduled flight near the centre from\n"
         "                      its flight tab and write DIR/flight-graph.png, and with a long press\n"
         "                      on it DIR/chart-crosshair.png\n"
+        "  --report-planes     print a line whenever the number of planes the map indexes changed\n"
+        "                      (looked at every tenth of a second): \"planes T FEED MAP\", with T the\n"
+        "                      seconds since the start, FEED the planes the live feed holds and MAP\n"
+        "                      the planes the map indexes\n"
         "  --help              show this text\n"
         "\n"
         "Environment:\n"
@@ -267,6 +275,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options)
             options.screens.graphScreens = true;
         } else if (arg == "--kit-screens") {
             options.screens.kitScreens = true;
+        } else if (arg == "--report-planes") {
+            options.reportPlanes = true;
         } else {
             return fail("unknown option " + arg);
         }
@@ -393,6 +403,29 @@ Ref<KESTAppleMapViewController> mapScreen()
         KESTMapController::sharedInstance()->mapViewController());
 }
 
+// Every tenth of a second, when the planes the map indexes changed in number, prints the seconds
+// since the start, the planes of the live feed and the planes the map indexes; for scale runs that
+// time how long the full set takes to reach the map.
+void reportPlanes(double startedAt)
+{
+    static size_t s_lastIndexed = 0;
+    static Ref<NSTimer> s_timer
+        = NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0.1, true, [startedAt](const Ref<NSTimer>&) {
+              auto backing = KESTMapController::sharedInstance()->backingMapView();
+              if (!backing)
+                  return;
+              size_t indexed = 0;
+              for (const auto& annotation : KESTMapAnnotation::annotationsOf(backing->annotations()))
+                  indexed += annotation->isKindOfClass(KESTPlane::classObject());
+              if (indexed == s_lastIndexed)
+                  return;
+              s_lastIndexed = indexed;
+              size_t feed = KESTLiveDataManager::sharedInstance()->planeArray().size();
+              std::printf("planes %.3f %zu %zu\n", Clock::wallTime() - startedAt, feed, indexed);
+              std::fflush(stdout);
+          });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -403,6 +436,10 @@ int main(int argc, char** argv)
     // whichever worker thread took it, and the freed space stays with the process: the resident
     // size then climbs with every full poll.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // Two heaps rather than one per core: the worker threads that decode and merge the answers
+    // take turns, and each extra heap keeps the pages freed into it, so with one heap per thread
+    // the resident size creeps up poll after poll although nothing is leaked.
+    mallopt(M_ARENA_MAX, 2);
     // --seconds counts from here: the launch (the stores, the bundle, the crash reporter, the
     // first polls) is part of the run, not added to it.
     const double startedAt = Clock::wallTime();
@@ -433,6 +470,9 @@ int main(int argc, char** argv)
                 screen->mapView(), { options.center->first, options.center->second }, options.zoom.value_or(6), false);
         }
     }
+
+    if (options.reportPlanes)
+        reportPlanes(startedAt);
 
     if (options.pngDirectory.empty()) {
         runUntil(startedAt + options.seconds.value_or(std::numeric_limits<double>::infinity()));

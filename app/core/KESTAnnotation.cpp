@@ -29,11 +29,21 @@ KESTLocation KESTAnnotation::coordinate() const
 void KESTAnnotation::setCoordinate(const KESTLocation& coordinate)
 {
     willChangeValueForKey("coordinate");
+    Ref<KESTAnnotationMoveListener> listener;
     {
         std::lock_guard guard(m_positionLock);
         m_coordinate = coordinate;
+        listener = m_moveListener.lock();
     }
     didChangeValueForKey("coordinate");
+    if (listener)
+        listener->annotationDidMove();
+}
+
+void KESTAnnotation::setMoveListener(Weak<KESTAnnotationMoveListener> listener)
+{
+    std::lock_guard guard(m_positionLock);
+    m_moveListener = std::move(listener);
 }
 
 KESTMapPoint KESTAnnotation::mapPoint() const

@@ -14,10 +14,20 @@ class UIImage;
 // A projected point of the map's world square (268435456 units per side).
 using KESTMapPoint = MKMapPoint;
 
+// Told directly, on the thread that set it, after an annotation's coordinate changed.
+class KESTAnnotationMoveListener {
+public:
+    virtual void annotationDidMove() = 0;
+
+protected:
+    ~KESTAnnotationMoveListener() = default;
+};
+
 // The base of every map annotation: the coordinate the map shows, its projected map point, the
 // on-map flag the map keeps, and the hooks the map screen calls without knowing the kind.
 // Any thread: the position fields are guarded by a small lock and the flag is atomic.
-// Setting the coordinate tells observers of "coordinate".
+// Setting the coordinate tells observers of "coordinate", then the move listener: the maps
+// follow a plane through its one listener rather than an observation each.
 class KESTAnnotation : public NSObject {
     VX_OBJECT(KESTAnnotation, NSObject)
 public:
@@ -44,6 +54,8 @@ public:
     virtual void setCoordinate(const KESTLocation& coordinate);
     KESTMapPoint mapPoint() const;
     void setMapPoint(const KESTMapPoint& point);
+    // Held weakly; a new listener replaces the one before.
+    void setMoveListener(Weak<KESTAnnotationMoveListener> listener);
 
 protected:
     // The info initialiser: the flag off, then the subclass's updateInfo.
@@ -55,4 +67,5 @@ private:
     std::atomic<bool> m_addedAsAnnotation { false };
     KESTLocation m_coordinate;
     KESTMapPoint m_mapPoint;
+    Weak<KESTAnnotationMoveListener> m_moveListener; // guarded by m_positionLock
 };

@@ -79,6 +79,9 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         std::vector<WorkingSet::value_type*> order;
         if (full)
             order.reserve(answer.size());
+        // The first answer fills an empty set: room for all of it at once, without rehashing.
+        if (m_liveDataDirty.empty())
+            m_liveDataDirty.reserve(answer.size());
         const auto& hints = m_lastFullAnswerOrder;
         // The hinted entries and their planes lie all over the heap: each is asked for a few
         // records ahead (the entry, then its plane) so that their loads overlap.

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -204,6 +206,46 @@ KESTLocation KESTPlane::estimateCoordWithClamping(bool clamping) const
     return valid ? estimate : KESTLocation { f.lat, f.lon };
 }
 
+namespace {
+
+// The planes waiting for their main-queue step. One block takes every plane listed by the time it
+// runs, so the first answer's hundred thousand new planes cost one block rather than one each.
+struct PendingSteps {
+    std::mutex lock;
+    std::vector<Weak<KESTPlane>> planes;
+};
+
+PendingSteps& pendingSteps()
+{
+    static auto* s_pending = new PendingSteps; // never destroyed: blocks may run at exit
+    return *s_pending;
+}
+
+void stepOnTheMainQueue(Weak<KESTPlane> plane)
+{
+    auto& pending = pendingSteps();
+    {
+        std::lock_guard guard(pending.lock);
+        pending.planes.push_back(std::move(plane));
+        if (pending.planes.size() > 1)
+            return; // the block already queued takes it
+    }
+    dispatch_async(dispatch_get_main_queue(), [] {
+        std::vector<Weak<KESTPlane>> planes;
+        {
+            auto& pending = pendingSteps();
+            std::lock_guard guard(pending.lock);
+            planes.swap(pending.planes);
+        }
+        for (const auto& weak : planes) {
+            if (auto plane = weak.lock())
+                plane->setCoordinate(plane->threadedCoordinate());
+        }
+    });
+}
+
+} // namespace
+
 void KESTPlane::updateLocation(bool immediately)
 {
     KESTLocation position;
@@ -221,13 +263,9 @@ void KESTPlane::updateLocation(bool immediately)
         setCoordinate(position);
         return;
     }
-    // The map observes `coordinate` on the main thread: the step there takes whatever the
+    // The map follows `coordinate` on the main thread: the step there takes whatever the
     // latest computed position is when it runs, and does nothing once the plane is gone.
-    Weak<KESTPlane> weak = std::static_pointer_cast<KESTPlane>(shared_from_this());
-    dispatch_async(dispatch_get_main_queue(), [weak] {
-        if (auto plane = weak.lock())
-            plane->setCoordinate(plane->threadedCoordinate());
-    });
+    stepOnTheMainQueue(std::static_pointer_cast<KESTPlane>(shared_from_this()));
 }
 
 std::optional<std::string> KESTPlane::airlineICAO()

@@ -12,12 +12,14 @@
 
 namespace {
 
-// The largest text the shared parser takes.
-constexpr size_t kSharedCapacity = 8 * 1024 * 1024;
+// The largest text the shared parser takes. Its buffers grow to the largest text it has read
+// (a hundred thousand planes' answer is about 9 MB) and stay; a text past this gets a parser of
+// its own, whose buffers go with it, so one huge text does not hold its memory for the whole run.
+constexpr size_t kSharedCapacity = 64 * 1024 * 1024;
 
 // One parser keeps its buffers between texts (allocating them anew for every answer costs more
-// than the parse). The flag rather than a mutex marks it taken, so that a thread that holds a
-// document and parses another simply gets a parser of its own.
+// than the parse, most of it in page faults). The flag rather than a mutex marks it taken, so
+// that a thread that holds a document and parses another simply gets a parser of its own.
 std::atomic<bool> s_sharedParserTaken { false };
 
 simdjson::dom::parser& sharedParser()

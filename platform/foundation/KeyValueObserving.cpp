@@ -11,6 +11,9 @@
 // per-thread stack; the matching didChangeValueForKey (the most recent one for the same object
 // and key, so pairs may nest) takes the record off and notifies. Every call out of the registry
 // (observers, getters, dependent-key queries) happens with the mutex released.
+//
+// Each observation remembers where it sits in the registry's lists (by root, by observer, and each
+// of its links by object), so ending one costs the same however many others are registered.
 
 #include "foundation/NSObject.h"
 
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -28,6 +32,17 @@
 #include <vector>
 
 namespace {
+
+struct Observation;
+using ObservationRef = std::shared_ptr<Observation>;
+
+struct Link {
+    std::string key;
+    ObservationRef observation;
+};
+
+using LinkList = std::list<Link>;
+using ObservationList = std::list<ObservationRef>; // registration order
 
 struct Observation {
     Weak<NSObject> observer;
@@ -39,23 +54,18 @@ struct Observation {
     void* context { nullptr };
     bool simple { true }; // a plain key with no dependent keys: links never need rebuilding
 
-    // Guarded by the registry mutex.
+    // Guarded by the registry mutex: the positions are valid until the observation is detached.
     bool removed { false };
-    std::vector<std::pair<const NSObject*, std::string>> links;
-};
-
-using ObservationRef = std::shared_ptr<Observation>;
-
-struct Link {
-    std::string key;
-    ObservationRef observation;
+    ObservationList::iterator rootPosition;
+    ObservationList::iterator observerPosition;
+    std::vector<std::pair<const NSObject*, LinkList::iterator>> links;
 };
 
 struct Registry {
     std::mutex lock;
-    std::unordered_map<const NSObject*, std::vector<Link>> linksByObject;
-    std::unordered_map<const NSObject*, std::vector<ObservationRef>> byRoot; // registration order
-    std::unordered_map<const NSObject*, std::vector<ObservationRef>> byObserver;
+    std::unordered_map<const NSObject*, LinkList> linksByObject;
+    std::unordered_map<const NSObject*, ObservationList> byRoot;
+    std::unordered_map<const NSObject*, ObservationList> byObserver;
 };
 
 Registry& registry()
@@ -73,26 +83,36 @@ struct PendingChange {
 
 thread_local std::vector<PendingChange> t_pending;
 
-template <typename T> void eraseValue(std::vector<T>& list, const T& value)
-{
-    list.erase(std::remove(list.begin(), list.end(), value), list.end());
-}
-
 // Drops the links of `observation` from the registry. Registry mutex held.
 void unlinkLocked(Registry& r, const ObservationRef& observation)
 {
-    for (const auto& [object, key] : observation->links) {
+    for (const auto& [object, position] : observation->links) {
         auto it = r.linksByObject.find(object);
         if (it == r.linksByObject.end())
             continue;
-        auto& list = it->second;
-        list.erase(
-            std::remove_if(list.begin(), list.end(), [&](const Link& l) { return l.observation == observation; }),
-            list.end());
-        if (list.empty())
+        it->second.erase(position);
+        if (it->second.empty())
             r.linksByObject.erase(it);
     }
     observation->links.clear();
+}
+
+// Adds a link of `observation` on (object, key). Registry mutex held.
+void linkLocked(Registry& r, const ObservationRef& observation, const NSObject* object, const std::string& key)
+{
+    auto& list = r.linksByObject[object];
+    observation->links.emplace_back(object, list.insert(list.end(), Link { key, observation }));
+}
+
+void eraseFrom(std::unordered_map<const NSObject*, ObservationList>& lists, const NSObject* owner,
+    ObservationList::iterator position)
+{
+    auto it = lists.find(owner);
+    if (it == lists.end())
+        return;
+    it->second.erase(position);
+    if (it->second.empty())
+        lists.erase(it);
 }
 
 // Ends an observation. Registry mutex held.
@@ -102,16 +122,8 @@ void detachLocked(Registry& r, const ObservationRef& observation)
         return;
     observation->removed = true;
     unlinkLocked(r, observation);
-    if (auto it = r.byRoot.find(observation->rootId); it != r.byRoot.end()) {
-        eraseValue(it->second, observation);
-        if (it->second.empty())
-            r.byRoot.erase(it);
-    }
-    if (auto it = r.byObserver.find(observation->observerId); it != r.byObserver.end()) {
-        eraseValue(it->second, observation);
-        if (it->second.empty())
-            r.byObserver.erase(it);
-    }
+    eraseFrom(r.byRoot, observation->rootId, observation->rootPosition);
+    eraseFrom(r.byObserver, observation->observerId, observation->observerPosition);
 }
 
 struct CollectedLink {
@@ -158,8 +170,7 @@ void relink(const ObservationRef& observation, const Ref<NSObject>& root)
         return;
     unlinkLocked(r, observation);
     for (const auto& link : collected) {
-        r.linksByObject[link.object.get()].push_back({ link.key, observation });
-        observation->links.emplace_back(link.object.get(), link.key);
+        linkLocked(r, observation, link.object.get(), link.key);
         setObservedFlag(link.object.get());
     }
 }
@@ -261,11 +272,12 @@ void NSObject::addObserver(const Ref<NSObject>& observer, const std::string& key
     {
         auto& r = registry();
         std::lock_guard lock(r.lock);
-        r.byRoot[this].push_back(observation);
-        r.byObserver[observer.get()].push_back(observation);
+        auto& byRoot = r.byRoot[this];
+        observation->rootPosition = byRoot.insert(byRoot.end(), observation);
+        auto& byObserver = r.byObserver[observer.get()];
+        observation->observerPosition = byObserver.insert(byObserver.end(), observation);
         for (const auto& link : collected) {
-            r.linksByObject[link.object.get()].push_back({ link.key, observation });
-            observation->links.emplace_back(link.object.get(), link.key);
+            linkLocked(r, observation, link.object.get(), link.key);
             KeyValueObservingFlags::setObserved(link.object.get());
         }
         KeyValueObservingFlags::setObserved(this);
@@ -428,5 +440,9 @@ void KeyValueObserving::forgetObject(const NSObject* object)
         detachLocked(r, observation);
     // Links of other observations that passed through the object; they are rebuilt when the
     // object that held it changes.
-    r.linksByObject.erase(object);
+    if (auto it = r.linksByObject.find(object); it != r.linksByObject.end()) {
+        for (const auto& link : it->second)
+            std::erase_if(link.observation->links, [&](const auto& l) { return l.first == object; });
+        r.linksByObject.erase(it);
+    }
 }

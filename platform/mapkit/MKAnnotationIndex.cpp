@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -19,7 +21,12 @@ MKAnnotationIndex::MKAnnotationIndex(Passkey key)
 {
 }
 
-MKAnnotationIndex::~MKAnnotationIndex() = default; // observations end with the observer
+MKAnnotationIndex::~MKAnnotationIndex()
+{
+    // Observations end with the observer; annotations that keep followers are told to let go.
+    for (auto& [key, entry] : m_entries)
+        entry.annotation->removeCoordinateFollower(this);
+}
 
 Ref<MKAnnotationIndex> MKAnnotationIndex::init()
 {
@@ -42,25 +49,39 @@ MKMapPoint MKAnnotationIndex::pointFor(const MKAnnotation& annotation)
     return MKMapPointForCoordinate(coordinate);
 }
 
-void MKAnnotationIndex::file(Entry& entry)
+void MKAnnotationIndex::FreeCells::operator()(Entry** cells) const
 {
-    entry.point = pointFor(*entry.annotation);
-    entry.cell = cellFor(entry.point);
-    m_cells[entry.cell].push_back(entry.annotation.get());
+    std::free(cells);
 }
 
-void MKAnnotationIndex::unfile(const Entry& entry)
+void MKAnnotationIndex::file(Entry& entry)
 {
-    auto it = m_cells.find(entry.cell);
-    if (it == m_cells.end())
-        return;
-    auto& list = it->second;
-    if (auto found = std::find(list.begin(), list.end(), entry.annotation.get()); found != list.end()) {
-        *found = list.back();
-        list.pop_back();
+    if (!m_cells) {
+        auto* cells = static_cast<Entry**>(std::calloc(size_t(kGridSide) * kGridSide, sizeof(Entry*)));
+        if (!cells)
+            throw std::bad_alloc();
+        m_cells.reset(cells);
     }
-    if (list.empty())
-        m_cells.erase(it);
+    entry.point = pointFor(*entry.annotation);
+    entry.cell = cellFor(entry.point);
+    Entry*& first = m_cells[entry.cell];
+    entry.previousInCell = nullptr;
+    entry.nextInCell = first;
+    if (first)
+        first->previousInCell = &entry;
+    first = &entry;
+}
+
+// Takes the entry out of its cell's list, so a crowded cell costs no more than an empty one.
+void MKAnnotationIndex::unfile(Entry& entry)
+{
+    if (entry.previousInCell)
+        entry.previousInCell->nextInCell = entry.nextInCell;
+    else
+        m_cells[entry.cell] = entry.nextInCell;
+    if (entry.nextInCell)
+        entry.nextInCell->previousInCell = entry.previousInCell;
+    entry.previousInCell = entry.nextInCell = nullptr;
 }
 
 void MKAnnotationIndex::addAnnotation(const Ref<MKAnnotation>& annotation)
@@ -71,6 +92,8 @@ void MKAnnotationIndex::addAnnotation(const Ref<MKAnnotation>& annotation)
     entry.annotation = annotation;
     entry.order = m_nextOrder++;
     file(entry);
+    if (annotation->addCoordinateFollower(self<MKAnnotationIndex>()))
+        return;
     if (auto object = objectOf(annotation))
         object->addObserver(self<NSObject>(), kCoordinateKey, 0, nullptr);
 }
@@ -91,6 +114,8 @@ void MKAnnotationIndex::removeAnnotation(const Ref<MKAnnotation>& annotation)
     unfile(it->second);
     auto keep = it->second.annotation;
     m_entries.erase(it);
+    if (keep->removeCoordinateFollower(this))
+        return;
     if (auto object = objectOf(keep))
         object->removeObserver(self<NSObject>(), kCoordinateKey);
 }
@@ -140,24 +165,21 @@ void MKAnnotationIndex::collect(MKMapRect rect, std::vector<const Entry*>& found
         if (MKMapRectContainsPoint(rect, entry.point))
             found.push_back(&entry);
     };
-    if (cellCount > m_cells.size()) {
-        // A large rect: walking the occupied cells is cheaper than walking the covered ones.
-        for (auto& [cell, list] : m_cells) {
-            uint32_t row = cell / kGridSide, column = cell % kGridSide;
-            if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn)
-                continue;
-            for (auto* key : list)
-                consider(m_entries.at(key));
+    if (!m_cells)
+        return;
+    if (cellCount > m_entries.size()) {
+        // A large rect: walking the annotations is cheaper than walking the covered cells.
+        for (auto& [key, entry] : m_entries) {
+            uint32_t row = entry.cell / kGridSide, column = entry.cell % kGridSide;
+            if (row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn)
+                consider(entry);
         }
         return;
     }
     for (uint32_t row = firstRow; row <= lastRow; ++row) {
         for (uint32_t column = firstColumn; column <= lastColumn; ++column) {
-            auto it = m_cells.find(row * kGridSide + column);
-            if (it == m_cells.end())
-                continue;
-            for (auto* key : it->second)
-                consider(m_entries.at(key));
+            for (const Entry* entry = m_cells[row * kGridSide + column]; entry; entry = entry->nextInCell)
+                consider(*entry);
         }
     }
 }
@@ -192,8 +214,16 @@ void MKAnnotationIndex::annotationCoordinateChanged(const MKAnnotation* annotati
     auto it = m_entries.find(annotation);
     if (it == m_entries.end())
         return;
-    unfile(it->second);
-    file(it->second);
+    Entry& entry = it->second;
+    MKMapPoint point = pointFor(*entry.annotation);
+    if (cellFor(point) == entry.cell) {
+        entry.point = point; // a short move stays in its cell
+    } else {
+        unfile(entry);
+        file(entry);
+    }
+    if (m_moveHandler)
+        m_moveHandler(annotation);
 }
 
 void MKAnnotationIndex::observeValueForKeyPath(

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const kCoordinateKey = "coordinate";
-
 Ref<NSObject> objectOf(const Ref<MKAnnotation>& annotation)
 {
     return std::dynamic_pointer_cast<NSObject>(annotation);
@@ -53,6 +51,7 @@ void MKMapView::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotati
 {
     assertIsMainThread();
     std::unordered_set<const MKAnnotation*> gone;
+    gone.reserve(annotations.size());
     for (const auto& annotation : annotations) {
         if (!annotation || !m_index->containsAnnotation(annotation.get()) || annotation == m_userLocation)
             continue;
@@ -146,8 +145,6 @@ Ref<MKAnnotationView> MKMapView::makeViewFor(const Ref<MKAnnotation>& annotation
     view->setMapView(map);
     m_views[annotation.get()] = view;
     m_container->addSubview(view);
-    if (auto object = objectOf(annotation))
-        object->addObserver(map, kCoordinateKey, 0, nullptr);
     return view;
 }
 
@@ -158,8 +155,6 @@ void MKMapView::recycle(const Ref<MKAnnotation>& annotation)
         return;
     auto view = it->second;
     m_views.erase(it);
-    if (auto object = objectOf(annotation))
-        object->removeObserver(self(), kCoordinateKey);
     view->removeFromSuperview();
     view->setSelected(false);
     if (view->reuseIdentifier())
@@ -368,16 +363,9 @@ void MKMapView::emptySpotTapped()
         deselectAnnotationAnimated(m_selected, true);
 }
 
-void MKMapView::observeValueForKeyPath(const std::string& keyPath, const Ref<NSObject>& object, const Value&, void*)
+void MKMapView::observeValueForKeyPath(const std::string&, const Ref<NSObject>& object, const Value&, void*)
 {
     auto annotation = std::dynamic_pointer_cast<MKAnnotation>(object);
-    if (!annotation)
-        return;
-    if (keyPath == kCoordinateKey) {
-        if (auto view = viewForAnnotation(annotation))
-            placeAnnotationView(view);
-        setNeedsLayout(); // it may have moved out of view, or into it
-    } else if (m_callout && m_callout->annotationView()->annotation() == annotation) {
+    if (annotation && m_callout && m_callout->annotationView()->annotation() == annotation)
         m_callout->refresh();
-    }
 }

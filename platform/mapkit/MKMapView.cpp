@@ -76,6 +76,19 @@ Ref<MKMapView> MKMapView::self() const
 void MKMapView::setup()
 {
     m_index = MKAnnotationIndex::init();
+    // The index hears of every move of the map's annotations and re-files the one that moved
+    // first; its view, if it has one, follows.
+    m_index->setMoveHandler([weak = Weak<MKMapView>(self())](const MKAnnotation* annotation) {
+        auto map = weak.lock();
+        if (!map)
+            return;
+        auto it = map->m_views.find(annotation);
+        if (it == map->m_views.end())
+            return; // the next layout makes its view if it came into view
+        auto view = it->second;
+        map->placeAnnotationView(view);
+        map->setNeedsLayout(); // it may have moved out of view
+    });
     m_container = MKAnnotationContainerView::initWithFrame(bounds());
     m_container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     m_container->setMapView(self());

@@ -1,14 +1,18 @@
 #include "app/view-controllers/map/KESTMapController.h"
 
+#include "app/core/KESTPlane.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "foundation/Clock.h"
 #include "graphics/UIImage.h"
+#include "mapkit/MKAnnotationView.h"
 #include "mapkit/MKMapView.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace {
 
@@ -180,4 +184,76 @@ TEST_F(KESTMapControllerTest, CommandsReachTheShownMap)
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->size().width, 1024);
     EXPECT_EQ(snapshot->size().height, 768);
+}
+
+// A plane that moves carries its marker on the shown map and its entry in both maps' indexes,
+// whether it moves at once or through the main queue; once a map lets go of it, or is gone,
+// its moves reach that map no more.
+TEST_F(KESTMapControllerTest, MarkersAndIndexesFollowEveryMoveOfTheirPlane)
+{
+    auto backing = facade->backingMapView();
+    auto plane = KESTPlane::initWithAdshexAndInfo("4CA1FA", feedAnswer({ { "4CA1FA", 50, 5 } })["planes"]["4CA1FA"]);
+    ASSERT_TRUE(plane);
+    drainAll(); // the new plane's first step on the main queue
+    auto mapAnnotation = KESTMapAnnotation::forAnnotation(plane);
+    map->addAnnotation(mapAnnotation);
+    backing->addAnnotation(mapAnnotation);
+    map->layoutIfNeeded();
+    auto view = map->viewForAnnotation(mapAnnotation);
+    ASSERT_TRUE(view);
+
+    auto around = [](double lat, double lon) {
+        auto p = MKMapPointForCoordinate({ lat, lon });
+        return MKMapRectMake(p.x - 1000, p.y - 1000, 2000, 2000);
+    };
+    auto found = [&](const Ref<MKMapView>& on, double lat, double lon) {
+        auto list = on->annotationsInMapRect(around(lat, lon));
+        return std::find(list.begin(), list.end(), mapAnnotation) != list.end();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+    };
+    const Step steps[] = {
+        { "set at once",
+            [&] {
+                plane->setCoordinate({ 51, 6 });
+            } },
+        { "a new report, placed through the main queue",
+            [&] {
+                plane->updateInfo(feedAnswer({ { "4CA1FA", 49.5, 3.5 } })["planes"]["4CA1FA"]);
+                plane->updateLocationLazily();
+            } },
+        { "set again",
+            [&] {
+                plane->setCoordinate({ 50.5, 4 });
+            } },
+    };
+    KESTLocation from = plane->coordinate();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.move();
+        drainAll();
+        KESTLocation to = plane->coordinate();
+        ASSERT_GT(std::abs(to.latitude - from.latitude), 0.1);
+        auto expected = map->convertCoordinateToPointToView({ to.latitude, to.longitude }, view->superview());
+        EXPECT_NEAR(view->center().x - view->centerOffset().x, expected.x, 1e-6);
+        EXPECT_NEAR(view->center().y - view->centerOffset().y, expected.y, 1e-6);
+        for (const auto& on : { map, backing }) {
+            EXPECT_TRUE(found(on, to.latitude, to.longitude));
+            EXPECT_FALSE(found(on, from.latitude, from.longitude));
+        }
+        from = to;
+    }
+
+    // Taken off the shown map: only the backing map's index follows; a destroyed map is no trouble.
+    map->removeAnnotation(mapAnnotation);
+    plane->setCoordinate({ 48, 2 });
+    EXPECT_TRUE(found(backing, 48, 2));
+    EXPECT_FALSE(found(map, 48, 2));
+    EXPECT_FALSE(view->superview());
+    map->addAnnotation(mapAnnotation);
+    map = nullptr;
+    plane->setCoordinate({ 47, 1 });
+    EXPECT_TRUE(found(backing, 47, 1));
 }

@@ -53,7 +53,7 @@ Ref<KESTMapAnnotation> KESTMapAnnotation::forAnnotation(const Ref<KESTAnnotation
         mapAnnotation = make<KESTMapAnnotation>(annotation);
         slot = mapAnnotation;
     }
-    annotation->addObserver(mapAnnotation, kCoordinateKey, 0, nullptr);
+    annotation->setMoveListener(mapAnnotation);
     return mapAnnotation;
 }
 
@@ -110,11 +110,31 @@ void KESTMapAnnotation::textsDidChange()
     didChangeValueForKey("subtitle");
 }
 
-void KESTMapAnnotation::observeValueForKeyPath(
-    const std::string& keyPath, const Ref<NSObject>& object, const Value&, void*)
+bool KESTMapAnnotation::addCoordinateFollower(const Weak<MKAnnotationFollower>& follower)
 {
-    if (keyPath != kCoordinateKey || object.get() != m_annotation.get())
-        return;
+    // Followers that went away without saying so leave room for the new one.
+    std::erase_if(m_followers, [](const Weak<MKAnnotationFollower>& f) { return f.expired(); });
+    m_followers.push_back(follower);
+    return true;
+}
+
+bool KESTMapAnnotation::removeCoordinateFollower(const MKAnnotationFollower* follower)
+{
+    std::erase_if(m_followers, [&](const Weak<MKAnnotationFollower>& f) {
+        auto live = f.lock();
+        return !live || live.get() == follower;
+    });
+    return true;
+}
+
+void KESTMapAnnotation::annotationDidMove()
+{
     willChangeValueForKey(kCoordinateKey);
     didChangeValueForKey(kCoordinateKey);
+    // By position, without a copy for every move: a follower may add or remove followers while
+    // it is told.
+    for (size_t i = 0; i < m_followers.size(); ++i) {
+        if (auto follower = m_followers[i].lock())
+            follower->annotationCoordinateChanged(this);
+    }
 }

@@ -8,13 +8,16 @@
 
 // How the application's annotations sit on MapKit maps: each KESTAnnotation has at most one
 // KESTMapAnnotation at a time, which is what the map views hold. It keeps its annotation alive
-// while a map holds it, answers the annotation's coordinate, title and subtitle, and passes on
-// the annotation's "coordinate" changes so the maps' spatial indexes follow moving planes.
-// Marker views find their KESTAnnotation with annotationOf().
+// while a map holds it, answers the annotation's coordinate, title and subtitle, and is its
+// annotation's move listener: it passes each move on to its followers (the maps' spatial
+// indexes, which move the marker views) and to observers of "coordinate", so maps follow moving
+// planes without an observation per plane. Marker views find their KESTAnnotation with
+// annotationOf().
 //
 // forAnnotation and the conversions of lists run on any thread (the pairing is kept under a
-// lock); coordinate changes arrive on the main thread, where the annotation makes them.
-class KESTMapAnnotation final : public NSObject, public MKAnnotation {
+// lock); followers come and go, and coordinate changes arrive, on the main thread, where the
+// annotation makes them.
+class KESTMapAnnotation final : public NSObject, public MKAnnotation, public KESTAnnotationMoveListener {
     VX_OBJECT(KESTMapAnnotation, NSObject)
 public:
     KESTMapAnnotation(Passkey, Ref<KESTAnnotation> annotation);
@@ -37,9 +40,11 @@ public:
     // Tells observers of "title" and "subtitle" (an open callout shows the new texts).
     void textsDidChange();
 
-    void observeValueForKeyPath(
-        const std::string& keyPath, const Ref<NSObject>& object, const Value& change, void* context) override;
+    bool addCoordinateFollower(const Weak<MKAnnotationFollower>& follower) override;
+    bool removeCoordinateFollower(const MKAnnotationFollower* follower) override;
+    void annotationDidMove() override;
 
 private:
     Ref<KESTAnnotation> m_annotation;
+    std::vector<Weak<MKAnnotationFollower>> m_followers;
 };

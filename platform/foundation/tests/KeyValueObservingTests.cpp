@@ -356,3 +356,50 @@ TEST(KeyValueObserving, NotifiesOnTheChangingThreadWhileOthersRegister)
         EXPECT_FALSE(people[i]->hasObservers());
     }
 }
+
+// One observer of many objects and one object with many observers, their observations ended in
+// a scattered order (by removal and by destruction): exactly the remaining ones are still told.
+TEST(KeyValueObserving, EndingObservationsInAnyOrderKeepsTheOthers)
+{
+    constexpr int kCount = 64;
+    auto watcher = Recorder::init();
+    auto shared = Person::init();
+    std::vector<Ref<Person>> people;
+    std::vector<Ref<Recorder>> audience;
+    for (int i = 0; i < kCount; ++i) {
+        people.push_back(Person::init());
+        people.back()->addObserver(watcher, "name", 0, nullptr);
+        audience.push_back(Recorder::init());
+        shared->addObserver(audience.back(), "fullName", 0, nullptr); // two links each: first, last
+    }
+    std::vector<bool> kept(kCount, true);
+    for (int step = 0; step < kCount * 3 / 4; ++step) {
+        int i = (step * 37 + 11) % kCount; // 37 is prime to 64: every index once
+        kept[i] = false;
+        if (step % 3 == 0) {
+            people[i].reset();
+            audience[i].reset();
+        } else {
+            people[i]->removeObserver(watcher, "name");
+            shared->removeObserver(audience[i], "fullName");
+        }
+    }
+    for (int i = 0; i < kCount; ++i) {
+        if (people[i])
+            people[i]->setName(Value(i));
+    }
+    shared->setLast(Value("x"));
+    std::vector<const NSObject*> told;
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        if (kept[i]) {
+            told.push_back(people[i].get());
+            ASSERT_EQ(audience[i]->lines.size(), 1u);
+            EXPECT_EQ(audience[i]->lines[0], "fullName kind=1");
+        } else if (audience[i]) {
+            EXPECT_TRUE(audience[i]->lines.empty());
+        }
+    }
+    EXPECT_EQ(watcher->objects, told);
+    EXPECT_EQ(told.size(), size_t(kCount / 4));
+}

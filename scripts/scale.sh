@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Runs the application against the simulated services flying many aircraft and prints its peak
+# memory and how long the full set of planes takes to reach the map.
+#   scripts/scale.sh [--aircraft N] [--seconds N] [--build DIR]
+#     --aircraft N  aircraft the simulated services fly, 1 to 100000 (default 100000)
+#     --seconds N   seconds the application runs, at least 5 (default 60)
+#     --build DIR   the build folder holding the application and servicesim (default build)
+# The map looks at London at zoom 7, where the simulated traffic is densest. The application runs
+# in a network namespace of its own that has only the loopback interface, so it reaches nothing
+# but the simulated services (this needs the right to make namespaces, as root has).
+# Prints, at the end:
+#   updates       each change in the planes the map indexes (looked at every tenth of a second):
+#                 the seconds since the start, the planes in the live feed and on the map
+#   full set      seconds from the start until the map indexed 99 % of the most planes it held
+#   peak RSS      the largest resident size, at 45 seconds (when the run is that long) and at
+#                 the end of the run, in MB
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+aircraft=100000
+seconds=60
+build_dir=build
+refuse() { echo "scale.sh: $*" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --aircraft|--seconds|--build)
+      [ $# -ge 2 ] || refuse "$1 needs a value (see scripts/scale.sh --help)"
+      case "$1" in
+        --aircraft) aircraft="$2" ;;
+        --seconds) seconds="$2" ;;
+        --build) build_dir="$2" ;;
+      esac
+      shift 2 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) refuse "unknown option: $1 (see scripts/scale.sh --help)" ;;
+  esac
+done
+if ! [[ "$aircraft" =~ ^[0-9]+$ ]] || [ "${#aircraft}" -gt 6 ] || [ "$((10#$aircraft))" -gt 100000 ] \
+  || [ "$((10#$aircraft))" -lt 1 ]; then
+  refuse "--aircraft takes a whole number from 1 to 100000, not \"$aircraft\""
+fi
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "${#seconds}" -gt 6 ] || [ "$((10#$seconds))" -lt 5 ]; then
+  refuse "--seconds takes a whole number of seconds from 5, not \"$seconds\""
+fi
+for program in app/volantrix tools/servicesim/servicesim; do
+  [ -x "$build_dir/$program" ] || refuse "$build_dir/$program is missing: build the targets volantrix and servicesim"
+done
+
+# Inside the namespace: servicesim on loopback, the application against it, its resident size
+# sampled every tenth of a second.
+if [ "${VX_SCALE_INSIDE:-}" != 1 ]; then
+  exec unshare -n env VX_SCALE_INSIDE=1 sh -c 'ip link set lo up && exec bash "$0" "$@"' "$0" \
+    --aircraft "$aircraft" --seconds "$seconds" --build "$build_dir"
+fi
+
+work=$(mktemp -d)
+sim_pid=""
+app_pid=""
+cleanup() {
+  for pid in "$app_pid" "$sim_pid"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build_dir/tools/servicesim/servicesim" --port 0 --print-port --aircraft "$aircraft" --hotspot 51.47,-0.45 \
+  > "$work/port" 2> "$work/servicesim.log" &
+sim_pid=$!
+for _ in $(seq 1 300); do
+  [ -s "$work/port" ] && break
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+port=$(head -n 1 "$work/port" 2>/dev/null || true)
+if [ -z "$port" ]; then
+  echo "scale.sh: servicesim did not start:" >&2
+  cat "$work/servicesim.log" >&2
+  exit 1
+fi
+
+export GALLIUM_DRIVER=llvmpipe
+export VX_RESOURCES="$PWD/$build_dir/resources"
+export VX_SANDBOX="$work/sandbox"
+"$build_dir/app/volantrix" --service-url "http://127.0.0.1:$port/" --seconds "$seconds" \
+  --center 51.47,-0.45 --zoom 7 --report-planes > "$work/planes" 2> "$work/app.log" &
+app_pid=$!
+started=$(date +%s.%N)
+# The peak resident size (VmHWM) as it stands at each sample, with the seconds since the start.
+: > "$work/rss"
+while kill -0 "$app_pid" 2>/dev/null; do
+  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null || true)
+  [ -n "$peak" ] && echo "$(date +%s.%N) $peak" >> "$work/rss"
+  sleep 0.1
+done
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+if [ "$status" -ne 0 ]; then
+  echo "scale.sh: the application ended with status $status:" >&2
+  tail -n 20 "$work/app.log" >&2
+  exit 1
+fi
+
+echo "aircraft      $aircraft (hotspot London, zoom 7), a run of $seconds s"
+echo "updates       (seconds since the start: planes in the feed / planes on the map)"
+awk '$1 == "planes" { printf "              %8.3f s: %d / %d\n", $2, $3, $4 }' "$work/planes"
+awk '$1 == "planes" { t[NR] = $2; n[NR] = $4; if ($4 > most) most = $4 }
+  END {
+    if (most == 0) { print "full set      never: the map indexed no planes"; exit }
+    for (i = 1; i <= NR; i++) if ((i in n) && n[i] >= 0.99 * most) { printf "full set      %.2f s (%d planes on the map; at most %d)\n", t[i], n[i], most; exit }
+  }' "$work/planes"
+awk -v started="$started" '{ s = $1 - started; kb = $2; if (s <= 45) at45 = kb; last = kb; end = s }
+  END {
+    if (end >= 45) printf "peak RSS      %.1f MB at 45 s\n", at45 / 1024
+    printf "peak RSS      %.1f MB at the end (%.0f s)\n", last / 1024, end
+  }' "$work/rss"
