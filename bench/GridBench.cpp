@@ -17,7 +17,8 @@
 // visible): a layout pass scrolled sideways, selecting and deselecting one row, a scroll step
 // with selected rows, a layout pass of many sections, collapsing and expanding the top section
 // (100 and 10,000 sections). The heap held per section and per column is reported too; a
-// section must cost under 64 bytes.
+// section must cost under 64 bytes. A layout pass followed by a client reload with the default
+// sizes stays within 3x from 100 to 100,000 rows, columns or sections.
 #include "foundation/NSObject.h"
 #include "graphics/UIColor.h"
 #include "grid/LGridCell.h"
@@ -476,6 +477,32 @@ void BM_AnchoredReload(benchmark::State& state)
 BENCHMARK(BM_AnchoredReload)->ArgsProduct({ { 100, 100000 }, { 0, 1 }, { 0, 1 } })->Unit(benchmark::kMicrosecond);
 
 // ---- End of the window's anchor block.
+
+// A layout pass followed by a client reload, at the top of a grid whose sizes are all the
+// defaults: 100 and 100,000 rows of 20 columns (second argument 0), columns of 40 rows (1), or
+// sections of ten rows (2). The reload asks the data source for its counts again; measuring the
+// rows and columns must cost what the visible window costs, so the pair stays within 3x from
+// 100 to 100,000.
+void BM_LayoutPassAndClientReload(benchmark::State& state)
+{
+    const auto count = static_cast<int32_t>(state.range(0));
+    const auto kind = state.range(1);
+    auto client = kind == 0 ? WideBenchClient::make(kColumns, 1, count)
+        : kind == 1         ? WideBenchClient::make(count, 1, 40)
+                            : WideBenchClient::make(kColumns, count, kRowsPerSection);
+    auto grid = makeGrid(client);
+    const int64_t before = client->cellsAskedFor();
+    for (auto _ : state) {
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        grid->reload();
+    }
+    state.counters["cellsPerPass"]
+        = static_cast<double>(client->cellsAskedFor() - before) / static_cast<double>(state.iterations());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_LayoutPassAndClientReload)->ArgsProduct({ { 100, 100000 }, { 0, 1, 2 } })->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

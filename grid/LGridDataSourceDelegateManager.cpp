@@ -157,6 +157,12 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfSectionsInGrid()
 
 int32_t LGridDataSourceDelegateManager::numberOfRowsInSection(int32_t section)
 {
+    return numberOfRowsInSectionAskingOf(section, nullptr, nullptr);
+}
+
+int32_t LGridDataSourceDelegateManager::numberOfRowsInSectionAskingOf(
+    int32_t section, const Ref<LGridDataSource>& source, const Ref<LatticeGrid>& grid)
+{
     if (section < 0)
         LatticeGridLog::fatalLogMessageFromSource(NSString::stringWithFormat("invalid section index %ld in %s", section,
                                                       "-[LGridDataSourceDelegateManager numberOfRowsInSection:]"),
@@ -166,8 +172,11 @@ int32_t LGridDataSourceDelegateManager::numberOfRowsInSection(int32_t section)
         m_numberOfRowsInASection.resize(index + 1);
     auto& entry = m_numberOfRowsInASection[index];
     if (!entry) {
-        auto dataSource = this->dataSource();
-        auto owner = grid();
+        // Taken here only when the caller has not: a walk over every section passes them.
+        Ref<LGridDataSource> ownSource = source ? nullptr : this->dataSource();
+        Ref<LatticeGrid> ownGrid = grid ? nullptr : this->grid();
+        const Ref<LGridDataSource>& dataSource = source ? source : ownSource;
+        const Ref<LatticeGrid>& owner = grid ? grid : ownGrid;
         if (!dataSource || !owner)
             return 0;
         int32_t count = dataSource->latticeGridNumberOfRowsInSection(owner, section);
@@ -192,8 +201,13 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfRowsInGrid()
         return m_totalNumberOfRowsInGrid;
     int32_t sections = totalNumberOfSectionsInGrid();
     int64_t total = 0;
+    // The data source and the grid are taken once for the whole walk.
+    auto source = dataSource();
+    auto owner = grid();
+    if (sections > 0 && m_numberOfRowsInASection.size() < static_cast<size_t>(sections))
+        m_numberOfRowsInASection.resize(static_cast<size_t>(sections));
     for (int32_t s = 0; s < sections; ++s)
-        total += numberOfRowsInSection(s);
+        total += numberOfRowsInSectionAskingOf(s, source, owner);
     if (total < 0 || total > INT32_MAX)
         LatticeGridLog::fatalLogMessageFromSource(
             "latticeGrid:numberOfRowsInSection: must return a value greater than, or zero", this);
@@ -392,6 +406,18 @@ Ref<LGridColRowStyle> LGridDataSourceDelegateManager::styleOfCellAtColAddToDicti
     if (add)
         m_colStyles[column] = copy;
     return copy;
+}
+
+Ref<LGridColRowStyle> LGridDataSourceDelegateManager::styleOfCellAtColForReading(int32_t column)
+{
+    if (column < 0 || column >= totalNumberOfColumnsInGrid())
+        return nullptr;
+    if (auto cached = m_colStyles.find(column); cached != m_colStyles.end())
+        return cached->second;
+    if (delegate() && m_respondsToDelegateColStyleSelector)
+        return styleOfCellAtColAddToDictionary(column, false);
+    auto owner = grid();
+    return owner ? owner->defaultColumnStyle() : nullptr;
 }
 
 Ref<LGridColRowStyle> LGridDataSourceDelegateManager::styleOfCellAtRowKeepingIt(LGridRow row, bool keep)
@@ -648,13 +674,11 @@ void LGridDataSourceDelegateManager::redrawRowsForceDataSourceCheck(const Value&
         auto shown = owner->visibleRows();
         bool isShown = std::find(shown.begin(), shown.end(), *row) != shown.end();
         m_rowStyles.erase(std::make_pair(row->section, row->index));
-        double delta = 0;
-        if (auto section = sectionAtIndex(row->section)) {
-            delta = section->remeasureRowAtIndex(row->index);
-            if (section->isCollapsed())
-                delta = 0;
-        }
+        double delta = owner->remeasureRowHeight(*row);
         if (force && isShown) {
+            // An edit in the row ends (and is reported) before its cells go.
+            if (auto edited = owner->userPrimaryCellCoord(); edited && edited->row() == *row)
+                owner->cancelEditing();
             if (auto section = sectionAtIndex(row->section))
                 section->removeRowRemoveFromView(*row, true);
         }
@@ -694,6 +718,8 @@ void LGridDataSourceDelegateManager::redrawColsAtIndicesForceDataSourceCheck(con
         owner->invalidateColumnWidths();
         double delta = inGrid ? widthOf(column) - before : 0;
         if (force && isShown) {
+            if (auto edited = owner->userPrimaryCellCoord(); edited && edited->column() == column)
+                owner->cancelEditing();
             for (const auto& section : sectionsHoldingRows())
                 section->removeColAtIndexRemoveFromView(column, true);
         }

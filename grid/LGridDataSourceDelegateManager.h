@@ -56,11 +56,12 @@ public:
     Ref<LGridSection> sectionAtIndex(int32_t index);
     // The section if it was made, without making it (sections are made when first needed: in
     // sight, collapsed or asked about).
-    Ref<LGridSection> existingSectionAtIndex(int32_t index) const
+    const Ref<LGridSection>& existingSectionAtIndex(int32_t index) const
     {
+        static const Ref<LGridSection> none;
         return index >= 0 && static_cast<size_t>(index) < m_allSections.size()
             ? m_allSections[static_cast<size_t>(index)]
-            : nullptr;
+            : none;
     }
     // The sections whose row store may hold rows: a section tells when its store stops being
     // empty, and the walks over loaded cells visit these only, not every section.
@@ -73,6 +74,28 @@ public:
     Ref<LGridCellStyle> styleForCell(const Ref<LGridCell>& cell);
     Ref<LGridColRowStyle> styleOfCellAtCol(int32_t column) { return styleOfCellAtColAddToDictionary(column, false); }
     Ref<LGridColRowStyle> styleOfCellAtColAddToDictionary(int32_t column, bool addToDictionary);
+    // A column's style for reading its sizes: the kept or delegate style, or else the grid's
+    // default column style itself (no copy is made). Not to be changed.
+    Ref<LGridColRowStyle> styleOfCellAtColForReading(int32_t column);
+    // Whether every row takes the grid's default row style and default grid lines (the delegate
+    // answers neither row styles nor horizontal lines): the rows inside a section, away from its
+    // first and last, then all have one height.
+    // Whether section `index`'s header may have a style other than the grid's default: the
+    // delegate answers header styles, or one is kept for it.
+    bool sectionHasHeaderStyleOfItsOwn(int32_t index) const
+    {
+        return m_respondsToDelegateSectionHeaderStyleSelector || m_headerStyles.count(index) != 0;
+    }
+    bool rowsTakeDefaultSizes() const
+    {
+        return !m_respondsToDelegateRowStyleSelector && !m_respondsToDelegateHorizontalGridLineStyleSelector;
+    }
+    // The same for columns, which also needs no column to keep a style of its own (a resized one).
+    bool columnsTakeDefaultSizes() const
+    {
+        return !m_respondsToDelegateColStyleSelector && !m_respondsToDelegateVerticalGridLineStyleSelector
+            && m_colStyles.empty();
+    }
     // A row's style, asked of the delegate once and kept while the row is loaded (rows that
     // leave the visible window drop theirs, so a grid keeps styles for its window only).
     Ref<LGridColRowStyle> styleOfCellAtRow(LGridRow row) { return styleOfCellAtRowKeepingIt(row, true); }
@@ -113,6 +136,9 @@ public:
     static void resetForTesting();
 
 private:
+    // The row count of `section`, asking `source` for `grid` (each taken afresh when null).
+    int32_t numberOfRowsInSectionAskingOf(
+        int32_t section, const Ref<LGridDataSource>& source, const Ref<LatticeGrid>& grid);
     static constexpr int32_t kUnset = -1;
     Ref<LatticeGrid> grid() const;
     std::string titleFor(std::map<int32_t, std::string>& cache, int32_t index, bool frozen);

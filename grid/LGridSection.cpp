@@ -314,9 +314,13 @@ LGridRunningSums& LGridSection::rowHeights()
         return m_rowHeights;
     uint64_t generation = grid->rowHeightsGeneration();
     int32_t rows = std::max(numberOfRows(), 0);
-    if (m_rowHeights.rebuildUnless(generation == m_rowHeightsGeneration, static_cast<size_t>(rows),
-            [&](size_t i) { return grid->measureRowHeight(LGridRowMake(static_cast<int32_t>(i), m_index)); }))
-        m_rowHeightsGeneration = generation;
+    if (generation == m_rowHeightsGeneration && m_rowHeights.count() == static_cast<size_t>(rows))
+        return m_rowHeights;
+    std::vector<float> heights(static_cast<size_t>(rows));
+    grid->forEachRunOfEqualRowHeights(m_index, rows,
+        [&](int32_t first, int32_t count, float height) { std::fill_n(heights.begin() + first, count, height); });
+    m_rowHeights.assign(heights);
+    m_rowHeightsGeneration = generation;
     return m_rowHeights;
 }
 

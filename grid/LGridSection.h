@@ -78,6 +78,8 @@ public:
     // for row-geometry generation `generation` and `rows` rows (what the grid's walk over every
     // section knows already).
     double heightOfAllRowsMeasuredFor(uint64_t generation, int32_t rows);
+    // Whether the kept row heights were measured for row-geometry generation `generation`.
+    bool rowHeightsMeasuredFor(uint64_t generation) const { return m_rowHeightsGeneration == generation; }
     // The row whose span holds `offset`, measured from the top of the section's first row.
     int32_t rowIndexAtOffset(double offset);
     // Measures one row again (its style was asked again or exchanged); answers by how much its

@@ -25,13 +25,23 @@ float borderWidth(const Ref<LGridBorderStyle>& style)
 
 float LatticeGrid::headerHeightOfSection(int32_t section)
 {
+    // The grid's default header style, read without being handed out: a grid of one section or
+    // a hidden style shows no band.
+    auto& manager = m_dataSourceDelegateManager;
+    if (!manager->sectionHasHeaderStyleOfItsOwn(section)) {
+        int32_t sections = manager->totalNumberOfSectionsInGrid();
+        if (section < 0 || section >= sections || !m_defaultSectionHeaderStyle || sections == 1
+            || m_defaultSectionHeaderStyle->isHidden())
+            return 0;
+        return m_defaultSectionHeaderStyle->height();
+    }
     auto style = m_dataSourceDelegateManager->sectionHeaderStyleAtIndex(section);
     return style ? style->height() : 0;
 }
 
 float LatticeGrid::minimumWidthForColumnAtIndex(int32_t column)
 {
-    auto style = m_dataSourceDelegateManager->styleOfCellAtCol(column);
+    auto style = m_dataSourceDelegateManager->styleOfCellAtColForReading(column);
     if (style && style->minimumSize())
         return *style->minimumSize();
     return m_defaultColumnStyle->minimumSize().value_or(0);
@@ -63,7 +73,7 @@ float LatticeGrid::validateRowSizeUsingMinimumSizeForRow(std::optional<float> si
 
 float LatticeGrid::colStyleSizeForColIndex(int32_t column)
 {
-    auto style = m_dataSourceDelegateManager->styleOfCellAtCol(column);
+    auto style = m_dataSourceDelegateManager->styleOfCellAtColForReading(column);
     return validateColSizeUsingMinimumSizeForColIndex(
         style ? style->size() : std::nullopt, minimumWidthForColumnAtIndex(column), column);
 }
@@ -110,13 +120,18 @@ LGridRunningSums& LatticeGrid::sectionHeights()
             float header = headerHeightOfSection(index);
             // A section not made yet (never in sight nor collapsed) is measured without being
             // made: its rows are summed and not kept.
-            auto section = manager->existingSectionAtIndex(index);
+            const auto& section = manager->existingSectionAtIndex(index);
             double rowsHeight = 0;
             if (section) {
                 rowsHeight = section->heightOfAllRowsMeasuredFor(generation, rows);
             } else {
-                for (int32_t i = 0; i < rows; ++i)
-                    rowsHeight += measureRowHeight(LGridRowMake(i, index));
+                if (auto heights = defaultRowHeights(index, rows)) {
+                    rowsHeight = heights->total();
+                } else {
+                    forEachRunOfEqualRowHeights(index, rows, [&](int32_t, int32_t count, float height) {
+                        rowsHeight += static_cast<double>(height) * count;
+                    });
+                }
             }
             float full = header + static_cast<float>(rowsHeight);
             expanded += full;
@@ -144,6 +159,31 @@ void LatticeGrid::sectionHeightChangedBy(int32_t section, double delta)
         m_sectionHeights.setSizeAt(
             index, static_cast<float>(static_cast<double>(m_sectionHeights.sizeAt(index)) + delta));
     }
+}
+
+double LatticeGrid::remeasureRowHeight(LGridRow row)
+{
+    auto& manager = m_dataSourceDelegateManager;
+    uint64_t generation = rowHeightsGeneration();
+    if (!m_sectionHeightsValid || m_sectionHeightsGeneration != generation || row.section < 0
+        || static_cast<size_t>(row.section) >= m_sectionHeights.count())
+        return 0;
+    auto section = manager->existingSectionAtIndex(row.section);
+    if (section && section->rowHeightsMeasuredFor(generation)) {
+        double delta = section->remeasureRowAtIndex(row.index);
+        return section->isCollapsed() ? 0 : delta;
+    }
+    // The section's rows were only summed (it was not in sight when the sums were made): its
+    // sum is made again.
+    auto index = static_cast<size_t>(row.section);
+    double rows = 0;
+    forEachRunOfEqualRowHeights(row.section, manager->numberOfRowsInSection(row.section),
+        [&](int32_t, int32_t count, float height) { rows += static_cast<double>(height) * count; });
+    float before = m_sectionHeights.sizeAt(index);
+    float after = headerHeightOfSection(row.section) + static_cast<float>(rows);
+    m_sectionHeights.setSizeAt(index, after);
+    m_expandedSectionsHeight += static_cast<double>(after) - static_cast<double>(before);
+    return static_cast<double>(after) - static_cast<double>(before);
 }
 
 void LatticeGrid::sectionCollapseChanged(int32_t section)
@@ -215,14 +255,67 @@ LGridRow LatticeGrid::rowAtContentY(float y)
     return LGridRowMake(-1, -1);
 }
 
+std::optional<LatticeGrid::DefaultRowHeights> LatticeGrid::defaultRowHeights(int32_t section, int32_t rows)
+{
+    // With the default style and lines throughout, every row is the default height and a line,
+    // except the first and the last of a section: the first row of the grid counts its own line
+    // twice, the first of a later section the line of the section before (none after an empty
+    // one), and the last row of the grid has no line below it. Measured so, a section costs the
+    // same whatever its row count, and asks for no line styles.
+    auto& manager = m_dataSourceDelegateManager;
+    if (rows <= 0 || !manager->rowsTakeDefaultSizes() || !m_defaultRowStyle || !m_defaultGridLineStyle
+        || manager->sectionIsEmpty(section))
+        return std::nullopt;
+    float base = std::max(m_defaultRowStyle->minimumSize().value_or(0), m_defaultRowStyle->size().value_or(0));
+    float line = m_defaultGridLineStyle->width();
+    float lastLine = section == manager->totalNumberOfSectionsInGrid() - 1 ? 0 : line;
+    float lineBeforeFirst = line;
+    if (section > 0 && manager->numberOfRowsInSection(section - 1) >= 0 && manager->sectionIsEmpty(section - 1))
+        lineBeforeFirst = 0;
+    DefaultRowHeights heights;
+    heights.rows = rows;
+    if (rows == 1) {
+        heights.first = base + lastLine / 2 + (section == 0 ? lastLine : lineBeforeFirst) / 2;
+        return heights;
+    }
+    heights.first = base + line / 2 + lineBeforeFirst / 2;
+    heights.middle = base + line;
+    heights.last = base + lastLine / 2 + line / 2;
+    return heights;
+}
+
+void LatticeGrid::forEachRunOfEqualRowHeights(
+    int32_t section, int32_t rows, const std::function<void(int32_t, int32_t, float)>& run)
+{
+    if (auto heights = defaultRowHeights(section, rows)) {
+        run(0, 1, heights->first);
+        if (rows > 2)
+            run(1, rows - 2, heights->middle);
+        if (rows > 1)
+            run(rows - 1, 1, heights->last);
+        return;
+    }
+    for (int32_t i = 0; i < rows; ++i)
+        run(i, 1, measureRowHeight(LGridRowMake(i, section)));
+}
+
 LGridRunningSums& LatticeGrid::columnWidths()
 {
-    auto columns = static_cast<size_t>(std::max(m_dataSourceDelegateManager->totalNumberOfColumnsInGrid(), 0));
+    auto& manager = m_dataSourceDelegateManager;
+    auto columns = static_cast<size_t>(std::max(manager->totalNumberOfColumnsInGrid(), 0));
     ColumnWidthInputs now { m_defaultColumnStyle ? m_defaultColumnStyle->size() : std::nullopt,
         m_defaultColumnStyle ? m_defaultColumnStyle->minimumSize() : std::nullopt, m_defaultGridLineStyle.get(),
         m_defaultGridLineStyle ? m_defaultGridLineStyle->width() : 0 };
-    if (m_columnWidths.rebuildUnless(m_columnWidthsValid && now == m_columnWidthInputs, columns,
-            [&](size_t c) { return colStyleSizeForColIndex(static_cast<int32_t>(c)); })) {
+    // With the default style and lines throughout, the columns between the first and the last
+    // have one width: it is measured once.
+    std::optional<float> inner;
+    if (columns > 3 && manager->columnsTakeDefaultSizes())
+        inner = colStyleSizeForColIndex(1);
+    if (m_columnWidths.rebuildUnless(m_columnWidthsValid && now == m_columnWidthInputs, columns, [&](size_t c) {
+            if (inner && c > 0 && c + 1 < columns)
+                return *inner;
+            return colStyleSizeForColIndex(static_cast<int32_t>(c));
+        })) {
         m_columnWidthsValid = true;
         m_columnWidthInputs = now;
     }

@@ -15,6 +15,7 @@
 #include "grid/LatticeGridWindowAxis.h"
 
 #include <algorithm>
+#include <set>
 
 // Queries
 
@@ -422,12 +423,14 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
         return;
     bool rows = axis == WindowAxis::Rows;
     auto by = static_cast<float>(delta);
+    // Each cell moves once, however many times the row stores list it.
+    std::set<LGridCell*> moved;
     for (const auto& section : m_dataSourceDelegateManager->sectionsHoldingRows()) {
         if (rows && section->index() < line.section)
             continue;
         for (const auto& cell : section->visibleCells()) {
             auto coord = cell->gridCoord();
-            if (!coord || cell->beingDragged())
+            if (!coord || cell->beingDragged() || !moved.insert(cell.get()).second)
                 continue;
             bool after = rows ? LGridRowGreaterThanRow(coord->row(), line) : coord->column() > line.index;
             if (!after)

@@ -560,6 +560,24 @@ public:
     // The height of a row measured from its style, its minimum and its grid lines, without
     // keeping the row's style (the sections keep the measured heights).
     float measureRowHeight(LGridRow row);
+    // Calls `run` with (first row, count, height) for runs of consecutive rows of one height
+    // that together make up the `rows` rows of section `section`, in order. Rows that take the
+    // default style and lines come in three runs whatever their number.
+    // The heights of a section's rows when they all take the default style and lines: the
+    // first, those in between and the last.
+    struct DefaultRowHeights {
+        int32_t rows { 0 };
+        float first { 0 };
+        float middle { 0 };
+        float last { 0 };
+        double total() const
+        {
+            return rows == 1 ? first : static_cast<double>(first) + static_cast<double>(middle) * (rows - 2) + last;
+        }
+    };
+    std::optional<DefaultRowHeights> defaultRowHeights(int32_t section, int32_t rows);
+    void forEachRunOfEqualRowHeights(
+        int32_t section, int32_t rows, const std::function<void(int32_t, int32_t, float)>& run);
     // Changes whenever the measured row heights may have gone stale: the default row style's
     // size or minimum, or the default grid line, changed, or `invalidateRowHeights` was called
     // (styles flushed, a new data source or delegate).
@@ -583,6 +601,11 @@ public:
     // The sections whose headers the panes show, ascending.
     const std::vector<int32_t>& sectionsWithHeadersShown() const { return m_sectionsWithHeadersShown; }
     void sectionHeightChangedBy(int32_t section, double delta);
+    // Measures row `row` again after its style was asked again, in its section's kept heights
+    // or, for a section whose rows were only summed, in the section sums; answers by how much
+    // the rows after it move (0 in a collapsed section, or when everything is to be measured
+    // again anyway).
+    double remeasureRowHeight(LGridRow row);
     // A section collapsed or expanded: its entry in the section sums becomes its header's height
     // or its full height.
     void sectionCollapseChanged(int32_t section);

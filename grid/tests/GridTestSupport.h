@@ -239,6 +239,8 @@ public:
     void latticeGridDidFinishEditingAutoCell(const Ref<LatticeGrid>&, const Ref<LGridTextInputCell>& c) override
     {
         calls.push_back("didFinishEditing " + c->gridCoord()->description() + " " + c->text());
+        if (onFinishEditing)
+            onFinishEditing(c);
     }
 
     // Reordering.
@@ -251,10 +253,14 @@ public:
     {
         calls.push_back(
             NSString::stringWithFormat("rowSwitched %d,%d with %d,%d", a.index, a.section, b.index, b.section));
+        if (onRowSwitched)
+            onRowSwitched(a, b);
     }
     void latticeGridColAtIndexHasBeenSwitchedWithColAtIndex(const Ref<LatticeGrid>&, int32_t a, int32_t b) override
     {
         calls.push_back(NSString::stringWithFormat("colSwitched %d with %d", a, b));
+        if (onColSwitched)
+            onColSwitched(a, b);
     }
     void latticeGridWillEndReorderingRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
@@ -348,6 +354,10 @@ public:
     std::function<Ref<LGridColRowStyle>(int32_t)> colStyle;
     std::function<Ref<UIView>(int32_t, CGRect)> headerView;
     std::function<void(const Ref<LGridCellStyle>&, const Ref<LGridCoord>&)> alterStyle;
+    // Told of switched rows and columns and of finished edits, after the call is recorded.
+    std::function<void(LGridRow, LGridRow)> onRowSwitched;
+    std::function<void(int32_t, int32_t)> onColSwitched;
+    std::function<void(const Ref<LGridTextInputCell>&)> onFinishEditing;
 };
 
 // Every grid test runs on a virtual clock and leaves no pooled cells or logged hints behind.

@@ -8,6 +8,7 @@
 #include "grid/LGridNumberCell.h"
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextField.h"
+#include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIScrollView.h"
@@ -286,6 +287,29 @@ TEST_F(LGridAutoCellReuseTest, AnEditWhoseRowIsGoneEndsWithoutBeingReported)
             EXPECT_TRUE(reported.empty()) << reported.front();
         auto stray = strayTexts(grid);
         EXPECT_TRUE(stray.empty()) << stray.front();
+        TearDown();
+        SetUp();
+    }
+}
+
+// The client reloads the row or the column of the cell being edited: the edit ends, reported
+// with its own row and what was typed, before the cells are taken away.
+TEST_F(LGridAutoCellReuseTest, ReloadingTheEditedRowOrColumnEndsTheEditReportingIt)
+{
+    for (bool column : { false, true }) {
+        SCOPED_TRACE(column ? "column" : "row");
+        auto client = FakeGridClient::make(5, { 20 });
+        auto grid = pooledTextGrid(client);
+        editAndType(grid, 1, row(5, 0), "X");
+        if (column)
+            grid->reloadColsAtIndices(Value::array({ Value(1) }));
+        else
+            grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(row(5, 0)) }));
+        m_clock.advance(1);
+        drainAll();
+        EXPECT_EQ(client->callsStartingWith("didFinishEditing"),
+            (std::vector<std::string> { "didFinishEditing {c:1,r:5,s:0} r5c1X" }));
+        EXPECT_FALSE(UIKeyboard::isVisible());
         TearDown();
         SetUp();
     }

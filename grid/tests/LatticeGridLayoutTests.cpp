@@ -897,3 +897,18 @@ TEST_F(LatticeGridReloadTest, ReloadingThePlaceholderRowOfAnEmptySectionKeepsIts
     EXPECT_EQ(placeholder->reuseIdentifier(), "NIL");
     EXPECT_TRUE(placeholder->superview());
 }
+
+// A row of a section the grid has never shown (jumped over, so its rows were only summed) changes
+// its height and is reloaded: the sections below move by the change.
+TEST_F(LatticeGridReloadTest, ReloadingARowOfASectionNeverShownMovesTheSectionsBelow)
+{
+    auto grid = sizedGrid(4, { 3, 40, 20 });
+    grid->setContentOffset(CGPointMake(0, grid->contentSize().height - 300));
+    ASSERT_TRUE(problems(grid).empty()) << problems(grid).front();
+    for (double height : { 90.0, 12.0 }) {
+        m_heights[{ 5, 1 }] = height;
+        grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(row(5, 1)) }));
+        auto wrong = problems(grid);
+        EXPECT_TRUE(wrong.empty()) << height << ": " << wrong.front();
+    }
+}

@@ -12,6 +12,7 @@
 #include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LatticeDataGrid.h"
 #include "mapkit/MKMapView.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
@@ -296,4 +297,81 @@ TEST_F(KESTListViewControllerTest, AnEmptyFeedGivesAnEmptyList)
     EXPECT_EQ(list->gridView()->numberOfRowsForSection(0), 0u);
     list->toggleLocalArea(nullptr);
     EXPECT_TRUE(list->sortedGridContent().empty());
+}
+
+// The list is a snapshot: a poll that changes the planes' values after the list sorted them
+// leaves every row showing the value it was sorted by, in order, also when the grid asks for
+// its cells again.
+TEST_F(KESTListViewControllerTest, APollLeavesTheListShowingTheValuesItSorted)
+{
+    publish(kPlanes);
+    open();
+    tapHeader(5);
+    auto altitudes = [&] {
+        std::vector<std::string> shown;
+        for (int32_t row = 0; row < 4; ++row)
+            shown.push_back(cellText(5, row));
+        return shown;
+    };
+    const std::vector<std::string> sorted { "500ft", "12,000ft", "30,000ft", "38,000ft" };
+    ASSERT_EQ(altitudes(), sorted);
+
+    auto moved = kPlanes;
+    moved[0].altitude = 8000; // G-CCCC, shown after 12,000
+    moved[3].altitude = 17000; // G-BBBB, shown first
+    publish(moved);
+    list->gridView()->reload();
+    list->gridView()->layoutIfNeeded();
+    EXPECT_EQ(altitudes(), sorted);
+    EXPECT_EQ(shownRegs(), (std::vector<std::string> { "G-BBBB", "G-AAAA", "G-CCCC", "z.NO-REG" }));
+}
+
+// A switch between Nearby and Global keeps the sorted column's order and arrow together: the
+// new planes come in that column's order.
+TEST_F(KESTListViewControllerTest, AModeSwitchKeepsTheSortTheHeaderShows)
+{
+    publish(kPlanes);
+    open();
+    tapHeader(5);
+    list->toggleLocalArea(nullptr);
+    EXPECT_EQ(list->gridView()->columnAtIndex(5)->sortOrder(), LDataGridColumnSortOrderAscending);
+    EXPECT_EQ(shownRegs(), (std::vector<std::string> { "G-BBBB", "G-AAAA", "G-CCCC" }));
+    EXPECT_EQ(cellText(1, 0), "G-BBBB");
+    tapHeader(5);
+    list->toggleLocalArea(nullptr);
+    EXPECT_EQ(list->gridView()->columnAtIndex(5)->sortOrder(), LDataGridColumnSortOrderDescending);
+    EXPECT_EQ(shownRegs(), (std::vector<std::string> { "z.NO-REG", "G-CCCC", "G-AAAA", "G-BBBB" }));
+}
+
+// A row whose plane the feed has since dropped selects nothing on the map: the list says the
+// plane is gone and stays open. A plane still live is selected as the feed has it now.
+TEST_F(KESTListViewControllerTest, SelectingARowWhosePlaneIsGoneSaysSoAndSelectsNothing)
+{
+    publish(kPlanes);
+    open();
+    auto later = kPlanes;
+    later.erase(later.begin() + 2); // z.NO-REG leaves the feed
+    later[0].lat = 51.9;
+    publish(later);
+    list->gridView()->setRowAsSelectedAnimated(LDataGridRow::rowWithRowIndexSectionIndex(3, 0), true, false);
+    scope.clock().advance(1);
+    drainAll();
+    EXPECT_FALSE(screen->selectedMarker());
+    EXPECT_TRUE(screen->presentedViewController());
+    auto alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Not currently tracked");
+    EXPECT_EQ(alerts[0]->message(), "z.NO-REG is no longer in the live feed.");
+    alerts[0]->tapButtonAtIndex(0);
+    drainAll();
+
+    // G-CCCC is still live: the map selects the live plane and centres on where it is now.
+    list->gridView()->setRowAsSelectedAnimated(LDataGridRow::rowWithRowIndexSectionIndex(2, 0), true, false);
+    scope.clock().advance(1);
+    drainAll();
+    auto selected = std::dynamic_pointer_cast<KESTPlane>(screen->selectedMarker());
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected, KESTLiveDataManager::sharedInstance()->planeWithADSHEX("400001"));
+    EXPECT_NEAR(screen->mapView()->centerCoordinate().latitude, 51.9, 0.1) << "not where the list saw it, 51.47";
+    EXPECT_FALSE(screen->presentedViewController());
 }

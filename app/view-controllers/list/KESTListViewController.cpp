@@ -16,6 +16,7 @@
 #include "grid/datagrid/LDataGridRow.h"
 #include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LatticeDataGrid.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
@@ -217,7 +218,7 @@ std::vector<Ref<KESTPlane>> KESTListViewController::sortedByRegistration(std::ve
 
 void KESTListViewController::loadGlobalData()
 {
-    showContent(sortedByRegistration(KESTLiveDataManager::sharedInstance()->planeArray()), false);
+    showContent(sortedByRegistration(snapshotOf(KESTLiveDataManager::sharedInstance()->planeArray())), false);
 }
 
 void KESTListViewController::loadNearbyData()
@@ -227,13 +228,37 @@ void KESTListViewController::loadNearbyData()
         if (planeIsInsideBounds(plane, m_boundsArray))
             nearby.push_back(plane);
     }
-    showContent(sortedByRegistration(std::move(nearby)), true);
+    showContent(sortedByRegistration(snapshotOf(nearby)), true);
+}
+
+std::vector<Ref<KESTPlane>> KESTListViewController::snapshotOf(const std::vector<Ref<KESTPlane>>& planes)
+{
+    std::vector<Ref<KESTPlane>> copies;
+    copies.reserve(planes.size());
+    for (const auto& plane : planes) {
+        if (plane)
+            copies.push_back(KESTPlane::initWithAdshexAndFields(plane->adshex(), plane->fields()));
+    }
+    return copies;
 }
 
 void KESTListViewController::showContent(std::vector<Ref<KESTPlane>> planes, bool local)
 {
     m_gridContent = std::move(planes);
     m_sortedGridContent = m_gridContent;
+    // A column the user sorted keeps its order and arrow across mode switches: the new planes
+    // come in that order.
+    if (m_gridView) {
+        for (const auto& column : m_gridView->columns()) {
+            int32_t order = column ? column->sortOrder() : LDataGridColumnSortOrderNone;
+            auto field = column ? fieldForTitle(column->title().value_or("")) : std::nullopt;
+            if (order != LDataGridColumnSortOrderNone && field && kColumns[static_cast<size_t>(*field)].sortable) {
+                m_sortedGridContent
+                    = planesSortedByField(m_gridContent, *field, order == LDataGridColumnSortOrderAscending);
+                break;
+            }
+        }
+    }
     if (m_gridView)
         m_gridView->reload();
     m_localFilter = local;
@@ -349,7 +374,18 @@ void KESTListViewController::latticeDataGridDidSelectRow(const Ref<LatticeDataGr
 {
     if (!row || row->rowIndex() < 0 || static_cast<size_t>(row->rowIndex()) >= m_sortedGridContent.size())
         return;
-    auto plane = m_sortedGridContent[static_cast<size_t>(row->rowIndex())];
+    // The rows hold copies taken when the mode loaded; the map shows the live plane of the same
+    // address, if the feed still has it.
+    const auto& shown = m_sortedGridContent[static_cast<size_t>(row->rowIndex())];
+    auto plane = KESTLiveDataManager::sharedInstance()->planeWithADSHEX(shown->adshex());
+    if (!plane) {
+        std::string name = shown->reg().empty() ? shown->adshex() : shown->reg();
+        auto alert = UIAlertView::initWithTitle(localized("Not currently tracked"),
+            NSString::stringWithFormat(localized("%@ is no longer in the live feed."), name), nullptr, {},
+            localized("Continue"), {});
+        alert->show();
+        return;
+    }
     if (auto map = KESTMapController::sharedInstance()->mapViewController())
         map->selectAnnotationMakeVisible(plane, true);
     if (auto navigation = navigationController())

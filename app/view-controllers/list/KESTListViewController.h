@@ -17,7 +17,7 @@ class UIBarButtonItem;
 // The aircraft list: the live planes (all of them, or those inside the map region visible when
 // the screen was made) in a sortable data grid of twelve columns. A header tap sorts by that
 // column where it allows it; a row tap selects the plane on the map and closes the list. The
-// list is a snapshot: it reads the live planes when it loads a mode. The screen is its grid's
+// list is a snapshot: it copies the live planes when it loads a mode. The screen is its grid's
 // data source and delegate. Main thread only.
 class KESTListViewController : public KESTBaseCustomViewController,
                                public LDataGridDataSource,
@@ -88,6 +88,9 @@ public:
 
 private:
     static std::vector<Ref<KESTPlane>> sortedByRegistration(std::vector<Ref<KESTPlane>> planes);
+    // Copies of the planes as they are now: later polls update the live planes in place, and
+    // the list keeps showing (and sorting by) the values it loaded.
+    static std::vector<Ref<KESTPlane>> snapshotOf(const std::vector<Ref<KESTPlane>>& planes);
     void showContent(std::vector<Ref<KESTPlane>> planes, bool local);
     void updateFilterButtonTitle();
 
