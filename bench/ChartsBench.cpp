@@ -11,6 +11,7 @@
 #include "charts/LChartDateTimeAxis.h"
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
 #include "charts/LChartLineSeries.h"
+#include "charts/LChartPieSeries.h"
 #include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSkip.h"
 #include "charts/LChartSkipList.h"
@@ -407,28 +408,17 @@ private:
     int32_t m_count;
 };
 
-// A whole load through the data source and its first frame: (points, x axis type 1 date-time
-// or 5 discontinuous date-time with the weekends left out, loaded in the layout pass or on the
-// loading queue).
-void BM_DateChartLoad(benchmark::State& state)
+// Each iteration: a chart from `make`, shown in a window on a virtual clock, loaded from the
+// source and drawn once; taking it down again is not timed.
+void timeChartLoads(benchmark::State& state, LChartDatasource& source, const std::function<Ref<LatticeChart>()>& make)
 {
-    const auto count = static_cast<int32_t>(state.range(0));
-    const bool weekends = state.range(1) == 5;
-    const bool background = state.range(2) != 0;
-    state.SetLabel(std::string(weekends ? "weekends left out" : "plain date axis")
-        + (background ? ", on the loading queue" : ", in the layout pass"));
     preferSoftwareRendering();
     ScopedVirtualClock clock;
     UIApplicationHost::resetForTesting();
     auto window = UIWindow::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
     window->makeKeyAndVisible();
-    DateLineSource source(count);
     for (auto _ : state) {
-        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(
-            CGRectMake(0, 0, kWidth, kHeight), weekends ? 5 : 1, 0);
-        if (auto* gaps = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(chart->xAxis()))
-            gaps->addExcludedRepeatedTimePeriod(utcWeekends());
-        chart->setLoadDataInBackground(background);
+        auto chart = make();
         window->addSubview(chart);
         chart->setDatasource(&source);
         chart->setNeedsLayout();
@@ -445,6 +435,60 @@ void BM_DateChartLoad(benchmark::State& state)
     }
     window = nullptr;
     UIApplicationHost::resetForTesting();
+}
+
+// A whole load through the data source and its first frame: (points, x axis type 1 date-time
+// or 5 discontinuous date-time with the weekends left out, loaded in the layout pass or on the
+// loading queue).
+void BM_DateChartLoad(benchmark::State& state)
+{
+    const auto count = static_cast<int32_t>(state.range(0));
+    const bool weekends = state.range(1) == 5;
+    const bool background = state.range(2) != 0;
+    state.SetLabel(std::string(weekends ? "weekends left out" : "plain date axis")
+        + (background ? ", on the loading queue" : ", in the layout pass"));
+    DateLineSource source(count);
+    timeChartLoads(state, source, [&] {
+        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(
+            CGRectMake(0, 0, kWidth, kHeight), weekends ? 5 : 1, 0);
+        if (auto* gaps = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(chart->xAxis()))
+            gaps->addExcludedRepeatedTimePeriod(utcWeekends());
+        chart->setLoadDataInBackground(background);
+        return chart;
+    });
+}
+
+// Slices of a pie, named "slice 0", "slice 1" ..., of values 1 to 7 in turn.
+class PieSource final : public LChartDatasource {
+public:
+    explicit PieSource(int32_t count)
+        : m_count(count)
+    {
+    }
+    int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return 1; }
+    Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t) override
+    {
+        return LChartPieSeries::init();
+    }
+    int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override { return m_count; }
+    Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t index, int32_t) override
+    {
+        auto point = LChartDataPoint::init();
+        point->setXValue(Value("slice " + std::to_string(index)));
+        point->setYValue(Value(1 + index % 7));
+        return point;
+    }
+
+private:
+    int32_t m_count;
+};
+
+// A pie loaded through the data source, its slice labels made and placed, and its first frame
+// drawn: (slices).
+void BM_PieLoad(benchmark::State& state)
+{
+    PieSource source(static_cast<int32_t>(state.range(0)));
+    timeChartLoads(state, source, [] { return LatticeChart::initWithFrame(CGRectMake(0, 0, kWidth, kHeight)); });
 }
 
 void dateChartLoads(benchmark::internal::Benchmark* benchmark)
@@ -466,5 +510,6 @@ BENCHMARK(BM_DiscontinuousNightsLaid)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark
 BENCHMARK(BM_DiscontinuousTransforms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkipsAddedOutOfOrder)->Arg(1000)->Arg(16000)->Arg(256000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateChartLoad)->Apply(dateChartLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PieLoad)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 #include "foundation/NSString.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 
@@ -28,6 +29,8 @@ Ref<NSDate> dateOf(const Value& value)
 // Occurrences of the repeated periods one axis lays, shared among them: weekends over 4,800
 // years, nights over 680, hours over 28; far beyond any real data.
 constexpr double kMaxOccurrences = 250000;
+// The cap in force; tests and the fuzz target lower it to bound what one chart may cost.
+std::atomic<double> s_maxOccurrences { kMaxOccurrences };
 // Occurrences a load adds to the skips one by one; more lay the list again at once.
 constexpr double kMostJoinedOneByOne = 1024;
 // Backward steps out of skips before a tick search gives up.
@@ -205,9 +208,14 @@ void LChartDiscontinuousDateTimeAxis::updateAllSkips()
     }
 }
 
+void LChartDiscontinuousDateTimeAxis::setMaxOccurrencesForTesting(std::optional<double> count)
+{
+    s_maxOccurrences = count && *count >= 1 ? std::floor(*count) : kMaxOccurrences;
+}
+
 double LChartDiscontinuousDateTimeAxis::shareOfOccurrences() const
 {
-    return std::floor(kMaxOccurrences / static_cast<double>(std::max<size_t>(m_repeatedSkips.size(), 1)));
+    return std::floor(s_maxOccurrences.load() / static_cast<double>(std::max<size_t>(m_repeatedSkips.size(), 1)));
 }
 
 void LChartDiscontinuousDateTimeAxis::updateRepeatedDateSkips()

@@ -36,6 +36,10 @@ public:
     // The occurrences of repeated periods computed since the axis was made; tests read it to
     // check what a load costs.
     uint64_t occurrencesComputed() const { return m_occurrencesComputed; }
+    // The occurrences one axis lays, shared among its repeated periods: 250,000 unless a test
+    // (or the fuzz target, which bounds what one input may cost) lowers it; nullopt restores it.
+    // Set while no chart loads.
+    static void setMaxOccurrencesForTesting(std::optional<double> count);
 
     // The data's extent on this axis (dates or seconds since 1970); brings the skips up to it.
     void configureWithDataMinAndDataMax(const Value& dataMin, const Value& dataMax) override;
@@ -49,7 +53,8 @@ public:
     // day) become one skip. Occurrences once computed are kept, so a load over the same data
     // computes none and one over a little more data only those it adds; the skips are always
     // those a fresh axis would lay. Each repeated period lays at most its share of 250,000
-    // occurrences, with a log line when the data's extent holds more.
+    // occurrences (setMaxOccurrencesForTesting), with a log line when the data's extent holds
+    // more.
     void updateAllSkips();
     // Add the single periods, and the occurrences of the repeated ones over the data's extent,
     // merged with the skips already laid.

@@ -207,6 +207,12 @@ Value LChartNumberAxis::firstMinorTick()
     double k = std::floor((m - min) / step);
     if (!(k >= 0))
         return Value(m);
+    if (!std::isfinite(k)) {
+        // More steps than a double counts: the remainder of the distance by the step is exact
+        // however many steps it holds. A distance without a place keeps the minors at m.
+        double last = min + std::fmod(m - min, step);
+        return Value(std::isfinite(last) ? snapToZero(last) : m);
+    }
     if (k > kMaxTickSteps) {
         double last = m - k * step;
         // Rounding can leave the value just below the range: one step back up corrects it.

@@ -3,8 +3,8 @@
 // or in bulk, from a data source that may shrink while it is read) and driven through zooms,
 // pans, ranges, tick frequencies, anchors, paddings, appends, removals and reloads, and excluded
 // repeated periods added, removed and changed in place. After every
-// step the process lives, the step ends (libFuzzer's timeout), and every visible range and tick
-// of every axis is finite.
+// step the process lives, the step ends (libFuzzer's timeout), every visible range and tick of
+// every axis is finite, and each axis' ticks are majors then minors, each in ascending value.
 #include "charts/LChartAxis.h"
 #include "charts/LChartColumnSeries.h"
 #include "charts/LChartDataPoint.h"
@@ -22,6 +22,7 @@
 #include "charts/LChartScatterSeries.h"
 #include "charts/LChartTickMark.h"
 #include "charts/LChartTimePeriod.h"
+#include "charts/tests/TickOrder.h"
 #include "charts/view/LatticeChart.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
@@ -182,6 +183,11 @@ struct World {
         // twice as quick. A driver chosen in the environment (the corpus replay's) is kept.
         setenv("GALLIUM_DRIVER", "softpipe", 0);
         preferSoftwareRendering();
+        // One input may ask for repeated periods of seconds over thousands of years, many times
+        // over: at the library's cap of 250,000 occurrences a load of them took a second (over
+        // ten under the sanitizers, past libFuzzer's timeout). The same cap at 2,000 keeps each
+        // input's work bounded and still drives what happens when a period recurs past it.
+        LChartDiscontinuousDateTimeAxis::setMaxOccurrencesForTesting(2000);
         host = std::make_unique<HostedWindow>(HostedWindow::Window::Key, CGSizeMake(400, 300));
     }
     std::unique_ptr<HostedWindow> host;
@@ -206,6 +212,8 @@ void checkAxis(LChartAxis& axis)
     }
     for (const auto& tick : axis.tickMarks())
         fuzzCheck(std::isfinite(tick->value()), "a tick is not finite");
+    fuzzCheck(ticksInOrder(axis.tickMarks()),
+        "the ticks are not majors then minors, each in ascending value, with no two of a kind at one value");
 }
 
 void checkChart(LatticeChart& chart)

@@ -13,9 +13,14 @@ bool samePiece(const RenderData& a, const RenderData& b)
     return a.series->equals(*b.series) && a.mode == b.mode && a.id == b.id;
 }
 
+uint64_t pieceKey(int32_t id, uint32_t mode)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(id)) << 32) | mode;
+}
+
 uint64_t pieceKey(const RenderData& data)
 {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(data.id)) << 32) | data.mode;
+    return pieceKey(data.id, data.mode);
 }
 
 uint32_t strideOf(BufferKind kind)
@@ -174,11 +179,21 @@ void Drawer::updateRadialSlice(
 {
     float sx = 2 / m_viewportWidth;
     float sy = 2 / m_viewportHeight;
+    // The slice's pieces are looked up by series, kind and id (in every mode a piece may draw
+    // with), not searched for among every piece: a ring updates each of its slices every frame.
     for (auto* map : { &m_opaqueRenderData, &m_transparentRenderData }) {
-        for (auto& [handle, types] : *map) {
-            for (auto& [type, pieces] : types) {
-                for (auto& piece : pieces) {
-                    if (!piece.series->equals(*series) || piece.id != sliceIndex)
+        auto types = map->find(series);
+        if (types == map->end())
+            continue;
+        for (auto& [type, pieces] : types->second) {
+            auto places = m_piecePlaces.find(&pieces);
+            if (places == m_piecePlaces.end())
+                continue;
+            for (uint32_t mode = GL_POINTS; mode <= GL_TRIANGLE_FAN; ++mode) {
+                auto [first, last] = places->second.equal_range(pieceKey(sliceIndex, mode));
+                for (auto place = first; place != last; ++place) {
+                    auto& piece = pieces[place->second];
+                    if (!piece.series->equals(*series))
                         continue;
                     piece.lineWidth = lineWidth;
                     piece.radial.displace = displacement;

@@ -341,6 +341,9 @@ TEST(LChartAxis, TickPassesEndOnHugeSpansAndTinyFrequencies)
         { "automatic frequencies over a span of 1e-300", 0, 1e-300, 0, 0, 0 },
         // Its power of ten underflows to 0: a search up the 1-5-10 ladder from 0 never climbs.
         { "automatic frequencies over a span of 1e-322", 0, 1e-322, 0, 0, 0 },
+        // More minor steps lie between the first major tick and the range's start than a double
+        // can count.
+        { "a minor frequency of 1e-300 over a span of 5e37", -5e37, 1e-86, 1388620800, 1e-300, 1.228103805240599e262 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,8 +358,10 @@ TEST(LChartAxis, TickPassesEndOnHugeSpansAndTinyFrequencies)
             HangGuard guard(std::chrono::seconds(20), std::string("a drawing pass over ") + c.name);
             f.draw(true);
         }
-        // At most 1000 major and 1000 minor ticks are made in a pass.
+        // At most 1000 major and 1000 minor ticks are made in a pass, each with a place.
         EXPECT_LE(f.axis->tickMarks().size(), 2000u);
+        for (const auto& tick : f.axis->tickMarks())
+            EXPECT_TRUE(std::isfinite(tick->value())) << tickList(f.axis->tickMarks());
     }
 }
 

@@ -375,6 +375,30 @@ TEST(LChartDiscontinuousDateTimeAxis, LaysAtMostAQuarterMillionOccurrencesOverAn
     EXPECT_FALSE(f.axis->isSkippedData(Value::date(late + 10.5 * 3600)));
 }
 
+// A lowered cap (the fuzz target's, which bounds what one input may cost) is shared among the
+// periods the same way, and the default comes back when it is lifted.
+TEST(LChartDiscontinuousDateTimeAxis, ALoweredCapOfOccurrencesBoundsWhatALoadLays)
+{
+    using D = LChartDateFrequency;
+    LogCapture log;
+    LChartDiscontinuousDateTimeAxis::setMaxOccurrencesForTesting(3000);
+    NewYorkAxis f;
+    for (int hour : { 1, 5, 9 })
+        f.exclude(kNewYorkMarch1 + hour * 3600, D::initWithHour(2), D::initWithDay(1));
+    f.layOver(0.1, 3e11);
+    LChartDiscontinuousDateTimeAxis::setMaxOccurrencesForTesting(std::nullopt);
+    EXPECT_LE(f.axis->occurrencesComputed(), 3000u);
+    EXPECT_GE(f.axis->skipList()->count(), 2900u);
+    auto messages = log.messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_NE(messages[0].find(" recurs more than 1000 times over the data"), std::string::npos) << messages[0];
+
+    NewYorkAxis lifted;
+    lifted.exclude(kNewYorkMarch1 + 3600, D::initWithHour(2), D::initWithDay(1));
+    lifted.layOver(0.1, kNewYorkMarch1 + 20 * kYear);
+    EXPECT_GT(lifted.axis->skipList()->count(), 3000u);
+}
+
 namespace {
 
 // A seeded walk for the randomized test below.

@@ -653,33 +653,36 @@ TEST_F(LatticeChartLoadingTest, ExcludedWeekendsCoverEverySeriesOnTheAxisInEithe
                 LChartDateFrequency::initWithDay(7)));
             showLoaded(chart, background);
 
-            // Every weekend from the first point to the last is left out of the axis, the
-            // weeks between the two stretches too.
-            int32_t uncompressed = 0;
-            for (double saturday = kSaturday; saturday < may.back().first; saturday += 7 * kDay) {
-                auto skip = axis->skipList()->skipContaining(saturday);
-                if (!skip || skip->end() < saturday + 2 * kDay)
-                    ++uncompressed;
-            }
-            EXPECT_EQ(uncompressed, 0);
-
-            // Each series keeps its points off the weekends, each placed where the axis maps its
-            // date: the points of the series loaded first are placed through the same skips.
-            for (size_t s = 0; s < 2; ++s) {
-                std::vector<double> weekdays;
-                for (const auto& [date, value] : source.data[s])
-                    if (!onWeekend(date))
-                        weekdays.push_back(date);
-                const auto& points = chart->series()[s]->dataSeries()->dataPoints();
-                ASSERT_EQ(points.size(), weekdays.size());
-                int32_t misplaced = 0;
-                for (size_t i = 0; i < points.size(); ++i) {
-                    double placed = axis->transformValueToInternal(Value::date(weekdays[i])).doubleValue();
-                    if (std::fabs(points[i]->xValue().doubleValue() - placed) > 1e-3)
-                        ++misplaced;
+            // Every weekend from the first point to the last is left out of the axis, the weeks
+            // between the two stretches too; each series keeps its points off the weekends, each
+            // placed where the axis maps its date, so the points of the series loaded first are
+            // placed through the same skips.
+            auto checkWeekends = [&](const char* when) {
+                SCOPED_TRACE(when);
+                int32_t uncompressed = 0;
+                for (double saturday = kSaturday; saturday < may.back().first; saturday += 7 * kDay) {
+                    auto skip = axis->skipList()->skipContaining(saturday);
+                    if (!skip || skip->end() < saturday + 2 * kDay)
+                        ++uncompressed;
                 }
-                EXPECT_EQ(misplaced, 0) << "series " << s;
-            }
+                EXPECT_EQ(uncompressed, 0);
+                for (size_t s = 0; s < 2; ++s) {
+                    std::vector<double> weekdays;
+                    for (const auto& [date, value] : source.data[s])
+                        if (!onWeekend(date))
+                            weekdays.push_back(date);
+                    const auto& points = chart->series()[s]->dataSeries()->dataPoints();
+                    ASSERT_EQ(points.size(), weekdays.size());
+                    int32_t misplaced = 0;
+                    for (size_t i = 0; i < points.size(); ++i) {
+                        double placed = axis->transformValueToInternal(Value::date(weekdays[i])).doubleValue();
+                        if (std::fabs(points[i]->xValue().doubleValue() - placed) > 1e-3)
+                            ++misplaced;
+                    }
+                    EXPECT_EQ(misplaced, 0) << "series " << s;
+                }
+            };
+            checkWeekends("loaded");
 
             // No major tick drawn stands for a date inside an excluded weekend, at the axis' own
             // frequency and at a daily one, and the ticks stay in order.
@@ -704,6 +707,14 @@ TEST_F(LatticeChartLoadingTest, ExcludedWeekendsCoverEverySeriesOnTheAxisInEithe
                 EXPECT_EQ(onWeekends, 0) << (daily ? "daily" : "automatic");
                 EXPECT_TRUE(ticksInOrder(axis->tickMarks())) << tickList(axis->tickMarks());
             }
+
+            // Points appended to the series loaded first leave the other's weekends out still.
+            for (int i = 1; i <= 3; ++i)
+                source.data[0].emplace_back(source.data[0].back().first + 5 * kHour, i);
+            chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(3, 0);
+            chart->setNeedsLayout();
+            m_host->settle(0);
+            checkWeekends("appended to");
             chart->removeFromSuperview();
         }
     }
