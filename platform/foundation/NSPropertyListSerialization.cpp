@@ -444,34 +444,6 @@ std::optional<size_t> nextXMLTag(std::string_view text, size_t at)
     }
 }
 
-// One past the end of the element whose start tag is at `at`, counting the elements nested in
-// it and skipping comments and character data sections.
-std::optional<size_t> xmlElementEnd(std::string_view text, size_t at)
-{
-    int depth = 0;
-    for (size_t tag = at; tag != std::string_view::npos; tag = text.find('<', tag)) {
-        std::string_view rest = text.substr(tag);
-        std::string_view skipTo = rest.starts_with("<!--") ? "-->" : rest.starts_with("<![CDATA[") ? "]]>" : "";
-        size_t end = text.find(skipTo.empty() ? std::string_view(">") : skipTo, tag);
-        if (end == std::string_view::npos)
-            return std::nullopt;
-        // A tag holding another '<' is damage, not the end of anything.
-        if (skipTo.empty() && text.find('<', tag + 1) < end)
-            return std::nullopt;
-        end += skipTo.empty() ? 1 : skipTo.size();
-        if (skipTo.empty() && !rest.starts_with("<?")) {
-            if (rest.starts_with("</"))
-                --depth;
-            else if (text[end - 2] != '/')
-                ++depth;
-            if (depth <= 0)
-                return depth == 0 ? std::optional<size_t>(end) : std::nullopt;
-        }
-        tag = end;
-    }
-    return std::nullopt;
-}
-
 // The XML document of a single element, read on its own.
 Value readXMLElement(std::string_view element, uint32_t options)
 {
@@ -483,85 +455,30 @@ Value readXMLElement(std::string_view element, uint32_t options)
 
 using PropertyListEntries::entryName;
 
-Value readXMLContainer(std::string_view text, size_t start, uint32_t options, const std::string& name, int depth,
-    const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable);
+Value readXMLEntries(std::string_view text, uint32_t options, const PropertyListEntries::Reading& reading,
+    std::vector<std::string>& unreadable, const std::string& container = {}, int depth = 0);
 
 // The value of the element that runs from `start` to `end`: read as a document of its own, or,
-// when that fails and it is a dictionary or an array less than `reading.levels` deep, taken apart so
-// that only what cannot be read inside it is left out (and named). Nil, with the value named,
-// when it cannot be read.
+// when that fails, its extent can be trusted (`takeApart`) and it is a dictionary or an array
+// less than `reading.levels` deep, taken apart entry by entry as the top is, so that only what
+// cannot be read inside it is left out (and named). Nil, with the value named, when it cannot be
+// read.
 Value readXMLValue(std::string_view text, size_t start, size_t end, uint32_t options, const std::string& name,
-    int depth, const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable)
+    int depth, bool takeApart, const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable)
 {
-    Value value = readXMLElement(text.substr(start, end - start), options);
-    if (value.isNil() && depth < reading.levels) {
-        std::string_view element = text.substr(start);
-        if (element.starts_with("<dict>") || element.starts_with("<array>")) {
-            std::vector<std::string> inner;
-            value = readXMLContainer(text, start, options, name, depth + 1, reading, inner);
-            unreadable.insert(unreadable.end(), inner.begin(), inner.end());
+    std::string_view element = text.substr(start, end - start);
+    Value value = readXMLElement(element, options);
+    if (value.isNil() && takeApart && depth < reading.levels) {
+        bool dictionary = element.starts_with("<dict>");
+        if (dictionary || element.starts_with("<array>")) {
+            PropertyListEntries::Reading inner = reading;
+            inner.top = dictionary ? PropertyListEntries::Top::Dictionary : PropertyListEntries::Top::Array;
+            value = readXMLEntries(element, options, inner, unreadable, name, depth + 1);
         }
     }
     if (value.isNil())
         unreadable.push_back(name);
     return value;
-}
-
-// The dictionary or array whose start tag is at `start`, read entry by entry: an entry whose key
-// or value cannot be read is left out and named in `unreadable`. Nil when its outline (its keys
-// and the extent of each value) cannot be followed.
-Value readXMLContainer(std::string_view text, size_t start, uint32_t options, const std::string& name, int depth,
-    const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable)
-{
-    bool dictionary = text.substr(start).starts_with("<dict>");
-    std::string_view closing = dictionary ? "</dict>" : "</array>";
-    Value result = dictionary ? Value::mutableDictionary() : Value::mutableArray();
-    size_t cursor = start + (dictionary ? 6 : 7);
-    std::vector<std::string> leftOut;
-    for (size_t position = 0;; ++position) {
-        std::optional<size_t> at = nextXMLTag(text, cursor);
-        if (!at)
-            return {};
-        std::string_view rest = text.substr(*at);
-        if (rest.starts_with(closing))
-            break;
-        if (!dictionary) {
-            std::optional<size_t> end = xmlElementEnd(text, *at);
-            if (!end)
-                return {};
-            Value element = readXMLValue(
-                text, *at, *end, options, entryName(name, std::to_string(position), true), depth, reading, leftOut);
-            if (!element.isNil())
-                result.addObject(element);
-            else if (reading.gaps == PropertyListEntries::Gaps::Keep)
-                result.addObject(Value::null());
-            cursor = *end;
-            continue;
-        }
-        if (!rest.starts_with("<key>"))
-            return {};
-        size_t keyEnd = text.find("</key>", *at);
-        if (keyEnd == std::string_view::npos)
-            return {};
-        std::string keyElement = "<string>";
-        keyElement.append(text.substr(*at + 5, keyEnd - *at - 5)).append("</string>");
-        std::optional<size_t> valueStart = nextXMLTag(text, keyEnd + 6);
-        std::optional<size_t> valueEnd = valueStart ? xmlElementEnd(text, *valueStart) : std::nullopt;
-        if (!valueEnd)
-            return {};
-        Value key = readXMLElement(keyElement, NSPropertyListSerialization::NSPropertyListImmutable);
-        if (!key.isString()) {
-            leftOut.push_back(entryName(name, "#" + std::to_string(position), false));
-        } else {
-            Value value = readXMLValue(
-                text, *valueStart, *valueEnd, options, entryName(name, key.string(), false), depth, reading, leftOut);
-            if (!value.isNil())
-                result.setObjectForKey(value, key);
-        }
-        cursor = *valueEnd;
-    }
-    unreadable.insert(unreadable.end(), leftOut.begin(), leftOut.end());
-    return options != NSPropertyListSerialization::NSPropertyListImmutable ? result : result.copy();
 }
 
 // One past the end of the dictionary or array whose start tag is at `at`, found from the
@@ -652,9 +569,11 @@ bool startsXMLValue(std::string_view rest, bool* container)
 // After an entry that cannot be read the reader goes on just past its start tag, since a damaged
 // end tag makes its extent unknowable: the entries after it are found whatever the damage, at the
 // price of taking what a damaged container holds for entries of the top (a key seen before is
-// not taken again). Nil when nothing in the text belongs to a container of that kind.
+// not taken again). Nil when nothing in the text belongs to a container of that kind. A container
+// inside the top is read the same way from its own text, its entries named after it
+// (`container`) and `depth` levels below the top.
 Value readXMLEntries(std::string_view text, uint32_t options, const PropertyListEntries::Reading& reading,
-    std::vector<std::string>& unreadable)
+    std::vector<std::string>& unreadable, const std::string& container, int depth)
 {
     bool dictionary = reading.top == PropertyListEntries::Top::Dictionary;
     bool keepGaps = !dictionary && reading.gaps == PropertyListEntries::Gaps::Keep;
@@ -678,8 +597,8 @@ Value readXMLEntries(std::string_view text, uint32_t options, const PropertyList
             cursor += rest.starts_with(opening) ? opening.size() : empty.size();
             continue;
         }
-        bool container = false;
-        bool entry = dictionary ? rest.starts_with("<key>") : startsXMLValue(rest, &container);
+        bool holder = false; // the value holds elements: a dictionary or an array
+        bool entry = dictionary ? rest.starts_with("<key>") : startsXMLValue(rest, &holder);
         if (!entry) {
             ++cursor;
             continue;
@@ -698,37 +617,45 @@ Value readXMLEntries(std::string_view text, uint32_t options, const PropertyList
                 key = readXMLElement(keyElement, NSPropertyListSerialization::NSPropertyListImmutable);
             }
             if (!key.isString()) {
-                unreadable.push_back("#" + name);
+                unreadable.push_back(entryName(container, "#" + name, false));
                 cursor += 5;
                 continue;
             }
             name = key.string();
             std::optional<size_t> at = nextXMLTag(text, keyEnd + 6);
-            if (!at || !startsXMLValue(text.substr(*at), &container)) {
-                unreadable.push_back(name);
+            if (!at || !startsXMLValue(text.substr(*at), &holder)) {
+                unreadable.push_back(entryName(container, name, false));
                 cursor = keyEnd + 6;
                 continue;
             }
             valueStart = *at;
             if (cursor >= suspectUntil && !result[name].isNil() && !suspectKeys.contains(name)) {
                 // A key seen before: the stored file never repeats one, so this is damage.
-                unreadable.push_back(name);
+                unreadable.push_back(entryName(container, name, false));
                 cursor = valueStart;
                 continue;
             }
-        } else {
-            name = PropertyListEntries::entryName("", name, true);
         }
-        std::optional<size_t> valueEnd = container ? xmlContainerEnd(text, valueStart) : xmlScalarEnd(text, valueStart);
-        Value value
-            = valueEnd ? readXMLValue(text, valueStart, *valueEnd, options, name, 0, reading, unreadable) : Value();
+        // Names in `unreadable` are paths from the top; `name` stays the key for this level.
+        std::string path = entryName(container, name, !dictionary);
+        std::optional<size_t> valueEnd = holder ? xmlContainerEnd(text, valueStart) : xmlScalarEnd(text, valueStart);
+        // A container whose own end tag is damaged pairs its start tag with the end tag of the
+        // one holding it, and so runs over the entries after it: an extent that leaves no end
+        // tag for this level is not taken apart.
+        bool takeApart
+            = valueEnd && text.find(dictionary ? "</dict>" : "</array>", *valueEnd) != std::string_view::npos;
+        Value value = valueEnd
+            ? readXMLValue(text, valueStart, *valueEnd, options, path, depth, takeApart, reading, unreadable)
+            : Value();
         if (value.isNil()) {
             if (!valueEnd)
-                lose(name);
+                lose(path);
             else if (keepGaps)
                 result.addObject(Value::null()); // readXMLValue named it
-            // Past the start tag only, unless positions matter and the extent is known.
-            cursor = keepGaps && valueEnd ? *valueEnd : valueStart + 1;
+            // Past the start tag only, unless positions matter, or this is a container inside
+            // the top and the value's extent can be trusted: what an entry inside holds is then
+            // never taken for one of its entries.
+            cursor = (keepGaps || (depth > 0 && takeApart)) && valueEnd ? *valueEnd : valueStart + 1;
             suspectUntil = std::max(suspectUntil, valueEnd ? *valueEnd : std::string_view::npos);
             continue;
         }
@@ -744,7 +671,7 @@ Value readXMLEntries(std::string_view text, uint32_t options, const PropertyList
             }
         } else {
             if (suspectKeys.erase(name) == 0 && !result[name].isNil())
-                unreadable.push_back(name);
+                unreadable.push_back(path);
             result.setObjectForKey(value, Value(name));
         }
         cursor = *valueEnd;

@@ -593,6 +593,86 @@ TEST(NSUserDefaults, DamagedXMLFileKeepsEverySettingItsDamageSpares)
     });
 }
 
+// The same sweep inside a dictionary and an array held by a setting: an entry inside whose own
+// bytes the damage spares reads back (an element may move up when one before it is lost),
+// whatever the damage to the entries beside it; damage to the setting's key or to the tags of a
+// container in it, which leaves where each container ends unknown, may cost the whole setting.
+TEST(NSUserDefaults, DamagedXMLFileKeepsEveryNestedEntryItsDamageSpares)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                             "\t<key>kName</key><string>Speedbird</string>\n"
+                             "\t<key>kMap</key><dict>\n"
+                             "\t\t<key>a</key><string>alpha</string>\n"
+                             "\t\t<key>b</key><integer>2</integer>\n"
+                             "\t\t<key>c</key><dict><key>x</key><real>1.5</real></dict>\n"
+                             "\t\t<key>d</key><true/>\n"
+                             "\t</dict>\n"
+                             "\t<key>kList</key><array>\n"
+                             "\t\t<string>first</string>\n"
+                             "\t\t<integer>5</integer>\n"
+                             "\t\t<false/>\n"
+                             "\t</array>\n"
+                             "\t<key>kOn</key><true/>\n"
+                             "</dict>\n</plist>\n";
+    struct Entry {
+        const char* container;
+        const char* line; // the entry's own line
+        Value key; // a key of the dictionary, or for an array element its position
+        Value value;
+    };
+    const Entry entries[] = {
+        { "kMap", "<key>a<", Value("a"), Value("alpha") },
+        { "kMap", "<key>b<", Value("b"), Value(2) },
+        { "kMap", "<key>c<", Value("c"), Value::dictionary({ { Value("x"), Value(1.5) } }) },
+        { "kMap", "<key>d<", Value("d"), Value(true) },
+        { "kList", "<string>first<", Value(0), Value("first") },
+        { "kList", "<integer>5<", Value(1), Value(5) },
+        { "kList", "<false/>", Value(2), Value(false) },
+    };
+    // What makes each container: its key, and the tags of every container from its start tag to
+    // its end tag (damage to one leaves the extent of a container unknown).
+    auto containerSpared = [&](const ByteSweep::Damage& damage, const std::string& container) {
+        size_t keyLine = text.find("<key>" + container + "<");
+        size_t open = text.find('\n', keyLine);
+        size_t close = text.find(container == "kMap" ? "\t</dict>" : "\t</array>", open);
+        if (!damage.spares(text.rfind('\n', keyLine), open + 1) || !damage.spares(close, text.find('\n', close) + 1))
+            return false;
+        for (const char* tag : { "<dict>", "</dict>", "<array>", "</array>" }) {
+            for (size_t at = text.find(tag, open); at < close; at = text.find(tag, at + 1)) {
+                if (!damage.spares(at, at + std::strlen(tag)))
+                    return false;
+            }
+        }
+        return true;
+    };
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    size_t failures = 0;
+    ByteSweep::forEach(std::vector<uint8_t>(text.begin(), text.end()), [&](const ByteSweep::Damage& damage) {
+        SCOPED_TRACE(damage.label);
+        Value stored = readDamagedDefaultsThenSave(damage);
+        for (const auto& entry : entries) {
+            size_t begin = text.rfind('\n', text.find(entry.line));
+            size_t end = text.find('\n', begin + 1) + 1;
+            if (!damage.spares(begin, end) || !containerSpared(damage, entry.container))
+                continue;
+            Value container = stored[entry.container];
+            bool kept = false;
+            if (entry.key.isString())
+                kept = container.isDictionary() && container[entry.key.string()].isEqual(entry.value);
+            else
+                kept = std::any_of(container.elements().begin(), container.elements().end(),
+                    [&](const Value& element) { return element.isEqual(entry.value); });
+            if (!kept) {
+                ADD_FAILURE() << entry.container << " " << entry.key.description() << " lost: " << stored.description();
+                ++failures;
+            }
+        }
+        ASSERT_LT(failures, 10u);
+    });
+}
+
 // The same sweep over a binary defaults file, whose shared tables let no reader go on past some
 // damage: reading never crashes and the damaged file is kept.
 TEST(NSUserDefaults, DamagedBinaryFileIsKeptBeforeItIsWrittenOver)
