@@ -79,6 +79,10 @@ void LChartDonutSeries::setOuterRadius(float radius)
 
 void LChartDonutSeries::setRotation(float rotation)
 {
+    if (!std::isfinite(rotation)) {
+        errorHandler()->handleErrorWithMessageFromSource("rotation must be a finite angle", this);
+        return;
+    }
     m_rotation = LChartAngler::wrap2PI(rotation);
 }
 
@@ -330,6 +334,10 @@ void LChartDonutSeries::rotateSliceAtIndexToAngleWithAnimation(
     int32_t index, double angle, const Ref<LChartAnimation>& animation)
 {
     const auto& points = dataSeries()->dataPoints();
+    if (!std::isfinite(angle)) {
+        errorHandler()->handleErrorWithMessageFromSource("A slice can only be rotated to a finite angle", this);
+        return;
+    }
     if (hidden() || index < 0 || static_cast<size_t>(index) >= points.size())
         return;
     m_programmaticPanUserAnimation = animation ? animation : LChartAnimation::init();

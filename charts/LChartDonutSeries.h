@@ -59,6 +59,7 @@ public:
             m_outerRadius = outer;
     }
     float rotation() const { return m_rotation; }
+    // Wrapped into 0..2π; an angle that is not finite is logged and refused.
     void setRotation(float rotation);
     int32_t drawDirection() const { return m_drawDirection; }
     void setDrawDirection(int32_t direction) { m_drawDirection = direction; }
@@ -99,7 +100,7 @@ public:
     // The share of the spin lost per frame; 0 or less is logged and refused.
     void setRotationFriction(float friction);
     // Turns the donut so that the middle of slice `index` lies at `angle`, over the animation
-    // (a default one when null).
+    // (a default one when null). An angle that is not finite is logged and refused.
     void rotateSliceAtIndexToAngleWithAnimation(int32_t index, double angle, const Ref<LChartAnimation>& animation);
     // Finishes the running selection or rotation animation at once.
     void endAnimation();

@@ -1,7 +1,11 @@
 #include "charts/LChartAngler.h"
 
+#include "charts/tests/ChartTestSupport.h"
+
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(LChartAngler, WrapsAnglesIntoTheirWindow)
 {
@@ -25,6 +29,37 @@ TEST(LChartAngler, WrapsAnglesIntoTheirWindow)
     EXPECT_EQ(LChartAngler::wrap2PI(6.2831855f), 6.2831855f);
     // A narrow window: the low loop runs first and is not repeated.
     EXPECT_NEAR(LChartAngler::wrapAngleBetweenAnd(10.0f, 1.0f, 2.0f), 10.0f - 2 * 6.2831855f, 1e-5);
+}
+
+TEST(LChartAngler, FarAndNonFiniteAnglesWrapAtOnce)
+{
+    // Each of these took a turn per step, for ever or for hundreds of millions of steps.
+    HangGuard guard(std::chrono::seconds(20), "wrapping far and non-finite angles");
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kTwoPi = 6.2831855f;
+    for (float angle : { 1.4e8f, -1.4e8f, 1e9f, -1e9f, 3e38f, -3e38f, 1234.5f, -1234.5f }) {
+        SCOPED_TRACE(angle);
+        float full = LChartAngler::wrap2PI(angle);
+        EXPECT_GE(full, 0);
+        EXPECT_LE(full, kTwoPi);
+        float half = LChartAngler::wrapHalfPI(angle);
+        EXPECT_GE(half, -3.1415927f);
+        EXPECT_LE(half, 3.1415927f);
+        // The wrapped angle points the same way as the angle.
+        const double direction = std::remainder(static_cast<double>(angle), 6.283185307179586);
+        EXPECT_NEAR(std::remainder(full - direction, 6.283185307179586), 0, 1e-5);
+        EXPECT_NEAR(std::remainder(half - direction, 6.283185307179586), 0, 1e-5);
+    }
+    // A few turns away, the turns are still taken one by one as before.
+    EXPECT_EQ(LChartAngler::wrap2PI(20.0f),
+        static_cast<float>(
+            static_cast<float>(static_cast<float>(20.0 - 6.283185307179586) - 6.283185307179586) - 6.283185307179586));
+    // An angle without a place has none in the window either.
+    for (float angle : { kInf, -kInf, std::numeric_limits<float>::quiet_NaN() }) {
+        SCOPED_TRACE(angle);
+        EXPECT_TRUE(std::isnan(LChartAngler::wrap2PI(angle)));
+        EXPECT_TRUE(std::isnan(LChartAngler::wrapHalfPI(angle)));
+    }
 }
 
 TEST(LChartAngler, MeasuresTheDirectionFromTheSecondPointToTheFirst)

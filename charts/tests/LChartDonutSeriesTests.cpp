@@ -7,13 +7,16 @@
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartPieSeries.h"
 #include "charts/tests/ChartSeriesFixtures.h"
+#include "charts/tests/ChartTestSupport.h"
 #include "charts/tests/RecordingDrawer.h"
 
 #include "uikit/UILabel.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -242,6 +245,46 @@ TEST(LChartDonutSeries, ASelectedSliceTurnsTheShortWayToTheSelectedPosition)
         EXPECT_NEAR(LChartAngler::wrap2PI(static_cast<float>(c.span / 2)), donut->rotation(), 1e-5);
         donut->endAnimation();
         EXPECT_FALSE(donut->rotateWithStep(0));
+    }
+}
+
+TEST(LChartDonutSeries, RotationsWithoutAPlaceAreRefusedAndFarOnesWrapAtOnce)
+{
+    HangGuard guard(std::chrono::seconds(20), "rotating a donut to far and non-finite angles");
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    RecordingRadialHost host;
+    auto donut = drawnDonut({ 1, 1 }, host);
+    auto& errors = std::static_pointer_cast<RecordingErrorHandler>(donut->errorHandler())->errors;
+    donut->setRotation(1.0f);
+    for (double angle : { kInf, -kInf, kNaN }) {
+        SCOPED_TRACE(angle);
+        errors.clear();
+        donut->setRotation(static_cast<float>(angle));
+        EXPECT_EQ(donut->rotation(), 1.0f);
+        EXPECT_EQ(errors, std::vector<std::string> { "rotation must be a finite angle" });
+
+        errors.clear();
+        donut->rotateSliceAtIndexToAngleWithAnimation(1, angle, nullptr);
+        EXPECT_FALSE(donut->programmaticPanUserAnimation());
+        EXPECT_FALSE(donut->rotateWithStep(0.1));
+        EXPECT_EQ(donut->rotation(), 1.0f);
+        EXPECT_EQ(errors, std::vector<std::string> { "A slice can only be rotated to a finite angle" });
+    }
+    // Far angles are whole turns away from one in the first turn.
+    for (double angle : { 1e9, -1e9, 1.5e8, -3e38 }) {
+        SCOPED_TRACE(angle);
+        errors.clear();
+        donut->setRotation(static_cast<float>(angle));
+        EXPECT_GE(donut->rotation(), 0);
+        EXPECT_LE(donut->rotation(), 6.2831855f);
+        EXPECT_NEAR(
+            std::remainder(donut->rotation() - std::remainder(static_cast<float>(angle), 2 * M_PI), 2 * M_PI), 0, 1e-5);
+        donut->rotateSliceAtIndexToAngleWithAnimation(0, angle, nullptr);
+        ASSERT_TRUE(donut->programmaticPanUserAnimation());
+        donut->endAnimation();
+        donut->rotateWithStep(0);
+        EXPECT_TRUE(errors.empty());
     }
 }
 
