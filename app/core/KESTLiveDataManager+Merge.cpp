@@ -119,25 +119,29 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
             if (!valid)
                 reportMalformed(std::string(key));
             WorkingSet::value_type* entry = nullptr;
+            bool made = false;
             if (position < hints.size() && hints[position]->first == key) {
                 entry = hints[position];
-            } else if (auto found = m_liveDataDirty.find(std::string(key)); found != m_liveDataDirty.end()) {
-                entry = &*found;
-            }
-            if (entry) {
-                // A skipped plane that the answer still lists stays, with its earlier data, and so
-                // does one that an answer to a later poll has written.
-                if (!skipped && entry->second.writtenBy <= poll) {
-                    entry->second.plane->updateFields(fields);
-                    entry->second.writtenBy = poll;
+            } else if (skipped) {
+                if (auto found = m_liveDataDirty.find(std::string(key)); found != m_liveDataDirty.end())
+                    entry = &*found;
+            } else {
+                // One lookup finds the plane or makes its place (a first answer makes them all).
+                auto [place, inserted] = m_liveDataDirty.try_emplace(std::string(key));
+                entry = &*place;
+                if (inserted) {
+                    entry->second = WorkingPlane { KESTPlane::initWithAdshexAndFields(entry->first, fields), 0, poll };
+                    made = true;
+                    m_workingSetChanged = true;
+                    if (!full)
+                        m_addedSinceLastFullAnswer.push_back(entry);
                 }
-            } else if (!skipped) {
-                std::string adshex(key);
-                auto plane = KESTPlane::initWithAdshexAndFields(adshex, fields);
-                entry = &*m_liveDataDirty.emplace(std::move(adshex), WorkingPlane { std::move(plane), 0, poll }).first;
-                m_workingSetChanged = true;
-                if (!full)
-                    m_addedSinceLastFullAnswer.push_back(entry);
+            }
+            // A skipped plane that the answer still lists stays, with its earlier data, and so does
+            // one that an answer to a later poll has written.
+            if (entry && !made && !skipped && entry->second.writtenBy <= poll) {
+                entry->second.plane->updateFields(fields);
+                entry->second.writtenBy = poll;
             }
             if (full && entry && entry->second.listedBy != stamp) {
                 entry->second.listedBy = stamp;
