@@ -863,3 +863,78 @@ TEST_F(LatticeChartTest, TheTickLabelsAtTheEndsOfAYAxisStayInsideTheChart)
         chart->removeFromSuperview();
     }
 }
+
+TEST_F(LatticeChartTest, AChartComesToRestWhateverItsBorderAxisLinesTitleAndLegend)
+{
+    source.data = { { { 0, 2 }, { 10, 9 } } };
+    auto chart = show(LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0));
+    RecordingDelegate delegate;
+    chart->setChartDelegate(&delegate);
+    const Ref<LChartAxisStyle>& yStyle = chart->yAxis()->style();
+    const Value themeLineWidth = yStyle->lineWidth();
+    const float themeBorder = chart->borderThickness();
+    // A layout pass that changes nothing asks for no other: once a change has been laid out and
+    // drawn, the main loop goes quiet within a few passes, and frames later the chart has
+    // neither laid out nor drawn again.
+    auto expectRest = [&] {
+        constexpr int kMostPasses = 12;
+        chart->setNeedsLayout();
+        int passes = 0;
+        while (passes <= kMostPasses && runOnePass())
+            ++passes;
+        EXPECT_LE(passes, kMostPasses) << "the chart is still laying itself out";
+        if (passes > kMostPasses)
+            return;
+        // A few frames more (without draining, which would wait for a loop to end).
+        const size_t events = delegate.events.size();
+        for (int frame = 0; frame < 10; ++frame) {
+            m_host->clock().moveWithoutDraining(1.0 / 60);
+            for (int pass = 0; pass <= kMostPasses && runOnePass(); ++pass) { }
+        }
+        EXPECT_EQ(delegate.events.size(), events) << "the chart laid itself out or drew again";
+    };
+
+    for (const char* title : { "Altitude", "Ground speed over the last hour" }) {
+        chart->setTitle(title);
+        for (int tenths = 1; tenths <= 60; ++tenths) {
+            const float width = static_cast<float>(tenths) / 10;
+            {
+                SCOPED_TRACE(testing::Message() << "\"" << title << "\", border " << width);
+                chart->setBorderThickness(width);
+                expectRest();
+            }
+            chart->setBorderThickness(themeBorder);
+            {
+                SCOPED_TRACE(testing::Message() << "\"" << title << "\", y axis line " << width);
+                yStyle->setLineWidth(Value(width));
+                expectRest();
+            }
+            yStyle->setLineWidth(themeLineWidth);
+        }
+    }
+
+    // Titles at each place, and legends at each position and placement, over a fractional border.
+    chart->setBorderThickness(1.3f);
+    for (const char* title : { "", "Altitude", "Ground speed over the last hour" }) {
+        for (int32_t position = 0; position <= 2; ++position) {
+            SCOPED_TRACE(testing::Message() << "title \"" << title << "\" at " << position);
+            chart->setTitle(title);
+            chart->setTitlePosition(position);
+            expectRest();
+        }
+    }
+    chart->setTitle("Altitude");
+    chart->setTitlePosition(0);
+    const auto& legend = chart->legend();
+    legend->setHidden(false);
+    for (int32_t placement = 0; placement <= 2; ++placement) {
+        for (int32_t position = 0; position <= 7; ++position) {
+            SCOPED_TRACE(testing::Message() << "legend at " << position << ", placement " << placement);
+            legend->setPlacement(placement);
+            legend->setPosition(position);
+            expectRest();
+        }
+    }
+    chart->setChartDelegate(nullptr);
+    chart->removeFromSuperview();
+}
