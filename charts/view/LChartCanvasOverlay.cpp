@@ -792,6 +792,17 @@ void LChartCanvasOverlay::positionCrosshairIfVisible()
     positionCrosshairAtPositionOnSeriesOnDatapoint(crosshair->trackingPoint(), crosshair->trackingSeries(), nullptr);
 }
 
+void LChartCanvasOverlay::plotAreaDidChange()
+{
+    if (!m_chart || !crosshairIsVisible())
+        return;
+    Ref<LChartCrosshair> crosshair = m_chart->crosshair();
+    if (crosshair->trackingSeries())
+        positionCrosshairIfVisible();
+    else
+        crosshair->removeCrosshair();
+}
+
 CGPoint LChartCanvasOverlay::donutCentre() const
 {
     CGRect b = bounds();

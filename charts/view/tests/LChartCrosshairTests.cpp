@@ -4,6 +4,7 @@
 #include "charts/LChartBandSeries.h"
 #include "charts/LChartColumnSeries.h"
 #include "charts/LChartCrosshairStyle.h"
+#include "charts/LChartDarkTheme.h"
 #include "charts/LChartDataSeries.h"
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartLineSeries.h"
@@ -14,6 +15,7 @@
 #include "charts/view/LChartCanvas.h"
 #include "charts/view/LChartCrosshairMultiValueTooltip.h"
 #include "charts/view/LChartCrosshairTooltip.h"
+#include "charts/view/LChartLegend.h"
 #include "charts/view/LatticeChart.h"
 #include "gles/SoftwareRendering.h"
 #include "graphics/CGContext.h"
@@ -34,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -527,5 +530,65 @@ TEST_F(LChartCrosshairTest, SideBySideColumnsAreHitOnlyInTheirOwnSlot)
             ASSERT_TRUE(info.dataPoint);
             EXPECT_EQ(info.resolvedPoint.x, 2);
         }
+    }
+}
+
+TEST_F(LChartCrosshairTest, TheCrosshairFollowsItsPointWhenThePlotAreaMoves)
+{
+    auto chart = show({ line({ { 0, 2 }, { 2, 6 }, { 4, 3 }, { 6, 8 }, { 8, 5 }, { 10, 9 } }) });
+    chart->setTitle("Altitude");
+    m_host->settle(0);
+    auto crosshair = chart->crosshair();
+    const auto& series = chart->series()[0];
+    // Where the circle is drawn: the vertical line starts just below it.
+    auto drawnCentre = [&]() -> std::optional<CGPoint> {
+        auto drawn = strokes(*crosshair);
+        float x, y;
+        if (drawn.empty() || std::sscanf(drawn[0].c_str(), "stroke M %f %f", &x, &y) != 2)
+            return std::nullopt;
+        return CGPointMake(x, y - 2.5f);
+    };
+    // Where the chart draws the point (6, 8) now.
+    auto pointOnScreen = [&] {
+        auto [xAxis, yAxis] = chart->axesForSeries(series.get());
+        return CGPointMake(static_cast<CGFloat>(xAxis->mapPixelValueForDataValueUsingSeries(6, nullptr)),
+            static_cast<CGFloat>(yAxis->mapPixelValueForDataValueUsingSeries(8, nullptr)));
+    };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        { "the dark theme", [&] { chart->setTheme(LChartDarkTheme::init()); } },
+        { "a legend at the left",
+            [&] {
+                chart->legend()->setPosition(5);
+                chart->legend()->setHidden(false);
+            } },
+        { "the legend gone", [&] { chart->legend()->setHidden(true); } },
+        { "a smaller chart", [&] { chart->setFrame(CGRectMake(0, 0, 320, 240)); } },
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        track(*chart, series, 6, 8);
+        ASSERT_FALSE(crosshair->isHidden());
+        const CGPoint before = pointOnScreen();
+        auto centre = drawnCentre();
+        ASSERT_TRUE(centre);
+        EXPECT_NEAR(centre->x, before.x, 0.5);
+        EXPECT_NEAR(centre->y, before.y, 0.5);
+
+        c.apply();
+        chart->setNeedsLayout();
+        m_host->settle(0);
+        const CGPoint after = pointOnScreen();
+        EXPECT_GT(std::hypot(after.x - before.x, after.y - before.y), 1) << "the change did not move the point";
+        // It moved with its point or it hides.
+        if (crosshair->isHidden())
+            continue;
+        centre = drawnCentre();
+        ASSERT_TRUE(centre) << "the crosshair shows but draws nothing";
+        EXPECT_NEAR(centre->x, after.x, 0.5);
+        EXPECT_NEAR(centre->y, after.y, 0.5);
+        EXPECT_TRUE(crosshair->inRange());
     }
 }
