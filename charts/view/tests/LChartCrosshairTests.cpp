@@ -13,6 +13,7 @@
 #include "charts/gl/LChartGLView.h"
 #include "charts/tests/ChartTestSupport.h"
 #include "charts/view/LChartCanvas.h"
+#include "charts/view/LChartCanvasOverlay.h"
 #include "charts/view/LChartCrosshairMultiValueTooltip.h"
 #include "charts/view/LChartCrosshairTooltip.h"
 #include "charts/view/LChartLegend.h"
@@ -50,6 +51,8 @@ public:
         std::vector<std::vector<double>> points;
         // Category names that stand for the x values, when given.
         std::vector<std::string> names {};
+        // The x values as dates (seconds since 1970).
+        bool dates { false };
     };
     std::vector<Series> series;
 
@@ -66,7 +69,9 @@ public:
     {
         const auto& values = series[which].points[index];
         const auto& names = series[which].names;
-        Value x = names.empty() ? Value(values[0]) : Value(names[index]);
+        Value x = !names.empty()  ? Value(names[index])
+            : series[which].dates ? Value::date(values[0])
+                                  : Value(values[0]);
         if (values.size() == 3) {
             auto band = LChartMultiYDataPoint::init();
             band->setXValue(x);
@@ -591,4 +596,40 @@ TEST_F(LChartCrosshairTest, TheCrosshairFollowsItsPointWhenThePlotAreaMoves)
         EXPECT_NEAR(centre->y, after.y, 0.5);
         EXPECT_TRUE(crosshair->inRange());
     }
+}
+
+TEST_F(LChartCrosshairTest, OnADateAxisTheCrosshairFollowsItsPointToo)
+{
+    constexpr double kStart = 1.7e9;
+    auto dated = line({ { kStart, 2 }, { kStart + 3600, 6 }, { kStart + 7200, 3 }, { kStart + 10800, 8 } });
+    dated.dates = true;
+    auto chart = show({ dated }, 1);
+    auto crosshair = chart->crosshair();
+    const auto& series = chart->series()[0];
+    auto pointOnScreen = [&] {
+        auto [xAxis, yAxis] = chart->axesForSeries(series.get());
+        const auto& point = *series->dataSeries()->dataPoints()[3];
+        return CGPointMake(
+            static_cast<CGFloat>(xAxis->mapPixelValueForDataValueUsingSeries(point.xValue().doubleValue(), nullptr)),
+            static_cast<CGFloat>(yAxis->mapPixelValueForDataValueUsingSeries(point.yValue().doubleValue(), nullptr)));
+    };
+    // Placed as a long press places it: on the point's internal values.
+    const auto& point = *series->dataSeries()->dataPoints()[3];
+    chart->canvasOverlayView()->positionCrosshairAtPositionOnSeriesOnDatapoint(
+        { point.xValue().doubleValue(), point.yValue().doubleValue() }, series, nullptr);
+    ASSERT_FALSE(crosshair->isHidden());
+    EXPECT_DOUBLE_EQ(crosshair->trackingPoint().x, kStart + 10800);
+    const CGPoint before = pointOnScreen();
+    EXPECT_NEAR(crosshair->crosshairCentre().x, before.x, 0.5);
+
+    chart->legend()->setPosition(5);
+    chart->legend()->setHidden(false);
+    chart->setNeedsLayout();
+    m_host->settle(0);
+    const CGPoint after = pointOnScreen();
+    ASSERT_GT(std::fabs(after.x - before.x), 1);
+    ASSERT_FALSE(crosshair->isHidden());
+    EXPECT_NEAR(crosshair->crosshairCentre().x, after.x, 0.5);
+    EXPECT_NEAR(crosshair->crosshairCentre().y, after.y, 0.5);
+    EXPECT_DOUBLE_EQ(crosshair->trackingPoint().x, kStart + 10800);
 }
