@@ -107,6 +107,40 @@ void LChartBarColumnSeries::mapDataPointOnXAxisAndYAxis(
     }
 }
 
+Value LChartBarColumnSeries::centreXOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const
+{
+    const auto* point = dataPointAtIndex(index);
+    if (!point)
+        return {};
+    const double half = orientation() == 1 ? point->xValue().doubleValue() / 2 : 0;
+    return coordinateOnAxis(chart.axesForSeries(this).first, point->xCoord() - half);
+}
+
+Value LChartBarColumnSeries::centreYOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const
+{
+    const auto* point = dataPointAtIndex(index);
+    if (!point)
+        return {};
+    const double half = orientation() != 1 ? point->yValue().doubleValue() / 2 : 0;
+    return coordinateOnAxis(chart.axesForSeries(this).second, point->yCoord() - half);
+}
+
+Value LChartBarColumnSeries::widthOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost&) const
+{
+    const auto* point = dataPointAtIndex(index);
+    if (!point)
+        return {};
+    return orientation() == 1 ? point->xValue() : seriesWidth();
+}
+
+Value LChartBarColumnSeries::heightOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost&) const
+{
+    const auto* point = dataPointAtIndex(index);
+    if (!point)
+        return {};
+    return orientation() == 1 ? seriesWidth() : point->yValue();
+}
+
 double LChartBarColumnSeries::dataValueAdjustForAxis(const LChartAxis& axis) const
 {
     if (orientation() != axis.axisOrientation())

@@ -44,6 +44,15 @@ public:
     // more at each end on the changed axis so the outer rectangles fit.
     Ref<LChartRange> visibleRangeOnAxis(const LChartAxis& axis) const override;
 
+    // The middle of the point's rectangle in the axes' terms: the slot's middle on the changed
+    // axis, and half the point's value on the measured axis (its coordinate less half its
+    // value). The width and height are the slot's width across the changed axis and the point's
+    // value along the measured one. Nil for an index outside the points.
+    Value centreXOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const override;
+    Value centreYOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const override;
+    Value widthOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const override;
+    Value heightOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const override;
+
     // A start and length with a negative length become the same stretch with a positive one.
     static void normaliseRangeStartAndLength(double& start, double& length);
     // Whether the point lies in the rectangle (x, y, width, height; negative sizes normalised),

@@ -211,6 +211,40 @@ void LChartCartesianSeries::distanceInfoToPointInChartIsOnlySeries(
     setResolvedPointFromDataPoint(info);
 }
 
+const LChartInternalDataPoint* LChartCartesianSeries::dataPointAtIndex(int32_t index) const
+{
+    const auto& points = dataSeries()->dataPoints();
+    return index >= 0 && static_cast<size_t>(index) < points.size() ? points[static_cast<size_t>(index)].get()
+                                                                    : nullptr;
+}
+
+Value LChartCartesianSeries::coordinateOnAxis(const LChartAxis* axis, double coordinate)
+{
+    return axis ? axis->doubleToData(axis->transformValueToExternal(Value(coordinate)).doubleValue()) : Value();
+}
+
+Value LChartCartesianSeries::centreXOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const
+{
+    const auto* point = dataPointAtIndex(index);
+    return point ? coordinateOnAxis(chart.axesForSeries(this).first, point->xCoord()) : Value();
+}
+
+Value LChartCartesianSeries::centreYOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const
+{
+    const auto* point = dataPointAtIndex(index);
+    return point ? coordinateOnAxis(chart.axesForSeries(this).second, point->yCoord()) : Value();
+}
+
+Value LChartCartesianSeries::widthOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost&) const
+{
+    return dataPointAtIndex(index) ? Value(0) : Value();
+}
+
+Value LChartCartesianSeries::heightOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost&) const
+{
+    return dataPointAtIndex(index) ? Value(0) : Value();
+}
+
 void LChartCartesianSeries::setResolvedPointFromDataPoint(LChartSeriesDistanceInfo& info) const
 {
     if (!info.dataPoint)

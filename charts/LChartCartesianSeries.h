@@ -129,7 +129,20 @@ public:
     // The crosshair position on the found point's own values; nothing without a point.
     void setResolvedPointFromDataPoint(LChartSeriesDistanceInfo& info) const;
 
+    // The point's place on the series' axes, back in their terms (a date on a date axis): its
+    // coordinate along x and along y. A point has no size here (0). Nil for an index outside
+    // the points, or while the chart has no axes for the series.
+    Value centreXOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const override;
+    Value centreYOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const override;
+    Value widthOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const override;
+    Value heightOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const override;
+
 protected:
+    // The point at `index` of the data series; null outside them.
+    const LChartInternalDataPoint* dataPointAtIndex(int32_t index) const;
+    // The axis' value for an internal coordinate along it, in its own terms (a date on a date
+    // axis, which counts internally from its own origin); nil without an axis.
+    static Value coordinateOnAxis(const LChartAxis* axis, double coordinate);
     // Writes into `info` the point whose position (as `positionOf` gives it) lies strictly
     // nearest to the touch, measured in the mode for one candidate or for several. The record's
     // distance starts at the largest double and its point at none.

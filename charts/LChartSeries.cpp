@@ -513,3 +513,33 @@ void LChartSeries::distanceInfoToPointInChartIsOnlySeries(
     LChartSeriesDistanceInfo&, LChartPoint, const LChartHitTestHost&, bool)
 {
 }
+
+void LChartSeries::assertIsGenericSeries() const
+{
+    errorHandler()->handleFatalErrorWithMessageFromSource(
+        "A generic LChartSeries has been created, use a subclass instead", this);
+}
+
+Value LChartSeries::centreXOfDataPointAtIndexOnChart(int32_t, const LChartHitTestHost&) const
+{
+    assertIsGenericSeries();
+    return {};
+}
+
+Value LChartSeries::centreYOfDataPointAtIndexOnChart(int32_t, const LChartHitTestHost&) const
+{
+    assertIsGenericSeries();
+    return {};
+}
+
+Value LChartSeries::widthOfDataPointAtIndexOnChart(int32_t, const LChartHitTestHost&) const
+{
+    assertIsGenericSeries();
+    return {};
+}
+
+Value LChartSeries::heightOfDataPointAtIndexOnChart(int32_t, const LChartHitTestHost&) const
+{
+    assertIsGenericSeries();
+    return {};
+}

@@ -170,6 +170,15 @@ public:
     virtual void distanceInfoToPointInChartIsOnlySeries(
         LChartSeriesDistanceInfo& info, LChartPoint touch, const LChartHitTestHost& chart, bool isOnlySeries);
 
+    // Point geometry in the terms of the series' axes in `chart`, for the point at `index` of
+    // the data series: the middle of its mark along x and along y, and the mark's width and
+    // height. Each kind of series that has marks answers; the base class reports a fatal error
+    // and gives nil.
+    virtual Value centreXOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const;
+    virtual Value centreYOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const;
+    virtual Value widthOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const;
+    virtual Value heightOfDataPointAtIndexOnChart(int32_t index, const LChartHitTestHost& chart) const;
+
     // Legend entries. The legend item, when set (it is not retained), supplies the title, the
     // symbol and the block symbol in the series' place wherever it answers; otherwise the series
     // answers itself. Symbols are new views of the series' kind in its style's colours; the base
@@ -207,6 +216,9 @@ protected:
     // Radial series run their selection and rotation animations as the active animation.
     void setActiveAnimation(LChartAnimation* animation) { m_activeAnimation = animation; }
     LChartOrderedDictionary& mutableDataBins() { return *m_dataBins; }
+
+    // The fatal error of an operation that only the kinds of series answer.
+    void assertIsGenericSeries() const;
 
 private:
     void startAnimation(LChartAnimation& starting, const LChartAnimation& stopping);

@@ -307,6 +307,7 @@ void LChartCanvas::layoutSubviews()
     bool changed = sizeChanged(width, m_lastGLWidth) || sizeChanged(height, m_lastGLHeight);
     m_lastGLWidth = width;
     m_lastGLHeight = height;
+    const CGRect previousGlFrame = m_glView->frame();
     frameLayers(m_newGlFrame);
 
     for (LChartAxis* axis : axes) {
@@ -314,6 +315,10 @@ void LChartCanvas::layoutSubviews()
             m_glView->frame(), m_glView.get(), changed || m_orientationChanged);
         axis->drawAxisWithGLFrameUsingAxisDrawer(m_glView->frame(), m_glView.get());
     }
+    // The crosshair marks a point of the data, which the axes now map to a new place.
+    if (!CGRectEqualToRect(previousGlFrame, m_glView->frame()))
+        if (LChartCanvasOverlay* overlay = gestureOverlay())
+            overlay->plotAreaDidChange();
     for (LChartAxis* axis : m_chart->allYAxes())
         positionTitleForYAxis(*axis);
     for (LChartAxis* axis : m_chart->allXAxes())

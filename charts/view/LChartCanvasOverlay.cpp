@@ -789,7 +789,27 @@ void LChartCanvasOverlay::positionCrosshairIfVisible()
     Ref<LChartCrosshair> crosshair = m_chart->crosshair();
     if (!crosshair->crosshairShouldKeepTracking() || !crosshair->trackingSeries())
         return;
-    positionCrosshairAtPositionOnSeriesOnDatapoint(crosshair->trackingPoint(), crosshair->trackingSeries(), nullptr);
+    // The tracking point holds the values shown, in the axes' own terms (dates as seconds since
+    // 1970); the axes place their internal values.
+    const Ref<LChartSeries> series = crosshair->trackingSeries();
+    auto [x, y] = m_chart->axesForSeries(series.get());
+    if (!x || !y)
+        return;
+    const LChartPoint shown = crosshair->trackingPoint();
+    positionCrosshairAtPositionOnSeriesOnDatapoint({ x->transformValueToInternal(Value(shown.x)).doubleValue(),
+                                                       y->transformValueToInternal(Value(shown.y)).doubleValue() },
+        series, nullptr);
+}
+
+void LChartCanvasOverlay::plotAreaDidChange()
+{
+    if (!m_chart || !crosshairIsVisible())
+        return;
+    Ref<LChartCrosshair> crosshair = m_chart->crosshair();
+    if (crosshair->trackingSeries())
+        positionCrosshairIfVisible();
+    else
+        crosshair->removeCrosshair();
 }
 
 CGPoint LChartCanvasOverlay::donutCentre() const

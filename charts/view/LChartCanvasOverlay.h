@@ -88,6 +88,9 @@ public:
     // The crosshair: re-placed while it tracks after every redraw and gesture step, placed from a
     // long press or a pan, or at a position on a series.
     void positionCrosshairIfVisible();
+    // The plot area moved or changed size: a crosshair on a series' point moves with the point
+    // (hiding when it falls outside); a floating one, which marks no point, hides.
+    void plotAreaDidChange();
     void positionCrosshairFromGestureGestureJustStarted(UIGestureRecognizer& gesture, bool justStarted);
     void positionCrosshairAtPositionOnSeriesOnDatapoint(
         LChartPoint position, const Ref<LChartSeries>& series, const Ref<LChartInternalDataPoint>& point);

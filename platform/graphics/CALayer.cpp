@@ -74,6 +74,17 @@ CGAffineTransform CALayer::transformToSuperlayer() const
 
 CGRect CALayer::frame() const
 {
+    if (CATransform3DIsIdentity(m_transform) && !CGRectIsNull(m_bounds)) {
+        const auto& set = m_frameAsSet;
+        if (set && CGPointEqualToPoint(set->position, m_position)
+            && CGPointEqualToPoint(set->anchorPoint, m_anchorPoint)
+            && CGSizeEqualToSize(set->frame.size, m_bounds.size))
+            return set->frame;
+        // The size is the bounds' own, not the difference of two rounded edges.
+        return CGRectStandardize({ { m_position.x - m_anchorPoint.x * m_bounds.size.width,
+                                       m_position.y - m_anchorPoint.y * m_bounds.size.height },
+            m_bounds.size });
+    }
     CGAffineTransform t = CGAffineTransformMakeTranslation(-m_bounds.origin.x - m_anchorPoint.x * m_bounds.size.width,
         -m_bounds.origin.y - m_anchorPoint.y * m_bounds.size.height);
     t = CGAffineTransformConcat(t, CATransform3DGetAffineTransform(m_transform));
@@ -88,12 +99,25 @@ void CALayer::setFrame(CGRect frame)
         setBounds(CGRectMake(m_bounds.origin.x, m_bounds.origin.y, frame.size.width, frame.size.height));
         m_position = { frame.origin.x + m_anchorPoint.x * frame.size.width,
             frame.origin.y + m_anchorPoint.y * frame.size.height };
+        frameWasSet(frame);
         return;
     }
     // With a transform only the position follows the frame's centre, as on the platform.
     CGRect current = this->frame();
     m_position.x += CGRectGetMidX(frame) - CGRectGetMidX(current);
     m_position.y += CGRectGetMidY(frame) - CGRectGetMidY(current);
+}
+
+void CALayer::frameWasSet(CGRect frame)
+{
+    frame = CGRectStandardize(frame);
+    const CGPoint made { frame.origin.x + m_anchorPoint.x * frame.size.width,
+        frame.origin.y + m_anchorPoint.y * frame.size.height };
+    if (CATransform3DIsIdentity(m_transform) && CGPointEqualToPoint(made, m_position)
+        && CGSizeEqualToSize(frame.size, m_bounds.size))
+        m_frameAsSet = FrameAsSet { frame, m_position, m_anchorPoint };
+    else
+        m_frameAsSet.reset();
 }
 
 void CALayer::setSublayers(std::vector<Ref<CALayer>> layers)

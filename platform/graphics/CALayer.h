@@ -9,6 +9,7 @@
 #include "graphics/CGPath.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,16 @@ public:
     void setAnchorPoint(CGPoint anchorPoint);
     CGFloat zPosition() const { return m_zPosition; }
     void setZPosition(CGFloat z) { m_zPosition = z; }
-    // The bounds in the superlayer's space (the bounding box when transformed).
+    // The bounds in the superlayer's space (the bounding box when transformed). Untransformed,
+    // it is the bounds' size placed by the position and anchor point, and a frame that was set
+    // reads back exactly as given while the position, anchor point and size it made stay as
+    // they are (the origin worked back from the single-precision position could differ from the
+    // one given in its last bits, and code that compares frames would see a change forever).
     CGRect frame() const;
     void setFrame(CGRect frame);
+    // Records `frame` as the frame that the position and size were just set from (a view sets
+    // them one by one). Ignored unless they are what the frame makes and no transform applies.
+    void frameWasSet(CGRect frame);
     const CATransform3D& transform() const { return m_transform; }
     void setTransform(const CATransform3D& transform);
     CGAffineTransform affineTransform() const { return CATransform3DGetAffineTransform(m_transform); }
@@ -162,6 +170,13 @@ private:
     CGRect m_bounds {};
     CGPoint m_position {};
     CGPoint m_anchorPoint { 0.5f, 0.5f };
+    // The frame last set, with the position and anchor point it was set at.
+    struct FrameAsSet {
+        CGRect frame;
+        CGPoint position;
+        CGPoint anchorPoint;
+    };
+    std::optional<FrameAsSet> m_frameAsSet;
     CGFloat m_zPosition { 0 };
     CATransform3D m_transform {};
     CATransform3D m_sublayerTransform {};

@@ -49,6 +49,7 @@ void UIView::setFrame(CGRect frame)
         frame.origin.y + frame.size.height * m_layer->anchorPoint().y));
     b.size = frame.size;
     setBounds(b);
+    m_layer->frameWasSet(frame);
 }
 
 CGRect UIView::bounds() const

@@ -25,6 +25,8 @@ public:
     std::vector<std::vector<std::pair<double, double>>> data;
     std::function<Ref<LChartLoadableSeries>()> make { [] { return LChartLineSeries::init(); } };
     int32_t loads { 0 };
+    // The x values as dates (seconds since 1970), for date axes.
+    bool datesAlongX { false };
     // The axis the source chooses for a series (orientation 0 x, 1 y); unset: no choice.
     std::function<Ref<LChartAxis>(int32_t series, int32_t orientation)> axisFor;
 
@@ -41,7 +43,8 @@ public:
     Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t index, int32_t series) override
     {
         auto point = LChartDataPoint::init();
-        point->setXValue(Value(data[series][index].first));
+        const double x = data[series][index].first;
+        point->setXValue(datesAlongX ? Value::date(x) : Value(x));
         point->setYValue(Value(data[series][index].second));
         return point;
     }

@@ -4,6 +4,7 @@
 #include "charts/LChartBandSeries.h"
 #include "charts/LChartColumnSeries.h"
 #include "charts/LChartCrosshairStyle.h"
+#include "charts/LChartDarkTheme.h"
 #include "charts/LChartDataSeries.h"
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartLineSeries.h"
@@ -12,8 +13,10 @@
 #include "charts/gl/LChartGLView.h"
 #include "charts/tests/ChartTestSupport.h"
 #include "charts/view/LChartCanvas.h"
+#include "charts/view/LChartCanvasOverlay.h"
 #include "charts/view/LChartCrosshairMultiValueTooltip.h"
 #include "charts/view/LChartCrosshairTooltip.h"
+#include "charts/view/LChartLegend.h"
 #include "charts/view/LatticeChart.h"
 #include "gles/SoftwareRendering.h"
 #include "graphics/CGContext.h"
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,8 @@ public:
         std::vector<std::vector<double>> points;
         // Category names that stand for the x values, when given.
         std::vector<std::string> names {};
+        // The x values as dates (seconds since 1970).
+        bool dates { false };
     };
     std::vector<Series> series;
 
@@ -63,7 +69,9 @@ public:
     {
         const auto& values = series[which].points[index];
         const auto& names = series[which].names;
-        Value x = names.empty() ? Value(values[0]) : Value(names[index]);
+        Value x = !names.empty()  ? Value(names[index])
+            : series[which].dates ? Value::date(values[0])
+                                  : Value(values[0]);
         if (values.size() == 3) {
             auto band = LChartMultiYDataPoint::init();
             band->setXValue(x);
@@ -528,4 +536,100 @@ TEST_F(LChartCrosshairTest, SideBySideColumnsAreHitOnlyInTheirOwnSlot)
             EXPECT_EQ(info.resolvedPoint.x, 2);
         }
     }
+}
+
+TEST_F(LChartCrosshairTest, TheCrosshairFollowsItsPointWhenThePlotAreaMoves)
+{
+    auto chart = show({ line({ { 0, 2 }, { 2, 6 }, { 4, 3 }, { 6, 8 }, { 8, 5 }, { 10, 9 } }) });
+    chart->setTitle("Altitude");
+    m_host->settle(0);
+    auto crosshair = chart->crosshair();
+    const auto& series = chart->series()[0];
+    // Where the circle is drawn: the vertical line starts just below it.
+    auto drawnCentre = [&]() -> std::optional<CGPoint> {
+        auto drawn = strokes(*crosshair);
+        float x, y;
+        if (drawn.empty() || std::sscanf(drawn[0].c_str(), "stroke M %f %f", &x, &y) != 2)
+            return std::nullopt;
+        return CGPointMake(x, y - 2.5f);
+    };
+    // Where the chart draws the point (6, 8) now.
+    auto pointOnScreen = [&] {
+        auto [xAxis, yAxis] = chart->axesForSeries(series.get());
+        return CGPointMake(static_cast<CGFloat>(xAxis->mapPixelValueForDataValueUsingSeries(6, nullptr)),
+            static_cast<CGFloat>(yAxis->mapPixelValueForDataValueUsingSeries(8, nullptr)));
+    };
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+    } changes[] = {
+        { "the dark theme", [&] { chart->setTheme(LChartDarkTheme::init()); } },
+        { "a legend at the left",
+            [&] {
+                chart->legend()->setPosition(5);
+                chart->legend()->setHidden(false);
+            } },
+        { "the legend gone", [&] { chart->legend()->setHidden(true); } },
+        { "a smaller chart", [&] { chart->setFrame(CGRectMake(0, 0, 320, 240)); } },
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        track(*chart, series, 6, 8);
+        ASSERT_FALSE(crosshair->isHidden());
+        const CGPoint before = pointOnScreen();
+        auto centre = drawnCentre();
+        ASSERT_TRUE(centre);
+        EXPECT_NEAR(centre->x, before.x, 0.5);
+        EXPECT_NEAR(centre->y, before.y, 0.5);
+
+        c.apply();
+        chart->setNeedsLayout();
+        m_host->settle(0);
+        const CGPoint after = pointOnScreen();
+        EXPECT_GT(std::hypot(after.x - before.x, after.y - before.y), 1) << "the change did not move the point";
+        // It moved with its point or it hides.
+        if (crosshair->isHidden())
+            continue;
+        centre = drawnCentre();
+        ASSERT_TRUE(centre) << "the crosshair shows but draws nothing";
+        EXPECT_NEAR(centre->x, after.x, 0.5);
+        EXPECT_NEAR(centre->y, after.y, 0.5);
+        EXPECT_TRUE(crosshair->inRange());
+    }
+}
+
+TEST_F(LChartCrosshairTest, OnADateAxisTheCrosshairFollowsItsPointToo)
+{
+    constexpr double kStart = 1.7e9;
+    auto dated = line({ { kStart, 2 }, { kStart + 3600, 6 }, { kStart + 7200, 3 }, { kStart + 10800, 8 } });
+    dated.dates = true;
+    auto chart = show({ dated }, 1);
+    auto crosshair = chart->crosshair();
+    const auto& series = chart->series()[0];
+    auto pointOnScreen = [&] {
+        auto [xAxis, yAxis] = chart->axesForSeries(series.get());
+        const auto& point = *series->dataSeries()->dataPoints()[3];
+        return CGPointMake(
+            static_cast<CGFloat>(xAxis->mapPixelValueForDataValueUsingSeries(point.xValue().doubleValue(), nullptr)),
+            static_cast<CGFloat>(yAxis->mapPixelValueForDataValueUsingSeries(point.yValue().doubleValue(), nullptr)));
+    };
+    // Placed as a long press places it: on the point's internal values.
+    const auto& point = *series->dataSeries()->dataPoints()[3];
+    chart->canvasOverlayView()->positionCrosshairAtPositionOnSeriesOnDatapoint(
+        { point.xValue().doubleValue(), point.yValue().doubleValue() }, series, nullptr);
+    ASSERT_FALSE(crosshair->isHidden());
+    EXPECT_DOUBLE_EQ(crosshair->trackingPoint().x, kStart + 10800);
+    const CGPoint before = pointOnScreen();
+    EXPECT_NEAR(crosshair->crosshairCentre().x, before.x, 0.5);
+
+    chart->legend()->setPosition(5);
+    chart->legend()->setHidden(false);
+    chart->setNeedsLayout();
+    m_host->settle(0);
+    const CGPoint after = pointOnScreen();
+    ASSERT_GT(std::fabs(after.x - before.x), 1);
+    ASSERT_FALSE(crosshair->isHidden());
+    EXPECT_NEAR(crosshair->crosshairCentre().x, after.x, 0.5);
+    EXPECT_NEAR(crosshair->crosshairCentre().y, after.y, 0.5);
+    EXPECT_DOUBLE_EQ(crosshair->trackingPoint().x, kStart + 10800);
 }

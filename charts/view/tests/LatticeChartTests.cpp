@@ -2,6 +2,9 @@
 
 #include "charts/LChartAxis.h"
 #include "charts/LChartAxisStyle.h"
+#include "charts/LChartBarSeries.h"
+#include "charts/LChartCartesianSeries.h"
+#include "charts/LChartColumnSeries.h"
 #include "charts/LChartDarkTheme.h"
 #include "charts/LChartDataPoint.h"
 #include "charts/LChartDataSeries.h"
@@ -862,4 +865,149 @@ TEST_F(LatticeChartTest, TheTickLabelsAtTheEndsOfAYAxisStayInsideTheChart)
         EXPECT_LE(CGRectGetMaxY(shown), 300);
         chart->removeFromSuperview();
     }
+}
+
+TEST_F(LatticeChartTest, AChartComesToRestWhateverItsBorderAxisLinesTitleAndLegend)
+{
+    source.data = { { { 0, 2 }, { 10, 9 } } };
+    auto chart = show(LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0));
+    RecordingDelegate delegate;
+    chart->setChartDelegate(&delegate);
+    const Ref<LChartAxisStyle>& yStyle = chart->yAxis()->style();
+    const Value themeLineWidth = yStyle->lineWidth();
+    const float themeBorder = chart->borderThickness();
+    // A layout pass that changes nothing asks for no other: once a change has been laid out and
+    // drawn, the main loop goes quiet within a few passes, and frames later the chart has
+    // neither laid out nor drawn again.
+    auto expectRest = [&] {
+        constexpr int kMostPasses = 12;
+        chart->setNeedsLayout();
+        int passes = 0;
+        while (passes <= kMostPasses && runOnePass())
+            ++passes;
+        EXPECT_LE(passes, kMostPasses) << "the chart is still laying itself out";
+        if (passes > kMostPasses)
+            return;
+        // A few frames more (without draining, which would wait for a loop to end).
+        const size_t events = delegate.events.size();
+        for (int frame = 0; frame < 10; ++frame) {
+            m_host->clock().moveWithoutDraining(1.0 / 60);
+            for (int pass = 0; pass <= kMostPasses && runOnePass(); ++pass) { }
+        }
+        EXPECT_EQ(delegate.events.size(), events) << "the chart laid itself out or drew again";
+    };
+
+    for (const char* title : { "Altitude", "Ground speed over the last hour" }) {
+        chart->setTitle(title);
+        for (int tenths = 1; tenths <= 60; ++tenths) {
+            const float width = static_cast<float>(tenths) / 10;
+            {
+                SCOPED_TRACE(testing::Message() << "\"" << title << "\", border " << width);
+                chart->setBorderThickness(width);
+                expectRest();
+            }
+            chart->setBorderThickness(themeBorder);
+            {
+                SCOPED_TRACE(testing::Message() << "\"" << title << "\", y axis line " << width);
+                yStyle->setLineWidth(Value(width));
+                expectRest();
+            }
+            yStyle->setLineWidth(themeLineWidth);
+        }
+    }
+
+    // Titles at each place, and legends at each position and placement, over a fractional border.
+    chart->setBorderThickness(1.3f);
+    for (const char* title : { "", "Altitude", "Ground speed over the last hour" }) {
+        for (int32_t position = 0; position <= 2; ++position) {
+            SCOPED_TRACE(testing::Message() << "title \"" << title << "\" at " << position);
+            chart->setTitle(title);
+            chart->setTitlePosition(position);
+            expectRest();
+        }
+    }
+    chart->setTitle("Altitude");
+    chart->setTitlePosition(0);
+    const auto& legend = chart->legend();
+    legend->setHidden(false);
+    for (int32_t placement = 0; placement <= 2; ++placement) {
+        for (int32_t position = 0; position <= 7; ++position) {
+            SCOPED_TRACE(testing::Message() << "legend at " << position << ", placement " << placement);
+            legend->setPlacement(placement);
+            legend->setPosition(position);
+            expectRest();
+        }
+    }
+    chart->setChartDelegate(nullptr);
+    chart->removeFromSuperview();
+}
+
+TEST_F(LatticeChartTest, APlacedPointsCentreAndSizeReadBackInItsAxesTerms)
+{
+    const std::vector<std::pair<double, double>> points { { 1e9, 40 }, { 1e9 + 3600, 70 }, { 1e9 + 7200, 55 } };
+    struct Case {
+        const char* kind;
+        int32_t xAxisType;
+        std::function<Ref<LChartLoadableSeries>()> make;
+    };
+    const Case cases[] = {
+        { "line on dates", 1, [] { return LChartLineSeries::init(); } },
+        { "columns", 0, [] { return LChartColumnSeries::init(); } },
+        { "bars", 0, [] { return LChartBarSeries::init(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const bool bars = std::string(c.kind) == "bars";
+        source.data = { {} };
+        for (const auto& [x, y] : points)
+            source.data[0].push_back(bars ? std::make_pair(y, x) : std::make_pair(x, y));
+        source.make = c.make;
+        source.datesAlongX = c.xAxisType == 1;
+        auto chart = show(
+            LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), c.xAxisType, 0));
+        ASSERT_EQ(chart->series().size(), 1u);
+        const auto& series = *chart->series()[0];
+        for (int32_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const double along = points[static_cast<size_t>(i)].first;
+            const double measured = points[static_cast<size_t>(i)].second;
+            Value x = series.centreXOfDataPointAtIndexOnChart(i, *chart);
+            Value y = series.centreYOfDataPointAtIndexOnChart(i, *chart);
+            Value width = series.widthOfDataPointAtIndexOnChart(i, *chart);
+            Value height = series.heightOfDataPointAtIndexOnChart(i, *chart);
+            if (c.xAxisType == 1) {
+                // A line's point is where its values are, a date along x; it has no size.
+                ASSERT_TRUE(x.isDate());
+                EXPECT_DOUBLE_EQ(x.dateValue(), along);
+                EXPECT_DOUBLE_EQ(y.doubleValue(), measured);
+                EXPECT_EQ(width.doubleValue(), 0);
+                EXPECT_EQ(height.doubleValue(), 0);
+                continue;
+            }
+            // A rectangle's middle is in its slot across, and halfway up its value along.
+            const auto* cartesian = dynamic_cast<const LChartCartesianSeries*>(&series);
+            ASSERT_TRUE(cartesian);
+            const double slot = cartesian->seriesWidth().doubleValue();
+            EXPECT_GT(slot, 0);
+            EXPECT_NEAR((bars ? y : x).doubleValue(), along, 1e-9);
+            EXPECT_NEAR((bars ? x : y).doubleValue(), measured / 2, 1e-9);
+            EXPECT_DOUBLE_EQ((bars ? height : width).doubleValue(), slot);
+            EXPECT_DOUBLE_EQ((bars ? width : height).doubleValue(), measured);
+        }
+        // No point, no answer.
+        for (int32_t outside : { -1, 3 }) {
+            EXPECT_TRUE(series.centreXOfDataPointAtIndexOnChart(outside, *chart).isNilOrNull());
+            EXPECT_TRUE(series.centreYOfDataPointAtIndexOnChart(outside, *chart).isNilOrNull());
+            EXPECT_TRUE(series.widthOfDataPointAtIndexOnChart(outside, *chart).isNilOrNull());
+            EXPECT_TRUE(series.heightOfDataPointAtIndexOnChart(outside, *chart).isNilOrNull());
+        }
+        chart->removeFromSuperview();
+    }
+    source.datesAlongX = false;
+
+    // A donut's slices have no such geometry: asking is a programming error.
+    FatalErrorsThrow fatal;
+    auto donut = LChartDonutSeries::init();
+    EXPECT_THROW(donut->centreXOfDataPointAtIndexOnChart(0, *LatticeChart::initWithFrame(CGRectMake(0, 0, 10, 10))),
+        ChartFatalError);
 }

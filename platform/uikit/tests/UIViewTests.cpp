@@ -96,6 +96,41 @@ TEST_F(UIViewTest, FrameBoundsCenterAndTransformAgree)
     EXPECT_TRUE(near(CGRectMake(-100, -25, 200, 50), v->frame()));
 }
 
+TEST_F(UIViewTest, AFrameReadsBackAsItWasSet)
+{
+    // Fractional frames below a title 20.287109375 high, inset by borders of 0.1 to 6.0: their
+    // centres round to single precision, and an origin and size worked back from the centre
+    // differ from the ones given in their last bits.
+    auto v = UIView::initWithFrame(CGRectZero);
+    for (int tenths = 1; tenths <= 60; ++tenths) {
+        const float border = static_cast<float>(tenths) / 10;
+        const CGRect cases[] = {
+            CGRectMake(border, 20.287109375f + border, 400 - 2 * border, 280 - 20.287109375f - 2 * border),
+            CGRectMake(163.7f + border, 0.3f * border, 72.5703125f + border, 20.287109375f),
+        };
+        for (const CGRect& frame : cases) {
+            SCOPED_TRACE(NSStringFromCGRect(frame));
+            v->setFrame(frame);
+            EXPECT_TRUE(CGRectEqualToRect(v->frame(), frame)) << NSStringFromCGRect(v->frame());
+            // Moved by its centre, it keeps the size it was given.
+            v->setCenter(CGPointMake(v->center().x + 0.1f, v->center().y + 0.3f));
+            EXPECT_TRUE(CGSizeEqualToSize(v->frame().size, frame.size)) << NSStringFromCGRect(v->frame());
+            v->setFrame(v->frame());
+            EXPECT_TRUE(CGSizeEqualToSize(v->frame().size, frame.size)) << NSStringFromCGRect(v->frame());
+        }
+    }
+    // What is set afterwards by other routes still counts.
+    v->setFrame(CGRectMake(10.1f, 20.3f, 100.7f, 50.9f));
+    v->setCenter(CGPointMake(0, 0));
+    EXPECT_TRUE(near(CGRectMake(-50.35f, -25.45f, 100.7f, 50.9f), v->frame()));
+    v->setFrame(CGRectMake(10.1f, 20.3f, 100.7f, 50.9f));
+    v->setBounds(CGRectMake(0, 0, 200, 50.9f));
+    EXPECT_TRUE(near(CGRectMake(-39.55f, 20.3f, 200, 50.9f), v->frame()));
+    v->setFrame(CGRectMake(10.1f, 20.3f, 100.7f, 50.9f));
+    v->setTransform(CGAffineTransformMakeScale(2, 2));
+    EXPECT_TRUE(near(CGRectMake(-40.25f, -5.15f, 201.4f, 101.8f), v->frame()));
+}
+
 TEST_F(UIViewTest, HierarchyMovesInsertsAndReorders)
 {
     EventRecorder log;
