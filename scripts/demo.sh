@@ -29,6 +29,11 @@
 #   flight-graph.png  a flight's speed and altitude from take-off to landing, opened from the
 #                 flight tab of its detail popover
 #   chart-crosshair.png  the same graph with a long press placing the crosshair on a point
+#   cockpit.png   the cockpit view of a scheduled flight, opened from its flight tab
+#   bookmarks.png the bookmark list; bookmark-editor.png one bookmark in its editor
+#   search.png    the search screen with the results for the airline code "BA"
+#   charts.png    the chart list with the service's rain radar switched on
+#   chart-overlay.png  the rain radar over the map
 # and prints their paths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -131,5 +136,5 @@ export VX_RESOURCES="$PWD/$build_dir/resources"
 export VX_SANDBOX="$work/sandbox"
 "$build_dir/app/volantrix" --service-url "http://127.0.0.1:$port/" --seconds "$seconds" \
   --center 51.47,-0.45 --zoom 7 --png-dir "$out" --select-plane --zoomed-view --detail-screens --filter-screens --menu-screens --ar-view \
-  --list-screen --kit-screens --graph-screens
+  --list-screen --kit-screens --graph-screens --map-screens
 step "Done: the screens are in $out"

@@ -88,6 +88,11 @@ void printUsage(FILE* out, const char* program)
         "  --graph-screens     then open the flight graph of a scheduled flight near the centre from\n"
         "                      its flight tab and write DIR/flight-graph.png, and with a long press\n"
         "                      on it DIR/chart-crosshair.png\n"
+        "  --map-screens       then write the cockpit view of a scheduled flight near the centre\n"
+        "                      (cockpit.png), the bookmarks (bookmarks.png) and a bookmark in its\n"
+        "                      editor (bookmark-editor.png), the search results for \"BA\"\n"
+        "                      (search.png), the chart list with the rain radar on (charts.png) and\n"
+        "                      the radar over the map (chart-overlay.png)\n"
         "  --help              show this text\n"
         "\n"
         "Environment:\n"
@@ -267,14 +272,16 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options)
             options.screens.graphScreens = true;
         } else if (arg == "--kit-screens") {
             options.screens.kitScreens = true;
+        } else if (arg == "--map-screens") {
+            options.screens.mapScreens = true;
         } else {
             return fail("unknown option " + arg);
         }
     }
     const auto& screens = options.screens;
     if ((screens.selectPlane || screens.zoomedView || screens.detailScreens || screens.filterScreens
-            || screens.menuScreens || screens.arView || screens.listScreen || screens.kitScreens
-            || screens.graphScreens)
+            || screens.menuScreens || screens.arView || screens.listScreen || screens.kitScreens || screens.graphScreens
+            || screens.mapScreens)
         && options.pngDirectory.empty()) {
         std::fprintf(stderr, "volantrix: the screen options need --png-dir\n");
         return 2;

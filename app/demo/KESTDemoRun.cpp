@@ -9,6 +9,7 @@
 #include "app/demo/KESTDetailScreensDemo.h"
 #include "app/demo/KESTFlightGraphDemo.h"
 #include "app/demo/KESTListScreenDemo.h"
+#include "app/demo/KESTMapScreensDemo.h"
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
@@ -291,6 +292,10 @@ bool writeScreens(
     if (screens.graphScreens && screen) {
         auto plane = planeNearestCenter();
         ok = plane && KESTFlightGraphDemo::write(screen, plane, write, run) && ok;
+    }
+    if (screens.mapScreens && screen) {
+        auto plane = planeNearestCenter();
+        ok = plane && KESTMapScreensDemo::write(screen, plane, write, run) && ok;
     }
     if (screens.menuScreens && screen)
         ok = writeMenuScreens(screen, write, run) && ok;

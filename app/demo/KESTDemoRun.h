@@ -29,6 +29,7 @@ struct Screens {
     bool listScreen = false;
     bool kitScreens = false;
     bool graphScreens = false;
+    bool mapScreens = false;
 };
 
 // Writes "map.png" and the screens asked for, in the demo's order. Returns false when any of
