@@ -14,17 +14,22 @@
 #   detail-overview.png, detail-flight.png, detail-aircraft.png
 #                 a scheduled flight's detail popover on each tab
 #   history.png   one of its aircraft's past flights on a map
-#   gallery.png   the aircraft's photo grid
+#   gallery.png   the aircraft's photo grid; photo.png one of its photos full screen in the pager
 #   airport-board.png  an airport's arrivals board with a row open
 #   filters.png   the filter list with two saved filters, one active, over the map following it
 #   filter-editor.png  the filter editor with the suggestion bar for a typed airline
 #   alerts.png    the alert list with alerts of two types, synchronised with the service
+#   alert-editor.png  the first of them, a squawk alert, in the alert editor
 #   intro.png     the first page of the first-run tour over the map
+#   intro-2.png ... intro-7.png  the tour's later pages
 #   menu.png      the main menu; settings.png the settings; account.png the login form;
+#   help.png      the service's help page in the web view, opened from the settings;
+#   legal.png     the legal page; settings-debug.png the debugging controls;
 #   apps.png      the maker's other apps
 #   ar.png        the AR screen over the simulated camera, facing the densest traffic
 #   aircraft-list.png  the aircraft list over the live planes, sorted by altitude descending
 #   feedback.png  a feedback thread with a link, sent to and fetched from the service
+#   feedback-contact.png  the thread's contact form; feedback-compose.png a new message
 #   update.png    the update screen listing the service's two versions
 #   flight-graph.png  a flight's speed and altitude from take-off to landing, opened from the
 #                 flight tab of its detail popover

@@ -7,6 +7,7 @@
 #include "app/core/KESTFilterDetail.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
+#include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
 #include "app/view-controllers/alerts/KESTAlertViewController.h"
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
 #include "app/view-controllers/filters/KESTFilterDataCell.h"
@@ -159,6 +160,16 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
         false);
     runFor(3);
     ok = writePNG("alerts.png") && ok;
+    // The squawk alert opened in the editor, as a tap on its row does.
+    if (auto table = list->tableView()) {
+        list->tableViewDidSelectRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(0, 0));
+        runFor(2);
+        auto navigation = list->navigationController();
+        ok = navigation && std::dynamic_pointer_cast<KESTAlertCreateViewController>(navigation->topViewController())
+            && writePNG("alert-editor.png") && ok;
+    } else {
+        ok = false;
+    }
     alertPopover->dismissPopoverAnimated(false);
     return ok;
 }

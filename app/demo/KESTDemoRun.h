@@ -16,7 +16,6 @@ class UIApplication;
 namespace KESTDemoRun {
 
 struct Screens {
-    std::string serviceURL;
     // Where the map was centred at start; the AR screen opens there.
     std::optional<std::pair<double, double>> center;
     bool intro = false;

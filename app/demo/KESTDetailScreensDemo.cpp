@@ -6,6 +6,8 @@
 #include "app/view-controllers/detail/KESTAircraftDetailViewController.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
+#include "app/view-controllers/gallery/KESTGalleryFullScreenViewController.h"
+#include "app/view-controllers/gallery/KESTGalleryViewController.h"
 #include "app/view-controllers/history/KESTHistoryViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
@@ -15,6 +17,7 @@
 #include "uikit/UIPopoverController.h"
 
 #include <cmath>
+#include <vector>
 
 namespace KESTDetailScreensDemo {
 
@@ -102,8 +105,25 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
         overview->galleryPress(nullptr);
         run(4);
         ok = write("gallery.png") && ok;
-        for (Ref<UIViewController> presenter : { Ref<UIViewController>(overview), Ref<UIViewController>(detail),
-                 Ref<UIViewController>(detail->navigationController()) }) {
+        std::vector<Ref<UIViewController>> presenters { overview, detail, detail->navigationController() };
+        // The second photo of the grid, full screen in the pager, as a tap on it opens it.
+        for (const auto& presenter : presenters) {
+            auto sheet = presenter
+                ? std::dynamic_pointer_cast<UINavigationController>(presenter->presentedViewController())
+                : nullptr;
+            auto grid
+                = sheet ? std::dynamic_pointer_cast<KESTGalleryViewController>(sheet->topViewController()) : nullptr;
+            if (!grid || !grid->collectionView())
+                continue;
+            int32_t photos = grid->collectionViewNumberOfItemsInSection(grid->collectionView(), 0);
+            grid->collectionViewDidSelectItemAtIndexPath(
+                grid->collectionView(), NSIndexPath::indexPathForItemInSection(photos > 1 ? 1 : 0, 0));
+            run(4);
+            ok = std::dynamic_pointer_cast<KESTGalleryFullScreenViewController>(sheet->topViewController())
+                && write("photo.png") && ok;
+            break;
+        }
+        for (const auto& presenter : presenters) {
             if (presenter && presenter->presentedViewController())
                 presenter->dismissViewControllerAnimatedCompletion(false, nullptr);
         }
