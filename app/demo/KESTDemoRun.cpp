@@ -42,6 +42,17 @@
 
 namespace KESTDemoRun {
 
+bool runUntil(const std::function<void(double)>& run, double limit, const std::function<bool()>& done)
+{
+    constexpr double step = 0.05;
+    for (double waited = 0; !done(); waited += step) {
+        if (waited >= limit)
+            return false;
+        run(step);
+    }
+    return true;
+}
+
 namespace {
 
 using WriteFunction = std::function<bool(const std::string&)>;
@@ -75,19 +86,6 @@ Ref<KESTPlane> planeNearestCenter()
         }
     }
     return nearest;
-}
-
-// Runs the main run loop in short steps until `done` holds, for at most `limit` seconds. Returns
-// whether `done` came to hold.
-bool runUntil(const RunFunction& run, double limit, const std::function<bool()>& done)
-{
-    constexpr double step = 0.05;
-    for (double waited = 0; !done(); waited += step) {
-        if (waited >= limit)
-            return false;
-        run(step);
-    }
-    return true;
 }
 
 // A first run shows the tour over the map; the screens written are of the map, so the run goes

@@ -36,4 +36,8 @@ struct Screens {
 bool writeScreens(const Ref<UIApplication>& app, const Screens& screens,
     const std::function<bool(const std::string&)>& write, const std::function<void(double)>& run);
 
+// Runs the main run loop through `run` in short steps until `done` holds, for at most `limit`
+// seconds. Returns whether `done` came to hold.
+bool runUntil(const std::function<void(double)>& run, double limit, const std::function<bool()>& done);
+
 } // namespace KESTDemoRun
