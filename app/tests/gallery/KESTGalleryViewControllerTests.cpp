@@ -204,18 +204,7 @@ TEST(KESTGalleryFullScreenViewController, ShowsThePhotoAcrossItsPage)
 {
     DetailTestScope scope;
     // An orange photo, so the page shows where it is drawn.
-    UIGraphicsBeginImageContextWithOptions(CGSizeMake(640, 480), true, 1);
-    UIColor::colorWithRedGreenBlueAlpha(1, 0.5, 0, 1)->setFill();
-    UIRectFill(CGRectMake(0, 0, 640, 480));
-    auto picture = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    Value png = UIImagePNGRepresentation(picture);
-    URLStubSpec spec;
-    spec.url = std::string(DetailTestScope::kBase) + "photos/";
-    spec.matchPrefix = true;
-    spec.headers = { { "Content-Type", "image/png" } };
-    spec.body.assign(png.bytes().begin(), png.bytes().end());
-    scope.stubs().add(spec);
+    scope.image("photos/", 640, 480, UIColor::colorWithRedGreenBlueAlpha(1, 0.5, 0, 1));
 
     auto pager = KESTGalleryFullScreenViewController::initWithImagesSelected(photos(3), 1);
     auto navigation = UINavigationController::initWithRootViewController(pager);
