@@ -9,7 +9,6 @@
 #include "foundation/NSString.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
-#include "testing/URLStubs.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIImageView.h"
