@@ -165,8 +165,14 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
         list->tableViewDidSelectRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(0, 0));
         runFor(2);
         auto navigation = list->navigationController();
-        ok = navigation && std::dynamic_pointer_cast<KESTAlertCreateViewController>(navigation->topViewController())
-            && writePNG("alert-editor.png") && ok;
+        auto editor = navigation
+            ? std::dynamic_pointer_cast<KESTAlertCreateViewController>(navigation->topViewController())
+            : nullptr;
+        ok = editor && writePNG("alert-editor.png") && ok;
+        // The editor's field holds the keyboard; it goes with the editor.
+        if (editor && editor->alertTextField())
+            editor->alertTextField()->resignFirstResponder();
+        runFor(1);
     } else {
         ok = false;
     }

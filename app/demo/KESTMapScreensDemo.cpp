@@ -145,19 +145,28 @@ bool writeCharts(const Ref<KESTAppleMapViewController>& screen, const WriteFunct
         menu->tableViewDidSelectRowAtIndexPath(menu->tableView(), NSIndexPath::indexPathForRowInSection(3, 0));
     run(2);
     auto list = barPopoverTop<KESTChartView>(screen);
-    const auto& charts = KESTChartManager::sharedInstance()->charts();
-    int32_t radar = -1;
-    for (size_t i = 0; i < charts.size(); ++i) {
-        if (charts[i]->name().value_or("").find("radar") != std::string::npos)
-            radar = static_cast<int32_t>(i);
-    }
-    if (!list || !list->chartTable() || radar < 0) {
+    // The manager builds its list anew when it hears from the service, so the radar is looked up
+    // afresh each time.
+    auto radarRow = [] {
+        const auto& charts = KESTChartManager::sharedInstance()->charts();
+        for (size_t i = 0; i < charts.size(); ++i) {
+            if (charts[i]->name().value_or("").find("radar") != std::string::npos)
+                return static_cast<int32_t>(i);
+        }
+        return -1;
+    };
+    auto radar = [&]() -> Ref<KESTChartObject> {
+        int32_t row = radarRow();
+        return row < 0 ? nullptr : KESTChartManager::sharedInstance()->charts()[size_t(row)];
+    };
+    if (!list || !list->chartTable() || !radar()) {
         std::fprintf(stderr, "volantrix: the chart list did not open with the service's charts\n");
         closeBarPopover(screen, run);
         return false;
     }
-    if (!charts[radar]->active())
-        list->tableViewDidSelectRowAtIndexPath(list->chartTable(), NSIndexPath::indexPathForRowInSection(radar, 0));
+    if (!radar()->active())
+        list->tableViewDidSelectRowAtIndexPath(
+            list->chartTable(), NSIndexPath::indexPathForRowInSection(radarRow(), 0));
     run(2);
     bool ok = write("charts.png");
     closeBarPopover(screen, run);
@@ -165,8 +174,8 @@ bool writeCharts(const Ref<KESTAppleMapViewController>& screen, const WriteFunct
     run(4);
     ok = write("chart-overlay.png") && ok;
     // Off again, so the screens after these show the map as it was.
-    if (charts[radar]->active()) {
-        charts[radar]->setActive(false);
+    if (auto chart = radar(); chart && chart->active()) {
+        chart->setActive(false);
         list->saveActiveCharts();
         screen->chartsUpdated();
         run(1);
