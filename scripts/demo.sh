@@ -14,21 +14,31 @@
 #   detail-overview.png, detail-flight.png, detail-aircraft.png
 #                 a scheduled flight's detail popover on each tab
 #   history.png   one of its aircraft's past flights on a map
-#   gallery.png   the aircraft's photo grid
+#   gallery.png   the aircraft's photo grid; photo.png one of its photos full screen in the pager
 #   airport-board.png  an airport's arrivals board with a row open
 #   filters.png   the filter list with two saved filters, one active, over the map following it
 #   filter-editor.png  the filter editor with the suggestion bar for a typed airline
 #   alerts.png    the alert list with alerts of two types, synchronised with the service
+#   alert-editor.png  the first of them, a squawk alert, in the alert editor
 #   intro.png     the first page of the first-run tour over the map
+#   intro-2.png ... intro-7.png  the tour's later pages
 #   menu.png      the main menu; settings.png the settings; account.png the login form;
+#   help.png      the service's help page in the web view, opened from the settings;
+#   legal.png     the legal page; settings-debug.png the debugging controls;
 #   apps.png      the maker's other apps
 #   ar.png        the AR screen over the simulated camera, facing the densest traffic
 #   aircraft-list.png  the aircraft list over the live planes, sorted by altitude descending
 #   feedback.png  a feedback thread with a link, sent to and fetched from the service
+#   feedback-contact.png  the thread's contact form; feedback-compose.png a new message
 #   update.png    the update screen listing the service's two versions
 #   flight-graph.png  a flight's speed and altitude from take-off to landing, opened from the
 #                 flight tab of its detail popover
 #   chart-crosshair.png  the same graph with a long press placing the crosshair on a point
+#   cockpit.png   the cockpit view of a scheduled flight, opened from its flight tab
+#   bookmarks.png the bookmark list; bookmark-editor.png one bookmark in its editor
+#   search.png    the search screen with the results for the airline code "BA"
+#   charts.png    the chart list with the service's rain radar switched on
+#   chart-overlay.png  the rain radar over the map
 # and prints their paths.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -131,5 +141,5 @@ export VX_RESOURCES="$PWD/$build_dir/resources"
 export VX_SANDBOX="$work/sandbox"
 "$build_dir/app/volantrix" --service-url "http://127.0.0.1:$port/" --seconds "$seconds" \
   --center 51.47,-0.45 --zoom 7 --png-dir "$out" --select-plane --zoomed-view --detail-screens --filter-screens --menu-screens --ar-view \
-  --list-screen --kit-screens --graph-screens
+  --list-screen --kit-screens --graph-screens --map-screens
 step "Done: the screens are in $out"

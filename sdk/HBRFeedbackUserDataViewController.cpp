@@ -42,6 +42,9 @@ void HBRFeedbackUserDataViewController::viewDidLoad()
 {
     HBRHarborBaseViewController::viewDidLoad();
     tableView()->setScrollEnabled(false);
+    // The sheet's grouped grey under and between the rows: without it the screen behind the
+    // sheet shows through around the two fields.
+    tableView()->setBackgroundColor(UIColor::groupTableViewBackgroundColor());
 }
 
 void HBRFeedbackUserDataViewController::viewWillAppear(bool animated)

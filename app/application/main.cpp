@@ -78,20 +78,30 @@ void printUsage(FILE* out, const char* program)
         "                      when missing)\n"
         "  --select-plane      then select the plane nearest the centre and write DIR/selected.png\n"
         "  --zoomed-view       then zoom in around the centre and write DIR/zoomed.png\n"
-        "  --detail-screens    then write the plane's detail tabs, history, gallery and an airport board\n"
-        "  --filter-screens    then write DIR/filters.png, DIR/filter-editor.png and DIR/alerts.png\n"
-        "  --menu-screens      also write the first tour page (intro.png), the main menu (menu.png),\n"
-        "                      the settings (settings.png), the login form (account.png) and the\n"
-        "                      other apps (apps.png)\n"
+        "  --detail-screens    then write the plane's detail tabs, history, gallery, a photo full\n"
+        "                      screen (photo.png) and an airport board\n"
+        "  --filter-screens    then write DIR/filters.png, DIR/filter-editor.png, DIR/alerts.png and\n"
+        "                      an alert in its editor (DIR/alert-editor.png)\n"
+        "  --menu-screens      also write the tour's pages (intro.png, intro-2.png and on), the main\n"
+        "                      menu (menu.png), the settings (settings.png) and from them the help\n"
+        "                      page (help.png), the legal page (legal.png) and the debugging controls\n"
+        "                      (settings-debug.png), the login form (account.png) and the other apps\n"
+        "                      (apps.png)\n"
         "  --ar-view           then open the AR screen at the centre, facing the most planes, and\n"
         "                      write DIR/ar.png\n"
         "  --list-screen       then open the aircraft list sorted by altitude and write\n"
         "                      DIR/aircraft-list.png\n"
-        "  --kit-screens       then write a feedback thread (feedback.png) and the update screen\n"
-        "                      (update.png) of the crash, feedback and update kit\n"
+        "  --kit-screens       then write a feedback thread (feedback.png), its contact form\n"
+        "                      (feedback-contact.png), a new message (feedback-compose.png) and the\n"
+        "                      update screen (update.png) of the crash, feedback and update kit\n"
         "  --graph-screens     then open the flight graph of a scheduled flight near the centre from\n"
         "                      its flight tab and write DIR/flight-graph.png, and with a long press\n"
         "                      on it DIR/chart-crosshair.png\n"
+        "  --map-screens       then write the cockpit view of a scheduled flight near the centre\n"
+        "                      (cockpit.png), the bookmarks (bookmarks.png) and a bookmark in its\n"
+        "                      editor (bookmark-editor.png), the search results for \"BA\"\n"
+        "                      (search.png), the chart list with the rain radar on (charts.png) and\n"
+        "                      the radar over the map (chart-overlay.png)\n"
         "  --report-planes     print a line whenever the number of planes the map indexes changed\n"
         "                      (looked at every tenth of a second): \"planes T FEED MAP\", with T the\n"
         "                      seconds since the start, FEED the planes the live feed holds and MAP\n"
@@ -275,6 +285,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options)
             options.screens.graphScreens = true;
         } else if (arg == "--kit-screens") {
             options.screens.kitScreens = true;
+        } else if (arg == "--map-screens") {
+            options.screens.mapScreens = true;
         } else if (arg == "--report-planes") {
             options.reportPlanes = true;
         } else {
@@ -283,8 +295,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options)
     }
     const auto& screens = options.screens;
     if ((screens.selectPlane || screens.zoomedView || screens.detailScreens || screens.filterScreens
-            || screens.menuScreens || screens.arView || screens.listScreen || screens.kitScreens
-            || screens.graphScreens)
+            || screens.menuScreens || screens.arView || screens.listScreen || screens.kitScreens || screens.graphScreens
+            || screens.mapScreens)
         && options.pngDirectory.empty()) {
         std::fprintf(stderr, "volantrix: the screen options need --png-dir\n");
         return 2;
@@ -482,7 +494,6 @@ int main(int argc, char** argv)
 
     runUntil(startedAt + options.seconds.value_or(kDefaultSeconds));
     finishScreenRunIfStopRequested();
-    options.screens.serviceURL = options.serviceURL;
     options.screens.center = options.center;
     options.screens.intro = options.screens.menuScreens;
     bool ok = KESTDemoRun::writeScreens(

@@ -7,6 +7,7 @@
 #include "app/core/KESTFilterDetail.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
+#include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
 #include "app/view-controllers/alerts/KESTAlertViewController.h"
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
 #include "app/view-controllers/filters/KESTFilterDataCell.h"
@@ -159,6 +160,22 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
         false);
     runFor(3);
     ok = writePNG("alerts.png") && ok;
+    // The squawk alert opened in the editor, as a tap on its row does.
+    if (auto table = list->tableView()) {
+        list->tableViewDidSelectRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(0, 0));
+        runFor(2);
+        auto navigation = list->navigationController();
+        auto editor = navigation
+            ? std::dynamic_pointer_cast<KESTAlertCreateViewController>(navigation->topViewController())
+            : nullptr;
+        ok = editor && writePNG("alert-editor.png") && ok;
+        // The editor's field holds the keyboard; it goes with the editor.
+        if (editor && editor->alertTextField())
+            editor->alertTextField()->resignFirstResponder();
+        runFor(1);
+    } else {
+        ok = false;
+    }
     alertPopover->dismissPopoverAnimated(false);
     return ok;
 }

@@ -9,20 +9,30 @@
 #include "app/demo/KESTDetailScreensDemo.h"
 #include "app/demo/KESTFlightGraphDemo.h"
 #include "app/demo/KESTListScreenDemo.h"
+#include "app/demo/KESTMapScreensDemo.h"
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
+#include "app/view-controllers/settings/KESTSettingsDebugViewController.h"
+#include "app/view-controllers/settings/KESTSettingsViewController.h"
 #include "ar/SNRSensorManager.h"
 #include "location/LocationSimulator.h"
 #include "mapkit/MKMapView.h"
+#include "sdk/HBRFeedbackComposeViewController.h"
+#include "sdk/HBRFeedbackListViewController.h"
 #include "sdk/HBRFeedbackManager.h"
 #include "sdk/HBRHarborManager.h"
 #include "sdk/HBRUpdateManager.h"
 #include "sdk/HBRUpdateViewController.h"
+#include "uikit/NSIndexPath.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIButton.h"
+#include "uikit/UINavigationController.h"
 #include "uikit/UIPopoverController.h"
+#include "uikit/UIScrollView.h"
+#include "uikit/UITableView.h"
+#include "uikit/UITextView.h"
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
@@ -31,6 +41,17 @@
 #include <limits>
 
 namespace KESTDemoRun {
+
+bool runUntil(const std::function<void(double)>& run, double limit, const std::function<bool()>& done)
+{
+    constexpr double step = 0.05;
+    for (double waited = 0; !done(); waited += step) {
+        if (waited >= limit)
+            return false;
+        run(step);
+    }
+    return true;
+}
 
 namespace {
 
@@ -65,19 +86,6 @@ Ref<KESTPlane> planeNearestCenter()
         }
     }
     return nearest;
-}
-
-// Runs the main run loop in short steps until `done` holds, for at most `limit` seconds. Returns
-// whether `done` came to hold.
-bool runUntil(const RunFunction& run, double limit, const std::function<bool()>& done)
-{
-    constexpr double step = 0.05;
-    for (double waited = 0; !done(); waited += step) {
-        if (waited >= limit)
-            return false;
-        run(step);
-    }
-    return true;
 }
 
 // A first run shows the tour over the map; the screens written are of the map, so the run goes
@@ -118,6 +126,32 @@ void passFirstRunTour(const Ref<UIApplication>& app, const RunFunction& run)
     }
 }
 
+// The first-run tour's pages after the first, each as a swipe leaves it: "intro-2.png" and on.
+// The tour is left on its last page, where its "Jump in" button is.
+bool writeTourPages(const Ref<UIApplication>& app, const WriteFunction& write, const RunFunction& run)
+{
+    auto window = app->keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root)
+        return false;
+    for (const auto& child : root->childViewControllers()) {
+        auto intro = std::dynamic_pointer_cast<KESTIntroViewController>(child);
+        if (!intro || !intro->isViewLoaded() || !intro->scrollView())
+            continue;
+        bool ok = true;
+        auto scroll = intro->scrollView();
+        for (size_t page = 1; page < intro->pages().size(); ++page) {
+            scroll->setContentOffset(CGPointMake(scroll->bounds().size.width * CGFloat(page), 0));
+            intro->scrollViewDidEndDecelerating(scroll);
+            run(2);
+            ok = intro->currentPage() == int32_t(page) && write("intro-" + std::to_string(page + 1) + ".png") && ok;
+        }
+        return ok;
+    }
+    std::fprintf(stderr, "volantrix: the first-run tour is not showing\n");
+    return false;
+}
+
 // Modal screens are presented by the screen that defines the context, which may be one of the
 // map screen's containers: dismisses from the first one that presents something.
 void dismissPresented(const Ref<KESTAppleMapViewController>& screen, const RunFunction& run)
@@ -129,6 +163,39 @@ void dismissPresented(const Ref<KESTAppleMapViewController>& screen, const RunFu
         }
     }
     run(1);
+}
+
+// From the settings: the help page in the web view ("help.png"), the legal page ("legal.png")
+// and the debugging controls ("settings-debug.png"), which no row opens, pushed as their row
+// would. Each is popped again.
+bool writeSettingsPages(
+    const Ref<KESTAppleMapViewController>& screen, const WriteFunction& write, const RunFunction& run)
+{
+    auto popover = screen->poc();
+    auto navigation
+        = popover ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController()) : nullptr;
+    auto settings
+        = navigation ? std::dynamic_pointer_cast<KESTSettingsViewController>(navigation->topViewController()) : nullptr;
+    if (!settings || !settings->tableView()) {
+        std::fprintf(stderr, "volantrix: the settings did not open\n");
+        return false;
+    }
+    bool ok = true;
+    auto page = [&](const Ref<NSIndexPath>& row, const std::string& name, double seconds) {
+        if (row)
+            settings->tableViewDidSelectRowAtIndexPath(settings->tableView(), row);
+        else
+            navigation->pushViewControllerAnimated(KESTSettingsDebugViewController::init(), false);
+        run(seconds);
+        ok = navigation->topViewController() != settings && write(name) && ok;
+        navigation->popToRootViewControllerAnimated(false);
+        run(1);
+    };
+    // The help page loads from the service.
+    page(NSIndexPath::indexPathForRowInSection(1, 5), "help.png", 4);
+    page(NSIndexPath::indexPathForRowInSection(3, 5), "legal.png", 2);
+    page(nullptr, "settings-debug.png", 2);
+    return ok;
 }
 
 // Writes the screens of the menu, the settings, the login form and the other apps, each opened
@@ -149,6 +216,7 @@ bool writeMenuScreens(const Ref<KESTAppleMapViewController>& screen, const Write
     screen->showSettings(nullptr);
     run(2);
     ok = write("settings.png") && ok;
+    ok = writeSettingsPages(screen, write, run) && ok;
     closePopover();
     KESTAuthManager::sharedInstance()->presentLoginInControllerCompletionFailure(screen, nullptr, nullptr);
     run(2);
@@ -161,10 +229,51 @@ bool writeMenuScreens(const Ref<KESTAppleMapViewController>& screen, const Write
     return ok;
 }
 
+// Over the feedback thread: the contact form its "Contact" action opens
+// ("feedback-contact.png") and a new message being written ("feedback-compose.png"), each
+// closed again.
+bool writeFeedbackForms(const Ref<HBRFeedbackManager>& feedback, const WriteFunction& write, const RunFunction& run)
+{
+    auto list = std::dynamic_pointer_cast<HBRFeedbackListViewController>(feedback->currentFeedbackListViewController());
+    if (!list) {
+        std::fprintf(stderr, "volantrix: the feedback thread is not showing\n");
+        return false;
+    }
+    bool ok = true;
+    // The thread's navigation controller presents the sheets.
+    Ref<UIViewController> host = list->navigationController();
+    if (!host)
+        host = list;
+    auto closeSheet = [&] {
+        if (host->presentedViewController())
+            host->dismissViewControllerAnimatedCompletion(false, nullptr);
+        run(1);
+    };
+    list->setUserDataAction();
+    run(2);
+    ok = host->presentedViewController() && write("feedback-contact.png") && ok;
+    closeSheet();
+    list->newFeedbackAction();
+    run(2);
+    auto sheet = std::dynamic_pointer_cast<UINavigationController>(host->presentedViewController());
+    auto compose
+        = sheet ? std::dynamic_pointer_cast<HBRFeedbackComposeViewController>(sheet->topViewController()) : nullptr;
+    if (compose && compose->textView()) {
+        compose->textView()->becomeFirstResponder();
+        compose->textView()->insertText("The arrivals board shows the right gate now, thank you.");
+        run(1);
+        ok = write("feedback-compose.png") && ok;
+        compose->textView()->resignFirstResponder();
+    } else {
+        ok = false;
+    }
+    closeSheet();
+    return ok;
+}
+
 // The kit's feedback thread, after a message with a link went to the service and came back,
 // and its update screen with the service's versions.
-bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const std::string& serviceURL,
-    const WriteFunction& write, const RunFunction& run)
+bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteFunction& write, const RunFunction& run)
 {
     bool ok = true;
     auto harbor = HBRHarborManager::sharedHarborManager();
@@ -174,8 +283,6 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const std::s
         std::fprintf(stderr, "volantrix: the kit's feedback and update components are not running\n");
         return false;
     }
-    feedback->setServerURL(serviceURL);
-    updates->setServerURL(serviceURL);
     feedback->setUserName(std::string("Demo Pilot"));
     // The answer is shown in the thread rather than announced.
     feedback->setShowAlertOnIncomingMessages(false);
@@ -187,6 +294,7 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const std::s
     feedback->showFeedbackListView();
     run(3);
     ok = write("feedback.png") && ok;
+    ok = writeFeedbackForms(feedback, write, run) && ok;
     dismissPresented(screen, run);
     feedback->setCurrentFeedbackListViewController(nullptr);
     updates->checkForUpdate();
@@ -257,8 +365,10 @@ bool writeScreens(
     const Ref<UIApplication>& app, const Screens& screens, const WriteFunction& write, const RunFunction& run)
 {
     bool ok = true;
-    if (screens.intro)
+    if (screens.intro) {
         ok = write("intro.png") && ok;
+        ok = writeTourPages(app, write, run) && ok;
+    }
     passFirstRunTour(app, run);
     ok = write("map.png") && ok;
 
@@ -292,6 +402,10 @@ bool writeScreens(
         auto plane = planeNearestCenter();
         ok = plane && KESTFlightGraphDemo::write(screen, plane, write, run) && ok;
     }
+    if (screens.mapScreens && screen) {
+        auto plane = planeNearestCenter();
+        ok = plane && KESTMapScreensDemo::write(screen, plane, write, run) && ok;
+    }
     if (screens.menuScreens && screen)
         ok = writeMenuScreens(screen, write, run) && ok;
     if (screens.zoomedView && screen) {
@@ -308,7 +422,7 @@ bool writeScreens(
     if (screens.filterScreens && screen)
         ok = writeFilterAndAlertScreens(screen, run, write) && ok;
     if (screens.kitScreens && screen)
-        ok = writeKitScreens(screen, screens.serviceURL, write, run) && ok;
+        ok = writeKitScreens(screen, write, run) && ok;
     return ok;
 }
 

@@ -16,7 +16,6 @@ class UIApplication;
 namespace KESTDemoRun {
 
 struct Screens {
-    std::string serviceURL;
     // Where the map was centred at start; the AR screen opens there.
     std::optional<std::pair<double, double>> center;
     bool intro = false;
@@ -29,11 +28,16 @@ struct Screens {
     bool listScreen = false;
     bool kitScreens = false;
     bool graphScreens = false;
+    bool mapScreens = false;
 };
 
 // Writes "map.png" and the screens asked for, in the demo's order. Returns false when any of
 // them could not be written.
 bool writeScreens(const Ref<UIApplication>& app, const Screens& screens,
     const std::function<bool(const std::string&)>& write, const std::function<void(double)>& run);
+
+// Runs the main run loop through `run` in short steps until `done` holds, for at most `limit`
+// seconds. Returns whether `done` came to hold.
+bool runUntil(const std::function<void(double)>& run, double limit, const std::function<bool()>& done);
 
 } // namespace KESTDemoRun

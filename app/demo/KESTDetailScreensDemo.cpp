@@ -2,19 +2,26 @@
 
 #include "app/core/KESTAirport.h"
 #include "app/core/KESTPlane.h"
+#include "app/demo/KESTDemoRun.h"
+#include "app/view-controllers/airport/KESTAirportViewCell.h"
 #include "app/view-controllers/airport/KESTAirportViewController.h"
 #include "app/view-controllers/detail/KESTAircraftDetailViewController.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
+#include "app/view-controllers/gallery/KESTGalleryFullScreenViewController.h"
+#include "app/view-controllers/gallery/KESTGalleryViewController.h"
 #include "app/view-controllers/history/KESTHistoryViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "mapkit/MKMapView.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIImageView.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPopoverController.h"
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 namespace KESTDetailScreensDemo {
 
@@ -102,14 +109,32 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
         overview->galleryPress(nullptr);
         run(4);
         ok = write("gallery.png") && ok;
-        for (Ref<UIViewController> presenter : { Ref<UIViewController>(overview), Ref<UIViewController>(detail),
-                 Ref<UIViewController>(detail->navigationController()) }) {
+        std::vector<Ref<UIViewController>> presenters { overview, detail, detail->navigationController() };
+        // The second photo of the grid, full screen in the pager, as a tap on it opens it.
+        for (const auto& presenter : presenters) {
+            auto sheet = presenter
+                ? std::dynamic_pointer_cast<UINavigationController>(presenter->presentedViewController())
+                : nullptr;
+            auto grid
+                = sheet ? std::dynamic_pointer_cast<KESTGalleryViewController>(sheet->topViewController()) : nullptr;
+            if (!grid || !grid->collectionView())
+                continue;
+            int32_t photos = grid->collectionViewNumberOfItemsInSection(grid->collectionView(), 0);
+            grid->collectionViewDidSelectItemAtIndexPath(
+                grid->collectionView(), NSIndexPath::indexPathForItemInSection(photos > 1 ? 1 : 0, 0));
+            run(4);
+            ok = std::dynamic_pointer_cast<KESTGalleryFullScreenViewController>(sheet->topViewController())
+                && write("photo.png") && ok;
+            break;
+        }
+        for (const auto& presenter : presenters) {
             if (presenter && presenter->presentedViewController())
                 presenter->dismissViewControllerAnimatedCompletion(false, nullptr);
         }
         run(1);
     }
     closePopover(screen);
+    screen->mapView()->setSelectedAnnotations({});
     screen->deselectAnnotation(plane);
     run(1);
 
@@ -131,11 +156,24 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
     auto boardScreen = boardNavigation
         ? std::dynamic_pointer_cast<KESTAirportViewController>(boardNavigation->topViewController())
         : nullptr;
-    if (boardScreen && boardScreen->tableView()
-        && boardScreen->tableViewNumberOfRowsInSection(boardScreen->tableView(), 0) > 0) {
-        boardScreen->tableViewDidSelectRowAtIndexPath(
-            boardScreen->tableView(), NSIndexPath::indexPathForRowInSection(0, 0));
-        run(2);
+    // The board's flights come from the service, then the open row asks for its airline's logo:
+    // each step waits for what it needs rather than for a fixed time.
+    auto table = boardScreen ? boardScreen->tableView() : nullptr;
+    if (table
+        && KESTDemoRun::runUntil(run, 10, [&] { return boardScreen->tableViewNumberOfRowsInSection(table, 0) > 1; })) {
+        auto first = NSIndexPath::indexPathForRowInSection(0, 0);
+        boardScreen->tableViewDidSelectRowAtIndexPath(table, first);
+        bool logo = KESTDemoRun::runUntil(run, 10, [&] {
+            auto cell = std::dynamic_pointer_cast<KESTAirportViewCell>(table->cellForRowAtIndexPath(first));
+            return cell && cell->airlineLogo() && cell->airlineLogo()->image();
+        });
+        if (!logo)
+            std::fprintf(stderr, "volantrix: the open row of the airport board showed no airline logo\n");
+        // The row's opening animation.
+        run(0.5);
+    } else {
+        std::fprintf(stderr, "volantrix: the airport board listed no flights\n");
+        ok = false;
     }
     ok = write("airport-board.png") && ok;
     closePopover(screen);

@@ -115,6 +115,21 @@ void ServiceSimulator::Impl::addOtherServiceRoutes()
         return SimReply::image(std::move(icon), "image/png");
     });
 
+    // The application's help page, in the language asked for (always English here).
+    route("GET", "/apphelp/faqv7.php", [](const httplib::Request&) {
+        return SimReply::image("<html><body><h1>Help</h1>"
+                               "<h2>Why is a plane missing from the map?</h2>"
+                               "<p>Only planes with a position report from the last minutes are shown. Filters "
+                               "hide the others: the filter button shows how many are active.</p>"
+                               "<h2>How often does the map refresh?</h2>"
+                               "<p>Every few seconds while it is on screen; planes move between updates along "
+                               "their last heading.</p>"
+                               "<h2>How do I get an alert for a flight?</h2>"
+                               "<p>Open Alerts in the menu, tap + and type a flight number, a squawk or an "
+                               "airline.</p></body></html>",
+            "text/html; charset=utf-8");
+    });
+
     // Photo search by registration, and the photos themselves.
     route("GET", "/searchPhotos.php", [this](const httplib::Request& request) {
         std::string text = param(request, "querytext");

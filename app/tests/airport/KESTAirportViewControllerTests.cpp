@@ -2,17 +2,20 @@
 
 #include "app/core/KESTAirport.h"
 #include "app/tests/RequestAddress.h"
+#include "app/tests/ScreenInk.h"
 #include "app/tests/detail/DetailTestSupport.h"
 #include "app/view-controllers/airport/KESTAirportViewCell.h"
 #include "app/view-controllers/search/KESTSearchDelegate.h"
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSUserDefaults.h"
 #include "graphics/UIColor.h"
+#include "graphics/UIGraphics.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UISegmentedControl.h"
+#include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,46 @@ TEST(KESTAirportViewController, OpensOneRowAtATimeAndRefreshesOnlyWhileAllAreClo
     scope.clock().advance(120);
     drainAll();
     EXPECT_EQ(request->requestCount(), before + 1);
+}
+
+TEST(KESTAirportViewController, TheOpenRowShowsItsAirlinesLogoAndTheOtherRowsStayListed)
+{
+    DetailTestScope scope;
+    scope.json("APPAPIv2/airportInfo.php",
+        R"({"arr":[)" + boardItem("BA1", "0") + "," + boardItem("BA2", "1") + "," + boardItem("BA3", "0") + "]}");
+    // A green logo, to find on the board's dark row.
+    scope.image("v1/getLogo.php", 200, 40, UIColor::greenColor());
+
+    auto board = KESTAirportViewController::initWithAirport(heathrow());
+    auto navigation = UINavigationController::initWithRootViewController(board);
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 600));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    drainAll();
+    auto table = board->tableView();
+    auto first = NSIndexPath::indexPathForRowInSection(0, 0);
+    board->tableViewDidSelectRowAtIndexPath(table, first);
+    scope.clock().advance(1);
+    drainAll();
+    table->layoutIfNeeded();
+
+    ScreenInk ink;
+    auto open = std::dynamic_pointer_cast<KESTAirportViewCell>(table->cellForRowAtIndexPath(first));
+    ASSERT_TRUE(open);
+    CGRect logoFrame = open->airlineLogo()->convertRectToView(open->airlineLogo()->bounds(), nullptr);
+    auto middle = ink.at(CGPointMake(CGRectGetMidX(logoFrame), CGRectGetMidY(logoFrame)));
+    EXPECT_TRUE(middle.green > 200 && middle.red < 80 && middle.blue < 80)
+        << middle.red << "," << middle.green << "," << middle.blue;
+    // The closed rows below it still show their flight numbers.
+    for (int32_t row = 1; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        auto cell = std::dynamic_pointer_cast<KESTAirportViewCell>(
+            table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)));
+        ASSERT_TRUE(cell);
+        EXPECT_GT(ink.inkShare(cell->flightNoLabel()), 0.02);
+    }
+    window = nullptr;
+    drainAll();
 }
 
 // A refresh can shorten the list under an open row: "View on map" then does nothing.

@@ -1,6 +1,7 @@
 #include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
 
 #include "app/tests/RequestAddress.h"
+#include "app/tests/ScreenInk.h"
 #include "app/tests/alerts/AlertTestSupport.h"
 #include "app/view-controllers/alerts/KESTAlertActivity.h"
 #include "app/widgets/KESTTokenButton.h"
@@ -180,6 +181,20 @@ TEST(KESTAlertCreateViewController, AddAlertOpensTheEditorForThePlaneAndFinishes
     drainAll();
     EXPECT_EQ(finished, (std::vector<bool> { true })) << "closing without saving still succeeds";
     EXPECT_FALSE(host.home->presentedViewController());
+}
+
+TEST(KESTAlertCreateViewController, AnOpenedAlertDrawsWhereItApplies)
+{
+    AlertScreenScope scope;
+    ScreenHost host;
+    auto editor = KESTAlertCreateViewController::init();
+    editor->setManagedObjectContext(scope.context());
+    editor->setExistingAlert(scope.addAlert("7700", 3));
+    host.push(editor);
+    drainAll();
+    ScreenInk ink;
+    // The "Anywhere" / "Location" choice under the alert's text.
+    EXPECT_GT(ink.inkShare(editor->mapSegmentedControl()), 0.05);
 }
 
 } // namespace

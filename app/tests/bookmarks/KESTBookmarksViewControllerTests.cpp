@@ -1,5 +1,6 @@
 #include "app/application/KESTAppDelegate.h"
 #include "app/core/KESTBookmark.h"
+#include "app/tests/ScreenInk.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksCheckCell.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksCreateViewController.h"
@@ -326,3 +327,31 @@ TEST_F(KESTBookmarksViewControllerTest, AModalListClosesBeforeTheMapMoves)
 }
 
 } // namespace
+
+TEST_F(KESTBookmarksViewControllerTest, TheListAndTheEditorDrawTheirContent)
+{
+    // The assembled bundle, which holds the toggle's images.
+    NSBundle::setMainBundlePath({});
+    add("London", 51.4775, -0.4614, 2.0, 3.0);
+    add("Amsterdam", 52.25, 4.75);
+    open();
+    {
+        // A bookmark's row: its name, its place and its home toggle are drawn where they sit.
+        ScreenInk ink;
+        auto row = cell(1);
+        ASSERT_TRUE(row);
+        EXPECT_GT(ink.inkShare(row->bookmarkNameLabel()), 0.01);
+        EXPECT_GT(ink.inkShare(row->bookmarkLocationLabel()), 0.005);
+        EXPECT_GT(ink.inkShare(row->toggleButton()), 0.05);
+    }
+    // The editor on a bookmark shows the bookmark's region on its map: land and sea.
+    m_screen->setEditingAnimated(true, false);
+    m_screen->tableViewDidSelectRowAtIndexPath(m_screen->tableView(), row(2));
+    m_scope->clock().advance(1);
+    drainAll();
+    auto create = std::dynamic_pointer_cast<KESTBookmarksCreateViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(create);
+    create->view()->layoutIfNeeded();
+    ScreenInk ink;
+    EXPECT_GT(ink.inkShare(create->mapView(), 20), 0.05);
+}

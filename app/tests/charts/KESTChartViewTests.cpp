@@ -1,6 +1,7 @@
 #include "app/core/DiskDataCache.h"
 #include "app/core/KESTChartManager.h"
 #include "app/core/KESTChartObject.h"
+#include "app/tests/ScreenInk.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/account/KESTAuthMenuView.h"
 #include "app/view-controllers/charts/KESTChartView.h"
@@ -246,3 +247,19 @@ TEST_F(KESTChartViewTest, ManagingTheAccountOpensTheAccountScreenOverTheList)
 }
 
 } // namespace
+
+TEST_F(KESTChartViewTest, EachRowDrawsItsNameAndItsCheckBox)
+{
+    m_screen->tableViewDidSelectRowAtIndexPath(m_screen->chartTable(), row(1));
+    drainAll();
+    // The first row sits under the navigation bar until the table is inset below it; the rows
+    // after it show what each draws.
+    ScreenInk ink;
+    for (int32_t r = 1; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        auto c = cell(r);
+        ASSERT_TRUE(c);
+        EXPECT_GT(ink.inkShare(c->titleLabel()), 0.002);
+        EXPECT_GT(ink.inkShare(c->toggleButton()), 0.05);
+    }
+}

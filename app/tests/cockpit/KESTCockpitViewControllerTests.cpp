@@ -1,4 +1,5 @@
 #include "app/core/KESTPlane.h"
+#include "app/tests/ScreenInk.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/cockpit/KESTCockpitViewController.h"
 #include "graphics/CADisplayLink.h"
@@ -78,6 +79,33 @@ TEST(KESTCockpitViewController, FollowsThePlaneUntilItDisappears)
     scope.clock().advance(1.0);
     drainAll();
     EXPECT_NEAR(map->camera()->heading(), 180, 1e-6);
+}
+
+TEST(KESTCockpitViewController, DrawsTheGroundBelowThePlane)
+{
+    MapTestScope scope;
+    HostedWindow host;
+    auto cockpit = KESTCockpitViewController::initWithPlane(planeAt(35000, 90));
+    host.present(cockpit);
+    host.settle(1);
+    // The lower half of the screen is the ground seen ahead: the map, not the bare background.
+    CGRect bounds = cockpit->view()->bounds();
+    CGRect lower = cockpit->view()->convertRectToView(
+        CGRectMake(0, bounds.size.height / 2, bounds.size.width, bounds.size.height / 2), nullptr);
+    ScreenInk ink;
+    int mapPixels = 0, probes = 0;
+    for (CGFloat y = lower.origin.y + 2; y < CGRectGetMaxY(lower); y += 16) {
+        for (CGFloat x = lower.origin.x + 2; x < CGRectGetMaxX(lower); x += 16) {
+            auto c = ink.at(CGPointMake(x, y));
+            ++probes;
+            // Neither white nor the light-blue sky behind the map.
+            bool sky = std::abs(c.red - 168) < 12 && std::abs(c.green - 200) < 12 && std::abs(c.blue - 230) < 12;
+            if (!sky && c.brightness() < 235)
+                ++mapPixels;
+        }
+    }
+    EXPECT_GT(mapPixels, probes * 9 / 10) << mapPixels << " of " << probes;
+    host.dismiss();
 }
 
 } // namespace

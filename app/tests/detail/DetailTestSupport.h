@@ -5,6 +5,7 @@
 #include "app/core/KESTPlaneMarkerManager.h"
 #include "app/tests/AppTestSupport.h"
 #include "foundation/NSJSONSerialization.h"
+#include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
 #include "testing/Drain.h"
@@ -42,9 +43,15 @@ public:
         spec.delay = delay;
         return m_stubs.add(spec);
     }
-    Ref<URLStub> image(const std::string& path, int width = 40, int height = 20)
+    // An opaque image answered for every address starting with `path`: black, or filled with
+    // `fill` so a test can find it on the screen.
+    Ref<URLStub> image(const std::string& path, int width = 40, int height = 20, const Ref<UIColor>& fill = nullptr)
     {
         UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), true, 1);
+        if (fill) {
+            fill->setFill();
+            UIRectFill(CGRectMake(0, 0, width, height));
+        }
         auto picture = UIGraphicsGetImageFromCurrentImageContext();
         UIGraphicsEndImageContext();
         Value png = UIImagePNGRepresentation(picture);

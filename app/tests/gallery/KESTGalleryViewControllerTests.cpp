@@ -1,11 +1,14 @@
 #include "app/view-controllers/gallery/KESTGalleryViewController.h"
 
+#include "app/tests/ScreenInk.h"
 #include "app/tests/detail/DetailTestSupport.h"
 #include "app/tests/map-markers/MarkerTestSupport.h"
 #include "app/view-controllers/gallery/KESTFullScreenGalleryCell.h"
 #include "app/view-controllers/gallery/KESTGalleryFullScreenViewController.h"
 #include "app/view-controllers/gallery/KESTNoImageWarningView.h"
 #include "foundation/NSString.h"
+#include "graphics/UIColor.h"
+#include "graphics/UIGraphics.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIImageView.h"
@@ -14,6 +17,7 @@
 #include "uikit/UINavigationItem.h"
 #include "uikit/UINib.h"
 #include "uikit/UITapGestureRecognizer.h"
+#include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -193,4 +197,37 @@ TEST(KESTNoImageWarningView, NamesTheUploadAddressOverItsImage)
     EXPECT_NE(warning->label()->text().find(KESTNoImageWarningView::uploadAddress()), std::string::npos);
     EXPECT_EQ(warning->label()->frame().origin.x, 40);
     EXPECT_EQ(warning->label()->frame().size.width, 268);
+}
+
+TEST(KESTGalleryFullScreenViewController, ShowsThePhotoAcrossItsPage)
+{
+    DetailTestScope scope;
+    // An orange photo, so the page shows where it is drawn.
+    scope.image("photos/", 640, 480, UIColor::colorWithRedGreenBlueAlpha(1, 0.5, 0, 1));
+
+    auto pager = KESTGalleryFullScreenViewController::initWithImagesSelected(photos(3), 1);
+    auto navigation = UINavigationController::initWithRootViewController(pager);
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 540, 620));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    navigation->view()->layoutIfNeeded();
+    pager->viewDidAppear(false);
+    drainAll();
+    scope.clock().advance(1);
+    drainAll();
+
+    // The middle of the page, where the photo is fitted, is the photo's colour.
+    ScreenInk ink;
+    CGRect page = pager->view()->convertRectToView(pager->view()->bounds(), nullptr);
+    int orange = 0, probes = 0;
+    for (CGFloat y = CGRectGetMidY(page) - 60; y <= CGRectGetMidY(page) + 60; y += 20) {
+        for (CGFloat x = page.origin.x + 40; x < CGRectGetMaxX(page) - 40; x += 20) {
+            auto c = ink.at(CGPointMake(x, y));
+            ++probes;
+            orange += c.red > 200 && c.green > 90 && c.green < 160 && c.blue < 60;
+        }
+    }
+    EXPECT_EQ(orange, probes);
+    window = nullptr;
+    drainAll();
 }

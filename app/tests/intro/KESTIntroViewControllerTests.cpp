@@ -1,6 +1,7 @@
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/ScreenInk.h"
 #include "graphics/UIImage.h"
 #include "testing/Drain.h"
 #include "testing/VirtualClock.h"
@@ -86,6 +87,34 @@ TEST_F(IntroTest, PagesSnapshotsAndTheEnd)
     EXPECT_FALSE(m_intro->view()->superview());
     EXPECT_FALSE(m_intro->parentViewController());
     EXPECT_EQ(ended, 1);
+}
+
+TEST_F(IntroTest, ALaterPageDrawsItsIconTitleAndText)
+{
+    auto control = UIView::initWithFrame(CGRectMake(10, 30, 40, 40));
+    m_root->view()->addSubview(control);
+    std::vector<Ref<UIView>> pages = {
+        m_intro->pageTemplateWithTitleContentIconAndView("One", "First", UIImage::imageNamed("tour1"), nullptr),
+        m_intro->pageTemplateWithTitleContentIconAndView(
+            "Flyout Menu", "Gives you faster access to features", UIImage::imageNamed("tour2"), control),
+    };
+    m_intro->setPages(pages);
+    m_intro->beginIntroWithCompletionHandler([] {});
+    m_clock.advance(0.5);
+    drainAll();
+    CGFloat width = m_intro->view()->bounds().size.width;
+    m_intro->scrollView()->setContentOffset(CGPointMake(width, 0));
+    m_intro->scrollViewDidEndDecelerating(m_intro->scrollView());
+    m_clock.advance(0.5);
+    drainAll();
+
+    // The second page fills the screen: its icon, title and text stand out from the backdrop
+    // in the middle band of the screen where the page puts them.
+    ScreenInk ink;
+    CGRect bounds = m_intro->view()->bounds();
+    CGRect band = CGRectMake(
+        bounds.size.width / 4, bounds.size.height * 0.35f, bounds.size.width / 2, bounds.size.height * 0.3f);
+    EXPECT_GT(ink.inkShare(band), 0.03);
 }
 
 TEST_F(IntroTest, WithoutPagesNothingBreaks)

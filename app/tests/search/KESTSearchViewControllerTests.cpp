@@ -1,9 +1,11 @@
 #include "app/core/KESTPlane.h"
+#include "app/tests/ScreenInk.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/search/KESTSearchViewController.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSDataFile.h"
 #include "foundation/NSJSONSerialization.h"
+#include "graphics/UIColor.h"
 #include "location/CLGeocoder.h"
 #include "location/CLPlacemark.h"
 #include "networking/VNNetworkReachabilityManager.h"
@@ -12,7 +14,9 @@
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UILabel.h"
+#include "uikit/UITableView.h"
 #include "uikit/UITableViewCell.h"
+#include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +241,44 @@ TEST_F(KESTSearchViewControllerTest, SelectingARowActsByTheKindOfResult)
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "Continue");
     alerts[0]->tapButtonAtIndex(0);
     EXPECT_EQ(delegate->selected.size(), 1u);
+}
+
+TEST_F(KESTSearchViewControllerTest, ResultRowsDrawTheirNamesAndDetails)
+{
+    URLStubs stubs;
+    stubs.add(schedule("BA", R"([["BA999","x","LHR","CDG",null]])"));
+    m_search->performSearchWithPhrase("BA");
+    drainAll();
+    ASSERT_EQ(m_search->numberOfSectionsInTableView(nullptr), 2);
+
+    // The results in a table of the size the results popover gives them, drawn with the
+    // assembled bundle's fonts.
+    NSBundle::setMainBundlePath({});
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+    auto root = UIViewController::init();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->setBackgroundColor(UIColor::whiteColor());
+    auto table = UITableView::initWithFrame(CGRectMake(100, 100, 320, 480));
+    table->setDataSource(m_search.get(), m_search);
+    root->view()->addSubview(table);
+    table->reloadData();
+    table->layoutIfNeeded();
+    drainAll();
+
+    ScreenInk ink;
+    struct Row {
+        int32_t section, row;
+    };
+    for (auto at : { Row { 0, 0 }, Row { 1, 0 } }) {
+        SCOPED_TRACE(at.section);
+        auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(at.row, at.section));
+        ASSERT_TRUE(cell);
+        EXPECT_GT(ink.inkShare(cell->textLabel()), 0.02);
+        EXPECT_GT(ink.inkShare(cell->detailTextLabel()), 0.02);
+    }
+    window = nullptr;
+    drainAll();
 }
 
 } // namespace

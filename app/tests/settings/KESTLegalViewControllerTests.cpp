@@ -1,6 +1,7 @@
 #include "app/view-controllers/settings/KESTLegalViewController.h"
 
 #include "app/core/KESTMapBounds.h"
+#include "app/tests/ScreenInk.h"
 #include "app/tests/settings/SettingsTestSupport.h"
 #include "app/view-controllers/settings/KESTSettingsDebugViewController.h"
 #include "foundation/NSNotificationCenter.h"
@@ -40,6 +41,16 @@ TEST_F(LegalTest, ShowsTheNoticesAndResetsTheCacheOnTenTaps)
     legal->respondToTapGesture();
     EXPECT_EQ(alertText().rfind("Cache: Cache is using ", 0), 0u);
     EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->boolForKey("kHasShownIntroView"));
+}
+
+TEST_F(LegalTest, TheNoticesAreDrawnOnThePage)
+{
+    auto legal = KESTLegalViewController::init();
+    show(legal);
+    // The notice's heading and text at the top of the page.
+    CGRect page = legal->webView->convertRectToView(legal->webView->bounds(), nullptr);
+    ScreenInk ink;
+    EXPECT_GT(ink.inkShare(CGRectMake(page.origin.x, page.origin.y, page.size.width, 80)), 0.002);
 }
 
 } // namespace

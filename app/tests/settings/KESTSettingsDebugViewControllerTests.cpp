@@ -1,5 +1,6 @@
 #include "app/view-controllers/settings/KESTSettingsDebugViewController.h"
 
+#include "app/tests/ScreenInk.h"
 #include "app/tests/settings/SettingsTestSupport.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
@@ -8,6 +9,8 @@
 #include "uikit/UIStepper.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,18 @@ TEST_F(SettingsDebugTest, SteppingChangesOnlyTheLabelsUntilSave)
     EXPECT_EQ(updates, 1);
     NSNotificationCenter::defaultCenter()->removeObserver(token);
     KESTMapController::resetSharedInstanceForTesting();
+}
+
+TEST_F(SettingsDebugTest, TheDebuggingControlsDrawTheirNamesValuesAndSteppers)
+{
+    auto debug = KESTSettingsDebugViewController::init();
+    show(debug);
+    ScreenInk ink;
+    for (const auto& view : std::vector<Ref<UIView>> {
+             debug->gridColumnValue, debug->maxPlanesValue, debug->gridColumnStepper, debug->maxPlanesStepper }) {
+        SCOPED_TRACE(view->className());
+        EXPECT_GT(ink.inkShare(view), 0.02);
+    }
 }
 
 } // namespace
