@@ -2,6 +2,7 @@
 #include "uikit/UITableView.h"
 
 #include "foundation/ThreadChecks.h"
+#include "graphics/NSString+Drawing.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "uikit/UILabel.h"
@@ -33,19 +34,40 @@ public:
         label->setTextColor(UIColor::blackColor());
         label->setUserInteractionEnabled(false);
         label->setContentMode(UIViewContentModeRedraw);
-        label->m_inset = inset;
+        label->m_inset = UIEdgeInsetsMake(0, inset, 0, inset);
         return label;
     }
-    void drawTextInRect(CGRect rect) override
+    // A grouped table's footer: smaller grey text wrapped under the section, from its top.
+    static Ref<SectionTitleLabel> initFooterWithFrameInset(CGRect frame, CGFloat inset)
     {
-        UILabel::drawTextInRect(UIEdgeInsetsInsetRect(rect, UIEdgeInsetsMake(0, m_inset, 0, m_inset)));
+        auto label = initWithFrameInset(frame, inset);
+        label->setFont(footerFont());
+        label->setTextColor(UIColor::colorWithRedGreenBlueAlpha(109 / 255.0f, 109 / 255.0f, 114 / 255.0f, 1));
+        label->setNumberOfLines(0);
+        label->m_inset = footerInsets(inset);
+        return label;
     }
+    static Ref<UIFont> footerFont() { return UIFont::systemFontOfSize(13); }
+    static UIEdgeInsets footerInsets(CGFloat inset) { return UIEdgeInsetsMake(7, inset, 9, inset); }
+    void drawTextInRect(CGRect rect) override { UILabel::drawTextInRect(UIEdgeInsetsInsetRect(rect, m_inset)); }
 
 private:
-    CGFloat m_inset = 0;
+    UIEdgeInsets m_inset {};
 };
 
 } // namespace
+
+CGFloat UITableView::footerTitleHeight(const std::string& title) const
+{
+    if (m_style != UITableViewStyleGrouped)
+        return 0;
+    CGFloat inset = m_separatorInset.left > 0 ? m_separatorInset.left : 15;
+    UIEdgeInsets padding = SectionTitleLabel::footerInsets(inset);
+    CGFloat width = std::max<CGFloat>(1, bounds().size.width - padding.left - padding.right);
+    CGSize text = NSString_Drawing::sizeWithFontConstrainedToSize(
+        title, SectionTitleLabel::footerFont(), CGSizeMake(width, 10000), NSLineBreakByWordWrapping);
+    return std::ceil(text.height) + padding.top + padding.bottom;
+}
 
 // Separators
 
@@ -267,7 +289,9 @@ void UITableView::layoutSectionViews(CGRect visible)
                                         : ds->tableViewTitleForFooterInSection(self, s);
                     if (title) {
                         CGFloat inset = m_separatorInset.left > 0 ? m_separatorInset.left : 15;
-                        auto label = SectionTitleLabel::initWithFrameInset(rect, inset);
+                        auto label = !header && m_style == UITableViewStyleGrouped
+                            ? SectionTitleLabel::initFooterWithFrameInset(rect, inset)
+                            : SectionTitleLabel::initWithFrameInset(rect, inset);
                         label->setText(*title);
                         view = label;
                     }

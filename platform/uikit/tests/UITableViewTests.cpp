@@ -1,5 +1,6 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
 
 #include "foundation/NSException.h"
 #include "foundation/NSRunLoop.h"
@@ -82,6 +83,16 @@ public:
             return headers[s];
         return std::nullopt;
     }
+    std::optional<std::string> tableViewTitleForFooterInSection(const Ref<UITableView>&, int32_t s) override
+    {
+        if (s < int32_t(footers.size()) && !footers[s].empty())
+            return footers[s];
+        return std::nullopt;
+    }
+    Ref<UIView> tableViewViewForHeaderInSection(const Ref<UITableView>&, int32_t s) override
+    {
+        return s < int32_t(headerViews.size()) ? headerViews[s] : nullptr;
+    }
     std::optional<CGFloat> tableViewHeightForRowAtIndexPath(
         const Ref<UITableView>&, const Ref<NSIndexPath>& ip) override
     {
@@ -155,6 +166,8 @@ public:
 
     std::vector<std::vector<std::string>> sections;
     std::vector<std::string> headers;
+    std::vector<std::string> footers;
+    std::vector<Ref<UIView>> headerViews;
     std::vector<std::string> indexTitles;
     int cellRequests { 0 };
     int heightRequests { 0 };
@@ -438,6 +451,112 @@ TEST_F(UITableViewTest, EditingDeletesAndMovesThroughTheDataSource)
         EXPECT_EQ(path(table->userMoveRowAtIndexPathToProposedIndexPath(c.from, c.proposed)), c.landed);
         EXPECT_THAT(shownTitles(table), ElementsAreArray(c.shown));
     }
+}
+
+// The grip of a movable row shows while the table edits; dragging it carries the row to the
+// place under it, through the data source.
+TEST_F(UITableViewTest, DraggingTheReorderGripMovesTheRow)
+{
+    m_rows->sections = { numbered("r", 5), { "x" } };
+    auto table = makeTable();
+    UIApplicationHost::runUntilIdle();
+    auto gripOf = [&](int32_t row) {
+        CGRect frame
+            = ScreenProbe::frameInWindow(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)));
+        return CGRectMake(CGRectGetMaxX(frame) - 38, CGRectGetMinY(frame) + 2, 38, frame.size.height - 4);
+    };
+    EXPECT_FALSE(ScreenProbe().drawsInside(gripOf(0))) << "not editing";
+    table->setEditing(true);
+    UIApplicationHost::runUntilIdle();
+    EXPECT_TRUE(ScreenProbe().drawsInside(gripOf(0)));
+
+    struct Case {
+        const char* name;
+        int32_t row;
+        CGFloat drag;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        { "down two rows", 0, 2 * 44 + 10, { "r1", "r2", "r0", "r3", "r4" } },
+        { "up one row", 3, -44 - 10, { "r1", "r2", "r3", "r0", "r4" } },
+        { "a short drag stays", 1, 15, { "r1", "r2", "r3", "r0", "r4" } },
+        { "beyond its section, redirected to the section's top", 4, 3 * 44, { "r4", "r1", "r2", "r3", "r0" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGRect grip = gripOf(c.row);
+        CGPoint start = CGPointMake(CGRectGetMidX(grip), CGRectGetMidY(grip));
+        auto touch = UIApplicationHost::touchDown(start);
+        for (int step = 1; step <= 4; ++step)
+            UIApplicationHost::touchMove(touch, CGPointMake(start.x, start.y + c.drag * step / 4));
+        UIApplicationHost::touchUp(touch);
+        UIApplicationHost::runUntilIdle();
+        EXPECT_EQ(m_rows->sections[0], c.rows);
+        EXPECT_EQ(table->contentOffset().y, 0) << "the table did not scroll";
+        for (int32_t row = 0; row < 5; ++row) {
+            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0));
+            EXPECT_EQ(cell->textLabel()->text(), c.rows[row]);
+            EXPECT_EQ(cell->frame().origin.y, row * 44);
+        }
+    }
+}
+
+// Standard accessories are drawn in the room kept for them on the right of the row.
+TEST_F(UITableViewTest, StandardAccessoriesDraw)
+{
+    m_rows->sections = { { "none", "disclosure", "detail", "check", "detail disclosure" } };
+    auto table = makeTable();
+    const UITableViewCellAccessoryType types[] = { UITableViewCellAccessoryNone,
+        UITableViewCellAccessoryDisclosureIndicator, UITableViewCellAccessoryDetailButton,
+        UITableViewCellAccessoryCheckmark, UITableViewCellAccessoryDetailDisclosureButton };
+    std::vector<Ref<UITableViewCell>> cells;
+    for (int32_t row = 0; row < 5; ++row) {
+        cells.push_back(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)));
+        cells.back()->setAccessoryType(types[row]);
+    }
+    UIApplicationHost::runUntilIdle();
+    ScreenProbe probe;
+    for (int32_t row = 0; row < 5; ++row) {
+        SCOPED_TRACE(cells[row]->textLabel()->text());
+        CGRect frame = ScreenProbe::frameInWindow(cells[row]);
+        CGRect room = CGRectMake(CGRectGetMaxX(frame) - 33, CGRectGetMinY(frame) + 2, 33, frame.size.height - 4);
+        EXPECT_EQ(probe.drawsInside(room), types[row] != UITableViewCellAccessoryNone);
+        EXPECT_LE(CGRectGetMaxX(cells[row]->contentView()->frame()), frame.size.width - (row ? 33 : 0));
+    }
+}
+
+// A section header view with no height of its own takes the table's section header height; a
+// grouped footer's title gets the height its wrapped text needs, clear of the row above.
+TEST_F(UITableViewTest, SectionHeaderViewsAndGroupedFootersTakeTheirRoom)
+{
+    m_rows->sections = { numbered("r", 2), numbered("s", 2) };
+    auto strip = UIView::initWithFrame(CGRectMake(0, 0, 320, 22));
+    strip->setBackgroundColor(UIColor::redColor());
+    m_rows->headerViews = { strip };
+    auto plain = makeTable();
+    UIApplicationHost::runUntilIdle();
+    EXPECT_EQ(plain->rectForHeaderInSection(0).size.height, 22);
+    EXPECT_EQ(plain->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)).origin.y, 22);
+    ScreenProbe probe;
+    EXPECT_GT(probe.pixelsOfColour(ScreenProbe::frameInWindow(strip), { 255, 0, 0 }), 300u * 20u);
+    plain->removeFromSuperview();
+
+    m_rows->headerViews.clear();
+    m_rows->footers = { "A footer long enough to wrap over several lines in a table this narrow, as the notes under a "
+                        "form often are." };
+    auto grouped = makeTable(UITableViewStyleGrouped);
+    grouped->setBackgroundColor(UIColor::whiteColor());
+    UIApplicationHost::runUntilIdle();
+    CGRect footer = grouped->convertRectToView(grouped->rectForFooterInSection(0), nullptr);
+    CGRect lastRow = grouped->convertRectToView(
+        grouped->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0)), nullptr);
+    EXPECT_GE(footer.size.height, 3 * 15);
+    probe.refresh();
+    EXPECT_TRUE(probe.drawsInside(footer));
+    CGRect aboveFooter = CGRectMake(0, CGRectGetMaxY(lastRow) - 10, 320, 8);
+    EXPECT_EQ(probe.inkInside(aboveFooter), 0u) << "the footer's text runs into the row above";
+    CGRect nextSection = grouped->convertRectToView(grouped->rectForSection(1), nullptr);
+    EXPECT_GE(CGRectGetMinY(nextSection), CGRectGetMaxY(footer));
 }
 
 TEST_F(UITableViewTest, TapsSelectThroughTheDelegateAndCodeDoesNot)
