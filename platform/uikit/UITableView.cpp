@@ -198,7 +198,9 @@ void UITableView::computeGeometry()
         else if (d && d->tableViewViewForHeaderInSection(self, s))
             g.header = m_sectionHeaderHeight;
         else if (ds && ds->tableViewTitleForHeaderInSection(self, s))
-            g.header = m_sectionHeaderHeight;
+            g.header = m_style == UITableViewStyleGrouped
+                ? std::max(m_sectionHeaderHeight, UITableViewInternal::groupedHeaderTitleHeight())
+                : m_sectionHeaderHeight;
         else
             g.header = m_style == UITableViewStyleGrouped ? kGroupedSpacing : 0;
         y += g.header;

@@ -283,10 +283,12 @@ TEST_F(UITableViewTest, LaysOutSectionsHeadersAndRowHeights)
         const char* name;
         UITableViewStyle style;
         std::vector<std::string> expected; // header 0, row 0.0, row 0.1, footer 0, header 1, row 1.0
+        const char* title; // as shown
     };
+    // A grouped table's titled header has room for its capitals; an untitled one is a gap.
     const std::vector<Case> cases = {
-        { "plain", UITableViewStylePlain, { "0+22", "22+44", "66+100", "166+0", "166+0", "166+44" } },
-        { "grouped", UITableViewStyleGrouped, { "0+10", "10+44", "54+100", "154+10", "164+10", "174+44" } },
+        { "plain", UITableViewStylePlain, { "0+22", "22+44", "66+100", "166+0", "166+0", "166+44" }, "First" },
+        { "grouped", UITableViewStyleGrouped, { "0+40", "40+44", "84+100", "184+10", "194+10", "204+44" }, "FIRST" },
     };
     m_rows->sections = { { "a", "tall b" }, { "c" } };
     m_rows->headers = { "First" };
@@ -307,7 +309,7 @@ TEST_F(UITableViewTest, LaysOutSectionsHeadersAndRowHeights)
         EXPECT_EQ(path(table->indexPathForRowAtPoint(CGPointMake(10, 2000))), "nil");
         auto header = std::dynamic_pointer_cast<UILabel>(table->headerViewForSection(0));
         ASSERT_NE(header, nullptr);
-        EXPECT_EQ(header->text(), "First");
+        EXPECT_EQ(header->text(), c.title);
         {
             // The title lines up with the cells' content, 15 points in, not at the table's edge.
             auto context = UIGraphicsCreateImageContext(header->bounds().size, false, 1);
@@ -326,10 +328,10 @@ TEST_F(UITableViewTest, LaysOutSectionsHeadersAndRowHeights)
             EXPECT_LT(firstInk, 30u);
         }
         // Scrolled into the section, a plain header stays at the top; a grouped one scrolls away.
-        table->setContentOffset(CGPointMake(0, 30));
+        table->setContentOffset(CGPointMake(0, 60));
         auto scrolled = table->headerViewForSection(0);
         if (c.style == UITableViewStylePlain)
-            EXPECT_EQ(rect(scrolled->frame()), "30+22");
+            EXPECT_EQ(rect(scrolled->frame()), "60+22");
         else
             EXPECT_EQ(scrolled, nullptr);
         table->removeFromSuperview();
@@ -557,6 +559,29 @@ TEST_F(UITableViewTest, SectionHeaderViewsAndGroupedFootersTakeTheirRoom)
     EXPECT_EQ(probe.inkInside(aboveFooter), 0u) << "the footer's text runs into the row above";
     CGRect nextSection = grouped->convertRectToView(grouped->rectForSection(1), nullptr);
     EXPECT_GE(CGRectGetMinY(nextSection), CGRectGetMaxY(footer));
+}
+
+// A grouped table's section titles do not look like its rows: small grey capitals in a header
+// tall enough for them, just over the section.
+TEST_F(UITableViewTest, GroupedSectionTitlesStandApartFromTheRows)
+{
+    m_rows->sections = { { "Row" }, { "Row" } };
+    m_rows->headers = { "Departures", "Arrivals" };
+    auto table = makeTable(UITableViewStyleGrouped);
+    table->setBackgroundColor(UIColor::whiteColor());
+    UIApplicationHost::runUntilIdle();
+    ScreenProbe probe;
+    const ScreenProbe::Colour grey { 109, 109, 114 };
+    for (int32_t section = 0; section < 2; ++section) {
+        SCOPED_TRACE(section);
+        CGRect header = table->convertRectToView(table->rectForHeaderInSection(section), nullptr);
+        EXPECT_GE(header.size.height, 35);
+        EXPECT_GT(probe.pixelsOfColour(header, grey, 30), 20u) << "grey title in " << NSStringFromCGRect(header);
+        EXPECT_EQ(probe.pixelsOfColour(header, { 0, 0, 0 }, 30), 0u) << "no black text";
+        CGRect row = table->convertRectToView(
+            table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, section)), nullptr);
+        EXPECT_GE(CGRectGetMinY(row), CGRectGetMaxY(header));
+    }
 }
 
 TEST_F(UITableViewTest, TapsSelectThroughTheDelegateAndCodeDoesNot)
