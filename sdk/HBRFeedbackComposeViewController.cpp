@@ -100,7 +100,11 @@ void HBRFeedbackComposeViewController::viewWillAppear(bool animated)
     UIViewController::viewWillAppear(animated);
     auto application = UIApplication::sharedApplication();
     m_statusBarStyle = application->statusBarStyle();
-    application->setStatusBarStyle(UIStatusBarStyleDefault);
+    // Light text over a dark bar, dark text over the default one.
+    auto navigation = navigationController();
+    auto bar = navigation ? navigation->navigationBar() : nullptr;
+    application->setStatusBarStyle(
+        bar && bar->barStyle() != UIBarStyleDefault ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault);
     m_textView->setFrame(view()->frame());
     if (m_text) {
         m_textView->setText(*m_text);

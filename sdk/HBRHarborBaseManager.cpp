@@ -102,9 +102,11 @@ Ref<UINavigationController> HBRHarborBaseManager::customNavigationControllerWith
 {
     auto navigation = UINavigationController::initWithRootViewController(viewController);
     navigation->view(); // makes the navigation bar
-    if (auto bar = navigation->navigationBar())
+    if (auto bar = navigation->navigationBar()) {
+        bar->setBarStyle(UIBarStyle(m_barStyle));
         bar->setTintColor(m_navigationBarTintColor ? m_navigationBarTintColor
                                                    : UIColor::colorWithRedGreenBlueAlpha(0, 122.0f / 255.0f, 1, 1));
+    }
     navigation->setModalPresentationStyle(UIModalPresentationStyle(presentationStyle));
     return navigation;
 }

@@ -2,6 +2,7 @@
 
 #include "graphics/CGImage.h"
 #include "graphics/UIColor.h"
+#include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
 #include "grid/LGridGraphics.h"
 #include "grid/LGridReorderArrow.h"
@@ -81,6 +82,40 @@ TEST_F(LGridArrowTest, ArrowsTurnTheBuiltInImageButNotTheirOwnAndPulseBackHome)
     // The base class does not know where it goes.
     auto base = LGridReorderArrow::initWithOrientationWithImageUserControlsOrientation(0, nullptr, false);
     EXPECT_THROW(base->LGridArrow::addToCell(cell), NSException);
+}
+
+// Drawn, each built-in arrow points the way its side says: its grey point touches that edge
+// and the opposite half of the picture stays clear.
+TEST_F(LGridArrowTest, BuiltInArrowsPointAwayFromTheCellOnScreen)
+{
+    struct Case {
+        const char* way;
+        CGPoint point, clearSide;
+    };
+    const Case cases[] = {
+        { "up", CGPointMake(16, 1), CGPointMake(16, 24) },
+        { "down", CGPointMake(16, 30), CGPointMake(16, 8) },
+        { "left", CGPointMake(1, 16), CGPointMake(24, 16) },
+        { "right", CGPointMake(30, 16), CGPointMake(8, 16) },
+    };
+    for (int32_t orientation = 0; orientation < 4; ++orientation) {
+        const Case& c = cases[orientation];
+        SCOPED_TRACE(c.way);
+        auto host = UIView::initWithFrame(CGRectMake(0, 0, 32, 32));
+        host->setBackgroundColor(UIColor::whiteColor());
+        auto arrow
+            = LGridReorderArrow::initWithOrientationWithImageUserControlsOrientation(orientation, nullptr, false);
+        arrow->setFrame(CGRectMake(0, 0, 32, 32));
+        arrow->setAlpha(1);
+        host->addSubview(arrow);
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(32, 32), true, 1);
+        host->drawViewHierarchyInRectAfterScreenUpdates(CGRectMake(0, 0, 32, 32), true);
+        auto shown = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        using Pixel = std::array<uint8_t, 4>;
+        EXPECT_EQ(pixel(shown, size_t(c.point.x), size_t(c.point.y)), (Pixel { 202, 202, 202, 255 }));
+        EXPECT_EQ(pixel(shown, size_t(c.clearSide.x), size_t(c.clearSide.y)), (Pixel { 255, 255, 255, 255 }));
+    }
 }
 
 TEST_F(LGridViewTinterTest, BandsCoverWhatLiesOutsideTheHighlightedBand)

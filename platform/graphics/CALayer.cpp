@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 CALayer::CALayer(Passkey key)
     : NSObject(key)
@@ -360,12 +361,140 @@ void CALayer::drawBackgroundAndContents(const CGContextRef& c)
     }
 }
 
+CATransform3D CALayer::transform3DToSuperlayer() const
+{
+    CATransform3D t = CATransform3DMakeTranslation(-m_bounds.origin.x - m_anchorPoint.x * m_bounds.size.width,
+        -m_bounds.origin.y - m_anchorPoint.y * m_bounds.size.height, 0);
+    t = CATransform3DConcat(t, m_transform);
+    t = CATransform3DConcat(t, CATransform3DMakeTranslation(m_position.x, m_position.y, 0));
+    if (auto super = superlayer(); super && !CATransform3DIsIdentity(super->m_sublayerTransform)) {
+        CGSize s = super->m_bounds.size;
+        CGFloat ax = super->m_bounds.origin.x + super->m_anchorPoint.x * s.width,
+                ay = super->m_bounds.origin.y + super->m_anchorPoint.y * s.height;
+        t = CATransform3DConcat(t, CATransform3DMakeTranslation(-ax, -ay, 0));
+        t = CATransform3DConcat(t, super->m_sublayerTransform);
+        t = CATransform3DConcat(t, CATransform3DMakeTranslation(ax, ay, 0));
+    }
+    return t;
+}
+
+namespace {
+
+// Where a point (x, y, 0) of a layer lands in its superlayer: x, y and the perspective weight.
+struct Projected {
+    CGFloat x, y, w;
+};
+
+Projected project(const CATransform3D& t, CGFloat x, CGFloat y)
+{
+    CGFloat w = x * t.m14 + y * t.m24 + t.m44;
+    return { (x * t.m11 + y * t.m21 + t.m41) / w, (x * t.m12 + y * t.m22 + t.m42) / w, w };
+}
+
+// Whether the transform maps the layer's plane onto its superlayer's without perspective.
+bool flattensWithoutPerspective(const CATransform3D& t)
+{
+    return t.m14 == 0 && t.m24 == 0 && t.m44 == 1;
+}
+
+// Points behind the eye (or at its plane) are not drawn.
+constexpr CGFloat kNearestWeight = 1e-4f;
+
+} // namespace
+
+void CALayer::renderProjected(const CGContextRef& c, const CATransform3D& t)
+{
+    CGAffineTransform ctm = CGContextGetCTM(c);
+    CGFloat scale = std::max<CGFloat>(std::hypot(ctm.a, ctm.b), 1e-3f);
+    // The area drawn: where the layer's corners land, within what the context can show. A
+    // corner behind the eye leaves the layer unbounded there.
+    CGRect area = CGContextGetClipBoundingBox(c);
+    CGRect b = m_bounds;
+    const CGPoint corners[] = { { CGRectGetMinX(b), CGRectGetMinY(b) }, { CGRectGetMaxX(b), CGRectGetMinY(b) },
+        { CGRectGetMinX(b), CGRectGetMaxY(b) }, { CGRectGetMaxX(b), CGRectGetMaxY(b) } };
+    bool bounded = true;
+    CGRect hull = CGRectNull;
+    for (auto corner : corners) {
+        auto p = project(t, corner.x, corner.y);
+        if (p.w <= kNearestWeight) {
+            bounded = false;
+            break;
+        }
+        hull = CGRectUnion(hull, CGRectMake(p.x, p.y, 0, 0));
+    }
+    if (bounded)
+        area = CGRectIntersection(area, hull);
+    area = CGRectIntegral(area);
+    if (CGRectIsNull(area) || CGRectIsEmpty(area) || b.size.width <= 0 || b.size.height <= 0)
+        return;
+
+    // The layer as it would be drawn flat, at no more pixels than a bitmap may have.
+    CGFloat sourceScale = std::min<CGFloat>(scale, 8192 / std::max<CGFloat>(1, std::max(b.size.width, b.size.height)));
+    auto flat = UIGraphicsCreateImageContext(b.size, false, sourceScale);
+    if (!flat)
+        return;
+    CGContextTranslateCTM(flat, -b.origin.x, -b.origin.y);
+    renderSelf(flat);
+    auto flatImage = CGBitmapContextCreateImage(flat);
+    if (!flatImage)
+        return;
+    const std::vector<uint8_t> source = flatImage->nativeARGB();
+    const auto sw = int64_t(flatImage->width()), sh = int64_t(flatImage->height());
+
+    // Each pixel of the area looks up the layer point behind it, solving the projection for x, y.
+    auto width = size_t(std::ceil(area.size.width * scale)), height = size_t(std::ceil(area.size.height * scale));
+    if (!width || !height || width > 8192 || height > 8192)
+        return;
+    std::vector<uint8_t> pixels(width * height * 4, 0);
+    for (size_t row = 0; row < height; ++row) {
+        CGFloat v = area.origin.y + (CGFloat(row) + 0.5f) / scale;
+        for (size_t column = 0; column < width; ++column) {
+            CGFloat u = area.origin.x + (CGFloat(column) + 0.5f) / scale;
+            double a = t.m11 - u * t.m14, bb = t.m21 - u * t.m24, e = u * t.m44 - t.m41;
+            double cc = t.m12 - v * t.m14, d = t.m22 - v * t.m24, f = v * t.m44 - t.m42;
+            double det = a * d - bb * cc;
+            if (std::fabs(det) < 1e-12)
+                continue;
+            double x = (e * d - bb * f) / det, y = (a * f - e * cc) / det;
+            if (x * t.m14 + y * t.m24 + t.m44 <= kNearestWeight)
+                continue;
+            auto sx = int64_t(std::floor((x - b.origin.x) * sourceScale)),
+                 sy = int64_t(std::floor((y - b.origin.y) * sourceScale));
+            if (sx < 0 || sy < 0 || sx >= sw || sy >= sh)
+                continue;
+            std::memcpy(&pixels[(row * width + column) * 4], &source[size_t(sy * sw + sx) * 4], 4);
+        }
+    }
+    auto image = CGImageCreate(width, height, 8, 32, width * 4, CGColorSpaceCreateDeviceRGB(),
+        kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little, CGDataProviderCreateWithBytes(std::move(pixels)),
+        nullptr, true, kCGRenderingIntentDefault);
+    if (!image)
+        return;
+    CGContextSaveGState(c);
+    // Upright in the y-down space, as layer contents are drawn.
+    CGContextTranslateCTM(c, area.origin.x, area.origin.y + area.size.height);
+    CGContextScaleCTM(c, 1, -1);
+    CGContextDrawImage(c, CGRectMake(0, 0, area.size.width, area.size.height), image);
+    CGContextRestoreGState(c);
+}
+
 void CALayer::renderTree(const CGContextRef& c)
 {
     layoutIfNeeded();
     displayIfNeeded();
+    CATransform3D toSuperlayer = transform3DToSuperlayer();
+    if (!flattensWithoutPerspective(toSuperlayer)) {
+        renderProjected(c, toSuperlayer);
+        return;
+    }
     CGContextSaveGState(c);
     CGContextConcatCTM(c, transformToSuperlayer());
+    renderSelf(c);
+    CGContextRestoreGState(c);
+}
+
+void CALayer::renderSelf(const CGContextRef& c)
+{
     bool group = m_opacity < 1;
     if (m_shadowOpacity > 0 && m_shadowColor) {
         // The shadow is cast by the shadow path, or by the layer's outline when it has a
@@ -429,7 +558,6 @@ void CALayer::renderTree(const CGContextRef& c)
     }
     if (group)
         CGContextEndTransparencyLayer(c);
-    CGContextRestoreGState(c);
 }
 
 void CALayer::renderInContext(const CGContextRef& context)

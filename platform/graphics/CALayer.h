@@ -165,6 +165,14 @@ protected:
 
 private:
     void renderTree(const CGContextRef& context);
+    // What renderTree draws once the context is in this layer's space: shadow, opacity, own
+    // drawing, sublayers and border.
+    void renderSelf(const CGContextRef& context);
+    // The whole transform from this layer's space to its superlayer's, perspective included.
+    CATransform3D transform3DToSuperlayer() const;
+    // Draws the layer seen through a transform with perspective: the layer is rendered flat,
+    // then every pixel of the superlayer's space it covers shows the layer point behind it.
+    void renderProjected(const CGContextRef& context, const CATransform3D& toSuperlayer);
     CGPathRef boundsPath() const;
 
     CGRect m_bounds {};

@@ -4,6 +4,7 @@
 #include "graphics/UIFont.h"
 #include "graphics/UIImage.h"
 #include "uikit/UIButton.h"
+#include "uikit/UISystemGlyphs.h"
 #include "uikit/UIView.h"
 
 #include <algorithm>
@@ -92,6 +93,20 @@ void UIBarButtonItem::setEnabled(bool enabled)
     updateButtons();
 }
 
+namespace {
+
+// The picture a system item shows when it has no title of its own and no image.
+Ref<UIImage> systemImage(std::optional<UIBarButtonSystemItem> item)
+{
+    if (item == UIBarButtonSystemItemAction)
+        return UISystemGlyphs::image(UISystemGlyphs::Glyph::Action);
+    if (item == UIBarButtonSystemItemAdd)
+        return UISystemGlyphs::image(UISystemGlyphs::Glyph::Add);
+    return nullptr;
+}
+
+} // namespace
+
 std::string UIBarButtonItem::displayTitle() const
 {
     if (!title().empty() || !m_systemItem)
@@ -105,8 +120,6 @@ std::string UIBarButtonItem::displayTitle() const
         return "Edit";
     case UIBarButtonSystemItemSave:
         return "Save";
-    case UIBarButtonSystemItemAdd:
-        return "+";
     case UIBarButtonSystemItemUndo:
         return "Undo";
     case UIBarButtonSystemItemRedo:
@@ -144,7 +157,7 @@ void UIBarButtonItem::updateButtons()
         if (!button)
             continue;
         button->setTitleForState(displayTitle(), UIControlStateNormal);
-        button->setImageForState(image(), UIControlStateNormal);
+        button->setImageForState(image() ? image() : systemImage(m_systemItem), UIControlStateNormal);
         button->setEnabled(isEnabled());
         // The bar sizes its items from their titles.
         if (auto bar = button->superview())
@@ -163,7 +176,7 @@ CGFloat UIBarButtonItem::fittingWidth() const
     CGFloat content = 0;
     if (auto title = displayTitle(); !title.empty())
         content = NSString_Drawing::sizeWithFont(title, UIFont::systemFontOfSize(17)).width;
-    else if (image())
-        content = image()->size().width;
+    else if (auto shown = image() ? image() : systemImage(m_systemItem))
+        content = shown->size().width;
     return std::max(kMinimumItemWidth, content + kTitlePadding);
 }

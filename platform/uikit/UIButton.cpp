@@ -32,10 +32,8 @@ void UIButton::initButton(UIButtonType type)
     addSubview(m_titleLabel);
     m_titleColors[UIControlStateNormal] = UIColor::whiteColor();
     if (type != UIButtonTypeCustom) {
-        // System buttons draw their titles in the tint colour, dimmed while pressed.
-        auto tint = tintColor();
-        m_titleColors[UIControlStateNormal] = tint;
-        m_titleColors[UIControlStateHighlighted] = tint->colorWithAlphaComponent(0.2f);
+        // System buttons draw their titles in the tint colour (see titleColorForState).
+        m_titleColors.erase(UIControlStateNormal);
         m_titleColors[UIControlStateDisabled] = UIColor::colorWithWhiteAlpha(0.5f, 0.5f);
         if (type != UIButtonTypeSystem)
             setFrame(CGRectMake(0, 0, 22, 22));
@@ -62,7 +60,14 @@ void UIButton::setTitleColorForState(const Ref<UIColor>& color, UIControlState s
 
 Ref<UIColor> UIButton::titleColorForState(UIControlState state) const
 {
-    return lookup(m_titleColors, state);
+    if (auto color = lookup(m_titleColors, state))
+        return color;
+    if (m_type == UIButtonTypeCustom)
+        return nullptr;
+    // A system button without a colour of its own takes the tint it has where it is shown,
+    // dimmed while pressed.
+    const auto& tint = tintColor();
+    return state & UIControlStateHighlighted ? tint->colorWithAlphaComponent(0.2f) : tint;
 }
 
 void UIButton::setImageForState(const Ref<UIImage>& image, UIControlState state)
@@ -126,6 +131,9 @@ void UIButton::updateContent()
 void UIButton::layoutSubviews()
 {
     UIControl::layoutSubviews();
+    // The tint may come from a superview the button was not in when its title was set.
+    if (auto color = currentTitleColor())
+        m_titleLabel->setTextColor(color);
     CGRect content = UIEdgeInsetsInsetRect(bounds(), m_contentEdgeInsets);
     m_backgroundView->setFrame(bounds());
     CGSize imageSize = m_imageView->image() ? m_imageView->image()->size() : CGSizeZero;

@@ -31,6 +31,15 @@ Ref<UINavigationBar> UINavigationBar::initWithFrame(CGRect frame)
     return bar;
 }
 
+void UINavigationBar::setBarStyle(UIBarStyle style)
+{
+    m_barStyle = style;
+    bool black = style != UIBarStyleDefault;
+    setBackgroundColor(black ? UIColor::colorWithWhiteAlpha(0.1f, 1) : UIColor::colorWithWhiteAlpha(0.97f, 1));
+    m_titleLabel->setTextColor(black ? UIColor::whiteColor() : UIColor::blackColor());
+    updateStatusBarBackdrop();
+}
+
 void UINavigationBar::setItemsAnimated(std::vector<Ref<UINavigationItem>> items, bool)
 {
     for (auto& item : m_items)

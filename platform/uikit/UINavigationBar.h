@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uikit/UINavigationItem.h"
+#include "uikit/UIToolbar.h"
 #include "uikit/UIView.h"
 
 #include <functional>
@@ -22,6 +23,11 @@ public:
     {
     }
     static Ref<UINavigationBar> initWithFrame(CGRect frame);
+
+    // The default style is a light bar with a black title; the black style a dark bar with a
+    // white title.
+    UIBarStyle barStyle() const { return m_barStyle; }
+    void setBarStyle(UIBarStyle style);
 
     const std::vector<Ref<UINavigationItem>>& items() const { return m_items; }
     void setItems(std::vector<Ref<UINavigationItem>> items) { setItemsAnimated(std::move(items), false); }
@@ -53,6 +59,7 @@ private:
     void rebuild();
 
     std::vector<Ref<UINavigationItem>> m_items;
+    UIBarStyle m_barStyle { UIBarStyleDefault };
     std::function<void()> m_backAction;
     Ref<UIButton> m_backButton;
     Ref<UILabel> m_titleLabel;

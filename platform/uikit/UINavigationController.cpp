@@ -87,8 +87,17 @@ void UINavigationController::layoutTopView()
 {
     if (!isViewLoaded())
         return;
-    if (auto top = topViewController(); top && top->isViewLoaded())
-        top->view()->setFrame(frameForTopView(top));
+    auto top = topViewController();
+    if (!top || !top->isViewLoaded())
+        return;
+    auto topView = top->view();
+    topView->setFrame(frameForTopView(top));
+    CGFloat covered = 0;
+    if (m_navigationBar && !m_navigationBarHidden && topView->superview()) {
+        CGRect bar = m_navigationBar->convertRectToView(m_navigationBar->bounds(), topView->superview());
+        covered = std::max<CGFloat>(0, CGRectGetMaxY(bar) - CGRectGetMinY(topView->frame()));
+    }
+    top->adjustScrollViewInsetsForCoveredTop(covered);
 }
 
 Ref<UIViewController> UINavigationController::topViewController() const

@@ -1,7 +1,9 @@
 // UITableView: what it shows besides cells: separators, the section index, section headers and footers.
 #include "uikit/UITableView.h"
 
+#include "foundation/NSString.h"
 #include "foundation/ThreadChecks.h"
+#include "graphics/NSString+Drawing.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "uikit/UILabel.h"
@@ -33,19 +35,67 @@ public:
         label->setTextColor(UIColor::blackColor());
         label->setUserInteractionEnabled(false);
         label->setContentMode(UIViewContentModeRedraw);
-        label->m_inset = inset;
+        label->m_inset = UIEdgeInsetsMake(0, inset, 0, inset);
         return label;
     }
+    // A grouped table's footer: smaller grey text wrapped under the section, from its top.
+    static Ref<SectionTitleLabel> initFooterWithFrameInset(CGRect frame, CGFloat inset)
+    {
+        auto label = initWithFrameInset(frame, inset);
+        label->setFont(footerFont());
+        label->setTextColor(UIColor::colorWithRedGreenBlueAlpha(109 / 255.0f, 109 / 255.0f, 114 / 255.0f, 1));
+        label->setNumberOfLines(0);
+        label->m_inset = footerInsets(inset);
+        return label;
+    }
+    // A grouped table's header: small grey capitals just over the section.
+    static Ref<SectionTitleLabel> initGroupedHeaderWithFrameInset(CGRect frame, CGFloat inset)
+    {
+        auto label = initWithFrameInset(frame, inset);
+        label->setFont(groupedHeaderFont());
+        label->setTextColor(UIColor::colorWithRedGreenBlueAlpha(109 / 255.0f, 109 / 255.0f, 114 / 255.0f, 1));
+        label->m_groupedHeader = true;
+        return label;
+    }
+    static Ref<UIFont> groupedHeaderFont() { return UIFont::systemFontOfSize(14); }
+    static constexpr CGFloat kGroupedHeaderTop = 17, kGroupedHeaderBottom = 7;
+    static Ref<UIFont> footerFont() { return UIFont::systemFontOfSize(13); }
+    static UIEdgeInsets footerInsets(CGFloat inset) { return UIEdgeInsetsMake(7, inset, 9, inset); }
     void drawTextInRect(CGRect rect) override
     {
-        UILabel::drawTextInRect(UIEdgeInsetsInsetRect(rect, UIEdgeInsetsMake(0, m_inset, 0, m_inset)));
+        rect = UIEdgeInsetsInsetRect(rect, m_inset);
+        if (m_groupedHeader) {
+            // One line resting just over the section, however tall the header.
+            CGFloat line = std::ceil(font()->lineHeight());
+            rect = CGRectMake(rect.origin.x, CGRectGetMaxY(rect) - kGroupedHeaderBottom - line, rect.size.width, line);
+        }
+        UILabel::drawTextInRect(rect);
     }
 
 private:
-    CGFloat m_inset = 0;
+    UIEdgeInsets m_inset {};
+    bool m_groupedHeader = false;
 };
 
 } // namespace
+
+CGFloat UITableViewInternal::groupedHeaderTitleHeight()
+{
+    return SectionTitleLabel::kGroupedHeaderTop + std::ceil(SectionTitleLabel::groupedHeaderFont()->lineHeight())
+        + SectionTitleLabel::kGroupedHeaderBottom;
+}
+
+CGFloat UITableView::footerTitleHeight(const std::string& title) const
+{
+    if (m_style != UITableViewStyleGrouped)
+        return 0;
+    CGFloat inset = m_separatorInset.left > 0 ? m_separatorInset.left : 15;
+    UIEdgeInsets padding = SectionTitleLabel::footerInsets(inset);
+    CGFloat width = std::max<CGFloat>(1, bounds().size.width - padding.left - padding.right);
+    CGSize text = NSString_Drawing::sizeWithFontConstrainedToSize(
+        title, SectionTitleLabel::footerFont(), CGSizeMake(width, 10000), NSLineBreakByWordWrapping);
+    return std::ceil(text.height) + padding.top + padding.bottom;
+}
 
 // Separators
 
@@ -267,8 +317,11 @@ void UITableView::layoutSectionViews(CGRect visible)
                                         : ds->tableViewTitleForFooterInSection(self, s);
                     if (title) {
                         CGFloat inset = m_separatorInset.left > 0 ? m_separatorInset.left : 15;
-                        auto label = SectionTitleLabel::initWithFrameInset(rect, inset);
-                        label->setText(*title);
+                        bool grouped = m_style == UITableViewStyleGrouped;
+                        auto label = !grouped ? SectionTitleLabel::initWithFrameInset(rect, inset)
+                            : header          ? SectionTitleLabel::initGroupedHeaderWithFrameInset(rect, inset)
+                                              : SectionTitleLabel::initFooterWithFrameInset(rect, inset);
+                        label->setText(grouped && header ? NSString::uppercaseString(*title) : *title);
                         view = label;
                     }
                 }

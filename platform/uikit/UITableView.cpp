@@ -195,8 +195,12 @@ void UITableView::computeGeometry()
         auto headerHeight = d ? d->tableViewHeightForHeaderInSection(self, s) : std::nullopt;
         if (headerHeight && *headerHeight != UITableViewAutomaticDimension)
             g.header = std::max<CGFloat>(0, *headerHeight);
-        else if (ds && ds->tableViewTitleForHeaderInSection(self, s))
+        else if (d && d->tableViewViewForHeaderInSection(self, s))
             g.header = m_sectionHeaderHeight;
+        else if (ds && ds->tableViewTitleForHeaderInSection(self, s))
+            g.header = m_style == UITableViewStyleGrouped
+                ? std::max(m_sectionHeaderHeight, UITableViewInternal::groupedHeaderTitleHeight())
+                : m_sectionHeaderHeight;
         else
             g.header = m_style == UITableViewStyleGrouped ? kGroupedSpacing : 0;
         y += g.header;
@@ -212,8 +216,10 @@ void UITableView::computeGeometry()
         auto footerHeight = d ? d->tableViewHeightForFooterInSection(self, s) : std::nullopt;
         if (footerHeight && *footerHeight != UITableViewAutomaticDimension)
             g.footer = std::max<CGFloat>(0, *footerHeight);
-        else if (ds && ds->tableViewTitleForFooterInSection(self, s))
+        else if (d && d->tableViewViewForFooterInSection(self, s))
             g.footer = m_sectionFooterHeight;
+        else if (auto title = ds ? ds->tableViewTitleForFooterInSection(self, s) : std::nullopt)
+            g.footer = std::max(m_sectionFooterHeight, footerTitleHeight(*title));
         else
             g.footer = m_style == UITableViewStyleGrouped ? kGroupedSpacing : 0;
         y += g.footer;
@@ -403,6 +409,8 @@ void UITableView::layoutCells()
         cell->setFrame(rowRect(path));
         cell->setSelected(m_selection.isSelected(path));
         cell->setEditing(m_editing);
+        // Rows the data source can move show a grip while the table edits.
+        cell->setShowsReorderControl(ds->respondsToMoveRow() && ds->tableViewCanMoveRowAtIndexPath(self, indexPath));
         insertSubviewAtIndex(cell, m_backgroundView ? 1 : 0);
         m_visibleCells[path] = cell;
         cell->layoutIfNeeded();

@@ -365,6 +365,8 @@ private:
         UITableViewRowAnimation animation, std::vector<int32_t> UIBatchUpdates::Changes::*list);
     void applyUpdatesUnlessBatched();
     void layoutSectionViews(CGRect visible);
+    // The height a footer title needs: a grouped table's footer wraps its text to the width.
+    CGFloat footerTitleHeight(const std::string& title) const;
     void layoutSeparators(CGRect visible);
     void layoutSectionIndex(CGRect visible);
     void sectionIndexSelected(int32_t entry);

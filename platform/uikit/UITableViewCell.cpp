@@ -1,8 +1,17 @@
 #include "uikit/UITableViewCell.h"
 
+#include "graphics/UIColor.h"
 #include "graphics/UIImage.h"
+#include "uikit/NSIndexPath.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
+#include "uikit/UIPanGestureRecognizer.h"
+#include "uikit/UISystemGlyphs.h"
+#include "uikit/UITableView.h"
+#include "uikit/UITouch.h"
+
+#include <cmath>
+#include <utility>
 
 VX_REGISTER_CREATABLE_CLASS(UITableViewCell);
 
@@ -11,6 +20,133 @@ namespace {
 constexpr CGFloat kAccessoryWidth = 33;
 constexpr CGFloat kMargin = 15;
 constexpr CGFloat kIndentationWidth = 10;
+// Room the reorder grip takes on the right while editing.
+constexpr CGFloat kReorderWidth = 38;
+
+Ref<UIColor> glyphGrey()
+{
+    return UIColor::colorWithRedGreenBlueAlpha(199 / 255.0f, 199 / 255.0f, 204 / 255.0f, 1);
+}
+
+// The picture of a standard accessory, with its tint: nothing for none.
+std::pair<Ref<UIImage>, Ref<UIColor>> accessoryGlyph(UITableViewCellAccessoryType type)
+{
+    using UISystemGlyphs::Glyph;
+    switch (type) {
+    case UITableViewCellAccessoryDisclosureIndicator:
+        return { UISystemGlyphs::image(Glyph::DisclosureIndicator), glyphGrey() };
+    case UITableViewCellAccessoryDetailDisclosureButton:
+    case UITableViewCellAccessoryDetailButton:
+        return { UISystemGlyphs::image(Glyph::DetailButton), nullptr };
+    case UITableViewCellAccessoryCheckmark:
+        return { UISystemGlyphs::image(Glyph::Checkmark), nullptr };
+    default:
+        return {};
+    }
+}
+
+// The grip on the right of a movable row while its table edits. Dragging it carries the row
+// along under the finger; on lifting, the table moves the row to the place under the row's
+// centre (through its data source, which may redirect it) and lays the rows out again. The
+// table's own panning is off while the grip is held.
+class ReorderControl final : public UIView {
+    VX_OBJECT(ReorderControl, UIView)
+public:
+    explicit ReorderControl(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<ReorderControl> init()
+    {
+        auto control = makeView<ReorderControl>(CGRectZero);
+        auto grip = UIImageView::initWithImage(UISystemGlyphs::image(UISystemGlyphs::Glyph::Reorder));
+        grip->setTintColor(glyphGrey());
+        grip->setContentMode(UIViewContentModeCenter);
+        grip->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        control->addSubview(grip);
+        return control;
+    }
+    void layoutSubviews() override
+    {
+        for (const auto& grip : subviews())
+            grip->setFrame(bounds());
+    }
+    void touchesBegan(const UITouchSet& touches, const Ref<UIEvent>&) override
+    {
+        auto cell = std::dynamic_pointer_cast<UITableViewCell>(superview());
+        auto table = tableOf(cell);
+        m_from = table ? table->indexPathForCell(cell) : nullptr;
+        if (!m_from || touches.empty())
+            return;
+        m_table = table;
+        m_start = touches.front()->locationInView(table);
+        m_startFrame = cell->frame();
+        table->bringSubviewToFront(cell);
+        table->panGestureRecognizer()->setEnabled(false);
+    }
+    void touchesMoved(const UITouchSet& touches, const Ref<UIEvent>&) override
+    {
+        auto table = m_table.lock();
+        auto cell = superview();
+        if (!table || !cell || !m_from || touches.empty())
+            return;
+        CGFloat dy = touches.front()->locationInView(table).y - m_start.y;
+        cell->setFrame(CGRectOffset(m_startFrame, 0, dy));
+    }
+    void touchesEnded(const UITouchSet& touches, const Ref<UIEvent>& event) override
+    {
+        touchesMoved(touches, event);
+        auto table = m_table.lock();
+        auto cell = superview();
+        auto from = std::exchange(m_from, nullptr);
+        if (!table || !cell || !from)
+            return finish();
+        // The row under the dragged row's centre; past the last row, the last place.
+        CGFloat middle = CGRectGetMidY(cell->frame());
+        auto proposed = table->indexPathForRowAtPoint(CGPointMake(CGRectGetMidX(cell->frame()), middle));
+        if (!proposed) {
+            int32_t sections = table->numberOfSections();
+            CGFloat top = sections > 0 ? CGRectGetMinY(table->rectForSection(0)) : 0;
+            int32_t section = middle < top ? 0 : sections - 1;
+            int32_t rows = section >= 0 ? table->numberOfRowsInSection(section) : 0;
+            proposed = NSIndexPath::indexPathForRowInSection(middle < top ? 0 : rows, std::max(section, 0));
+        }
+        cell->setFrame(m_startFrame);
+        table->userMoveRowAtIndexPathToProposedIndexPath(from, proposed);
+        finish();
+    }
+    void touchesCancelled(const UITouchSet&, const Ref<UIEvent>&) override
+    {
+        if (auto cell = superview(); cell && m_from)
+            cell->setFrame(m_startFrame);
+        m_from = nullptr;
+        finish();
+    }
+
+private:
+    static Ref<UITableView> tableOf(const Ref<UIView>& cell)
+    {
+        for (auto view = cell ? cell->superview() : nullptr; view; view = view->superview()) {
+            if (auto table = std::dynamic_pointer_cast<UITableView>(view))
+                return table;
+        }
+        return nullptr;
+    }
+    void finish()
+    {
+        if (auto table = m_table.lock()) {
+            table->panGestureRecognizer()->setEnabled(true);
+            table->setNeedsLayout();
+        }
+        m_table.reset();
+    }
+
+    Weak<UITableView> m_table;
+    Ref<NSIndexPath> m_from;
+    CGPoint m_start {};
+    CGRect m_startFrame {};
+};
+
 } // namespace
 
 void UITableViewCell::setUpCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
@@ -106,6 +242,23 @@ void UITableViewCell::layoutSubviews()
     auto accessory = m_editing ? nullptr : m_accessoryView;
     auto type = m_editing ? m_editingAccessoryType : m_accessoryType;
     CGFloat right = 0;
+    // While editing, the reorder grip takes the place of any accessory.
+    bool reorder = m_editing && m_showsReorderControl;
+    if (reorder) {
+        if (!m_reorderControl) {
+            m_reorderControl = ReorderControl::init();
+            addSubview(m_reorderControl);
+        }
+        right = kReorderWidth;
+        m_reorderControl->setFrame(CGRectMake(b.size.width - kReorderWidth, 0, kReorderWidth, b.size.height));
+        accessory = nullptr;
+        type = UITableViewCellAccessoryNone;
+    }
+    if (m_reorderControl)
+        m_reorderControl->setHidden(!reorder);
+    if (m_accessoryView)
+        m_accessoryView->setHidden(accessory != m_accessoryView);
+    auto [glyph, tint] = accessory ? std::pair<Ref<UIImage>, Ref<UIColor>> {} : accessoryGlyph(type);
     if (accessory) {
         CGSize size = accessory->bounds().size;
         right = size.width + kMargin;
@@ -113,6 +266,22 @@ void UITableViewCell::layoutSubviews()
             b.size.width - kMargin - size.width, (b.size.height - size.height) / 2, size.width, size.height));
     } else if (type != UITableViewCellAccessoryNone) {
         right = kAccessoryWidth;
+    }
+    if (glyph && !m_standardAccessoryView) {
+        m_standardAccessoryView = UIImageView::initWithFrame(CGRectZero);
+        addSubview(m_standardAccessoryView);
+    }
+    if (m_standardAccessoryView) {
+        m_standardAccessoryView->setHidden(!glyph);
+        if (glyph) {
+            // Centred in the room kept on the right, its right edge at the margin.
+            CGSize size = glyph->size();
+            m_standardAccessoryView->setImage(glyph);
+            m_standardAccessoryView->setTintColor(tint);
+            m_standardAccessoryView->setFrame(CGRectMake(b.size.width - kMargin - size.width,
+                std::round((b.size.height - size.height) / 2), size.width, size.height));
+            right = std::max(right, size.width + kMargin + 10);
+        }
     }
     CGFloat left = m_editing ? 38 : 0;
     if (m_backgroundView)

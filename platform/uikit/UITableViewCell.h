@@ -77,7 +77,11 @@ public:
     const Ref<UIView>& accessoryView() const { return m_accessoryView; }
     void setAccessoryView(const Ref<UIView>& view);
     UITableViewCellAccessoryType editingAccessoryType() const { return m_editingAccessoryType; }
-    void setEditingAccessoryType(UITableViewCellAccessoryType type) { m_editingAccessoryType = type; }
+    void setEditingAccessoryType(UITableViewCellAccessoryType type)
+    {
+        m_editingAccessoryType = type;
+        setNeedsLayout();
+    }
     const Ref<UIView>& backgroundView() const { return m_backgroundView; }
     void setBackgroundView(const Ref<UIView>& view);
     const Ref<UIView>& selectedBackgroundView() const { return m_selectedBackgroundView; }
@@ -95,7 +99,13 @@ public:
     void setEditing(bool editing) { setEditingAnimated(editing, false); }
     virtual void setEditingAnimated(bool editing, bool animated);
     bool showsReorderControl() const { return m_showsReorderControl; }
-    void setShowsReorderControl(bool v) { m_showsReorderControl = v; }
+    // Whether the cell shows its reorder grip while editing (a table sets it for rows its data
+    // source can move). Dragging the grip moves the row through the table.
+    void setShowsReorderControl(bool v)
+    {
+        m_showsReorderControl = v;
+        setNeedsLayout();
+    }
     int32_t indentationLevel() const { return m_indentationLevel; }
     void setIndentationLevel(int32_t level)
     {
@@ -129,6 +139,9 @@ private:
     Ref<UILabel> m_detailTextLabel;
     Ref<UIImageView> m_imageView;
     Ref<UIView> m_accessoryView;
+    // The picture of a standard accessory type, and the reorder grip; made when first shown.
+    Ref<UIImageView> m_standardAccessoryView;
+    Ref<UIView> m_reorderControl;
     Ref<UIView> m_backgroundView;
     Ref<UIView> m_selectedBackgroundView;
     UITableViewCellAccessoryType m_accessoryType { UITableViewCellAccessoryNone };

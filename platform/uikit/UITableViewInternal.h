@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/CGGeometry.h"
 #include "uikit/NSIndexPath.h"
 
 #include <cstdint>
@@ -13,5 +14,9 @@ inline Ref<NSIndexPath> toIndexPath(std::pair<int32_t, int32_t> path)
 {
     return NSIndexPath::indexPathForRowInSection(path.second, path.first);
 }
+
+// The height a grouped table's section header needs for its title: small grey capitals with
+// room above them, just over the section.
+CGFloat groupedHeaderTitleHeight();
 
 } // namespace UITableViewInternal

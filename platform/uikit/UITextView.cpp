@@ -74,9 +74,13 @@ void UITextView::updateContentSize()
 void UITextView::setBounds(CGRect newBounds)
 {
     bool resized = newBounds.size.width != bounds().size.width;
+    bool reshaped = !CGSizeEqualToSize(newBounds.size, bounds().size);
     UIScrollView::setBounds(newBounds);
     if (resized)
         updateContentSize();
+    // The text is drawn at the view's size: stretching the old drawing would move its lines.
+    if (reshaped)
+        setNeedsDisplay();
 }
 
 void UITextView::scrollRangeToVisible(NSRange range)

@@ -103,6 +103,10 @@ public:
     void touchesEnded(const UITouchSet& touches, const Ref<UIEvent>& event) override;
     void drawRect(CGRect rect) override;
 
+protected:
+    // The text is drawn in content coordinates into the visible part, so scrolling redraws it.
+    void didChangeContentOffset() override { setNeedsDisplay(); }
+
 private:
     Ref<UITextView> protectedView() { return std::static_pointer_cast<UITextView>(shared_from_this()); }
     bool replace(NSRange range, const std::string& replacement);

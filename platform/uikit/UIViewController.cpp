@@ -10,6 +10,7 @@
 #include "uikit/UINavigationItem.h"
 #include "uikit/UINib.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UIScrollView.h"
 #include "uikit/UITabBarController.h"
 #include "uikit/UIView.h"
 #include "uikit/UIWindow.h"
@@ -385,6 +386,27 @@ void UIViewController::setNeedsStatusBarAppearanceUpdate()
 UIInterfaceOrientation UIViewController::interfaceOrientation() const
 {
     return UIApplication::sharedApplication()->statusBarOrientation();
+}
+
+void UIViewController::adjustScrollViewInsetsForCoveredTop(CGFloat covered)
+{
+    if (!m_automaticallyAdjustsScrollViewInsets || !isViewLoaded())
+        return;
+    auto scrollView = std::dynamic_pointer_cast<UIScrollView>(m_view);
+    if (!scrollView && !m_view->subviews().empty())
+        scrollView = std::dynamic_pointer_cast<UIScrollView>(m_view->subviews().front());
+    CGFloat shift = covered - m_adjustedTopInset;
+    if (!scrollView || shift == 0)
+        return;
+    m_adjustedTopInset = covered;
+    UIEdgeInsets insets = scrollView->contentInset();
+    insets.top += shift;
+    scrollView->setContentInset(insets);
+    UIEdgeInsets indicators = scrollView->scrollIndicatorInsets();
+    indicators.top += shift;
+    scrollView->setScrollIndicatorInsets(indicators);
+    CGPoint offset = scrollView->contentOffset();
+    scrollView->setContentOffset(CGPointMake(offset.x, offset.y - shift));
 }
 
 void UIViewController::setEditingAnimated(bool editing, bool)

@@ -85,6 +85,15 @@ public:
     // always translucent, so only edgesForExtendedLayout moves the view.
     bool extendedLayoutIncludesOpaqueBars() const { return m_extendedLayoutIncludesOpaqueBars; }
     void setExtendedLayoutIncludesOpaqueBars(bool includes) { m_extendedLayoutIncludesOpaqueBars = includes; }
+    // Whether a container whose bar covers the top of this controller's view insets the view's
+    // scroll view (the view itself, or its first subview) by the covered height, so that the
+    // content starts below the bar and can be scrolled out from under it. YES by default.
+    bool automaticallyAdjustsScrollViewInsets() const { return m_automaticallyAdjustsScrollViewInsets; }
+    void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { m_automaticallyAdjustsScrollViewInsets = adjusts; }
+    // For containers: `covered` points at the top of the view lie under a bar. Moves the scroll
+    // view's top inset (and its indicators') by the change since the last call, and its offset
+    // with it, so the content keeps its place below the bar.
+    void adjustScrollViewInsetsForCoveredTop(CGFloat covered);
     // What a navigation controller's toolbar shows while this controller is on top.
     const std::vector<Ref<UIBarButtonItem>>& toolbarItems() const { return m_toolbarItems; }
     void setToolbarItems(std::vector<Ref<UIBarButtonItem>> items) { setToolbarItemsAnimated(std::move(items), false); }
@@ -213,6 +222,9 @@ private:
     Ref<UITabBarItem> m_tabBarItem;
     UIRectEdge m_edgesForExtendedLayout { UIRectEdgeAll };
     bool m_extendedLayoutIncludesOpaqueBars { false };
+    bool m_automaticallyAdjustsScrollViewInsets { true };
+    // The top inset the last adjustment gave the scroll view.
+    CGFloat m_adjustedTopInset { 0 };
     std::vector<Ref<UIBarButtonItem>> m_toolbarItems;
     Ref<UIBarButtonItem> m_editButtonItem;
     Ref<UIView> m_view;

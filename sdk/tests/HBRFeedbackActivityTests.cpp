@@ -5,9 +5,12 @@
 
 #include "graphics/UIImage.h"
 #include "net/NSURL.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
+#include "uikit/UITextView.h"
+#include "uikit/UIWindow.h"
 
 namespace {
 
@@ -89,6 +92,52 @@ TEST_F(HBRFeedbackActivityTest, EditorLeavesRoomForTheKeyboardOnAPadInPortrait)
     ASSERT_EQ(navigation->navigationBar()->frame().size.height, 44);
     // (1024 - 20 - 44) - (1004 - 620) * 0.5 - 264
     EXPECT_FLOAT_EQ(compose->editorHeightForKeyboardFrame(CGRectMake(0, 0, 768, 264)), 504);
+}
+
+} // namespace
+
+namespace {
+
+// In its sheet the editor's text starts below the navigation bar, where it can be read, and the
+// bar takes the kit's bar style, which sets the status bar's: light over a black bar.
+TEST_F(HBRFeedbackActivityTest, TheEditorShowsItsTextBelowTheBarInTheKitsBarStyle)
+{
+    for (int32_t style : { 0, 1 }) {
+        SCOPED_TRACE(style);
+        auto manager = configuredManager()->feedbackManager();
+        manager->setBarStyle(style);
+        manager->setRequireUserName(HBRFeedbackUserDataElementDontShow);
+        manager->setRequireUserEmail(HBRFeedbackUserDataElementDontShow);
+        auto root = UIViewController::init();
+        auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        auto compose = HBRFeedbackComposeViewController::init();
+        compose->prepareWithItems({ Value("Feedback text at the top") });
+        auto navigation = manager->customNavigationControllerWithRootViewControllerPresentationStyle(
+            compose, UIModalPresentationFormSheet);
+        EXPECT_EQ(navigation->navigationBar()->barStyle(), UIBarStyle(style));
+        root->presentViewControllerAnimatedCompletion(navigation, false, nullptr);
+        advance(1.0);
+        EXPECT_EQ(UIApplication::sharedApplication()->statusBarStyle(),
+            style ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault);
+
+        auto bar = navigation->navigationBar();
+        auto text = compose->textView();
+        // The 30 points just below the bar, across the editor, hold its first line.
+        CGRect firstLine = ScreenProbe::frameInWindow(text);
+        firstLine.origin.y = CGRectGetMaxY(ScreenProbe::frameInWindow(bar));
+        firstLine.size.height = 30;
+        ScreenProbe probe;
+        EXPECT_TRUE(probe.drawsInside(firstLine)) << "no text just below the bar";
+        EXPECT_EQ(text->contentInset().top, CGRectGetMaxY(bar->frame()));
+        // The bar's title is drawn light on a dark bar, dark on a light one.
+        auto barColour = probe.colourAt(CGPointMake(
+            CGRectGetMinX(ScreenProbe::frameInWindow(bar)) + 2, CGRectGetMidY(ScreenProbe::frameInWindow(bar))));
+        EXPECT_EQ(barColour.brightness() < 100, style == 1);
+        root->dismissViewControllerAnimatedCompletion(false, nullptr);
+        advance(1.0);
+    }
 }
 
 } // namespace

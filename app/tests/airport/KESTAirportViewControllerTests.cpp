@@ -10,6 +10,7 @@
 #include "foundation/NSUserDefaults.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
@@ -112,6 +113,36 @@ CGFloat rowHeight(const Ref<KESTAirportViewController>& board, int32_t row)
 }
 
 } // namespace
+
+// The column titles stand in a 22-point strip above the rows, with rows and without.
+TEST(KESTAirportViewController, ShowsTheColumnTitlesAboveTheRows)
+{
+    for (bool rows : { true, false }) {
+        SCOPED_TRACE(rows);
+        DetailTestScope scope;
+        scope.json("APPAPIv2/airportInfo.php?iata=LHR",
+            rows ? R"({"arr":[)" + boardItem("BA1", "0") + "," + boardItem("BA2", "1") + R"(],"dep":[]})"
+                 : std::string(R"({"arr":[],"dep":[]})"));
+        auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+        auto [navigation, board] = openBoard();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        drainAll();
+        auto table = board->tableView();
+        EXPECT_EQ(table->rectForHeaderInSection(0).size.height, 22);
+        ScreenProbe probe;
+        // Four titles in white across the strip, the "From" one among them.
+        CGRect strip = ScreenProbe::frameInWindow(board->tableHeaderView());
+        EXPECT_TRUE(ScreenProbe::isBelow(strip, navigation->navigationBar())) << NSStringFromCGRect(strip);
+        EXPECT_EQ(strip.size.height, 22);
+        EXPECT_GT(probe.pixelsOfColour(strip, { 255, 255, 255 }, 40), 4 * 12u);
+        EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(board->directionHeaderLabel())));
+        if (auto first = ScreenProbe::firstRowFrame(table)) {
+            EXPECT_GE(CGRectGetMinY(*first), CGRectGetMaxY(strip));
+        }
+        board->viewWillDisappear(false);
+    }
+}
 
 TEST(KESTAirportViewController, RemembersTheModeAndSwitchesWithoutARequest)
 {

@@ -13,6 +13,7 @@
 #include "foundation/NSError.h"
 #include "mapkit/MKMapView.h"
 #include "testing/LogCapture.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
@@ -151,6 +152,21 @@ TEST_F(KESTBookmarksViewControllerTest, ListsTheCurrentLocationThenBookmarksByNa
     EXPECT_EQ(cell(0)->accessoryType(), UITableViewCellAccessoryNone);
     EXPECT_EQ(cell(1)->accessoryType(), UITableViewCellAccessoryDisclosureIndicator);
     EXPECT_EQ(cell(1)->editingAccessoryType(), UITableViewCellAccessoryDetailDisclosureButton);
+}
+
+// The "Current Location" row lies below the navigation bar, its name drawn where it can be read.
+TEST_F(KESTBookmarksViewControllerTest, TheCurrentLocationRowShowsBelowTheBar)
+{
+    add("Heathrow", 51.4775, -0.4614);
+    open();
+    auto first = ScreenProbe::firstRowFrame(m_screen->tableView());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(ScreenProbe::isBelow(*first, m_navigation->navigationBar())) << NSStringFromCGRect(*first);
+    auto name = cell(0)->bookmarkNameLabel();
+    ASSERT_EQ(name->text(), "Current Location");
+    ScreenProbe probe;
+    EXPECT_TRUE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(name), m_navigation->navigationBar()));
+    EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(name)));
 }
 
 TEST_F(KESTBookmarksViewControllerTest, TheEditButtonSwitchesTheTableIntoEditing)

@@ -9,6 +9,7 @@
 #include "app/widgets/KESTToggleButton.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSUserDefaults.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIApplicationHost.h"
@@ -136,6 +137,45 @@ TEST_F(KESTChartViewTest, SwitchingChartsStoresThemInListOrder)
     // Switching off again stores the rest without gaps.
     m_screen->tableViewAccessoryButtonTappedForRowWithIndexPath(m_screen->chartTable(), row(0));
     EXPECT_EQ(stored(), (std::vector<std::string> { "C:0" }));
+}
+
+// The first chart's row lies below the navigation bar, its name drawn where it can be read.
+TEST_F(KESTChartViewTest, TheFirstChartShowsBelowTheBar)
+{
+    auto first = ScreenProbe::firstRowFrame(m_screen->chartTable());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(ScreenProbe::isBelow(*first, m_navigation->navigationBar())) << NSStringFromCGRect(*first);
+    ScreenProbe probe;
+    auto title = cell(0)->titleLabel();
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(title), m_navigation->navigationBar()));
+    EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(title)));
+}
+
+// Every row shows its reorder grip, and dragging an active chart's grip down puts it lower in
+// the list and in the stored order.
+TEST_F(KESTChartViewTest, DraggingAnActiveChartsGripReordersTheCharts)
+{
+    m_screen->tableViewDidSelectRowAtIndexPath(m_screen->chartTable(), row(0));
+    m_screen->tableViewDidSelectRowAtIndexPath(m_screen->chartTable(), row(2));
+    drainAll();
+    ASSERT_EQ(stored(), (std::vector<std::string> { "A:0", "C:1" }));
+    auto gripOf = [&](int32_t r) {
+        CGRect frame = ScreenProbe::frameInWindow(cell(r));
+        return CGRectMake(CGRectGetMaxX(frame) - 38, frame.origin.y + 2, 38, frame.size.height - 4);
+    };
+    ScreenProbe probe;
+    for (int32_t r = 0; r < 3; ++r)
+        EXPECT_TRUE(probe.drawsInside(gripOf(r))) << r;
+    CGRect grip = gripOf(0);
+    CGPoint start = CGPointMake(CGRectGetMidX(grip), CGRectGetMidY(grip));
+    auto touch = UIApplicationHost::touchDown(start);
+    for (int step = 1; step <= 4; ++step)
+        UIApplicationHost::touchMove(touch, CGPointMake(start.x, start.y + step * 25));
+    UIApplicationHost::touchUp(touch);
+    drainAll();
+    EXPECT_EQ(list(), (std::vector<std::string> { "B-99999", "C+99999", "A+99999" }));
+    EXPECT_EQ(stored(), (std::vector<std::string> { "C:0", "A:1" }));
 }
 
 TEST_F(KESTChartViewTest, OnlyActiveChartsMove)

@@ -7,6 +7,7 @@
 #include "mapkit/MKMapCamera.h"
 #include "mapkit/MKMapView.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIWindow.h"
 
@@ -38,6 +39,32 @@ TEST(KESTCockpitViewController, SeesTheGroundFromAnAltitudeAboveThePlane)
         tilt.m41 * 0.00049241405f + tilt.m42 * 0.0007582511f + tilt.m43 * -9.502584f + tilt.m44 * 0.58586735f, 1e-5);
     EXPECT_NEAR(t.m11, -0.83867055f, 1e-6);
     EXPECT_NEAR(t.m21, tilt.m22 * 0.54463905f + tilt.m23 * 0.0f, 1e-6);
+}
+
+// The map is drawn in perspective: its near part fills one side of a horizon across the
+// middle of the screen, and the screen's sky colour the other, each taking a good share of the
+// view. The matrix puts the points of the map in front of the eye above the horizon.
+TEST(KESTCockpitViewController, ShowsTheTiltedGroundMeetingTheSkyAtAHorizon)
+{
+    MapTestScope scope;
+    HostedWindow host;
+    auto cockpit = KESTCockpitViewController::initWithPlane(planeAt(35000, 90));
+    host.present(cockpit);
+    host.settle(0.1);
+    CGRect frame = ScreenProbe::frameInWindow(cockpit->view());
+    ScreenProbe probe;
+    const ScreenProbe::Colour sky { 168, 200, 230 };
+    auto band = [&](CGFloat from, CGFloat to) {
+        return CGRectMake(frame.origin.x, frame.origin.y + frame.size.height * from, frame.size.width,
+            frame.size.height * (to - from));
+    };
+    auto skyShare = [&](CGRect rect) {
+        return double(probe.pixelsOfColour(rect, sky, 4)) / double(rect.size.width * rect.size.height);
+    };
+    EXPECT_GT(skyShare(frame), 0.3);
+    EXPECT_LT(skyShare(frame), 0.7);
+    EXPECT_LT(skyShare(band(0.05, 0.3)), 0.01) << "the ground";
+    EXPECT_GT(skyShare(band(0.7, 1)), 0.99) << "the sky";
 }
 
 TEST(KESTCockpitViewController, FollowsThePlaneUntilItDisappears)

@@ -10,6 +10,7 @@
 #include "foundation/NSData+Base64.h"
 #include "foundation/NSJSONSerialization.h"
 #include "net/NSURL.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
@@ -235,7 +236,24 @@ TEST_F(FilterEditor, RenamesAndSharesAStoredFilterAsALink)
     EXPECT_EQ(filter->filterName(), Value("Schwere Jungs \u00fc"));
     EXPECT_EQ(host.navigation->topViewController(), editor) << "renaming keeps the editor open";
 
-    editor->sharePress(nullptr);
+    // The share control is seen in the toolbar, and a tap on it opens the share sheet.
+    Ref<UIToolbar> toolbar;
+    for (const auto& view : editor->view()->subviews()) {
+        if (auto found = std::dynamic_pointer_cast<UIToolbar>(view))
+            toolbar = found;
+    }
+    ASSERT_TRUE(toolbar);
+    Ref<UIBarButtonItem> shareItem;
+    for (const auto& item : toolbar->items()) {
+        if (item->systemItem() == UIBarButtonSystemItemAction)
+            shareItem = item;
+    }
+    ASSERT_TRUE(shareItem);
+    toolbar->layoutIfNeeded();
+    CGRect shareFrame = toolbar->convertRectToView(toolbar->frameForItem(shareItem), nullptr);
+    EXPECT_TRUE(ScreenProbe().drawsInside(shareFrame)) << NSStringFromCGRect(shareFrame);
+    UIApplicationHost::tap(CGPointMake(CGRectGetMidX(shareFrame), CGRectGetMidY(shareFrame)));
+    drainAll();
     auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(host.navigation->presentedViewController());
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->activityItems().size(), 2u);

@@ -8,6 +8,8 @@
 #include "graphics/UIImage.h"
 #include "uikit/UILabel.h"
 
+#include "testing/ScreenProbe.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,6 +78,17 @@ TEST_F(FilterList, ShowsCountsAndSwitchesFiltersOnAndOffForTheMap)
             "Heavies|Matches 2 aircraft|on", "Nothing|Matches 0 aircraft", "Speedbird|Matches 1 aircraft|on" }));
     EXPECT_GE(notifications, 1);
     EXPECT_EQ(FilterTestScope::filteredHexes(), (std::vector<std::string> { "A1", "A2" }));
+    // The first row shows below the bar, and every row ends in its disclosure chevron.
+    auto first = ScreenProbe::firstRowFrame(list->tableView());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(ScreenProbe::isBelow(*first, host.navigation->navigationBar())) << NSStringFromCGRect(*first);
+    ScreenProbe probe;
+    for (int32_t row = 0; row < 3; ++row) {
+        CGRect frame = ScreenProbe::frameInWindow(ScreenHost::cellAt(list->tableView(), row));
+        EXPECT_TRUE(
+            probe.drawsInside(CGRectMake(CGRectGetMaxX(frame) - 33, frame.origin.y + 2, 33, frame.size.height - 4)))
+            << row;
+    }
 
     // Heavies off: only Speedbird's plane is left.
     notifications = 0;

@@ -26,7 +26,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidLayoutSubviews() override;
     void viewWillDisappear(bool animated) override;
     void setEditingAnimated(bool editing, bool animated) override;
 

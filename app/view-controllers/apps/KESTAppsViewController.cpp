@@ -2,7 +2,6 @@
 
 #include "app/core/KESTAnalyticsManager.h"
 #include "app/core/KESTLiveDataManager.h"
-#include "app/widgets/UIViewController+BarInsets.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSLocale.h"
 #include "foundation/NSString.h"
@@ -111,7 +110,6 @@ void KESTAppsViewController::viewWillAppear(bool animated)
                     screen->close();
             }));
     }
-    UIViewController_BarInsets::insetBelowNavigationBar(self<UIViewController>(), tableView());
     tableView()->setBackgroundColor(UIColor::whiteColor());
     fetch();
     KESTAnalyticsManager::sharedInstance()->logEventWithNameWithCount(NSString::stringWithFormat("%@", className()), 1);

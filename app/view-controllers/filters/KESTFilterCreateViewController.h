@@ -42,7 +42,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidLayoutSubviews() override;
     void viewWillDisappear(bool animated) override;
 
     void donePress();

@@ -13,7 +13,6 @@
 #include "app/view-controllers/settings/KESTLegalViewController.h"
 #include "app/view-controllers/settings/KESTSettingsCells.h"
 #include "app/view-controllers/settings/KESTSettingsDebugViewController.h"
-#include "app/widgets/UIViewController+BarInsets.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSLocale.h"
 #include "foundation/NSLog.h"
@@ -185,7 +184,6 @@ Ref<KESTSettingsViewController> KESTSettingsViewController::initWithStyle(UITabl
 void KESTSettingsViewController::viewWillAppear(bool animated)
 {
     KESTBaseTableViewController::viewWillAppear(animated);
-    UIViewController_BarInsets::insetBelowNavigationBar(self<UIViewController>(), tableView());
 }
 
 void KESTSettingsViewController::viewDidLoad()

@@ -165,6 +165,62 @@ TEST(CALayer, DisplayCachesTheDelegatesDrawing)
 
 #include "graphics/CAGradientLayer.h"
 
+// A layer tilted away about its x axis under a perspective is drawn foreshortened: its far
+// (upper) edge narrower and nearer the middle than its near edge, and a part behind the eye not
+// at all. A perspective too weak to see draws as the flat transform does.
+TEST(CALayer, RendersATiltedLayerInPerspective)
+{
+    auto root = CALayer::layer();
+    root->setFrame(CGRectMake(0, 0, 200, 200));
+    root->setBackgroundColor(CGColorCreateGenericRGB(1, 1, 1, 1));
+    auto plane = CALayer::layer();
+    plane->setFrame(CGRectMake(50, 50, 100, 100));
+    plane->setBackgroundColor(CGColorCreateGenericRGB(1, 0, 0, 1));
+    root->addSublayer(plane);
+    auto redInRow = [](const Ref<UIImage>& image, size_t y) {
+        size_t count = 0;
+        for (size_t x = 0; x < 200; ++x) {
+            auto p = pixel(image, x, y);
+            count += p[0] > 200 && p[1] < 60;
+        }
+        return count;
+    };
+    CATransform3D perspective = CATransform3DIdentity;
+    perspective.m34 = -1.0f / 200;
+    plane->setTransform(CATransform3DConcat(CATransform3DMakeRotation(float(M_PI / 3), 1, 0, 0), perspective));
+    auto tilted = render(root, CGSizeMake(200, 200));
+    // Rotated by 60 degrees the plane covers about half its height, the far edge the narrower.
+    size_t covered = 0, top = 200, bottom = 0;
+    for (size_t y = 0; y < 200; ++y) {
+        if (redInRow(tilted, y) == 0)
+            continue;
+        ++covered;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    EXPECT_NEAR(double(covered), 50, 12);
+    EXPECT_LT(redInRow(tilted, top + 2) + 10, redInRow(tilted, bottom - 2));
+    EXPECT_GT(redInRow(tilted, bottom - 2), 100u) << "the near edge is wider than the flat layer";
+
+    // Seen from 40 points away, the near edge comes so close that it fills the bottom of the
+    // picture, and what lies beyond the eye is left out.
+    perspective.m34 = -1.0f / 40;
+    plane->setTransform(CATransform3DConcat(CATransform3DMakeRotation(float(M_PI / 3), 1, 0, 0), perspective));
+    auto close = render(root, CGSizeMake(200, 200));
+    EXPECT_EQ(pixel(close, 100, 199), (std::vector<int> { 255, 0, 0, 255 }));
+    EXPECT_EQ(pixel(close, 100, 2), (std::vector<int> { 255, 255, 255, 255 }));
+
+    perspective.m34 = -1e-6f;
+    plane->setTransform(CATransform3DConcat(CATransform3DMakeRotation(1e-3f, 1, 0, 0), perspective));
+    auto faint = render(root, CGSizeMake(200, 200));
+    plane->setTransform(CATransform3DIdentity);
+    auto flat = render(root, CGSizeMake(200, 200));
+    for (size_t y : { 40, 60, 100, 149, 160 }) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(redInRow(faint, y), redInRow(flat, y));
+    }
+}
+
 TEST(CAGradientLayer, FillsFromTopToBottomByDefault)
 {
     auto layer = CAGradientLayer::layer();

@@ -1,6 +1,8 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
 
+#include "graphics/UIColor.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationItem.h"
@@ -30,6 +32,33 @@ public:
     }
     Ref<UIView> bottom;
 };
+
+// Every system item an application puts in its bars is seen there: a title or a picture in
+// the bar's tint, inside the item's frame.
+TEST_F(UIBarItemTest, SystemItemsDrawInTheBarsTint)
+{
+    auto window = makeKeyWindow();
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto toolbar = UIToolbar::initWithFrame(CGRectMake(0, 980, 768, 44));
+    auto tint = UIColor::colorWithRedGreenBlueAlpha(1, 0, 0, 1);
+    toolbar->setTintColor(tint);
+    window->addSubview(toolbar);
+    const UIBarButtonSystemItem kinds[] = { UIBarButtonSystemItemAction, UIBarButtonSystemItemAdd,
+        UIBarButtonSystemItemCancel, UIBarButtonSystemItemDone, UIBarButtonSystemItemSave, UIBarButtonSystemItemEdit };
+    std::vector<Ref<UIBarButtonItem>> items;
+    for (auto kind : kinds)
+        items.push_back(UIBarButtonItem::initWithBarButtonSystemItemTargetAction(kind, nullptr, nullptr));
+    toolbar->setItems(items);
+    toolbar->layoutIfNeeded();
+    ScreenProbe probe;
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(kinds[i]);
+        CGRect frame = toolbar->convertRectToView(toolbar->frameForItem(items[i]), nullptr);
+        ASSERT_FALSE(CGRectIsEmpty(frame));
+        EXPECT_GE(frame.size.width, 30);
+        EXPECT_GT(probe.pixelsOfColour(frame, { 255, 0, 0 }, 60), 10u) << NSStringFromCGRect(frame);
+    }
+}
 
 TEST_F(UIBarItemTest, ToolbarTakesItsPositionFromItsDelegateWhileTheDelegateLives)
 {

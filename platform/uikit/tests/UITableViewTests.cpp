@@ -1,5 +1,6 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
 
 #include "foundation/NSException.h"
 #include "foundation/NSRunLoop.h"
@@ -82,6 +83,16 @@ public:
             return headers[s];
         return std::nullopt;
     }
+    std::optional<std::string> tableViewTitleForFooterInSection(const Ref<UITableView>&, int32_t s) override
+    {
+        if (s < int32_t(footers.size()) && !footers[s].empty())
+            return footers[s];
+        return std::nullopt;
+    }
+    Ref<UIView> tableViewViewForHeaderInSection(const Ref<UITableView>&, int32_t s) override
+    {
+        return s < int32_t(headerViews.size()) ? headerViews[s] : nullptr;
+    }
     std::optional<CGFloat> tableViewHeightForRowAtIndexPath(
         const Ref<UITableView>&, const Ref<NSIndexPath>& ip) override
     {
@@ -155,6 +166,8 @@ public:
 
     std::vector<std::vector<std::string>> sections;
     std::vector<std::string> headers;
+    std::vector<std::string> footers;
+    std::vector<Ref<UIView>> headerViews;
     std::vector<std::string> indexTitles;
     int cellRequests { 0 };
     int heightRequests { 0 };
@@ -270,10 +283,12 @@ TEST_F(UITableViewTest, LaysOutSectionsHeadersAndRowHeights)
         const char* name;
         UITableViewStyle style;
         std::vector<std::string> expected; // header 0, row 0.0, row 0.1, footer 0, header 1, row 1.0
+        const char* title; // as shown
     };
+    // A grouped table's titled header has room for its capitals; an untitled one is a gap.
     const std::vector<Case> cases = {
-        { "plain", UITableViewStylePlain, { "0+22", "22+44", "66+100", "166+0", "166+0", "166+44" } },
-        { "grouped", UITableViewStyleGrouped, { "0+10", "10+44", "54+100", "154+10", "164+10", "174+44" } },
+        { "plain", UITableViewStylePlain, { "0+22", "22+44", "66+100", "166+0", "166+0", "166+44" }, "First" },
+        { "grouped", UITableViewStyleGrouped, { "0+40", "40+44", "84+100", "184+10", "194+10", "204+44" }, "FIRST" },
     };
     m_rows->sections = { { "a", "tall b" }, { "c" } };
     m_rows->headers = { "First" };
@@ -294,7 +309,7 @@ TEST_F(UITableViewTest, LaysOutSectionsHeadersAndRowHeights)
         EXPECT_EQ(path(table->indexPathForRowAtPoint(CGPointMake(10, 2000))), "nil");
         auto header = std::dynamic_pointer_cast<UILabel>(table->headerViewForSection(0));
         ASSERT_NE(header, nullptr);
-        EXPECT_EQ(header->text(), "First");
+        EXPECT_EQ(header->text(), c.title);
         {
             // The title lines up with the cells' content, 15 points in, not at the table's edge.
             auto context = UIGraphicsCreateImageContext(header->bounds().size, false, 1);
@@ -313,10 +328,10 @@ TEST_F(UITableViewTest, LaysOutSectionsHeadersAndRowHeights)
             EXPECT_LT(firstInk, 30u);
         }
         // Scrolled into the section, a plain header stays at the top; a grouped one scrolls away.
-        table->setContentOffset(CGPointMake(0, 30));
+        table->setContentOffset(CGPointMake(0, 60));
         auto scrolled = table->headerViewForSection(0);
         if (c.style == UITableViewStylePlain)
-            EXPECT_EQ(rect(scrolled->frame()), "30+22");
+            EXPECT_EQ(rect(scrolled->frame()), "60+22");
         else
             EXPECT_EQ(scrolled, nullptr);
         table->removeFromSuperview();
@@ -437,6 +452,135 @@ TEST_F(UITableViewTest, EditingDeletesAndMovesThroughTheDataSource)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(path(table->userMoveRowAtIndexPathToProposedIndexPath(c.from, c.proposed)), c.landed);
         EXPECT_THAT(shownTitles(table), ElementsAreArray(c.shown));
+    }
+}
+
+// The grip of a movable row shows while the table edits; dragging it carries the row to the
+// place under it, through the data source.
+TEST_F(UITableViewTest, DraggingTheReorderGripMovesTheRow)
+{
+    m_rows->sections = { numbered("r", 5), { "x" } };
+    auto table = makeTable();
+    UIApplicationHost::runUntilIdle();
+    auto gripOf = [&](int32_t row) {
+        CGRect frame
+            = ScreenProbe::frameInWindow(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)));
+        return CGRectMake(CGRectGetMaxX(frame) - 38, CGRectGetMinY(frame) + 2, 38, frame.size.height - 4);
+    };
+    EXPECT_FALSE(ScreenProbe().drawsInside(gripOf(0))) << "not editing";
+    table->setEditing(true);
+    UIApplicationHost::runUntilIdle();
+    EXPECT_TRUE(ScreenProbe().drawsInside(gripOf(0)));
+
+    struct Case {
+        const char* name;
+        int32_t row;
+        CGFloat drag;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        { "down two rows", 0, 2 * 44 + 10, { "r1", "r2", "r0", "r3", "r4" } },
+        { "up one row", 3, -44 - 10, { "r1", "r2", "r3", "r0", "r4" } },
+        { "a short drag stays", 1, 15, { "r1", "r2", "r3", "r0", "r4" } },
+        { "beyond its section, redirected to the section's top", 4, 3 * 44, { "r4", "r1", "r2", "r3", "r0" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGRect grip = gripOf(c.row);
+        CGPoint start = CGPointMake(CGRectGetMidX(grip), CGRectGetMidY(grip));
+        auto touch = UIApplicationHost::touchDown(start);
+        for (int step = 1; step <= 4; ++step)
+            UIApplicationHost::touchMove(touch, CGPointMake(start.x, start.y + c.drag * step / 4));
+        UIApplicationHost::touchUp(touch);
+        UIApplicationHost::runUntilIdle();
+        EXPECT_EQ(m_rows->sections[0], c.rows);
+        EXPECT_EQ(table->contentOffset().y, 0) << "the table did not scroll";
+        for (int32_t row = 0; row < 5; ++row) {
+            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0));
+            EXPECT_EQ(cell->textLabel()->text(), c.rows[row]);
+            EXPECT_EQ(cell->frame().origin.y, row * 44);
+        }
+    }
+}
+
+// Standard accessories are drawn in the room kept for them on the right of the row.
+TEST_F(UITableViewTest, StandardAccessoriesDraw)
+{
+    m_rows->sections = { { "none", "disclosure", "detail", "check", "detail disclosure" } };
+    auto table = makeTable();
+    const UITableViewCellAccessoryType types[] = { UITableViewCellAccessoryNone,
+        UITableViewCellAccessoryDisclosureIndicator, UITableViewCellAccessoryDetailButton,
+        UITableViewCellAccessoryCheckmark, UITableViewCellAccessoryDetailDisclosureButton };
+    std::vector<Ref<UITableViewCell>> cells;
+    for (int32_t row = 0; row < 5; ++row) {
+        cells.push_back(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)));
+        cells.back()->setAccessoryType(types[row]);
+    }
+    UIApplicationHost::runUntilIdle();
+    ScreenProbe probe;
+    for (int32_t row = 0; row < 5; ++row) {
+        SCOPED_TRACE(cells[row]->textLabel()->text());
+        CGRect frame = ScreenProbe::frameInWindow(cells[row]);
+        CGRect room = CGRectMake(CGRectGetMaxX(frame) - 33, CGRectGetMinY(frame) + 2, 33, frame.size.height - 4);
+        EXPECT_EQ(probe.drawsInside(room), types[row] != UITableViewCellAccessoryNone);
+        EXPECT_LE(CGRectGetMaxX(cells[row]->contentView()->frame()), frame.size.width - (row ? 33 : 0));
+    }
+}
+
+// A section header view with no height of its own takes the table's section header height; a
+// grouped footer's title gets the height its wrapped text needs, clear of the row above.
+TEST_F(UITableViewTest, SectionHeaderViewsAndGroupedFootersTakeTheirRoom)
+{
+    m_rows->sections = { numbered("r", 2), numbered("s", 2) };
+    auto strip = UIView::initWithFrame(CGRectMake(0, 0, 320, 22));
+    strip->setBackgroundColor(UIColor::redColor());
+    m_rows->headerViews = { strip };
+    auto plain = makeTable();
+    UIApplicationHost::runUntilIdle();
+    EXPECT_EQ(plain->rectForHeaderInSection(0).size.height, 22);
+    EXPECT_EQ(plain->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)).origin.y, 22);
+    ScreenProbe probe;
+    EXPECT_GT(probe.pixelsOfColour(ScreenProbe::frameInWindow(strip), { 255, 0, 0 }), 300u * 20u);
+    plain->removeFromSuperview();
+
+    m_rows->headerViews.clear();
+    m_rows->footers = { "A footer long enough to wrap over several lines in a table this narrow, as the notes under a "
+                        "form often are." };
+    auto grouped = makeTable(UITableViewStyleGrouped);
+    grouped->setBackgroundColor(UIColor::whiteColor());
+    UIApplicationHost::runUntilIdle();
+    CGRect footer = grouped->convertRectToView(grouped->rectForFooterInSection(0), nullptr);
+    CGRect lastRow = grouped->convertRectToView(
+        grouped->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0)), nullptr);
+    EXPECT_GE(footer.size.height, 3 * 15);
+    probe.refresh();
+    EXPECT_TRUE(probe.drawsInside(footer));
+    CGRect aboveFooter = CGRectMake(0, CGRectGetMaxY(lastRow) - 10, 320, 8);
+    EXPECT_EQ(probe.inkInside(aboveFooter), 0u) << "the footer's text runs into the row above";
+    CGRect nextSection = grouped->convertRectToView(grouped->rectForSection(1), nullptr);
+    EXPECT_GE(CGRectGetMinY(nextSection), CGRectGetMaxY(footer));
+}
+
+// A grouped table's section titles do not look like its rows: small grey capitals in a header
+// tall enough for them, just over the section.
+TEST_F(UITableViewTest, GroupedSectionTitlesStandApartFromTheRows)
+{
+    m_rows->sections = { { "Row" }, { "Row" } };
+    m_rows->headers = { "Departures", "Arrivals" };
+    auto table = makeTable(UITableViewStyleGrouped);
+    table->setBackgroundColor(UIColor::whiteColor());
+    UIApplicationHost::runUntilIdle();
+    ScreenProbe probe;
+    const ScreenProbe::Colour grey { 109, 109, 114 };
+    for (int32_t section = 0; section < 2; ++section) {
+        SCOPED_TRACE(section);
+        CGRect header = table->convertRectToView(table->rectForHeaderInSection(section), nullptr);
+        EXPECT_GE(header.size.height, 35);
+        EXPECT_GT(probe.pixelsOfColour(header, grey, 30), 20u) << "grey title in " << NSStringFromCGRect(header);
+        EXPECT_EQ(probe.pixelsOfColour(header, { 0, 0, 0 }, 30), 0u) << "no black text";
+        CGRect row = table->convertRectToView(
+            table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, section)), nullptr);
+        EXPECT_GE(CGRectGetMinY(row), CGRectGetMaxY(header));
     }
 }
 

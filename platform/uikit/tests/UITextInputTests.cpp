@@ -1,5 +1,6 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
 
 #include "foundation/NSNotification.h"
 #include "foundation/NSNotificationCenter.h"
@@ -7,6 +8,7 @@
 #include "graphics/CGImage.h"
 #include "graphics/NSValue.h"
 #include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
 #include "graphics/UIImage.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
@@ -315,3 +317,32 @@ TEST_F(UITextInputTest, KeyboardShowsItsKeysWithTheAccessoryViewOnTop)
     EXPECT_FALSE(UIKeyboard::window());
     EXPECT_EQ(pixel(UIApplicationHost::renderKeyWindow(), 2, 1020), pixel(before, 2, 1020));
 }
+
+namespace {
+
+// A text view's text moves with its content: scrolled down by an inset, the first line shows
+// below the inset rather than staying where it was first drawn, also after the view's size
+// changes.
+TEST(UITextView, DrawsItsTextWhereItIsScrolled)
+{
+    HostedWindow host;
+    auto text = UITextView::initWithFrame(CGRectMake(100, 100, 300, 300));
+    text->setBackgroundColor(UIColor::whiteColor());
+    text->setFont(UIFont::systemFontOfSize(17));
+    host.root()->view()->addSubview(text);
+    text->setText("The first line of text");
+    CGRect top = CGRectMake(100, 100, 300, 40), belowInset = CGRectMake(100, 144, 300, 40);
+    EXPECT_TRUE(ScreenProbe().drawsInside(top));
+    text->setContentInset(UIEdgeInsetsMake(44, 0, 0, 0));
+    text->setContentOffset(CGPointMake(0, -44));
+    ScreenProbe probe;
+    EXPECT_FALSE(probe.drawsInside(top));
+    EXPECT_TRUE(probe.drawsInside(belowInset));
+    // Made shorter (as for a keyboard), the view draws its text again rather than squeezing it.
+    text->setFrame(CGRectMake(100, 100, 300, 150));
+    probe.refresh();
+    EXPECT_FALSE(probe.drawsInside(top));
+    EXPECT_TRUE(probe.drawsInside(belowInset));
+}
+
+} // namespace

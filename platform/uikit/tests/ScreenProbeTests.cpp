@@ -1,0 +1,40 @@
+#include "testing/ScreenProbe.h"
+
+#include "graphics/UIColor.h"
+#include "testing/HostedWindow.h"
+#include "uikit/UILabel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The probe reads colours, finds drawing against a plain fill and places views in the window.
+TEST(ScreenProbe, ReadsColoursInkAndFrames)
+{
+    HostedWindow host;
+    auto root = host.root()->view();
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto red = UIView::initWithFrame(CGRectMake(100, 200, 50, 40));
+    red->setBackgroundColor(UIColor::redColor());
+    root->addSubview(red);
+    auto label = UILabel::initWithFrame(CGRectMake(100, 300, 200, 30));
+    label->setText("Ink");
+    root->addSubview(label);
+    auto blank = UIView::initWithFrame(CGRectMake(100, 400, 200, 30));
+    root->addSubview(blank);
+
+    ScreenProbe probe;
+    auto colour = probe.colourAt(CGPointMake(120, 220));
+    EXPECT_EQ(colour, (ScreenProbe::Colour { 255, 0, 0 }));
+    EXPECT_EQ(probe.colourAt(CGPointMake(-5, 5000)), probe.colourAt(CGPointMake(0, 1023.5f)));
+    EXPECT_EQ(probe.pixelsOfColour(ScreenProbe::frameInWindow(red), { 255, 0, 0 }), 50u * 40u);
+    // A flat fill is no drawing, even where it meets the white around it in a larger rect.
+    EXPECT_FALSE(probe.drawsInside(ScreenProbe::frameInWindow(red)));
+    EXPECT_FALSE(probe.drawsInside(ScreenProbe::frameInWindow(blank)));
+    EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(label)));
+    EXPECT_TRUE(CGRectEqualToRect(ScreenProbe::frameInWindow(red), CGRectMake(100, 200, 50, 40)));
+    EXPECT_TRUE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(label), red));
+    EXPECT_FALSE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(red), label));
+}
+
+} // namespace
