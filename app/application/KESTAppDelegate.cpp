@@ -6,6 +6,7 @@
 #include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTMessagingManager.h"
+#include "app/core/KESTOneTimeInsert.h"
 #include "app/core/KESTSettingsManager.h"
 #include "app/core/RatePrompt.h"
 #include "app/view-controllers/common/KESTWebViewController.h"
@@ -224,22 +225,27 @@ void KESTAppDelegate::addDefaultBookmarks()
     auto context = managedObjectContext();
     if (!context)
         return;
-    for (const auto& row : kDefaultBookmarks) {
-        auto bookmark
-            = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext("KESTBookmark", context);
-        if (!bookmark)
-            break;
-        bookmark->setValueForKey(Value(row.lat), "bookmarkLat");
-        bookmark->setValueForKey(Value(row.lon), "bookmarkLon");
-        bookmark->setValueForKey(Value(row.latspan), "bookmarkLatSpan");
-        bookmark->setValueForKey(Value(row.lonspan), "bookmarkLonSpan");
-        bookmark->setValueForKey(Value(row.name), "bookmarkName");
+    // A launch stopped after the rows were saved finds them recorded and only sets the flag.
+    if (!KESTOneTimeInsert::isRecordedInStore(context, "kHasSetBookmarks")) {
+        std::vector<Ref<NSManagedObject>> inserted;
+        for (const auto& row : kDefaultBookmarks) {
+            auto bookmark
+                = NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext("KESTBookmark", context);
+            if (!bookmark)
+                break;
+            bookmark->setValueForKey(Value(row.lat), "bookmarkLat");
+            bookmark->setValueForKey(Value(row.lon), "bookmarkLon");
+            bookmark->setValueForKey(Value(row.latspan), "bookmarkLatSpan");
+            bookmark->setValueForKey(Value(row.lonspan), "bookmarkLonSpan");
+            bookmark->setValueForKey(Value(row.name), "bookmarkName");
+            inserted.push_back(bookmark);
+        }
+        // A failed save sets no flag: the bookmarks are inserted at the next launch.
+        if (!KESTOneTimeInsert::saveRecorded(
+                context, "kHasSetBookmarks", inserted, "%@", KESTOneTimeInsert::ErrorText::Description))
+            return;
     }
-    Ref<NSError> error;
-    if (!context->save(&error))
-        NSLog("%@", error ? error->description() : std::string());
-    defaults->setBool(true, "kHasSetBookmarks");
-    defaults->synchronize();
+    KESTOneTimeInsert::setFlag("kHasSetBookmarks");
 }
 
 Ref<NSManagedObjectModel> KESTAppDelegate::managedObjectModel()
@@ -275,7 +281,9 @@ Ref<NSPersistentStoreCoordinator> KESTAppDelegate::persistentStoreCoordinator()
     m_persistentStoreCoordinator = NSPersistentStoreCoordinator::initWithManagedObjectModel(model);
     Ref<NSError> error;
     if (!m_persistentStoreCoordinator->addPersistentStoreWithType(NSSQLiteStoreType, "", storePath, options, &error)) {
-        // Nothing is deleted or reset: the application runs on without a store.
+        // A damaged file has already been set aside and replaced by a new store; what is left
+        // to fail here (no disk space, a model the file cannot be migrated to) leaves the
+        // application running without a store.
         NSLog("Unresolved error %@, %@", error, error ? error->userInfo() : Value());
     }
     return m_persistentStoreCoordinator;

@@ -90,7 +90,9 @@ public:
     void addDefaultBookmarks();
 
     Ref<NSManagedObjectModel> managedObjectModel();
-    // A store that cannot be opened is logged; the coordinator is then kept without a store.
+    // A damaged store file is set aside by the store itself and a new one made in its place (with
+    // the rows that still read); a store that cannot be opened otherwise is logged and the
+    // coordinator kept without a store.
     Ref<NSPersistentStoreCoordinator> persistentStoreCoordinator();
     // Nullptr when there is no coordinator (tried again on the next call).
     Ref<NSManagedObjectContext> managedObjectContext();

@@ -1,6 +1,7 @@
 #include "app/core/KESTCoreDataMigrator.h"
 
 #include "app/core/KESTBookmark.h"
+#include "app/core/KESTOneTimeInsert.h"
 #include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObject.h"
 #include "coredata/NSManagedObjectContext.h"
@@ -67,9 +68,11 @@ Ref<NSPersistentStoreCoordinator> KESTCoreDataMigrator::persistentStoreCoordinat
         return nullptr;
     }
     m_persistentStoreCoordinator = NSPersistentStoreCoordinator::initWithManagedObjectModel(model);
+    // The older store is only read: opening it changes nothing in its file.
     Value options = Value::dictionary({
         { Value(NSMigratePersistentStoresAutomaticallyOption), Value(true) },
         { Value(NSInferMappingModelAutomaticallyOption), Value(true) },
+        { Value(NSReadOnlyPersistentStoreOption), Value(true) },
     });
     Ref<NSError> error;
     std::string storePath = applicationDocumentsDirectory() + "/locationDB.sqlite";
@@ -122,7 +125,12 @@ bool KESTCoreDataMigrator::migrateAllObjects()
     if (!root)
         return false;
 
-    std::vector<Ref<KESTBookmark>> copies;
+    // A launch stopped after the copies were saved finds them recorded and only sets the flag.
+    if (KESTOneTimeInsert::isRecordedInStore(root, kMigrationFlag)) {
+        KESTOneTimeInsert::setFlag(kMigrationFlag);
+        return true;
+    }
+    std::vector<Ref<NSManagedObject>> copies;
     for (const auto& row : rows.elements()) {
         // A row without its region cannot be shown on the map; it is left behind.
         bool complete = true;
@@ -141,18 +149,9 @@ bool KESTCoreDataMigrator::migrateAllObjects()
             bookmark->setValueForKey(row["name"], "bookmarkName");
         copies.push_back(bookmark);
     }
-
-    Ref<NSError> error;
-    if (!root->save(&error)) {
-        NSLog("Whoops, couldn't save: %@", error ? error->localizedDescription() : std::string());
-        // Left in the context, the copies would be saved by a later save while the flag stays
-        // unset, and copied a second time at the next launch.
-        for (const auto& copy : copies)
-            root->deleteObject(copy);
+    if (!KESTOneTimeInsert::saveRecorded(root, kMigrationFlag, copies, "Whoops, couldn't save: %@",
+            KESTOneTimeInsert::ErrorText::LocalizedDescription))
         return false;
-    }
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setBool(true, kMigrationFlag);
-    defaults->synchronize();
+    KESTOneTimeInsert::setFlag(kMigrationFlag);
     return true;
 }

@@ -11,9 +11,11 @@ class NSPersistentStoreCoordinator;
 
 // Copies the saved locations of the application's older store ("locationDB.sqlite" in
 // Documents, model "ThornquillLocation", entity "Event" with name, lat, lon, latspan, lonspan)
-// into the current store as bookmarks, once. The older store's file is never changed. The flag
-// "kHasPerformedCoreDataMigration" is set only once the copies are saved; a copy that cannot be
-// saved is taken out of the current context again and tried at the next launch. Main thread.
+// into the current store as bookmarks, once. The older store is opened read-only, so its file is
+// never changed. The copies are saved with a record of the copy in the current store's metadata
+// and the flag "kHasPerformedCoreDataMigration" is set after that save, so a launch stopped in
+// between does not copy them twice; a copy that cannot be saved is taken out of the current
+// context again, sets no flag and is tried at the next launch. Main thread.
 class KESTCoreDataMigrator : public NSObject {
     VX_OBJECT(KESTCoreDataMigrator, NSObject)
 public:

@@ -9,6 +9,7 @@
 #include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTFlightDataManager.h"
 #include "app/core/KESTLiveDataManager.h"
+#include "app/core/KESTOneTimeInsert.h"
 #include "app/core/KESTPlaneMarkerManager.h"
 #include "app/core/KESTSettingsManager.h"
 #include "app/core/KESTVolcanoManager.h"
@@ -54,6 +55,23 @@ inline void resetAppSingletonsForTesting()
 
 // A fresh sandbox (so empty user defaults), a pinned locale and a new settings manager for each
 // test; everything is put back afterwards.
+// Stops a one-time data step of the launch after its rows are saved and before its user-defaults
+// flag is written, as a kill there would: the step throws StopBeforeFlag::Stopped.
+class StopBeforeFlag {
+public:
+    struct Stopped { };
+    explicit StopBeforeFlag(std::string flag)
+    {
+        KESTOneTimeInsert::setBeforeFlagHookForTesting([flag = std::move(flag)](const std::string& step) {
+            if (step == flag)
+                throw Stopped {};
+        });
+    }
+    ~StopBeforeFlag() { KESTOneTimeInsert::setBeforeFlagHookForTesting(nullptr); }
+    StopBeforeFlag(const StopBeforeFlag&) = delete;
+    StopBeforeFlag& operator=(const StopBeforeFlag&) = delete;
+};
+
 class AppTestScope {
 public:
     explicit AppTestScope(const std::string& localeIdentifier = "en_US")

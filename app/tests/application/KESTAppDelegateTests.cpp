@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -93,11 +94,9 @@ TEST(KESTAppDelegate, CoreDataStackOpensTheStoreInDocuments)
     EXPECT_EQ(logged(logs, "Unresolved error"), 0u);
     EXPECT_EQ(logged(logs, "The store " + store + " could not be opened"), 1u);
     std::string kept;
-    for (const auto& name : NSFileManager::defaultManager()
-                                ->contentsOfDirectoryAtPath(app->applicationDocumentsDirectory(), nullptr)
-                                .elements()) {
-        if (name.stringValue().rfind("Volantrix.sqlite.unreadable-", 0) == 0)
-            kept = name.stringValue();
+    for (const auto& entry : std::filesystem::directory_iterator(app->applicationDocumentsDirectory())) {
+        if (entry.path().filename().string().rfind("Volantrix.sqlite.unreadable-", 0) == 0)
+            kept = entry.path().filename().string();
     }
     ASSERT_FALSE(kept.empty());
     EXPECT_TRUE(NSFileManager::defaultManager()
@@ -109,6 +108,51 @@ TEST(KESTAppDelegate, CoreDataStackOpensTheStoreInDocuments)
     ASSERT_TRUE(broken->managedObjectContext()->save(nullptr));
     auto relaunched = KESTAppDelegate::init();
     EXPECT_EQ(bookmarkNames(relaunched->managedObjectContext()), std::vector<std::string> { "Added after" });
+}
+
+// The default bookmarks are stored once whatever stops the launch: a launch stopped after they
+// were saved and before "kHasSetBookmarks" was written, and one whose save failed, both end with
+// the eight bookmarks at the next launch.
+TEST(KESTAppDelegate, DefaultBookmarksAreStoredOnceWhateverStopsTheLaunch)
+{
+    AppTestScope scope;
+    SourceBundle bundle;
+    LogCapture logs;
+    auto relaunch = [] {
+        NSUserDefaults::resetStandardUserDefaults();
+        return KESTAppDelegate::init();
+    };
+
+    // Stopped between the save and the flag.
+    {
+        StopBeforeFlag stop("kHasSetBookmarks");
+        auto app = KESTAppDelegate::init();
+        EXPECT_THROW(app->addDefaultBookmarks(), StopBeforeFlag::Stopped);
+        EXPECT_EQ(bookmarkNames(app->managedObjectContext()).size(), 8u);
+    }
+    auto app = relaunch();
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->boolForKey("kHasSetBookmarks"));
+    app->addDefaultBookmarks();
+    EXPECT_EQ(bookmarkNames(app->managedObjectContext()).size(), 8u);
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("kHasSetBookmarks"));
+
+    // A save that fails (a directory where the store should be) sets no flag and leaves nothing
+    // in the context to be saved later.
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey("kHasSetBookmarks");
+    NSUserDefaults::standardUserDefaults()->synchronize();
+    std::string store = app->applicationDocumentsDirectory() + "/Volantrix.sqlite";
+    app = nullptr;
+    NSFileManager::defaultManager()->removeItemAtPath(store, nullptr);
+    ASSERT_TRUE(NSFileManager::defaultManager()->createDirectoryAtPath(store, true, Value(), nullptr));
+    auto storeless = relaunch();
+    storeless->addDefaultBookmarks();
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->boolForKey("kHasSetBookmarks"));
+    EXPECT_FALSE(storeless->managedObjectContext()->hasChanges());
+    NSFileManager::defaultManager()->removeItemAtPath(store, nullptr);
+    app = relaunch();
+    app->addDefaultBookmarks();
+    EXPECT_EQ(bookmarkNames(app->managedObjectContext()).size(), 8u);
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("kHasSetBookmarks"));
 }
 
 TEST(KESTAppDelegate, LaunchSeedsBookmarksOnceAndDrivesTheFeed)

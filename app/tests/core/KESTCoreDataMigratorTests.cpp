@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <set>
 
@@ -169,6 +171,44 @@ TEST(KESTCoreDataMigrator, LeavesTheFlagUnsetWhenThereIsNothingToCopyOrTheSaveFa
     EXPECT_TRUE(KESTCoreDataMigrator::migrateOldStoreIfNeededIntoContext(app->managedObjectContext()));
     EXPECT_EQ(bookmarks(app->managedObjectContext()).size(), 1u);
     EXPECT_TRUE(defaults->boolForKey("kHasPerformedCoreDataMigration"));
+}
+
+// A launch stopped after the copies were saved and before "kHasPerformedCoreDataMigration" was
+// written copies nothing again at the next launch; the older store is only read.
+TEST(KESTCoreDataMigrator, CopiesOnceWhateverStopsTheLaunchAndNeverWritesTheOlderStore)
+{
+    AppTestScope scope;
+    SourceBundle bundle;
+    LogCapture logs;
+    auto documents = KESTCoreDataMigrator::init()->applicationDocumentsDirectory();
+    writeOldStore(documents,
+        { { Value("Home"), Value(51.4775), Value(-0.4614), Value(0.5), Value(0.6) },
+            { Value("Cabin"), Value(46.0), Value(7.5), Value(1.0), Value(1.5) } });
+    // The older file as an earlier version left it: its record of its layout out of date.
+    std::string older = documents + "/locationDB.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(older.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE vx_metadata SET value = '{}' WHERE key = 'schema'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    Value before = NSFileManager::defaultManager()->contentsAtPath(older);
+
+    {
+        StopBeforeFlag stop("kHasPerformedCoreDataMigration");
+        auto app = KESTAppDelegate::init();
+        EXPECT_THROW(app->migrateOldCoreDataStore(), StopBeforeFlag::Stopped);
+        EXPECT_EQ(bookmarks(app->managedObjectContext()).size(), 2u);
+    }
+    NSUserDefaults::resetStandardUserDefaults();
+    EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->boolForKey("kHasPerformedCoreDataMigration"));
+    auto app = KESTAppDelegate::init();
+    app->migrateOldCoreDataStore();
+    EXPECT_EQ(bookmarks(app->managedObjectContext()).size(), 2u);
+    EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("kHasPerformedCoreDataMigration"));
+    EXPECT_TRUE(NSFileManager::defaultManager()->contentsAtPath(older).isEqual(before));
+    auto messages = logs.messages();
+    EXPECT_TRUE(std::none_of(
+        messages.begin(), messages.end(), [](const std::string& m) { return m.rfind("Unresolved error", 0) == 0; }));
 }
 
 } // namespace
