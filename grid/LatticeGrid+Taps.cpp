@@ -6,10 +6,12 @@
 #include "grid/LGridCell.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridCoordMutable.h"
+#include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
 #include "grid/LGridDoubleTapGestureRecognizer.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridMultiTouchRecognizer.h"
+#include "grid/LGridSection.h"
 #include "grid/LGridSectionHeader.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 
@@ -195,6 +197,15 @@ void LatticeGrid::cancelEditing()
 {
     if (!m_userPrimaryCellCoord)
         return;
-    if (auto cell = visibleCellAtCoord(m_userPrimaryCellCoord))
+    auto cell = visibleCellAtCoord(m_userPrimaryCellCoord);
+    if (!cell) {
+        // The window may no longer count the edited cell's row or column as shown (new frozen
+        // counts came into force): the cell is found where it is loaded, so that the edit still
+        // ends and is reported.
+        LGridRow row = m_userPrimaryCellCoord->row();
+        if (const auto& section = m_dataSourceDelegateManager->existingSectionAtIndex(row.section))
+            cell = section->visibleCellAtColAtRowIndex(m_userPrimaryCellCoord->column(), row.index);
+    }
+    if (cell)
         cell->resignFirstResponder();
 }

@@ -126,8 +126,10 @@ TEST(AircraftListIntegration, OpenSortTwiceAndSelectOnTheMap)
     EXPECT_TRUE(std::is_sorted(byAltitude.begin(), byAltitude.end(),
         [](const Ref<KESTPlane>& a, const Ref<KESTPlane>& b) { return a->altitude() < b->altitude(); }));
 
-    // A tap on the third row selects its plane on the map and closes the list.
-    auto chosen = list->sortedGridContent()[2];
+    // A tap on the third row selects its plane on the map (the live plane of the row's address:
+    // the list shows copies taken when it loaded) and closes the list.
+    auto chosen = KESTLiveDataManager::sharedInstance()->planeWithADSHEX(list->sortedGridContent()[2]->adshex());
+    ASSERT_TRUE(chosen);
     grid->setContentOffset(CGPointMake(0, 0));
     grid->internalGrid()->layoutIfNeeded();
     auto cell = grid->visibleCellAtColAndRow(1, LDataGridRow::rowWithRowIndexSectionIndex(2, 0));
