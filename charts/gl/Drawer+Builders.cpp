@@ -118,6 +118,22 @@ void Drawer::addFlatTriangles(PlainVertex* vertices, const SeriesHandleRef& seri
     addOrReplaceRenderData(series, piece, opaque);
 }
 
+void Drawer::addHiddenPiece(const SeriesHandleRef& series, int32_t* idCounter, RenderDataType type, GLenum mode,
+    bool kept, float lineWidth, GLuint texture, const StencilSettings* stencil, const LChartGLTranslation& translation)
+{
+    m_depth *= 0.998f;
+    RenderData piece(series, nullptr, nullptr, idCounter, mode, stencil, &translation);
+    piece.type = type;
+    piece.lineWidth = lineWidth;
+    piece.texture = texture;
+    piece.invisible = true;
+    // Where the visible form would have no vertices, the piece is removed as an empty one is.
+    if (kept)
+        addOrReplaceRenderData(series, piece, false);
+    else
+        removeRenderData(series, piece, false);
+}
+
 void Drawer::addWideLineTriangles(OffsetVertex* vertices, const SeriesHandleRef& series, int32_t* idCounter,
     uint32_t vertexCount, uint16_t* indices, uint32_t indexCount, float lineWidth, bool opaque,
     const StencilSettings* stencil, const LChartGLTranslation& translation)
@@ -347,9 +363,25 @@ void Drawer::addLineStrip(const float* points, const SeriesHandleRef& series, in
         lineVertices, series, linesCounter, n, nullptr, 0, GL_LINE_STRIP, width, true, false, nullptr, translation);
 
     // The wide line: a rectangle per segment, a disc at every point.
-    auto wideColours = colourByLineRule(points, n, fillDirection, baseline, wideAbove, wideBelow);
     const uint32_t segments = n >= 2 ? n - 1 : 0;
     const uint32_t segmentsPerBatch = kMaxIndices / 6;
+    const GLuint disc = m_resources->texture(TextureKind::DiscSprite);
+    if (thin) {
+        // All clear for a thin line: its pieces are kept under the same ids, hidden and without
+        // vertices, so nothing is built or uploaded for them. The depth steps are taken as if
+        // they were built, so what is drawn after them lies at the same depths.
+        uint32_t first = 0;
+        do {
+            uint32_t count = std::min(segments - first, segmentsPerBatch);
+            addHiddenPiece(series, segmentsCounter, RenderDataType::WideLine, GL_TRIANGLES, count > 0, width, 0,
+                &kWideLineSegments, translation);
+            first += count;
+        } while (first < segments);
+        addHiddenPiece(
+            series, joinsCounter, RenderDataType::SizedPoints, GL_POINTS, n > 0, width, disc, nullptr, translation);
+        return;
+    }
+    auto wideColours = colourByLineRule(points, n, fillDirection, baseline, wideAbove, wideBelow);
     uint32_t first = 0;
     do {
         uint32_t count = std::min(segments - first, segmentsPerBatch);
@@ -374,7 +406,6 @@ void Drawer::addLineStrip(const float* points, const SeriesHandleRef& series, in
     } while (first < segments);
 
     std::vector<Sprite> joins(n);
-    const GLuint disc = m_resources->texture(TextureKind::DiscSprite);
     for (uint32_t i = 0; i < n; ++i)
         joins[i] = { points[2 * i], points[2 * i + 1], -0.0f, wideColours[i], disc };
     addSizedSprites(joins, series, joinsCounter, width / 2, nullptr, false, translation);

@@ -110,6 +110,9 @@ private:
     void addFlatTriangles(PlainVertex* vertices, const SeriesHandleRef& series, int32_t* idCounter,
         uint32_t vertexCount, uint16_t* indices, uint32_t indexCount, bool opaque, const StencilSettings* stencil,
         const LChartGLTranslation& translation);
+    // A piece kept under its id but never drawn, with no vertices; removed instead when kept is false.
+    void addHiddenPiece(const SeriesHandleRef& series, int32_t* idCounter, RenderDataType type, GLenum mode, bool kept,
+        float lineWidth, GLuint texture, const StencilSettings* stencil, const LChartGLTranslation& translation);
     void addWideLineTriangles(OffsetVertex* vertices, const SeriesHandleRef& series, int32_t* idCounter,
         uint32_t vertexCount, uint16_t* indices, uint32_t indexCount, float lineWidth, bool opaque,
         const StencilSettings* stencil, const LChartGLTranslation& translation);

@@ -286,13 +286,36 @@ TEST_F(DrawerTest, LinesAreThinUpToWidthTwoAndRectanglesWithDiscsAbove)
         const auto& discs = pieces(handle, RenderDataType::SizedPoints)[0];
         EXPECT_EQ(thin.mode, static_cast<GLenum>(GL_LINE_STRIP));
         EXPECT_TRUE(thin.drawAsSprites);
-        EXPECT_EQ(wide.indexCount, 12);
-        EXPECT_EQ(discs.vertexCount, 3);
-        EXPECT_EQ(vertices<SizedVertex>(discs)[0].size, width);
         bool thinShows = vertices<PlainVertex>(thin)[0].colour == kRed;
-        bool wideShows = vertices<OffsetVertex>(wide)[0].colour == kRed;
         EXPECT_EQ(thinShows, width <= 2);
-        EXPECT_EQ(wideShows, width > 2);
+        if (width > 2) {
+            EXPECT_EQ(wide.indexCount, 12);
+            EXPECT_EQ(discs.vertexCount, 3);
+            EXPECT_EQ(vertices<SizedVertex>(discs)[0].size, width);
+            EXPECT_TRUE(vertices<OffsetVertex>(wide)[0].colour == kRed);
+        } else {
+            // The wide form of a thin line would be all clear: its pieces are kept hidden, with
+            // no vertices to build or upload.
+            for (const auto* hidden : { &wide, &discs }) {
+                EXPECT_TRUE(hidden->invisible);
+                EXPECT_EQ(hidden->vertices, nullptr);
+                EXPECT_EQ(hidden->indices, nullptr);
+            }
+        }
+    }
+
+    // A line made thin after it was wide keeps no wide vertices; made wide again, it shows them.
+    auto resized = series(7);
+    for (float width : { 3.0f, 1.0f, 3.0f }) {
+        SCOPED_TRACE(width);
+        int32_t lines = 0, segments = 0, joins = 0;
+        m_drawer.addLineStrip(
+            line, resized, &lines, &segments, &joins, 6, kRed, kBlue, width, 0, 1, kIdentityTranslation);
+        const auto& wide = pieces(resized, RenderDataType::WideLine);
+        ASSERT_EQ(wide.size(), 1u);
+        EXPECT_EQ(wide[0].invisible, width <= 2);
+        EXPECT_EQ(wide[0].vertices == nullptr, width <= 2);
+        EXPECT_EQ(pieces(resized, RenderDataType::SizedPoints).size(), 1u);
     }
 
     // One point: a single disc, a thin piece of one vertex and no segment piece.
