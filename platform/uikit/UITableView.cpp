@@ -411,10 +411,12 @@ void UITableView::layoutCells()
         cell->setEditing(m_editing);
         // Rows the data source can move show a grip while the table edits.
         cell->setShowsReorderControl(ds->respondsToMoveRow() && ds->tableViewCanMoveRowAtIndexPath(self, indexPath));
+        auto* d = tableDelegate();
+        cell->setShouldIndentWhileEditing(!d || d->tableViewShouldIndentWhileEditingRowAtIndexPath(self, indexPath));
         insertSubviewAtIndex(cell, m_backgroundView ? 1 : 0);
         m_visibleCells[path] = cell;
         cell->layoutIfNeeded();
-        if (auto* d = tableDelegate())
+        if (d)
             d->tableViewWillDisplayCellForRowAtIndexPath(self, cell, indexPath);
     }
     layoutSectionViews(visible);

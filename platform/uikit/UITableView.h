@@ -125,6 +125,12 @@ public:
     {
         return std::nullopt;
     }
+    // Whether the row's content moves right while the table edits, to make room for its editing
+    // control.
+    virtual bool tableViewShouldIndentWhileEditingRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>&)
+    {
+        return true;
+    }
     virtual std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
         const Ref<UITableView>&, const Ref<NSIndexPath>&)
     {

@@ -283,7 +283,7 @@ void UITableViewCell::layoutSubviews()
             right = std::max(right, size.width + kMargin + 10);
         }
     }
-    CGFloat left = m_editing ? 38 : 0;
+    CGFloat left = m_editing && m_shouldIndentWhileEditing ? 38 : 0;
     if (m_backgroundView)
         m_backgroundView->setFrame(b);
     if (m_selectedBackgroundView)

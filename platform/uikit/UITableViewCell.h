@@ -106,6 +106,14 @@ public:
         m_showsReorderControl = v;
         setNeedsLayout();
     }
+    bool shouldIndentWhileEditing() const { return m_shouldIndentWhileEditing; }
+    // Whether the content moves right while editing, making room for the editing control (a
+    // table sets it from its delegate's answer for the row).
+    void setShouldIndentWhileEditing(bool v)
+    {
+        m_shouldIndentWhileEditing = v;
+        setNeedsLayout();
+    }
     int32_t indentationLevel() const { return m_indentationLevel; }
     void setIndentationLevel(int32_t level)
     {
@@ -148,6 +156,7 @@ private:
     UITableViewCellAccessoryType m_editingAccessoryType { UITableViewCellAccessoryNone };
     UITableViewCellSelectionStyle m_selectionStyle { UITableViewCellSelectionStyleBlue };
     int32_t m_indentationLevel { 0 };
+    bool m_shouldIndentWhileEditing { true };
     bool m_selected { false };
     bool m_highlighted { false };
     bool m_editing { false };

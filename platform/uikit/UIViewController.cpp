@@ -5,6 +5,7 @@
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/ThreadChecks.h"
+#include "graphics/UIColor.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
@@ -16,6 +17,48 @@
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
+
+namespace {
+
+// The screen dimmed behind a form or page sheet: black at 40 % over the whole window below the
+// sheet, popovers shown there included. It takes the touches meant for what it covers, so the
+// sheet has to be dismissed before the screen behind can be used again.
+class SheetDimmingView final : public UIView {
+    VX_OBJECT(SheetDimmingView, UIView)
+public:
+    explicit SheetDimmingView(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<SheetDimmingView> initWithFrame(CGRect frame)
+    {
+        auto view = makeView<SheetDimmingView>(frame);
+        view->setBackgroundColor(UIColor::colorWithWhiteAlpha(0, 0.4f));
+        view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        return view;
+    }
+};
+
+bool isSheet(UIModalPresentationStyle style)
+{
+    return style == UIModalPresentationFormSheet || style == UIModalPresentationPageSheet;
+}
+
+// Takes `view` out of its superview with the dimming put right below it for a sheet.
+void removePresentedView(const Ref<UIView>& view)
+{
+    if (auto superview = view->superview()) {
+        const auto& siblings = superview->subviews();
+        auto at = std::find(siblings.begin(), siblings.end(), view);
+        if (at != siblings.begin() && at != siblings.end()) {
+            if (auto dimming = std::dynamic_pointer_cast<SheetDimmingView>(*(at - 1)))
+                dimming->removeFromSuperview();
+        }
+    }
+    view->removeFromSuperview();
+}
+
+} // namespace
 
 UIViewController::~UIViewController()
 {
@@ -294,8 +337,7 @@ void UIViewController::presentViewControllerAnimatedCompletion(
     presenter->m_presented = controller;
     controller->m_presenting = presenter;
     controller->m_beingPresented = true;
-    bool coversPresenter = controller->m_presentationStyle != UIModalPresentationFormSheet
-        && controller->m_presentationStyle != UIModalPresentationPageSheet;
+    bool coversPresenter = !isSheet(controller->m_presentationStyle);
 
     controller->view();
     if (coversPresenter)
@@ -306,8 +348,11 @@ void UIViewController::presentViewControllerAnimatedCompletion(
     auto presenterView = presenter->view();
     if (controller->m_presentationStyle == UIModalPresentationCurrentContext && presenterView->superview())
         presenterView->superview()->insertSubviewAboveSubview(presentedView, presenterView);
-    else if (auto window = presenterView->window())
+    else if (auto window = presenterView->window()) {
+        if (!coversPresenter)
+            window->addSubview(SheetDimmingView::initWithFrame(window->bounds()));
         window->addSubview(presentedView);
+    }
 
     finishTransition(animated, [controller, presenter, coversPresenter, completion = std::move(completion)] {
         controller->m_beingPresented = false;
@@ -333,14 +378,13 @@ void UIViewController::dismissViewControllerAnimatedCompletion(bool animated, Co
     if (controller->m_presented)
         controller->dismissViewControllerAnimatedCompletion(false, nullptr);
     controller->m_beingDismissed = true;
-    bool coversPresenter = controller->m_presentationStyle != UIModalPresentationFormSheet
-        && controller->m_presentationStyle != UIModalPresentationPageSheet;
+    bool coversPresenter = !isSheet(controller->m_presentationStyle);
     controller->beginAppearanceTransition(false, animated);
     if (coversPresenter)
         presenter->beginAppearanceTransition(true, animated);
     finishTransition(animated, [controller, presenter, coversPresenter, completion = std::move(completion)] {
         if (controller->isViewLoaded())
-            controller->view()->removeFromSuperview();
+            removePresentedView(controller->view());
         controller->m_beingDismissed = false;
         presenter->m_presented = nullptr;
         controller->m_presenting.reset();
@@ -367,8 +411,7 @@ void UIViewController::setNeedsStatusBarAppearanceUpdate()
         while (auto presented = owner->presentedViewController()) {
             // A controller on its way out no longer decides; nor does one that covers part of
             // the screen.
-            if (presented->isBeingDismissed() || presented->modalPresentationStyle() == UIModalPresentationFormSheet
-                || presented->modalPresentationStyle() == UIModalPresentationPageSheet)
+            if (presented->isBeingDismissed() || isSheet(presented->modalPresentationStyle()))
                 break;
             owner = presented;
         }

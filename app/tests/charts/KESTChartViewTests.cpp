@@ -152,6 +152,23 @@ TEST_F(KESTChartViewTest, TheFirstChartShowsBelowTheBar)
     EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(title)));
 }
 
+// The list is always editing, yet its rows are not indented: each check box is drawn at the
+// row's left edge, where the delete control would otherwise leave blank room.
+TEST_F(KESTChartViewTest, RowsAreNotIndentedWhileEditing)
+{
+    ASSERT_TRUE(m_screen->chartTable()->isEditing());
+    ScreenProbe probe;
+    for (int32_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        CGRect rowFrame = ScreenProbe::frameInWindow(cell(r));
+        CGRect box = ScreenProbe::frameInWindow(cell(r)->toggleButton());
+        EXPECT_EQ(box.origin.x - rowFrame.origin.x, 6) << NSStringFromCGRect(box);
+        // Within the row, clear of the separators between rows.
+        EXPECT_TRUE(
+            probe.drawsInside(CGRectMake(rowFrame.origin.x, rowFrame.origin.y + 4, 38, rowFrame.size.height - 8)));
+    }
+}
+
 // Every row shows its reorder grip, and dragging an active chart's grip down puts it lower in
 // the list and in the stored order.
 TEST_F(KESTChartViewTest, DraggingAnActiveChartsGripReordersTheCharts)

@@ -32,18 +32,19 @@ TEST(KESTCockpitViewController, SeesTheGroundFromAnAltitudeAboveThePlane)
         SCOPED_TRACE(c.feet);
         EXPECT_DOUBLE_EQ(KESTCockpitViewController::eyeAltitudeForAltitude(c.feet), c.metres);
     }
-    // The tilt is the 80-degree rotation followed by the fixed perspective.
+    // The tilt is the 80-degree rotation followed by the fixed perspective, turned half about
+    // the line of sight: x and y change sign, the perspective weights do not.
     CATransform3D t = KESTCockpitViewController::perspectiveTransform();
     CATransform3D tilt = CATransform3DMakeRotation(1.3962634f, 1, 0, 0);
     EXPECT_NEAR(t.m44,
         tilt.m41 * 0.00049241405f + tilt.m42 * 0.0007582511f + tilt.m43 * -9.502584f + tilt.m44 * 0.58586735f, 1e-5);
-    EXPECT_NEAR(t.m11, -0.83867055f, 1e-6);
-    EXPECT_NEAR(t.m21, tilt.m22 * 0.54463905f + tilt.m23 * 0.0f, 1e-6);
+    EXPECT_NEAR(t.m11, 0.83867055f, 1e-6);
+    EXPECT_NEAR(t.m21, -(tilt.m22 * 0.54463905f + tilt.m23 * 0.0f), 1e-6);
 }
 
 // The map is drawn in perspective: its near part fills one side of a horizon across the
 // middle of the screen, and the screen's sky colour the other, each taking a good share of the
-// view. The matrix puts the points of the map in front of the eye above the horizon.
+// view: the sky above, as a person in the cockpit sees it, and the ground below.
 TEST(KESTCockpitViewController, ShowsTheTiltedGroundMeetingTheSkyAtAHorizon)
 {
     MapTestScope scope;
@@ -63,8 +64,8 @@ TEST(KESTCockpitViewController, ShowsTheTiltedGroundMeetingTheSkyAtAHorizon)
     };
     EXPECT_GT(skyShare(frame), 0.3);
     EXPECT_LT(skyShare(frame), 0.7);
-    EXPECT_LT(skyShare(band(0.05, 0.3)), 0.01) << "the ground";
-    EXPECT_GT(skyShare(band(0.7, 1)), 0.99) << "the sky";
+    EXPECT_GT(skyShare(band(0, 0.3)), 0.99) << "the sky above";
+    EXPECT_LT(skyShare(band(0.6, 1)), 0.01) << "the ground below";
 }
 
 TEST(KESTCockpitViewController, FollowsThePlaneUntilItDisappears)

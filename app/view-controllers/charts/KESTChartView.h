@@ -62,6 +62,10 @@ public:
     {
         return UITableViewCellEditingStyleNone;
     }
+    bool tableViewShouldIndentWhileEditingRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>&) override
+    {
+        return false;
+    }
     Ref<NSIndexPath> tableViewTargetIndexPathForMoveFromRowAtIndexPathToProposedIndexPath(
         const Ref<UITableView>&, const Ref<NSIndexPath>& from, const Ref<NSIndexPath>& proposed) override;
     void tableViewDidSelectRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>&) override;

@@ -66,7 +66,11 @@ CATransform3D KESTCockpitViewController::perspectiveTransform()
     CATransform3D tilt = CATransform3DMakeRotation(1.3962634f, 1, 0, 0);
     tilt = CATransform3DConcat(tilt, CATransform3DMakeRotation(0, 0, 1, 0));
     tilt = CATransform3DConcat(tilt, CATransform3DMakeRotation(0, 0, 0, 1));
-    return CATransform3DConcat(tilt, kPerspective);
+    // The fixed perspective alone draws the picture upside down in the y-down layer space: the
+    // near ground at the top, the horizon just below the middle and the sky under it, with left
+    // and right swapped. A half turn about the line of sight (x and y negated) sets it upright
+    // and unmirrored.
+    return CATransform3DConcat(CATransform3DConcat(tilt, kPerspective), CATransform3DMakeScale(-1, -1, 1));
 }
 
 void KESTCockpitViewController::viewWillAppear(bool animated)

@@ -23,7 +23,7 @@ public:
     // The eye altitude in metres for a plane altitude in feet.
     static double eyeAltitudeForAltitude(double feet);
     // The tilt applied to the map's layer: 80 degrees about the x axis, then the fixed
-    // perspective.
+    // perspective, then a half turn about the line of sight so the sky is above the ground.
     static CATransform3D perspectiveTransform();
 
     void viewWillAppear(bool animated) override;

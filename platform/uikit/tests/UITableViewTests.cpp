@@ -139,6 +139,10 @@ public:
         rows.erase(rows.begin() + ip->row());
         table->deleteRowsAtIndexPathsWithRowAnimation({ ip }, UITableViewRowAnimationFade);
     }
+    bool tableViewShouldIndentWhileEditingRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>& ip) override
+    {
+        return sections[ip->section()][ip->row()].rfind("flush", 0) != 0;
+    }
     bool respondsToMoveRow() const override { return true; }
     void tableViewMoveRowAtIndexPathToIndexPath(
         const Ref<UITableView>&, const Ref<NSIndexPath>& from, const Ref<NSIndexPath>& to) override
@@ -453,6 +457,25 @@ TEST_F(UITableViewTest, EditingDeletesAndMovesThroughTheDataSource)
         EXPECT_EQ(path(table->userMoveRowAtIndexPathToProposedIndexPath(c.from, c.proposed)), c.landed);
         EXPECT_THAT(shownTitles(table), ElementsAreArray(c.shown));
     }
+}
+
+// While the table edits, a row's content moves right to make room for its editing control,
+// unless the delegate keeps the row flush.
+TEST_F(UITableViewTest, EditingIndentsTheRowsTheDelegateDoesNotKeepFlush)
+{
+    m_rows->sections = { { "indented", "flush" } };
+    auto table = makeTable();
+    UIApplicationHost::runUntilIdle();
+    auto textLeft = [&](int32_t row) {
+        auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0));
+        return ScreenProbe::frameInWindow(cell->textLabel()).origin.x - ScreenProbe::frameInWindow(cell).origin.x;
+    };
+    CGFloat flat = textLeft(0);
+    EXPECT_EQ(textLeft(1), flat);
+    table->setEditing(true);
+    UIApplicationHost::runUntilIdle();
+    EXPECT_EQ(textLeft(0), flat + 38);
+    EXPECT_EQ(textLeft(1), flat);
 }
 
 // The grip of a movable row shows while the table edits; dragging it carries the row to the

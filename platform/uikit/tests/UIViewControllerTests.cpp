@@ -1,7 +1,9 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
 
 #include "foundation/NSException.h"
+#include "graphics/UIColor.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINib.h"
@@ -234,6 +236,43 @@ TEST_F(UIViewControllerTest, ModalPresentationByStyle)
         m_window->setRootViewController(nullptr);
         s_log.take();
     }
+}
+
+// A sheet dims the screen behind it, with whatever was shown over that screen, and keeps its
+// touches; dismissed, it leaves the screen as it was.
+TEST_F(UIViewControllerTest, SheetDimsTheScreenBehindIt)
+{
+    auto root = UIViewController::init();
+    show(root);
+    root->view()->setBackgroundColor(UIColor::whiteColor());
+    auto shownOver = UIView::initWithFrame(CGRectMake(20, 20, 60, 60));
+    shownOver->setBackgroundColor(UIColor::redColor());
+    m_window->addSubview(shownOver);
+    auto sheet = UIViewController::init();
+    sheet->view()->setBackgroundColor(UIColor::whiteColor());
+    sheet->setModalPresentationStyle(UIModalPresentationFormSheet);
+    root->presentViewControllerAnimatedCompletion(sheet, false, nullptr);
+    drainAll();
+
+    const CGPoint behind = CGPointMake(100, 200), over = CGPointMake(50, 50), onSheet = CGPointMake(384, 512);
+    ScreenProbe probe;
+    auto rgb = [](const ScreenProbe::Colour& c) {
+        return std::to_string(c.red) + " " + std::to_string(c.green) + " " + std::to_string(c.blue);
+    };
+    // Black at 40 % over each.
+    EXPECT_LE(probe.colourAt(behind).distance({ 153, 153, 153 }), 4) << rgb(probe.colourAt(behind));
+    EXPECT_LE(probe.colourAt(over).distance({ 153, 0, 0 }), 4) << rgb(probe.colourAt(over));
+    EXPECT_LE(probe.colourAt(onSheet).distance({ 255, 255, 255 }), 4) << rgb(probe.colourAt(onSheet));
+    auto hit = m_window->hitTest(behind, nullptr);
+    EXPECT_TRUE(hit && hit != root->view() && hit != m_window) << "a touch beside the sheet reaches the screen";
+
+    sheet->dismissViewControllerAnimatedCompletion(false, nullptr);
+    drainAll();
+    probe.refresh();
+    EXPECT_LE(probe.colourAt(behind).distance({ 255, 255, 255 }), 4) << rgb(probe.colourAt(behind));
+    EXPECT_LE(probe.colourAt(over).distance({ 255, 0, 0 }), 4) << rgb(probe.colourAt(over));
+    EXPECT_EQ(m_window->hitTest(behind, nullptr), root->view());
+    m_window->setRootViewController(nullptr);
 }
 
 namespace {
