@@ -66,6 +66,8 @@ TEST(KESTCockpitViewController, ShowsTheTiltedGroundMeetingTheSkyAtAHorizon)
     EXPECT_LT(skyShare(frame), 0.7);
     EXPECT_GT(skyShare(band(0, 0.3)), 0.99) << "the sky above";
     EXPECT_LT(skyShare(band(0.6, 1)), 0.01) << "the ground below";
+    // Dismissing ends the view's display link, which keeps the screen alive while it runs.
+    host.dismiss();
 }
 
 TEST(KESTCockpitViewController, FollowsThePlaneUntilItDisappears)
