@@ -228,14 +228,18 @@ void LGridSection::discardAllRowsExcept(const std::vector<LGridRow>& keep)
 
 void LGridSection::discardAllColumnsExcept(const std::vector<int32_t>& keep)
 {
+    // Any cell of a row may belong to a column that left: a cell loaded outside the window
+    // (a neighbour a drag or a resize looked at, a column no longer frozen) sits among the others.
     std::vector<int32_t> drop;
     for (const auto& row : m_visibleRows) {
-        if (row.empty() || !row.back()->gridCoord())
-            continue;
-        int32_t column = row.back()->gridCoord()->column();
-        if (std::find(keep.begin(), keep.end(), column) == keep.end()
-            && std::find(drop.begin(), drop.end(), column) == drop.end())
-            drop.push_back(column);
+        for (const auto& cell : row) {
+            if (!cell || !cell->gridCoord())
+                continue;
+            int32_t column = cell->gridCoord()->column();
+            if (std::find(keep.begin(), keep.end(), column) == keep.end()
+                && std::find(drop.begin(), drop.end(), column) == drop.end())
+                drop.push_back(column);
+        }
     }
     for (int32_t column : drop)
         removeColAtIndexRemoveFromView(column, true);

@@ -14,6 +14,7 @@
 #include "grid/LGridLineStyle.h"
 #include "grid/LGridSectionHeader.h"
 #include "grid/LGridSectionHeaderStyle.h"
+#include "grid/LGridTextCell.h"
 #include "grid/LGridTextInputCell.h"
 #include "grid/LatticeGrid.h"
 #include "testing/Drain.h"
@@ -460,6 +461,16 @@ protected:
 
     Ref<UIWindow> m_window;
 };
+
+// A text cell showing `text`: one from `grid`'s pool under the reuse identifier "Text", or a new one.
+inline Ref<LGridTextCell> pooledTextCell(const Ref<LatticeGrid>& grid, const std::string& text)
+{
+    auto cell = std::dynamic_pointer_cast<LGridTextCell>(grid->dequeueReusableCellWithIdentifier("Text"));
+    if (!cell)
+        cell = LGridTextCell::initWithReuseIdentifier("Text");
+    cell->setText(text);
+    return cell;
+}
 
 // Suites named after the class they test.
 class LatticeGridTest : public GridTest { };

@@ -190,11 +190,7 @@ protected:
     {
         client->implemented.insert("latticeGrid:didFinishEditingAutoCell:");
         client->makeCell = [this](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
-            auto cell = std::dynamic_pointer_cast<LGridTextCell>(grid->dequeueReusableCellWithIdentifier("Text"));
-            if (!cell)
-                cell = LGridTextCell::initWithReuseIdentifier("Text");
-            cell->setText(textAt(coord->column(), coord->rowIndex()));
-            return cell;
+            return pooledTextCell(grid, textAt(coord->column(), coord->rowIndex()));
         };
         return hostedGrid(client, CGRectMake(0, 0, 500, 1000));
     }

@@ -6,11 +6,14 @@
 #include "grid/LGridLayer.h"
 #include "grid/LGridReorderArrow.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridTextCell.h"
 #include "grid/LGridViewTinter.h"
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UILongPressGestureRecognizer.h"
+
+#include <gmock/gmock.h>
 
 using TouchSynthesis::Finger;
 
@@ -29,6 +32,60 @@ protected:
         grid->setDefaultPermittedDragDirection(directions);
         return grid;
     }
+
+    // A client whose cells are text cells naming the row and column ids its model holds at
+    // their place ("r<row id>c<column id>"); the model follows the switches the grid reports.
+    Ref<FakeGridClient> textClient(int32_t columns, std::vector<int32_t> rows)
+    {
+        auto client = FakeGridClient::make(columns, rows);
+        m_columnIds.clear();
+        m_rowIds.clear();
+        int32_t next = 1;
+        for (int32_t c = 0; c < columns; ++c)
+            m_columnIds.push_back(next++);
+        for (int32_t count : rows) {
+            m_rowIds.emplace_back();
+            for (int32_t i = 0; i < count; ++i)
+                m_rowIds.back().push_back(next++);
+        }
+        client->makeCell = [this](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            return pooledTextCell(grid, textAt(coord->column(), coord->row()));
+        };
+        client->onRowSwitched = [this](LGridRow a, LGridRow b) {
+            std::swap(m_rowIds.at(static_cast<size_t>(a.section)).at(static_cast<size_t>(a.index)),
+                m_rowIds.at(static_cast<size_t>(b.section)).at(static_cast<size_t>(b.index)));
+        };
+        client->onColSwitched = [this](int32_t a, int32_t b) {
+            std::swap(m_columnIds.at(static_cast<size_t>(a)), m_columnIds.at(static_cast<size_t>(b)));
+        };
+        return client;
+    }
+    std::string textAt(int32_t column, LGridRow row) const
+    {
+        return "r" + std::to_string(m_rowIds.at(static_cast<size_t>(row.section)).at(static_cast<size_t>(row.index)))
+            + "c" + std::to_string(m_columnIds.at(static_cast<size_t>(column)));
+    }
+    // Every text cell shown whose text is not the model's for its place, one line each.
+    std::vector<std::string> wrongTexts(const Ref<LatticeGrid>& grid) const
+    {
+        std::vector<std::string> wrong;
+        for (const auto& pane : { grid->liquidLayer(), grid->horizontallyFrozenLayer(), grid->verticallyFrozenLayer(),
+                 grid->staticLayer() }) {
+            for (const auto& view : pane->content()->subviews()) {
+                auto cell = std::dynamic_pointer_cast<LGridTextCell>(view);
+                if (!cell || cell->isHidden() || !cell->gridCoord())
+                    continue;
+                auto coord = cell->gridCoord();
+                if (cell->text() != textAt(coord->column(), coord->row()))
+                    wrong.push_back("the cell " + coord->description() + " shows " + cell->text() + ", not "
+                        + textAt(coord->column(), coord->row()));
+            }
+        }
+        return wrong;
+    }
+
+    std::vector<int32_t> m_columnIds;
+    std::vector<std::vector<int32_t>> m_rowIds;
 };
 
 TEST_F(LatticeGridReorderingTest, TheFirstClearMovementDecidesTheDirection)
@@ -473,4 +530,40 @@ TEST_F(LatticeGridReorderingTest, ADraggedEdgeLineTakesTheSizeOfItsNewPlace)
         TearDown();
         SetUp();
     }
+}
+
+// A column whose cells were loaded outside the window (the frozen column 0 of a grid scrolled
+// sideways, unfrozen; a neighbour a drag looked at) leaves with the window's other lines: a
+// column dragged afterwards switches its own cells with its neighbour's, so every cell keeps the
+// text of the place it moves to.
+TEST_F(LatticeGridReorderingTest, AColumnDraggedAfterColumnsLeftTheWindowMovesItsOwnCells)
+{
+    auto client = textClient(20, { 12 });
+    auto grid = reorderGrid(client, 1);
+    grid->setFrame(CGRectMake(0, 0, 400, 300));
+    grid->setNumberOfFrozenColumns(1);
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    grid->setContentOffset(CGPointMake(479, 0));
+    grid->setNumberOfFrozenColumns(0);
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    auto dragged = grid->loadAndRetrieveCellAtColAtRow(6, row(2, 0));
+    auto neighbour = grid->loadAndRetrieveCellAtColAtRow(7, row(2, 0));
+    {
+        Finger finger(centreOf(grid, 6, row(2, 0)));
+        finger.hold(0.6);
+        finger.moveBy(12, 0);
+        finger.moveBy(60, 0, 3, 0.05);
+        EXPECT_EQ(client->callsStartingWith("colSwitched"), (std::vector<std::string> { "colSwitched 6 with 7" }));
+        EXPECT_EQ(dragged->gridCoord()->column(), 7);
+        EXPECT_EQ(neighbour->gridCoord()->column(), 6);
+        finger.lift();
+    }
+    m_clock.advance(2);
+    drainAll();
+    EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+    auto wrong = gridWindowProblems(
+        grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+    EXPECT_THAT(wrong, testing::IsEmpty());
 }

@@ -757,17 +757,17 @@ protected:
             = [this](int32_t c) { return m_model.columnStyles.at(m_model.columnIds.at(static_cast<size_t>(c))); };
         m_client->rowStyle = [this](int32_t i, int32_t s) { return m_model.rowStyles.at(rowId(LGridRowMake(i, s))); };
         m_client->makeCell = [this](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
-            auto cell = std::dynamic_pointer_cast<LGridTextCell>(grid->dequeueReusableCellWithIdentifier("Text"));
-            if (!cell)
-                cell = LGridTextCell::initWithReuseIdentifier("Text");
-            cell->setText(textAt(coord->column(), coord->row()));
-            return cell;
+            return pooledTextCell(grid, textAt(coord->column(), coord->row()));
         };
         m_client->onRowSwitched = [this](LGridRow a, LGridRow b) {
+            if (std::getenv("VX_GRID_TRACE"))
+                std::fprintf(stderr, "  rowSwitched %d,%d with %d,%d\n", a.index, a.section, b.index, b.section);
             std::swap(m_model.rowIds[static_cast<size_t>(a.section)][static_cast<size_t>(a.index)],
                 m_model.rowIds[static_cast<size_t>(b.section)][static_cast<size_t>(b.index)]);
         };
         m_client->onColSwitched = [this](int32_t a, int32_t b) {
+            if (std::getenv("VX_GRID_TRACE"))
+                std::fprintf(stderr, "  colSwitched %d with %d\n", a, b);
             std::swap(m_model.columnIds[static_cast<size_t>(a)], m_model.columnIds[static_cast<size_t>(b)]);
             // The grid keeps copies of the two columns' styles after a switch, and a later resize
             // changes those: the client takes them as its own.
