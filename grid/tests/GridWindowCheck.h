@@ -154,7 +154,9 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
     for (LGridRow row : order) {
         double top = g.top(row) - oy;
         double bottom = top + g.height(row);
-        bool fits = bottom > 0 && top < viewHeight;
+        // A line reaching into the view by less than the slack does not count: the grid measures
+        // in floats, this check in doubles, and widths a hand resized are not whole numbers.
+        bool fits = bottom > kSlack && top < viewHeight - kSlack;
         bool in = std::find(run.begin(), run.end(), row) != run.end();
         if (fits && !in)
             say("row " + rowText(row) + " fits but is not in the window");
@@ -166,7 +168,7 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
         double left = g.columnLeft[static_cast<size_t>(c)] - ox;
         double right = left + g.columnWidth[static_cast<size_t>(c)];
         bool in = std::find(scrolled.begin(), scrolled.end(), c) != scrolled.end();
-        if (right > 0 && left < viewWidth && !in)
+        if (right > kSlack && left < viewWidth - kSlack && !in)
             say("column " + std::to_string(c) + " fits but is not in the window");
     }
     if (scrolled.size() >= 2) {
