@@ -1096,11 +1096,14 @@ protected:
 
 } // namespace
 
-// Without VX_GRID_HAND_SEEDS a fixed set of seeds; VX_GRID_HAND_SEEDS=n runs n seeds from
+// Without VX_GRID_HAND_SEEDS a fixed set of seeds: six, and seeds whose walk once found a fault
+// (7 and 8: a column dragged after a column had left the window switched the cells of the wrong
+// columns; 84: the check asked the window for a column a float's rounding inside the view's
+// edge). VX_GRID_HAND_SEEDS=n runs n seeds from
 // VX_GRID_FIRST_SEED (default 1), VX_GRID_HAND_STEPS=m gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWithItsText)
 {
-    std::vector<uint32_t> seeds = seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 9, 10 });
+    std::vector<uint32_t> seeds = seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84 });
     int32_t steps = environmentNumber("VX_GRID_HAND_STEPS", 150);
     StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
     int32_t failed = 0;
