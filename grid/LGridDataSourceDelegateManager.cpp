@@ -689,6 +689,8 @@ void LGridDataSourceDelegateManager::redrawRowsForceDataSourceCheck(const Value&
         }
         if (force)
             owner->lineSizeChangedBy(LatticeGrid::WindowAxis::Rows, *row, delta);
+        else
+            resizeRedrawnLine(*row, true, delta);
     }
 }
 
@@ -729,7 +731,39 @@ void LGridDataSourceDelegateManager::redrawColsAtIndicesForceDataSourceCheck(con
         }
         if (force)
             owner->lineSizeChangedBy(LatticeGrid::WindowAxis::Columns, LGridRowMake(column, 0), delta);
+        else
+            resizeRedrawnLine(LGridRowMake(column, 0), false, delta);
     }
+}
+
+void LGridDataSourceDelegateManager::resizeRedrawnLine(LGridRow line, bool rows, double delta)
+{
+    auto owner = grid();
+    if (!owner || delta == 0)
+        return;
+    auto shown = owner->visibleRows();
+    auto columns = owner->visibleColumnIndexes();
+    bool isShown = rows ? std::find(shown.begin(), shown.end(), line) != shown.end()
+                        : std::find(columns.begin(), columns.end(), line.index) != columns.end();
+    if (isShown) {
+        float size = rows ? owner->rowStyleSizeForRow(line) : owner->colStyleSizeForColIndex(line.index);
+        auto resize = [&](int32_t column, LGridRow row) {
+            auto cell = loadAndRetrieveCellAtColAtRow(column, row);
+            if (!cell || cell->beingDragged())
+                return;
+            CGRect frame = cell->frame();
+            (rows ? frame.size.height : frame.size.width) = size;
+            cell->setFrame(frame);
+        };
+        if (rows) {
+            for (int32_t column : columns)
+                resize(column, line);
+        } else {
+            for (LGridRow row : shown)
+                resize(line.index, row);
+        }
+    }
+    owner->lineSizeChangedBy(rows ? LatticeGrid::WindowAxis::Rows : LatticeGrid::WindowAxis::Columns, line, delta);
 }
 
 void LGridDataSourceDelegateManager::reloadOrRedrawCellAtRowColIndexNumberCheckDataSource(

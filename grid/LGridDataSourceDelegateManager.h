@@ -142,6 +142,9 @@ private:
     static constexpr int32_t kUnset = -1;
     Ref<LatticeGrid> grid() const;
     std::string titleFor(std::map<int32_t, std::string>& cache, int32_t index, bool frozen);
+    // A redraw keeps the cells of a row (`rows`) or column whose size changed: they take the
+    // new size, and every loaded line after it moves by `delta`.
+    void resizeRedrawnLine(LGridRow line, bool rows, double delta);
     Ref<UIView> viewFor(std::map<int32_t, Ref<UIView>>& cache, int32_t index, CGRect frame, bool frozen);
     // Line styles other than the grid's default, by index. The default is never kept: it is
     // asked again on each request, so a grid of a million rows with default lines keeps nothing

@@ -251,8 +251,9 @@ void LatticeGrid::colResizeEndWithTouches(const float touches[2])
     if (c == 0) {
         newWidth = touches[1];
     } else {
-        auto previous = loadAndRetrieveCellAtColAtRow(c - 1, row);
-        leftReference = previous ? previous->frame().origin.x : 0;
+        // The previous column's left edge comes from the column widths: that column may be out
+        // of the window (scrolled off, or under the frozen columns), with no cell placed.
+        leftReference = widthOfLeftBorder() + static_cast<float>(widthOfColumnsBefore(c - 1));
         setWidth(c - 1, std::max(std::fabs(touches[0] - leftReference), minimumWidthForColumnAtIndex(c - 1)));
         newWidth = std::fabs(touches[1] - touches[0]);
     }

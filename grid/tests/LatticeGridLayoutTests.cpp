@@ -884,6 +884,44 @@ TEST_F(LatticeGridReloadTest, ReloadingALineAfterItsSizeChangedMovesEveryLoadedL
     }
 }
 
+// The client changes the size of one row or column and redraws that line (restyling its cells
+// without asking for new ones): its cells take the new size and every loaded line after it
+// moves by the change, as after a reload of the line.
+TEST_F(LatticeGridReloadTest, RedrawingALineAfterItsSizeChangedMovesEveryLoadedLineAfterIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        bool column;
+        LGridRow line; // a column index is held in the index
+        double size;
+    };
+    const Case cases[] = {
+        { "a column grows", { 8 }, true, row(1, 0), 160 },
+        { "a column shrinks and the next one comes into sight", { 8 }, true, row(1, 0), 30 },
+        { "a row grows", { 8 }, false, row(2, 0), 90 },
+        { "a row shrinks and the next section moves", { 3, 6 }, false, row(1, 0), 12 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_widths.clear();
+        m_heights.clear();
+        auto grid = sizedGrid(10, c.rows);
+        ASSERT_TRUE(problems(grid).empty()) << problems(grid).front();
+        if (c.column) {
+            m_widths[c.line.index] = c.size;
+            grid->redrawColsAtIndices(Value::array({ Value(c.line.index) }));
+        } else {
+            m_heights[{ c.line.index, c.line.section }] = c.size;
+            grid->redrawRows(Value::array({ NSValue_LGridRow::valueWithRow(c.line) }));
+        }
+        auto wrong = problems(grid);
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        TearDown();
+        SetUp();
+    }
+}
+
 // Reloading the placeholder row of an empty section loads its placeholder cells again.
 TEST_F(LatticeGridReloadTest, ReloadingThePlaceholderRowOfAnEmptySectionKeepsItsCells)
 {

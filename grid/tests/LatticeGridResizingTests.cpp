@@ -2,9 +2,12 @@
 
 #include "grid/LGridMultiTouchRecognizer.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/GridWindowCheck.h"
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIImageView.h"
+
+#include <gmock/gmock.h>
 
 using TouchSynthesis::TwoFingers;
 
@@ -247,6 +250,54 @@ TEST_F(LatticeGridResizingTest, EveryWayOutOfAResizeShowsTheColumnAgain)
         EXPECT_TRUE(grid->colResizing());
         EXPECT_EQ(grid->colResizingIndex(), 3);
         again.lift();
+        TearDown();
+        SetUp();
+    }
+}
+
+// The column before the resized one is out of the window: scrolled off to the left, or under a
+// frozen column. Its width still runs from its own left edge to the left finger, and every cell
+// stays where the column widths put it (the end once took that edge from a cell it loaded for
+// the purpose, one never placed).
+TEST_F(LatticeGridResizingTest, TheColumnBeforeTakesTheWidthUpToTheLeftFingerWhenOutOfTheWindow)
+{
+    struct Case {
+        const char* name;
+        uint32_t frozenColumns;
+        CGFloat left;
+        CGFloat right;
+    };
+    // Scrolled to x = 2031: column 20 (content 2021 to 2121) is the first scrolled column of the
+    // window, column 19 (1920 to 2020) is out of it.
+    const CGFloat offset = 2031;
+    for (const Case& c :
+        { Case { "scrolled off to the left", 0, 2, 89 }, Case { "under a frozen column", 1, 2.5, 101 } }) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(30, { 20 });
+        auto grid = resizeGrid(client);
+        grid->setNumberOfFrozenColumns(c.frozenColumns);
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        grid->setContentOffset(CGPointMake(offset, 0));
+        auto window = grid->visibleColumnIndexes();
+        ASSERT_EQ(std::count(window.begin(), window.end(), 19), 0);
+        CGFloat y = windowFrameOf(grid, 20, row(1, 0)).origin.y + 20;
+        {
+            TwoFingers fingers(CGPointMake(c.left, y), CGPointMake(c.right, y));
+            fingers.hold(0.3);
+            ASSERT_TRUE(grid->colResizing());
+            ASSERT_EQ(grid->colResizingIndex(), 20);
+            fingers.spread(-20, 4, 0.02);
+            fingers.lift();
+        }
+        m_clock.advance(1);
+        drainAll();
+        auto manager = grid->dataSourceDelegateManager();
+        auto widthOf = [&](int32_t column) {
+            return static_cast<double>(manager->styleOfCellAtColForReading(column)->size().value_or(-1));
+        };
+        EXPECT_NEAR(widthOf(19), offset + c.left + 10 - (1 + 101 * 19), 0.01);
+        EXPECT_THAT(gridWindowProblems(grid, client, widthOf, [](LGridRow) { return 40.0; }), testing::IsEmpty());
         TearDown();
         SetUp();
     }
