@@ -319,3 +319,45 @@ TEST_F(DrawerRadialTest, ASliceDrawnAgainAsItWasKeepsItsBlocksUploadsNothingAndO
         EXPECT_EQ(all(handle).size(), changed.inner == 0 ? 8u : 9u);
     }
 }
+
+TEST_F(DrawerRadialTest, AClearOutlineAndAnEffectWithoutTextureKeepTheirIdsButAreNeitherBuiltNorDrawn)
+{
+    const Colour4f clear { 0, 0, 0, 0 };
+    struct Case {
+        const char* name;
+        Colour4f fill, line;
+        int32_t effect;
+        bool outline, shading; // whether the outline and the effect are built and drawn
+    };
+    const Case cases[] = {
+        { "outline and effect", kRed, kWhite, 1, true, true },
+        { "a clear outline", kRed, clear, 1, false, true },
+        { "no effect", kRed, kWhite, -1, true, false },
+        { "a clear fill, so no effect", clear, kWhite, 1, true, false },
+        { "neither", kRed, clear, 0, false, false },
+    };
+    TestAnimationManager animations;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_drawer.beginFrame(true);
+        auto handle = series(0);
+        int32_t fill = 3, outline = 3;
+        m_drawer.addRadialSlice(1, handle, &fill, &outline, 0, 1, 0, 100, 0, c.fill, c.line, 2, c.effect, 1);
+        m_recorder.clear();
+        m_drawer.render(&animations);
+        // The pieces keep their ids whatever is shown, so a ring moves them all the same.
+        std::map<RenderDataType, std::vector<int32_t>> ids;
+        for (const auto* piece : all(handle)) {
+            ids[piece->type].push_back(piece->id);
+            bool shown = piece->type == RenderDataType::RadialFill
+                || (piece->type == RenderDataType::RadialOutline ? c.outline : c.shading);
+            EXPECT_EQ(piece->vertices != nullptr, shown) << int(piece->type) << " " << piece->id;
+            EXPECT_EQ(piece->vertexCount > 0, shown) << int(piece->type) << " " << piece->id;
+        }
+        EXPECT_EQ(ids[RenderDataType::RadialFill], std::vector<int32_t> { 3 });
+        EXPECT_EQ(ids[RenderDataType::RadialTexture], std::vector<int32_t> { 4 });
+        EXPECT_EQ(ids[RenderDataType::RadialOutline], (std::vector<int32_t> { 3, 4 }));
+        size_t draws = m_recorder.count("DrawElements") + m_recorder.count("DrawArrays");
+        EXPECT_EQ(draws, 1u + (c.outline ? 2 : 0) + (c.shading ? 1 : 0));
+    }
+}
