@@ -248,6 +248,16 @@ void LChartDonutSeries::setRotationFriction(float friction)
     m_rotationFriction = friction;
 }
 
+void LChartDonutSeries::setVelocity(float velocity)
+{
+    // A spin without a speed would turn the ring to no angle and never slow down.
+    if (!std::isfinite(velocity)) {
+        errorHandler()->handleErrorWithMessageFromSource("A spin's speed must be finite", this);
+        return;
+    }
+    m_rotationVelocity = velocity;
+}
+
 void LChartDonutSeries::setSelectedPosition(const Value& angle)
 {
     if (angle.isNilOrNull())

@@ -94,8 +94,9 @@ public:
     // way, so frames keep coming until every slice has arrived.
     bool moveInOutWithStep(double seconds);
     float rotationVelocity() const { return m_rotationVelocity; }
-    // Radians per second; a fling ends with it, a new rotation gesture sets it to 0.
-    void setVelocity(float velocity) { m_rotationVelocity = velocity; }
+    // Radians per second; a fling ends with it, a new rotation gesture sets it to 0. A speed that
+    // is not finite is logged and refused: the ring goes on as it was.
+    void setVelocity(float velocity);
     float rotationFriction() const { return m_rotationFriction; }
     // The share of the spin lost per frame; 0 or less is logged and refused.
     void setRotationFriction(float friction);

@@ -74,6 +74,19 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
     transform.displace = displace;
     auto angle = [&](uint32_t i) { return -std::fabs(span) / 2 + static_cast<float>(i) * std::fabs(span) / n; };
 
+    // A ring draws every slice each frame; one that lies as it was built keeps its pieces, which
+    // take the new transform, and nothing is built or uploaded for it.
+    const RadialShape shape { span, innerRadius, outerRadius, k, lineWidth, m_depth * 0.998f, fillColour, lineColour,
+        effect };
+    const int32_t firstId = *fillCounter;
+    if (keepSlice(series, firstId, pie, shape, transform)) {
+        *fillCounter += 2;
+        *outlineCounter += pie ? 2 : 3;
+        for (int piece = 0; piece < 3; ++piece)
+            m_depth *= 0.998f;
+        return;
+    }
+
     // The fill, in the slice's own frame.
     const uint32_t vertexCount = pie ? n + 2 : 2 * (n + 1);
     const uint32_t indexCount = pie ? 3 * n : 6 * n;
@@ -107,8 +120,6 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
     m_depth *= 0.998f;
     for (uint32_t i = 0; i < vertexCount; ++i)
         fill[i].z = m_depth;
-    auto* effectVertices = allocate<RadialVertex>(vertexCount);
-    std::memcpy(effectVertices, fill, vertexCount * sizeof(RadialVertex));
     {
         auto block = std::make_shared<VboData>(fill, vertexCount, true, &set(BufferKind::RadialVertices));
         RenderData piece(series, block, indexBlock, fillCounter, GL_TRIANGLES, nullptr, nullptr);
@@ -116,13 +127,34 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
         piece.vertexCount = static_cast<int32_t>(vertexCount);
         piece.indexCount = static_cast<int32_t>(indexCount);
         piece.radial = transform;
+        piece.shape = shape;
         addOrReplaceRenderData(series, piece, true);
     }
+    // A piece that would draw nothing (a clear outline, an effect without texture) keeps its id,
+    // hidden and without vertices: nothing is built, uploaded or drawn for it.
+    auto addHidden = [&](int32_t* counter, RenderDataType type, GLenum mode, const StencilSettings* stencil,
+                         float width, GLuint texture, bool sprites) {
+        RenderData piece(series, nullptr, nullptr, counter, mode, stencil, nullptr);
+        piece.type = type;
+        piece.lineWidth = width;
+        piece.texture = texture;
+        piece.drawAsSprites = sprites;
+        piece.invisible = true;
+        piece.radial = transform;
+        addOrReplaceRenderData(series, piece, false);
+    };
 
     // The outline: wide arcs along the rims, then the two straight edges.
     m_depth *= 0.998f;
-    auto position = [&](uint32_t i) { return std::pair { effectVertices[i].x, effectVertices[i].y }; };
+    const bool outlineShows = lineColour.alpha > 0;
+    const GLuint disc = m_resources->texture(TextureKind::DiscSprite);
+    auto position = [&](uint32_t i) { return std::pair { fill[i].x, fill[i].y }; };
     auto addArc = [&](uint32_t from, uint32_t to) {
+        if (!outlineShows) {
+            addHidden(
+                outlineCounter, RenderDataType::RadialOutline, GL_LINE_STRIP, &kSliceOutline, lineWidth, disc, true);
+            return;
+        }
         uint32_t segments = to - from;
         auto* vertices = allocate<OffsetVertex>(segments * 4);
         auto* arcIndices = allocate<uint16_t>(segments * 6);
@@ -146,7 +178,7 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
         piece.vertexCount = static_cast<int32_t>(segments * 4);
         piece.indexCount = static_cast<int32_t>(segments * 6);
         piece.lineWidth = lineWidth;
-        piece.texture = m_resources->texture(TextureKind::DiscSprite);
+        piece.texture = disc;
         piece.drawAsSprites = true;
         piece.radial = transform;
         addOrReplaceRenderData(series, piece, false);
@@ -157,13 +189,13 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
         addArc(0, n);
         addArc(n + 1, 2 * n + 1);
     }
-    const uint32_t edgeIndices[4] = { pie ? 0 : n, pie ? 1 : n + 1, pie ? n + 1 : 2 * n + 1, 0u };
-    auto* edges = allocate<PlainVertex>(4);
-    for (uint32_t i = 0; i < 4; ++i) {
-        auto [x, y] = position(edgeIndices[i]);
-        edges[i] = { x, y, m_depth, lineColour };
-    }
-    {
+    if (outlineShows) {
+        const uint32_t edgeIndices[4] = { pie ? 0 : n, pie ? 1 : n + 1, pie ? n + 1 : 2 * n + 1, 0u };
+        auto* edges = allocate<PlainVertex>(4);
+        for (uint32_t i = 0; i < 4; ++i) {
+            auto [x, y] = position(edgeIndices[i]);
+            edges[i] = { x, y, m_depth, lineColour };
+        }
         auto block = std::make_shared<VboData>(edges, 4, true, &set(BufferKind::Vertices));
         RenderData piece(series, block, nullptr, outlineCounter, GL_LINES, &kSliceOutline, nullptr);
         piece.type = RenderDataType::RadialOutline;
@@ -171,10 +203,20 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
         piece.lineWidth = lineWidth / 2;
         piece.radial = transform;
         addOrReplaceRenderData(series, piece, false);
+    } else {
+        addHidden(outlineCounter, RenderDataType::RadialOutline, GL_LINES, &kSliceOutline, lineWidth / 2, 0, false);
     }
 
-    // The shading effect over the fill.
+    // The shading effect over the fill: a copy of it a step nearer.
     m_depth *= 0.998f;
+    const GLuint texture
+        = effect >= 1 && effect <= 5 && fillColour.alpha > 0 ? m_resources->texture(effectTexture(effect, pie)) : 0;
+    if (texture == 0) {
+        addHidden(fillCounter, RenderDataType::RadialTexture, GL_TRIANGLES, &kSliceEffect, 0, 0, false);
+        return;
+    }
+    auto* effectVertices = allocate<RadialVertex>(vertexCount);
+    std::memcpy(effectVertices, fill, vertexCount * sizeof(RadialVertex));
     for (uint32_t i = 0; i < vertexCount; ++i)
         effectVertices[i].z = m_depth;
     auto block = std::make_shared<VboData>(effectVertices, vertexCount, true, &set(BufferKind::RadialVertices));
@@ -182,11 +224,50 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
     piece.type = RenderDataType::RadialTexture;
     piece.vertexCount = static_cast<int32_t>(vertexCount);
     piece.indexCount = static_cast<int32_t>(indexCount);
-    piece.texture
-        = effect >= 1 && effect <= 5 && fillColour.alpha > 0 ? m_resources->texture(effectTexture(effect, pie)) : 0;
+    piece.texture = texture;
     piece.radial = transform;
     addOrReplaceRenderData(series, piece, false);
     (void)sliceIndex;
+}
+
+bool Drawer::keepSlice(const SeriesHandleRef& series, int32_t firstId, bool pie, const RadialShape& shape,
+    const RadialTransform& transform)
+{
+    auto types = m_opaqueRenderData.find(series);
+    if (types == m_opaqueRenderData.end())
+        return false;
+    auto fills = types->second.find(RenderDataType::RadialFill);
+    if (fills == types->second.end())
+        return false;
+    RenderData probe(series, nullptr, nullptr, nullptr, GL_TRIANGLES, nullptr, nullptr);
+    probe.id = firstId;
+    auto fill = findPiece(fills->second, probe);
+    if (fill == fills->second.end())
+        return false;
+    const bool wasPie = fill->shape.innerRadius * fill->shape.resolutionScale == 0;
+    if (!(fill->shape == shape)) {
+        // A pie slice turned donut (or back) numbers its outline pieces otherwise: the old ones go.
+        if (wasPie != pie) {
+            std::vector<RenderData> old;
+            forEachPieceWithIds(series, firstId, 3, [&](RenderData& piece) { old.push_back(piece); });
+            for (const auto& piece : old)
+                removeRenderData(series, piece, piece.type == RenderDataType::RadialFill);
+        }
+        return false;
+    }
+    // The effect, the arcs and the edges must all be there too.
+    size_t pieces = 0;
+    forEachPieceWithIds(series, firstId, 3, [&](RenderData&) { ++pieces; });
+    if (pieces != (pie ? 4u : 5u))
+        return false;
+    forEachPieceWithIds(series, firstId, 3, [&](RenderData& piece) {
+        piece.radial = transform;
+        if (piece.type == RenderDataType::RadialOutline)
+            piece.lineWidth = piece.mode == GL_LINE_STRIP ? shape.lineWidth : shape.lineWidth / 2;
+        else
+            piece.lineWidth = 0;
+    });
+    return true;
 }
 
 void Drawer::addBandFill(const float* high, const SeriesHandleRef& series, const float* low, int32_t* idCounter,

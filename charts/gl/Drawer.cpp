@@ -13,16 +13,6 @@ bool samePiece(const RenderData& a, const RenderData& b)
     return a.series->equals(*b.series) && a.mode == b.mode && a.id == b.id;
 }
 
-uint64_t pieceKey(int32_t id, uint32_t mode)
-{
-    return (static_cast<uint64_t>(static_cast<uint32_t>(id)) << 32) | mode;
-}
-
-uint64_t pieceKey(const RenderData& data)
-{
-    return pieceKey(data.id, data.mode);
-}
-
 uint32_t strideOf(BufferKind kind)
 {
     switch (kind) {
@@ -105,7 +95,7 @@ void Drawer::addOrReplaceRenderData(const SeriesHandleRef& series, const RenderD
     }
     // An empty piece only ever removes; it is not kept.
     if (!data.vertices || data.vertices->count() > 0) {
-        m_piecePlaces[&pieces].emplace(pieceKey(data), pieces.size());
+        m_piecePlaces[&pieces].emplace(data.id, pieces.size());
         pieces.push_back(data);
     }
 }
@@ -115,7 +105,7 @@ std::vector<RenderData>::iterator Drawer::findPiece(std::vector<RenderData>& pie
     auto places = m_piecePlaces.find(&pieces);
     if (places == m_piecePlaces.end())
         return pieces.end();
-    auto [first, last] = places->second.equal_range(pieceKey(data));
+    auto [first, last] = places->second.equal_range(data.id);
     for (auto place = first; place != last; ++place) {
         auto it = pieces.begin() + static_cast<ptrdiff_t>(place->second);
         if (samePiece(*it, data))
@@ -174,13 +164,11 @@ void Drawer::updateSeriesTranslation(const SeriesHandleRef& series, const LChart
     }
 }
 
-void Drawer::updateRadialSlice(
-    const SeriesHandleRef& series, int32_t sliceIndex, float displacement, float angle, float lineWidth)
+void Drawer::forEachPieceWithIds(
+    const SeriesHandleRef& series, int32_t firstId, int32_t count, const std::function<void(RenderData&)>& visit)
 {
-    float sx = 2 / m_viewportWidth;
-    float sy = 2 / m_viewportHeight;
-    // The slice's pieces are looked up by series, kind and id (in every mode a piece may draw
-    // with), not searched for among every piece: a ring updates each of its slices every frame.
+    // Found by series, kind and id (whatever mode they draw with), not searched for among every
+    // piece: a ring looks up each of its slices every frame.
     for (auto* map : { &m_opaqueRenderData, &m_transparentRenderData }) {
         auto types = map->find(series);
         if (types == map->end())
@@ -189,22 +177,31 @@ void Drawer::updateRadialSlice(
             auto places = m_piecePlaces.find(&pieces);
             if (places == m_piecePlaces.end())
                 continue;
-            for (uint32_t mode = GL_POINTS; mode <= GL_TRIANGLE_FAN; ++mode) {
-                auto [first, last] = places->second.equal_range(pieceKey(sliceIndex, mode));
+            for (int32_t id = firstId; id < firstId + count; ++id) {
+                auto [first, last] = places->second.equal_range(id);
                 for (auto place = first; place != last; ++place) {
                     auto& piece = pieces[place->second];
-                    if (!piece.series->equals(*series))
-                        continue;
-                    piece.lineWidth = lineWidth;
-                    piece.radial.displace = displacement;
-                    piece.radial.projMat[0] = sx * std::cos(angle);
-                    piece.radial.projMat[1] = sx * std::sin(angle);
-                    piece.radial.projMat[2] = sy * std::sin(angle);
-                    piece.radial.projMat[3] = -sy * std::cos(angle);
+                    if (piece.series->equals(*series))
+                        visit(piece);
                 }
             }
         }
     }
+}
+
+void Drawer::updateRadialSlice(
+    const SeriesHandleRef& series, int32_t sliceIndex, float displacement, float angle, float lineWidth)
+{
+    float sx = 2 / m_viewportWidth;
+    float sy = 2 / m_viewportHeight;
+    forEachPieceWithIds(series, sliceIndex, 1, [&](RenderData& piece) {
+        piece.lineWidth = lineWidth;
+        piece.radial.displace = displacement;
+        piece.radial.projMat[0] = sx * std::cos(angle);
+        piece.radial.projMat[1] = sx * std::sin(angle);
+        piece.radial.projMat[2] = sy * std::sin(angle);
+        piece.radial.projMat[3] = -sy * std::cos(angle);
+    });
 }
 
 bool Drawer::render(AnimationManager* animationManager)

@@ -5,6 +5,7 @@
 #include "charts/gl/VboSet.h"
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -140,6 +141,15 @@ private:
         return static_cast<T*>(memory);
     }
 
+    // Calls `visit` with every piece of the series whose id is one of the `count` from `firstId`
+    // (a slice's fill, effect, arcs and edges are numbered from three times its index).
+    void forEachPieceWithIds(
+        const SeriesHandleRef& series, int32_t firstId, int32_t count, const std::function<void(RenderData&)>& visit);
+    // Whether the slice's pieces were built from `shape`; if so they only take the new transform
+    // and line widths.
+    bool keepSlice(const SeriesHandleRef& series, int32_t firstId, bool pie, const RadialShape& shape,
+        const RadialTransform& transform);
+
     // Render pass.
     void rebuffer();
     void drawSeries(const TypeMap& types);
@@ -167,11 +177,11 @@ private:
     bool m_needsRebuffer { false };
     RenderDataMap m_opaqueRenderData;
     RenderDataMap m_transparentRenderData;
-    // Where each piece sits in its list, by list and (id, mode), so a piece is found without
-    // reading the list: a large series has tens of thousands of pieces.
+    // Where each piece sits in its list, by list and id, so a piece is found without reading the
+    // list: a large series has tens of thousands of pieces.
     std::vector<RenderData>::iterator findPiece(std::vector<RenderData>& pieces, const RenderData& data);
     void erasePiece(std::vector<RenderData>& pieces, std::vector<RenderData>::iterator piece);
-    std::unordered_map<const std::vector<RenderData>*, std::unordered_multimap<uint64_t, size_t>> m_piecePlaces;
+    std::unordered_map<const std::vector<RenderData>*, std::unordered_multimap<int32_t, size_t>> m_piecePlaces;
     int32_t m_stencilBit { 0 };
     AnimationManager* m_animationManager { nullptr };
 };

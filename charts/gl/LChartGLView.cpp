@@ -55,7 +55,7 @@ Ref<LChartGLView> LChartGLView::initWithFrame(CGRect frame)
 {
     auto view = makeView<LChartGLView>(frame);
     // Multisampling only where an ES 3 context cannot be had.
-    view->m_useMSAA = !EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES3);
+    view->m_useMSAA = !EAGLContext::isAPIAvailable(kEAGLRenderingAPIOpenGLES3);
     view->m_errorHandler = std::make_unique<LChartGLErrorHandler>();
     view->m_errorHandle = std::make_shared<LChartGLErrorHandlerHandle>(view->m_errorHandler.get());
     view->m_animationManager = std::make_unique<AnimationManager>(*view);

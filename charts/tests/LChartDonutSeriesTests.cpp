@@ -288,6 +288,40 @@ TEST(LChartDonutSeries, RotationsWithoutAPlaceAreRefusedAndFarOnesWrapAtOnce)
     }
 }
 
+TEST(LChartDonutSeries, ASpinWithoutAFiniteSpeedIsRefusedAndTheRingStaysWhereItWas)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float spinning; // the speed the ring had before: at rest, or turning
+    };
+    for (const Case& c : { Case { "at rest", 0 }, Case { "turning", 3 } }) {
+        for (float speed : { kNaN, kInf, -kInf }) {
+            SCOPED_TRACE(std::string(c.name) + ", speed " + std::to_string(speed));
+            RecordingRadialHost host;
+            auto donut = drawnDonut({ 1, 1 }, host);
+            auto& errors = std::static_pointer_cast<RecordingErrorHandler>(donut->errorHandler())->errors;
+            donut->setRotation(1.0f);
+            donut->setVelocity(c.spinning);
+            donut->setVelocity(speed);
+            EXPECT_EQ(donut->rotationVelocity(), c.spinning);
+            EXPECT_EQ(errors, std::vector<std::string> { "A spin's speed must be finite" });
+            // The ring goes on as it was: at rest it draws no more frames, turning it comes to rest
+            // at a finite angle.
+            int frames = 0;
+            while (donut->rotateWithStep(1.0 / 60) && frames < 1000)
+                ++frames;
+            EXPECT_LT(frames, 1000);
+            EXPECT_TRUE(std::isfinite(donut->rotation()));
+            if (c.spinning == 0) {
+                EXPECT_EQ(frames, 0);
+                EXPECT_EQ(donut->rotation(), 1.0f);
+            }
+        }
+    }
+}
+
 TEST(LChartDonutSeries, SlicesMoveOutOverTheAnimationAndBackInAThirdOfIt)
 {
     RecordingRadialHost host;

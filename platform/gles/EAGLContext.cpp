@@ -7,6 +7,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -58,6 +59,8 @@ std::map<EAGLRenderingAPI, bool> s_forcedAvailability;
 
 thread_local Ref<EAGLContext> t_current;
 
+std::atomic<int> s_contextsMade { 0 };
+
 } // namespace
 
 EAGLContext::EAGLContext(Passkey key)
@@ -89,6 +92,7 @@ Ref<EAGLContext> EAGLContext::initWithAPI(EAGLRenderingAPI api)
         shared.display, shared.noConfigContexts ? EGL_NO_CONFIG_KHR : shared.config, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT)
         return nullptr;
+    ++s_contextsMade;
     auto result = make<EAGLContext>();
     result->m_api = api;
     result->m_context = context;
@@ -161,16 +165,43 @@ bool EAGLContext::presentRenderbuffer(GLenum target)
     gl().BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     gl().DeleteFramebuffers(1, &framebuffer);
 
-    // GL's first row is the bottom one; images start at the top.
-    std::vector<uint8_t> flipped(pixels.size());
-    for (GLint row = 0; row < height; ++row)
-        std::memcpy(flipped.data() + static_cast<size_t>(row) * rowBytes,
-            pixels.data() + static_cast<size_t>(height - 1 - row) * rowBytes, rowBytes);
+    // GL's first row is the bottom one; images start at the top. The rows are swapped in place,
+    // so a frame takes one image-sized block, not two.
+    std::vector<uint8_t> row(rowBytes);
+    for (GLint top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* upper = pixels.data() + static_cast<size_t>(top) * rowBytes;
+        uint8_t* lower = pixels.data() + static_cast<size_t>(bottom) * rowBytes;
+        std::memcpy(row.data(), upper, rowBytes);
+        std::memcpy(upper, lower, rowBytes);
+        std::memcpy(lower, row.data(), rowBytes);
+    }
     auto image = CGImageCreate(static_cast<size_t>(width), static_cast<size_t>(height), 8, 32, rowBytes,
         CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big,
-        CGDataProviderCreateWithBytes(std::move(flipped)), nullptr, false, kCGRenderingIntentDefault);
+        CGDataProviderCreateWithBytes(std::move(pixels)), nullptr, false, kCGRenderingIntentDefault);
     layer->setContents(image);
     return true;
+}
+
+bool EAGLContext::isAPIAvailable(EAGLRenderingAPI api)
+{
+    static std::mutex s_probeLock;
+    static std::map<EAGLRenderingAPI, bool> s_probed;
+    {
+        std::lock_guard lock(s_availabilityLock);
+        auto forced = s_forcedAvailability.find(api);
+        if (forced != s_forcedAvailability.end())
+            return forced->second;
+    }
+    std::lock_guard lock(s_probeLock);
+    auto probed = s_probed.find(api);
+    if (probed == s_probed.end())
+        probed = s_probed.emplace(api, initWithAPI(api) != nullptr).first;
+    return probed->second;
+}
+
+int EAGLContext::contextsMadeForTesting()
+{
+    return s_contextsMade;
 }
 
 void EAGLContext::setAPIAvailableForTesting(EAGLRenderingAPI api, std::optional<bool> available)

@@ -27,6 +27,9 @@ public:
     // Null when the API cannot be had (no driver, or the version is not offered).
     static Ref<EAGLContext> initWithAPI(EAGLRenderingAPI api);
     EAGLRenderingAPI API() const { return m_api; }
+    // Whether a context of the API can be had. The driver is asked once per process, with a
+    // context made and released again; an availability forced for testing answers first.
+    static bool isAPIAvailable(EAGLRenderingAPI api);
 
     // Makes `context` current on this thread (null: none). False when EGL refuses.
     static bool setCurrentContext(const Ref<EAGLContext>& context);
@@ -39,6 +42,8 @@ public:
     // False when the renderbuffer has no drawable.
     bool presentRenderbuffer(GLenum target);
 
+    // How many GL contexts the process has made so far.
+    static int contextsMadeForTesting();
     // Test seam: pretend an API version is (or is not) offered; nullopt asks the driver again.
     static void setAPIAvailableForTesting(EAGLRenderingAPI api, std::optional<bool> available);
 

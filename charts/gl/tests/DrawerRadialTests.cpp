@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 
 using namespace LChartGL;
 
@@ -242,4 +243,121 @@ TEST_F(DrawerRadialTest, ASliceWithoutFiniteAnglesOrRadiiIsLeftOutAndAHugeSweepS
     const auto& piece = m_drawer.opaqueRenderData().at(handle).at(RenderDataType::RadialFill)[0];
     EXPECT_GT(piece.vertexCount, 90);
     EXPECT_LE(piece.vertexCount, 65536);
+}
+
+TEST_F(DrawerRadialTest, ASliceDrawnAgainAsItWasKeepsItsBlocksUploadsNothingAndOnlyMoves)
+{
+    // What a ring hands the drawer for one slice each frame.
+    struct Slice {
+        float start, end, inner, outer, displacement;
+        Colour4f fill, line;
+        float width;
+        int32_t effect;
+        float scale;
+    };
+    const Slice drawn { 0, 1, 0, 100, 0, kRed, kWhite, 2, 1, 1 };
+    struct Case {
+        const char* name;
+        bool rebuilt;
+        void (*change)(Slice&);
+    };
+    const Case cases[] = {
+        { "unchanged", false, [](Slice&) {} },
+        { "turned and moved out", false,
+            [](Slice& s) {
+                s.start += 2;
+                s.end += 2;
+                s.displacement = 6;
+            } },
+        { "wider", true, [](Slice& s) { s.end += 0.25f; } },
+        { "another fill", true, [](Slice& s) { s.fill = kBlue; } },
+        { "another outline colour", true, [](Slice& s) { s.line = kBlue; } },
+        { "another outline width", true, [](Slice& s) { s.width = 3; } },
+        { "another effect", true, [](Slice& s) { s.effect = 2; } },
+        { "a donut's", true, [](Slice& s) { s.inner = 50; } },
+        { "another scale", true, [](Slice& s) { s.scale = 2; } },
+    };
+    TestAnimationManager animations;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_drawer.beginFrame(true);
+        auto handle = series(0);
+        // Two slices: the first is changed by the case, the second stays as it was.
+        auto draw = [&](const Slice& first) {
+            m_drawer.beginFrame(false);
+            for (int32_t slice = 0; slice < 2; ++slice) {
+                const Slice& s = slice == 0 ? first : drawn;
+                int32_t fill = 3 * slice, outline = 3 * slice;
+                m_drawer.addRadialSlice(slice, handle, &fill, &outline, s.start + 3 * slice, s.end + 3 * slice, s.inner,
+                    s.outer, s.displacement, s.fill, s.line, s.width, s.effect, s.scale);
+            }
+            m_drawer.render(&animations);
+        };
+        draw(drawn);
+        std::map<std::pair<int32_t, RenderDataType>, const VboData*> blocks;
+        for (const auto* piece : all(handle))
+            blocks[{ piece->id, piece->type }] = piece->vertices.get();
+        m_recorder.clear();
+
+        Slice changed = drawn;
+        c.change(changed);
+        draw(changed);
+        EXPECT_EQ(m_recorder.count("BufferSubData") > 0, c.rebuilt);
+        // Every piece is kept or rebuilt with its slice, and each stands where its slice now lies.
+        for (const auto* piece : all(handle)) {
+            SCOPED_TRACE(piece->id);
+            bool first = piece->id < 3;
+            auto before = blocks.find({ piece->id, piece->type });
+            bool kept = before != blocks.end() && before->second == piece->vertices.get();
+            EXPECT_EQ(!kept, first && c.rebuilt);
+            const Slice& s = first ? changed : drawn;
+            double start = s.start + (first ? 0 : 3), theta = start + (s.end - s.start) / 2.0 + M_PI / 2;
+            EXPECT_NEAR(piece->radial.projMat[0], 2.0 / 400 * std::cos(theta), 1e-6);
+            EXPECT_NEAR(piece->radial.projMat[1], 2.0 / 400 * std::sin(theta), 1e-6);
+            EXPECT_EQ(piece->radial.displace, s.displacement * s.scale);
+        }
+        EXPECT_EQ(all(handle).size(), changed.inner == 0 ? 8u : 9u);
+    }
+}
+
+TEST_F(DrawerRadialTest, AClearOutlineAndAnEffectWithoutTextureKeepTheirIdsButAreNeitherBuiltNorDrawn)
+{
+    const Colour4f clear { 0, 0, 0, 0 };
+    struct Case {
+        const char* name;
+        Colour4f fill, line;
+        int32_t effect;
+        bool outline, shading; // whether the outline and the effect are built and drawn
+    };
+    const Case cases[] = {
+        { "outline and effect", kRed, kWhite, 1, true, true },
+        { "a clear outline", kRed, clear, 1, false, true },
+        { "no effect", kRed, kWhite, -1, true, false },
+        { "a clear fill, so no effect", clear, kWhite, 1, true, false },
+        { "neither", kRed, clear, 0, false, false },
+    };
+    TestAnimationManager animations;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_drawer.beginFrame(true);
+        auto handle = series(0);
+        int32_t fill = 3, outline = 3;
+        m_drawer.addRadialSlice(1, handle, &fill, &outline, 0, 1, 0, 100, 0, c.fill, c.line, 2, c.effect, 1);
+        m_recorder.clear();
+        m_drawer.render(&animations);
+        // The pieces keep their ids whatever is shown, so a ring moves them all the same.
+        std::map<RenderDataType, std::vector<int32_t>> ids;
+        for (const auto* piece : all(handle)) {
+            ids[piece->type].push_back(piece->id);
+            bool shown = piece->type == RenderDataType::RadialFill
+                || (piece->type == RenderDataType::RadialOutline ? c.outline : c.shading);
+            EXPECT_EQ(piece->vertices != nullptr, shown) << int(piece->type) << " " << piece->id;
+            EXPECT_EQ(piece->vertexCount > 0, shown) << int(piece->type) << " " << piece->id;
+        }
+        EXPECT_EQ(ids[RenderDataType::RadialFill], std::vector<int32_t> { 3 });
+        EXPECT_EQ(ids[RenderDataType::RadialTexture], std::vector<int32_t> { 4 });
+        EXPECT_EQ(ids[RenderDataType::RadialOutline], (std::vector<int32_t> { 3, 4 }));
+        size_t draws = m_recorder.count("DrawElements") + m_recorder.count("DrawArrays");
+        EXPECT_EQ(draws, 1u + (c.outline ? 2 : 0) + (c.shading ? 1 : 0));
+    }
 }

@@ -287,6 +287,18 @@ TEST_F(LChartGLViewTest, TexturesOfImagesNoLongerDrawnAreDeletedAfterTheFrameAnd
     EXPECT_EQ(resources.liveUserTextureCount(), 0u);
 }
 
+TEST_F(LChartGLViewTest, AViewMakesOneContextAndAsksOnlyOnceWhetherES3CanBeHad)
+{
+    // Each chart has a view: making a context is a large part of making a chart.
+    LChartGLView::initWithFrame(CGRectMake(0, 0, 80, 60));
+    int made = EAGLContext::contextsMadeForTesting();
+    for (int view = 0; view < 3; ++view) {
+        auto each = LChartGLView::initWithFrame(CGRectMake(0, 0, 80, 60));
+        EXPECT_FALSE(each->useMSAA());
+    }
+    EXPECT_EQ(EAGLContext::contextsMadeForTesting() - made, 3);
+}
+
 TEST_F(LChartGLViewTest, WithoutAnES3ContextFramesAreMultisampledAndResolved)
 {
     EAGLContext::setAPIAvailableForTesting(kEAGLRenderingAPIOpenGLES3, false);

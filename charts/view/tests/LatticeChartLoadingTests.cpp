@@ -1,6 +1,8 @@
 #include "charts/view/LatticeChart.h"
 
+#include "charts/LChartBandSeriesStyle.h"
 #include "charts/LChartCategoryAxis.h"
+#include "charts/LChartColumnSeries.h"
 #include "charts/LChartDataSeries.h"
 #include "charts/LChartDateFrequency.h"
 #include "charts/LChartDateTimeAxis.h"
@@ -8,6 +10,7 @@
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartNumberAxis.h"
 #include "charts/LChartNumberRange.h"
+#include "charts/LChartPointSeriesStyle.h"
 #include "charts/LChartRange.h"
 #include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSeriesGroup.h"
@@ -22,7 +25,9 @@
 #include "foundation/NSDate.h"
 #include "foundation/NSThread.h"
 #include "foundation/NSTimeZone.h"
+#include "graphics/UIColor.h"
 #include "testing/LogCapture.h"
+#include "testing/ScreenProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -719,4 +724,57 @@ TEST_F(LatticeChartLoadingTest, ExcludedWeekendsCoverEverySeriesOnTheAxisInEithe
         }
     }
     NSTimeZone::resetForTesting();
+}
+
+TEST_F(LatticeChartLoadingTest, ASeriesEmptiedOfItsPointsLeavesNothingOnScreen)
+{
+    struct Case {
+        const char* name;
+        void (*empty)(LatticeChart&);
+    };
+    const Case cases[] = {
+        { "its points removed from the start",
+            [](LatticeChart& chart) { chart.removeNumberOfDataPointsFromStartOfSeriesAtIndex(3, 0); } },
+        { "reloaded without points", [](LatticeChart& chart) { chart.reloadData(); } },
+    };
+    const auto magenta = UIColor::colorWithRedGreenBlueAlpha(1, 0, 1, 1);
+    // A thick line, and columns, in a colour nothing else on the chart has.
+    const std::function<Ref<LChartLoadableSeries>()> kinds[] = {
+        [magenta] {
+            auto line = LChartLineSeries::init();
+            line->style()->setLineColor(magenta);
+            line->style()->setLineColorBelowBaseline(magenta);
+            line->style()->setLineWidth(Value(4.0f));
+            return line;
+        },
+        [magenta] {
+            auto columns = LChartColumnSeries::init();
+            columns->style()->setAreaColor(magenta);
+            columns->style()->setAreaColorBelowBaseline(magenta);
+            columns->style()->setAreaColorGradient(magenta);
+            columns->style()->setAreaColorGradientBelowBaseline(magenta);
+            return columns;
+        },
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            source.data = { { { 0, 1 }, { 1, 3 }, { 2, 2 } } };
+            source.make = kind;
+            auto chart
+                = show(LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0));
+            m_host->settle(1);
+            const CGRect frame = ScreenProbe::frameInWindow(chart);
+            ScreenProbe probe;
+            ASSERT_GT(probe.pixelsOfColour(frame, { 255, 0, 255 }, 40), 100u);
+
+            source.data[0].clear();
+            c.empty(*chart);
+            chart->setNeedsLayout();
+            m_host->settle(1);
+            probe.refresh();
+            EXPECT_EQ(probe.pixelsOfColour(frame, { 255, 0, 255 }, 40), 0u);
+            chart->removeFromSuperview();
+        }
+    }
 }
