@@ -173,7 +173,16 @@ KESTPlane::Fields KESTPlane::fields() const
 
 KESTLocation KESTPlane::estimateCoordWithClamping(bool clamping) const
 {
-    Fields f = fields();
+    // Only the numbers are read under the lock: the texts are not needed here, and copying them
+    // added to the work of moving every plane on.
+    struct Report {
+        double lat, lon, altitude, heading, speed, mtime;
+        int32_t dataType;
+    };
+    Report f = withFields([](const Fields& fields) {
+        return Report { fields.lat, fields.lon, fields.altitude, fields.heading, fields.speed, fields.mtime,
+            fields.dataType };
+    });
     auto services = KESTPlaneServices::shared();
     double t = std::clamp(services->serviceUTCTime() - f.mtime + 5.0, 0.0, kMaximumExtrapolation);
 
@@ -280,8 +289,7 @@ void KESTPlane::updateLocation(bool immediately)
     if (KESTSettingsManager::sharedInstance()->movePlanes()) {
         position = estimateCoordWithClamping(true);
     } else {
-        Fields f = fields();
-        position = { f.lat, f.lon };
+        position = withFields([](const Fields& f) { return KESTLocation { f.lat, f.lon }; });
     }
     setThreadedCoordinate(position);
     setMapPoint(mapPointForCoordinate(position));
