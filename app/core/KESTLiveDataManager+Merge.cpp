@@ -87,8 +87,8 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         // records ahead (the entry, then its plane) so that their loads overlap.
         constexpr size_t kEntryLookAhead = 8;
         constexpr size_t kPlaneLookAhead = 4;
-        // Each record's fields are read into these, then copied into its plane.
-        KESTPlane::Fields fields;
+        // Each record's fields, as they lie in the answer: a plane copies only the texts that changed.
+        KESTPlane::FieldsView fields;
         // Each malformed record is named once; a flood of them (every record of an answer)
         // names a few per answer and counts the rest, which later answers name.
         size_t malformedLines = 0;
@@ -130,7 +130,8 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                 auto [place, inserted] = m_liveDataDirty.try_emplace(std::string(key));
                 entry = &*place;
                 if (inserted) {
-                    entry->second = WorkingPlane { KESTPlane::initWithAdshexAndFields(entry->first, fields), 0, poll };
+                    entry->second
+                        = WorkingPlane { KESTPlane::initWithAdshexAndFields(entry->first, fields.fields()), 0, poll };
                     made = true;
                     m_workingSetChanged = true;
                     if (!full)

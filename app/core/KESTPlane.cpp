@@ -137,6 +137,34 @@ void KESTPlane::updateFields(const Fields& fields)
     m_fields = fields;
 }
 
+void KESTPlane::updateFields(const FieldsView& fields)
+{
+    auto assignChanged = [](std::string& text, std::string_view changed) {
+        if (text != changed)
+            text.assign(changed);
+    };
+    std::lock_guard guard(m_lock);
+    assignChanged(m_fields.type, fields.type);
+    assignChanged(m_fields.route, fields.route);
+    assignChanged(m_fields.reg, fields.reg);
+    assignChanged(m_fields.callsign, fields.callsign);
+    m_fields.lat = fields.lat;
+    m_fields.lon = fields.lon;
+    m_fields.altitude = fields.altitude;
+    m_fields.heading = fields.heading;
+    m_fields.speed = fields.speed;
+    m_fields.mtime = fields.mtime;
+    assignChanged(m_fields.squawk, fields.squawk);
+    m_fields.dataType = fields.dataType;
+    assignChanged(m_fields.fltno, fields.fltno);
+}
+
+KESTPlane::Fields KESTPlane::FieldsView::fields() const
+{
+    return Fields { std::string(type), std::string(route), std::string(reg), std::string(callsign), std::string(squawk),
+        std::string(fltno), lat, lon, altitude, heading, speed, mtime, dataType };
+}
+
 KESTPlane::Fields KESTPlane::fields() const
 {
     std::lock_guard guard(m_lock);
@@ -145,7 +173,16 @@ KESTPlane::Fields KESTPlane::fields() const
 
 KESTLocation KESTPlane::estimateCoordWithClamping(bool clamping) const
 {
-    Fields f = fields();
+    // Only the numbers are read under the lock: the texts are not needed here, and copying them
+    // added to the work of moving every plane on.
+    struct Report {
+        double lat, lon, altitude, heading, speed, mtime;
+        int32_t dataType;
+    };
+    Report f = withFields([](const Fields& fields) {
+        return Report { fields.lat, fields.lon, fields.altitude, fields.heading, fields.speed, fields.mtime,
+            fields.dataType };
+    });
     auto services = KESTPlaneServices::shared();
     double t = std::clamp(services->serviceUTCTime() - f.mtime + 5.0, 0.0, kMaximumExtrapolation);
 
@@ -252,8 +289,7 @@ void KESTPlane::updateLocation(bool immediately)
     if (KESTSettingsManager::sharedInstance()->movePlanes()) {
         position = estimateCoordWithClamping(true);
     } else {
-        Fields f = fields();
-        position = { f.lat, f.lon };
+        position = withFields([](const Fields& f) { return KESTLocation { f.lat, f.lon }; });
     }
     setThreadedCoordinate(position);
     setMapPoint(mapPointForCoordinate(position));

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // One live aircraft: the record the live feed creates and refreshes from the service's
 // 13-field plane info array, and the annotation the map shows. It estimates where the plane is
@@ -24,6 +25,15 @@ public:
         double lat { 0 }, lon { 0 }, altitude { 0 }, heading { 0 }, speed { 0 }, mtime { 0 };
         int32_t dataType { 0 };
         bool operator==(const Fields&) const = default;
+    };
+    // The same fields as a reader of an answer finds them, the texts pointing into the answer:
+    // an update compares them with the plane's own and copies only the texts that changed.
+    struct FieldsView {
+        std::string_view type, route, reg, callsign, squawk, fltno;
+        double lat { 0 }, lon { 0 }, altitude { 0 }, heading { 0 }, speed { 0 }, mtime { 0 };
+        int32_t dataType { 0 };
+
+        Fields fields() const;
     };
 
     explicit KESTPlane(Passkey);
@@ -45,6 +55,8 @@ public:
     void updateInfo(const Value& info) override;
     // Copies the fields into the plane's own, reusing its strings.
     void updateFields(const Fields& fields);
+    // The same from an answer's fields, copying only the texts that changed (they seldom do).
+    void updateFields(const FieldsView& fields);
     // Starts loading what updateFields writes, for a caller about to update many planes in turn:
     // the loads then overlap instead of each update waiting for its own.
     void prefetchForUpdate() const

@@ -46,9 +46,9 @@ void boundTextFields(KESTPlane::Fields& f)
 // Reads the fields of a plane info array into `f`, under the rules KESTPlane::fieldsFromInfo
 // applies to a decoded one: at least 13 elements, texts at 0-3, 10 and 12, numbers at 4-9 and
 // 11; false for anything else. Numbers convert as the decoded answer's do
-// (JSONElement::number() is the decoder's conversion). The texts are assigned in place, so
-// reading plane after plane into the same fields allocates nothing.
-bool readElementFields(const JSONElement& element, KESTPlane::Fields& f)
+// (JSONElement::number() is the decoder's conversion). The texts point into the document, so
+// reading plane after plane copies no text.
+bool readElementFields(const JSONElement& element, KESTPlane::FieldsView& f)
 {
     JSONElement e[13];
     bool valid = element.firstElements(e) == 13;
@@ -58,19 +58,19 @@ bool readElementFields(const JSONElement& element, KESTPlane::Fields& f)
         valid = valid && e[index].isNumber();
     if (!valid)
         return false;
-    f.type.assign(boundedText(e[0].string()));
-    f.route.assign(boundedText(e[1].string()));
-    f.reg.assign(boundedText(e[2].string()));
-    f.callsign.assign(boundedText(e[3].string()));
+    f.type = boundedText(e[0].string());
+    f.route = boundedText(e[1].string());
+    f.reg = boundedText(e[2].string());
+    f.callsign = boundedText(e[3].string());
     f.lat = e[4].doubleValue();
     f.lon = e[5].doubleValue();
     f.altitude = e[6].doubleValue();
     f.heading = e[7].doubleValue();
     f.speed = e[8].doubleValue();
     f.mtime = e[9].doubleValue();
-    f.squawk.assign(boundedText(e[10].string()));
+    f.squawk = boundedText(e[10].string());
     f.dataType = e[11].number().intValue();
-    f.fltno.assign(boundedText(e[12].string()));
+    f.fltno = boundedText(e[12].string());
     return true;
 }
 
@@ -530,14 +530,25 @@ std::string_view KESTPlaneAnswer::key(size_t index) const
     return m_document ? m_entries[index].key : std::string_view(m_records[index].adshex);
 }
 
-bool KESTPlaneAnswer::readFields(size_t index, KESTPlane::Fields& fields) const
+bool KESTPlaneAnswer::readFields(size_t index, KESTPlane::FieldsView& fields) const
 {
     if (m_document)
         return !m_entries[index].spoiled && readElementFields(m_entries[index].value, fields);
     const auto& record = m_records[index];
     if (!record.fields)
         return false;
-    fields = *record.fields;
+    const KESTPlane::Fields& f = *record.fields;
+    fields = { f.type, f.route, f.reg, f.callsign, f.squawk, f.fltno, f.lat, f.lon, f.altitude, f.heading, f.speed,
+        f.mtime, f.dataType };
+    return true;
+}
+
+bool KESTPlaneAnswer::readFields(size_t index, KESTPlane::Fields& fields) const
+{
+    KESTPlane::FieldsView view;
+    if (!readFields(index, view))
+        return false;
+    fields = view.fields();
     return true;
 }
 

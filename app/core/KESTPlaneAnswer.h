@@ -56,8 +56,11 @@ public:
     size_t size() const;
     // The key of an entry.
     std::string_view key(size_t index) const;
-    // Reads an entry's fields into `fields`, reusing its strings, and answers true; false (and
-    // `fields` unspecified) for an entry that is not a valid plane info array.
+    // Reads an entry's fields into `fields` and answers true; false (and `fields` unspecified)
+    // for an entry that is not a valid plane info array. The texts point into the answer: they
+    // are valid while it is held.
+    bool readFields(size_t index, KESTPlane::FieldsView& fields) const;
+    // The same, copying the texts.
     bool readFields(size_t index, KESTPlane::Fields& fields) const;
     // Every entry as a record, in order.
     std::vector<Record> records() const;
