@@ -34,6 +34,16 @@ struct URLStubSpec {
     std::optional<int32_t> errorCode; // an NSURLErrorDomain error instead of (or, with
                                       // failAfterBytes, in the middle of) the answer
     std::optional<size_t> failAfterBytes;
+
+    // Answers `url` ("" for any) with an HTML page in UTF-8.
+    static URLStubSpec htmlPage(std::string url, std::string html)
+    {
+        URLStubSpec spec;
+        spec.url = std::move(url);
+        spec.headers = { { "Content-Type", "text/html; charset=utf-8" } };
+        spec.body = std::move(html);
+        return spec;
+    }
 };
 
 // A registered stub; it records every request it answers.

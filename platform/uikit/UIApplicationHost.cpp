@@ -122,10 +122,7 @@ void drawStatusBar(CGRect screen)
     auto orientation = app->statusBarOrientation();
     bool landscape
         = orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
-    CGFloat angle = orientation == UIInterfaceOrientationLandscapeLeft ? -CGFloat(M_PI_2)
-        : orientation == UIInterfaceOrientationLandscapeRight          ? CGFloat(M_PI_2)
-        : orientation == UIInterfaceOrientationPortraitUpsideDown      ? CGFloat(M_PI)
-                                                                       : 0;
+    CGFloat angle = UIApplicationHost::interfaceRotationAngle(orientation);
     CGSize size = landscape ? CGSizeMake(screen.size.height, screen.size.width) : screen.size;
     CGContextSaveGState(context);
     CGContextTranslateCTM(context, CGRectGetMidX(screen), CGRectGetMidY(screen));
@@ -387,21 +384,9 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
     auto from = app->statusBarOrientation();
     root->willRotateToInterfaceOrientationDuration(orientation, kRotationDuration);
     app->setStatusBarOrientation(orientation);
-    // The window stays portrait; the root view turns and takes the rotated size.
-    CGFloat angle = 0;
-    switch (orientation) {
-    case UIInterfaceOrientationLandscapeLeft:
-        angle = -static_cast<CGFloat>(M_PI_2);
-        break;
-    case UIInterfaceOrientationLandscapeRight:
-        angle = static_cast<CGFloat>(M_PI_2);
-        break;
-    case UIInterfaceOrientationPortraitUpsideDown:
-        angle = static_cast<CGFloat>(M_PI);
-        break;
-    default:
-        break;
-    }
+    // The window stays portrait; the root view turns and takes the rotated size, and the
+    // controllers presented over it turn with it.
+    CGFloat angle = interfaceRotationAngle(orientation);
     bool landscape
         = orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
     CGRect windowBounds = window->bounds();
@@ -414,8 +399,25 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
             view->setBounds(CGRectMake(0, 0, size.width, size.height));
             view->setCenter(CGPointMake(CGRectGetMidX(windowBounds), CGRectGetMidY(windowBounds)));
             root->willAnimateRotationToInterfaceOrientationDuration(orientation, kRotationDuration);
+            for (auto presented = root->presentedViewController(); presented;
+                 presented = presented->presentedViewController())
+                presented->placePresentedView();
         },
         [root, from](bool) { root->didRotateFromInterfaceOrientation(from); });
+}
+
+CGFloat UIApplicationHost::interfaceRotationAngle(UIInterfaceOrientation orientation)
+{
+    switch (orientation) {
+    case UIInterfaceOrientationLandscapeLeft:
+        return -static_cast<CGFloat>(M_PI_2);
+    case UIInterfaceOrientationLandscapeRight:
+        return static_cast<CGFloat>(M_PI_2);
+    case UIInterfaceOrientationPortraitUpsideDown:
+        return static_cast<CGFloat>(M_PI);
+    default:
+        return 0;
+    }
 }
 
 void UIApplicationHost::runUntilTerminated()

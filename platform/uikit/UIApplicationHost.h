@@ -61,6 +61,8 @@ public:
     // bar orientation changes, the view turns and takes the rotated size inside an animation in
     // which will-animate-rotation runs, and did rotate follows when the animation ends.
     static void rotateInterface(UIInterfaceOrientation orientation);
+    // The angle the interface is turned by in the upright window for `orientation`.
+    static CGFloat interfaceRotationAngle(UIInterfaceOrientation orientation);
 
     // Runs main run-loop passes until nothing is pending (layout, display, queued blocks).
     static void runUntilIdle();

@@ -5,6 +5,7 @@
 #include "graphics/UIImage.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
+#include "uikit/UISystemGlyphs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,12 @@ void UIButton::initButton(UIButtonType type)
         m_titleColors[UIControlStateDisabled] = UIColor::colorWithWhiteAlpha(0.5f, 0.5f);
         if (type != UIButtonTypeSystem)
             setFrame(CGRectMake(0, 0, 22, 22));
+        // The detail, info and add buttons show the system's mark in the tint colour until
+        // given an image of their own.
+        if (type == UIButtonTypeDetailDisclosure || type == UIButtonTypeInfoLight || type == UIButtonTypeInfoDark)
+            m_images[UIControlStateNormal] = UISystemGlyphs::image(UISystemGlyphs::Glyph::DetailButton);
+        else if (type == UIButtonTypeContactAdd)
+            m_images[UIControlStateNormal] = UISystemGlyphs::image(UISystemGlyphs::Glyph::Add);
     }
     updateContent();
 }

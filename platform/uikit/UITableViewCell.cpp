@@ -271,16 +271,36 @@ void UITableViewCell::layoutSubviews()
         m_standardAccessoryView = UIImageView::initWithFrame(CGRectZero);
         addSubview(m_standardAccessoryView);
     }
+    // A detail disclosure button is the "i" mark with the grey chevron at the margin beside it.
+    bool withChevron = glyph && type == UITableViewCellAccessoryDetailDisclosureButton;
+    if (withChevron && !m_standardChevronView) {
+        m_standardChevronView
+            = UIImageView::initWithImage(UISystemGlyphs::image(UISystemGlyphs::Glyph::DisclosureIndicator));
+        m_standardChevronView->setTintColor(glyphGrey());
+        addSubview(m_standardChevronView);
+    }
+    CGFloat edge = b.size.width - kMargin;
+    if (m_standardChevronView) {
+        m_standardChevronView->setHidden(!withChevron);
+        if (withChevron) {
+            CGSize size = m_standardChevronView->image()->size();
+            edge -= size.width;
+            m_standardChevronView->setFrame(
+                CGRectMake(edge, std::round((b.size.height - size.height) / 2), size.width, size.height));
+            edge -= kMargin;
+        }
+    }
     if (m_standardAccessoryView) {
         m_standardAccessoryView->setHidden(!glyph);
         if (glyph) {
-            // Centred in the room kept on the right, its right edge at the margin.
+            // Centred in the room kept on the right, its right edge at the margin (or at the
+            // chevron's margin).
             CGSize size = glyph->size();
             m_standardAccessoryView->setImage(glyph);
             m_standardAccessoryView->setTintColor(tint);
-            m_standardAccessoryView->setFrame(CGRectMake(b.size.width - kMargin - size.width,
-                std::round((b.size.height - size.height) / 2), size.width, size.height));
-            right = std::max(right, size.width + kMargin + 10);
+            m_standardAccessoryView->setFrame(
+                CGRectMake(edge - size.width, std::round((b.size.height - size.height) / 2), size.width, size.height));
+            right = std::max(right, b.size.width - edge + size.width + 10);
         }
     }
     CGFloat left = m_editing && m_shouldIndentWhileEditing ? 38 : 0;

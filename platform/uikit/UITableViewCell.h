@@ -147,8 +147,10 @@ private:
     Ref<UILabel> m_detailTextLabel;
     Ref<UIImageView> m_imageView;
     Ref<UIView> m_accessoryView;
-    // The picture of a standard accessory type, and the reorder grip; made when first shown.
+    // The picture of a standard accessory type, the chevron beside the mark of a detail
+    // disclosure button, and the reorder grip; made when first shown.
     Ref<UIImageView> m_standardAccessoryView;
+    Ref<UIImageView> m_standardChevronView;
     Ref<UIView> m_reorderControl;
     Ref<UIView> m_backgroundView;
     Ref<UIView> m_selectedBackgroundView;

@@ -6,6 +6,8 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/ThreadChecks.h"
 #include "graphics/UIColor.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
@@ -290,21 +292,31 @@ Ref<UIViewController> UIViewController::presentingViewController() const
     return nullptr;
 }
 
-CGRect UIViewController::presentedFrame(const Ref<UIViewController>& presenter) const
+void UIViewController::placePresentedView()
 {
-    auto window = presenter->view()->window();
+    auto presenter = presentingViewController();
+    if (!presenter || !isViewLoaded())
+        return;
+    auto presenterView = presenter->view();
+    if (m_presentationStyle == UIModalPresentationCurrentContext) {
+        m_view->setFrame(presenterView->frame());
+        return;
+    }
+    auto window = presenterView->window();
     CGRect screen = window ? window->bounds() : UIScreen::mainScreen()->bounds();
-    switch (m_presentationStyle) {
-    case UIModalPresentationFormSheet: {
-        CGSize size = { 540, 620 };
-        return CGRectMake(
-            (screen.size.width - size.width) / 2, (screen.size.height - size.height) / 2, size.width, size.height);
-    }
-    case UIModalPresentationCurrentContext:
-        return presenter->view()->frame();
-    default:
-        return screen;
-    }
+    auto orientation = UIApplication::sharedApplication()->statusBarOrientation();
+    bool sideways
+        = orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
+    CGSize size = sideways ? CGSizeMake(screen.size.height, screen.size.width) : screen.size;
+    if (m_presentationStyle == UIModalPresentationFormSheet)
+        size = CGSizeMake(540, 620);
+    else if (m_presentationStyle == UIModalPresentationPageSheet)
+        size.width = std::min(screen.size.width, screen.size.height);
+    // Every frame is centred on the screen, so turning it about its centre turns it with the
+    // interface.
+    m_view->setTransform(CGAffineTransformMakeRotation(UIApplicationHost::interfaceRotationAngle(orientation)));
+    m_view->setBounds(CGRectMake(0, 0, size.width, size.height));
+    m_view->setCenter(CGPointMake(CGRectGetMidX(screen), CGRectGetMidY(screen)));
 }
 
 void UIViewController::presentViewControllerAnimatedCompletion(
@@ -344,7 +356,7 @@ void UIViewController::presentViewControllerAnimatedCompletion(
         presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
     auto presentedView = controller->view();
-    presentedView->setFrame(controller->presentedFrame(presenter));
+    controller->placePresentedView();
     auto presenterView = presenter->view();
     if (controller->m_presentationStyle == UIModalPresentationCurrentContext && presenterView->superview())
         presenterView->superview()->insertSubviewAboveSubview(presentedView, presenterView);

@@ -195,6 +195,12 @@ public:
     // Runs `block` when a transition ends: after the transition duration on the process clock
     // when animated, else on the next run-loop pass.
     static void finishTransition(bool animated, std::function<void()> block);
+    // Places the view of a presented controller for its presentation style and the interface's
+    // orientation (the host calls it again when the interface turns): a form sheet 540 x 620
+    // points and a page sheet as wide as the screen held upright and as tall as the interface,
+    // each centred on the screen; a full-screen controller over the whole screen; a
+    // current-context one over its presenter's view. A turned interface turns the view with it.
+    void placePresentedView();
 
 protected:
     template <typename T> static Ref<T> makeController(const std::string& nibName, const Ref<NSBundle>& bundle)
@@ -212,7 +218,6 @@ protected:
 private:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     void memoryWarning(const Ref<NSNotification>&);
-    CGRect presentedFrame(const Ref<UIViewController>& presenter) const;
     void updateEditButtonItem();
 
     std::string m_nibName;

@@ -1,16 +1,20 @@
 #include "uikit/UIWebView.h"
 
+#include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIGraphics.h"
 #include "net/NSURL.h"
+#include "net/NSURLResponse.h"
+#include "net/NSURLSession.h"
 #include "uikit/UIWebViewPage.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <regex>
+#include <utility>
 
 VX_REGISTER_CLASS(UIWebView);
 
@@ -23,12 +27,19 @@ Ref<UIWebView> UIWebView::initWithFrame(CGRect frame)
     return view;
 }
 
+UIWebView::~UIWebView()
+{
+    cancelFetch();
+}
+
 bool UIWebView::start(Load load, UIWebViewNavigationType type, bool addToHistory)
 {
     auto self = protectedView();
     if (auto* d = delegate(); d && load.kind == Load::Kind::Request
         && !d->webViewShouldStartLoadWithRequestNavigationType(self, load.request, type))
         return false;
+    cancelFetch();
+    Ref<NSURLRequest> toFetch = load.kind == Load::Kind::Request ? load.request : nullptr;
     m_loads.push_back(load);
     if (addToHistory) {
         m_history.resize(size_t(m_historyIndex + 1));
@@ -39,12 +50,61 @@ bool UIWebView::start(Load load, UIWebViewNavigationType type, bool addToHistory
     uint64_t generation = ++m_generation;
     if (auto* d = delegate())
         d->webViewDidStartLoad(self);
+    if (toFetch) {
+        fetch(generation, toFetch);
+        return true;
+    }
     Weak<UIWebView> weak = self;
     NSRunLoop::mainRunLoop()->performInModesBlock({ NSRunLoopCommonModes }, [weak, generation] {
         if (auto strong = weak.lock())
             strong->finish(generation);
     });
     return true;
+}
+
+void UIWebView::fetch(uint64_t generation, const Ref<NSURLRequest>& request)
+{
+    Weak<UIWebView> weak = protectedView();
+    m_fetch = NSURLSession::sharedSession()->dataTaskWithRequestCompletionHandler(
+        request, [weak, generation](const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+            // The session answers on its own queue; the page is taken in on the main one.
+            dispatch_async(dispatch_get_main_queue(), [weak, generation, data, response, error] {
+                if (auto view = weak.lock())
+                    view->didFetch(generation, data, response, error);
+            });
+        });
+    if (m_fetch)
+        m_fetch->resume();
+}
+
+void UIWebView::didFetch(
+    uint64_t generation, const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error)
+{
+    if (generation != m_generation || !m_loading)
+        return;
+    m_fetch = nullptr;
+    if (error || !response) {
+        m_loading = false;
+        measure();
+        if (auto* d = delegate())
+            d->webViewDidFailLoadWithError(protectedView(), error);
+        return;
+    }
+    // The page belongs to the history entry being loaded (a step back or forward has moved the
+    // index to it by now).
+    Load& page = m_history[size_t(m_historyIndex)];
+    page.content.clear();
+    if (data.isData())
+        page.content.assign(data.bytes().begin(), data.bytes().end());
+    page.mimeType = response->MIMEType().value_or("");
+    page.textEncodingName = response->textEncodingName().value_or("");
+    finish(generation);
+}
+
+void UIWebView::cancelFetch()
+{
+    if (auto task = std::exchange(m_fetch, nullptr))
+        task->cancel();
 }
 
 void UIWebView::finish(uint64_t generation)
@@ -60,7 +120,7 @@ void UIWebView::finish(uint64_t generation)
 
 const UIWebViewPage* UIWebView::currentPage()
 {
-    if (m_historyIndex < 0 || m_history[size_t(m_historyIndex)].kind == Load::Kind::Request)
+    if (m_historyIndex < 0)
         return nullptr;
     const std::string& content = m_history[size_t(m_historyIndex)].content;
     if (!m_page || m_pageContent != content) {
@@ -134,6 +194,7 @@ void UIWebView::reload()
 
 void UIWebView::stopLoading()
 {
+    cancelFetch();
     m_loading = false;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/NSError.h"
 #include "foundation/Value.h"
 #include "net/NSURLRequest.h"
+#include "net/NetForward.h"
 #include "uikit/UIScrollView.h"
 
 #include <string>
@@ -34,14 +35,18 @@ public:
     virtual void webViewDidFailLoadWithError(const Ref<UIWebView>&, const Ref<NSError>&) { }
 };
 
-// A headless web view. It fetches nothing; HTML and data pages are laid out and drawn by a small
-// renderer of their own (UIWebViewPage: paragraphs, bold and small text, lists, centred blocks,
-// right floats). It records what it is asked to load (requests, HTML strings, data), keeps a
-// back/forward history, and tells its delegate that a load started at once and finished on the
-// next main run-loop pass. Only requests are put to the delegate's should-start question; a
-// refused request leaves the current page in place. The page's laid-out height becomes the
-// scroll view's content height. Script evaluation is recorded; it answers that height for the
-// document's scroll and offset height and the empty string otherwise. Main thread only.
+// A headless web view. HTML and data pages, and the pages of requests, are laid out and drawn
+// by a small renderer of their own (UIWebViewPage: paragraphs, bold and small text, lists,
+// centred blocks, right floats). A request's page is fetched through the shared URL session
+// (URL stubs answer it in tests); the delegate hears that the load finished once the page has
+// arrived, or that it failed with the loading error, on the main queue. HTML and data pages
+// finish on the next main run-loop pass. Every load tells its delegate at once that it started.
+// The view records what it is asked to load (requests, HTML strings, data) and keeps a
+// back/forward history. Only requests are put to the delegate's should-start question; a
+// refused request leaves the current page in place. A newer load, or stopLoading, ends one in
+// progress without a word to the delegate. The page's laid-out height becomes the scroll view's
+// content height. Script evaluation is recorded; it answers that height for the document's
+// scroll and offset height and the empty string otherwise. Main thread only.
 class UIWebView : public UIView {
     VX_OBJECT(UIWebView, UIView)
 public:
@@ -49,7 +54,7 @@ public:
         enum class Kind { Request, HTMLString, Data } kind;
         // The request loaded; for HTML and data, a request for the base URL (nullptr without one).
         Ref<NSURLRequest> request;
-        std::string content; // the HTML or the data's bytes
+        std::string content; // the HTML, the data's bytes, or the fetched page of a request
         std::string mimeType;
         std::string textEncodingName;
     };
@@ -58,6 +63,7 @@ public:
         : UIView(key)
     {
     }
+    ~UIWebView() override;
     static Ref<UIWebView> initWithFrame(CGRect frame);
 
     void setDelegate(UIWebViewDelegate* delegate, Weak<NSObject> owner)
@@ -103,8 +109,14 @@ private:
     // Asks the delegate, records and starts the load; false when the delegate refused it.
     bool start(Load load, UIWebViewNavigationType type, bool addToHistory);
     void finish(uint64_t generation);
+    // Fetches the page of the current load's request.
+    void fetch(uint64_t generation, const Ref<NSURLRequest>& request);
+    void didFetch(
+        uint64_t generation, const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error);
+    void cancelFetch();
     void measure();
-    // The current page, parsed once per content; nullptr for a request or before a load.
+    // The current page, parsed once per content; nullptr before a load and for a request whose
+    // page has not arrived.
     const UIWebViewPage* currentPage();
 
     UIWebViewDelegate* m_delegate { nullptr };
@@ -114,6 +126,7 @@ private:
     std::vector<Load> m_history;
     int32_t m_historyIndex { -1 };
     std::vector<std::string> m_scripts;
+    Ref<NSURLSessionDataTask> m_fetch;
     uint64_t m_generation { 0 };
     CGFloat m_contentHeight { 0 };
     std::shared_ptr<UIWebViewPage> m_page;

@@ -1,5 +1,6 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
 
 #include "graphics/NSString+Drawing.h"
 #include "graphics/UIColor.h"
@@ -140,6 +141,52 @@ TEST_F(UIControlTest, ButtonSubclassesComeFromTheButtonFactory)
         button->setSelected(true);
         EXPECT_EQ(button->selections, 1);
         EXPECT_EQ(button->titleLabel()->text(), "On");
+    }
+}
+
+// The system's own button types draw their mark, in the tint colour, until the screen gives them
+// an image of its own.
+TEST_F(UIControlTest, SystemButtonTypesDrawTheirMark)
+{
+    auto window = makeKeyWindow();
+    window->setBackgroundColor(UIColor::whiteColor());
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(8, 13), false, 0);
+    UIColor::redColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, 8, 13));
+    auto chevron = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    struct Case {
+        const char* name;
+        UIButtonType type;
+        Ref<UIImage> image; // the screen's own, or none
+    };
+    const Case cases[] = {
+        { "detail disclosure", UIButtonTypeDetailDisclosure, nullptr },
+        { "info light", UIButtonTypeInfoLight, nullptr },
+        { "info dark", UIButtonTypeInfoDark, nullptr },
+        { "contact add", UIButtonTypeContactAdd, nullptr },
+        { "detail disclosure with an image", UIButtonTypeDetailDisclosure, chevron },
+    };
+    std::vector<Ref<UIButton>> buttons;
+    for (const auto& c : cases) {
+        auto button = UIButton::buttonWithType(c.type);
+        if (c.image)
+            button->setImageForState(c.image, UIControlStateNormal);
+        button->setFrame(CGRectMake(40, 40 + 50 * CGFloat(buttons.size()), 22, 22));
+        window->addSubview(button);
+        buttons.push_back(button);
+    }
+    UIApplicationHost::runUntilIdle();
+    ScreenProbe probe;
+    const ScreenProbe::Colour red { 255, 0, 0 };
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        CGRect frame = ScreenProbe::frameInWindow(buttons[i]);
+        EXPECT_TRUE(probe.drawsInside(frame));
+        // The tint, a blue, marks the system's own picture; the screen's image replaces it.
+        const ScreenProbe::Colour tint { 0, 122, 255 };
+        EXPECT_EQ(probe.pixelsOfColour(frame, tint, 60) > 8, !cases[i].image);
+        EXPECT_EQ(probe.pixelsOfColour(frame, red, 4) > 8, bool(cases[i].image));
     }
 }
 

@@ -1,12 +1,16 @@
 #include "uikit/UINavigationController.h"
 
+#include "graphics/UIColor.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UITableViewController.h"
+#include "uikit/UITextView.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -70,6 +74,68 @@ TEST(UINavigationController, InsetsItsScreensTablesBelowTheBar)
     host.settle();
     EXPECT_EQ(unadjusted->tableView()->contentInset().top, 0);
     EXPECT_FALSE(ScreenProbe::firstRowFrame(NumberedRows::init(0)->tableView()));
+}
+
+// Whatever a screen in a navigation controller is made of, its content starts below the bar:
+// a text view or a table that is, or starts, its view is inset for the bar, and a screen that
+// does not extend under the bar starts below it.
+TEST(UINavigationController, ScreensShowTheirContentBelowTheBar)
+{
+    struct Case {
+        const char* name;
+        std::function<Ref<UIView>(const Ref<UIViewController>&)> build; // the content, put in place
+    };
+    auto rows = NumberedRows::init(30);
+    const Case cases[] = {
+        { "text view as the view",
+            [](const Ref<UIViewController>& screen) {
+                auto text = UITextView::initWithFrame(CGRectMake(0, 0, 768, 1024));
+                text->setText("First line of the message\nSecond line");
+                screen->setView(text);
+                return Ref<UIView>(text);
+            } },
+        { "table first in the view",
+            [&rows](const Ref<UIViewController>& screen) {
+                auto view = UIView::initWithFrame(CGRectMake(0, 0, 768, 1024));
+                auto table = rows->tableView();
+                table->setFrame(view->bounds());
+                view->addSubview(table);
+                screen->setView(view);
+                return Ref<UIView>(table);
+            } },
+        { "label in a screen kept below the bar",
+            [](const Ref<UIViewController>& screen) {
+                screen->setEdgesForExtendedLayout(UIRectEdgeNone);
+                auto label = UILabel::initWithFrame(CGRectMake(10, 0, 300, 30));
+                label->setText("Top of the screen");
+                screen->view()->addSubview(label);
+                return Ref<UIView>(label);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostedWindow host;
+        auto screen = UIViewController::init();
+        auto content = c.build(screen);
+        screen->view()->setBackgroundColor(UIColor::whiteColor());
+        auto navigation = UINavigationController::initWithRootViewController(screen);
+        host.present(navigation);
+        host.settle();
+        CGRect bar = ScreenProbe::frameInWindow(navigation->navigationBar());
+        if (auto table = std::dynamic_pointer_cast<UITableView>(content)) {
+            auto first = ScreenProbe::firstRowFrame(table);
+            ASSERT_TRUE(first);
+            EXPECT_TRUE(ScreenProbe::isBelow(*first, navigation->navigationBar())) << NSStringFromCGRect(*first);
+        } else if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(content)) {
+            EXPECT_EQ(scroll->contentInset().top, CGRectGetMaxY(bar));
+        } else {
+            EXPECT_TRUE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(content), navigation->navigationBar()));
+        }
+        // Something is drawn in the band right below the bar: the content's first line.
+        ScreenProbe probe;
+        EXPECT_TRUE(probe.drawsInside(CGRectMake(0, CGRectGetMaxY(bar), 300, 30)));
+        host.dismiss();
+    }
 }
 
 } // namespace

@@ -550,6 +550,57 @@ TEST_F(UITableViewTest, StandardAccessoriesDraw)
     }
 }
 
+// A detail disclosure button shows the "i" mark in the tint colour with the grey chevron beside
+// it; while a cell edits, its editing accessory shows in place of its accessory.
+TEST_F(UITableViewTest, DetailDisclosureAndEditingAccessoriesDraw)
+{
+    m_window->setBackgroundColor(UIColor::whiteColor());
+    struct Case {
+        const char* name;
+        UITableViewCellAccessoryType accessory;
+        UITableViewCellAccessoryType editingAccessory;
+        bool editing;
+        bool mark; // the "i" in the tint colour
+        bool chevron; // the grey chevron
+    };
+    const Case cases[] = {
+        { "detail disclosure", UITableViewCellAccessoryDetailDisclosureButton, UITableViewCellAccessoryNone, false,
+            true, true },
+        { "detail", UITableViewCellAccessoryDetailButton, UITableViewCellAccessoryNone, false, true, false },
+        { "disclosure", UITableViewCellAccessoryDisclosureIndicator, UITableViewCellAccessoryNone, false, false, true },
+        { "editing, detail disclosure", UITableViewCellAccessoryDisclosureIndicator,
+            UITableViewCellAccessoryDetailDisclosureButton, true, true, true },
+        { "editing, no accessory", UITableViewCellAccessoryDisclosureIndicator, UITableViewCellAccessoryNone, true,
+            false, false },
+    };
+    std::vector<Ref<UITableViewCell>> cells;
+    for (const auto& c : cases) {
+        auto cell = UITableViewCell::initWithStyleReuseIdentifier(UITableViewCellStyleDefault, {});
+        cell->setFrame(CGRectMake(0, 20 + 60 * CGFloat(cells.size()), 320, 44));
+        cell->setAccessoryType(c.accessory);
+        cell->setEditingAccessoryType(c.editingAccessory);
+        cell->setEditing(c.editing);
+        m_window->addSubview(cell);
+        cells.push_back(cell);
+    }
+    UIApplicationHost::runUntilIdle();
+    ScreenProbe probe;
+    const ScreenProbe::Colour tint { 0, 122, 255 }, grey { 199, 199, 204 };
+    for (size_t i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        CGRect frame = ScreenProbe::frameInWindow(cells[i]);
+        CGRect right = CGRectMake(CGRectGetMaxX(frame) - 80, CGRectGetMinY(frame), 80, frame.size.height);
+        EXPECT_EQ(probe.pixelsOfColour(right, tint, 60) > 8, cases[i].mark);
+        EXPECT_EQ(probe.pixelsOfColour(right, grey, 16) > 8, cases[i].chevron);
+        if (cases[i].mark && cases[i].chevron) {
+            // The chevron at the right margin, the mark to its left.
+            CGRect chevronRoom = CGRectMake(CGRectGetMaxX(frame) - 30, CGRectGetMinY(frame), 30, frame.size.height);
+            EXPECT_GT(probe.pixelsOfColour(chevronRoom, grey, 16), 8u);
+            EXPECT_EQ(probe.pixelsOfColour(chevronRoom, tint, 60), 0u);
+        }
+    }
+}
+
 // A section header view with no height of its own takes the table's section header height; a
 // grouped footer's title gets the height its wrapped text needs, clear of the row above.
 TEST_F(UITableViewTest, SectionHeaderViewsAndGroupedFootersTakeTheirRoom)

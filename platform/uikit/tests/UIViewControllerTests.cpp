@@ -13,6 +13,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using Entries = std::vector<std::string>;
@@ -273,6 +275,64 @@ TEST_F(UIViewControllerTest, SheetDimsTheScreenBehindIt)
     EXPECT_LE(probe.colourAt(over).distance({ 255, 0, 0 }), 4) << rgb(probe.colourAt(over));
     EXPECT_EQ(m_window->hitTest(behind, nullptr), root->view());
     m_window->setRootViewController(nullptr);
+}
+
+// A form sheet is 540 x 620 points and a page sheet as wide as the screen held upright and as
+// tall as the interface, each centred on the screen; a full-screen controller covers it. In a
+// turned interface they turn with it, whether presented before or after the turn.
+TEST_F(UIViewControllerTest, SheetsTakeTheirSizeCentredOnTheScreen)
+{
+    struct Case {
+        const char* name;
+        UIModalPresentationStyle style;
+        UIInterfaceOrientation orientation;
+        bool turnWhileShown;
+        CGRect inWindow; // the window stays upright, 768 x 1024
+        CGSize size; // the sheet's own size, as its content lays out
+    };
+    const Case cases[] = {
+        { "form sheet, portrait", UIModalPresentationFormSheet, UIInterfaceOrientationPortrait, false,
+            CGRectMake(114, 202, 540, 620), CGSizeMake(540, 620) },
+        { "page sheet, portrait", UIModalPresentationPageSheet, UIInterfaceOrientationPortrait, false,
+            CGRectMake(0, 0, 768, 1024), CGSizeMake(768, 1024) },
+        { "form sheet, landscape", UIModalPresentationFormSheet, UIInterfaceOrientationLandscapeRight, false,
+            CGRectMake(74, 242, 620, 540), CGSizeMake(540, 620) },
+        { "page sheet, landscape", UIModalPresentationPageSheet, UIInterfaceOrientationLandscapeRight, false,
+            CGRectMake(0, 128, 768, 768), CGSizeMake(768, 768) },
+        { "full screen, landscape", UIModalPresentationFullScreen, UIInterfaceOrientationLandscapeRight, false,
+            CGRectMake(0, 0, 768, 1024), CGSizeMake(1024, 768) },
+        { "page sheet, turned while shown", UIModalPresentationPageSheet, UIInterfaceOrientationLandscapeLeft, true,
+            CGRectMake(0, 128, 768, 768), CGSizeMake(768, 768) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = UIViewController::init();
+        show(root);
+        if (!c.turnWhileShown)
+            UIApplicationHost::rotateInterface(c.orientation);
+        m_clock.advance(1);
+        auto sheet = UIViewController::init();
+        sheet->setModalPresentationStyle(c.style);
+        root->presentViewControllerAnimatedCompletion(sheet, false, nullptr);
+        drainAll();
+        if (c.turnWhileShown)
+            UIApplicationHost::rotateInterface(c.orientation);
+        m_clock.advance(1);
+        drainAll();
+        CGRect frame = ScreenProbe::frameInWindow(sheet->view());
+        auto near = [](CGRect a, CGRect b) {
+            return std::abs(a.origin.x - b.origin.x) < 0.01f && std::abs(a.origin.y - b.origin.y) < 0.01f
+                && std::abs(a.size.width - b.size.width) < 0.01f && std::abs(a.size.height - b.size.height) < 0.01f;
+        };
+        EXPECT_TRUE(near(frame, c.inWindow)) << NSStringFromCGRect(frame);
+        EXPECT_TRUE(CGSizeEqualToSize(sheet->view()->bounds().size, c.size))
+            << NSStringFromCGSize(sheet->view()->bounds().size);
+        sheet->dismissViewControllerAnimatedCompletion(false, nullptr);
+        UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+        m_clock.advance(1);
+        drainAll();
+        m_window->setRootViewController(nullptr);
+    }
 }
 
 namespace {

@@ -1,10 +1,13 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
+#include "testing/URLStubs.h"
 
 #include "foundation/NSNotification.h"
 #include "foundation/NSNotificationCenter.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
+#include "net/NSURLError.h"
 #include "testing/TemporarySandbox.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIPasteboard.h"
@@ -35,6 +38,10 @@ public:
     }
     void webViewDidStartLoad(const Ref<UIWebView>&) override { log.add("start"); }
     void webViewDidFinishLoad(const Ref<UIWebView>& view) override { log.add("finish " + urlOf(view)); }
+    void webViewDidFailLoadWithError(const Ref<UIWebView>&, const Ref<NSError>& error) override
+    {
+        log.add("fail " + std::to_string(error->code()));
+    }
     static std::string urlOf(const Ref<UIWebView>& view)
     {
         auto request = view->request();
@@ -50,11 +57,18 @@ Ref<NSURLRequest> requestFor(const std::string& url)
 
 class UIWebViewTest : public HostedWindowTest {
 protected:
+    void SetUp() override
+    {
+        HostedWindowTest::SetUp();
+        // Any page a test loads without serving it itself is a short one.
+        m_stubs.add(URLStubSpec::htmlPage("", "<p>A page</p>"));
+    }
     void TearDown() override
     {
         UIPasteboard::resetForTesting();
         HostedWindowTest::TearDown();
     }
+    URLStubs m_stubs;
 };
 
 TEST_F(UIWebViewTest, WebViewRecordsLoadsKeepsHistoryAndMeasuresPages)
@@ -168,6 +182,45 @@ TEST_F(UIWebViewTest, WebViewKeepsTheRequestOfEachPage)
     EXPECT_THAT(delegate->log.take(),
         ElementsAre(
             "start", "start", "should https://example.test/help 2", "start", "finish https://example.test/help"));
+}
+
+// A page loaded by its URL is fetched and drawn as a page given as text is; a first load that
+// fails tells the delegate why and leaves the view blank.
+TEST_F(UIWebViewTest, LoadedPagesAreFetchedAndDrawn)
+{
+    m_stubs.add(URLStubSpec::htmlPage(
+        "https://pages.test/help", "<p><b>Help</b></p><p>Only planes with a recent position report are shown.</p>"));
+    URLStubSpec down;
+    down.url = "https://pages.test/down";
+    down.errorCode = NSURLErrorCannotConnectToHost;
+    m_stubs.add(down);
+    auto window = makeKeyWindow();
+    auto view = UIWebView::initWithFrame(CGRectMake(40, 60, 400, 300));
+    window->addSubview(view);
+    auto delegate = WebDelegate::init();
+    view->setDelegate(delegate.get(), delegate);
+
+    struct Case {
+        const char* url;
+        std::vector<std::string> log;
+        bool draws;
+    };
+    const std::vector<Case> cases = {
+        { "https://pages.test/down", { "should https://pages.test/down 5", "start", "fail -1004" }, false },
+        { "https://pages.test/help", { "should https://pages.test/help 5", "start", "finish https://pages.test/help" },
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        view->loadRequest(requestFor(c.url));
+        drainAll();
+        EXPECT_EQ(delegate->log.take(), c.log);
+        EXPECT_FALSE(view->isLoading());
+        UIApplicationHost::runUntilIdle();
+        ScreenProbe probe;
+        EXPECT_EQ(probe.drawsInside(ScreenProbe::frameInWindow(view)), c.draws);
+        EXPECT_EQ(view->contentHeight() > 0, c.draws);
+    }
 }
 
 TEST_F(UIWebViewTest, PasteboardsAreSharedByNameAndCountChanges)
