@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <cmath>
 
+using MKMapViewInternal::kCameraHalfFieldTangent;
+using MKMapViewInternal::kSteepestDrawnPitch;
 using MKMapViewInternal::radians;
+using MKMapViewInternal::TiltProjection;
 
 namespace {
-
-// The camera sees the view's height over a 30 degree field of view.
-const double kCameraHalfFieldTangent = std::tan(15.0 * M_PI / 180.0);
 // The closest zoom: two screen points per map point.
 const double kMaximumZoomScale = 2.0;
 
@@ -351,8 +351,11 @@ Ref<MKMapCamera> MKMapView::camera() const
     camera->setCenterCoordinate(center);
     camera->setHeading(m_heading);
     camera->setPitch(m_pitch);
+    // The view's height at the middle's zoom scale is seen from the eye's distance to the middle;
+    // a tilted eye is that far away along its line of sight, so it stands lower.
     double metres = m_size.height * MKMetersPerMapPointAtLatitude(center.latitude);
-    camera->setAltitude(metres / (2 * kCameraHalfFieldTangent));
+    camera->setAltitude(
+        metres / (2 * kCameraHalfFieldTangent) * std::cos(radians(std::min(m_pitch, kSteepestDrawnPitch))));
     return camera;
 }
 
@@ -364,7 +367,8 @@ void MKMapView::setCameraAnimated(const Ref<MKMapCamera>& camera, bool animated)
     auto center = camera->centerCoordinate();
     MKMapSize size = m_size;
     if (camera->altitude() > 0 && std::isfinite(camera->altitude())) {
-        double metres = camera->altitude() * 2 * kCameraHalfFieldTangent;
+        double distance = camera->altitude() / std::cos(radians(std::min(camera->pitch(), kSteepestDrawnPitch)));
+        double metres = distance * 2 * kCameraHalfFieldTangent;
         size.height = metres / MKMetersPerMapPointAtLatitude(center.latitude);
         size.width = 0; // taken from the height and the view's aspect
         CGSize view = boundsSize();
@@ -385,7 +389,19 @@ MKMapPoint MKMapView::mapPointForViewPoint(CGPoint point) const
     if (scale <= 0)
         return m_center;
     CGSize view = boundsSize();
-    double dx = (point.x - view.width / 2) / scale, dy = (point.y - view.height / 2) / scale;
+    double u = point.x - view.width / 2, v = point.y - view.height / 2;
+    TiltProjection tilt(view.height, m_pitch);
+    if (tilt.isTilted()) {
+        // The ground seen there; a point at or above the horizon takes the ground a hundred times
+        // as far as the middle's.
+        double farthest = tilt.horizon() + 0.01 * tilt.focal * tilt.cosine / tilt.sine;
+        auto flat = tilt.flatFromView(u, std::max(v, farthest));
+        if (flat) {
+            u = flat->x;
+            v = flat->y;
+        }
+    }
+    double dx = u / scale, dy = v / scale;
     double a = radians(m_heading);
     // The inverse of the turn in viewPointForMapPoint.
     return MKMapPointMake(
@@ -400,7 +416,17 @@ CGPoint MKMapView::viewPointForMapPoint(MKMapPoint point) const
     // A camera heading h puts that compass direction at the top: the map turns by -h.
     double a = radians(-m_heading);
     double rx = dx * std::cos(a) - dy * std::sin(a), ry = dx * std::sin(a) + dy * std::cos(a);
-    return CGPointMake(view.width / 2 + rx * scale, view.height / 2 + ry * scale);
+    double u = rx * scale, v = ry * scale;
+    TiltProjection tilt(view.height, m_pitch);
+    if (tilt.isTilted()) {
+        // Ground behind the eye is nowhere in view: far above the view.
+        auto seen = tilt.viewFromFlat(u, v);
+        if (!seen)
+            return CGPointMake(view.width / 2, -1e6f);
+        u = seen->x;
+        v = seen->y;
+    }
+    return CGPointMake(view.width / 2 + u, view.height / 2 + v);
 }
 
 CGPoint MKMapView::convertCoordinateToPointToView(CLLocationCoordinate2D coordinate, const Ref<UIView>& view) const

@@ -18,6 +18,7 @@
 #include <cmath>
 
 using MKMapViewInternal::radians;
+using MKMapViewInternal::TiltProjection;
 
 namespace {
 
@@ -152,6 +153,10 @@ void MKMapView::drawRect(CGRect)
     double scale = zoomScale();
     if (!c || !(view.width > 0 && view.height > 0) || scale <= 0)
         return;
+    if (TiltProjection(view.height, m_pitch).isTilted()) {
+        drawTilted(c);
+        return;
+    }
     auto visible = visibleMapRect();
     CGContextSaveGState(c);
     // Turn about the middle of the view so that the camera's heading is at the top, then put
@@ -159,7 +164,12 @@ void MKMapView::drawRect(CGRect)
     CGContextTranslateCTM(c, view.width / 2, view.height / 2);
     CGContextRotateCTM(c, radians(-m_heading));
     CGContextTranslateCTM(c, -visible.size.width * scale / 2, -visible.size.height * scale / 2);
+    drawMapContent(c, visible, scale);
+    CGContextRestoreGState(c);
+}
 
+void MKMapView::drawMapContent(const CGContextRef& c, MKMapRect visible, double scale)
+{
     bool replaced = false;
     for (auto& entry : m_overlays) {
         askForRenderer(entry);
@@ -199,6 +209,91 @@ void MKMapView::drawRect(CGRect)
             }
             CGContextRestoreGState(c);
         }
+    }
+}
+
+void MKMapView::drawTilted(const CGContextRef& c)
+{
+    CGSize view = boundsSize();
+    const double scale = zoomScale();
+    const TiltProjection tilt(view.height, m_pitch);
+    CGAffineTransform ctm = CGContextGetCTM(c);
+    // Bands start and end on whole device pixels, so neighbours meet without a seam.
+    const double pixels = std::max(1.0, double(std::hypot(ctm.a, ctm.b)));
+    const int rows = static_cast<int>(std::ceil(view.height * pixels));
+    const double halfWidth = view.width / 2, halfHeight = view.height / 2;
+    const double a = radians(m_heading);
+    // The air: the haze the ground fades into at the horizon, and the sky high above it.
+    const double haze[3] = { 0.80, 0.85, 0.89 };
+    const double sky[3] = { 0.45, 0.64, 0.86 };
+    auto hazeAt = [&](double v) {
+        // Whole at the horizon, half about five degrees below it, almost clear thirty degrees down.
+        return std::exp(-tilt.angleBelowHorizon(v) / radians(7));
+    };
+    // The flat offset (see TiltProjection) turned into a map offset from the middle.
+    auto mapOffset = [&](double u, double v) {
+        return MKMapPointMake((u * std::cos(a) - v * std::sin(a)) / scale, (u * std::sin(a) + v * std::cos(a)) / scale);
+    };
+
+    CGContextSaveGState(c);
+    int row = 0;
+    while (row < rows) {
+        double y0 = row / pixels, v0 = y0 - halfHeight;
+        double nearness = tilt.nearness(v0);
+        if (nearness <= 0) {
+            // Sky down to the horizon, deepening upwards.
+            int horizonRow = std::min(rows, static_cast<int>(std::ceil((halfHeight + tilt.horizon()) * pixels)));
+            horizonRow = std::max(horizonRow, row + 1);
+            for (; row < horizonRow; ++row) {
+                double up = std::clamp((tilt.horizon() - (row / pixels - halfHeight)) / (view.height / 2), 0.0, 1.0);
+                double t = std::sqrt(up);
+                CGContextSetRGBFillColor(c, static_cast<CGFloat>(haze[0] + (sky[0] - haze[0]) * t),
+                    static_cast<CGFloat>(haze[1] + (sky[1] - haze[1]) * t),
+                    static_cast<CGFloat>(haze[2] + (sky[2] - haze[2]) * t), 1);
+                CGContextFillRect(
+                    c, CGRectMake(0, static_cast<CGFloat>(row / pixels), view.width, static_cast<CGFloat>(1 / pixels)));
+            }
+            continue;
+        }
+        // A band over which the ground's scale changes by at most 2 %, drawn with the linear map
+        // that fits its top and bottom rows exactly.
+        int bandRows = std::max(1, static_cast<int>(std::floor(0.02 * nearness / tilt.sine * pixels)));
+        bandRows = std::min(bandRows, rows - row);
+        double y1 = (row + bandRows) / pixels, v1 = y1 - halfHeight;
+        CGRect band = CGRectMake(0, static_cast<CGFloat>(y0), view.width, static_cast<CGFloat>(y1 - y0));
+        double mist = hazeAt((v0 + v1) / 2);
+        if (mist < 0.97) {
+            auto top = tilt.flatFromView(0, v0), bottom = tilt.flatFromView(0, v1);
+            double middle = tilt.nearness((v0 + v1) / 2);
+            // Across the band, flat offsets shrink by this much on screen; down it, the rows'
+            // flat offsets stretch over the band's height.
+            double across = middle / (tilt.focal * tilt.cosine);
+            double down = (v1 - v0) / (bottom->y - top->y);
+            // The ground the band sees, widest along its far (top) edge, as a map rect.
+            double reach = halfWidth * tilt.focal * tilt.cosine / nearness;
+            MKMapRect seen = MKMapRectNull;
+            for (double u : { -reach, reach })
+                for (double v : { top->y, bottom->y }) {
+                    auto offset = mapOffset(u, v);
+                    seen = MKMapRectUnion(seen, MKMapRectMake(m_center.x + offset.x, m_center.y + offset.y, 0, 0));
+                }
+            double bandScale = scale * across;
+            seen = MKMapRectInset(seen, -4 / bandScale, -4 / bandScale);
+            CGContextSaveGState(c);
+            CGContextClipToRect(c, band);
+            CGContextTranslateCTM(c, static_cast<CGFloat>(halfWidth), static_cast<CGFloat>(halfHeight + v0));
+            CGContextScaleCTM(c, 1, static_cast<CGFloat>(down / across));
+            CGContextTranslateCTM(c, 0, static_cast<CGFloat>(-top->y * across));
+            CGContextRotateCTM(c, static_cast<CGFloat>(-a));
+            CGContextTranslateCTM(c, static_cast<CGFloat>((seen.origin.x - m_center.x) * bandScale),
+                static_cast<CGFloat>((seen.origin.y - m_center.y) * bandScale));
+            drawMapContent(c, seen, bandScale);
+            CGContextRestoreGState(c);
+        }
+        CGContextSetRGBFillColor(c, static_cast<CGFloat>(haze[0]), static_cast<CGFloat>(haze[1]),
+            static_cast<CGFloat>(haze[2]), static_cast<CGFloat>(mist < 0.97 ? mist : 1.0));
+        CGContextFillRect(c, band);
+        row += bandRows;
     }
     CGContextRestoreGState(c);
 }

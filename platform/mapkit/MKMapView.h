@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/CGContext.h"
 #include "graphics/UIGeometry.h"
 #include "mapkit/MKAnnotationContainerView.h"
 #include "mapkit/MKAnnotationIndex.h"
@@ -244,8 +245,15 @@ private:
     // Ends the animated move in flight, where it stands or at its target, and tells the delegate.
     enum class MotionEnd { WhereItStands, AtTarget };
     void endMotion(MotionEnd end);
+    // Conversions within the view: a tilted camera sees the ground in perspective.
     MKMapPoint mapPointForViewPoint(CGPoint point) const;
     CGPoint viewPointForMapPoint(MKMapPoint point) const;
+    // Draws the base map and the overlays of `rect` with the context's user space a tile of it:
+    // the rect's origin at (0, 0), `zoomScale` units per map point.
+    void drawMapContent(const CGContextRef& context, MKMapRect rect, double zoomScale);
+    // Draws what a tilted camera sees: the ground in perspective, row band by row band, hazier
+    // towards the horizon, and the sky above it.
+    void drawTilted(const CGContextRef& context);
     void updateAnnotationViews();
     void placeAnnotationView(const Ref<MKAnnotationView>& view);
     Ref<MKAnnotationView> makeViewFor(const Ref<MKAnnotation>& annotation);

@@ -1,7 +1,10 @@
 #include "uikit/UIPopoverController.h"
 
 #include "foundation/NSNotificationCenter.h"
+#include "graphics/CALayer.h"
+#include "graphics/CGColor.h"
 #include "graphics/CGContext.h"
+#include "graphics/CGPath.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
 #include "uikit/UIApplication.h"
@@ -11,6 +14,7 @@
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -19,6 +23,29 @@ constexpr CGFloat kArrowLength = 13;
 constexpr CGFloat kArrowBase = 26;
 constexpr CGFloat kScreenMargin = 10;
 constexpr CGFloat kPanelCornerRadius = 8;
+// The soft shadow panel and arrow cast together on what lies behind them.
+constexpr CGFloat kShadowRadius = 12;
+constexpr float kShadowOpacity = 0.3f;
+
+// The corners of the arrow's triangle in `b`: its tip, at the side the arrow points to, and
+// the two ends of its base.
+std::array<CGPoint, 3> arrowTriangle(UIPopoverArrowDirection direction, CGRect b)
+{
+    switch (direction) {
+    case UIPopoverArrowDirectionUp:
+        return { CGPointMake(CGRectGetMidX(b), CGRectGetMinY(b)), CGPointMake(CGRectGetMinX(b), CGRectGetMaxY(b)),
+            CGPointMake(CGRectGetMaxX(b), CGRectGetMaxY(b)) };
+    case UIPopoverArrowDirectionDown:
+        return { CGPointMake(CGRectGetMidX(b), CGRectGetMaxY(b)), CGPointMake(CGRectGetMinX(b), CGRectGetMinY(b)),
+            CGPointMake(CGRectGetMaxX(b), CGRectGetMinY(b)) };
+    case UIPopoverArrowDirectionLeft:
+        return { CGPointMake(CGRectGetMinX(b), CGRectGetMidY(b)), CGPointMake(CGRectGetMaxX(b), CGRectGetMinY(b)),
+            CGPointMake(CGRectGetMaxX(b), CGRectGetMaxY(b)) };
+    default:
+        return { CGPointMake(CGRectGetMaxX(b), CGRectGetMidY(b)), CGPointMake(CGRectGetMinX(b), CGRectGetMinY(b)),
+            CGPointMake(CGRectGetMinX(b), CGRectGetMaxY(b)) };
+    }
+}
 
 // The triangle between the panel and what it was presented from, its tip towards the anchor.
 class PopoverArrowView final : public UIView {
@@ -52,30 +79,7 @@ public:
     }
     void drawRect(CGRect) override
     {
-        CGRect b = bounds();
-        CGPoint tip, left, right;
-        switch (m_direction) {
-        case UIPopoverArrowDirectionUp:
-            tip = CGPointMake(CGRectGetMidX(b), 0);
-            left = CGPointMake(0, CGRectGetMaxY(b));
-            right = CGPointMake(CGRectGetMaxX(b), CGRectGetMaxY(b));
-            break;
-        case UIPopoverArrowDirectionDown:
-            tip = CGPointMake(CGRectGetMidX(b), CGRectGetMaxY(b));
-            left = CGPointMake(0, 0);
-            right = CGPointMake(CGRectGetMaxX(b), 0);
-            break;
-        case UIPopoverArrowDirectionLeft:
-            tip = CGPointMake(0, CGRectGetMidY(b));
-            left = CGPointMake(CGRectGetMaxX(b), 0);
-            right = CGPointMake(CGRectGetMaxX(b), CGRectGetMaxY(b));
-            break;
-        default:
-            tip = CGPointMake(CGRectGetMaxX(b), CGRectGetMidY(b));
-            left = CGPointMake(0, 0);
-            right = CGPointMake(0, CGRectGetMaxY(b));
-            break;
-        }
+        auto [tip, left, right] = arrowTriangle(m_direction, bounds());
         auto c = UIGraphicsGetCurrentContext();
         m_fill->setFill();
         CGContextMoveToPoint(c, tip.x, tip.y);
@@ -358,6 +362,7 @@ void UIPopoverController::placeArrow(CGRect target, CGRect panel)
     }
     if (std::abs(gap - kArrowLength) > 0.5f || targetEnd <= sideStart || targetStart >= sideEnd) {
         m_arrow->setHidden(true);
+        placeShadow();
         return;
     }
     // The arrow takes the colour of the panel where it joins it, so the two read as one shape.
@@ -367,6 +372,29 @@ void UIPopoverController::placeArrow(CGRect target, CGRect panel)
     arrow->setFill(fill ? fill : UIColor::whiteColor());
     m_arrow->setFrame(frame);
     m_arrow->setHidden(false);
+    placeShadow();
+}
+
+void UIPopoverController::placeShadow()
+{
+    if (!m_shadow || !m_panel)
+        return;
+    // The shadow's outline is the panel's rounded rect and the arrow's triangle; the shape it
+    // fills lies under them, so only the soft shadow around them shows.
+    CGRect panel = m_panel->frame();
+    m_shadow->setFrame(panel);
+    auto outline = CGPathCreateMutable();
+    CGPathAddRoundedRect(outline, nullptr, CGRectMake(0, 0, panel.size.width, panel.size.height), kPanelCornerRadius,
+        kPanelCornerRadius);
+    if (m_arrow && !m_arrow->isHidden()) {
+        auto [tip, left, right]
+            = arrowTriangle(m_arrowDirection, CGRectOffset(m_arrow->frame(), -panel.origin.x, -panel.origin.y));
+        CGPathMoveToPoint(outline, nullptr, tip.x, tip.y);
+        CGPathAddLineToPoint(outline, nullptr, left.x, left.y);
+        CGPathAddLineToPoint(outline, nullptr, right.x, right.y);
+        CGPathCloseSubpath(outline);
+    }
+    m_shadow->layer()->setShadowPath(outline);
 }
 
 void UIPopoverController::presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
@@ -396,7 +424,15 @@ void UIPopoverController::presentPopoverFromRectInViewPermittedArrowDirectionsAn
     m_panel->setClipsToBounds(true);
     m_panel->layer()->setCornerRadius(kPanelCornerRadius);
     m_arrow = PopoverArrowView::init();
+    m_shadow = UIView::initWithFrame(CGRectZero);
+    m_shadow->setUserInteractionEnabled(false);
+    m_shadow->setOpaque(false);
+    m_shadow->layer()->setShadowColor(CGColorCreateGenericRGB(0, 0, 0, 1));
+    m_shadow->layer()->setShadowOpacity(kShadowOpacity);
+    m_shadow->layer()->setShadowRadius(kShadowRadius);
+    m_shadow->layer()->setShadowOffset(CGSizeMake(0, 0));
     window->addSubview(catcher);
+    window->addSubview(m_shadow);
     window->addSubview(m_panel);
     window->addSubview(m_arrow);
     showContent();
@@ -437,7 +473,10 @@ void UIPopoverController::dismiss(bool animated, std::function<void()> then)
             catcher->removeFromSuperview();
         if (self_->m_arrow)
             self_->m_arrow->removeFromSuperview();
+        if (self_->m_shadow)
+            self_->m_shadow->removeFromSuperview();
         self_->m_arrow = nullptr;
+        self_->m_shadow = nullptr;
         self_->m_panel = nullptr;
         self_->m_catcher.reset();
         if (content)

@@ -28,7 +28,7 @@ public:
 // the delegate.
 // While it shows, the popover is kept alive by the view catching outside touches, which its
 // window holds (the popover holds that view weakly), so a window that goes away takes a showing
-// popover and its content with it. The popover holds its panel and arrow. Main thread only.
+// popover and its content with it. The popover holds its panel, arrow and shadow. Main thread only.
 class UIPopoverController : public NSObject {
     VX_OBJECT(UIPopoverController, NSObject)
 public:
@@ -70,6 +70,8 @@ private:
     // Puts the arrow in the gap between the panel and its anchor, or hides it when the panel
     // had to slide away from the anchor.
     void placeArrow(CGRect target, CGRect panel);
+    // Casts the soft shadow of the panel and its arrow.
+    void placeShadow();
     void showContent();
     // Keeps the panel clear of the keyboard as it comes up or goes down.
     void keyboardWillMove(const Ref<NSNotification>& notification);
@@ -86,6 +88,7 @@ private:
     Ref<UIView> m_panel;
     Weak<UIView> m_catcher;
     Ref<UIView> m_arrow;
+    Ref<UIView> m_shadow;
     UIPopoverControllerDelegate* m_delegate { nullptr };
     Weak<NSObject> m_delegateOwner;
 };

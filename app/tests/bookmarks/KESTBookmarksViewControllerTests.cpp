@@ -20,6 +20,7 @@
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UITableView.h"
 #include "uikit/UITextField.h"
 #include "uikit/UIWindow.h"
@@ -167,6 +168,40 @@ TEST_F(KESTBookmarksViewControllerTest, TheCurrentLocationRowShowsBelowTheBar)
     ScreenProbe probe;
     EXPECT_TRUE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(name), m_navigation->navigationBar()));
     EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(name)));
+}
+
+// Opened from the map's toolbar, the list lives in a popover; a bookmark opened from it in the
+// editor shows its name field below the popover's navigation bar and above the editor's map.
+TEST_F(KESTBookmarksViewControllerTest, TheEditorsNameFieldSitsBelowTheBarAboveItsMap)
+{
+    add("London", 51.4775, -0.4614, 2.0, 3.0);
+    auto list = KESTBookmarksViewController::init();
+    list->setManagedObjectContext(m_context);
+    auto navigation = UINavigationController::initWithRootViewController(list);
+    auto popover = UIPopoverController::initWithContentViewController(navigation);
+    popover->setPopoverContentSize(CGSizeMake(320, 500));
+    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        CGRectMake(700, 30, 30, 30), m_home->view(), UIPopoverArrowDirectionAny, false);
+    drainAll();
+    list->setEditingAnimated(true, false);
+    list->tableViewDidSelectRowAtIndexPath(list->tableView(), row(1));
+    m_scope->clock().advance(1);
+    drainAll();
+    auto editor = std::dynamic_pointer_cast<KESTBookmarksCreateViewController>(navigation->topViewController());
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->bookmarkNameField()->text(), "London");
+
+    ScreenProbe probe;
+    CGRect field = ScreenProbe::frameInWindow(editor->bookmarkNameField());
+    CGRect map = ScreenProbe::frameInWindow(editor->mapView());
+    EXPECT_TRUE(ScreenProbe::isBelow(field, navigation->navigationBar())) << NSStringFromCGRect(field);
+    EXPECT_LE(CGRectGetMaxY(field), CGRectGetMinY(map) + 0.5f) << NSStringFromCGRect(map);
+    EXPECT_TRUE(CGRectContainsRect(popover->popoverFrame(), field));
+    EXPECT_TRUE(CGRectContainsRect(popover->popoverFrame(), map));
+    // The name is drawn where the field sits.
+    EXPECT_TRUE(probe.drawsInside(field));
+    popover->dismissPopoverAnimated(false);
+    drainAll();
 }
 
 TEST_F(KESTBookmarksViewControllerTest, TheEditButtonSwitchesTheTableIntoEditing)

@@ -19,6 +19,7 @@
 #include "mapkit/MKMapCamera.h"
 #include "mapkit/MKMapView.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIImageView.h"
@@ -211,6 +212,42 @@ TEST(KESTFlightDetailViewController, FollowsThePlaneAndShowsTheScheduleRows)
     detail->cleanup();
     EXPECT_FALSE(flight->mapView());
     EXPECT_FALSE(flight->displayLink());
+}
+
+// The flight tab's map looks at the ground ahead from behind and above the plane: the near
+// ground shows clear at the bottom of the map, the far ground fades into a pale haze towards
+// the top, instead of one flat colour throughout.
+TEST(KESTFlightDetailViewController, TheTiltedMapShowsTheGroundAheadUpToAHaze)
+{
+    DetailTestScope scope;
+    scope.json("APPAPIv2/planeMetaData.php", "{}");
+    scope.json("searchPhotos.php", "[]");
+    HostedWindow host(HostedWindow::Window::Key, CGSizeMake(320, 600));
+    auto detail = openDetail(detailPlane("400001", "B738", "LHR-JFK", "G-STBA", "BAW117", "BA117"));
+    host.present(detail.navigation);
+    detail->userSelectedIndex(1);
+    host.settle(1);
+    auto flight = tabOf<KESTFlightDetailViewController>(detail);
+    ASSERT_TRUE(flight && flight->mapView());
+    ASSERT_EQ(flight->mapView()->camera()->pitch(), 70);
+    CGRect map = ScreenProbe::frameInWindow(flight->mapView());
+    ASSERT_NEAR(map.size.height, 135, 0.5);
+
+    ScreenProbe probe;
+    // The mean brightness of a strip of the map, `from` and `to` points below its top.
+    auto brightness = [&](CGFloat from, CGFloat to) {
+        double sum = 0;
+        int count = 0;
+        for (CGFloat y = map.origin.y + from + 0.5f; y < map.origin.y + to; y += 2)
+            for (CGFloat x = map.origin.x + 4.5f; x < CGRectGetMaxX(map) - 4; x += 8, ++count)
+                sum += probe.colourAt(CGPointMake(x, y)).brightness();
+        return count ? sum / count : 0;
+    };
+    double far = brightness(0, 10), near = brightness(map.size.height - 20, map.size.height - 4);
+    EXPECT_GT(far, near + 40) << far << " at the top, " << near << " at the bottom";
+    EXPECT_LT(near, 110) << "the near ground is not hazy";
+    host.dismiss();
+    detail->cleanup();
 }
 
 // The speed and the altitude rows open the flight's graph with the tab's samples and titles.

@@ -22,6 +22,7 @@
 #include "graphics/CADisplayLink.h"
 #include "graphics/UIGraphics.h"
 #include "mapkit/MKMapView.h"
+#include "testing/ScreenProbe.h"
 #include "testing/URLStubs.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
@@ -529,6 +530,74 @@ TEST_F(KESTMapViewControllerTest, PopoverOpensOnTheSideWithRoom)
         ASSERT_NEAR(now.x, c.x, 0.01);
         screen->presentPopoverForViewControllerAnchoredToAnnotationAnimated(UIViewController::init(), plane, false);
         EXPECT_EQ(screen->mapViewPOC()->popoverArrowDirection(), c.arrow);
+    }
+}
+
+// The detail popover opens beside the plane's open callout, never over it or the plane, on an
+// upright screen: with room on the chosen side it opens there; without room the map moves
+// aside, left or right, until the popover fits beside the callout.
+TEST_F(KESTMapViewControllerTest, TheDetailPopoverOpensBesideTheOpenCalloutAndThePlane)
+{
+    window->setFrame(CGRectMake(0, 0, 768, 1024));
+    screen->view()->setFrame(CGRectMake(0, 0, 768, 1024));
+    auto map = screen->mapView();
+    map->setFrame(CGRectMake(0, 0, 768, 1024));
+    publish({ { "A1", 51.5, -0.5 } });
+    auto plane = feed->planeWithADSHEX("A1");
+    ASSERT_TRUE(plane);
+    struct Case {
+        const char* name;
+        CGFloat x;
+        UIPopoverArrowDirection arrow;
+    };
+    // x + 320 < 768 - 15 opens to the right of the plane (arrow left).
+    const Case cases[] = {
+        { "left of the middle, room on the right", 200, UIPopoverArrowDirectionLeft },
+        { "middle, the map moves left", 384, UIPopoverArrowDirectionLeft },
+        { "right of the middle, the map moves right", 440, UIPopoverArrowDirectionRight },
+        { "near the right edge, room on the left", 650, UIPopoverArrowDirectionRight },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (screen->mapViewPOC()) {
+            auto old = screen->mapViewPOC();
+            old->dismissPopoverAnimated(false);
+            screen->popoverControllerDidDismissPopover(old);
+        }
+        map->setSelectedAnnotations({});
+        screen->deselectAnnotation(plane);
+        drainAll();
+        // The plane at x, then the user's tap on it opens its callout, then its accessory the
+        // detail popover.
+        KESTLocation location = plane->coordinate();
+        CGPoint at = map->convertCoordinateToPointToView({ location.latitude, location.longitude }, map);
+        map->setCenterCoordinate(map->convertPointToCoordinateFromView(CGPointMake(384 + (at.x - c.x), 512), map));
+        drainAll();
+        map->setSelectedAnnotations({ KESTMapAnnotation::forAnnotation(plane) });
+        screen->selectAnnotationMakeVisible(std::static_pointer_cast<KESTAnnotation>(plane), false);
+        screen->showDetailScreenForAnnotation(plane);
+        scope.clock().advance(1);
+        drainAll();
+
+        auto popover = screen->mapViewPOC();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        EXPECT_EQ(popover->popoverArrowDirection(), c.arrow);
+        ASSERT_TRUE(map->calloutView());
+        ScreenProbe probe;
+        CGRect panel = popover->popoverFrame();
+        CGRect callout = ScreenProbe::frameInWindow(map->calloutView());
+        auto marker = markerViewOf(plane);
+        ASSERT_TRUE(marker);
+        CGRect shownPlane = ScreenProbe::frameInWindow(marker);
+        EXPECT_FALSE(CGRectIntersectsRect(panel, callout))
+            << NSStringFromCGRect(panel) << " " << NSStringFromCGRect(callout);
+        EXPECT_FALSE(CGRectIntersectsRect(panel, shownPlane))
+            << NSStringFromCGRect(panel) << " " << NSStringFromCGRect(shownPlane);
+        EXPECT_TRUE(CGRectContainsRect(window->bounds(), callout)) << NSStringFromCGRect(callout);
+        EXPECT_TRUE(CGRectContainsRect(window->bounds(), panel)) << NSStringFromCGRect(panel);
+        // The callout's title and accessory are drawn, and so is the marker.
+        EXPECT_TRUE(probe.drawsInside(callout, 20));
+        EXPECT_TRUE(probe.drawsInside(shownPlane, 20));
     }
 }
 

@@ -16,7 +16,10 @@ VX_REGISTER_CLASS(KESTBookmarksCreateViewController);
 
 Ref<KESTBookmarksCreateViewController> KESTBookmarksCreateViewController::init()
 {
-    return makeController<KESTBookmarksCreateViewController>("KESTBookmarksCreateViewController", nullptr);
+    auto screen = makeController<KESTBookmarksCreateViewController>("KESTBookmarksCreateViewController", nullptr);
+    // The name field and the map start below the navigation bar rather than under it.
+    screen->setEdgesForExtendedLayout(UIRectEdgeNone);
+    return screen;
 }
 
 void KESTBookmarksCreateViewController::viewDidLoad()

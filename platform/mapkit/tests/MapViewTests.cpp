@@ -13,6 +13,7 @@
 #include "testing/Drain.h"
 #include "testing/GoldenImage.h"
 #include "testing/ImagePixels.h"
+#include "testing/ScreenProbe.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIButton.h"
@@ -1057,6 +1058,74 @@ TEST_F(MKMapViewTest, TheCalloutLiesOverEveryAnnotationView)
     EXPECT_GT(pixel.red, 240);
     EXPECT_GT(pixel.green, 240);
     EXPECT_GT(pixel.blue, 240);
+}
+
+// A camera tilted 70 degrees, 5000 m up and facing north, looks along two roads that run north
+// either side of it: on screen they close in on each other towards the top, the ground fades
+// into a pale haze near the horizon, and a point on a road is shown where the road is drawn.
+TEST_F(MKMapViewTest, ATiltedCameraSeesTheGroundAheadInPerspectiveUpToAHaze)
+{
+    auto map = shownMap(400, 300);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    map->setDelegate(delegate);
+    map->setMapType(MKMapTypeHybrid);
+    for (double longitude : { -0.02, 0.02 })
+        map->addOverlay(MKPolyline::polylineWithCoordinates({ { 44.0, longitude }, { 46.0, longitude } }));
+    auto camera = MKMapCamera::camera();
+    camera->setCenterCoordinate({ 45.0, 0.0 });
+    camera->setAltitude(5000);
+    camera->setPitch(70);
+    map->setCamera(camera);
+    EXPECT_NEAR(map->camera()->altitude(), 5000, 1e-3);
+    EXPECT_NEAR(map->camera()->pitch(), 70, 1e-9);
+
+    ScreenProbe probe;
+    const ScreenProbe::Colour blue { 0, 0, 255 };
+    // The two roads' x on one row of the window: the first and last blue pixel.
+    auto roadsOnRow = [&](CGFloat y) -> std::pair<CGFloat, CGFloat> {
+        CGFloat first = -1, last = -1;
+        for (CGFloat x = 0.5f; x < 400; x += 1) {
+            if (probe.colourAt(CGPointMake(x, y)).distance(blue) > 60)
+                continue;
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+        return { first, last };
+    };
+    // The roads' distance apart on screen: on the middle row as the middle's zoom scale puts
+    // them, shrinking with the ground's distance above it and growing below it.
+    const double middle = map->convertCoordinateToPointToView({ 45.0, 0.02 }, nullptr).x
+        - map->convertCoordinateToPointToView({ 45.0, -0.02 }, nullptr).x;
+    EXPECT_NEAR(
+        middle, 2 * 0.02 * 111320 * std::cos(M_PI / 4) * map->zoomScale() / MKMetersPerMapPointAtLatitude(45), 0.5);
+    const double focal = 150 / std::tan(15 * M_PI / 180), cosine = std::cos(70 * M_PI / 180);
+    auto apartAt = [&](double y) {
+        return middle * (focal * cosine + (y - 150) * std::sin(70 * M_PI / 180)) / (focal * cosine);
+    };
+    for (CGFloat y : { 280, 150, 70 }) {
+        SCOPED_TRACE(y);
+        auto [left, right] = roadsOnRow(y);
+        ASSERT_GE(left, 0) << "no road drawn on this row";
+        // The first and last blue pixels take in the 3-point lines' width.
+        EXPECT_NEAR(right - left - 3, apartAt(y), 3);
+        EXPECT_NEAR((left + right) / 2, 200, 2);
+    }
+    EXPECT_LT(apartAt(70), apartAt(280) / 2);
+
+    // Near the top the ground is seen through a pale haze; at the bottom it is clear and dark.
+    auto top = probe.colourAt(CGPointMake(20, 1)), bottom = probe.colourAt(CGPointMake(20, 298));
+    EXPECT_GT(top.brightness(), 120) << top.red << "," << top.green << "," << top.blue;
+    EXPECT_LT(bottom.brightness(), 100) << bottom.red << "," << bottom.green << "," << bottom.blue;
+
+    // A point 5.5 km ahead on the western road lies on the road as drawn.
+    CGPoint ahead = map->convertCoordinateToPointToView({ 45.05, -0.02 }, nullptr);
+    EXPECT_LT(ahead.y, 150 - 30);
+    EXPECT_GT(probe.pixelsOfColour(CGRectMake(ahead.x - 1.5f, ahead.y - 1.5f, 3, 3), blue, 60), 0u)
+        << NSStringFromCGPoint(ahead);
+    auto back = map->convertPointToCoordinateFromView(ahead, nullptr);
+    EXPECT_NEAR(back.latitude, 45.05, 1e-6);
+    EXPECT_NEAR(back.longitude, -0.02, 1e-6);
 }
 
 namespace {

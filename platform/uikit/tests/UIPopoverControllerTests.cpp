@@ -1,6 +1,7 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
 #include "testing/ImagePixels.h"
+#include "testing/ScreenProbe.h"
 
 #include "graphics/CGContext.h"
 #include "graphics/UIColor.h"
@@ -310,6 +311,46 @@ TEST_F(UIPopoverControllerTest, AnArrowPointsAtTheAnchor)
     popover->dismissPopoverAnimated(false);
     drainAll();
     EXPECT_LT(brightnessAt(UIApplicationHost::renderKeyWindow(), cases[3].inArrow), 80);
+}
+
+// As the platform draws it, a popover lifts off the screen: a soft shadow around it darkens what
+// lies just outside its edges and fades out a little further away.
+TEST_F(UIPopoverControllerTest, ThePanelCastsASoftShadow)
+{
+    auto window = makeKeyWindow();
+    auto host = UIView::initWithFrame(window->bounds());
+    host->setBackgroundColor(UIColor::colorWithWhiteAlpha(0.6f, 1));
+    window->addSubview(host);
+    auto content = ContentController::init();
+    content->setPreferredContentSize(CGSizeMake(320, 300));
+    auto popover = UIPopoverController::initWithContentViewController(content);
+    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        CGRectMake(364, 488, 40, 40), host, UIPopoverArrowDirectionLeft, false);
+    CGRect panel = popover->popoverFrame();
+    ASSERT_TRUE(CGRectEqualToRect(panel, CGRectMake(417, 358, 320, 300))) << NSStringFromCGRect(panel);
+
+    ScreenProbe probe;
+    const int plain = probe.colourAt(CGPointMake(100, 100)).brightness();
+    struct Case {
+        const char* side;
+        CGPoint outside; // a few points off the edge
+        CGPoint away; // 40 points off it
+    };
+    const Case cases[] = {
+        { "right", CGPointMake(740, 508), CGPointMake(777, 508) },
+        { "bottom", CGPointMake(577, 661), CGPointMake(577, 698) },
+        { "top", CGPointMake(577, 355), CGPointMake(577, 318) },
+        { "left, above the arrow", CGPointMake(414, 400), CGPointMake(377, 400) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        EXPECT_LT(probe.colourAt(c.outside).brightness(), plain - 8);
+        EXPECT_NEAR(probe.colourAt(c.away).brightness(), plain, 2);
+    }
+    popover->dismissPopoverAnimated(false);
+    drainAll();
+    probe.refresh();
+    EXPECT_NEAR(probe.colourAt(cases[0].outside).brightness(), plain, 2);
 }
 
 // The arrow has the colour of the content where it joins the panel: white over a content with no
