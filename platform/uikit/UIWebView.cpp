@@ -1,6 +1,5 @@
 #include "uikit/UIWebView.h"
 
-#include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
@@ -12,28 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <regex>
-#include <utility>
 
 VX_REGISTER_CLASS(UIWebView);
-
-namespace {
-
-// Frees a page this view no longer shows on a background queue: tearing down a long page's
-// layouts costs about a sixth of laying it out. The page's text layouts take the text engine's
-// lock as they go, like any other text work.
-void releaseInBackground(std::shared_ptr<UIWebViewPage> page)
-{
-    if (!page)
-        return;
-    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_BACKGROUND, 0), [page = std::move(page)] {});
-}
-
-} // namespace
-
-UIWebView::~UIWebView()
-{
-    releaseInBackground(std::move(m_page));
-}
 
 Ref<UIWebView> UIWebView::initWithFrame(CGRect frame)
 {
@@ -85,7 +64,7 @@ const UIWebViewPage* UIWebView::currentPage()
         return nullptr;
     const std::string& content = m_history[size_t(m_historyIndex)].content;
     if (!m_page || m_pageContent != content) {
-        releaseInBackground(std::exchange(m_page, std::make_shared<UIWebViewPage>(content)));
+        m_page = std::make_shared<UIWebViewPage>(content);
         m_pageContent = content;
     }
     return m_page.get();

@@ -41,9 +41,7 @@ public:
 // next main run-loop pass. Only requests are put to the delegate's should-start question; a
 // refused request leaves the current page in place. The page's laid-out height becomes the
 // scroll view's content height. Script evaluation is recorded; it answers that height for the
-// document's scroll and offset height and the empty string otherwise. A page it lets go (replaced,
-// or with the view) is freed on a background queue, so closing a long page costs the main thread
-// nothing for its thousands of laid-out lines. Main thread only.
+// document's scroll and offset height and the empty string otherwise. Main thread only.
 class UIWebView : public UIView {
     VX_OBJECT(UIWebView, UIView)
 public:
@@ -60,7 +58,6 @@ public:
         : UIView(key)
     {
     }
-    ~UIWebView() override;
     static Ref<UIWebView> initWithFrame(CGRect frame);
 
     void setDelegate(UIWebViewDelegate* delegate, Weak<NSObject> owner)

@@ -11,8 +11,7 @@
 
 // The web view's own rendering of a small HTML subset: paragraphs, line breaks, bold and small
 // text, lists, centred blocks with a minimum height and spans floated right, in the body font
-// of 13 points with 8 points of padding. Everything else shows as its text. Main thread only; it
-// may be destroyed on any thread (its text layouts take the text engine's lock).
+// of 13 points with 8 points of padding. Everything else shows as its text. Main thread only.
 class UIWebViewPage {
 public:
     explicit UIWebViewPage(const std::string& html);
