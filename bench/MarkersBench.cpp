@@ -1,7 +1,7 @@
 // The map's marker work with 20,000 live planes: the new/stale pass and the marker-budget pass
 // after a live update, one display-link tick with 250 markers on the map, and the spatial
 // index's rect query against a brute-force scan of the same annotations; and at 10,000 and
-// 100,000 annotations, indexing and removing them and moving every one.
+// 100,000 annotations, indexing and removing them, indexing them alone, and moving every one.
 #include "app/categories/MKMapView+ZoomLevel.h"
 #include "app/core/KESTPlane.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
@@ -157,10 +157,10 @@ void BM_AnnotationsInMapRectScan(benchmark::State& state)
     state.counters["found"] = double(found);
 }
 
-// Indexing n live planes on a map that shows none of them (as the facade's backing map does), then
-// taking them all off again, as a live update that a filter empties does. Each plane is followed
-// through its map annotation; the time should grow about as n does.
-void BM_AddAndRemovePlanes(benchmark::State& state)
+// Indexes n live planes on a map that shows none of them (as the facade's backing map does) and
+// takes them all off again; the removal is timed unless `removal` says otherwise.
+enum class Removal { Timed, Untimed };
+void indexAndRemovePlanes(benchmark::State& state, Removal removal)
 {
     auto count = static_cast<int>(state.range(0));
     auto planes = makePlanes(count, 6);
@@ -169,11 +169,30 @@ void BM_AddAndRemovePlanes(benchmark::State& state)
     for (auto _ : state) {
         auto mapAnnotations = KESTMapAnnotation::mapAnnotationsFor(annotations);
         map->addAnnotations(mapAnnotations);
+        if (removal == Removal::Untimed)
+            state.PauseTiming();
         map->removeAnnotations(mapAnnotations);
+        mapAnnotations.clear();
+        if (removal == Removal::Untimed)
+            state.ResumeTiming();
     }
     state.counters["annotations"] = count;
     state.counters["per_annotation_ns"] = benchmark::Counter(
         double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Indexing n live planes, then taking them all off again, as a live update that a filter empties
+// does. Each plane is followed through its map annotation; the time should grow about as n does.
+void BM_AddAndRemovePlanes(benchmark::State& state)
+{
+    indexAndRemovePlanes(state, Removal::Timed);
+}
+
+// The main thread's share of a first full answer: every live plane given its map annotation and
+// indexed on the backing map.
+void BM_IndexPlanes(benchmark::State& state)
+{
+    indexAndRemovePlanes(state, Removal::Untimed);
 }
 
 // The same with annotations that are followed by observing "coordinate" (MapKit's own points):
@@ -243,6 +262,7 @@ BENCHMARK(BM_DisplayLinkTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnotationsInMapRectIndex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnotationsInMapRectScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddAndRemovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexPlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddAndRemoveObservedPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCoordinates)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

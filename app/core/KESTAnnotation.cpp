@@ -46,6 +46,19 @@ void KESTAnnotation::setMoveListener(Weak<KESTAnnotationMoveListener> listener)
     m_moveListener = std::move(listener);
 }
 
+Ref<KESTAnnotationMoveListener> KESTAnnotation::moveListener() const
+{
+    std::lock_guard guard(m_positionLock);
+    return m_moveListener.lock();
+}
+
+void KESTAnnotation::forgetGoneMoveListener()
+{
+    std::lock_guard guard(m_positionLock);
+    if (m_moveListener.expired())
+        m_moveListener.reset();
+}
+
 KESTMapPoint KESTAnnotation::mapPoint() const
 {
     std::lock_guard guard(m_positionLock);

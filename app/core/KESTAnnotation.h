@@ -56,6 +56,11 @@ public:
     void setMapPoint(const KESTMapPoint& point);
     // Held weakly; a new listener replaces the one before.
     void setMoveListener(Weak<KESTAnnotationMoveListener> listener);
+    // The listener while it lives, else nullptr.
+    Ref<KESTAnnotationMoveListener> moveListener() const;
+    // Drops the listener once it has gone (a listener's memory stays while a weak reference
+    // remains); a live listener set meanwhile is kept.
+    void forgetGoneMoveListener();
 
 protected:
     // The info initialiser: the flag off, then the subclass's updateInfo.

@@ -30,7 +30,9 @@ MKAnnotationIndex::~MKAnnotationIndex()
 
 Ref<MKAnnotationIndex> MKAnnotationIndex::init()
 {
-    return make<MKAnnotationIndex>();
+    auto index = make<MKAnnotationIndex>();
+    index->m_asFollower = index;
+    return index;
 }
 
 uint32_t MKAnnotationIndex::cellFor(MKMapPoint p)
@@ -92,7 +94,7 @@ void MKAnnotationIndex::addAnnotation(const Ref<MKAnnotation>& annotation)
     entry.annotation = annotation;
     entry.order = m_nextOrder++;
     file(entry);
-    if (annotation->addCoordinateFollower(self<MKAnnotationIndex>()))
+    if (annotation->addCoordinateFollower(m_asFollower))
         return;
     if (auto object = objectOf(annotation))
         object->addObserver(self<NSObject>(), kCoordinateKey, 0, nullptr);

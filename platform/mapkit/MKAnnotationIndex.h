@@ -75,5 +75,7 @@ private:
     // put while others come and go.
     std::unique_ptr<Entry*[], FreeCells> m_cells;
     uint64_t m_nextOrder { 0 };
+    // This index as the annotations' follower, made once rather than for every annotation.
+    Weak<MKAnnotationFollower> m_asFollower;
     std::function<void(const MKAnnotation*)> m_moveHandler;
 };

@@ -50,26 +50,30 @@ void MKMapView::removeAnnotation(const Ref<MKAnnotation>& annotation)
 void MKMapView::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     assertIsMainThread();
+    size_t removed = 0;
     std::unordered_set<const MKAnnotation*> gone;
-    gone.reserve(annotations.size());
+    // Taking most of the annotations off: what the index no longer holds is what goes, and no
+    // set of them is built.
+    bool few = annotations.size() * 4 < m_annotations.size();
+    if (few)
+        gone.reserve(annotations.size());
     for (const auto& annotation : annotations) {
         if (!annotation || !m_index->containsAnnotation(annotation.get()) || annotation == m_userLocation)
             continue;
         if (annotation == m_selected)
             deselectAnnotationAnimated(annotation, false);
         recycle(annotation);
-        gone.insert(annotation.get());
+        m_index->removeAnnotation(annotation);
+        if (few)
+            gone.insert(annotation.get());
+        ++removed;
     }
-    if (gone.empty())
+    if (removed == 0)
         return;
-    std::vector<Ref<MKAnnotation>> removed;
-    std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) {
-        if (!gone.count(a.get()))
-            return false;
-        removed.push_back(a);
-        return true;
-    });
-    m_index->removeAnnotations(removed);
+    if (few)
+        std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return gone.count(a.get()) != 0; });
+    else
+        std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return !m_index->containsAnnotation(a.get()); });
 }
 
 std::vector<Ref<MKAnnotation>> MKMapView::annotations() const

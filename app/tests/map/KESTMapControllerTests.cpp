@@ -257,3 +257,31 @@ TEST_F(KESTMapControllerTest, MarkersAndIndexesFollowEveryMoveOfTheirPlane)
     plane->setCoordinate({ 47, 1 });
     EXPECT_TRUE(found(backing, 47, 1));
 }
+
+// A plane has one map annotation while any map holds it; once the last map lets go it is gone,
+// the plane keeps nothing of it, and the plane's next map annotation is a new one that the maps
+// follow as before.
+TEST_F(KESTMapControllerTest, APlaneGetsANewMapAnnotationOnceItsLastOneIsGone)
+{
+    auto backing = facade->backingMapView();
+    auto plane = KESTPlane::initWithAdshexAndInfo("4CA1FB", feedAnswer({ { "4CA1FB", 50, 5 } })["planes"]["4CA1FB"]);
+    ASSERT_TRUE(plane);
+    drainAll();
+    auto first = KESTMapAnnotation::forAnnotation(plane);
+    EXPECT_EQ(KESTMapAnnotation::forAnnotation(plane), first);
+    backing->addAnnotation(first);
+    backing->removeAnnotation(first);
+    Weak<KESTMapAnnotation> gone = first;
+    first = nullptr;
+    EXPECT_TRUE(gone.expired());
+    EXPECT_FALSE(plane->moveListener());
+
+    auto second = KESTMapAnnotation::forAnnotation(plane);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(plane->moveListener(), std::static_pointer_cast<KESTAnnotationMoveListener>(second));
+    backing->addAnnotation(second);
+    plane->setCoordinate({ 48, 2 });
+    auto p = MKMapPointForCoordinate({ 48, 2 });
+    auto list = backing->annotationsInMapRect(MKMapRectMake(p.x - 1000, p.y - 1000, 2000, 2000));
+    EXPECT_NE(std::find(list.begin(), list.end(), std::static_pointer_cast<MKAnnotation>(second)), list.end());
+}

@@ -1,7 +1,6 @@
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 
 #include <mutex>
-#include <unordered_map>
 
 VX_REGISTER_CLASS(KESTMapAnnotation);
 
@@ -9,18 +8,12 @@ namespace {
 
 constexpr const char* kCoordinateKey = "coordinate";
 
-// Annotation -> its live map annotation. Held weakly: the maps own map annotations, and the
-// entry goes when the last map lets go.
+// Makes finding or making an annotation's map annotation one step. The pairing itself is the
+// annotation's move listener: no table of every annotation ever shown is kept.
 std::mutex& pairingLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-std::unordered_map<const KESTAnnotation*, Weak<KESTMapAnnotation>>& pairings()
-{
-    static auto* table = new std::unordered_map<const KESTAnnotation*, Weak<KESTMapAnnotation>>();
-    return *table;
 }
 
 } // namespace
@@ -33,26 +26,17 @@ KESTMapAnnotation::KESTMapAnnotation(Passkey key, Ref<KESTAnnotation> annotation
 
 KESTMapAnnotation::~KESTMapAnnotation()
 {
-    std::lock_guard guard(pairingLock());
-    auto it = pairings().find(m_annotation.get());
-    if (it != pairings().end() && it->second.expired())
-        pairings().erase(it);
+    m_annotation->forgetGoneMoveListener();
 }
 
 Ref<KESTMapAnnotation> KESTMapAnnotation::forAnnotation(const Ref<KESTAnnotation>& annotation)
 {
     if (!annotation)
         return nullptr;
-    Ref<KESTMapAnnotation> mapAnnotation;
-    {
-        std::lock_guard guard(pairingLock());
-        auto& slot = pairings()[annotation.get()];
-        mapAnnotation = slot.lock();
-        if (mapAnnotation)
-            return mapAnnotation;
-        mapAnnotation = make<KESTMapAnnotation>(annotation);
-        slot = mapAnnotation;
-    }
+    std::lock_guard guard(pairingLock());
+    if (auto existing = std::dynamic_pointer_cast<KESTMapAnnotation>(annotation->moveListener()))
+        return existing;
+    auto mapAnnotation = make<KESTMapAnnotation>(annotation);
     annotation->setMoveListener(mapAnnotation);
     return mapAnnotation;
 }
@@ -113,17 +97,28 @@ void KESTMapAnnotation::textsDidChange()
 bool KESTMapAnnotation::addCoordinateFollower(const Weak<MKAnnotationFollower>& follower)
 {
     // Followers that went away without saying so leave room for the new one.
-    std::erase_if(m_followers, [](const Weak<MKAnnotationFollower>& f) { return f.expired(); });
-    m_followers.push_back(follower);
+    std::erase_if(m_moreFollowers, [](const Weak<MKAnnotationFollower>& f) { return f.expired(); });
+    for (auto& slot : m_followers) {
+        if (slot.expired()) {
+            slot = follower;
+            return true;
+        }
+    }
+    m_moreFollowers.push_back(follower);
     return true;
 }
 
 bool KESTMapAnnotation::removeCoordinateFollower(const MKAnnotationFollower* follower)
 {
-    std::erase_if(m_followers, [&](const Weak<MKAnnotationFollower>& f) {
+    auto goes = [&](const Weak<MKAnnotationFollower>& f) {
         auto live = f.lock();
         return !live || live.get() == follower;
-    });
+    };
+    for (auto& slot : m_followers) {
+        if (goes(slot))
+            slot.reset();
+    }
+    std::erase_if(m_moreFollowers, goes);
     return true;
 }
 
@@ -133,8 +128,9 @@ void KESTMapAnnotation::annotationDidMove()
     didChangeValueForKey(kCoordinateKey);
     // By position, without a copy for every move: a follower may add or remove followers while
     // it is told.
-    for (size_t i = 0; i < m_followers.size(); ++i) {
-        if (auto follower = m_followers[i].lock())
+    for (size_t i = 0; i < m_followers.size() + m_moreFollowers.size(); ++i) {
+        auto follower = (i < m_followers.size() ? m_followers[i] : m_moreFollowers[i - m_followers.size()]).lock();
+        if (follower)
             follower->annotationCoordinateChanged(this);
     }
 }

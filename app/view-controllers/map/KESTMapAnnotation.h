@@ -4,6 +4,7 @@
 #include "foundation/NSObject.h"
 #include "mapkit/MKAnnotation.h"
 
+#include <array>
 #include <vector>
 
 // How the application's annotations sit on MapKit maps: each KESTAnnotation has at most one
@@ -11,11 +12,12 @@
 // while a map holds it, answers the annotation's coordinate, title and subtitle, and is its
 // annotation's move listener: it passes each move on to its followers (the maps' spatial
 // indexes, which move the marker views) and to observers of "coordinate", so maps follow moving
-// planes without an observation per plane. Marker views find their KESTAnnotation with
-// annotationOf().
+// planes without an observation per plane. Being that listener is also how an annotation's map
+// annotation is found again, so no table of annotations is kept. Marker views find their
+// KESTAnnotation with annotationOf().
 //
-// forAnnotation and the conversions of lists run on any thread (the pairing is kept under a
-// lock); followers come and go, and coordinate changes arrive, on the main thread, where the
+// forAnnotation and the conversions of lists run on any thread (finding or making the pairing
+// is one step under a lock); followers come and go, and coordinate changes arrive, on the main thread, where the
 // annotation makes them.
 class KESTMapAnnotation final : public NSObject, public MKAnnotation, public KESTAnnotationMoveListener {
     VX_OBJECT(KESTMapAnnotation, NSObject)
@@ -46,5 +48,8 @@ public:
 
 private:
     Ref<KESTAnnotation> m_annotation;
-    std::vector<Weak<MKAnnotationFollower>> m_followers;
+    // The maps' indexes that follow it: the first two in place (the backing map's and the shown
+    // map's, so following costs no allocation), any more after them.
+    std::array<Weak<MKAnnotationFollower>, 2> m_followers;
+    std::vector<Weak<MKAnnotationFollower>> m_moreFollowers;
 };
