@@ -10,6 +10,7 @@
 #include "app/demo/KESTFlightGraphDemo.h"
 #include "app/demo/KESTListScreenDemo.h"
 #include "app/demo/KESTMapScreensDemo.h"
+#include "app/view-controllers/common/KESTWebViewController.h"
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
@@ -33,6 +34,7 @@
 #include "uikit/UIScrollView.h"
 #include "uikit/UITableView.h"
 #include "uikit/UITextView.h"
+#include "uikit/UIWebView.h"
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
@@ -187,12 +189,16 @@ bool writeSettingsPages(
         else
             navigation->pushViewControllerAnimated(KESTSettingsDebugViewController::init(), false);
         run(seconds);
+        // The help page loads from the service: it is written once the page has arrived.
+        if (auto web = std::dynamic_pointer_cast<KESTWebViewController>(navigation->topViewController())) {
+            if (!runUntil(run, 10, [&] { return web->webView() && !web->webView()->isLoading(); }))
+                std::fprintf(stderr, "volantrix: the help page did not load\n");
+        }
         ok = navigation->topViewController() != settings && write(name) && ok;
         navigation->popToRootViewControllerAnimated(false);
         run(1);
     };
-    // The help page loads from the service.
-    page(NSIndexPath::indexPathForRowInSection(1, 5), "help.png", 4);
+    page(NSIndexPath::indexPathForRowInSection(1, 5), "help.png", 1);
     page(NSIndexPath::indexPathForRowInSection(3, 5), "legal.png", 2);
     page(nullptr, "settings-debug.png", 2);
     return ok;

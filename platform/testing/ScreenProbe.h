@@ -17,8 +17,8 @@
 #include <vector>
 
 // The key window rendered once (after pending layout and display), asked in window
-// coordinates: what colour a point has, whether anything is drawn inside a frame, where a view
-// or a table's first row lies and whether it sits below a bar. Render again with refresh()
+// coordinates: what colour a point has, whether anything is drawn inside a frame and how much
+// of it, where a view or a table's first row lies and whether it sits below a bar. Render again with refresh()
 // after changing the screen. Main thread only.
 class ScreenProbe {
 public:
@@ -66,6 +66,26 @@ public:
     bool drawsInside(CGRect rect, size_t minimumPixels = 4, int tolerance = 24) const
     {
         return inkInside(rect, tolerance) >= minimumPixels;
+    }
+    // The share of the points of `rect` (window coordinates, sampled on a one-point grid from
+    // its top-left corner) whose colour differs by more than `tolerance` in some channel from
+    // the colour at that corner: 0 for a flat area, more the more is drawn over it.
+    double inkShare(CGRect rect, int tolerance = 40) const
+    {
+        Colour ground = colourAt(rect.origin);
+        size_t inked = 0, all = 0;
+        for (CGFloat y = rect.origin.y; y < CGRectGetMaxY(rect); y += 1) {
+            for (CGFloat x = rect.origin.x; x < CGRectGetMaxX(rect); x += 1) {
+                ++all;
+                inked += colourAt(CGPointMake(x, y)).distance(ground) > tolerance;
+            }
+        }
+        return all ? double(inked) / double(all) : 0;
+    }
+    // The same over a view's frame in the window.
+    double inkShare(const Ref<UIView>& view, int tolerance = 40) const
+    {
+        return inkShare(frameInWindow(view), tolerance);
     }
     // How many pixels inside `rect` are within `tolerance` of `colour`.
     size_t pixelsOfColour(CGRect rect, const Colour& colour, int tolerance = 24) const

@@ -2,7 +2,6 @@
 
 #include "app/core/KESTAirport.h"
 #include "app/tests/RequestAddress.h"
-#include "app/tests/ScreenInk.h"
 #include "app/tests/detail/DetailTestSupport.h"
 #include "app/view-controllers/airport/KESTAirportViewCell.h"
 #include "app/view-controllers/search/KESTSearchDelegate.h"
@@ -224,11 +223,11 @@ TEST(KESTAirportViewController, TheOpenRowShowsItsAirlinesLogoAndTheOtherRowsSta
     drainAll();
     table->layoutIfNeeded();
 
-    ScreenInk ink;
+    ScreenProbe ink;
     auto open = std::dynamic_pointer_cast<KESTAirportViewCell>(table->cellForRowAtIndexPath(first));
     ASSERT_TRUE(open);
     CGRect logoFrame = open->airlineLogo()->convertRectToView(open->airlineLogo()->bounds(), nullptr);
-    auto middle = ink.at(CGPointMake(CGRectGetMidX(logoFrame), CGRectGetMidY(logoFrame)));
+    auto middle = ink.colourAt(CGPointMake(CGRectGetMidX(logoFrame), CGRectGetMidY(logoFrame)));
     EXPECT_TRUE(middle.green > 200 && middle.red < 80 && middle.blue < 80)
         << middle.red << "," << middle.green << "," << middle.blue;
     // The closed rows below it still show their flight numbers.

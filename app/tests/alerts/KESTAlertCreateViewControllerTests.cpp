@@ -1,12 +1,12 @@
 #include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
 
 #include "app/tests/RequestAddress.h"
-#include "app/tests/ScreenInk.h"
 #include "app/tests/alerts/AlertTestSupport.h"
 #include "app/view-controllers/alerts/KESTAlertActivity.h"
 #include "app/widgets/KESTTokenButton.h"
 #include "mapkit/MKMapView.h"
 #include "testing/LogCapture.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
@@ -192,7 +192,7 @@ TEST(KESTAlertCreateViewController, AnOpenedAlertDrawsWhereItApplies)
     editor->setExistingAlert(scope.addAlert("7700", 3));
     host.push(editor);
     drainAll();
-    ScreenInk ink;
+    ScreenProbe ink;
     // The "Anywhere" / "Location" choice under the alert's text.
     EXPECT_GT(ink.inkShare(editor->mapSegmentedControl()), 0.05);
 }

@@ -1,6 +1,5 @@
 #include "app/application/KESTAppDelegate.h"
 #include "app/core/KESTBookmark.h"
-#include "app/tests/ScreenInk.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksCheckCell.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksCreateViewController.h"
@@ -388,7 +387,7 @@ TEST_F(KESTBookmarksViewControllerTest, TheListAndTheEditorDrawTheirContent)
     open();
     {
         // A bookmark's row: its name, its place and its home toggle are drawn where they sit.
-        ScreenInk ink;
+        ScreenProbe ink;
         auto row = cell(1);
         ASSERT_TRUE(row);
         EXPECT_GT(ink.inkShare(row->bookmarkNameLabel()), 0.01);
@@ -403,6 +402,6 @@ TEST_F(KESTBookmarksViewControllerTest, TheListAndTheEditorDrawTheirContent)
     auto create = std::dynamic_pointer_cast<KESTBookmarksCreateViewController>(m_navigation->topViewController());
     ASSERT_TRUE(create);
     create->view()->layoutIfNeeded();
-    ScreenInk ink;
+    ScreenProbe ink;
     EXPECT_GT(ink.inkShare(create->mapView(), 20), 0.05);
 }

@@ -1,7 +1,6 @@
 #include "app/core/DiskDataCache.h"
 #include "app/core/KESTChartManager.h"
 #include "app/core/KESTChartObject.h"
-#include "app/tests/ScreenInk.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/account/KESTAuthMenuView.h"
 #include "app/view-controllers/charts/KESTChartView.h"
@@ -311,7 +310,7 @@ TEST_F(KESTChartViewTest, EachRowDrawsItsNameAndItsCheckBox)
     drainAll();
     // The first row sits under the navigation bar until the table is inset below it; the rows
     // after it show what each draws.
-    ScreenInk ink;
+    ScreenProbe ink;
     for (int32_t r = 1; r < 3; ++r) {
         SCOPED_TRACE(r);
         auto c = cell(r);

@@ -1,5 +1,4 @@
 #include "app/core/KESTPlane.h"
-#include "app/tests/ScreenInk.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/cockpit/KESTCockpitViewController.h"
 #include "graphics/CADisplayLink.h"
@@ -122,11 +121,11 @@ TEST(KESTCockpitViewController, DrawsTheGroundBelowThePlane)
     CGRect bounds = cockpit->view()->bounds();
     CGRect lower = cockpit->view()->convertRectToView(
         CGRectMake(0, bounds.size.height / 2, bounds.size.width, bounds.size.height / 2), nullptr);
-    ScreenInk ink;
+    ScreenProbe ink;
     int mapPixels = 0, probes = 0;
     for (CGFloat y = lower.origin.y + 2; y < CGRectGetMaxY(lower); y += 16) {
         for (CGFloat x = lower.origin.x + 2; x < CGRectGetMaxX(lower); x += 16) {
-            auto c = ink.at(CGPointMake(x, y));
+            auto c = ink.colourAt(CGPointMake(x, y));
             ++probes;
             // Neither white nor the light-blue sky behind the map.
             bool sky = std::abs(c.red - 168) < 12 && std::abs(c.green - 200) < 12 && std::abs(c.blue - 230) < 12;

@@ -4,6 +4,8 @@
 #include "net/NSURLRequest.h"
 #include "testing/Drain.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
+#include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
@@ -13,6 +15,21 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Answers every page of the test's site with a short text.
+class SitePages {
+public:
+    SitePages()
+    {
+        auto spec
+            = URLStubSpec::htmlPage("http://example.invalid/", "<p><b>Messages</b></p><p>A page of the site.</p>");
+        spec.matchPrefix = true;
+        m_stubs.add(spec);
+    }
+
+private:
+    URLStubs m_stubs;
+};
 
 Ref<KESTWebViewController> makeScreen(const char* url, int32_t delay, bool withClose)
 {
@@ -56,6 +73,7 @@ TEST(KESTWebViewController, ToolbarAndCloseButton)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.delay << (c.withClose ? " with close" : " without"));
+        SitePages site;
         HostedWindow scope;
         auto screen = makeScreen("http://example.invalid/page", c.delay, c.withClose);
         scope.root()->presentViewControllerAnimatedCompletion(screen, false, nullptr);
@@ -81,6 +99,7 @@ TEST(KESTWebViewController, ToolbarAndCloseButton)
 
 TEST(KESTWebViewController, DelayCountsFromCreationEvenBeforeTheViewLoads)
 {
+    SitePages site;
     HostedWindow scope;
     auto screen = makeScreen("http://example.invalid/", 5, true);
     scope.clock().advance(6);
@@ -92,6 +111,7 @@ TEST(KESTWebViewController, DelayCountsFromCreationEvenBeforeTheViewLoads)
 
 TEST(KESTWebViewController, LoadsTheURLAndNavigates)
 {
+    SitePages site;
     HostedWindow scope;
     auto screen = makeScreen("http://example.invalid/first", 0, true);
     scope.root()->presentViewControllerAnimatedCompletion(screen, false, nullptr);
@@ -100,6 +120,9 @@ TEST(KESTWebViewController, LoadsTheURLAndNavigates)
     ASSERT_TRUE(web);
     ASSERT_EQ(web->loads().size(), 1u);
     EXPECT_EQ(web->loads()[0].request->URL()->absoluteString(), "http://example.invalid/first");
+    // The page the site sent is on screen.
+    UIApplicationHost::runUntilIdle();
+    EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(web)));
     web->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString("http://example.invalid/second")));
     drainAll();
     screen->backPress(nullptr);

@@ -1,6 +1,5 @@
 #include "app/view-controllers/gallery/KESTGalleryViewController.h"
 
-#include "app/tests/ScreenInk.h"
 #include "app/tests/detail/DetailTestSupport.h"
 #include "app/tests/map-markers/MarkerTestSupport.h"
 #include "app/view-controllers/gallery/KESTFullScreenGalleryCell.h"
@@ -9,6 +8,7 @@
 #include "foundation/NSString.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIImageView.h"
@@ -217,12 +217,12 @@ TEST(KESTGalleryFullScreenViewController, ShowsThePhotoAcrossItsPage)
     drainAll();
 
     // The middle of the page, where the photo is fitted, is the photo's colour.
-    ScreenInk ink;
+    ScreenProbe ink;
     CGRect page = pager->view()->convertRectToView(pager->view()->bounds(), nullptr);
     int orange = 0, probes = 0;
     for (CGFloat y = CGRectGetMidY(page) - 60; y <= CGRectGetMidY(page) + 60; y += 20) {
         for (CGFloat x = page.origin.x + 40; x < CGRectGetMaxX(page) - 40; x += 20) {
-            auto c = ink.at(CGPointMake(x, y));
+            auto c = ink.colourAt(CGPointMake(x, y));
             ++probes;
             orange += c.red > 200 && c.green > 90 && c.green < 160 && c.blue < 60;
         }

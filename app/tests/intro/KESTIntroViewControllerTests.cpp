@@ -1,9 +1,9 @@
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 
 #include "app/tests/AppTestSupport.h"
-#include "app/tests/ScreenInk.h"
 #include "graphics/UIImage.h"
 #include "testing/Drain.h"
+#include "testing/ScreenProbe.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIButton.h"
@@ -110,7 +110,7 @@ TEST_F(IntroTest, ALaterPageDrawsItsIconTitleAndText)
 
     // The second page fills the screen: its icon, title and text stand out from the backdrop
     // in the middle band of the screen where the page puts them.
-    ScreenInk ink;
+    ScreenProbe ink;
     CGRect bounds = m_intro->view()->bounds();
     CGRect band = CGRectMake(
         bounds.size.width / 4, bounds.size.height * 0.35f, bounds.size.width / 2, bounds.size.height * 0.3f);

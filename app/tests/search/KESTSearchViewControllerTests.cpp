@@ -1,5 +1,4 @@
 #include "app/core/KESTPlane.h"
-#include "app/tests/ScreenInk.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/search/KESTSearchViewController.h"
 #include "foundation/NSBundle.h"
@@ -9,6 +8,7 @@
 #include "location/CLGeocoder.h"
 #include "location/CLPlacemark.h"
 #include "networking/VNNetworkReachabilityManager.h"
+#include "testing/ScreenProbe.h"
 #include "testing/URLStubs.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIAlertView.h"
@@ -266,7 +266,7 @@ TEST_F(KESTSearchViewControllerTest, ResultRowsDrawTheirNamesAndDetails)
     table->layoutIfNeeded();
     drainAll();
 
-    ScreenInk ink;
+    ScreenProbe ink;
     struct Row {
         int32_t section, row;
     };

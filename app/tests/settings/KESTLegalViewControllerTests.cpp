@@ -1,11 +1,11 @@
 #include "app/view-controllers/settings/KESTLegalViewController.h"
 
 #include "app/core/KESTMapBounds.h"
-#include "app/tests/ScreenInk.h"
 #include "app/tests/settings/SettingsTestSupport.h"
 #include "app/view-controllers/settings/KESTSettingsDebugViewController.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSUserDefaults.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIStepper.h"
 #include "uikit/UITapGestureRecognizer.h"
@@ -49,7 +49,7 @@ TEST_F(LegalTest, TheNoticesAreDrawnOnThePage)
     show(legal);
     // The notice's heading and text at the top of the page.
     CGRect page = legal->webView->convertRectToView(legal->webView->bounds(), nullptr);
-    ScreenInk ink;
+    ScreenProbe ink;
     EXPECT_GT(ink.inkShare(CGRectMake(page.origin.x, page.origin.y, page.size.width, 80)), 0.002);
 }
 

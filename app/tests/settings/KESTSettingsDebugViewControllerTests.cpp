@@ -1,10 +1,10 @@
 #include "app/view-controllers/settings/KESTSettingsDebugViewController.h"
 
-#include "app/tests/ScreenInk.h"
 #include "app/tests/settings/SettingsTestSupport.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "foundation/NSNotificationCenter.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIStepper.h"
 
@@ -50,7 +50,7 @@ TEST_F(SettingsDebugTest, TheDebuggingControlsDrawTheirNamesValuesAndSteppers)
 {
     auto debug = KESTSettingsDebugViewController::init();
     show(debug);
-    ScreenInk ink;
+    ScreenProbe ink;
     for (const auto& view : std::vector<Ref<UIView>> {
              debug->gridColumnValue, debug->maxPlanesValue, debug->gridColumnStepper, debug->maxPlanesStepper }) {
         SCOPED_TRACE(view->className());

@@ -1,5 +1,6 @@
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
 
+#include "app/core/KESTServiceEndpoints.h"
 #include "app/core/KESTSettingsManager.h"
 #include "app/tests/settings/SettingsTestSupport.h"
 #include "app/view-controllers/account/KESTAuthMenuView.h"
@@ -9,6 +10,8 @@
 #include "foundation/NSLocale.h"
 #include "net/NSURL.h"
 #include "testing/LogCapture.h"
+#include "testing/ScreenProbe.h"
+#include "testing/URLStubs.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UILabel.h"
 
@@ -158,12 +161,21 @@ TEST_F(SettingsTest, SupportMailNeedsAnAccountAndIsLoggedEitherWay)
 
 TEST_F(SettingsTest, HelpAccountAndLegalRows)
 {
+    URLStubs stubs;
+    auto spec = URLStubSpec::htmlPage(KESTServiceEndpoints::productSiteBaseURL() + "apphelp/",
+        "<p><b>Help</b></p><p>Only planes with a recent position report are shown.</p>");
+    spec.matchPrefix = true;
+    auto helpPage = stubs.add(spec);
     NSLocale::setPreferredLanguagesForTesting({ "de" });
     select(1, 5);
     auto web = std::dynamic_pointer_cast<KESTWebViewController>(m_navigation->topViewController());
     ASSERT_TRUE(web);
     EXPECT_NE(web->loadURL()->absoluteString().find("apphelp/faqv7.php?lang=de"), std::string::npos);
     EXPECT_EQ(KESTAnalyticsManager::sharedInstance()->eventCount("View Help"), 1u);
+    // The help page the service sent is on screen.
+    EXPECT_EQ(helpPage->requestCount(), 1u);
+    UIApplicationHost::runUntilIdle();
+    EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(web->webView())));
     m_navigation->popViewControllerAnimated(false);
     NSLocale::setPreferredLanguagesForTesting({});
     EXPECT_NE(KESTSettingsViewController::helpURL().find("lang=en"), std::string::npos);

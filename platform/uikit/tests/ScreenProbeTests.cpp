@@ -32,6 +32,12 @@ TEST(ScreenProbe, ReadsColoursInkAndFrames)
     EXPECT_FALSE(probe.drawsInside(ScreenProbe::frameInWindow(red)));
     EXPECT_FALSE(probe.drawsInside(ScreenProbe::frameInWindow(blank)));
     EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(label)));
+    // The share drawn over the colour at a frame's corner: none for a fill, some for text, a
+    // quarter where the red covers a quarter of a white square.
+    EXPECT_EQ(probe.inkShare(red), 0);
+    EXPECT_EQ(probe.inkShare(blank), 0);
+    EXPECT_GT(probe.inkShare(label), 0.005);
+    EXPECT_DOUBLE_EQ(probe.inkShare(CGRectMake(50, 160, 100, 80)), 0.25);
     EXPECT_TRUE(CGRectEqualToRect(ScreenProbe::frameInWindow(red), CGRectMake(100, 200, 50, 40)));
     EXPECT_TRUE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(label), red));
     EXPECT_FALSE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(red), label));
