@@ -226,6 +226,9 @@ void MKMapView::drawTilted(const CGContextRef& c)
     // The air: the haze the ground fades into at the horizon, and the sky high above it.
     const double haze[3] = { 0.80, 0.85, 0.89 };
     const double sky[3] = { 0.45, 0.64, 0.86 };
+    // Beyond this much haze the ground's detail cannot be made out.
+    constexpr double kFarMist = 0.9;
+    const auto palette = BaseMapRenderer::paletteFor(m_mapType);
     auto hazeAt = [&](double v) {
         // Whole at the horizon, half about five degrees below it, almost clear thirty degrees down.
         return std::exp(-tilt.angleBelowHorizon(v) / radians(7));
@@ -262,7 +265,11 @@ void MKMapView::drawTilted(const CGContextRef& c)
         double y1 = (row + bandRows) / pixels, v1 = y1 - halfHeight;
         CGRect band = CGRectMake(0, static_cast<CGFloat>(y0), view.width, static_cast<CGFloat>(y1 - y0));
         double mist = hazeAt((v0 + v1) / 2);
-        if (mist < 0.97) {
+        if (mist >= kFarMist) {
+            // So far off that the haze all but hides it: the ground is drawn as plain land.
+            CGContextSetRGBFillColor(c, palette.land[0], palette.land[1], palette.land[2], 1);
+            CGContextFillRect(c, band);
+        } else {
             auto top = tilt.flatFromView(0, v0), bottom = tilt.flatFromView(0, v1);
             double middle = tilt.nearness((v0 + v1) / 2);
             // Across the band, flat offsets shrink by this much on screen; down it, the rows'
@@ -291,7 +298,7 @@ void MKMapView::drawTilted(const CGContextRef& c)
             CGContextRestoreGState(c);
         }
         CGContextSetRGBFillColor(c, static_cast<CGFloat>(haze[0]), static_cast<CGFloat>(haze[1]),
-            static_cast<CGFloat>(haze[2]), static_cast<CGFloat>(mist < 0.97 ? mist : 1.0));
+            static_cast<CGFloat>(haze[2]), static_cast<CGFloat>(mist));
         CGContextFillRect(c, band);
         row += bandRows;
     }

@@ -1063,6 +1063,7 @@ TEST_F(MKMapViewTest, TheCalloutLiesOverEveryAnnotationView)
 // A camera tilted 70 degrees, 5000 m up and facing north, looks along two roads that run north
 // either side of it: on screen they close in on each other towards the top, the ground fades
 // into a pale haze near the horizon, and a point on a road is shown where the road is drawn.
+// Tilted further, it sees the sky above the horizon.
 TEST_F(MKMapViewTest, ATiltedCameraSeesTheGroundAheadInPerspectiveUpToAHaze)
 {
     auto map = shownMap(400, 300);
@@ -1126,6 +1127,17 @@ TEST_F(MKMapViewTest, ATiltedCameraSeesTheGroundAheadInPerspectiveUpToAHaze)
     auto back = map->convertPointToCoordinateFromView(ahead, nullptr);
     EXPECT_NEAR(back.latitude, 45.05, 1e-6);
     EXPECT_NEAR(back.longitude, -0.02, 1e-6);
+
+    // Tilted 85 degrees, the camera sees over the horizon, 49 points above the middle: blue sky
+    // above it, pale haze along it, the ground below.
+    camera->setPitch(85);
+    map->setCamera(camera);
+    probe.refresh();
+    auto sky = probe.colourAt(CGPointMake(20, 10)), horizon = probe.colourAt(CGPointMake(20, 102));
+    auto ground = probe.colourAt(CGPointMake(20, 290));
+    EXPECT_GT(sky.blue, sky.red + 60) << sky.red << "," << sky.green << "," << sky.blue;
+    EXPECT_GT(horizon.brightness(), 180) << horizon.red << "," << horizon.green << "," << horizon.blue;
+    EXPECT_LT(ground.brightness(), 100) << ground.red << "," << ground.green << "," << ground.blue;
 }
 
 namespace {
