@@ -806,7 +806,9 @@ void LGridDataSourceDelegateManager::trimSectionsOfNonVisibleCells()
     auto columns = owner->visibleColumnIndexes();
     for (const auto& section : sectionsHoldingRows()) {
         section->discardAllRowsExcept(rows);
-        section->discardAllColumnsExcept(columns);
+        // Every column the window no longer holds goes, not only those ending a row: a cell kept
+        // out of sight would come back with what it showed before, whatever was reloaded since.
+        section->discardEveryColumnExcept(columns);
         if (section->rowStore().empty())
             m_sectionsHoldingRows.erase(section->index());
     }

@@ -18,6 +18,7 @@
 #include "grid/NSArray+LGridBinarySearch.h"
 
 #include <algorithm>
+#include <set>
 
 LGridSection::~LGridSection()
 {
@@ -239,6 +240,20 @@ void LGridSection::discardAllColumnsExcept(const std::vector<int32_t>& keep)
             if (std::find(keep.begin(), keep.end(), column) == keep.end()
                 && std::find(drop.begin(), drop.end(), column) == drop.end())
                 drop.push_back(column);
+        }
+    }
+    for (int32_t column : drop)
+        removeColAtIndexRemoveFromView(column, true);
+}
+
+void LGridSection::discardEveryColumnExcept(const std::vector<int32_t>& keep)
+{
+    std::set<int32_t> drop;
+    for (const auto& row : m_visibleRows) {
+        for (const auto& cell : row) {
+            if (auto coord = cell->gridCoord();
+                coord && std::find(keep.begin(), keep.end(), coord->column()) == keep.end())
+                drop.insert(coord->column());
         }
     }
     for (int32_t column : drop)

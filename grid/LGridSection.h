@@ -50,7 +50,10 @@ public:
     void removeRowRemoveFromView(LGridRow row, bool removeFromView);
     void removeColAtIndexRemoveFromView(int32_t column, bool removeFromView);
     void discardAllRowsExcept(const std::vector<LGridRow>& keep);
+    // Drops the columns outside `keep` that end some row; `discardEveryColumnExcept` drops every
+    // column outside `keep`, wherever its cells are in their rows.
     void discardAllColumnsExcept(const std::vector<int32_t>& keep);
+    void discardEveryColumnExcept(const std::vector<int32_t>& keep);
     void prepareForReload();
     bool containsFrozenRows() const;
     void returnCellToPool(const Ref<LGridCell>& cell);

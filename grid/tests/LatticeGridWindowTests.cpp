@@ -627,6 +627,47 @@ TEST_F(LatticeGridWindowTest, FreezingColumnsWhileScrolledSidewaysReturns)
     EXPECT_THAT(problems(grid, client), testing::IsEmpty());
 }
 
+// Frozen columns go while the grid is scrolled far sideways: the window no longer holds them.
+// The client then changes what one of those columns shows and reloads it; scrolled back, the
+// column shows the new text, as every cell the window left was let go (cells of a column kept
+// in the row stores out of sight came back with their old text).
+TEST_F(LatticeGridWindowTest, AColumnThatLeftTheWindowShowsWhatTheClientHoldsWhenItComesBack)
+{
+    auto client = FakeGridClient::make(20, { 10 });
+    std::map<int32_t, int32_t> version;
+    auto textAt = [&](int32_t column, LGridRow row) {
+        return "c" + std::to_string(column) + "r" + std::to_string(row.index) + "v" + std::to_string(version[column]);
+    };
+    client->makeCell = [&](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+        auto cell = std::dynamic_pointer_cast<LGridTextCell>(grid->dequeueReusableCellWithIdentifier("Text"));
+        if (!cell)
+            cell = LGridTextCell::initWithReuseIdentifier("Text");
+        cell->setText(textAt(coord->column(), coord->row()));
+        return cell;
+    };
+    auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+    grid->setNumberOfFrozenColumns(3);
+    grid->layoutIfNeeded();
+    grid->setContentOffset(CGPointMake(1000, 0));
+    grid->setNumberOfFrozenColumns(0);
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    auto window = grid->visibleColumnIndexes();
+    ASSERT_EQ(std::count(window.begin(), window.end(), 1), 0);
+
+    ++version[1];
+    grid->reloadColsAtIndices(Value::array({ Value(1) }));
+    grid->setContentOffset(CGPointMake(0, 0));
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+    for (LGridRow shown : grid->visibleRows()) {
+        for (int32_t column : grid->visibleColumnIndexes()) {
+            auto cell = std::dynamic_pointer_cast<LGridTextCell>(grid->visibleCellAtColAndRow(column, shown));
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->text(), textAt(column, shown));
+        }
+    }
+}
+
 namespace {
 
 // The hand walk: one grid driven through random steps of what a hand and a client do to it.
