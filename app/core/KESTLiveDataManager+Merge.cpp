@@ -79,13 +79,9 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         std::vector<WorkingSet::value_type*> order;
         if (full)
             order.reserve(answer.size());
-        // The first answer fills an empty set: room for all of it at once, without rehashing,
-        // and its keys filed ahead in the order of the set's buckets (each entry still without
-        // its plane), so that filing finds each bucket and its neighbours in cache instead of
-        // missing it key after key. The loop then takes each record's entry by its position.
-        std::vector<WorkingSet::value_type*> filed;
+        // The first answer fills an empty set: room for all of it at once, without rehashing.
         if (m_liveDataDirty.empty())
-            filed = fileKeysInBucketOrder(answer);
+            m_liveDataDirty.reserve(answer.size());
         const auto& hints = m_lastFullAnswerOrder;
         // The hinted entries and their planes lie all over the heap: each is asked for a few
         // records ahead (the entry, then its plane) so that their loads overlap.
@@ -112,7 +108,6 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         };
         for (const auto& key : answer.unreadableKeys())
             reportMalformed(key);
-        std::vector<WorkingSet::value_type*> unfilled;
         for (size_t position = 0; position < answer.size(); ++position) {
             if (position + kEntryLookAhead < hints.size())
                 __builtin_prefetch(hints[position + kEntryLookAhead]);
@@ -125,24 +120,16 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                 reportMalformed(std::string(key));
             WorkingSet::value_type* entry = nullptr;
             bool made = false;
-            if (position < filed.size()) {
-                entry = filed[position];
-            } else if (position < hints.size() && hints[position]->first == key) {
+            if (position < hints.size() && hints[position]->first == key) {
                 entry = hints[position];
             } else if (skipped) {
                 if (auto found = m_liveDataDirty.find(std::string(key)); found != m_liveDataDirty.end())
                     entry = &*found;
             } else {
-                // One lookup finds the plane or makes its place.
-                entry = &*m_liveDataDirty.try_emplace(std::string(key)).first;
-            }
-            // A new place, or one filed ahead, gets its plane; a skipped record leaves a place
-            // filed for it empty, to be taken out below.
-            if (entry && !entry->second.plane) {
-                if (skipped) {
-                    unfilled.push_back(entry);
-                    entry = nullptr;
-                } else {
+                // One lookup finds the plane or makes its place (a first answer makes them all).
+                auto [place, inserted] = m_liveDataDirty.try_emplace(std::string(key));
+                entry = &*place;
+                if (inserted) {
                     entry->second
                         = WorkingPlane { KESTPlane::initWithAdshexAndFields(entry->first, fields.fields()), 0, poll };
                     made = true;
@@ -164,11 +151,6 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         }
         if (malformedUnnamed > 0)
             NSLog("Skipping %@ more malformed plane records", std::to_string(malformedUnnamed));
-        // A place filed for a skipped record that no later record of the same key filled.
-        for (auto* entry : unfilled) {
-            if (!entry->second.plane)
-                m_liveDataDirty.erase(entry->first);
-        }
         if (full) {
             // The answer listed every working plane when it stamped as many as the set holds.
             // Otherwise the unlisted ones are among the entries the last full answer listed
@@ -206,32 +188,6 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
             published->emplace(key, working.plane);
         m_liveData.set(std::move(published));
     });
-}
-
-std::vector<KESTLiveDataManager::WorkingSet::value_type*> KESTLiveDataManager::fileKeysInBucketOrder(
-    const KESTPlaneAnswer& answer)
-{
-    size_t count = answer.size();
-    m_liveDataDirty.reserve(count);
-    // A counting sort of the positions by bucket.
-    std::vector<std::string> keys;
-    keys.reserve(count);
-    std::vector<size_t> buckets(count);
-    std::vector<uint32_t> starts(m_liveDataDirty.bucket_count() + 1, 0);
-    for (size_t position = 0; position < count; ++position) {
-        keys.emplace_back(answer.key(position));
-        buckets[position] = m_liveDataDirty.bucket(keys.back());
-        ++starts[buckets[position] + 1];
-    }
-    for (size_t bucket = 1; bucket < starts.size(); ++bucket)
-        starts[bucket] += starts[bucket - 1];
-    std::vector<uint32_t> byBucket(count);
-    for (size_t position = 0; position < count; ++position)
-        byBucket[starts[buckets[position]]++] = uint32_t(position);
-    std::vector<WorkingSet::value_type*> filed(count);
-    for (uint32_t position : byBucket)
-        filed[position] = &*m_liveDataDirty.try_emplace(std::move(keys[position])).first;
-    return filed;
 }
 
 void KESTLiveDataManager::finishAnswer(bool full, const Block& success)

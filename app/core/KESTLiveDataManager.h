@@ -315,9 +315,6 @@ private:
     };
     using WorkingSet = std::unordered_map<std::string, WorkingPlane>;
     WorkingSet m_liveDataDirty;
-    // Files every key of an answer into the empty working set, each without its plane, and
-    // answers the entries by the answer's positions (serial queue only).
-    std::vector<WorkingSet::value_type*> fileKeysInBucketOrder(const KESTPlaneAnswer& answer);
     uint64_t m_fullAnswerCount { 0 };
     // The working entries in the order the last full answer listed them. The service lists
     // its planes in much the same order each time, so the entry at a record's position is
