@@ -4,7 +4,7 @@
 // same bytes with the fastest JSON parser at hand (simdjson, into its document tree) and with
 // nlohmann-json for reference. Also reports memory per live plane. At the end it prints, at each
 // size, the decode against simdjson's parse and the answer paths against the decode, in CPU time
-// (the calling thread's: the decode, without the merge on the background queue) and in wall time.
+// (of every thread, the merge on the background queue included) and in wall time.
 // Last, one full answer at 100,000 aircraft served by the simulated service and decoded, end to end.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
@@ -140,7 +140,14 @@ void BM_FullAnswerDecodeOnly(benchmark::State& state)
     const auto& body = answers(int(state.range(0))).full;
     // The padded copy the parser reads is made once, as a reader of the socket would fill it.
     simdjson::padded_string padded(body);
+    // The parser is kept from answer to answer, as the application keeps its own: its buffers are
+    // grown by a first parse before the timing starts.
     simdjson::dom::parser parser;
+    simdjson::dom::element warm;
+    if (parser.parse(padded).get(warm)) {
+        state.SkipWithError("the answer is not JSON");
+        return;
+    }
     size_t planes = 0;
     for (auto _ : state) {
         simdjson::dom::element document;
@@ -243,11 +250,18 @@ void BM_FullAnswerServedAndDecoded100k(benchmark::State& state)
     sim->stop();
 }
 
-BENCHMARK(BM_FullAnswerPath)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstFullAnswer)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeltaAnswerPath)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullAnswerDecodeOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullAnswerDecodeToRecords)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The answer paths merge on a background queue: their CPU time is that of every thread of the
+// process, which a loaded machine does not inflate as it does the wall time spent waiting for a
+// worker to run.
+BENCHMARK(BM_FullAnswerPath)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstFullAnswer)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DeltaAnswerPath)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FullAnswerDecodeOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FullAnswerDecodeToRecords)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerDecodeOnlyNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerPlane)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullAnswerServedAndDecoded100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -266,7 +280,11 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            m_runs[run.benchmark_name()] = run;
+            // Keyed without the time measure's suffix ("/process_time").
+            std::string name = run.benchmark_name();
+            if (auto suffix = name.find("/process_time"); suffix != std::string::npos)
+                name.erase(suffix);
+            m_runs[name] = run;
         }
     }
 
@@ -284,7 +302,7 @@ public:
             const Run* first = find("BM_FirstFullAnswer");
             if (!simdjson || !decode)
                 continue;
-            std::printf("\nAt %s aircraft (CPU time of the calling thread; wall time in brackets):\n", planes);
+            std::printf("\nAt %s aircraft (CPU time of all the process's threads; wall time in brackets):\n", planes);
             auto line = [&](const char* what, const Run& run, const Run& against, const char* goal) {
                 std::printf("  %-34s %8.2f ms  %5.2fx  (%8.2f ms wall, %5.2fx)  goal %s\n", what,
                     run.GetAdjustedCPUTime(), run.GetAdjustedCPUTime() / against.GetAdjustedCPUTime(),

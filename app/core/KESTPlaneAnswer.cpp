@@ -78,6 +78,11 @@ bool readElementFields(const JSONElement& element, KESTPlane::FieldsView& f)
 // marks a free slot), each with bits of its key's hash that spare most key comparisons, kept at
 // most three quarters full. Finding a repeated key this way takes no allocation per key, unlike
 // a node-based map. `keyOf(n)` gives entry n's key.
+uint64_t keyHash(std::string_view key)
+{
+    return std::hash<std::string_view> {}(key);
+}
+
 template <typename KeyOf> class EntryIndex {
 public:
     EntryIndex(size_t count, KeyOf keyOf)
@@ -86,18 +91,21 @@ public:
         m_slots.resize(sizeFor(count));
     }
 
-    // The entry already indexed under `key`; otherwise indexes entry `next` (all entries
-    // before it are indexed) under it and answers nullopt.
-    std::optional<size_t> findOrAdd(std::string_view key, size_t next)
+    // The entry already indexed under `key`, whose keyHash is `hash`; otherwise indexes entry
+    // `next` (all entries before it are indexed) under it and answers nullopt.
+    std::optional<size_t> findOrAdd(std::string_view key, uint64_t hash, size_t next)
     {
         if (sizeFor(next + 1) > m_slots.size()) {
             std::vector<Slot> slots(sizeFor(next + 1));
             std::swap(slots, m_slots);
             for (size_t index = 0; index < next; ++index)
-                place(m_keyOf(index), index);
+                place(m_keyOf(index), keyHash(m_keyOf(index)), index);
         }
-        return place(key, next);
+        return place(key, hash, next);
     }
+
+    // Starts loading the slot where a key of this hash is looked for first.
+    void prefetch(uint64_t hash) const { __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]); }
 
 private:
     struct Slot {
@@ -105,9 +113,8 @@ private:
         uint32_t tag { 0 };
     };
 
-    std::optional<size_t> place(std::string_view key, size_t next)
+    std::optional<size_t> place(std::string_view key, uint64_t hash, size_t next)
     {
-        uint64_t hash = std::hash<std::string_view> {}(key);
         uint32_t tag = uint32_t(hash >> 32);
         size_t mask = m_slots.size() - 1;
         for (size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -501,6 +508,11 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
     // The marked strings come in the order of the text, so the n-th marked one held the n-th
     // mended text.
     size_t marked = 0;
+    // The pairs are listed first, each key with its hash, and indexed after: the index then asks
+    // for the slot of a key a few pairs ahead while it files this one, so that its cache misses
+    // overlap instead of following one another.
+    std::vector<uint64_t> hashes;
+    hashes.reserve(count);
     for (const JSONReader::Field& field : table->fields()) {
         if (holdsMark(field.key)) {
             if (marked < mended->marked.size())
@@ -510,11 +522,24 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
         }
         size_t faults = mended ? markedStrings(field.value, mark) : 0;
         marked += faults;
-        if (auto earlier = index.findOrAdd(field.key, entries.size()))
-            entries[*earlier] = { entries[*earlier].key, field.value, faults > 0 };
-        else
-            entries.push_back({ field.key, field.value, faults > 0 });
+        entries.push_back({ field.key, field.value, faults > 0 });
+        hashes.push_back(keyHash(field.key));
     }
+    // A repeated key's value goes to its first entry; the entries after it move up.
+    constexpr size_t kLookAhead = 8;
+    size_t kept = 0;
+    for (size_t listed = 0; listed < entries.size(); ++listed) {
+        if (listed + kLookAhead < hashes.size())
+            index.prefetch(hashes[listed + kLookAhead]);
+        if (auto earlier = index.findOrAdd(entries[listed].key, hashes[listed], kept)) {
+            entries[*earlier] = { entries[*earlier].key, entries[listed].value, entries[listed].spoiled };
+        } else {
+            if (kept != listed)
+                entries[kept] = entries[listed];
+            ++kept;
+        }
+    }
+    entries.resize(kept);
     // The keys and values point into the document, which the answer now keeps.
     result->m_document = std::move(document);
     return std::shared_ptr<const KESTPlaneAnswer>(std::move(result));
