@@ -806,9 +806,7 @@ void LGridDataSourceDelegateManager::trimSectionsOfNonVisibleCells()
     auto columns = owner->visibleColumnIndexes();
     for (const auto& section : sectionsHoldingRows()) {
         section->discardAllRowsExcept(rows);
-        // Every column the window no longer holds goes, not only those ending a row: a cell kept
-        // out of sight would come back with what it showed before, whatever was reloaded since.
-        section->discardEveryColumnExcept(columns);
+        section->discardAllColumnsExcept(columns);
         if (section->rowStore().empty())
             m_sectionsHoldingRows.erase(section->index());
     }
@@ -817,6 +815,19 @@ void LGridDataSourceDelegateManager::trimSectionsOfNonVisibleCells()
         LGridRow row = LGridRowMake(entry.first.second, entry.first.first);
         return !sectionIsEmpty(row.section) && std::find(rows.begin(), rows.end(), row) == rows.end();
     });
+}
+
+void LGridDataSourceDelegateManager::discardColumnsOutsideWindow()
+{
+    auto owner = grid();
+    if (!owner)
+        return;
+    auto columns = owner->visibleColumnIndexes();
+    for (const auto& section : sectionsHoldingRows()) {
+        section->discardEveryColumnExcept(columns);
+        if (section->rowStore().empty())
+            m_sectionsHoldingRows.erase(section->index());
+    }
 }
 
 // Dragged rows and columns

@@ -122,6 +122,10 @@ public:
     void redrawColsAtIndicesForceDataSourceCheck(const Value& columns, bool force);
     void reloadOrRedrawCellAtRowColIndexNumberCheckDataSource(LGridRow row, int32_t column, bool checkDataSource);
     void trimSectionsOfNonVisibleCells();
+    // Every loaded column the window does not hold goes, wherever its cells stand in their rows:
+    // a cell kept out of sight would come back showing what it showed before, whatever was
+    // reloaded since.
+    void discardColumnsOutsideWindow();
     int32_t countStoredRowStyles() const { return static_cast<int32_t>(m_rowStyles.size()); }
 
     // Keeping the caches in step with a dragged row or column.

@@ -413,6 +413,10 @@ void LatticeGrid::tidyRowAndColEdges()
     removeRowsFromTopAddToBottomIfNeeded();
     removeColsFromLeftAddToRightIfNeeded();
     removeColsFromRightAddToLeftIfNeeded();
+    // Once the window has its final columns, the cells of columns it no longer holds go too (the
+    // trimming above leaves a column that does not end its row, such as the spare one at the
+    // near edge, which the passes may take back into the window).
+    m_dataSourceDelegateManager->discardColumnsOutsideWindow();
     for (const auto& section : LatticeGridWindowAxis::sectionsOfRows(*m_dataSourceDelegateManager, m_visibleRowIndexes))
         section->sortVisibleRows();
 }
