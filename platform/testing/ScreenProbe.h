@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 // The key window rendered once (after pending layout and display), asked in window
@@ -94,6 +95,18 @@ public:
         forEachPixel(rect, [&](const Colour& c) { count += c.distance(colour) <= tolerance; });
         return count;
     }
+    // The smallest rect (window coordinates, whole pixels) holding every pixel inside `rect`
+    // within `tolerance` of `colour`: where a glyph, a mark or a line of that colour lies;
+    // CGRectNull when there is none.
+    CGRect boundsOfColour(CGRect rect, const Colour& colour, int tolerance = 24) const
+    {
+        CGRect bounds = CGRectNull;
+        forEachPixel(rect, [&](const Colour& c, CGRect pixel) {
+            if (c.distance(colour) <= tolerance)
+                bounds = CGRectUnion(bounds, pixel);
+        });
+        return bounds;
+    }
 
     // A view's frame in window coordinates.
     static CGRect frameInWindow(const Ref<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); }
@@ -127,9 +140,15 @@ private:
             x1 = int(std::floor(CGRectGetMaxX(rect) * scale - 0.5f));
         int y0 = int(std::ceil(CGRectGetMinY(rect) * scale - 0.5f)),
             y1 = int(std::floor(CGRectGetMaxY(rect) * scale - 0.5f));
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                visit(m_pixels->at(CGPointMake((x + 0.5f) / scale, (y + 0.5f) / scale)));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                Colour colour = m_pixels->at(CGPointMake((x + 0.5f) / scale, (y + 0.5f) / scale));
+                if constexpr (std::is_invocable_v<Visit, const Colour&, CGRect>)
+                    visit(colour, CGRectMake(x / scale, y / scale, 1 / scale, 1 / scale));
+                else
+                    visit(colour);
+            }
+        }
     }
 
     Ref<UIImage> m_image;

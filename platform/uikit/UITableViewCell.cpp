@@ -325,8 +325,15 @@ void UITableViewCell::layoutSubviews()
         m_textLabel->setFrame(CGRectMake(x, 0, width, content.size.height));
         break;
     case UITableViewCellStyleSubtitle:
-        m_textLabel->setFrame(CGRectMake(x, content.size.height / 2 - 20, width, 20));
-        m_detailTextLabel->setFrame(CGRectMake(x, content.size.height / 2, width, 16));
+        // The title and its subtitle form one block in the middle of the row; a title without a
+        // subtitle takes the middle alone.
+        if (m_detailTextLabel->text().empty()) {
+            m_textLabel->setFrame(CGRectMake(x, 0, width, content.size.height));
+            m_detailTextLabel->setFrame(CGRectMake(x, content.size.height / 2, width, 0));
+        } else {
+            m_textLabel->setFrame(CGRectMake(x, content.size.height / 2 - 20, width, 20));
+            m_detailTextLabel->setFrame(CGRectMake(x, content.size.height / 2, width, 16));
+        }
         break;
     case UITableViewCellStyleValue1:
     case UITableViewCellStyleValue2:

@@ -41,6 +41,13 @@ TEST(ScreenProbe, ReadsColoursInkAndFrames)
     EXPECT_TRUE(CGRectEqualToRect(ScreenProbe::frameInWindow(red), CGRectMake(100, 200, 50, 40)));
     EXPECT_TRUE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(label), red));
     EXPECT_FALSE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(red), label));
+    // Where a colour lies: the red square, the label's black glyphs inside the label's frame.
+    EXPECT_TRUE(CGRectEqualToRect(
+        probe.boundsOfColour(CGRectMake(0, 0, 768, 1024), { 255, 0, 0 }), CGRectMake(100, 200, 50, 40)));
+    CGRect glyphs = probe.boundsOfColour(ScreenProbe::frameInWindow(label), { 0, 0, 0 }, 100);
+    EXPECT_TRUE(CGRectContainsRect(ScreenProbe::frameInWindow(label), glyphs));
+    EXPECT_GT(glyphs.size.height, 8);
+    EXPECT_TRUE(CGRectIsNull(probe.boundsOfColour(ScreenProbe::frameInWindow(blank), { 255, 0, 0 })));
 }
 
 } // namespace

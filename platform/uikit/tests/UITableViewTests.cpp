@@ -601,6 +601,69 @@ TEST_F(UITableViewTest, DetailDisclosureAndEditingAccessoriesDraw)
     }
 }
 
+// The standard styles centre their text vertically in the row, as the accessory on the right is:
+// a title alone in the middle, a title with a subtitle as one block in the middle.
+TEST_F(UITableViewTest, StandardStylesCentreTheirTextInTheRow)
+{
+    m_window->setBackgroundColor(UIColor::whiteColor());
+    struct Case {
+        const char* name;
+        UITableViewCellStyle style;
+        const char* detail; // shown in red
+        CGFloat height;
+    };
+    const Case cases[] = {
+        { "subtitle style, no subtitle", UITableViewCellStyleSubtitle, "", 44 },
+        { "subtitle style, no subtitle, tall row", UITableViewCellStyleSubtitle, nullptr, 80 },
+        { "subtitle style with a subtitle", UITableViewCellStyleSubtitle, "Squawk 7700", 60 },
+        { "subtitle style with a subtitle, short row", UITableViewCellStyleSubtitle, "Squawk 7700", 44 },
+        { "default style", UITableViewCellStyleDefault, nullptr, 44 },
+        { "value style", UITableViewCellStyleValue1, "On", 44 },
+    };
+    const ScreenProbe::Colour black { 0, 0, 0 }, red { 255, 0, 0 }, grey { 199, 199, 204 };
+    std::vector<Ref<UITableViewCell>> cells;
+    CGFloat y = 20;
+    for (const auto& c : cases) {
+        auto cell = UITableViewCell::initWithStyleReuseIdentifier(c.style, {});
+        cell->setFrame(CGRectMake(0, y, 320, c.height));
+        y += c.height + 20;
+        cell->textLabel()->setText("Emergencies");
+        if (c.detail) {
+            cell->detailTextLabel()->setText(c.detail);
+            cell->detailTextLabel()->setTextColor(UIColor::redColor());
+        }
+        cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+        m_window->addSubview(cell);
+        cells.push_back(cell);
+    }
+    UIApplicationHost::runUntilIdle();
+    ScreenProbe probe;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        CGRect row = ScreenProbe::frameInWindow(cells[i]);
+        CGRect left = CGRectMake(0, CGRectGetMinY(row), 250, row.size.height);
+        CGRect title = probe.boundsOfColour(left, black, 100);
+        CGRect chevron = probe.boundsOfColour(CGRectMake(250, CGRectGetMinY(row), 70, row.size.height), grey, 16);
+        ASSERT_FALSE(CGRectIsNull(title));
+        ASSERT_FALSE(CGRectIsNull(chevron));
+        EXPECT_NEAR(CGRectGetMidY(chevron), CGRectGetMidY(row), 1);
+        CGRect text = title;
+        bool subtitled = cases[i].detail && *cases[i].detail && cases[i].style == UITableViewCellStyleSubtitle;
+        if (subtitled) {
+            CGRect subtitle = probe.boundsOfColour(left, red, 100);
+            ASSERT_FALSE(CGRectIsNull(subtitle));
+            EXPECT_GT(CGRectGetMinY(subtitle), CGRectGetMaxY(title)) << "the subtitle under the title";
+            text = CGRectUnion(title, subtitle);
+        }
+        EXPECT_GT(CGRectGetMinY(text), CGRectGetMinY(row));
+        EXPECT_LT(CGRectGetMaxY(text), CGRectGetMaxY(row));
+        // Glyphs sit a little above their line's middle (descenders are rare); a few points of
+        // slack, not the ten a title at the row's top is off.
+        EXPECT_NEAR(CGRectGetMidY(text), CGRectGetMidY(row), 3)
+            << "text " << NSStringFromCGRect(text) << " in row " << NSStringFromCGRect(row);
+    }
+}
+
 // A section header view with no height of its own takes the table's section header height; a
 // grouped footer's title gets the height its wrapped text needs, clear of the row above.
 TEST_F(UITableViewTest, SectionHeaderViewsAndGroupedFootersTakeTheirRoom)
