@@ -86,8 +86,15 @@ void UITableView::touchesEnded(const UITouchSet& touches, const Ref<UIEvent>& ev
     bool tap = isTapInProgress();
     UIScrollView::touchesEnded(touches, event);
     if (auto point = UIItemSelection::tapLocation(tap, touches, protectedTable())) {
-        if (auto indexPath = indexPathForRowAtPoint(*point))
-            userSelectRowAtIndexPath(indexPath);
+        if (auto indexPath = indexPathForRowAtPoint(*point)) {
+            auto cell = cellForRowAtIndexPath(indexPath);
+            if (cell && cell->detailButtonContainsPoint(convertPointToView(*point, cell))) {
+                if (auto* d = tableDelegate())
+                    d->tableViewAccessoryButtonTappedForRowWithIndexPath(protectedTable(), indexPath);
+            } else {
+                userSelectRowAtIndexPath(indexPath);
+            }
+        }
     }
 }
 

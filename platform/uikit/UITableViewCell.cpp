@@ -229,6 +229,20 @@ void UITableViewCell::updateSelectionAppearance()
     }
 }
 
+bool UITableViewCell::detailButtonContainsPoint(CGPoint point)
+{
+    layoutIfNeeded();
+    auto type = m_editing ? m_editingAccessoryType : m_accessoryType;
+    bool detail
+        = type == UITableViewCellAccessoryDetailButton || type == UITableViewCellAccessoryDetailDisclosureButton;
+    if (!detail || !m_standardAccessoryView || m_standardAccessoryView->isHidden())
+        return false;
+    // The mark is small; the button reaches a few points around it, as far as a finger needs.
+    CGRect mark = m_standardAccessoryView->frame();
+    CGRect button = CGRectMake(CGRectGetMinX(mark) - 8, 0, mark.size.width + 16, bounds().size.height);
+    return CGRectContainsPoint(button, point);
+}
+
 void UITableViewCell::prepareForReuse()
 {
     m_selected = false;

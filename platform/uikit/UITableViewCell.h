@@ -121,6 +121,12 @@ public:
         setNeedsLayout();
     }
 
+    // Whether `point` (in the cell's coordinates) lies on the detail button the cell shows for a
+    // detail or detail disclosure accessory: the whole height of the row around the "i" mark. A
+    // table sends a tap there to its delegate as a tap on the accessory button instead of
+    // selecting the row.
+    bool detailButtonContainsPoint(CGPoint point);
+
     // Called before a table hands the cell out again; resets selection and highlight.
     virtual void prepareForReuse();
     void layoutSubviews() override;

@@ -130,6 +130,10 @@ public:
     {
         log.add("didDeselect " + path(ip));
     }
+    void tableViewAccessoryButtonTappedForRowWithIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>& ip) override
+    {
+        log.add("accessoryButtonTapped " + path(ip));
+    }
     void tableViewCommitEditingStyleForRowAtIndexPath(
         const Ref<UITableView>& table, UITableViewCellEditingStyle style, const Ref<NSIndexPath>& ip) override
     {
@@ -750,6 +754,56 @@ TEST_F(UITableViewTest, TapsSelectThroughTheDelegateAndCodeDoesNot)
     table->deselectRowAtIndexPathAnimated(NSIndexPath::indexPathForRowInSection(0, 0), false);
     EXPECT_THAT(m_rows->log.take(), ElementsAre());
     EXPECT_EQ(table->indexPathForSelectedRow(), nullptr);
+}
+
+// A tap on a row's detail button goes to the delegate as a tap on the accessory button and does
+// not select the row; the rest of the row, a detail disclosure's chevron included, selects it.
+TEST_F(UITableViewTest, TappingADetailButtonReachesTheDelegateInsteadOfSelecting)
+{
+    m_rows->sections = { { "detail disclosure", "detail", "disclosure" } };
+    auto table = makeTable();
+    table->setBackgroundColor(UIColor::whiteColor());
+    const UITableViewCellAccessoryType types[] = { UITableViewCellAccessoryDetailDisclosureButton,
+        UITableViewCellAccessoryDetailButton, UITableViewCellAccessoryDisclosureIndicator };
+    for (int32_t row = 0; row < 3; ++row)
+        table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0))->setAccessoryType(types[row]);
+    UIApplicationHost::runUntilIdle();
+    m_rows->log.take();
+    ScreenProbe probe;
+    const ScreenProbe::Colour tint { 0, 122, 255 }, grey { 199, 199, 204 };
+    auto rightOf = [&](int32_t row) {
+        CGRect frame
+            = ScreenProbe::frameInWindow(table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0)));
+        // Clear of the separators at the rows' edges.
+        return CGRectMake(CGRectGetMaxX(frame) - 80, CGRectGetMinY(frame) + 4, 80, frame.size.height - 8);
+    };
+    auto middle = [](CGRect r) { return CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r)); };
+    CGRect mark0 = probe.boundsOfColour(rightOf(0), tint, 60), mark1 = probe.boundsOfColour(rightOf(1), tint, 60);
+    CGRect chevron0 = probe.boundsOfColour(rightOf(0), grey, 16), chevron2 = probe.boundsOfColour(rightOf(2), grey, 16);
+    ASSERT_FALSE(CGRectIsNull(mark0) || CGRectIsNull(mark1) || CGRectIsNull(chevron0) || CGRectIsNull(chevron2));
+
+    struct Case {
+        const char* name;
+        CGPoint point;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        { "the mark of a detail disclosure button", middle(mark0), { "accessoryButtonTapped 0.0" } },
+        { "beside the mark", CGPointMake(CGRectGetMinX(mark0) - 4, CGRectGetMinY(mark0) - 4),
+            { "accessoryButtonTapped 0.0" } },
+        { "the mark of a detail button", middle(mark1), { "accessoryButtonTapped 0.1" } },
+        { "a detail disclosure's chevron", middle(chevron0), { "willSelect 0.0", "didSelect 0.0" } },
+        { "the title of a row with a detail button", CGPointMake(40, CGRectGetMidY(mark1)),
+            { "willSelect 0.1", "didDeselect 0.0", "didSelect 0.1" } },
+        { "a disclosure indicator", middle(chevron2), { "willSelect 0.2", "didDeselect 0.1", "didSelect 0.2" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIApplicationHost::tap(c.point);
+        m_clock.advance(1);
+        EXPECT_THAT(m_rows->log.take(), ElementsAreArray(c.heard));
+    }
+    EXPECT_EQ(path(table->indexPathForSelectedRow()), "0.2") << "the accessory taps selected nothing";
 }
 
 TEST_F(UITableViewTest, TapsFollowTheSelectionModeAndTheDelegatesAnswers)
