@@ -2,6 +2,7 @@
 
 #include "foundation/Dispatch.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSString.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIGraphics.h"
@@ -118,14 +119,33 @@ void UIWebView::finish(uint64_t generation)
         d->webViewDidFinishLoad(protectedView());
 }
 
+namespace {
+
+// A page's bytes as UTF-8 text, read in the encoding named with them (a response's charset, or
+// the name given with data). Without a name, with one the view does not know or with bytes
+// that are not valid in the named encoding, the bytes are taken as UTF-8, where the page reads
+// anything that is not UTF-8 as replacement characters.
+std::string pageText(const std::string& content, const std::string& encodingName)
+{
+    if (encodingName.empty())
+        return content;
+    auto encoding = NSString::encodingFromIANACharsetName(encodingName);
+    if (!encoding || *encoding == NSUTF8StringEncoding)
+        return content;
+    return NSString::stringWithBytes(content.data(), content.size(), *encoding).value_or(content);
+}
+
+} // namespace
+
 const UIWebViewPage* UIWebView::currentPage()
 {
     if (m_historyIndex < 0)
         return nullptr;
-    const std::string& content = m_history[size_t(m_historyIndex)].content;
-    if (!m_page || m_pageContent != content) {
-        m_page = std::make_shared<UIWebViewPage>(content);
-        m_pageContent = content;
+    const Load& load = m_history[size_t(m_historyIndex)];
+    if (!m_page || m_pageContent != load.content || m_pageEncodingName != load.textEncodingName) {
+        m_page = std::make_shared<UIWebViewPage>(pageText(load.content, load.textEncodingName));
+        m_pageContent = load.content;
+        m_pageEncodingName = load.textEncodingName;
     }
     return m_page.get();
 }

@@ -115,8 +115,8 @@ private:
         uint64_t generation, const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error);
     void cancelFetch();
     void measure();
-    // The current page, parsed once per content; nullptr before a load and for a request whose
-    // page has not arrived.
+    // The current page, parsed once per content and encoding; nullptr before a load and for a
+    // request whose page has not arrived.
     const UIWebViewPage* currentPage();
 
     UIWebViewDelegate* m_delegate { nullptr };
@@ -130,7 +130,8 @@ private:
     uint64_t m_generation { 0 };
     CGFloat m_contentHeight { 0 };
     std::shared_ptr<UIWebViewPage> m_page;
-    std::string m_pageContent; // what m_page was parsed from
+    std::string m_pageContent; // what m_page was parsed from, in the encoding below
+    std::string m_pageEncodingName;
     bool m_loading { false };
     bool m_scalesPageToFit { false };
 };

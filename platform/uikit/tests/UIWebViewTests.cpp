@@ -223,6 +223,69 @@ TEST_F(UIWebViewTest, LoadedPagesAreFetchedAndDrawn)
     }
 }
 
+// A fetched page is read in the character set its Content-Type names, as a page given as data is
+// in the encoding named with it: Latin-1 accented letters draw as the same letters in UTF-8 do.
+// Without a charset, or with one the view does not know, the page is read as UTF-8, and bytes
+// that are not UTF-8 draw as replacement marks.
+TEST_F(UIWebViewTest, PagesAreReadInTheirCharacterSet)
+{
+    const std::string utf8 = "<p>Z\xc3\xbcrich, Gen\xc3\xa8ve, M\xc3\xa1laga</p>";
+    const std::string latin1 = "<p>Z\xfcrich, Gen\xe8ve, M\xe1laga</p>";
+    auto window = makeKeyWindow();
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto view = UIWebView::initWithFrame(CGRectMake(40, 60, 400, 120));
+    window->addSubview(view);
+    auto drawn = [&] {
+        drainAll();
+        UIApplicationHost::runUntilIdle();
+        ScreenProbe probe;
+        std::vector<ScreenProbe::Colour> pixels;
+        for (CGFloat y = 60; y < 180; y += 1)
+            for (CGFloat x = 40; x < 440; x += 1)
+                pixels.push_back(probe.colourAt(CGPointMake(x + 0.5f, y + 0.5f)));
+        return pixels;
+    };
+    view->loadHTMLStringBaseURL(utf8, nullptr);
+    const auto expected = drawn();
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> contentType; // nullopt: loaded as data with "ISO-8859-1"
+        std::string body;
+        bool asExpected;
+    };
+    const Case cases[] = {
+        { "UTF-8", "text/html; charset=utf-8", utf8, true },
+        { "ISO-8859-1", "text/html; charset=ISO-8859-1", latin1, true },
+        { "quoted latin1", "text/html; charset=\"latin1\"", latin1, true },
+        { "windows-1252", "text/html; charset=windows-1252", latin1, true },
+        { "no charset", "text/html", utf8, true },
+        { "an unknown charset", "text/html; charset=x-martian", utf8, true },
+        { "Latin-1 bytes said to be UTF-8", "text/html; charset=utf-8", latin1, false },
+        { "data in ISO-8859-1", std::nullopt, latin1, true },
+    };
+    int page = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.contentType) {
+            std::string url = "https://pages.test/cities" + std::to_string(page++);
+            URLStubSpec spec;
+            spec.url = url;
+            spec.headers = { { "Content-Type", *c.contentType } };
+            spec.body = c.body;
+            m_stubs.add(spec);
+            view->loadRequest(requestFor(url));
+        } else {
+            view->loadDataMIMETypeTextEncodingNameBaseURL(
+                Value::data(Value::Bytes(c.body.begin(), c.body.end())), "text/html", "ISO-8859-1", nullptr);
+        }
+        auto pixels = drawn();
+        EXPECT_EQ(pixels == expected, c.asExpected);
+        ScreenProbe probe;
+        EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(view)));
+    }
+}
+
 TEST_F(UIWebViewTest, PasteboardsAreSharedByNameAndCountChanges)
 {
     auto general = UIPasteboard::generalPasteboard();
