@@ -9,6 +9,7 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "uikit/UIApplication.h"
+#include "uikit/UIApplicationHost.h"
 #include "uikit/UIKeyInput.h"
 #include "uikit/UIKitDrawing.h"
 #include "uikit/UIResponder.h"
@@ -144,12 +145,8 @@ public:
         bool sideways
             = orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
         CGSize size = sideways ? CGSizeMake(frame.size.height, frame.size.width) : frame.size;
-        // The band's outer edge is the interface's bottom.
-        CGFloat angle = orientation == UIInterfaceOrientationPortraitUpsideDown ? CGFloat(M_PI)
-            : orientation == UIInterfaceOrientationLandscapeLeft                ? CGFloat(M_PI_2)
-            : orientation == UIInterfaceOrientationLandscapeRight               ? -CGFloat(M_PI_2)
-                                                                                : 0;
-        m_host->setTransform(CGAffineTransformMakeRotation(angle));
+        // Turned as the interface is, so the band's outer edge is the interface's bottom.
+        m_host->setTransform(CGAffineTransformMakeRotation(UIApplicationHost::interfaceRotationAngle(orientation)));
         m_host->setBounds(CGRectMake(0, 0, size.width, size.height));
         m_host->setCenter(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
         m_keys->setFrame(CGRectMake(0, size.height - keysHeight, size.width, keysHeight));
@@ -219,10 +216,11 @@ CGRect shownFrame(bool offScreen, CGFloat thickness)
     case UIInterfaceOrientationPortraitUpsideDown:
         return CGRectMake(0, offScreen ? -thickness : 0, w, thickness);
     case UIInterfaceOrientationLandscapeLeft:
-        // The interface's bottom is the screen's left edge.
-        return CGRectMake(offScreen ? -thickness : 0, 0, thickness, h);
-    case UIInterfaceOrientationLandscapeRight:
+        // The interface's top is the screen's left edge (where the status bar is), its bottom
+        // the right edge.
         return CGRectMake(offScreen ? w : w - thickness, 0, thickness, h);
+    case UIInterfaceOrientationLandscapeRight:
+        return CGRectMake(offScreen ? -thickness : 0, 0, thickness, h);
     default:
         return CGRectMake(0, offScreen ? h : h - thickness, w, thickness);
     }

@@ -15,6 +15,7 @@
 #include "uikit/UIKeyboard.h"
 #include "uikit/UITextField.h"
 #include "uikit/UITextView.h"
+#include "uikit/UIViewController.h"
 
 #include <gmock/gmock.h>
 
@@ -155,8 +156,8 @@ TEST_F(UITextInputTest, KeyboardFollowsTheFirstResponderWithNotifications)
     m_clock.advance(0.25);
     EXPECT_THAT(m_notes.take(),
         ElementsAre("WillHideNotification 0,1024 768x264 0.25 7", "DidHideNotification 0,1024 768x264 0.25 7",
-            "WillShowNotification 416,0 352x1024 0.25 7", "DidShowNotification 416,0 352x1024 0.25 7",
-            "WillHideNotification 768,0 352x1024 0.25 7", "DidHideNotification 768,0 352x1024 0.25 7"));
+            "WillShowNotification 0,0 352x1024 0.25 7", "DidShowNotification 0,0 352x1024 0.25 7",
+            "WillHideNotification -352,0 352x1024 0.25 7", "DidHideNotification -352,0 352x1024 0.25 7"));
     EXPECT_FALSE(UIKeyboard::isVisible());
 
     delegate->allowBegin = false;
@@ -316,6 +317,57 @@ TEST_F(UITextInputTest, KeyboardShowsItsKeysWithTheAccessoryViewOnTop)
     ASSERT_TRUE(m_fields[1]->resignFirstResponder());
     EXPECT_FALSE(UIKeyboard::window());
     EXPECT_EQ(pixel(UIApplicationHost::renderKeyWindow(), 2, 1020), pixel(before, 2, 1020));
+}
+
+// The keyboard turns with the interface: in every orientation its keys lie along the
+// interface's bottom edge with the accessory view on top of them, just where a view of the
+// interface at that place in the interface's own coordinates lies on screen.
+TEST_F(UITextInputTest, KeyboardTurnsWithTheInterface)
+{
+    auto root = UIViewController::init();
+    m_window->setRootViewController(root);
+    auto accessory = TouchLog::initWithFrame(CGRectMake(0, 0, 0, 55));
+    accessory->setBackgroundColor(UIColor::redColor());
+    m_fields[0]->setInputAccessoryView(accessory);
+    auto close = [](CGRect a, CGRect b) {
+        return std::abs(a.origin.x - b.origin.x) < 0.5f && std::abs(a.origin.y - b.origin.y) < 0.5f
+            && std::abs(a.size.width - b.size.width) < 0.5f && std::abs(a.size.height - b.size.height) < 0.5f;
+    };
+    struct Case {
+        const char* name;
+        UIInterfaceOrientation orientation;
+        CGFloat keys;
+    };
+    const Case cases[] = {
+        { "landscape left", UIInterfaceOrientationLandscapeLeft, 352 },
+        { "landscape right", UIInterfaceOrientationLandscapeRight, 352 },
+        { "upside down", UIInterfaceOrientationPortraitUpsideDown, 264 },
+        { "portrait", UIInterfaceOrientationPortrait, 264 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIApplicationHost::rotateInterface(c.orientation);
+        m_clock.advance(1);
+        ASSERT_TRUE(m_fields[0]->becomeFirstResponder());
+        m_clock.advance(0.25);
+        auto view = root->view();
+        CGSize size = view->bounds().size;
+        ASSERT_EQ(size.width > size.height, c.keys == 352) << "the interface turned";
+        CGRect accessoryPlace
+            = view->convertRectToView(CGRectMake(0, size.height - c.keys - 55, size.width, 55), nullptr);
+        CGRect band
+            = view->convertRectToView(CGRectMake(0, size.height - c.keys - 55, size.width, c.keys + 55), nullptr);
+        CGRect shown = ScreenProbe::frameInWindow(accessory);
+        EXPECT_TRUE(close(shown, accessoryPlace))
+            << "the accessory view at " << NSStringFromCGRect(shown) << ", not " << NSStringFromCGRect(accessoryPlace);
+        EXPECT_TRUE(close(UIKeyboard::frame(), band))
+            << "the keyboard at " << NSStringFromCGRect(UIKeyboard::frame()) << ", not " << NSStringFromCGRect(band);
+        ScreenProbe probe;
+        EXPECT_GE(probe.pixelsOfColour(accessoryPlace, { 255, 0, 0 }), size_t(0.95 * size.width * 55));
+        ASSERT_TRUE(m_fields[0]->resignFirstResponder());
+        m_clock.advance(0.25);
+    }
+    m_notes.take();
 }
 
 namespace {
