@@ -1,6 +1,7 @@
 #include "app/demo/KESTDetailScreensDemo.h"
 
 #include "app/core/KESTAirport.h"
+#include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/demo/KESTDemoRun.h"
 #include "app/view-controllers/airport/KESTAirportViewCell.h"
@@ -157,14 +158,30 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
         ? std::dynamic_pointer_cast<KESTAirportViewController>(boardNavigation->topViewController())
         : nullptr;
     // The board's flights come from the service, then the open row asks for its airline's logo:
-    // each step waits for what it needs rather than for a fixed time.
+    // each step waits for what it needs rather than for a fixed time. Only a flight whose plane
+    // is live names its airline (a landed one shows no logo), so the row opened is the first
+    // such flight.
     auto table = boardScreen ? boardScreen->tableView() : nullptr;
-    if (table
-        && KESTDemoRun::runUntil(run, 10, [&] { return boardScreen->tableViewNumberOfRowsInSection(table, 0) > 1; })) {
-        auto first = NSIndexPath::indexPathForRowInSection(0, 0);
-        boardScreen->tableViewDidSelectRowAtIndexPath(table, first);
+    auto liveRow = [&]() -> Ref<NSIndexPath> {
+        const Value& flights = boardScreen->results().objectForKey(boardScreen->currentKey());
+        for (size_t row = 0; flights.isArray() && row < flights.count(); ++row) {
+            const Value& adshex = flights[row].objectForKey("adshex");
+            auto plane
+                = adshex.isString() ? KESTLiveDataManager::sharedInstance()->planeWithADSHEX(adshex.string()) : nullptr;
+            if (plane && !plane->airlineICAO().value_or("").empty())
+                return NSIndexPath::indexPathForRowInSection(int32_t(row), 0);
+        }
+        return nullptr;
+    };
+    Ref<NSIndexPath> open;
+    if (table && KESTDemoRun::runUntil(run, 10, [&] {
+            open = boardScreen->tableViewNumberOfRowsInSection(table, 0) > 1 ? liveRow() : nullptr;
+            return open != nullptr;
+        })) {
+        boardScreen->tableViewDidSelectRowAtIndexPath(table, open);
+        table->scrollToRowAtIndexPathAtScrollPositionAnimated(open, UITableViewScrollPositionNone, false);
         bool logo = KESTDemoRun::runUntil(run, 10, [&] {
-            auto cell = std::dynamic_pointer_cast<KESTAirportViewCell>(table->cellForRowAtIndexPath(first));
+            auto cell = std::dynamic_pointer_cast<KESTAirportViewCell>(table->cellForRowAtIndexPath(open));
             return cell && cell->airlineLogo() && cell->airlineLogo()->image();
         });
         if (!logo)
@@ -172,7 +189,7 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
         // The row's opening animation.
         run(0.5);
     } else {
-        std::fprintf(stderr, "volantrix: the airport board listed no flights\n");
+        std::fprintf(stderr, "volantrix: the airport board listed no flight in the air\n");
         ok = false;
     }
     ok = write("airport-board.png") && ok;
