@@ -3,6 +3,7 @@
 #include "testing/ScreenProbe.h"
 
 #include "foundation/NSException.h"
+#include "graphics/CALayer.h"
 #include "graphics/UIColor.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UINavigationController.h"
@@ -265,6 +266,18 @@ TEST_F(UIViewControllerTest, SheetDimsTheScreenBehindIt)
     EXPECT_LE(probe.colourAt(behind).distance({ 153, 153, 153 }), 4) << rgb(probe.colourAt(behind));
     EXPECT_LE(probe.colourAt(over).distance({ 153, 0, 0 }), 4) << rgb(probe.colourAt(over));
     EXPECT_LE(probe.colourAt(onSheet).distance({ 255, 255, 255 }), 4) << rgb(probe.colourAt(onSheet));
+    // A marker raised over its siblings by its layer's zPosition, and one put on the screen
+    // while the sheet shows, stay under the dimming too.
+    auto raised = UIView::initWithFrame(CGRectMake(20, 900, 40, 40));
+    raised->setBackgroundColor(UIColor::blueColor());
+    raised->layer()->setZPosition(1000);
+    root->view()->addSubview(raised);
+    auto later = UIView::initWithFrame(CGRectMake(700, 900, 40, 40));
+    later->setBackgroundColor(UIColor::blueColor());
+    root->view()->addSubview(later);
+    probe.refresh();
+    for (CGPoint marker : { CGPointMake(40, 920), CGPointMake(720, 920) })
+        EXPECT_LE(probe.colourAt(marker).distance({ 0, 0, 153 }), 4) << rgb(probe.colourAt(marker));
     auto hit = m_window->hitTest(behind, nullptr);
     EXPECT_TRUE(hit && hit != root->view() && hit != m_window) << "a touch beside the sheet reaches the screen";
 
