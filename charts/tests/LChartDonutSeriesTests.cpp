@@ -10,6 +10,7 @@
 #include "charts/tests/ChartTestSupport.h"
 #include "charts/tests/RecordingDrawer.h"
 
+#include "graphics/UIFont.h"
 #include "uikit/UILabel.h"
 
 #include <gtest/gtest.h>
@@ -467,4 +468,34 @@ TEST(LChartDonutSeries, SliceLabelsComeFromTheDataSourceOrTheLabelFormat)
         donut->removeLabels();
         EXPECT_TRUE(donut->labels().empty());
     }
+}
+
+// Slices that share a text and a font are measured once; every label still fits its own text in
+// its own slice's font.
+TEST(LChartDonutSeries, EachSliceLabelFitsItsOwnTextInItsSlicesFont)
+{
+    NoChart chart;
+    auto donut = LChartDonutSeries::init(std::make_shared<RecordingErrorHandler>());
+    donut->style()->setLabelFont(UIFont::systemFontOfSize(12));
+    donut->selectedStyle()->setLabelFont(UIFont::systemFontOfSize(30));
+    for (double value : { 1.0, 1.0, 22222.0, 1.0, 22222.0 })
+        donut->dataSeries()->dataPoints().push_back(slice(value));
+    donut->dataSeries()->dataPoints()[3]->setSelected(true);
+    donut->createLabelsOnChart(nullptr, chart);
+    ASSERT_EQ(donut->labels().size(), 5u);
+    const std::pair<const char*, float> expected[]
+        = { { "1.00", 12 }, { "1.00", 12 }, { "22222.00", 12 }, { "1.00", 30 }, { "22222.00", 12 } };
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        auto fitted = UILabel::initWithFrame(CGRectZero);
+        fitted->setText(expected[i].first);
+        fitted->setFont(UIFont::systemFontOfSize(expected[i].second));
+        fitted->sizeToFit();
+        const auto& label = *donut->labels()[i];
+        EXPECT_EQ(label.text(), expected[i].first);
+        EXPECT_EQ(label.bounds().size.width, fitted->bounds().size.width);
+        EXPECT_EQ(label.bounds().size.height, fitted->bounds().size.height);
+    }
+    EXPECT_GT(donut->labels()[2]->bounds().size.width, donut->labels()[0]->bounds().size.width);
+    EXPECT_GT(donut->labels()[3]->bounds().size.height, donut->labels()[0]->bounds().size.height);
 }
