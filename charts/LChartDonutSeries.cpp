@@ -247,6 +247,13 @@ void LChartDonutSeries::setRotationFriction(float friction)
         errorHandler()->handleErrorWithMessageFromSource("rotationFriction must be greater than zero", this);
         return;
     }
+    // A frame keeps 1 - friction of the spin: from 2 on that is the whole spin or more, turned
+    // back and forth for good. The most a frame can take is the whole spin.
+    if (friction >= 2) {
+        errorHandler()->handleErrorWithMessageFromSource(
+            "rotationFriction of 2 or more never lets a spin slow down: 1 is used", this);
+        friction = 1;
+    }
     m_rotationFriction = friction;
 }
 

@@ -171,9 +171,10 @@ public:
 };
 
 // A donut of the given slices whose angles have been worked out by one draw.
-Ref<LChartDonutSeries> drawnDonut(std::initializer_list<double> values, RecordingRadialHost& host)
+Ref<LChartDonutSeries> drawnDonut(std::initializer_list<double> values, RecordingRadialHost& host,
+    std::shared_ptr<RecordingErrorHandler> handler = std::make_shared<RecordingErrorHandler>())
 {
-    auto donut = LChartDonutSeries::init(std::make_shared<RecordingErrorHandler>());
+    auto donut = LChartDonutSeries::init(handler);
     for (double value : values)
         donut->dataSeries()->dataPoints().push_back(slice(value));
     donut->resetSelectedStatus();
@@ -191,8 +192,9 @@ TEST(LChartDonutSeries, ASpinLosesItsFrictionShareEachFrameAndComesToRest)
         float friction;
         int frames; // frames until the speed falls below 0.2 rad/s
     };
-    // 10 x 0.98^n < 0.2 first at n = 194; 10 x 0.5^n < 0.2 first at n = 6.
-    for (const Case& c : { Case { 0.02f, 194 }, Case { 0.5f, 6 } }) {
+    // 10 x 0.98^n < 0.2 first at n = 194; 10 x 0.5^n < 0.2 first at n = 6, and so with a
+    // friction of 1.5, which turns the spin back each frame at half its speed.
+    for (const Case& c : { Case { 0.02f, 194 }, Case { 0.5f, 6 }, Case { 1.5f, 6 } }) {
         SCOPED_TRACE(c.friction);
         RecordingRadialHost host;
         auto donut = drawnDonut({ 1, 1 }, host);
@@ -219,6 +221,31 @@ TEST(LChartDonutSeries, ASpinLosesItsFrictionShareEachFrameAndComesToRest)
     donut->setRotationFriction(0);
     EXPECT_FLOAT_EQ(donut->rotationFriction(), 0.02f);
     EXPECT_EQ(handler->errors, std::vector<std::string> { "rotationFriction must be greater than zero" });
+}
+
+// A friction of 2 or more would keep the whole spin or more every frame, turning it back and
+// forth for good: it takes the whole spin instead, with a log line.
+TEST(LChartDonutSeries, AFrictionOfTwoOrMoreStopsASpinInOneFrameWithALogLine)
+{
+    for (float friction : { 2.0f, 5.0f, std::numeric_limits<float>::infinity() }) {
+        SCOPED_TRACE(friction);
+        auto handler = std::make_shared<RecordingErrorHandler>();
+        RecordingRadialHost host;
+        auto donut = drawnDonut({ 1, 1 }, host, handler);
+        donut->setRotationFriction(friction);
+        EXPECT_FLOAT_EQ(donut->rotationFriction(), 1);
+        EXPECT_EQ(handler->errors,
+            std::vector<std::string> { "rotationFriction of 2 or more never lets a spin slow down: 1 is used" });
+        donut->setVelocity(10);
+        int frames = 0;
+        while (donut->rotationVelocity() != 0 && frames < 1000) {
+            donut->rotateWithStep(1.0 / 60);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 1);
+        EXPECT_EQ(host.events, std::vector<std::string> { "rest" });
+        EXPECT_FALSE(donut->rotateWithStep(1.0 / 60));
+    }
 }
 
 TEST(LChartDonutSeries, ASelectedSliceTurnsTheShortWayToTheSelectedPosition)
