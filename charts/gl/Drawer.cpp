@@ -243,9 +243,12 @@ void Drawer::rebuffer()
             }
         }
     }
+    // Erased pieces' blocks go, and the blocks after them move up.
     for (auto kind : { BufferKind::Indices, BufferKind::Vertices, BufferKind::RadialVertices,
-             BufferKind::OffsetVertices, BufferKind::VerticesWithWidth })
+             BufferKind::OffsetVertices, BufferKind::VerticesWithWidth }) {
+        set(kind).dropUnheld();
         set(kind).buffer();
+    }
     m_needsRebuffer = false;
 }
 
