@@ -187,7 +187,10 @@ void LChartGLView::checkResize()
 void LChartGLView::reset()
 {
     m_allSeries.clear();
-    m_needsResize = true;
+    // A framebuffer already of the view's size is kept: rebuilding it costs new storage on
+    // every reload. One a small resize left a little off is made to fit.
+    if (checkBufferSize(0))
+        m_needsResize = true;
 }
 
 void LChartGLView::beginRenderWithReloadedDataIsRadialChart(bool reloaded, bool)
@@ -195,7 +198,8 @@ void LChartGLView::beginRenderWithReloadedDataIsRadialChart(bool reloaded, bool)
     setEAGLContext();
     if (reloaded)
         reset();
-    bool resized = m_needsResize;
+    // The clock starts again after a reload as after a resize.
+    bool resized = m_needsResize || reloaded;
     checkResize();
     if (!m_frameBufferInitialised)
         return;

@@ -41,7 +41,8 @@ public:
     // A frame: false from `endRender` when nothing could be drawn (no framebuffer yet).
     void beginRenderWithReloadedDataIsRadialChart(bool reloaded, bool radial);
     bool endRender();
-    // Forgets the series and asks for a new framebuffer at the next frame.
+    // Forgets the series and, unless the framebuffer is already the view's size, asks for a new
+    // one at the next frame.
     void reset();
 
     bool useMSAA() const { return m_useMSAA; }

@@ -153,6 +153,35 @@ TEST_F(LChartGLViewTest, TheFrameClockIsTheMediaClockAndRestartsAfterResizeOrRel
     EXPECT_EQ(m_view->stepInTime(), 0);
 }
 
+// A reload starts the clock again but keeps a framebuffer that is already the view's size; one
+// left a little off by a small resize is made to fit.
+TEST_F(LChartGLViewTest, AReloadRebuildsTheFramebufferOnlyWhenItIsNotTheViewsSize)
+{
+    GLCallRecorder recorder(GLCallRecorder::Mode::Forward);
+    auto blue = [&](LChartGLView& view) {
+        const float points[] = { 0, 0, 10, 10 };
+        int32_t a = 0, b = 0, c = 0;
+        view.drawLineStrip(points, asSeries(m_first), &a, &b, &c, 4, rgba(0, 0, 1).get(), nullptr, 2, 0, 1, kTenByTen);
+    };
+    render(blue, true);
+    const int32_t width = m_view->backingWidth();
+    recorder.clear();
+    m_clock.advance(0.5);
+    CGImageRef image = render(blue, true);
+    EXPECT_EQ(recorder.count("RenderbufferStorage"), 0u);
+    EXPECT_EQ(m_view->stepInTime(), 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), static_cast<size_t>(width));
+
+    m_view->setFrame(CGRectMake(0, 0, 160 * 0.97, 120));
+    recorder.clear();
+    image = render(blue, true);
+    EXPECT_EQ(recorder.count("RenderbufferStorage"), 2u);
+    EXPECT_LT(m_view->backingWidth(), width);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), static_cast<size_t>(m_view->backingWidth()));
+}
+
 TEST_F(LChartGLViewTest, AZeroSizedViewDrawsNothing)
 {
     auto view = LChartGLView::initWithFrame(CGRectZero);
