@@ -203,10 +203,9 @@ void LChartGLView::beginRenderWithReloadedDataIsRadialChart(bool reloaded, bool)
     checkResize();
     if (!m_frameBufferInitialised)
         return;
-    Colour4f clear = convertUIColorToColour4f(m_areaColor ? m_areaColor.get() : UIColor::clearColor().get());
     gl().BindFramebuffer(GL_FRAMEBUFFER, m_useMSAA ? m_framebufferMSAA : m_framebuffer);
-    gl().ClearColor(clear.red, clear.green, clear.blue, clear.alpha);
-    gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // The frame is cleared when it ends, unless it would draw just what is shown.
+    m_mustDraw = m_mustDraw || resized || reloaded;
 
     m_thisFrameTime = CACurrentMediaTime();
     if (m_resetAnimationTimer) {
@@ -229,6 +228,20 @@ bool LChartGLView::endRender()
 {
     if (!m_frameBufferInitialised)
         return false;
+    Colour4f clear = convertUIColorToColour4f(m_areaColor ? m_areaColor.get() : UIColor::clearColor().get());
+    const bool sameClear = clear.red == m_shownClear.red && clear.green == m_shownClear.green
+        && clear.blue == m_shownClear.blue && clear.alpha == m_shownClear.alpha;
+    // A frame that would draw again just what is shown (a still ring's next frame, say) keeps
+    // the shown image: drawing it again costs as much as the first time.
+    if (!m_mustDraw && sameClear && m_drawer->wouldDrawWhatWasDrawn(*m_animationManager)) {
+        deleteTexturesNoLongerDrawn();
+        EAGLContext::setCurrentContext(nullptr);
+        return false;
+    }
+    gl().ClearColor(clear.red, clear.green, clear.blue, clear.alpha);
+    gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    m_shownClear = clear;
+    m_mustDraw = false;
     bool animating = m_drawer->render(m_animationManager.get());
     deleteTexturesNoLongerDrawn();
     if (m_useMSAA) {

@@ -139,6 +139,10 @@ private:
     int32_t m_backingHeight { 0 };
     bool m_frameBufferInitialised { false };
     bool m_needsResize { false };
+    // The next frame draws whatever it holds (a new framebuffer, a reload, nothing shown yet).
+    bool m_mustDraw { true };
+    // The clear colour of the frame shown.
+    Colour4f m_shownClear;
     double m_thisFrameTime { 0 };
     double m_lastFrameTime { 0 };
     double m_stepInTime { 0 };

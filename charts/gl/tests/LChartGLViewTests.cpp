@@ -182,6 +182,56 @@ TEST_F(LChartGLViewTest, AReloadRebuildsTheFramebufferOnlyWhenItIsNotTheViewsSiz
     EXPECT_EQ(image->width(), static_cast<size_t>(m_view->backingWidth()));
 }
 
+// A frame that would draw again just what is shown (a pie's frame after its reload, a ring at
+// rest) leaves the shown image as it is and draws nothing; any change draws the whole frame.
+TEST_F(LChartGLViewTest, AFrameThatWouldDrawWhatIsShownLeavesTheImageAsItIs)
+{
+    GLCallRecorder recorder(GLCallRecorder::Mode::Forward);
+    auto line = [&](LChartGLView& view) {
+        const float points[] = { 0, 0, 10, 10 };
+        int32_t a = 0, b = 0, c = 0;
+        view.drawLineStrip(points, asSeries(m_first), &a, &b, &c, 4, rgba(0, 0, 1).get(), nullptr, 2, 0, 1, kTenByTen);
+    };
+    auto drawn
+        = [&] { return recorder.count("Clear") + recorder.count("DrawArrays") + recorder.count("DrawElements"); };
+    CGImageRef shown = render(line, true);
+    ASSERT_TRUE(shown);
+
+    struct Step {
+        const char* what;
+        std::function<void(LChartGLView&)> frame;
+        bool draws;
+    };
+    const Step steps[] = {
+        { "nothing changed", [](LChartGLView&) {}, false },
+        { "the same translation",
+            [&](LChartGLView& view) { view.updateSeriesWithTranslation(asSeries(m_first), kTenByTen); }, false },
+        { "a pan",
+            [&](LChartGLView& view) {
+                view.updateSeriesWithTranslation(asSeries(m_first), LChartGLTranslation { 5, 5, 2, 0 });
+            },
+            true },
+        { "still panned", [](LChartGLView&) {}, false },
+        { "a new area colour", [&](LChartGLView& view) { view.setAreaColor(UIColor::colorWithWhiteAlpha(0.5, 1)); },
+            true },
+        { "the line built again", line, true },
+        { "nothing changed after all that", [](LChartGLView&) {}, false },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        recorder.clear();
+        m_clock.advance(0.1);
+        CGImageRef image = render(step.frame, false);
+        EXPECT_EQ(drawn() > 0, step.draws);
+        EXPECT_EQ(image != shown, step.draws);
+        shown = image;
+    }
+    // A reload always draws.
+    recorder.clear();
+    EXPECT_NE(render([](LChartGLView&) {}, true), shown);
+    EXPECT_GT(drawn(), 0u);
+}
+
 TEST_F(LChartGLViewTest, AZeroSizedViewDrawsNothing)
 {
     auto view = LChartGLView::initWithFrame(CGRectZero);
