@@ -93,6 +93,14 @@ protected:
         return m_view->layer()->contents();
     }
 
+    // A blue line of the first series across the view.
+    void drawBlueLine(LChartGLView& view)
+    {
+        const float points[] = { 0, 0, 10, 10 };
+        int32_t a = 0, b = 0, c = 0;
+        view.drawLineStrip(points, asSeries(m_first), &a, &b, &c, 4, rgba(0, 0, 1).get(), nullptr, 2, 0, 1, kTenByTen);
+    }
+
     ScopedVirtualClock m_clock;
     std::shared_ptr<TestDirectory> m_directory = std::make_shared<TestDirectory>();
     Ref<LChartGLView> m_view;
@@ -158,11 +166,7 @@ TEST_F(LChartGLViewTest, TheFrameClockIsTheMediaClockAndRestartsAfterResizeOrRel
 TEST_F(LChartGLViewTest, AReloadRebuildsTheFramebufferOnlyWhenItIsNotTheViewsSize)
 {
     GLCallRecorder recorder(GLCallRecorder::Mode::Forward);
-    auto blue = [&](LChartGLView& view) {
-        const float points[] = { 0, 0, 10, 10 };
-        int32_t a = 0, b = 0, c = 0;
-        view.drawLineStrip(points, asSeries(m_first), &a, &b, &c, 4, rgba(0, 0, 1).get(), nullptr, 2, 0, 1, kTenByTen);
-    };
+    auto blue = [&](LChartGLView& view) { drawBlueLine(view); };
     render(blue, true);
     const int32_t width = m_view->backingWidth();
     recorder.clear();
@@ -187,11 +191,7 @@ TEST_F(LChartGLViewTest, AReloadRebuildsTheFramebufferOnlyWhenItIsNotTheViewsSiz
 TEST_F(LChartGLViewTest, AFrameThatWouldDrawWhatIsShownLeavesTheImageAsItIs)
 {
     GLCallRecorder recorder(GLCallRecorder::Mode::Forward);
-    auto line = [&](LChartGLView& view) {
-        const float points[] = { 0, 0, 10, 10 };
-        int32_t a = 0, b = 0, c = 0;
-        view.drawLineStrip(points, asSeries(m_first), &a, &b, &c, 4, rgba(0, 0, 1).get(), nullptr, 2, 0, 1, kTenByTen);
-    };
+    auto line = [&](LChartGLView& view) { drawBlueLine(view); };
     auto drawn
         = [&] { return recorder.count("Clear") + recorder.count("DrawArrays") + recorder.count("DrawElements"); };
     CGImageRef shown = render(line, true);
