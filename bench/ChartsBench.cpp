@@ -149,7 +149,7 @@ void BM_LineBareGLFloor(benchmark::State& state)
     std::vector<uint8_t> pixels(static_cast<size_t>(view->backingWidth() * view->backingHeight()) * 4);
     auto t = translationFor(count);
     float pan = 0;
-    for (auto _ : state) {
+    auto frame = [&] {
         pan += 1;
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -161,7 +161,12 @@ void BM_LineBareGLFloor(benchmark::State& state)
         glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(count));
         glReadPixels(0, 0, view->backingWidth(), view->backingHeight(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         benchmark::DoNotOptimize(pixels.data());
-    }
+    };
+    // One frame first, as for the library's frames: the rasteriser compiles the program's code
+    // on its first draw, which is no part of a frame's cost.
+    frame();
+    for (auto _ : state)
+        frame();
     glDeleteBuffers(1, &buffer);
     glDeleteProgram(program);
     view->endRender();

@@ -10,9 +10,11 @@
 #include "charts/LatticeChartLog.h"
 #include "foundation/NSString.h"
 #include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
 #include "uikit/UILabel.h"
 
 #include <cmath>
+#include <map>
 
 VX_REGISTER_CLASS(LChartDonutSeries);
 
@@ -245,6 +247,13 @@ void LChartDonutSeries::setRotationFriction(float friction)
         errorHandler()->handleErrorWithMessageFromSource("rotationFriction must be greater than zero", this);
         return;
     }
+    // A frame keeps 1 - friction of the spin: from 2 on that is the whole spin or more, turned
+    // back and forth for good. The most a frame can take is the whole spin.
+    if (friction >= 2) {
+        errorHandler()->handleErrorWithMessageFromSource(
+            "rotationFriction of 2 or more never lets a spin slow down: 1 is used", this);
+        friction = 1;
+    }
     m_rotationFriction = friction;
 }
 
@@ -426,9 +435,30 @@ void LChartDonutSeries::removeLabels()
     m_labels.clear();
 }
 
+namespace {
+
+// Sizes a fresh label to fit its text, measuring each text in each font once: a large pie's
+// labels repeat a few values many times over.
+void fitLabel(UILabel& label, std::map<std::pair<std::string, const UIFont*>, CGSize>& fitted)
+{
+    auto key = std::pair { label.text(), label.font().get() };
+    auto found = fitted.find(key);
+    if (found == fitted.end()) {
+        label.sizeToFit();
+        fitted.emplace(std::move(key), label.bounds().size);
+        return;
+    }
+    CGRect frame = label.frame();
+    frame.size = found->second;
+    label.setFrame(frame);
+}
+
+} // namespace
+
 void LChartDonutSeries::createLabelsOnChart(LChartDatasource* datasource, LChartLoaderHost& chart)
 {
     const auto& points = dataSeries()->dataPoints();
+    std::map<std::pair<std::string, const UIFont*>, CGSize> fitted;
     for (size_t i = 0; i < points.size(); ++i) {
         auto index = static_cast<int32_t>(i);
         std::optional<Ref<UILabel>> offered;
@@ -452,13 +482,12 @@ void LChartDonutSeries::createLabelsOnChart(LChartDatasource* datasource, LChart
         auto label = UILabel::initWithFrame(CGRectZero);
         label->setText(NSString::stringWithFormat(m_labelFormatString, points[i]->yValue().doubleValue()));
         auto sliceStyle = styleOfSlice(i);
-        if (sliceStyle) {
+        if (sliceStyle)
             label->setFont(sliceStyle->labelFont());
-            label->sizeToFit();
+        fitLabel(*label, fitted);
+        if (sliceStyle) {
             label->setTextColor(sliceStyle->labelFontColor());
             label->setBackgroundColor(sliceStyle->labelBackgroundColor());
-        } else {
-            label->sizeToFit();
         }
         m_labels.push_back(label);
     }

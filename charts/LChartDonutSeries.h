@@ -98,7 +98,8 @@ public:
     // is not finite is logged and refused: the ring goes on as it was.
     void setVelocity(float velocity);
     float rotationFriction() const { return m_rotationFriction; }
-    // The share of the spin lost per frame; 0 or less is logged and refused.
+    // The share of the spin lost per frame; 0 or less is logged and refused, 2 or more is logged
+    // and taken as 1 (the whole spin lost in one frame).
     void setRotationFriction(float friction);
     // Turns the donut so that the middle of slice `index` lies at `angle`, over the animation
     // (a default one when null). An angle that is not finite is logged and refused.

@@ -59,6 +59,7 @@ Drawer::~Drawer()
 
 void Drawer::setViewportSize(int32_t width, int32_t height)
 {
+    m_changed = true;
     m_viewportWidth = static_cast<float>(width);
     m_viewportHeight = static_cast<float>(height);
 }
@@ -79,11 +80,13 @@ void Drawer::clearAllVbos()
     for (auto& set : m_sets)
         set->clear();
     m_needsRebuffer = true;
+    m_changed = true;
 }
 
 void Drawer::addOrReplaceRenderData(const SeriesHandleRef& series, const RenderData& data, bool opaque)
 {
     m_needsRebuffer = true;
+    m_changed = true;
     auto& pieces = (opaque ? m_opaqueRenderData : m_transparentRenderData)[series][data.type];
     auto it = findPiece(pieces, data);
     if (it != pieces.end()) {
@@ -146,6 +149,7 @@ std::set<GLuint> Drawer::texturesInUse() const
 void Drawer::removeRenderData(const SeriesHandleRef& series, const RenderData& data, bool opaque)
 {
     m_needsRebuffer = true;
+    m_changed = true;
     auto& pieces = (opaque ? m_opaqueRenderData : m_transparentRenderData)[series][data.type];
     auto it = findPiece(pieces, data);
     if (it != pieces.end())
@@ -204,10 +208,51 @@ void Drawer::updateRadialSlice(
     });
 }
 
+std::vector<bool> Drawer::visibilityOfSeries(AnimationManager& animationManager, bool* running) const
+{
+    std::vector<bool> visible;
+    for (const auto* map : { &m_opaqueRenderData, &m_transparentRenderData }) {
+        for (const auto& [series, types] : *map) {
+            AnimationValues values = animationManager.updateValues(*series);
+            visible.push_back(values.visible);
+            if (values.running && running)
+                *running = true;
+        }
+    }
+    return visible;
+}
+
+bool Drawer::wouldDrawWhatWasDrawn(AnimationManager& animationManager) const
+{
+    if (m_changed)
+        return false;
+    bool running = false;
+    auto visible = visibilityOfSeries(animationManager, &running);
+    if (running || m_drawnAnimated || visible != m_drawnVisibility)
+        return false;
+    // Transforms may be set more than once a frame (a ring's slices are placed, then turned):
+    // what counts is where each piece ends up.
+    for (const auto* map : { &m_opaqueRenderData, &m_transparentRenderData })
+        for (const auto& [series, types] : *map)
+            for (const auto& [type, pieces] : types)
+                for (const auto& piece : pieces)
+                    if (!piece.drawsAsRendered())
+                        return false;
+    return true;
+}
+
 bool Drawer::render(AnimationManager* animationManager)
 {
     if (!animationManager)
         fatal(m_errorHandler, "Null animationManager");
+    m_drawnAnimated = false;
+    m_drawnVisibility = visibilityOfSeries(*animationManager, &m_drawnAnimated);
+    m_changed = false;
+    for (auto* map : { &m_opaqueRenderData, &m_transparentRenderData })
+        for (auto& [series, types] : *map)
+            for (auto& [type, pieces] : types)
+                for (auto& piece : pieces)
+                    piece.noteRendered();
     m_animationManager = animationManager;
     m_animating = false;
     rebuffer();
@@ -243,9 +288,12 @@ void Drawer::rebuffer()
             }
         }
     }
+    // Erased pieces' blocks go, and the blocks after them move up.
     for (auto kind : { BufferKind::Indices, BufferKind::Vertices, BufferKind::RadialVertices,
-             BufferKind::OffsetVertices, BufferKind::VerticesWithWidth })
+             BufferKind::OffsetVertices, BufferKind::VerticesWithWidth }) {
+        set(kind).dropUnheld();
         set(kind).buffer();
+    }
     m_needsRebuffer = false;
 }
 

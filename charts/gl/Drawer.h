@@ -31,6 +31,9 @@ public:
     void clearAllVbos();
     // Draws the frame; answers whether an entry or exit animation is still running.
     bool render(AnimationManager* animationManager);
+    // Whether rendering now would draw just what the last render drew: no piece, transform,
+    // viewport or series visibility changed since, and no series animates.
+    bool wouldDrawWhatWasDrawn(AnimationManager& animationManager) const;
 
     GLuint createTexture(const void* pixels, GLenum format, GLenum type, GLsizei width, GLsizei height)
     {
@@ -171,6 +174,13 @@ private:
     float m_viewportWidth { 1 };
     float m_viewportHeight { 1 };
     bool m_animating { false };
+    // Something to draw changed since the last render.
+    bool m_changed { true };
+    // The series' visibility at the last render, in the maps' order.
+    std::vector<bool> m_drawnVisibility;
+    // A series animated at the last render: its last values are not its values at rest.
+    bool m_drawnAnimated { false };
+    std::vector<bool> visibilityOfSeries(AnimationManager& animationManager, bool* running) const;
     GLuint m_currentProgram { 0 };
     std::unique_ptr<GLResources> m_resources;
     std::vector<std::unique_ptr<VboSet>> m_sets;

@@ -138,6 +138,33 @@ std::vector<uint16_t> GLResources::discSpritePixels(float feather)
     return pixels;
 }
 
+std::vector<std::vector<uint16_t>> GLResources::spriteLevels(std::vector<uint16_t> pixels, size_t side)
+{
+    std::vector<std::vector<uint16_t>> levels;
+    levels.push_back(std::move(pixels));
+    for (; side > 1; side /= 2) {
+        const auto& above = levels.back();
+        const size_t half = side / 2;
+        std::vector<uint16_t> level(half * half);
+        for (size_t row = 0; row < half; ++row) {
+            for (size_t column = 0; column < half; ++column) {
+                const size_t at = 2 * row * side + 2 * column;
+                const uint16_t four[4] = { above[at], above[at + 1], above[at + side], above[at + side + 1] };
+                uint16_t value = 0;
+                for (int shift = 0; shift < 16; shift += 4) {
+                    unsigned sum = 0;
+                    for (uint16_t texel : four)
+                        sum += (texel >> shift) & 0xFu;
+                    value = static_cast<uint16_t>(value | ((sum + 2) / 4) << shift);
+                }
+                level[row * half + column] = value;
+            }
+        }
+        levels.push_back(std::move(level));
+    }
+    return levels;
+}
+
 std::vector<uint8_t> GLResources::effectRamp(TextureKind kind)
 {
     std::vector<uint8_t> bytes;
@@ -156,10 +183,15 @@ void GLResources::fillTextures()
             auto pixels = discSpritePixels(soft ? 0.5f : 0.0f);
             gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, soft ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST);
             gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            gl().TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSpriteSize, kSpriteSize, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4,
-                pixels.data());
-            if (soft)
-                gl().GenerateMipmap(GL_TEXTURE_2D);
+            // The soft sprite's levels are averaged here: the GL's own mipmap pass would build
+            // and compile a program in every new context, a large part of making a chart.
+            auto levels = soft ? spriteLevels(std::move(pixels), kSpriteSize)
+                               : std::vector<std::vector<uint16_t>> { std::move(pixels) };
+            for (size_t level = 0; level < levels.size(); ++level) {
+                auto side = static_cast<GLsizei>(kSpriteSize >> level);
+                gl().TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA, side, side, 0, GL_RGBA,
+                    GL_UNSIGNED_SHORT_4_4_4_4, levels[level].data());
+            }
         } else {
             auto bytes = effectRamp(kind);
             gl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);

@@ -76,6 +76,9 @@ public:
     // sprites (as bytes in memory order), RGBA bytes for the ramps.
     static std::vector<uint16_t> discSpritePixels(float feather);
     static std::vector<uint8_t> effectRamp(TextureKind kind);
+    // A square sprite of `side` texels (a power of two) and its smaller levels down to one texel,
+    // each texel the mean of the four beneath it, channel by channel.
+    static std::vector<std::vector<uint16_t>> spriteLevels(std::vector<uint16_t> pixels, size_t side);
 
 private:
     void makeShadersAndPrograms();

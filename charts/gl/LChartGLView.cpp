@@ -187,7 +187,10 @@ void LChartGLView::checkResize()
 void LChartGLView::reset()
 {
     m_allSeries.clear();
-    m_needsResize = true;
+    // A framebuffer already of the view's size is kept: rebuilding it costs new storage on
+    // every reload. One a small resize left a little off is made to fit.
+    if (checkBufferSize(0))
+        m_needsResize = true;
 }
 
 void LChartGLView::beginRenderWithReloadedDataIsRadialChart(bool reloaded, bool)
@@ -195,14 +198,14 @@ void LChartGLView::beginRenderWithReloadedDataIsRadialChart(bool reloaded, bool)
     setEAGLContext();
     if (reloaded)
         reset();
-    bool resized = m_needsResize;
+    // The clock starts again after a reload as after a resize.
+    bool resized = m_needsResize || reloaded;
     checkResize();
     if (!m_frameBufferInitialised)
         return;
-    Colour4f clear = convertUIColorToColour4f(m_areaColor ? m_areaColor.get() : UIColor::clearColor().get());
     gl().BindFramebuffer(GL_FRAMEBUFFER, m_useMSAA ? m_framebufferMSAA : m_framebuffer);
-    gl().ClearColor(clear.red, clear.green, clear.blue, clear.alpha);
-    gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    // The frame is cleared when it ends, unless it would draw just what is shown.
+    m_mustDraw = m_mustDraw || resized || reloaded;
 
     m_thisFrameTime = CACurrentMediaTime();
     if (m_resetAnimationTimer) {
@@ -225,6 +228,20 @@ bool LChartGLView::endRender()
 {
     if (!m_frameBufferInitialised)
         return false;
+    Colour4f clear = convertUIColorToColour4f(m_areaColor ? m_areaColor.get() : UIColor::clearColor().get());
+    const bool sameClear = clear.red == m_shownClear.red && clear.green == m_shownClear.green
+        && clear.blue == m_shownClear.blue && clear.alpha == m_shownClear.alpha;
+    // A frame that would draw again just what is shown (a still ring's next frame, say) keeps
+    // the shown image: drawing it again costs as much as the first time.
+    if (!m_mustDraw && sameClear && m_drawer->wouldDrawWhatWasDrawn(*m_animationManager)) {
+        deleteTexturesNoLongerDrawn();
+        EAGLContext::setCurrentContext(nullptr);
+        return false;
+    }
+    gl().ClearColor(clear.red, clear.green, clear.blue, clear.alpha);
+    gl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    m_shownClear = clear;
+    m_mustDraw = false;
     bool animating = m_drawer->render(m_animationManager.get());
     deleteTexturesNoLongerDrawn();
     if (m_useMSAA) {

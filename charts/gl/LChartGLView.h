@@ -41,7 +41,8 @@ public:
     // A frame: false from `endRender` when nothing could be drawn (no framebuffer yet).
     void beginRenderWithReloadedDataIsRadialChart(bool reloaded, bool radial);
     bool endRender();
-    // Forgets the series and asks for a new framebuffer at the next frame.
+    // Forgets the series and, unless the framebuffer is already the view's size, asks for a new
+    // one at the next frame.
     void reset();
 
     bool useMSAA() const { return m_useMSAA; }
@@ -138,6 +139,10 @@ private:
     int32_t m_backingHeight { 0 };
     bool m_frameBufferInitialised { false };
     bool m_needsResize { false };
+    // The next frame draws whatever it holds (a new framebuffer, a reload, nothing shown yet).
+    bool m_mustDraw { true };
+    // The clear colour of the frame shown.
+    Colour4f m_shownClear;
     double m_thisFrameTime { 0 };
     double m_lastFrameTime { 0 };
     double m_stepInTime { 0 };

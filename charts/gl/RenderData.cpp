@@ -1,5 +1,8 @@
 #include "charts/gl/RenderData.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace LChartGL {
 
 RenderData::RenderData(SeriesHandleRef series, std::shared_ptr<VboData> vertices, std::shared_ptr<VboData> indices,
@@ -23,6 +26,21 @@ void inherit(const std::shared_ptr<VboData>& old, const std::shared_ptr<VboData>
     fresh->setDeltaSize(static_cast<int32_t>(fresh->count()) - static_cast<int32_t>(old->count()));
 }
 } // namespace
+
+bool RenderData::drawsAsRendered() const
+{
+    return lineWidth == drawnLineWidth && radial.displace == drawnRadial.displace
+        && std::equal(std::begin(radial.projMat), std::end(radial.projMat), std::begin(drawnRadial.projMat))
+        && translation.xScale == drawnTranslation.xScale && translation.yScale == drawnTranslation.yScale
+        && translation.xOffset == drawnTranslation.xOffset && translation.yOffset == drawnTranslation.yOffset;
+}
+
+void RenderData::noteRendered()
+{
+    drawnRadial = radial;
+    drawnTranslation = translation;
+    drawnLineWidth = lineWidth;
+}
 
 void RenderData::replaceWith(const RenderData& other)
 {

@@ -103,6 +103,14 @@ struct RenderData {
     SeriesHandleRef series;
     std::shared_ptr<VboData> vertices;
     std::shared_ptr<VboData> indices;
+    // What the piece was last rendered with, set by the drawer's render.
+    RadialTransform drawnRadial;
+    LChartGLTranslation drawnTranslation;
+    float drawnLineWidth { -1 };
+
+    // Whether it would now draw as it was last rendered.
+    bool drawsAsRendered() const;
+    void noteRendered();
 
     // Takes over `other`'s fields; new blocks inherit the old blocks' places in their sets.
     void replaceWith(const RenderData& other);

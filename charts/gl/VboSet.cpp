@@ -21,6 +21,11 @@ void VboSet::add(const std::shared_ptr<VboData>& data)
     data->setDirty(true);
 }
 
+void VboSet::dropUnheld()
+{
+    std::erase_if(m_entries, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
 void VboSet::buffer()
 {
     uint64_t total = 0;

@@ -22,6 +22,8 @@ public:
     // Puts a block in the set at its sequence (replacing the block there), unless that very
     // place already holds a block and the given one is clean.
     void add(const std::shared_ptr<VboData>& data);
+    // Drops the blocks nothing but the set holds any more (those of erased pieces).
+    void dropUnheld();
     // Uploads what changed since the last call.
     void buffer();
     // Drops every block and gives the set a fresh GL buffer.

@@ -10,6 +10,7 @@
 #include "charts/tests/ChartTestSupport.h"
 #include "charts/tests/RecordingDrawer.h"
 
+#include "graphics/UIFont.h"
 #include "uikit/UILabel.h"
 
 #include <gtest/gtest.h>
@@ -170,9 +171,10 @@ public:
 };
 
 // A donut of the given slices whose angles have been worked out by one draw.
-Ref<LChartDonutSeries> drawnDonut(std::initializer_list<double> values, RecordingRadialHost& host)
+Ref<LChartDonutSeries> drawnDonut(std::initializer_list<double> values, RecordingRadialHost& host,
+    std::shared_ptr<RecordingErrorHandler> handler = std::make_shared<RecordingErrorHandler>())
 {
-    auto donut = LChartDonutSeries::init(std::make_shared<RecordingErrorHandler>());
+    auto donut = LChartDonutSeries::init(handler);
     for (double value : values)
         donut->dataSeries()->dataPoints().push_back(slice(value));
     donut->resetSelectedStatus();
@@ -190,8 +192,9 @@ TEST(LChartDonutSeries, ASpinLosesItsFrictionShareEachFrameAndComesToRest)
         float friction;
         int frames; // frames until the speed falls below 0.2 rad/s
     };
-    // 10 x 0.98^n < 0.2 first at n = 194; 10 x 0.5^n < 0.2 first at n = 6.
-    for (const Case& c : { Case { 0.02f, 194 }, Case { 0.5f, 6 } }) {
+    // 10 x 0.98^n < 0.2 first at n = 194; 10 x 0.5^n < 0.2 first at n = 6, and so with a
+    // friction of 1.5, which turns the spin back each frame at half its speed.
+    for (const Case& c : { Case { 0.02f, 194 }, Case { 0.5f, 6 }, Case { 1.5f, 6 } }) {
         SCOPED_TRACE(c.friction);
         RecordingRadialHost host;
         auto donut = drawnDonut({ 1, 1 }, host);
@@ -218,6 +221,31 @@ TEST(LChartDonutSeries, ASpinLosesItsFrictionShareEachFrameAndComesToRest)
     donut->setRotationFriction(0);
     EXPECT_FLOAT_EQ(donut->rotationFriction(), 0.02f);
     EXPECT_EQ(handler->errors, std::vector<std::string> { "rotationFriction must be greater than zero" });
+}
+
+// A friction of 2 or more would keep the whole spin or more every frame, turning it back and
+// forth for good: it takes the whole spin instead, with a log line.
+TEST(LChartDonutSeries, AFrictionOfTwoOrMoreStopsASpinInOneFrameWithALogLine)
+{
+    for (float friction : { 2.0f, 5.0f, std::numeric_limits<float>::infinity() }) {
+        SCOPED_TRACE(friction);
+        auto handler = std::make_shared<RecordingErrorHandler>();
+        RecordingRadialHost host;
+        auto donut = drawnDonut({ 1, 1 }, host, handler);
+        donut->setRotationFriction(friction);
+        EXPECT_FLOAT_EQ(donut->rotationFriction(), 1);
+        EXPECT_EQ(handler->errors,
+            std::vector<std::string> { "rotationFriction of 2 or more never lets a spin slow down: 1 is used" });
+        donut->setVelocity(10);
+        int frames = 0;
+        while (donut->rotationVelocity() != 0 && frames < 1000) {
+            donut->rotateWithStep(1.0 / 60);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 1);
+        EXPECT_EQ(host.events, std::vector<std::string> { "rest" });
+        EXPECT_FALSE(donut->rotateWithStep(1.0 / 60));
+    }
 }
 
 TEST(LChartDonutSeries, ASelectedSliceTurnsTheShortWayToTheSelectedPosition)
@@ -467,4 +495,34 @@ TEST(LChartDonutSeries, SliceLabelsComeFromTheDataSourceOrTheLabelFormat)
         donut->removeLabels();
         EXPECT_TRUE(donut->labels().empty());
     }
+}
+
+// Slices that share a text and a font are measured once; every label still fits its own text in
+// its own slice's font.
+TEST(LChartDonutSeries, EachSliceLabelFitsItsOwnTextInItsSlicesFont)
+{
+    NoChart chart;
+    auto donut = LChartDonutSeries::init(std::make_shared<RecordingErrorHandler>());
+    donut->style()->setLabelFont(UIFont::systemFontOfSize(12));
+    donut->selectedStyle()->setLabelFont(UIFont::systemFontOfSize(30));
+    for (double value : { 1.0, 1.0, 22222.0, 1.0, 22222.0 })
+        donut->dataSeries()->dataPoints().push_back(slice(value));
+    donut->dataSeries()->dataPoints()[3]->setSelected(true);
+    donut->createLabelsOnChart(nullptr, chart);
+    ASSERT_EQ(donut->labels().size(), 5u);
+    const std::pair<const char*, float> expected[]
+        = { { "1.00", 12 }, { "1.00", 12 }, { "22222.00", 12 }, { "1.00", 30 }, { "22222.00", 12 } };
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        auto fitted = UILabel::initWithFrame(CGRectZero);
+        fitted->setText(expected[i].first);
+        fitted->setFont(UIFont::systemFontOfSize(expected[i].second));
+        fitted->sizeToFit();
+        const auto& label = *donut->labels()[i];
+        EXPECT_EQ(label.text(), expected[i].first);
+        EXPECT_EQ(label.bounds().size.width, fitted->bounds().size.width);
+        EXPECT_EQ(label.bounds().size.height, fitted->bounds().size.height);
+    }
+    EXPECT_GT(donut->labels()[2]->bounds().size.width, donut->labels()[0]->bounds().size.width);
+    EXPECT_GT(donut->labels()[3]->bounds().size.height, donut->labels()[0]->bounds().size.height);
 }

@@ -162,6 +162,34 @@ TEST_F(DrawerTest, ReplacingByIdKeepsTheBlockPlaceAndAnEmptyPieceRemoves)
     EXPECT_EQ(pieces(handle, RenderDataType::Flat)[1].translation.xOffset, -1);
 }
 
+// An erased piece's block leaves its buffer set at the next frame instead of being held, and
+// uploaded again, until a reload; a block another piece still draws with stays.
+TEST_F(DrawerTest, AnErasedPiecesBlockLeavesItsSetAtTheNextFrame)
+{
+    auto handle = series(0);
+    m_drawer.beginFrame(false);
+    for (int32_t id = 0; id < 3; ++id)
+        m_drawer.addOrReplaceRenderData(handle, flatPiece(handle, id), false);
+    auto shared = pieces(handle, RenderDataType::Flat)[2];
+    shared.id = 3;
+    m_drawer.addOrReplaceRenderData(handle, shared, false);
+    m_drawer.render(&m_animation);
+    auto& set = m_drawer.set(BufferKind::Vertices);
+    ASSERT_EQ(set.entryCount(), 3u);
+
+    std::weak_ptr<VboData> erased = pieces(handle, RenderDataType::Flat)[1].vertices;
+    m_drawer.beginFrame(false);
+    m_drawer.removeRenderData(handle, pieces(handle, RenderDataType::Flat)[1], false);
+    m_drawer.removeRenderData(handle, shared, false);
+    m_drawer.render(&m_animation);
+    EXPECT_TRUE(erased.expired());
+    EXPECT_EQ(set.entryCount(), 2u);
+    // The pieces left lie back to back.
+    ASSERT_EQ(pieces(handle, RenderDataType::Flat).size(), 2u);
+    EXPECT_EQ(pieces(handle, RenderDataType::Flat)[0].vertices->offset(), 0u);
+    EXPECT_EQ(pieces(handle, RenderDataType::Flat)[1].vertices->offset(), 3u);
+}
+
 TEST_F(DrawerTest, ColumnFillsPlaceTheirCornersAndColourByTheLineRule)
 {
     auto handle = series(0);

@@ -108,6 +108,34 @@ TEST(GLResources, UserTexturesFollowTheBuiltInOnesInAFreshContext)
     EAGLContext::setCurrentContext(nullptr);
 }
 
+// The soft sprite's smaller levels are averaged here rather than by the GL, whose mipmap pass
+// compiles a program of its own in every new context.
+TEST(GLResources, TheSoftSpriteUploadsEveryLevelItselfAveragingFourTexelsIntoOne)
+{
+    GLCallRecorder recorder(GLCallRecorder::Mode::Fake);
+    GLResources resources(throwingHandle());
+    EXPECT_EQ(recorder.count("GenerateMipmap"), 0u);
+    // Nine levels for the soft sprite (256 down to 1), one for every other built-in texture.
+    EXPECT_EQ(recorder.count("TexImage2D"), 9u + 11u);
+
+    auto levels = GLResources::spriteLevels(GLResources::discSpritePixels(0.5f), 256);
+    ASSERT_EQ(levels.size(), 9u);
+    for (size_t level = 0; level < levels.size(); ++level)
+        EXPECT_EQ(levels[level].size(), (256u >> level) * (256u >> level));
+    // A level's texel is the mean of the four beneath it, channel by channel, halves rounded up.
+    const std::vector<uint16_t> four = { 0xFFFF, 0x0000, 0x1111, 0x8888, 0xF0F0, 0xF0F0, 0x0F0F, 0x0F0F, 0x1234, 0x1234,
+        0x1234, 0x1235, 0x0000, 0x0000, 0x0000, 0x0000 };
+    auto mean = GLResources::spriteLevels(four, 4);
+    ASSERT_EQ(mean.size(), 3u);
+    EXPECT_EQ(mean[1], (std::vector<uint16_t> { 0xB4B4, 0x2A2A, 0x1122, 0x1122 }));
+    EXPECT_EQ(mean[2], (std::vector<uint16_t> { 0x4445 }));
+    // The middle of the disc stays full at every level but the last, its rim fades.
+    EXPECT_EQ(levels[1][64 * 128 + 64], 0xFFFF);
+    EXPECT_EQ(levels[1][0], 0);
+    EXPECT_GT(levels[8][0], 0);
+    EXPECT_LT(levels[8][0], 0xFFFF);
+}
+
 TEST(GLResources, BuiltInTexturesHoldTheirSpritesAndRamps)
 {
     auto disc = GLResources::discSpritePixels(0);

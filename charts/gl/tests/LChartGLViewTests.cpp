@@ -93,6 +93,14 @@ protected:
         return m_view->layer()->contents();
     }
 
+    // A blue line of the first series across the view.
+    void drawBlueLine(LChartGLView& view)
+    {
+        const float points[] = { 0, 0, 10, 10 };
+        int32_t a = 0, b = 0, c = 0;
+        view.drawLineStrip(points, asSeries(m_first), &a, &b, &c, 4, rgba(0, 0, 1).get(), nullptr, 2, 0, 1, kTenByTen);
+    }
+
     ScopedVirtualClock m_clock;
     std::shared_ptr<TestDirectory> m_directory = std::make_shared<TestDirectory>();
     Ref<LChartGLView> m_view;
@@ -151,6 +159,77 @@ TEST_F(LChartGLViewTest, TheFrameClockIsTheMediaClockAndRestartsAfterResizeOrRel
     m_clock.advance(0.5);
     render([](LChartGLView&) {}, true);
     EXPECT_EQ(m_view->stepInTime(), 0);
+}
+
+// A reload starts the clock again but keeps a framebuffer that is already the view's size; one
+// left a little off by a small resize is made to fit.
+TEST_F(LChartGLViewTest, AReloadRebuildsTheFramebufferOnlyWhenItIsNotTheViewsSize)
+{
+    GLCallRecorder recorder(GLCallRecorder::Mode::Forward);
+    auto blue = [&](LChartGLView& view) { drawBlueLine(view); };
+    render(blue, true);
+    const int32_t width = m_view->backingWidth();
+    recorder.clear();
+    m_clock.advance(0.5);
+    CGImageRef image = render(blue, true);
+    EXPECT_EQ(recorder.count("RenderbufferStorage"), 0u);
+    EXPECT_EQ(m_view->stepInTime(), 0);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), static_cast<size_t>(width));
+
+    m_view->setFrame(CGRectMake(0, 0, 160 * 0.97, 120));
+    recorder.clear();
+    image = render(blue, true);
+    EXPECT_EQ(recorder.count("RenderbufferStorage"), 2u);
+    EXPECT_LT(m_view->backingWidth(), width);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), static_cast<size_t>(m_view->backingWidth()));
+}
+
+// A frame that would draw again just what is shown (a pie's frame after its reload, a ring at
+// rest) leaves the shown image as it is and draws nothing; any change draws the whole frame.
+TEST_F(LChartGLViewTest, AFrameThatWouldDrawWhatIsShownLeavesTheImageAsItIs)
+{
+    GLCallRecorder recorder(GLCallRecorder::Mode::Forward);
+    auto line = [&](LChartGLView& view) { drawBlueLine(view); };
+    auto drawn
+        = [&] { return recorder.count("Clear") + recorder.count("DrawArrays") + recorder.count("DrawElements"); };
+    CGImageRef shown = render(line, true);
+    ASSERT_TRUE(shown);
+
+    struct Step {
+        const char* what;
+        std::function<void(LChartGLView&)> frame;
+        bool draws;
+    };
+    const Step steps[] = {
+        { "nothing changed", [](LChartGLView&) {}, false },
+        { "the same translation",
+            [&](LChartGLView& view) { view.updateSeriesWithTranslation(asSeries(m_first), kTenByTen); }, false },
+        { "a pan",
+            [&](LChartGLView& view) {
+                view.updateSeriesWithTranslation(asSeries(m_first), LChartGLTranslation { 5, 5, 2, 0 });
+            },
+            true },
+        { "still panned", [](LChartGLView&) {}, false },
+        { "a new area colour", [&](LChartGLView& view) { view.setAreaColor(UIColor::colorWithWhiteAlpha(0.5, 1)); },
+            true },
+        { "the line built again", line, true },
+        { "nothing changed after all that", [](LChartGLView&) {}, false },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        recorder.clear();
+        m_clock.advance(0.1);
+        CGImageRef image = render(step.frame, false);
+        EXPECT_EQ(drawn() > 0, step.draws);
+        EXPECT_EQ(image != shown, step.draws);
+        shown = image;
+    }
+    // A reload always draws.
+    recorder.clear();
+    EXPECT_NE(render([](LChartGLView&) {}, true), shown);
+    EXPECT_GT(drawn(), 0u);
 }
 
 TEST_F(LChartGLViewTest, AZeroSizedViewDrawsNothing)
