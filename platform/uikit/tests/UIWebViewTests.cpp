@@ -296,6 +296,23 @@ TEST_F(UIWebViewTest, PagesStartBelowTheBarAndScroll)
     CGFloat end = web->scrollView()->contentSize().height - web->bounds().size.height;
     web->scrollView()->setContentOffset(CGPointMake(0, end));
     EXPECT_TRUE(ScreenProbe().drawsInside(CGRectMake(0, 1024 - 60, 400, 60)));
+
+    // A long page, drawn piece by piece, shows its lines from top to bottom wherever it is
+    // scrolled to.
+    std::string lines;
+    for (int i = 0; i < 1500; ++i)
+        lines += "<p>Line " + std::to_string(i) + "</p>";
+    web->loadHTMLStringBaseURL(lines, nullptr);
+    settle();
+    CGFloat longEnd = web->scrollView()->contentSize().height - web->bounds().size.height;
+    ASSERT_GT(longEnd, 10000);
+    for (CGFloat offset : { CGFloat(-CGRectGetMaxY(bar)), longEnd / 3, longEnd / 2, longEnd }) {
+        SCOPED_TRACE(offset);
+        web->scrollView()->setContentOffset(CGPointMake(0, offset));
+        ScreenProbe probe;
+        for (CGFloat y = CGRectGetMaxY(bar) + 10; y < 1000; y += 100)
+            EXPECT_TRUE(probe.drawsInside(CGRectMake(0, y, 200, 20))) << y;
+    }
 }
 
 TEST_F(UIWebViewTest, PasteboardsAreSharedByNameAndCountChanges)
