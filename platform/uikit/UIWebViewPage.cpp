@@ -346,9 +346,6 @@ void UIWebViewPage::draw(const CGContextRef& context, CGFloat width, CGFloat hei
     CGContextSaveGState(context);
     CGContextTranslateCTM(context, 0, height);
     CGContextScaleCTM(context, 1, -1);
-    // Pieces wholly outside what the context shows (a scrolled page's visible part) are not laid
-    // out at all.
-    CGRect shown = CGContextGetClipBoundingBox(context);
     CGFloat chunkTop = 0;
     for (size_t c = 0; c < m_chunks.size(); ++c) {
         const Chunk& chunk = m_chunks[c];
@@ -356,8 +353,6 @@ void UIWebViewPage::draw(const CGContextRef& context, CGFloat width, CGFloat hei
         CGFloat rectHeight = m_chunks.size() == 1 ? textHeight : chunkTextHeight;
         CGRect rect = CGRectMake(kPadding, height - top - chunkTop - rectHeight, textWidth, rectHeight);
         chunkTop += chunkTextHeight;
-        if (!CGRectIntersectsRect(CGRectInset(rect, 0, -kPadding), shown))
-            continue;
         // Each part is drawn in the piece's rectangle less the parts above it, so its lines take
         // the places they have in the piece laid out whole. The lines' ends (in the piece's
         // indexes) and baselines are kept for the floats.
