@@ -3,6 +3,7 @@
 #include "foundation/NSRunLoop.h"
 #include "graphics/CAAnimation.h"
 #include "graphics/CATransaction.h"
+#include "graphics/MipmappedImage.h"
 #include "graphics/NSValue.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 CALayer::CALayer(Passkey key)
     : NSObject(key)
@@ -438,32 +441,104 @@ void CALayer::renderProjected(const CGContextRef& c, const CATransform3D& t)
     auto flatImage = CGBitmapContextCreateImage(flat);
     if (!flatImage)
         return;
-    const std::vector<uint8_t> source = flatImage->nativeARGB();
     const auto sw = int64_t(flatImage->width()), sh = int64_t(flatImage->height());
+    MipmappedImage source(flatImage->nativeARGB(), sw, sh);
 
-    // Each pixel of the area looks up the layer point behind it, solving the projection for x, y.
+    // Each pixel looks up the layer point behind it, solving the projection for x, y; answered
+    // in the flat picture's pixels, nothing when the point lies behind the eye.
+    auto behind = [&](double u, double v) -> std::optional<std::pair<double, double>> {
+        double a = t.m11 - u * t.m14, bb = t.m21 - u * t.m24, e = u * t.m44 - t.m41;
+        double cc = t.m12 - v * t.m14, d = t.m22 - v * t.m24, f = v * t.m44 - t.m42;
+        double det = a * d - bb * cc;
+        if (std::fabs(det) < 1e-12)
+            return std::nullopt;
+        double x = (e * d - bb * f) / det, y = (a * f - e * cc) / det;
+        if (x * t.m14 + y * t.m24 + t.m44 <= kNearestWeight)
+            return std::nullopt;
+        return std::make_pair((x - b.origin.x) * sourceScale, (y - b.origin.y) * sourceScale);
+    };
+    auto inside = [&](const std::optional<std::pair<double, double>>& p) {
+        return p && p->first >= 0 && p->second >= 0 && p->first < double(sw) && p->second < double(sh);
+    };
     auto width = size_t(std::ceil(area.size.width * scale)), height = size_t(std::ceil(area.size.height * scale));
     if (!width || !height || width > 8192 || height > 8192)
         return;
+    // The layer points behind the corners of the pixels, a row of corners at a time.
+    auto cornerRow = [&](size_t row) {
+        std::vector<std::optional<std::pair<double, double>>> corners(width + 1);
+        CGFloat v = area.origin.y + CGFloat(row) / scale;
+        for (size_t column = 0; column <= width; ++column)
+            corners[column] = behind(area.origin.x + CGFloat(column) / scale, v);
+        return corners;
+    };
+    // A pixel shows the mean of the picture over the patch it covers: samples along the
+    // patch's long side, each from the halving whose pixels are as large as the patch is wide.
+    // A pixel across the layer's edge is sampled all over instead, its samples off the layer
+    // left clear, so the edge is blended into what lies behind.
+    constexpr int kMostSamples = 16, kEdgeSamples = 16;
     std::vector<uint8_t> pixels(width * height * 4, 0);
+    auto top = cornerRow(0);
     for (size_t row = 0; row < height; ++row) {
+        auto bottom = cornerRow(row + 1);
         CGFloat v = area.origin.y + (CGFloat(row) + 0.5f) / scale;
         for (size_t column = 0; column < width; ++column) {
             CGFloat u = area.origin.x + (CGFloat(column) + 0.5f) / scale;
-            double a = t.m11 - u * t.m14, bb = t.m21 - u * t.m24, e = u * t.m44 - t.m41;
-            double cc = t.m12 - v * t.m14, d = t.m22 - v * t.m24, f = v * t.m44 - t.m42;
-            double det = a * d - bb * cc;
-            if (std::fabs(det) < 1e-12)
+            const std::optional<std::pair<double, double>>* corners[]
+                = { &top[column], &top[column + 1], &bottom[column], &bottom[column + 1] };
+            auto centre = behind(u, v);
+            int in = inside(centre);
+            bool allValid = true;
+            for (auto* corner : corners) {
+                in += inside(*corner);
+                allValid = allValid && corner->has_value();
+            }
+            if (in == 0)
                 continue;
-            double x = (e * d - bb * f) / det, y = (a * f - e * cc) / det;
-            if (x * t.m14 + y * t.m24 + t.m44 <= kNearestWeight)
-                continue;
-            auto sx = int64_t(std::floor((x - b.origin.x) * sourceScale)),
-                 sy = int64_t(std::floor((y - b.origin.y) * sourceScale));
-            if (sx < 0 || sy < 0 || sx >= sw || sy >= sh)
-                continue;
-            std::memcpy(&pixels[(row * width + column) * 4], &source[size_t(sy * sw + sx) * 4], 4);
+            // The patch's sides, in the picture's pixels.
+            double ux = 0, uy = 0, vx = 0, vy = 0;
+            if (allValid) {
+                ux = ((*corners[1])->first - (*corners[0])->first + (*corners[3])->first - (*corners[2])->first) / 2;
+                uy = ((*corners[1])->second - (*corners[0])->second + (*corners[3])->second - (*corners[2])->second)
+                    / 2;
+                vx = ((*corners[2])->first - (*corners[0])->first + (*corners[3])->first - (*corners[1])->first) / 2;
+                vy = ((*corners[2])->second - (*corners[0])->second + (*corners[3])->second - (*corners[1])->second)
+                    / 2;
+            }
+            double across = std::hypot(ux, uy), down = std::hypot(vx, vy);
+            double major = std::max(across, down), minor = std::min(across, down);
+            int count = std::clamp(int(std::ceil(major / std::max(minor, 1.0))), 1, kMostSamples);
+            double detail = std::log2(std::max({ 1.0, minor, major / count }));
+            std::array<float, 4> sum {};
+            int samples = 0;
+            if (in == 5 && centre) {
+                double mx = across >= down ? ux : vx, my = across >= down ? uy : vy;
+                for (int k = 0; k < count; ++k) {
+                    double along = (k + 0.5) / count - 0.5;
+                    auto s = source.sample(centre->first + mx * along, centre->second + my * along, detail);
+                    for (size_t c = 0; c < 4; ++c)
+                        sum[c] += s[c];
+                }
+                samples = count;
+            } else {
+                for (int k = 0; k < kEdgeSamples; ++k) {
+                    // Each sample on a row and a column of its own, so an edge at any slant
+                    // covers the pixel in steps of one sample.
+                    double across = ((k * 7) % kEdgeSamples + 0.5) / kEdgeSamples - 0.5;
+                    double down = (k + 0.5) / kEdgeSamples - 0.5;
+                    auto p = behind(u + CGFloat(across) / scale, v + CGFloat(down) / scale);
+                    if (inside(p)) {
+                        auto s = source.sample(p->first, p->second, detail);
+                        for (size_t c = 0; c < 4; ++c)
+                            sum[c] += s[c];
+                    }
+                }
+                samples = kEdgeSamples;
+            }
+            uint8_t* out = &pixels[(row * width + column) * 4];
+            for (size_t c = 0; c < 4; ++c)
+                out[c] = uint8_t(std::clamp(std::lround(sum[c] / float(samples)), 0L, 255L));
         }
+        top = std::move(bottom);
     }
     auto image = CGImageCreate(width, height, 8, 32, width * 4, CGColorSpaceCreateDeviceRGB(),
         kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little, CGDataProviderCreateWithBytes(std::move(pixels)),

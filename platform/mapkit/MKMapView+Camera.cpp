@@ -228,7 +228,29 @@ MKMapRect MKMapView::boundingRect(const ViewState& state)
 
 MKMapRect MKMapView::visibleMapRect() const
 {
-    return boundingRect(state());
+    CGSize view = boundsSize();
+    double scale = zoomScale();
+    TiltProjection tilt(view.height, m_pitch);
+    if (!tilt.isTilted() || scale <= 0)
+        return boundingRect(state());
+    // A tilted camera sees the ground from the bottom row up to the top row or, nearer the
+    // horizon, to where the haze all but hides it: the bounding rect of that trapezoid.
+    double halfWidth = view.width / 2, halfHeight = view.height / 2;
+    double farthest = std::clamp(tilt.farthestClearRow(), -halfHeight, halfHeight);
+    double a = radians(m_heading);
+    MKMapRect seen = MKMapRectNull;
+    for (double v : { farthest, halfHeight }) {
+        for (double u : { -halfWidth, halfWidth }) {
+            auto flat = tilt.flatFromView(u, v);
+            if (!flat)
+                continue;
+            double dx = flat->x / scale, dy = flat->y / scale;
+            seen = MKMapRectUnion(seen,
+                MKMapRectMake(m_center.x + dx * std::cos(a) - dy * std::sin(a),
+                    m_center.y + dx * std::sin(a) + dy * std::cos(a), 0, 0));
+        }
+    }
+    return MKMapRectIsNull(seen) ? boundingRect(state()) : seen;
 }
 
 MKZoomScale MKMapView::zoomScale() const
@@ -239,8 +261,19 @@ MKZoomScale MKMapView::zoomScale() const
 
 MKCoordinateRegion MKMapView::region() const
 {
-    auto region = MKCoordinateRegionForMapRect(visibleMapRect());
+    MKMapRect visible = visibleMapRect();
+    auto region = MKCoordinateRegionForMapRect(visible);
     region.center = MKCoordinateForMapPoint(m_center);
+    if (!TiltProjection(boundsSize().height, m_pitch).isTilted())
+        return region;
+    // Around the middle, a tilted map's region reaches as far as the ground it sees ahead.
+    for (MKMapPoint point : { visible.origin, MKMapPointMake(MKMapRectGetMaxX(visible), MKMapRectGetMaxY(visible)) }) {
+        auto c = MKCoordinateForMapPoint(point);
+        region.span.latitudeDelta
+            = std::max(region.span.latitudeDelta, 2 * std::abs(c.latitude - region.center.latitude));
+        region.span.longitudeDelta
+            = std::max(region.span.longitudeDelta, 2 * std::abs(c.longitude - region.center.longitude));
+    }
     return region;
 }
 

@@ -226,13 +226,7 @@ void MKMapView::drawTilted(const CGContextRef& c)
     // The air: the haze the ground fades into at the horizon, and the sky high above it.
     const double haze[3] = { 0.80, 0.85, 0.89 };
     const double sky[3] = { 0.45, 0.64, 0.86 };
-    // Beyond this much haze the ground's detail cannot be made out.
-    constexpr double kFarMist = 0.9;
     const auto palette = BaseMapRenderer::paletteFor(m_mapType);
-    auto hazeAt = [&](double v) {
-        // Whole at the horizon, half about five degrees below it, almost clear thirty degrees down.
-        return std::exp(-tilt.angleBelowHorizon(v) / radians(7));
-    };
     // The flat offset (see TiltProjection) turned into a map offset from the middle.
     auto mapOffset = [&](double u, double v) {
         return MKMapPointMake((u * std::cos(a) - v * std::sin(a)) / scale, (u * std::sin(a) + v * std::cos(a)) / scale);
@@ -264,8 +258,8 @@ void MKMapView::drawTilted(const CGContextRef& c)
         bandRows = std::min(bandRows, rows - row);
         double y1 = (row + bandRows) / pixels, v1 = y1 - halfHeight;
         CGRect band = CGRectMake(0, static_cast<CGFloat>(y0), view.width, static_cast<CGFloat>(y1 - y0));
-        double mist = hazeAt((v0 + v1) / 2);
-        if (mist >= kFarMist) {
+        double mist = tilt.haze((v0 + v1) / 2);
+        if (mist >= TiltProjection::kFarMist) {
             // So far off that the haze all but hides it: the ground is drawn as plain land.
             CGContextSetRGBFillColor(c, palette.land[0], palette.land[1], palette.land[2], 1);
             CGContextFillRect(c, band);

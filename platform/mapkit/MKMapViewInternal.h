@@ -48,6 +48,18 @@ struct TiltProjection {
     double horizon() const { return isTilted() ? -focal * cosine / sine : -INFINITY; }
     // The angle (radians) of row `v` below the horizon.
     double angleBelowHorizon(double v) const { return std::atan2(nearness(v), focal * sine - v * cosine); }
+    // How much of the ground at row `v` the haze hides: all of it at the horizon, half about five
+    // degrees below it, almost none thirty degrees down.
+    double haze(double v) const { return std::exp(-angleBelowHorizon(v) / radians(7)); }
+    // Beyond this much haze the ground's detail cannot be made out.
+    static constexpr double kFarMist = 0.9;
+    // The row (possibly outside the view) nearest the horizon whose ground is not all but hidden
+    // by the haze.
+    double farthestClearRow() const
+    {
+        double angle = -radians(7) * std::log(kFarMist);
+        return focal * std::tan(angle - (M_PI / 2 - std::atan2(sine, cosine)));
+    }
     // The flat offset of the ground seen at a view offset; nothing above the horizon.
     std::optional<Offset> flatFromView(double u, double v) const
     {

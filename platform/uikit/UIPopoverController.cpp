@@ -2,6 +2,7 @@
 
 #include "foundation/NSNotificationCenter.h"
 #include "graphics/CALayer.h"
+#include "graphics/CATransform3D.h"
 #include "graphics/CGColor.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGPath.h"
@@ -9,6 +10,7 @@
 #include "graphics/UIGraphics.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIKeyboard.h"
+#include "uikit/UIPopoverBackgroundView.h"
 #include "uikit/UITouch.h"
 #include "uikit/UIView.h"
 #include "uikit/UIWindow.h"
@@ -19,8 +21,9 @@
 
 namespace {
 
-constexpr CGFloat kArrowLength = 13;
-constexpr CGFloat kArrowBase = 26;
+constexpr CGFloat kArrowLength = UIPopoverBackgroundView::arrowHeight();
+constexpr CGFloat kArrowBase = UIPopoverBackgroundView::arrowBase();
+// What a panel keeps from the status bar and the keyboard.
 constexpr CGFloat kScreenMargin = 10;
 constexpr CGFloat kPanelCornerRadius = 8;
 // The soft shadow panel and arrow cast together on what lies behind them.
@@ -94,14 +97,24 @@ private:
     Ref<UIColor> m_fill { UIColor::whiteColor() };
 };
 
+// Whether a view is drawn in perspective: its frame does not tell where it shows.
+bool drawnInPerspective(const Ref<UIView>& view)
+{
+    const CATransform3D& t = view->layer()->transform();
+    return t.m14 != 0 || t.m24 != 0 || t.m44 != 1;
+}
+
 // The background colour shown at `point` (in `view`'s coordinates): that of the frontmost view
-// there with an opaque colour or a pattern. Null when none has one.
+// there with an opaque colour or a pattern, passing over views drawn in perspective. Null when
+// none has one.
 Ref<UIColor> backgroundAt(const Ref<UIView>& view, CGPoint point)
 {
     if (view->isHidden() || view->alpha() <= 0 || !CGRectContainsPoint(view->bounds(), point))
         return nullptr;
     const auto& subviews = view->subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+        if (drawnInPerspective(*it))
+            continue;
         if (auto colour = backgroundAt(*it, (*it)->convertPointFromView(point, view)))
             return colour;
     }
@@ -235,6 +248,13 @@ CGSize UIPopoverController::popoverContentSize() const
     return CGSizeMake(320, 480);
 }
 
+void UIPopoverController::setPopoverLayoutMargins(UIEdgeInsets margins)
+{
+    m_layoutMargins = margins;
+    if (m_visible)
+        place();
+}
+
 void UIPopoverController::setPopoverContentSizeAnimated(CGSize size, bool)
 {
     m_contentSize = size;
@@ -254,8 +274,8 @@ void UIPopoverController::place()
     if (!window || !m_panel)
         return;
     CGRect target = anchor->convertRectToView(m_anchorRect, window);
-    // Panels keep a margin from the screen's edges and stay clear of the status bar.
-    CGRect area = areaClearOf(CGRectInset(window->bounds(), kScreenMargin, kScreenMargin),
+    // Panels keep their margins from the window's edges and stay clear of the status bar.
+    CGRect area = areaClearOf(UIEdgeInsetsInsetRect(window->bounds(), m_layoutMargins),
         UIApplication::sharedApplication()->statusBarFrame(), window);
     CGSize size = popoverContentSize();
     struct Option {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/UIGeometry.h"
 #include "uikit/UIViewController.h"
 
 class UIPopoverController;
@@ -21,7 +22,9 @@ public:
 };
 
 // Shows a controller's view in a floating panel next to a rectangle of a view, with its arrow
-// pointing at the rectangle from the first permitted side that fits (up, down, left, right).
+// pointing at the rectangle from the first permitted side that fits (up, down, left, right),
+// the panel standing off the rectangle by the arrow's reach (UIPopoverBackgroundView's
+// arrowHeight) and inside the window less the layout margins.
 // Presenting again moves it. While the keyboard is up the panel stays clear of it, keeping its
 // side of the rectangle and shortening if it must. A touch outside the panel (and outside the
 // passthrough views) dismisses it after asking the delegate; dismissing in code does not reach
@@ -50,6 +53,9 @@ public:
     void setPassthroughViews(std::vector<Ref<UIView>> views) { m_passthroughViews = std::move(views); }
     // The panel in window coordinates while visible.
     CGRect popoverFrame() const;
+    // How far the panel keeps from the window's edges: 10 points on every side unless set.
+    UIEdgeInsets popoverLayoutMargins() const { return m_layoutMargins; }
+    void setPopoverLayoutMargins(UIEdgeInsets margins);
 
     void setDelegate(UIPopoverControllerDelegate* delegate, Weak<NSObject> owner)
     {
@@ -79,6 +85,7 @@ private:
 
     Ref<UIViewController> m_content;
     CGSize m_contentSize {};
+    UIEdgeInsets m_layoutMargins { 10, 10, 10, 10 };
     bool m_visible { false };
     UIPopoverArrowDirection m_arrowDirection { UIPopoverArrowDirectionUnknown };
     UIPopoverArrowDirection m_permitted { UIPopoverArrowDirectionAny };

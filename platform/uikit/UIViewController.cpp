@@ -16,6 +16,7 @@
 #include "uikit/UIScrollView.h"
 #include "uikit/UITabBarController.h"
 #include "uikit/UIView.h"
+#include "uikit/UIWebView.h"
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
@@ -447,9 +448,15 @@ void UIViewController::adjustScrollViewInsetsForCoveredTop(CGFloat covered)
 {
     if (!m_automaticallyAdjustsScrollViewInsets || !isViewLoaded())
         return;
-    auto scrollView = std::dynamic_pointer_cast<UIScrollView>(m_view);
+    // The scroll view that is the view or its first subview; a web view there has its page's.
+    auto scrollViewOf = [](const Ref<UIView>& view) {
+        if (auto web = std::dynamic_pointer_cast<UIWebView>(view))
+            return web->scrollView();
+        return std::dynamic_pointer_cast<UIScrollView>(view);
+    };
+    auto scrollView = scrollViewOf(m_view);
     if (!scrollView && !m_view->subviews().empty())
-        scrollView = std::dynamic_pointer_cast<UIScrollView>(m_view->subviews().front());
+        scrollView = scrollViewOf(m_view->subviews().front());
     CGFloat shift = covered - m_adjustedTopInset;
     if (!scrollView || shift == 0)
         return;

@@ -86,8 +86,9 @@ public:
     bool extendedLayoutIncludesOpaqueBars() const { return m_extendedLayoutIncludesOpaqueBars; }
     void setExtendedLayoutIncludesOpaqueBars(bool includes) { m_extendedLayoutIncludesOpaqueBars = includes; }
     // Whether a container whose bar covers the top of this controller's view insets the view's
-    // scroll view (the view itself, or its first subview) by the covered height, so that the
-    // content starts below the bar and can be scrolled out from under it. YES by default.
+    // scroll view (the view itself, or its first subview; of a web view there, the web view's) by
+    // the covered height, so that the content starts below the bar and can be scrolled out from
+    // under it. YES by default.
     bool automaticallyAdjustsScrollViewInsets() const { return m_automaticallyAdjustsScrollViewInsets; }
     void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { m_automaticallyAdjustsScrollViewInsets = adjusts; }
     // For containers: `covered` points at the top of the view lie under a bar. Moves the scroll

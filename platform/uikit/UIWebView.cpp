@@ -11,6 +11,7 @@
 #include "net/NSURLSession.h"
 #include "uikit/UIWebViewPage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -19,10 +20,38 @@
 
 VX_REGISTER_CLASS(UIWebView);
 
+// The web view's scroll view, which draws the page in its content, as a text view draws its
+// text: whatever moves the content (a drag, an offset set in code, an inset) moves the page.
+class UIWebViewScrollView final : public UIScrollView {
+    VX_OBJECT(UIWebViewScrollView, UIScrollView)
+public:
+    explicit UIWebViewScrollView(Passkey key)
+        : UIScrollView(key)
+    {
+    }
+    static Ref<UIWebViewScrollView> initWithFrame(CGRect frame, const Ref<UIWebView>& owner)
+    {
+        auto view = makeScrollView<UIWebViewScrollView>(frame);
+        view->m_owner = owner;
+        return view;
+    }
+    void drawRect(CGRect) override
+    {
+        if (auto owner = m_owner.lock())
+            owner->drawPage(UIGraphicsGetCurrentContext());
+    }
+
+protected:
+    void didChangeContentOffset() override { setNeedsDisplay(); }
+
+private:
+    Weak<UIWebView> m_owner;
+};
+
 Ref<UIWebView> UIWebView::initWithFrame(CGRect frame)
 {
     auto view = makeView<UIWebView>(frame);
-    view->m_scrollView = UIScrollView::initWithFrame(view->bounds());
+    view->m_scrollView = UIWebViewScrollView::initWithFrame(view->bounds(), view);
     view->m_scrollView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     view->addSubview(view->m_scrollView);
     return view;
@@ -156,15 +185,16 @@ void UIWebView::measure()
     if (auto* page = currentPage())
         m_contentHeight = page->heightForWidth(bounds().size.width);
     m_scrollView->setContentSize(CGSizeMake(bounds().size.width, m_contentHeight));
-    setNeedsDisplay();
+    m_scrollView->setNeedsDisplay();
 }
 
-void UIWebView::drawRect(CGRect)
+void UIWebView::drawPage(const CGContextRef& context)
 {
     if (m_loading)
         return;
+    // The page is drawn from the content's top, however far down the content's height goes.
     if (auto* page = currentPage())
-        page->draw(UIGraphicsGetCurrentContext(), bounds().size.width, bounds().size.height);
+        page->draw(context, bounds().size.width, std::max(m_contentHeight, bounds().size.height));
 }
 
 void UIWebView::layoutSubviews()

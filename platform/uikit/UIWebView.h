@@ -11,6 +11,7 @@
 
 class UIWebView;
 class UIWebViewPage;
+class UIWebViewScrollView;
 
 enum UIWebViewNavigationType : int32_t {
     UIWebViewNavigationTypeLinkClicked = 0,
@@ -45,8 +46,10 @@ public:
 // back/forward history. Only requests are put to the delegate's should-start question; a
 // refused request leaves the current page in place. A newer load, or stopLoading, ends one in
 // progress without a word to the delegate. The page's laid-out height becomes the scroll view's
-// content height. Script evaluation is recorded; it answers that height for the document's
-// scroll and offset height and the empty string otherwise. Main thread only.
+// content height, and the scroll view draws the page in its content: its offset and inset (a
+// screen's bar above it, say) move what is drawn. Script evaluation is recorded; it answers that
+// height for the document's scroll and offset height and the empty string otherwise. Main
+// thread only.
 class UIWebView : public UIView {
     VX_OBJECT(UIWebView, UIView)
 public:
@@ -101,10 +104,11 @@ public:
     CGFloat contentHeight() const { return m_contentHeight; }
 
     void layoutSubviews() override;
-    // Draws the page.
-    void drawRect(CGRect rect) override;
 
 private:
+    friend class UIWebViewScrollView;
+    // Draws the page with its top left corner at the context's origin.
+    void drawPage(const CGContextRef& context);
     Ref<UIWebView> protectedView() { return std::static_pointer_cast<UIWebView>(shared_from_this()); }
     // Asks the delegate, records and starts the load; false when the delegate refused it.
     bool start(Load load, UIWebViewNavigationType type, bool addToHistory);

@@ -195,7 +195,8 @@ UIWebViewPage::UIWebViewPage(const std::string& html)
             appendTo(body, u"\n", stack.back());
             continue;
         }
-        bool block = name == "p" || name == "div" || name == "li" || name == "ul" || name == "ol";
+        bool heading = name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+        bool block = name == "p" || name == "div" || name == "li" || name == "ul" || name == "ol" || heading;
         if (closing) {
             if (!stack.empty() && stack.size() > 1 && !openTags.empty() && openTags.back() == name) {
                 if (name == "span" && floating) {
@@ -212,7 +213,7 @@ UIWebViewPage::UIWebViewPage(const std::string& html)
         if (block)
             newLine();
         Style style = stack.back();
-        if (name == "b" || name == "strong")
+        if (name == "b" || name == "strong" || heading)
             ++style.bold;
         if (name == "small")
             ++style.small;

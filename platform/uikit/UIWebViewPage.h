@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-// The web view's own rendering of a small HTML subset: paragraphs, line breaks, bold and small
-// text, lists, centred blocks with a minimum height and spans floated right, in the body font
-// of 13 points with 8 points of padding. Everything else shows as its text. Main thread only.
+// The web view's own rendering of a small HTML subset: paragraphs, headings (as bold lines),
+// line breaks, bold and small text, lists, centred blocks with a minimum height and spans
+// floated right, in the body font of 13 points with 8 points of padding. Everything else shows
+// as its text. Main thread only.
 class UIWebViewPage {
 public:
     explicit UIWebViewPage(const std::string& html);

@@ -8,6 +8,7 @@
 #include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
 #include "uikit/UIApplicationHost.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,46 @@ TEST(KESTCockpitViewController, ShowsTheTiltedGroundMeetingTheSkyAtAHorizon)
     EXPECT_LT(skyShare(band(0.6, 1)), 0.01) << "the ground below";
     // Dismissing ends the view's display link, which keeps the screen alive while it runs.
     host.dismiss();
+}
+
+// Shown in a popover, as the flight tab opens it, the cockpit's panel points at its anchor with an
+// arrow of the screen's own colour, not of the map drawn in perspective inside it; and the
+// horizon runs smoothly, the ground blended into the sky along it.
+TEST(KESTCockpitViewController, InAPopoverItsArrowAndHorizonAreThoseOfTheScreen)
+{
+    MapTestScope scope;
+    HostedWindow host;
+    auto cockpit = KESTCockpitViewController::initWithPlane(planeAt(35000, 90));
+    cockpit->setPreferredContentSize(CGSizeMake(320, 568));
+    auto popover = UIPopoverController::initWithContentViewController(cockpit);
+    // The anchor sits level with the horizon, where the arrow meets the panel.
+    CGRect anchor = CGRectMake(300, 460, 40, 40);
+    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        anchor, host.root()->view(), UIPopoverArrowDirectionLeft, false);
+    host.settle(0.1);
+    ScreenProbe probe;
+    CGRect panel = popover->popoverFrame();
+    auto arrow = probe.colourAt(CGPointMake(CGRectGetMinX(panel) - 4, CGRectGetMidY(anchor)));
+    const ScreenProbe::Colour purple { 128, 0, 128 }, sky { 168, 200, 230 };
+    EXPECT_GT(arrow.distance(purple), 60) << arrow.red << "," << arrow.green << "," << arrow.blue;
+    EXPECT_LE(arrow.distance(sky), 4) << arrow.red << "," << arrow.green << "," << arrow.blue;
+
+    // Down each column of the panel: sky, then ground, with a pixel between the two where they meet.
+    const ScreenProbe::Colour land { 77, 92, 56 };
+    int columns = 0, blended = 0;
+    for (CGFloat x = CGRectGetMinX(panel) + 10; x < CGRectGetMaxX(panel) - 10; x += 4) {
+        bool ground = false, between = false;
+        for (CGFloat y = CGRectGetMinY(panel) + 50; y < CGRectGetMaxY(panel) && !ground; y += 0.5f) {
+            auto c = probe.colourAt(CGPointMake(x, y));
+            ground = c.distance(land) <= 4;
+            between = between || (!ground && c.distance(sky) > 4);
+        }
+        columns += ground;
+        blended += ground && between;
+    }
+    EXPECT_GT(columns, 60);
+    EXPECT_GT(blended, columns * 3 / 4) << blended << " of " << columns;
+    popover->dismissPopoverAnimated(false);
 }
 
 TEST(KESTCockpitViewController, FollowsThePlaneUntilItDisappears)

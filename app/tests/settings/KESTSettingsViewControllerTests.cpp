@@ -175,7 +175,12 @@ TEST_F(SettingsTest, HelpAccountAndLegalRows)
     // The help page the service sent is on screen.
     EXPECT_EQ(helpPage->requestCount(), 1u);
     UIApplicationHost::runUntilIdle();
-    EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(web->webView())));
+    ScreenProbe probe;
+    CGRect page = ScreenProbe::frameInWindow(web->webView());
+    EXPECT_TRUE(probe.drawsInside(page));
+    // Its first line lies right below the bar, not under it.
+    CGFloat barBottom = CGRectGetMaxY(ScreenProbe::frameInWindow(m_navigation->navigationBar()));
+    EXPECT_TRUE(probe.drawsInside(CGRectMake(page.origin.x, barBottom, page.size.width, 24)));
     m_navigation->popViewControllerAnimated(false);
     NSLocale::setPreferredLanguagesForTesting({});
     EXPECT_NE(KESTSettingsViewController::helpURL().find("lang=en"), std::string::npos);

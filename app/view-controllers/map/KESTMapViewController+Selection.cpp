@@ -12,6 +12,8 @@
 #include "app/view-controllers/map/KESTMapViewControllerInternal.h"
 #include "mapkit/MKMapView.h"
 #include "uikit/UINavigationController.h"
+#include "uikit/UIPopoverBackgroundView.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
@@ -23,10 +25,6 @@ namespace {
 
 constexpr CGFloat kPopoverWidth = 320;
 constexpr CGFloat kPopoverHeight = 568;
-// What a popover needs beside its anchor: its arrow's reach and the margin it keeps from the
-// screen's edges.
-constexpr CGFloat kPopoverArrowLength = 13;
-constexpr CGFloat kPopoverScreenMargin = 10;
 
 // The rectangle the marker popover points at: 40 x 40 points around the marker's point and, while
 // the annotation's callout is open, the callout too, so the popover opens beside it.
@@ -42,22 +40,26 @@ CGRect popoverAnchor(const Ref<MKMapView>& map, const Ref<KESTAnnotation>& annot
     return anchor;
 }
 
-// How far (points, positive to the right) the map's content must move so that a popover beside
-// `anchor` on the side `arrow` gives fits in the window, the anchor staying inside the map.
-CGFloat shiftForRoom(const Ref<MKMapView>& map, CGRect anchor, UIPopoverArrowDirection arrow)
+// How far (points, positive to the right) the map's content must move so that `popover` beside
+// `anchor` on the side `arrow` gives fits in the window, the anchor staying inside the map: the
+// panel stands off the anchor by its arrow's reach and keeps its margins from the window's edges.
+CGFloat shiftForRoom(
+    const Ref<MKMapView>& map, const Ref<UIPopoverController>& popover, CGRect anchor, UIPopoverArrowDirection arrow)
 {
     auto window = map->window();
     if (!window)
         return 0;
-    CGRect screen = CGRectInset(window->bounds(), kPopoverScreenMargin, 0);
+    UIEdgeInsets margins = popover->popoverLayoutMargins();
+    CGRect screen = UIEdgeInsetsInsetRect(window->bounds(), UIEdgeInsetsMake(0, margins.left, 0, margins.right));
     CGRect shown = map->convertRectToView(map->bounds(), nullptr);
     CGRect target = map->convertRectToView(anchor, nullptr);
+    const CGFloat reach = UIPopoverBackgroundView::arrowHeight();
     if (arrow == UIPopoverArrowDirectionLeft) {
-        CGFloat overflow = CGRectGetMaxX(target) + kPopoverArrowLength + kPopoverWidth - CGRectGetMaxX(screen);
+        CGFloat overflow = CGRectGetMaxX(target) + reach + kPopoverWidth - CGRectGetMaxX(screen);
         CGFloat most = CGRectGetMinX(target) - std::max(CGRectGetMinX(shown), CGRectGetMinX(screen));
         return overflow > 0 ? -std::min(overflow, std::max<CGFloat>(most, 0)) : 0;
     }
-    CGFloat overflow = CGRectGetMinX(screen) - (CGRectGetMinX(target) - kPopoverArrowLength - kPopoverWidth);
+    CGFloat overflow = CGRectGetMinX(screen) - (CGRectGetMinX(target) - reach - kPopoverWidth);
     CGFloat most = std::min(CGRectGetMaxX(shown), CGRectGetMaxX(screen)) - CGRectGetMaxX(target);
     return overflow > 0 ? std::min(overflow, std::max<CGFloat>(most, 0)) : 0;
 }
@@ -156,15 +158,6 @@ void KESTMapViewController::presentPopoverForViewControllerAnchoredToAnnotationA
     UIPopoverArrowDirection arrow = point.x + kPopoverWidth < map->bounds().size.width - 15
         ? UIPopoverArrowDirectionLeft
         : UIPopoverArrowDirectionRight;
-    CGRect anchor = popoverAnchor(map, annotation);
-    // Without room for the popover beside the marker and its callout, the map moves aside, so
-    // that the plane and its callout stay in sight next to the popover.
-    if (CGFloat shift = shiftForRoom(map, anchor, arrow); std::abs(shift) >= 0.5f) {
-        CGRect bounds = map->bounds();
-        map->setCenterCoordinate(map->convertPointToCoordinateFromView(
-            CGPointMake(CGRectGetMidX(bounds) - shift, CGRectGetMidY(bounds)), map));
-        anchor = popoverAnchor(map, annotation);
-    }
     // A popover closed in code is still stored with its old screen (its delegate was not told).
     // New content gets a new popover: the old one is let go as if the user had closed it, which
     // cleans up its detail screen. Only re-presenting the popover's own content moves it.
@@ -179,7 +172,17 @@ void KESTMapViewController::presentPopoverForViewControllerAnchoredToAnnotationA
         m_mapViewPOC->setPopoverContentSize(CGSizeMake(kPopoverWidth, kPopoverHeight));
         m_mapViewPOC->setDelegate(this, protectedSelf());
     }
-    m_mapViewPOC->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(anchor, map, arrow, animated);
+    auto popover = m_mapViewPOC;
+    CGRect anchor = popoverAnchor(map, annotation);
+    // Without room for the popover beside the marker and its callout, the map moves aside, so
+    // that the plane and its callout stay in sight next to the popover.
+    if (CGFloat shift = shiftForRoom(map, popover, anchor, arrow); std::abs(shift) >= 0.5f) {
+        CGRect bounds = map->bounds();
+        map->setCenterCoordinate(map->convertPointToCoordinateFromView(
+            CGPointMake(CGRectGetMidX(bounds) - shift, CGRectGetMidY(bounds)), map));
+        anchor = popoverAnchor(map, annotation);
+    }
+    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(anchor, map, arrow, animated);
 }
 
 void KESTMapViewController::dismissMapPopover()

@@ -1,10 +1,13 @@
 #include "graphics/CALayer.h"
 #include "graphics/CATransform3D.h"
+#include "graphics/CGColor.h"
+#include "graphics/CGContext.h"
 #include "graphics/NSValue.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -219,6 +222,76 @@ TEST(CALayer, RendersATiltedLayerInPerspective)
         SCOPED_TRACE(y);
         EXPECT_EQ(redInRow(faint, y), redInRow(flat, y));
     }
+}
+
+// A large layer tilted far back under a perspective, turned a little about the line of sight,
+// as a ground plane seen from a cockpit: its far edge crosses the picture on a slant.
+Ref<CALayer> groundUnderSky(const Ref<CALayer>& ground)
+{
+    auto root = CALayer::layer();
+    root->setFrame(CGRectMake(0, 0, 200, 200));
+    root->setBackgroundColor(CGColorCreateGenericRGB(168 / 255.0f, 200 / 255.0f, 230 / 255.0f, 1));
+    ground->setFrame(CGRectMake(-200, -100, 600, 400));
+    root->addSublayer(ground);
+    CATransform3D perspective = CATransform3DIdentity;
+    perspective.m34 = -1.0f / 300;
+    CATransform3D tilt = CATransform3DConcat(
+        CATransform3DMakeRotation(float(M_PI / 36), 0, 0, 1), CATransform3DMakeRotation(1.35f, 1, 0, 0));
+    ground->setTransform(CATransform3DConcat(tilt, perspective));
+    return root;
+}
+
+// Drawn in perspective, a layer is sampled smoothly: its far edge is blended into what lies
+// behind it instead of stepping from pixel to pixel, and detail finer than a pixel far away
+// is averaged into its mean colour instead of breaking up into stray pixels of each colour.
+TEST(CALayer, DrawsATiltedLayerSmoothly)
+{
+    auto solid = CALayer::layer();
+    solid->setBackgroundColor(CGColorCreateGenericRGB(0.30f, 0.36f, 0.22f, 1));
+    auto edge = render(groundUnderSky(solid), CGSizeMake(200, 200));
+    // Down each column: the sky, then the ground; a column whose edge is stepped has no pixel of
+    // a colour between the two.
+    size_t crossing = 0, blended = 0;
+    for (size_t x = 0; x < 200; x += 2) {
+        bool sawGround = false, sawBlend = false;
+        for (size_t y = 0; y < 200; ++y) {
+            auto p = pixel(edge, x, y);
+            bool sky = std::abs(p[0] - 168) <= 3 && std::abs(p[2] - 230) <= 3;
+            bool ground = std::abs(p[0] - 77) <= 3 && std::abs(p[2] - 56) <= 3;
+            sawGround = sawGround || ground;
+            sawBlend = sawBlend || (!sky && !ground && !sawGround);
+        }
+        crossing += sawGround;
+        blended += sawGround && sawBlend;
+    }
+    ASSERT_GT(crossing, 90u);
+    EXPECT_GT(blended, crossing * 9 / 10) << blended << " of " << crossing << " columns blend sky and ground";
+
+    // Stripes one point wide, black and white in turn, across the ground.
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(600, 400), true, 1);
+    CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), 1, 1, 1, 1);
+    CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 600, 400));
+    CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), 0, 0, 0, 1);
+    for (int y = 0; y < 400; y += 2)
+        CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, y, 600, 1));
+    auto stripes = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    auto striped = CALayer::layer();
+    striped->setContents(stripes->CGImage());
+    auto far = render(groundUnderSky(striped), CGSizeMake(200, 200));
+    // Where the stripes lie thinner than a pixel, a pixel shows their grey, not black or white.
+    size_t grey = 0, stark = 0;
+    for (size_t x = 20; x < 180; x += 2) {
+        size_t y = 0;
+        while (y < 200 && pixel(edge, x, y)[2] > 100)
+            ++y; // down to where the solid ground starts
+        for (size_t row = y + 2; row < std::min<size_t>(y + 12, 200); ++row) {
+            int b = pixel(far, x, row)[0];
+            grey += b > 60 && b < 195;
+            stark += b <= 30 || b >= 225;
+        }
+    }
+    EXPECT_GT(grey, 9 * stark) << grey << " grey pixels, " << stark << " black or white";
 }
 
 TEST(CAGradientLayer, FillsFromTopToBottomByDefault)

@@ -1140,6 +1140,57 @@ TEST_F(MKMapViewTest, ATiltedCameraSeesTheGroundAheadInPerspectiveUpToAHaze)
     EXPECT_LT(ground.brightness(), 100) << ground.red << "," << ground.green << "," << ground.blue;
 }
 
+// A tilted map's visible rect and region take in the ground it shows ahead, far beyond what the
+// flat map would show: an annotation there gets a view, on the ground where it lies, while one
+// beyond the ground in sight gets none.
+TEST_F(MKMapViewTest, ATiltedMapShowsTheAnnotationsOnTheGroundAhead)
+{
+    auto map = shownMap(400, 300);
+    auto camera = MKMapCamera::camera();
+    camera->setCenterCoordinate({ 45.0, 0.0 });
+    camera->setAltitude(5000);
+    camera->setPitch(70);
+    map->setCamera(camera);
+    // 5.5 km and 20 km ahead, both in sight on the upper half of the view, past the 3.9 km the
+    // flat map reaches north of its middle; 220 km ahead lies beyond the top of the view.
+    auto near = pointAt(45.05, 0.0), far = pointAt(45.18, 0.0), beyond = pointAt(47.0, 0.0);
+    map->addAnnotations({ near, far, beyond });
+    UIApplicationHost::runUntilIdle();
+
+    MKMapRect visible = map->visibleMapRect();
+    MKCoordinateRegion region = map->region();
+    ScreenProbe probe;
+    struct Case {
+        const char* name;
+        Ref<MKPointAnnotation> annotation;
+        bool shown;
+    };
+    for (const auto& c : { Case { "5.5 km ahead", near, true }, Case { "20 km ahead", far, true },
+             Case { "220 km ahead", beyond, false } }) {
+        SCOPED_TRACE(c.name);
+        CLLocationCoordinate2D where = c.annotation->coordinate();
+        EXPECT_EQ(MKMapRectContainsPoint(visible, MKMapPointForCoordinate(where)), c.shown);
+        EXPECT_EQ(std::abs(where.latitude - region.center.latitude) <= region.span.latitudeDelta / 2, c.shown);
+        auto view = map->viewForAnnotation(c.annotation);
+        EXPECT_EQ(bool(view), c.shown);
+        if (!view)
+            continue;
+        // The view stands where the ground it marks is drawn, above the middle of the map, and
+        // draws there.
+        CGPoint ground = map->convertCoordinateToPointToView(where, nullptr);
+        EXPECT_LT(ground.y, 150);
+        EXPECT_GT(ground.y, 0);
+        CGRect frame = ScreenProbe::frameInWindow(view);
+        EXPECT_TRUE(CGRectContainsPoint(CGRectInset(frame, -1, -1), ground)) << NSStringFromCGRect(frame);
+        EXPECT_TRUE(probe.drawsInside(frame));
+    }
+    // Looking straight down again, the map shows the flat rect around its middle.
+    camera->setPitch(0);
+    map->setCamera(camera);
+    EXPECT_FALSE(MKMapRectContainsPoint(map->visibleMapRect(), MKMapPointForCoordinate(near->coordinate())));
+    EXPECT_FALSE(map->viewForAnnotation(near));
+}
+
 namespace {
 
 // An annotation that stays where it was made: it has no coordinate setter.

@@ -3,6 +3,8 @@
 #include "testing/ImagePixels.h"
 #include "testing/ScreenProbe.h"
 
+#include "graphics/CALayer.h"
+#include "graphics/CATransform3D.h"
 #include "graphics/CGContext.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
@@ -11,6 +13,7 @@
 #include "uikit/UIKeyboard.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
+#include "uikit/UIPopoverBackgroundView.h"
 #include "uikit/UIPopoverController.h"
 #include "uikit/UITextField.h"
 #include "uikit/UITouch.h"
@@ -354,9 +357,13 @@ TEST_F(UIPopoverControllerTest, ThePanelCastsASoftShadow)
 }
 
 // The arrow has the colour of the content where it joins the panel: white over a content with no
-// background of its own, the content's colour otherwise, a row's colour where a row meets it.
+// background of its own, the content's colour otherwise, a row's colour where a row meets it, but
+// not the colour of a row drawn in perspective elsewhere (its frame does not say where it shows).
 TEST_F(UIPopoverControllerTest, TheArrowTakesTheColourOfTheContentBesideIt)
 {
+    // Turned about its upright middle line and seen close to, so its left half lies behind the eye.
+    CATransform3D turned = CATransform3DIdentity;
+    turned.m14 = 0.01f;
     auto window = makeKeyWindow();
     auto host = UIView::initWithFrame(window->bounds());
     host->setBackgroundColor(UIColor::colorWithWhiteAlpha(0.5f, 1));
@@ -370,6 +377,7 @@ TEST_F(UIPopoverControllerTest, TheArrowTakesTheColourOfTheContentBesideIt)
         Ref<UIColor> row;
         bool setOnAppearing;
         int red, green, blue;
+        CATransform3D rowTransform = CATransform3DIdentity;
     };
     const Case cases[] = {
         { "no background", nullptr, nullptr, false, 255, 255, 255 },
@@ -379,6 +387,7 @@ TEST_F(UIPopoverControllerTest, TheArrowTakesTheColourOfTheContentBesideIt)
         { "red row", UIColor::blackColor(), UIColor::colorWithRedGreenBlueAlpha(1, 0, 0, 1), false, 255, 0, 0 },
         { "patterned row", UIColor::blackColor(), UIColor::colorWithPatternImage(solidImage(0, 0.5f, 0)), false, 0, 128,
             0 },
+        { "row in perspective", UIColor::blackColor(), UIColor::purpleColor(), false, 0, 0, 0, turned },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,6 +401,7 @@ TEST_F(UIPopoverControllerTest, TheArrowTakesTheColourOfTheContentBesideIt)
             // The row the anchor's middle line meets: the panel is centred on it, so 150 down.
             auto row = UIView::initWithFrame(CGRectMake(0, 130, 320, 44));
             row->setBackgroundColor(c.row);
+            row->layer()->setTransform(c.rowTransform);
             content->view()->addSubview(row);
         }
         auto popover = UIPopoverController::initWithContentViewController(content);
@@ -443,6 +453,55 @@ TEST_F(UIPopoverControllerTest, StaysClearOfTheStatusBar)
         drainAll();
     }
     app->setStatusBarHidden(false);
+}
+
+// A panel keeps inside the margins its popover is given (10 points all round unless set) and
+// stands off its anchor by the arrow's reach, which the popover background answers; the arrow
+// fills the gap.
+TEST_F(UIPopoverControllerTest, KeepsItsMarginsAndStandsOffByTheArrowsReach)
+{
+    auto window = makeKeyWindow();
+    auto host = UIView::initWithFrame(window->bounds());
+    host->setBackgroundColor(UIColor::blackColor());
+    window->addSubview(host);
+    auto content = ContentController::init();
+    content->setPreferredContentSize(CGSizeMake(320, 300));
+    auto popover = UIPopoverController::initWithContentViewController(content);
+    EXPECT_TRUE(UIEdgeInsetsEqualToEdgeInsets(popover->popoverLayoutMargins(), UIEdgeInsetsMake(10, 10, 10, 10)));
+    const CGFloat reach = UIPopoverBackgroundView::arrowHeight();
+    EXPECT_EQ(reach, 13);
+    EXPECT_EQ(UIPopoverBackgroundView::arrowBase(), 26);
+
+    struct Case {
+        const char* name;
+        UIEdgeInsets margins;
+        CGRect anchor;
+        UIPopoverArrowDirection direction;
+        CGFloat minX, maxX; // where the panel lies across
+    };
+    const Case cases[] = {
+        { "default, at the left edge", UIEdgeInsetsMake(10, 10, 10, 10), CGRectMake(0, 300, 40, 40),
+            UIPopoverArrowDirectionUp, 10, 330 },
+        { "wide, at the left edge", UIEdgeInsetsMake(30, 40, 50, 60), CGRectMake(30, 300, 40, 40),
+            UIPopoverArrowDirectionUp, 40, 360 },
+        { "wide, at the right edge", UIEdgeInsetsMake(30, 40, 50, 60), CGRectMake(690, 300, 40, 40),
+            UIPopoverArrowDirectionUp, 388, 708 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        popover->setPopoverLayoutMargins(c.margins);
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(c.anchor, host, c.direction, false);
+        CGRect frame = popover->popoverFrame();
+        EXPECT_EQ(CGRectGetMinX(frame), c.minX);
+        EXPECT_EQ(CGRectGetMaxX(frame), c.maxX);
+        EXPECT_EQ(CGRectGetMinY(frame) - CGRectGetMaxY(c.anchor), reach);
+        ScreenProbe probe;
+        // The arrow fills the gap on the anchor's side, clear of the panel's corner.
+        CGFloat arrowX = std::clamp<CGFloat>(CGRectGetMidX(c.anchor), c.minX + 21, c.maxX - 21);
+        EXPECT_GT(probe.colourAt(CGPointMake(arrowX, CGRectGetMaxY(c.anchor) + reach - 2)).brightness(), 240);
+        popover->dismissPopoverAnimated(false);
+        drainAll();
+    }
 }
 
 // A showing popover keeps itself (its caller may let go of it) until it is dismissed or until

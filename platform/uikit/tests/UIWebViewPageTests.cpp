@@ -35,6 +35,7 @@ TEST(UIWebViewPage, LaysOutBlocksAndIgnoresWhatIsNotShown)
         { "<html><head><style type=\"text/css\">body { padding:8px; }</style></head><body><p>Only</p></body></html>",
             1 },
         { "<p>Kept<span style=\"float:right;\"><b>MARK</b></span></p>", 1 },
+        { "<h1>Help</h1><h2>Why is a plane missing?</h2><p>Only planes with a report are shown.</p>", 3 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.html);

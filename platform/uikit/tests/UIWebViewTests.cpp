@@ -5,17 +5,21 @@
 
 #include "foundation/NSNotification.h"
 #include "foundation/NSNotificationCenter.h"
+#include "graphics/UIColor.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
 #include "testing/TemporarySandbox.h"
 #include "uikit/UIApplicationHost.h"
+#include "uikit/UINavigationController.h"
 #include "uikit/UIPasteboard.h"
 #include "uikit/UIRefreshControl.h"
 #include "uikit/UIScrollView.h"
 #include "uikit/UIWebView.h"
 
 #include <gmock/gmock.h>
+
+#include <optional>
 
 using ::testing::ElementsAre;
 
@@ -67,6 +71,12 @@ protected:
     {
         UIPasteboard::resetForTesting();
         HostedWindowTest::TearDown();
+    }
+    void settle()
+    {
+        drainAll();
+        m_clock.advance(1);
+        drainAll();
     }
     URLStubs m_stubs;
 };
@@ -283,6 +293,88 @@ TEST_F(UIWebViewTest, PagesAreReadInTheirCharacterSet)
         EXPECT_EQ(pixels == expected, c.asExpected);
         ScreenProbe probe;
         EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(view)));
+    }
+}
+
+// The top of the first ink in `area` (window coordinates), scanning one-point strips down from
+// its top; nothing when the area is blank.
+std::optional<CGFloat> topOfInk(const ScreenProbe& probe, CGRect area)
+{
+    for (CGFloat y = CGRectGetMinY(area); y < CGRectGetMaxY(area); y += 1) {
+        if (probe.drawsInside(CGRectMake(area.origin.x, y, area.size.width, 1), 1))
+            return y;
+    }
+    return std::nullopt;
+}
+
+// A page in a screen under a navigation bar starts below the bar, and scrolling the page, by a
+// drag or in code, moves what is drawn, down to its last line.
+TEST_F(UIWebViewTest, PagesStartBelowTheBarAndScroll)
+{
+    auto window = makeKeyWindow();
+    auto screen = UIViewController::init();
+    auto view = UIView::initWithFrame(CGRectMake(0, 0, 768, 1024));
+    view->setBackgroundColor(UIColor::whiteColor());
+    auto web = UIWebView::initWithFrame(view->bounds());
+    web->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    view->addSubview(web);
+    screen->setView(view);
+    std::string html = "<p>First line</p>";
+    for (int i = 0; i < 20; ++i)
+        html += "<br>";
+    html += "<p>Second line</p>";
+    for (int i = 0; i < 150; ++i)
+        html += "<br>";
+    html += "<p>Last line</p>";
+    web->loadHTMLStringBaseURL(html, nullptr);
+    auto navigation = UINavigationController::initWithRootViewController(screen);
+    window->setRootViewController(navigation);
+    settle();
+    ASSERT_GT(web->contentHeight(), 1500);
+
+    CGRect bar = ScreenProbe::frameInWindow(navigation->navigationBar());
+    CGRect below = CGRectMake(0, CGRectGetMaxY(bar), 400, 1024 - CGRectGetMaxY(bar));
+    auto first = topOfInk(ScreenProbe(), below);
+    ASSERT_TRUE(first);
+    // The first line lies right below the bar, its padding above it.
+    EXPECT_LT(*first, CGRectGetMaxY(bar) + 20) << *first;
+    auto second = topOfInk(ScreenProbe(), CGRectMake(0, *first + 20, 400, 1024 - *first - 20));
+    ASSERT_TRUE(second);
+
+    // A finger drags the page up and holds still before it lets go: the second line moves with it.
+    CGFloat before = web->scrollView()->contentOffset().y;
+    auto touch = UIApplicationHost::touchDown(CGPointMake(300, 700));
+    m_clock.advance(0.1);
+    UIApplicationHost::touchMove(touch, CGPointMake(300, 500));
+    m_clock.advance(0.5);
+    UIApplicationHost::touchUp(touch);
+    settle();
+    CGFloat moved = web->scrollView()->contentOffset().y - before;
+    EXPECT_GT(moved, 100);
+    auto dragged = topOfInk(ScreenProbe(), below);
+    ASSERT_TRUE(dragged);
+    EXPECT_NEAR(*dragged, *second - moved, 2);
+
+    // Scrolled to its end, the page shows its last line above the web view's bottom edge.
+    CGFloat end = web->scrollView()->contentSize().height - web->bounds().size.height;
+    web->scrollView()->setContentOffset(CGPointMake(0, end));
+    EXPECT_TRUE(ScreenProbe().drawsInside(CGRectMake(0, 1024 - 60, 400, 60)));
+
+    // A long page, drawn piece by piece, shows its lines from top to bottom wherever it is
+    // scrolled to.
+    std::string lines;
+    for (int i = 0; i < 1500; ++i)
+        lines += "<p>Line " + std::to_string(i) + "</p>";
+    web->loadHTMLStringBaseURL(lines, nullptr);
+    settle();
+    CGFloat longEnd = web->scrollView()->contentSize().height - web->bounds().size.height;
+    ASSERT_GT(longEnd, 10000);
+    for (CGFloat offset : { CGFloat(-CGRectGetMaxY(bar)), longEnd / 3, longEnd / 2, longEnd }) {
+        SCOPED_TRACE(offset);
+        web->scrollView()->setContentOffset(CGPointMake(0, offset));
+        ScreenProbe probe;
+        for (CGFloat y = CGRectGetMaxY(bar) + 10; y < 1000; y += 100)
+            EXPECT_TRUE(probe.drawsInside(CGRectMake(0, y, 200, 20))) << y;
     }
 }
 
