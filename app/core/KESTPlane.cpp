@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -39,11 +41,103 @@ bool isNumberValue(const Value& v)
     return v.isNumber();
 }
 
+// Planes come by the hundred thousand in one answer, so their blocks are carved out of slabs of
+// a few hundred instead of asked of the heap one by one: making a plane is then a pointer bump,
+// and the working set's entries, made between the planes, lie next to each other instead of a
+// plane's width apart. A plane's block goes back to the pool for the next plane; the slabs stay,
+// so the pool holds what the most planes ever held at once took. Once every block is back, the
+// slabs are handed out from the first again, in order. Any thread.
+class PlaneBlockPool {
+public:
+    explicit PlaneBlockPool(size_t blockSize)
+        : m_blockSize(
+            (blockSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t))
+    {
+    }
+
+    void* allocate()
+    {
+        std::lock_guard guard(m_lock);
+        ++m_live;
+        if (!m_freeBlocks.empty()) {
+            void* block = m_freeBlocks.back();
+            m_freeBlocks.pop_back();
+            return block;
+        }
+        if (m_next == m_end) {
+            if (m_slabsUsed == m_slabs.size())
+                m_slabs.push_back(static_cast<char*>(::operator new(m_blockSize* kBlocksPerSlab)));
+            m_next = m_slabs[m_slabsUsed++];
+            m_end = m_next + m_blockSize * kBlocksPerSlab;
+        }
+        void* block = m_next;
+        m_next += m_blockSize;
+        return block;
+    }
+
+    void deallocate(void* block)
+    {
+        std::lock_guard guard(m_lock);
+        if (--m_live > 0) {
+            m_freeBlocks.push_back(block);
+            return;
+        }
+        m_freeBlocks.clear();
+        m_slabsUsed = 0;
+        m_next = m_end = nullptr;
+    }
+
+private:
+    static constexpr size_t kBlocksPerSlab = 512;
+
+    std::mutex m_lock;
+    const size_t m_blockSize;
+    size_t m_live { 0 };
+    // Blocks given back while others are out, taken first. Kept as a list rather than linked
+    // through the blocks, so taking one does not wait for the block before it to load.
+    std::vector<void*> m_freeBlocks;
+    std::vector<char*> m_slabs;
+    size_t m_slabsUsed { 0 };
+    char* m_next { nullptr };
+    char* m_end { nullptr };
+};
+
+// Hands out single blocks of T from a pool of its own, anything else from the heap.
+template <typename T> struct PlaneAllocator {
+    using value_type = T;
+
+    PlaneAllocator() = default;
+    template <typename U> PlaneAllocator(const PlaneAllocator<U>&) { }
+
+    static PlaneBlockPool& pool()
+    {
+        static auto* s_pool = new PlaneBlockPool(sizeof(T)); // never destroyed: planes may outlive it
+        return *s_pool;
+    }
+    T* allocate(size_t count)
+    {
+        return count == 1 ? static_cast<T*>(pool().allocate()) : std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* block, size_t count)
+    {
+        if (count == 1)
+            pool().deallocate(block);
+        else
+            std::allocator<T>().deallocate(block, count);
+    }
+    template <typename U> bool operator==(const PlaneAllocator<U>&) const { return true; }
+};
+
 } // namespace
 
 KESTPlane::KESTPlane(Passkey key)
     : KESTAnnotation(key)
 {
+}
+
+Ref<KESTPlane> KESTPlane::allocate()
+{
+    return std::allocate_shared<KESTPlane>(PlaneAllocator<KESTPlane>(), Passkey {});
 }
 
 bool KESTPlane::isValidInfo(const Value& info)
@@ -73,7 +167,7 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndInfo(const std::string& adshex, const
 Ref<KESTPlane> KESTPlane::initWithAdshexAndFields(const std::string& adshex, Fields fields)
 {
     // A new plane is not on the map yet; its fields are set as an info array's would be.
-    auto plane = make<KESTPlane>();
+    auto plane = allocate();
     plane->setAddedAsAnnotation(false);
     {
         std::lock_guard guard(plane->m_lock);
@@ -83,7 +177,9 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndFields(const std::string& adshex, Fie
         plane->m_searchCodeshare = std::nullopt;
         plane->m_airlineICAO = std::nullopt;
     }
-    plane->updateLocationLazily();
+    // Nobody sees the plane before it is handed out, so it takes its position at once rather
+    // than through a step on the main thread.
+    plane->updateLocationImmediately();
     return plane;
 }
 
@@ -97,7 +193,7 @@ Value KESTPlane::infoArray() const
 
 Ref<KESTPlane> KESTPlane::copy() const
 {
-    auto plane = make<KESTPlane>();
+    auto plane = allocate();
     plane->updateInfo(infoArray());
     plane->updateLocationImmediately();
     return plane;

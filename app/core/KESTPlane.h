@@ -138,6 +138,8 @@ public:
     Value valueForKey(const std::string& key) override;
 
 private:
+    // A new plane, its memory taken from the planes' own pool.
+    static Ref<KESTPlane> allocate();
     Value infoArray() const;
 
     mutable std::mutex m_lock;
