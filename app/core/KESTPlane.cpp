@@ -174,8 +174,6 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndFields(const std::string& adshex, Fie
         plane->m_fields = std::move(fields);
         plane->m_lastRenderedHeading = -999;
         plane->m_adshex = adshex;
-        plane->m_searchCodeshare = std::nullopt;
-        plane->m_airlineICAO = std::nullopt;
     }
     // Nobody sees the plane before it is handed out, so it takes its position at once rather
     // than through a step on the main thread.
@@ -403,8 +401,8 @@ void KESTPlane::updateLocation(bool immediately)
 std::optional<std::string> KESTPlane::airlineICAO()
 {
     std::lock_guard guard(m_lock);
-    if (m_airlineICAO)
-        return m_airlineICAO;
+    if (m_extras && m_extras->airlineICAO)
+        return m_extras->airlineICAO;
     std::string text = m_fields.callsign;
     switch (NSString::length(text)) {
     case 0:
@@ -422,11 +420,13 @@ std::optional<std::string> KESTPlane::airlineICAO()
     static const Ref<NSRegularExpression> expression = NSRegularExpression::regularExpressionWithPattern(
         "[A-Z]{2,3}+", NSRegularExpression::NSRegularExpressionCaseInsensitive);
     NSRange match = expression ? expression->rangeOfFirstMatchInString(text) : NSRange { NSNotFound, 0 };
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
     if (match.location != static_cast<NSUInteger>(NSNotFound))
-        m_airlineICAO = NSString::substringWithRange(text, match);
+        m_extras->airlineICAO = NSString::substringWithRange(text, match);
     else
-        m_airlineICAO = NSString::substringToIndex(text, 2);
-    return m_airlineICAO;
+        m_extras->airlineICAO = NSString::substringToIndex(text, 2);
+    return m_extras->airlineICAO;
 }
 
 std::string KESTPlane::paddedSquawk() const
@@ -503,32 +503,26 @@ Ref<UIImage> KESTPlane::annotationImage()
     return services->rotatedImageNamed(data[0].string(), rotation, data[1].string());
 }
 
-void KESTPlane::updateTitleAndSubtitle()
-{
-    Fields f = fields();
-    auto flights = KESTFlightDataManager::sharedInstance();
-    auto optionalText = [](const std::optional<std::string>& text) { return text ? Value(*text) : Value(); };
-    std::string title = NSString::stringWithFormat("%@ %@", f.fltno.empty() ? f.callsign : f.fltno, f.reg);
-    std::string subtitle
-        = NSString::stringWithFormat("%@ %@ %@", f.route, optionalText(flights->formattedAltitudeWithFeet(f.altitude)),
-            optionalText(flights->formattedSpeedWithKnots(f.speed)));
-    std::lock_guard guard(m_lock);
-    m_title = std::move(title);
-    m_subtitle = std::move(subtitle);
-}
-
 std::string KESTPlane::title()
 {
-    updateTitleAndSubtitle();
-    std::lock_guard guard(m_lock);
-    return m_title;
+    struct Texts {
+        std::string fltno, callsign, reg;
+    };
+    Texts f = withFields([](const Fields& fields) { return Texts { fields.fltno, fields.callsign, fields.reg }; });
+    return NSString::stringWithFormat("%@ %@", f.fltno.empty() ? f.callsign : f.fltno, f.reg);
 }
 
 std::string KESTPlane::subtitle()
 {
-    updateTitleAndSubtitle();
-    std::lock_guard guard(m_lock);
-    return m_subtitle;
+    struct Texts {
+        std::string route;
+        double altitude, speed;
+    };
+    Texts f = withFields([](const Fields& fields) { return Texts { fields.route, fields.altitude, fields.speed }; });
+    auto flights = KESTFlightDataManager::sharedInstance();
+    auto optionalText = [](const std::optional<std::string>& text) { return text ? Value(*text) : Value(); };
+    return NSString::stringWithFormat("%@ %@ %@", f.route, optionalText(flights->formattedAltitudeWithFeet(f.altitude)),
+        optionalText(flights->formattedSpeedWithKnots(f.speed)));
 }
 
 void KESTPlane::updateFlightPath()
@@ -633,13 +627,17 @@ VX_PLANE_NUMBER_FIELD(double, mtime, setMtime, m_fields.mtime)
 std::optional<std::string> KESTPlane::searchCodeshare() const
 {
     std::lock_guard guard(m_lock);
-    return m_searchCodeshare;
+    return m_extras ? m_extras->searchCodeshare : std::nullopt;
 }
 
 void KESTPlane::setSearchCodeshare(std::optional<std::string> v)
 {
     std::lock_guard guard(m_lock);
-    m_searchCodeshare = std::move(v);
+    if (!m_extras && !v)
+        return;
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    m_extras->searchCodeshare = std::move(v);
 }
 
 KESTLocation KESTPlane::threadedCoordinate() const
