@@ -128,6 +128,80 @@ template <typename T> struct PlaneAllocator {
     template <typename U> bool operator==(const PlaneAllocator<U>&) const { return true; }
 };
 
+// The numbers of a report that the estimate reads.
+struct Report {
+    double lat, lon, altitude, heading, speed, mtime;
+    int32_t dataType;
+};
+
+Report reportOf(const KESTPlane::Fields& fields)
+{
+    return Report { fields.lat, fields.lon, fields.altitude, fields.heading, fields.speed, fields.mtime,
+        fields.dataType };
+}
+
+KESTLocation estimateFromReport(const Report& f, bool clamping)
+{
+    auto services = KESTPlaneServices::shared();
+    double t = std::clamp(services->serviceUTCTime() - f.mtime + 5.0, 0.0, KESTPlane::kMaximumExtrapolation);
+
+    double v = f.speed * knotsToMetresPerSecond;
+    if (clamping && ((f.dataType == 1 && f.altitude < 10000) || f.altitude < 1000 || f.speed < 130))
+        v = 0;
+    double s = t * v;
+
+    // Vincenty's direct solution on WGS-84.
+    constexpr double b = 6356752.3142;
+    constexpr double f_ = 0.0033528106647474805;
+    constexpr double oneMinusF = 0.9966471893352525;
+    constexpr double fOver16 = 0.00020955066654671753;
+    constexpr double aSquaredMinusBSquaredOverBSquared = 272331606681.9453 / 40408299984087.055;
+
+    double alpha1 = f.heading * degreesToRadians;
+    double sinAlpha1 = std::sin(alpha1);
+    double cosAlpha1 = std::cos(alpha1);
+    double tanU1 = oneMinusF * std::tan(f.lat * degreesToRadians);
+    double cosU1 = 1 / std::sqrt(1 + tanU1 * tanU1);
+    double sinU1 = tanU1 * cosU1;
+    double sigma1 = std::atan2(tanU1, cosAlpha1);
+    double sinAlpha = cosU1 * sinAlpha1;
+    double cosSqAlpha = 1 - sinAlpha * sinAlpha;
+    double uSq = cosSqAlpha * aSquaredMinusBSquaredOverBSquared;
+    double A = 1 + uSq / 16384 * (4096 + uSq * (-768 + uSq * (320 - 175 * uSq)));
+    double B = uSq / 1024 * (256 + uSq * (-128 + uSq * (74 - 47 * uSq)));
+
+    double sigma = s / (b * A);
+    double sigmaP = 2 * M_PI;
+    double sinSigma = 0, cosSigma = 1, cos2SigmaM = 1;
+    for (int pass = 0; pass < 100 && std::fabs(sigma - sigmaP) > 1e-12; ++pass) {
+        cos2SigmaM = std::cos(2 * sigma1 + sigma);
+        sinSigma = std::sin(sigma);
+        cosSigma = std::cos(sigma);
+        double deltaSigma = B * sinSigma
+            * (cos2SigmaM
+                + B / 4
+                    * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
+                        - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
+        sigmaP = sigma;
+        sigma = s / (b * A) + deltaSigma;
+    }
+
+    double tmp = sinU1 * sinSigma - cosU1 * cosSigma * cosAlpha1;
+    double latitude = std::atan2(
+        sinU1 * cosSigma + cosU1 * sinSigma * cosAlpha1, oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
+    double lambda = std::atan2(sinSigma * sinAlpha1, cosU1 * cosSigma - sinU1 * sinSigma * cosAlpha1);
+    double C = fOver16 * cosSqAlpha * (4 + f_ * (4 - 3 * cosSqAlpha));
+    double L = lambda
+        - (1 - C) * f_ * sinAlpha
+            * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
+    double longitude = std::fmod(f.lon * degreesToRadians + L + 3 * M_PI, 2 * M_PI) - M_PI;
+
+    KESTLocation estimate { latitude * radiansToDegrees, longitude * radiansToDegrees };
+    bool valid = !std::isnan(estimate.latitude) && !std::isnan(estimate.longitude) && estimate.latitude >= -90
+        && estimate.latitude <= 90 && estimate.longitude >= -180 && estimate.longitude <= 180;
+    return valid ? estimate : KESTLocation { f.lat, f.lon };
+}
+
 } // namespace
 
 KESTPlane::KESTPlane(Passkey key)
@@ -169,15 +243,16 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndFields(const std::string& adshex, Fie
     // A new plane is not on the map yet; its fields are set as an info array's would be.
     auto plane = allocate();
     plane->setAddedAsAnnotation(false);
-    {
-        std::lock_guard guard(plane->m_lock);
-        plane->m_fields = std::move(fields);
-        plane->m_lastRenderedHeading = -999;
-        plane->m_adshex = adshex;
-    }
-    // Nobody sees the plane before it is handed out, so it takes its position at once rather
-    // than through a step on the main thread.
-    plane->updateLocationImmediately();
+    // Nobody else holds the plane before it is handed out: it is filled in without taking its
+    // locks and takes its position at once rather than through a step on the main thread.
+    plane->m_fields = std::move(fields);
+    plane->m_lastRenderedHeading = -999;
+    plane->m_adshex = adshex;
+    const Fields& f = plane->m_fields;
+    KESTLocation position = KESTSettingsManager::sharedInstance()->movePlanes() ? estimateFromReport(reportOf(f), true)
+                                                                                : KESTLocation { f.lat, f.lon };
+    plane->m_threadedCoordinate = position;
+    plane->placeUnshared(position, mapPointForCoordinate(position));
     return plane;
 }
 
@@ -269,72 +344,7 @@ KESTLocation KESTPlane::estimateCoordWithClamping(bool clamping) const
 {
     // Only the numbers are read under the lock: the texts are not needed here, and copying them
     // added to the work of moving every plane on.
-    struct Report {
-        double lat, lon, altitude, heading, speed, mtime;
-        int32_t dataType;
-    };
-    Report f = withFields([](const Fields& fields) {
-        return Report { fields.lat, fields.lon, fields.altitude, fields.heading, fields.speed, fields.mtime,
-            fields.dataType };
-    });
-    auto services = KESTPlaneServices::shared();
-    double t = std::clamp(services->serviceUTCTime() - f.mtime + 5.0, 0.0, kMaximumExtrapolation);
-
-    double v = f.speed * knotsToMetresPerSecond;
-    if (clamping && ((f.dataType == 1 && f.altitude < 10000) || f.altitude < 1000 || f.speed < 130))
-        v = 0;
-    double s = t * v;
-
-    // Vincenty's direct solution on WGS-84.
-    constexpr double b = 6356752.3142;
-    constexpr double f_ = 0.0033528106647474805;
-    constexpr double oneMinusF = 0.9966471893352525;
-    constexpr double fOver16 = 0.00020955066654671753;
-    constexpr double aSquaredMinusBSquaredOverBSquared = 272331606681.9453 / 40408299984087.055;
-
-    double alpha1 = f.heading * degreesToRadians;
-    double sinAlpha1 = std::sin(alpha1);
-    double cosAlpha1 = std::cos(alpha1);
-    double tanU1 = oneMinusF * std::tan(f.lat * degreesToRadians);
-    double cosU1 = 1 / std::sqrt(1 + tanU1 * tanU1);
-    double sinU1 = tanU1 * cosU1;
-    double sigma1 = std::atan2(tanU1, cosAlpha1);
-    double sinAlpha = cosU1 * sinAlpha1;
-    double cosSqAlpha = 1 - sinAlpha * sinAlpha;
-    double uSq = cosSqAlpha * aSquaredMinusBSquaredOverBSquared;
-    double A = 1 + uSq / 16384 * (4096 + uSq * (-768 + uSq * (320 - 175 * uSq)));
-    double B = uSq / 1024 * (256 + uSq * (-128 + uSq * (74 - 47 * uSq)));
-
-    double sigma = s / (b * A);
-    double sigmaP = 2 * M_PI;
-    double sinSigma = 0, cosSigma = 1, cos2SigmaM = 1;
-    for (int pass = 0; pass < 100 && std::fabs(sigma - sigmaP) > 1e-12; ++pass) {
-        cos2SigmaM = std::cos(2 * sigma1 + sigma);
-        sinSigma = std::sin(sigma);
-        cosSigma = std::cos(sigma);
-        double deltaSigma = B * sinSigma
-            * (cos2SigmaM
-                + B / 4
-                    * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
-                        - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
-        sigmaP = sigma;
-        sigma = s / (b * A) + deltaSigma;
-    }
-
-    double tmp = sinU1 * sinSigma - cosU1 * cosSigma * cosAlpha1;
-    double latitude = std::atan2(
-        sinU1 * cosSigma + cosU1 * sinSigma * cosAlpha1, oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
-    double lambda = std::atan2(sinSigma * sinAlpha1, cosU1 * cosSigma - sinU1 * sinSigma * cosAlpha1);
-    double C = fOver16 * cosSqAlpha * (4 + f_ * (4 - 3 * cosSqAlpha));
-    double L = lambda
-        - (1 - C) * f_ * sinAlpha
-            * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
-    double longitude = std::fmod(f.lon * degreesToRadians + L + 3 * M_PI, 2 * M_PI) - M_PI;
-
-    KESTLocation estimate { latitude * radiansToDegrees, longitude * radiansToDegrees };
-    bool valid = !std::isnan(estimate.latitude) && !std::isnan(estimate.longitude) && estimate.latitude >= -90
-        && estimate.latitude <= 90 && estimate.longitude >= -180 && estimate.longitude <= 180;
-    return valid ? estimate : KESTLocation { f.lat, f.lon };
+    return estimateFromReport(withFields(reportOf), clamping);
 }
 
 namespace {
