@@ -14,6 +14,7 @@
 #   full set      seconds from the start until the map indexed 99 % of the most planes it held
 #   peak RSS      the largest resident size, at 45 seconds (when the run is that long) and at
 #                 the end of the run, in MB
+#   growth        how much the peak grew from 45 seconds to the end (when the run is that long)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -117,4 +118,5 @@ awk -v started="$started" '{ s = $1 - started; kb = $2; if (s <= 45) at45 = kb; 
   END {
     if (end >= 45) printf "peak RSS      %.1f MB at 45 s\n", at45 / 1024
     printf "peak RSS      %.1f MB at the end (%.0f s)\n", last / 1024, end
+    if (end >= 45 && at45 > 0) printf "growth        %+.1f %% from 45 s to the end\n", (last - at45) * 100 / at45
   }' "$work/rss"

@@ -65,6 +65,13 @@ public:
 protected:
     // The info initialiser: the flag off, then the subclass's updateInfo.
     void initWithInfo(const Value& info);
+    // Places an annotation that no other thread holds yet: without the lock, and with no one to
+    // tell.
+    void placeUnshared(const KESTLocation& coordinate, const KESTMapPoint& point)
+    {
+        m_coordinate = coordinate;
+        m_mapPoint = point;
+    }
 
     mutable std::mutex m_positionLock;
 

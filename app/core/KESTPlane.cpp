@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -39,11 +41,177 @@ bool isNumberValue(const Value& v)
     return v.isNumber();
 }
 
+// Planes come by the hundred thousand in one answer, so their blocks are carved out of slabs of
+// a few hundred instead of asked of the heap one by one: making a plane is then a pointer bump,
+// and the working set's entries, made between the planes, lie next to each other instead of a
+// plane's width apart. A plane's block goes back to the pool for the next plane; the slabs stay,
+// so the pool holds what the most planes ever held at once took. Once every block is back, the
+// slabs are handed out from the first again, in order. Any thread.
+class PlaneBlockPool {
+public:
+    explicit PlaneBlockPool(size_t blockSize)
+        : m_blockSize(
+            (blockSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t))
+    {
+    }
+
+    void* allocate()
+    {
+        std::lock_guard guard(m_lock);
+        ++m_live;
+        if (!m_freeBlocks.empty()) {
+            void* block = m_freeBlocks.back();
+            m_freeBlocks.pop_back();
+            return block;
+        }
+        if (m_next == m_end) {
+            if (m_slabsUsed == m_slabs.size())
+                m_slabs.push_back(static_cast<char*>(::operator new(m_blockSize* kBlocksPerSlab)));
+            m_next = m_slabs[m_slabsUsed++];
+            m_end = m_next + m_blockSize * kBlocksPerSlab;
+        }
+        void* block = m_next;
+        m_next += m_blockSize;
+        return block;
+    }
+
+    void deallocate(void* block)
+    {
+        std::lock_guard guard(m_lock);
+        if (--m_live > 0) {
+            m_freeBlocks.push_back(block);
+            return;
+        }
+        m_freeBlocks.clear();
+        m_slabsUsed = 0;
+        m_next = m_end = nullptr;
+    }
+
+private:
+    static constexpr size_t kBlocksPerSlab = 512;
+
+    std::mutex m_lock;
+    const size_t m_blockSize;
+    size_t m_live { 0 };
+    // Blocks given back while others are out, taken first. Kept as a list rather than linked
+    // through the blocks, so taking one does not wait for the block before it to load.
+    std::vector<void*> m_freeBlocks;
+    std::vector<char*> m_slabs;
+    size_t m_slabsUsed { 0 };
+    char* m_next { nullptr };
+    char* m_end { nullptr };
+};
+
+// Hands out single blocks of T from a pool of its own, anything else from the heap.
+template <typename T> struct PlaneAllocator {
+    using value_type = T;
+
+    PlaneAllocator() = default;
+    template <typename U> PlaneAllocator(const PlaneAllocator<U>&) { }
+
+    static PlaneBlockPool& pool()
+    {
+        static auto* s_pool = new PlaneBlockPool(sizeof(T)); // never destroyed: planes may outlive it
+        return *s_pool;
+    }
+    T* allocate(size_t count)
+    {
+        return count == 1 ? static_cast<T*>(pool().allocate()) : std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* block, size_t count)
+    {
+        if (count == 1)
+            pool().deallocate(block);
+        else
+            std::allocator<T>().deallocate(block, count);
+    }
+    template <typename U> bool operator==(const PlaneAllocator<U>&) const { return true; }
+};
+
+// The numbers of a report that the estimate reads.
+struct Report {
+    double lat, lon, altitude, heading, speed, mtime;
+    int32_t dataType;
+};
+
+Report reportOf(const KESTPlane::Fields& fields)
+{
+    return Report { fields.lat, fields.lon, fields.altitude, fields.heading, fields.speed, fields.mtime,
+        fields.dataType };
+}
+
+KESTLocation estimateFromReport(const Report& f, bool clamping)
+{
+    auto services = KESTPlaneServices::shared();
+    double t = std::clamp(services->serviceUTCTime() - f.mtime + 5.0, 0.0, KESTPlane::kMaximumExtrapolation);
+
+    double v = f.speed * knotsToMetresPerSecond;
+    if (clamping && ((f.dataType == 1 && f.altitude < 10000) || f.altitude < 1000 || f.speed < 130))
+        v = 0;
+    double s = t * v;
+
+    // Vincenty's direct solution on WGS-84.
+    constexpr double b = 6356752.3142;
+    constexpr double f_ = 0.0033528106647474805;
+    constexpr double oneMinusF = 0.9966471893352525;
+    constexpr double fOver16 = 0.00020955066654671753;
+    constexpr double aSquaredMinusBSquaredOverBSquared = 272331606681.9453 / 40408299984087.055;
+
+    double alpha1 = f.heading * degreesToRadians;
+    double sinAlpha1 = std::sin(alpha1);
+    double cosAlpha1 = std::cos(alpha1);
+    double tanU1 = oneMinusF * std::tan(f.lat * degreesToRadians);
+    double cosU1 = 1 / std::sqrt(1 + tanU1 * tanU1);
+    double sinU1 = tanU1 * cosU1;
+    double sigma1 = std::atan2(tanU1, cosAlpha1);
+    double sinAlpha = cosU1 * sinAlpha1;
+    double cosSqAlpha = 1 - sinAlpha * sinAlpha;
+    double uSq = cosSqAlpha * aSquaredMinusBSquaredOverBSquared;
+    double A = 1 + uSq / 16384 * (4096 + uSq * (-768 + uSq * (320 - 175 * uSq)));
+    double B = uSq / 1024 * (256 + uSq * (-128 + uSq * (74 - 47 * uSq)));
+
+    double sigma = s / (b * A);
+    double sigmaP = 2 * M_PI;
+    double sinSigma = 0, cosSigma = 1, cos2SigmaM = 1;
+    for (int pass = 0; pass < 100 && std::fabs(sigma - sigmaP) > 1e-12; ++pass) {
+        cos2SigmaM = std::cos(2 * sigma1 + sigma);
+        sinSigma = std::sin(sigma);
+        cosSigma = std::cos(sigma);
+        double deltaSigma = B * sinSigma
+            * (cos2SigmaM
+                + B / 4
+                    * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
+                        - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
+        sigmaP = sigma;
+        sigma = s / (b * A) + deltaSigma;
+    }
+
+    double tmp = sinU1 * sinSigma - cosU1 * cosSigma * cosAlpha1;
+    double latitude = std::atan2(
+        sinU1 * cosSigma + cosU1 * sinSigma * cosAlpha1, oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
+    double lambda = std::atan2(sinSigma * sinAlpha1, cosU1 * cosSigma - sinU1 * sinSigma * cosAlpha1);
+    double C = fOver16 * cosSqAlpha * (4 + f_ * (4 - 3 * cosSqAlpha));
+    double L = lambda
+        - (1 - C) * f_ * sinAlpha
+            * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
+    double longitude = std::fmod(f.lon * degreesToRadians + L + 3 * M_PI, 2 * M_PI) - M_PI;
+
+    KESTLocation estimate { latitude * radiansToDegrees, longitude * radiansToDegrees };
+    bool valid = !std::isnan(estimate.latitude) && !std::isnan(estimate.longitude) && estimate.latitude >= -90
+        && estimate.latitude <= 90 && estimate.longitude >= -180 && estimate.longitude <= 180;
+    return valid ? estimate : KESTLocation { f.lat, f.lon };
+}
+
 } // namespace
 
 KESTPlane::KESTPlane(Passkey key)
     : KESTAnnotation(key)
 {
+}
+
+Ref<KESTPlane> KESTPlane::allocate()
+{
+    return std::allocate_shared<KESTPlane>(PlaneAllocator<KESTPlane>(), Passkey {});
 }
 
 bool KESTPlane::isValidInfo(const Value& info)
@@ -73,17 +241,18 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndInfo(const std::string& adshex, const
 Ref<KESTPlane> KESTPlane::initWithAdshexAndFields(const std::string& adshex, Fields fields)
 {
     // A new plane is not on the map yet; its fields are set as an info array's would be.
-    auto plane = make<KESTPlane>();
+    auto plane = allocate();
     plane->setAddedAsAnnotation(false);
-    {
-        std::lock_guard guard(plane->m_lock);
-        plane->m_fields = std::move(fields);
-        plane->m_lastRenderedHeading = -999;
-        plane->m_adshex = adshex;
-        plane->m_searchCodeshare = std::nullopt;
-        plane->m_airlineICAO = std::nullopt;
-    }
-    plane->updateLocationLazily();
+    // Nobody else holds the plane before it is handed out: it is filled in without taking its
+    // locks and takes its position at once rather than through a step on the main thread.
+    plane->m_fields = std::move(fields);
+    plane->m_lastRenderedHeading = -999;
+    plane->m_adshex = adshex;
+    const Fields& f = plane->m_fields;
+    KESTLocation position = KESTSettingsManager::sharedInstance()->movePlanes() ? estimateFromReport(reportOf(f), true)
+                                                                                : KESTLocation { f.lat, f.lon };
+    plane->m_threadedCoordinate = position;
+    plane->placeUnshared(position, mapPointForCoordinate(position));
     return plane;
 }
 
@@ -97,7 +266,7 @@ Value KESTPlane::infoArray() const
 
 Ref<KESTPlane> KESTPlane::copy() const
 {
-    auto plane = make<KESTPlane>();
+    auto plane = allocate();
     plane->updateInfo(infoArray());
     plane->updateLocationImmediately();
     return plane;
@@ -175,72 +344,7 @@ KESTLocation KESTPlane::estimateCoordWithClamping(bool clamping) const
 {
     // Only the numbers are read under the lock: the texts are not needed here, and copying them
     // added to the work of moving every plane on.
-    struct Report {
-        double lat, lon, altitude, heading, speed, mtime;
-        int32_t dataType;
-    };
-    Report f = withFields([](const Fields& fields) {
-        return Report { fields.lat, fields.lon, fields.altitude, fields.heading, fields.speed, fields.mtime,
-            fields.dataType };
-    });
-    auto services = KESTPlaneServices::shared();
-    double t = std::clamp(services->serviceUTCTime() - f.mtime + 5.0, 0.0, kMaximumExtrapolation);
-
-    double v = f.speed * knotsToMetresPerSecond;
-    if (clamping && ((f.dataType == 1 && f.altitude < 10000) || f.altitude < 1000 || f.speed < 130))
-        v = 0;
-    double s = t * v;
-
-    // Vincenty's direct solution on WGS-84.
-    constexpr double b = 6356752.3142;
-    constexpr double f_ = 0.0033528106647474805;
-    constexpr double oneMinusF = 0.9966471893352525;
-    constexpr double fOver16 = 0.00020955066654671753;
-    constexpr double aSquaredMinusBSquaredOverBSquared = 272331606681.9453 / 40408299984087.055;
-
-    double alpha1 = f.heading * degreesToRadians;
-    double sinAlpha1 = std::sin(alpha1);
-    double cosAlpha1 = std::cos(alpha1);
-    double tanU1 = oneMinusF * std::tan(f.lat * degreesToRadians);
-    double cosU1 = 1 / std::sqrt(1 + tanU1 * tanU1);
-    double sinU1 = tanU1 * cosU1;
-    double sigma1 = std::atan2(tanU1, cosAlpha1);
-    double sinAlpha = cosU1 * sinAlpha1;
-    double cosSqAlpha = 1 - sinAlpha * sinAlpha;
-    double uSq = cosSqAlpha * aSquaredMinusBSquaredOverBSquared;
-    double A = 1 + uSq / 16384 * (4096 + uSq * (-768 + uSq * (320 - 175 * uSq)));
-    double B = uSq / 1024 * (256 + uSq * (-128 + uSq * (74 - 47 * uSq)));
-
-    double sigma = s / (b * A);
-    double sigmaP = 2 * M_PI;
-    double sinSigma = 0, cosSigma = 1, cos2SigmaM = 1;
-    for (int pass = 0; pass < 100 && std::fabs(sigma - sigmaP) > 1e-12; ++pass) {
-        cos2SigmaM = std::cos(2 * sigma1 + sigma);
-        sinSigma = std::sin(sigma);
-        cosSigma = std::cos(sigma);
-        double deltaSigma = B * sinSigma
-            * (cos2SigmaM
-                + B / 4
-                    * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
-                        - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
-        sigmaP = sigma;
-        sigma = s / (b * A) + deltaSigma;
-    }
-
-    double tmp = sinU1 * sinSigma - cosU1 * cosSigma * cosAlpha1;
-    double latitude = std::atan2(
-        sinU1 * cosSigma + cosU1 * sinSigma * cosAlpha1, oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
-    double lambda = std::atan2(sinSigma * sinAlpha1, cosU1 * cosSigma - sinU1 * sinSigma * cosAlpha1);
-    double C = fOver16 * cosSqAlpha * (4 + f_ * (4 - 3 * cosSqAlpha));
-    double L = lambda
-        - (1 - C) * f_ * sinAlpha
-            * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
-    double longitude = std::fmod(f.lon * degreesToRadians + L + 3 * M_PI, 2 * M_PI) - M_PI;
-
-    KESTLocation estimate { latitude * radiansToDegrees, longitude * radiansToDegrees };
-    bool valid = !std::isnan(estimate.latitude) && !std::isnan(estimate.longitude) && estimate.latitude >= -90
-        && estimate.latitude <= 90 && estimate.longitude >= -180 && estimate.longitude <= 180;
-    return valid ? estimate : KESTLocation { f.lat, f.lon };
+    return estimateFromReport(withFields(reportOf), clamping);
 }
 
 namespace {
@@ -307,8 +411,8 @@ void KESTPlane::updateLocation(bool immediately)
 std::optional<std::string> KESTPlane::airlineICAO()
 {
     std::lock_guard guard(m_lock);
-    if (m_airlineICAO)
-        return m_airlineICAO;
+    if (m_extras && m_extras->airlineICAO)
+        return m_extras->airlineICAO;
     std::string text = m_fields.callsign;
     switch (NSString::length(text)) {
     case 0:
@@ -326,11 +430,13 @@ std::optional<std::string> KESTPlane::airlineICAO()
     static const Ref<NSRegularExpression> expression = NSRegularExpression::regularExpressionWithPattern(
         "[A-Z]{2,3}+", NSRegularExpression::NSRegularExpressionCaseInsensitive);
     NSRange match = expression ? expression->rangeOfFirstMatchInString(text) : NSRange { NSNotFound, 0 };
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
     if (match.location != static_cast<NSUInteger>(NSNotFound))
-        m_airlineICAO = NSString::substringWithRange(text, match);
+        m_extras->airlineICAO = NSString::substringWithRange(text, match);
     else
-        m_airlineICAO = NSString::substringToIndex(text, 2);
-    return m_airlineICAO;
+        m_extras->airlineICAO = NSString::substringToIndex(text, 2);
+    return m_extras->airlineICAO;
 }
 
 std::string KESTPlane::paddedSquawk() const
@@ -407,32 +513,26 @@ Ref<UIImage> KESTPlane::annotationImage()
     return services->rotatedImageNamed(data[0].string(), rotation, data[1].string());
 }
 
-void KESTPlane::updateTitleAndSubtitle()
-{
-    Fields f = fields();
-    auto flights = KESTFlightDataManager::sharedInstance();
-    auto optionalText = [](const std::optional<std::string>& text) { return text ? Value(*text) : Value(); };
-    std::string title = NSString::stringWithFormat("%@ %@", f.fltno.empty() ? f.callsign : f.fltno, f.reg);
-    std::string subtitle
-        = NSString::stringWithFormat("%@ %@ %@", f.route, optionalText(flights->formattedAltitudeWithFeet(f.altitude)),
-            optionalText(flights->formattedSpeedWithKnots(f.speed)));
-    std::lock_guard guard(m_lock);
-    m_title = std::move(title);
-    m_subtitle = std::move(subtitle);
-}
-
 std::string KESTPlane::title()
 {
-    updateTitleAndSubtitle();
-    std::lock_guard guard(m_lock);
-    return m_title;
+    struct Texts {
+        std::string fltno, callsign, reg;
+    };
+    Texts f = withFields([](const Fields& fields) { return Texts { fields.fltno, fields.callsign, fields.reg }; });
+    return NSString::stringWithFormat("%@ %@", f.fltno.empty() ? f.callsign : f.fltno, f.reg);
 }
 
 std::string KESTPlane::subtitle()
 {
-    updateTitleAndSubtitle();
-    std::lock_guard guard(m_lock);
-    return m_subtitle;
+    struct Texts {
+        std::string route;
+        double altitude, speed;
+    };
+    Texts f = withFields([](const Fields& fields) { return Texts { fields.route, fields.altitude, fields.speed }; });
+    auto flights = KESTFlightDataManager::sharedInstance();
+    auto optionalText = [](const std::optional<std::string>& text) { return text ? Value(*text) : Value(); };
+    return NSString::stringWithFormat("%@ %@ %@", f.route, optionalText(flights->formattedAltitudeWithFeet(f.altitude)),
+        optionalText(flights->formattedSpeedWithKnots(f.speed)));
 }
 
 void KESTPlane::updateFlightPath()
@@ -537,13 +637,17 @@ VX_PLANE_NUMBER_FIELD(double, mtime, setMtime, m_fields.mtime)
 std::optional<std::string> KESTPlane::searchCodeshare() const
 {
     std::lock_guard guard(m_lock);
-    return m_searchCodeshare;
+    return m_extras ? m_extras->searchCodeshare : std::nullopt;
 }
 
 void KESTPlane::setSearchCodeshare(std::optional<std::string> v)
 {
     std::lock_guard guard(m_lock);
-    m_searchCodeshare = std::move(v);
+    if (!m_extras && !v)
+        return;
+    if (!m_extras)
+        m_extras = std::make_unique<Extras>();
+    m_extras->searchCodeshare = std::move(v);
 }
 
 KESTLocation KESTPlane::threadedCoordinate() const

@@ -3,6 +3,7 @@
 #include "app/core/KESTAnnotation.h"
 #include "graphics/CGGeometry.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,9 +77,11 @@ public:
     KESTLocation estimateCoordWithClamping(bool clamping) const;
     static constexpr double kMaximumExtrapolation = 300;
 
+    // Worked out from the fields each time they are asked for.
     std::string title() override;
     std::string subtitle() override;
-    void updateTitleAndSubtitle();
+    // Title and subtitle follow the fields by themselves: nothing is left to bring up to date.
+    void updateTitleAndSubtitle() { }
     void updateFlightPath();
     std::optional<std::string> airlineICAO();
     std::string paddedSquawk() const;
@@ -138,15 +141,20 @@ public:
     Value valueForKey(const std::string& key) override;
 
 private:
+    // A new plane, its memory taken from the planes' own pool.
+    static Ref<KESTPlane> allocate();
     Value infoArray() const;
 
     mutable std::mutex m_lock;
     int32_t m_lastRenderedHeading { -999 };
     std::string m_adshex;
     Fields m_fields;
-    std::optional<std::string> m_airlineICAO;
-    std::string m_title;
-    std::string m_subtitle;
-    std::optional<std::string> m_searchCodeshare;
+    // What few planes ever hold (the operator code is worked out for the planes drawn, a
+    // codeshare set for a search's planes), made on first use so the rest do not carry it.
+    struct Extras {
+        std::optional<std::string> airlineICAO;
+        std::optional<std::string> searchCodeshare;
+    };
+    std::unique_ptr<Extras> m_extras; // guarded by m_lock
     KESTLocation m_threadedCoordinate;
 };

@@ -62,7 +62,13 @@ json legProfile(const TrafficSimulation& traffic, const SimPlane& plane)
 // The text's characters as a JSON string holds them, without the quotes.
 void appendEscaped(std::string& out, std::string_view text)
 {
-    for (char c : text) {
+    // Most texts need no escaping: the plain run at their start is appended whole.
+    size_t plain = 0;
+    while (plain < text.size() && text[plain] != '"' && text[plain] != '\\'
+        && static_cast<unsigned char>(text[plain]) >= 0x20)
+        ++plain;
+    out.append(text.substr(0, plain));
+    for (char c : text.substr(plain)) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
@@ -279,29 +285,29 @@ void ServiceSimulator::Impl::addFlightDataRoutes()
                 return SimReply::error(400, "bounds must be four numbers: north,south,east,west");
         }
         double time = now();
-        auto all = traffic->planesAt(time);
-        // Listed by address, as a JSON object's keys are kept in order.
-        std::vector<const SimPlane*> listed;
-        listed.reserve(all.size());
-        for (const auto& plane : all) {
-            // Parked aircraft have their transponders off.
-            if (plane.parked || (plane.dataType == 1 && faa != "1"))
-                continue;
-            if (bounds && !bounds->contains(plane.latitude, plane.longitude))
-                continue;
-            listed.push_back(&plane);
-        }
-        std::sort(listed.begin(), listed.end(), [](const SimPlane* a, const SimPlane* b) { return a->hex < b->hex; });
+        bool scheduledListed = faa == "1";
+        bool iata = routeType == "IATA";
         SimReply reply;
-        reply.body.reserve(listed.size() * 112 + 16);
+        // A full answer takes about 104 bytes a plane; a delta answer grows as it needs.
+        if (!bounds)
+            reply.body.reserve(size_t(traffic->aircraftCount()) * 112 + 16);
         reply.body = "{\"planes\":{";
-        for (size_t index = 0; index < listed.size(); ++index) {
-            if (index > 0)
+        // Listed by address, as a JSON object's keys are kept in order. Each plane is written as
+        // it is worked out: a list of them all cost more than the writing at the largest traffic.
+        bool first = true;
+        traffic->forEachPlaneInHexOrderAt(time, [&](const SimPlane& plane) {
+            // Parked aircraft have their transponders off.
+            if (plane.parked || (plane.dataType == 1 && !scheduledListed))
+                return;
+            if (bounds && !bounds->contains(plane.latitude, plane.longitude))
+                return;
+            if (!first)
                 reply.body += ',';
-            appendText(reply.body, listed[index]->hex);
+            first = false;
+            appendText(reply.body, plane.hex);
             reply.body += ':';
-            appendPlaneInfo(reply.body, *listed[index], routeType == "IATA");
-        }
+            appendPlaneInfo(reply.body, plane, iata);
+        });
         reply.body += "}}";
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%.2f", time);

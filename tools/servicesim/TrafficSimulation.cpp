@@ -268,6 +268,8 @@ struct TrafficSimulation::State {
     std::unordered_map<std::string, size_t> byHex;
     std::unordered_map<std::string, size_t> byRegistration;
     std::string seasonalHex;
+    // Indices into the fleet in the order of their hex addresses.
+    std::vector<uint32_t> byHexOrder;
 };
 
 TrafficSimulation::TrafficSimulation()
@@ -470,6 +472,11 @@ std::unique_ptr<TrafficSimulation> TrafficSimulation::create(const ReferenceData
         s.fleet.push_back(std::move(a));
     }
     s.seasonalHex = hexOf(static_cast<uint64_t>(kMaxAircraft));
+    s.byHexOrder.resize(s.fleet.size());
+    for (size_t index = 0; index < s.fleet.size(); ++index)
+        s.byHexOrder[index] = static_cast<uint32_t>(index);
+    std::sort(s.byHexOrder.begin(), s.byHexOrder.end(),
+        [&](uint32_t a, uint32_t b) { return s.fleet[a].hex < s.fleet[b].hex; });
     return simulation;
 }
 
@@ -610,25 +617,45 @@ std::vector<SimPlane> TrafficSimulation::planesAt(double time) const
         if (a.scheduled)
             planes.push_back(planeOf(a, time));
     }
-    if (s.options.seasonal) {
-        // The seasonal visitor circles the globe westwards once a day at 60 degrees north.
-        SimPlane p;
-        p.hex = s.seasonalHex;
-        p.type = "SLEIGH";
-        p.registration = "z.NO-REG";
-        p.callsign = "HOHOHO";
-        p.latitude = 60;
-        double degrees = std::fmod(time, 86400.0) / 86400.0 * 360.0;
-        p.longitude = 180 - degrees;
-        p.altitude = 10000;
-        p.heading = 270;
-        p.speed = 450;
-        p.reportTime = std::floor(time);
-        p.squawk = "1225";
-        p.dataType = 99;
-        planes.push_back(std::move(p));
-    }
+    if (s.options.seasonal)
+        planes.push_back(seasonalPlaneAt(time));
     return planes;
+}
+
+void TrafficSimulation::forEachPlaneInHexOrderAt(double time, const std::function<void(const SimPlane&)>& visit) const
+{
+    const State& s = *m_state;
+    bool seasonalDue = s.options.seasonal;
+    for (uint32_t index : s.byHexOrder) {
+        const Aircraft& a = s.fleet[index];
+        if (seasonalDue && s.seasonalHex < a.hex) {
+            visit(seasonalPlaneAt(time));
+            seasonalDue = false;
+        }
+        visit(planeOf(a, time));
+    }
+    if (seasonalDue)
+        visit(seasonalPlaneAt(time));
+}
+
+SimPlane TrafficSimulation::seasonalPlaneAt(double time) const
+{
+    // The seasonal visitor circles the globe westwards once a day at 60 degrees north.
+    SimPlane p;
+    p.hex = m_state->seasonalHex;
+    p.type = "SLEIGH";
+    p.registration = "z.NO-REG";
+    p.callsign = "HOHOHO";
+    p.latitude = 60;
+    double degrees = std::fmod(time, 86400.0) / 86400.0 * 360.0;
+    p.longitude = 180 - degrees;
+    p.altitude = 10000;
+    p.heading = 270;
+    p.speed = 450;
+    p.reportTime = std::floor(time);
+    p.squawk = "1225";
+    p.dataType = 99;
+    return p;
 }
 
 std::optional<SimPlane> TrafficSimulation::planeAt(const std::string& hex, double time) const
@@ -636,10 +663,8 @@ std::optional<SimPlane> TrafficSimulation::planeAt(const std::string& hex, doubl
     auto found = m_state->byHex.find(hex);
     if (found != m_state->byHex.end())
         return planeOf(m_state->fleet[found->second], time);
-    if (m_state->options.seasonal && hex == m_state->seasonalHex) {
-        auto planes = planesAt(time);
-        return planes.back();
-    }
+    if (m_state->options.seasonal && hex == m_state->seasonalHex)
+        return seasonalPlaneAt(time);
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ public:
     // Every plane at `time` (seconds since 1970): the live ones, then the scheduled ones, then
     // the seasonal entry when enabled.
     std::vector<SimPlane> planesAt(double time) const;
+    // The same planes handed to `visit` one at a time in the order of their hex addresses, without
+    // a list of them all: a full live-feed answer at the largest traffic reads them this way.
+    void forEachPlaneInHexOrderAt(double time, const std::function<void(const SimPlane&)>& visit) const;
     // The plane with the hex address at `time`, if the simulation has one.
     std::optional<SimPlane> planeAt(const std::string& hex, double time) const;
     // The plane with the registration at `time`; the first of the fleet when two share one.
@@ -87,6 +91,7 @@ public:
 private:
     TrafficSimulation();
     SimPlane planeOf(const Aircraft&, double time) const;
+    SimPlane seasonalPlaneAt(double time) const;
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -299,8 +299,9 @@ TEST(KESTPlane, InfoUpdatesPositionsCopiesAndTexts)
 
     auto plane = KESTPlane::initWithAdshexAndInfo("400abc", report.info());
     ASSERT_TRUE(plane);
-    EXPECT_EQ(plane->coordinate(), (KESTLocation { 0, 0 })); // queued to the main thread
+    // A new plane takes its position at once: nobody could see it before it was made.
     KESTLocation first = plane->threadedCoordinate();
+    EXPECT_EQ(plane->coordinate(), first);
     EXPECT_GT(first.longitude, 0.1);
     EXPECT_TRUE(MKMapPointEqualToPoint(plane->mapPoint(), KESTAnnotation::mapPointForCoordinate(first)));
 
@@ -309,6 +310,7 @@ TEST(KESTPlane, InfoUpdatesPositionsCopiesAndTexts)
     plane->updateLocationLazily();
     scope.services->device += 60;
     plane->updateLocationLazily();
+    EXPECT_EQ(plane->coordinate(), first); // queued to the main thread
     KESTLocation latest = plane->threadedCoordinate();
     EXPECT_GT(latest.longitude, first.longitude);
     drainAll();

@@ -49,6 +49,30 @@ TEST(TrafficSimulation, IsDeterministicPerSeedAndKeepsAddressesUnique)
     EXPECT_GT(differing, planesA.size() * 9 / 10);
 }
 
+// Read one at a time in address order, the planes are those of the whole list, the seasonal
+// entry in its place among them.
+TEST(TrafficSimulation, HandsOutThePlanesInAddressOrder)
+{
+    for (bool seasonal : { false, true }) {
+        SCOPED_TRACE(seasonal ? "with the seasonal entry" : "without it");
+        auto simulation = TrafficSimulation::create(referenceData(), { 7, 3000, seasonal, {} });
+        ASSERT_TRUE(simulation);
+        auto listed = simulation->planesAt(kStart);
+        std::sort(listed.begin(), listed.end(), [](const SimPlane& a, const SimPlane& b) { return a.hex < b.hex; });
+        std::vector<SimPlane> visited;
+        simulation->forEachPlaneInHexOrderAt(kStart, [&](const SimPlane& plane) { visited.push_back(plane); });
+        ASSERT_EQ(visited.size(), listed.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_EQ(visited[i].hex, listed[i].hex);
+            EXPECT_EQ(visited[i].callsign, listed[i].callsign);
+            EXPECT_EQ(visited[i].latitude, listed[i].latitude);
+            EXPECT_EQ(visited[i].dataType, listed[i].dataType);
+        }
+        EXPECT_EQ(
+            seasonal, std::any_of(visited.begin(), visited.end(), [](const SimPlane& p) { return p.dataType == 99; }));
+    }
+}
+
 // A registration finds the first aircraft of the fleet that carries it; placeholders find none.
 TEST(TrafficSimulation, FindsAPlaneByItsRegistration)
 {
