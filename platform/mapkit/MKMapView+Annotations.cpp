@@ -29,16 +29,14 @@ void MKMapView::addAnnotation(const Ref<MKAnnotation>& annotation)
 void MKMapView::addAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     assertIsMainThread();
-    bool added = false;
-    for (const auto& annotation : annotations) {
-        if (!annotation || m_index->containsAnnotation(annotation.get()))
-            continue;
-        m_annotations.push_back(annotation);
-        m_index->addAnnotation(annotation);
-        added = true;
-    }
-    if (added)
-        setNeedsLayout();
+    std::vector<size_t> added;
+    m_index->addAnnotations(annotations, &added);
+    if (added.empty())
+        return;
+    m_annotations.reserve(m_annotations.size() + added.size());
+    for (size_t position : added)
+        m_annotations.push_back(annotations[position]);
+    setNeedsLayout();
 }
 
 void MKMapView::removeAnnotation(const Ref<MKAnnotation>& annotation)
@@ -50,27 +48,31 @@ void MKMapView::removeAnnotation(const Ref<MKAnnotation>& annotation)
 void MKMapView::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     assertIsMainThread();
-    size_t removed = 0;
-    std::unordered_set<const MKAnnotation*> gone;
-    // Taking most of the annotations off: what the index no longer holds is what goes, and no
-    // set of them is built.
-    bool few = annotations.size() * 4 < m_annotations.size();
-    if (few)
-        gone.reserve(annotations.size());
+    std::vector<Ref<MKAnnotation>> going;
+    going.reserve(annotations.size());
     for (const auto& annotation : annotations) {
         if (!annotation || !m_index->containsAnnotation(annotation.get()) || annotation == m_userLocation)
             continue;
         if (annotation == m_selected)
             deselectAnnotationAnimated(annotation, false);
         recycle(annotation);
-        m_index->removeAnnotation(annotation);
-        if (few)
-            gone.insert(annotation.get());
-        ++removed;
+        going.push_back(annotation);
     }
-    if (removed == 0)
+    if (going.empty())
         return;
-    if (few)
+    // Taking most of the annotations off: what the index no longer holds is what goes, and no
+    // set of them is built.
+    bool few = going.size() * 4 < m_annotations.size();
+    std::unordered_set<const MKAnnotation*> gone;
+    if (few) {
+        gone.reserve(going.size());
+        for (const auto& annotation : going)
+            gone.insert(annotation.get());
+    }
+    m_index->removeAnnotations(going);
+    if (m_index->count() == 0)
+        m_annotations.clear();
+    else if (few)
         std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return gone.count(a.get()) != 0; });
     else
         std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return !m_index->containsAnnotation(a.get()); });
