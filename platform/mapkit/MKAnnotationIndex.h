@@ -36,6 +36,9 @@ public:
     void removeAllAnnotations();
 
     bool containsAnnotation(const MKAnnotation* annotation) const { return find(annotation) != kNone; }
+    // Starts loading where a lookup of `annotation` begins, for a caller about to look many up in
+    // turn: the loads then overlap instead of each lookup waiting for its own.
+    void prefetch(const MKAnnotation* annotation) const { prefetchSlot(annotation); }
     size_t count() const { return m_count; }
     // In insertion order.
     std::vector<Ref<MKAnnotation>> annotations() const;

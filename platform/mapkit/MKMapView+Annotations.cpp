@@ -50,7 +50,11 @@ void MKMapView::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotati
     assertIsMainThread();
     std::vector<Ref<MKAnnotation>> going;
     going.reserve(annotations.size());
-    for (const auto& annotation : annotations) {
+    constexpr size_t kLookAhead = 8;
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        if (i + kLookAhead < annotations.size())
+            m_index->prefetch(annotations[i + kLookAhead].get());
+        const auto& annotation = annotations[i];
         if (!annotation || !m_index->containsAnnotation(annotation.get()) || annotation == m_userLocation)
             continue;
         if (annotation == m_selected)
