@@ -15,6 +15,18 @@ Value fontAttributes(CGFloat size)
 {
     return Value::dictionary({ { Value(kCTFontAttributeName), Value(UIFont::fontWithNameSize("Helvetica", size)) } });
 }
+
+// A bitmap of `width` x `height` whose fill colour is red, with the text's frame drawn in it.
+CGContextRef drawnWithRedFill(const Ref<NSAttributedString>& text, int width, int height)
+{
+    auto context = CGBitmapContextCreate(nullptr, size_t(width), size_t(height), 8, 0, CGColorSpaceCreateDeviceRGB(),
+        kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big);
+    CGContextSetRGBFillColor(context, 1, 0, 0, 1);
+    auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(text), { 0, 0 },
+        CGPathCreateWithRect(CGRectMake(0, 0, width, height), nullptr), {});
+    CTFrameDraw(frame, context);
+    return context;
+}
 } // namespace
 
 TEST(NSAttributedString, RunsSplitMergeAndFollowEdits)
@@ -166,12 +178,7 @@ TEST(CoreText, DrawsRunsInTheirColoursOrTheContexts)
     auto text = NSAttributedString::initWithString("MMMM", fontAttributes(24));
     text->addAttributeValueRange(kCTForegroundColorAttributeName, Value(UIColor::blueColor()), { 0, 2 });
     text->addAttributeValueRange(kCTForegroundColorFromContextAttributeName, Value(true), { 2, 2 });
-    auto context = CGBitmapContextCreate(nullptr, 100, 40, 8, 0, CGColorSpaceCreateDeviceRGB(),
-        kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big);
-    CGContextSetRGBFillColor(context, 1, 0, 0, 1);
-    auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(text), { 0, 0 },
-        CGPathCreateWithRect(CGRectMake(0, 0, 100, 40), nullptr), {});
-    CTFrameDraw(frame, context);
+    auto context = drawnWithRedFill(text, 100, 40);
     int blue = 0, red = 0;
     auto* p = static_cast<const uint8_t*>(CGBitmapContextGetData(context));
     size_t bpr = CGBitmapContextGetBytesPerRow(context);
@@ -211,12 +218,7 @@ TEST(CoreText, TextInOneColourDrawsAsTheSameRunsAmongOthers)
         { "none (black)", nullptr },
     };
     auto draw = [](const Ref<NSAttributedString>& text) {
-        auto context = CGBitmapContextCreate(nullptr, 80, 40, 8, 0, CGColorSpaceCreateDeviceRGB(),
-            kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big);
-        CGContextSetRGBFillColor(context, 1, 0, 0, 1);
-        auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(text), { 0, 0 },
-            CGPathCreateWithRect(CGRectMake(0, 0, 80, 40), nullptr), {});
-        CTFrameDraw(frame, context);
+        auto context = drawnWithRedFill(text, 80, 40);
         auto* p = static_cast<const uint8_t*>(CGBitmapContextGetData(context));
         return std::vector<uint8_t>(p, p + CGBitmapContextGetBytesPerRow(context) * 40);
     };
