@@ -74,6 +74,14 @@ void MKAnnotationIndex::prefetchSlot(const MKAnnotation* key) const
         __builtin_prefetch(&m_slots[slotFor(key)]);
 }
 
+void MKAnnotationIndex::prefetchAnnotation(const MKAnnotation* annotation)
+{
+    if (!annotation)
+        return;
+    __builtin_prefetch(annotation, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(annotation) + 64, 1);
+}
+
 uint32_t MKAnnotationIndex::find(const MKAnnotation* key) const
 {
     if (!key || m_count == 0)
@@ -213,11 +221,13 @@ bool MKAnnotationIndex::addAnnotation(const Ref<MKAnnotation>& annotation)
 }
 
 void MKAnnotationIndex::addAnnotations(
-    const std::vector<Ref<MKAnnotation>>& annotations, std::vector<size_t>* addedPositions)
+    const std::vector<Ref<MKAnnotation>>& annotations, std::vector<Ref<MKAnnotation>>* added)
 {
     reserve(m_count + annotations.size());
-    if (m_firstFree == kNone)
-        m_entries.reserve(std::max<size_t>(1, m_entries.size()) + annotations.size());
+    // Room for them all at once, still growing geometrically when they come a few at a time.
+    size_t needed = std::max<size_t>(1, m_entries.size()) + annotations.size();
+    if (m_firstFree == kNone && needed > m_entries.capacity())
+        m_entries.reserve(std::max(needed, 2 * m_entries.capacity()));
     // Each annotation is entered first and all are filed after: with many annotations, the slots,
     // cells and entries each pass is about to touch are loaded ahead, so the loads overlap
     // instead of each step waiting for its own. Moves arrive on this thread, so none comes
@@ -225,14 +235,16 @@ void MKAnnotationIndex::addAnnotations(
     std::vector<uint32_t> entered;
     entered.reserve(annotations.size());
     for (size_t i = 0; i < annotations.size(); ++i) {
-        if (i + kLookAhead < annotations.size())
+        if (i + kLookAhead < annotations.size()) {
             prefetchSlot(annotations[i + kLookAhead].get());
+            prefetchAnnotation(annotations[i + kLookAhead].get());
+        }
         uint32_t index = enter(annotations[i]);
         if (index == kNone)
             continue;
         entered.push_back(index);
-        if (addedPositions)
-            addedPositions->push_back(i);
+        if (added)
+            added->push_back(annotations[i]);
     }
     ensureCells();
     for (size_t i = 0; i < entered.size(); ++i) {
@@ -279,8 +291,10 @@ void MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& 
         return;
     }
     for (size_t i = 0; i < annotations.size(); ++i) {
-        if (i + kLookAhead < annotations.size())
+        if (i + kLookAhead < annotations.size()) {
             prefetchSlot(annotations[i + kLookAhead].get());
+            prefetchAnnotation(annotations[i + kLookAhead].get());
+        }
         const auto& annotation = annotations[i];
         uint32_t index = find(annotation.get());
         if (index != kNone)

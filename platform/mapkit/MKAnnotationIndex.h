@@ -26,9 +26,9 @@ public:
 
     // Adding an annotation that is already indexed, or nil, does nothing and answers false.
     bool addAnnotation(const Ref<MKAnnotation>& annotation);
-    // Also says which of them were new: their positions in `annotations`, in order.
+    // Also appends those that were new to `added`, in order.
     void addAnnotations(
-        const std::vector<Ref<MKAnnotation>>& annotations, std::vector<size_t>* addedPositions = nullptr);
+        const std::vector<Ref<MKAnnotation>>& annotations, std::vector<Ref<MKAnnotation>>* added = nullptr);
     void removeAnnotation(const Ref<MKAnnotation>& annotation);
     // Taking off a large share of the annotations files the ones that stay again in one pass
     // instead of unlinking each one that goes from its cell.
@@ -94,6 +94,8 @@ private:
     uint32_t find(const MKAnnotation* key) const;
     // Starts loading the slot where a lookup of `key` begins.
     void prefetchSlot(const MKAnnotation* key) const;
+    // Starts loading the annotation itself, which entering and releasing it read and write.
+    static void prefetchAnnotation(const MKAnnotation* annotation);
     // How many steps ahead a pass over many annotations starts loading what it needs.
     static constexpr size_t kLookAhead = 8;
     void reserve(size_t count);

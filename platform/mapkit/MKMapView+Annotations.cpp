@@ -29,14 +29,10 @@ void MKMapView::addAnnotation(const Ref<MKAnnotation>& annotation)
 void MKMapView::addAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     assertIsMainThread();
-    std::vector<size_t> added;
-    m_index->addAnnotations(annotations, &added);
-    if (added.empty())
-        return;
-    m_annotations.reserve(m_annotations.size() + added.size());
-    for (size_t position : added)
-        m_annotations.push_back(annotations[position]);
-    setNeedsLayout();
+    size_t before = m_annotations.size();
+    m_index->addAnnotations(annotations, &m_annotations);
+    if (m_annotations.size() != before)
+        setNeedsLayout();
 }
 
 void MKMapView::removeAnnotation(const Ref<MKAnnotation>& annotation)
@@ -48,8 +44,9 @@ void MKMapView::removeAnnotation(const Ref<MKAnnotation>& annotation)
 void MKMapView::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     assertIsMainThread();
-    std::vector<Ref<MKAnnotation>> going;
-    going.reserve(annotations.size());
+    // What goes: by position in `annotations`, so a list that goes whole is passed on as it is.
+    std::vector<bool> goes(annotations.size());
+    size_t going = 0;
     constexpr size_t kLookAhead = 8;
     for (size_t i = 0; i < annotations.size(); ++i) {
         if (i + kLookAhead < annotations.size())
@@ -60,24 +57,34 @@ void MKMapView::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotati
         if (annotation == m_selected)
             deselectAnnotationAnimated(annotation, false);
         recycle(annotation);
-        going.push_back(annotation);
+        goes[i] = true;
+        ++going;
     }
-    if (going.empty())
+    if (going == 0)
         return;
+    std::vector<Ref<MKAnnotation>> some;
+    if (going != annotations.size()) {
+        some.reserve(going);
+        for (size_t i = 0; i < annotations.size(); ++i) {
+            if (goes[i])
+                some.push_back(annotations[i]);
+        }
+    }
+    const auto& gone = going == annotations.size() ? annotations : some;
     // Taking most of the annotations off: what the index no longer holds is what goes, and no
     // set of them is built.
-    bool few = going.size() * 4 < m_annotations.size();
-    std::unordered_set<const MKAnnotation*> gone;
+    bool few = going * 4 < m_annotations.size();
+    std::unordered_set<const MKAnnotation*> goneSet;
     if (few) {
-        gone.reserve(going.size());
-        for (const auto& annotation : going)
-            gone.insert(annotation.get());
+        goneSet.reserve(going);
+        for (const auto& annotation : gone)
+            goneSet.insert(annotation.get());
     }
-    m_index->removeAnnotations(going);
+    m_index->removeAnnotations(gone);
     if (m_index->count() == 0)
         m_annotations.clear();
     else if (few)
-        std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return gone.count(a.get()) != 0; });
+        std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return goneSet.count(a.get()) != 0; });
     else
         std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return !m_index->containsAnnotation(a.get()); });
 }
