@@ -30,7 +30,7 @@ class NSURLResponse;
 class NSURLSession;
 class NSURLSessionDownloadTask;
 class NSURLSessionTask;
-struct KESTPlaneAnswer;
+class KESTPlaneAnswer;
 
 // The map screen, as the live feed sees it.
 class KESTLiveDataManagerDelegate {

@@ -7,7 +7,9 @@
 #include "graphics/UIColor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -71,6 +73,33 @@ Ref<UIColor> colorOf(const Value& attributes)
     return attributes["NSColor"].objectAs<UIColor>();
 }
 
+// A run's colour in the engine's steps of 1/65535, the alpha at least one step.
+std::array<guint16, 4> engineColorOf(const Value& attributes)
+{
+    auto color = colorOf(attributes);
+    CGFloat rgba[4] = { 0, 0, 0, 1 };
+    if (color)
+        color->CGColor()->getRGBA(rgba);
+    return { static_cast<guint16>(rgba[0] * 65535), static_cast<guint16>(rgba[1] * 65535),
+        static_cast<guint16>(rgba[2] * 65535), static_cast<guint16>(std::max<CGFloat>(rgba[3], 1.0f / 65535) * 65535) };
+}
+
+// The colour every run of `text` is drawn in, when they all take the same one from their
+// attributes (none from the context).
+std::optional<std::array<guint16, 4>> uniformColorOf(const NSAttributedString& text)
+{
+    std::optional<std::array<guint16, 4>> uniform;
+    for (const auto& run : text.runs()) {
+        if (run.attributes[kCTForegroundColorFromContextAttributeName].boolValue())
+            return std::nullopt;
+        auto color = engineColorOf(run.attributes);
+        if (uniform && *uniform != color)
+            return std::nullopt;
+        uniform = color;
+    }
+    return uniform;
+}
+
 // Where the engine put one line of a layout, in the layout's own UTF-16 indexes and points.
 struct LineBox {
     NSUInteger start { 0 }, length { 0 };
@@ -94,6 +123,10 @@ struct Layout {
         pango_layout_set_text(layout, map.utf8.c_str(), static_cast<int>(map.utf8.size()));
         PangoAttrList* list = pango_attr_list_new();
         Ref<NSParagraphStyle> paragraph;
+        // A text in one colour is drawn in it from the drawing's source rather than through a
+        // colour attribute on every run: the engine then copies and applies no colour for each
+        // item it lays out, which is most of a page of short paragraphs.
+        uniformColor = uniformColorOf(*text);
         for (const auto& run : text->runs()) {
             guint start = static_cast<guint>(map.byte(run.location)),
                   end = static_cast<guint>(map.byte(run.location + run.length));
@@ -111,15 +144,10 @@ struct Layout {
                 add(pango_attr_strikethrough_new(TRUE));
             if (float kern = run.attributes[kCTKernAttributeName].floatValue(); kern != 0)
                 add(pango_attr_letter_spacing_new(static_cast<int>(kern * PANGO_SCALE)));
-            if (!run.attributes[kCTForegroundColorFromContextAttributeName].boolValue()) {
-                auto color = colorOf(run.attributes);
-                CGFloat rgba[4] = { 0, 0, 0, 1 };
-                if (color)
-                    color->CGColor()->getRGBA(rgba);
-                add(pango_attr_foreground_new(static_cast<guint16>(rgba[0] * 65535),
-                    static_cast<guint16>(rgba[1] * 65535), static_cast<guint16>(rgba[2] * 65535)));
-                add(pango_attr_foreground_alpha_new(
-                    static_cast<guint16>(std::max<CGFloat>(rgba[3], 1.0f / 65535) * 65535)));
+            if (!uniformColor && !run.attributes[kCTForegroundColorFromContextAttributeName].boolValue()) {
+                auto color = engineColorOf(run.attributes);
+                add(pango_attr_foreground_new(color[0], color[1], color[2]));
+                add(pango_attr_foreground_alpha_new(color[3]));
             }
             if (!paragraph)
                 paragraph = run.attributes[kCTParagraphStyleAttributeName].objectAs<NSParagraphStyle>();
@@ -152,6 +180,9 @@ struct Layout {
     }
     Layout(const Layout&) = delete;
     Layout& operator=(const Layout&) = delete;
+
+    // The one colour of every run of the text, in the engine's steps, when there is one.
+    std::optional<std::array<guint16, 4>> uniformColor;
 
     // The engine's line `index`. The engine keeps its lines in a list, so they are read out once
     // for as long as the engine has not laid the text out again. Caller holds the engine lock.
@@ -745,7 +776,11 @@ void CTLineDraw(const CTLineRef& line, const CGContextRef& context)
         cairo_translate(cr, p.x, p.y);
         cairo_scale(cr, 1, -1);
         cairo_move_to(cr, 0, 0);
-        cairo_set_source_rgba(cr, fill[0], fill[1], fill[2], fill[3]);
+        if (const auto& color = line->layout->uniformColor)
+            cairo_set_source_rgba(
+                cr, (*color)[0] / 65535.0, (*color)[1] / 65535.0, (*color)[2] / 65535.0, (*color)[3] / 65535.0);
+        else
+            cairo_set_source_rgba(cr, fill[0], fill[1], fill[2], fill[3]);
         std::lock_guard lock(TextEngine::lock());
         line->layout->prepareForDrawing(cr);
         pango_cairo_show_layout_line(cr, line->pangoLine());

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -24,8 +26,10 @@ MKAnnotationIndex::MKAnnotationIndex(Passkey key)
 MKAnnotationIndex::~MKAnnotationIndex()
 {
     // Observations end with the observer; annotations that keep followers are told to let go.
-    for (auto& [key, entry] : m_entries)
-        entry.annotation->removeCoordinateFollower(this);
+    for (auto& entry : m_entries) {
+        if (entry.annotation)
+            entry.annotation->removeCoordinateFollower(this);
+    }
 }
 
 Ref<MKAnnotationIndex> MKAnnotationIndex::init()
@@ -51,81 +55,265 @@ MKMapPoint MKAnnotationIndex::pointFor(const MKAnnotation& annotation)
     return MKMapPointForCoordinate(coordinate);
 }
 
-void MKAnnotationIndex::FreeCells::operator()(Entry** cells) const
+void MKAnnotationIndex::FreeCells::operator()(uint32_t* cells) const
 {
     std::free(cells);
 }
 
-void MKAnnotationIndex::file(Entry& entry)
+size_t MKAnnotationIndex::slotFor(const MKAnnotation* key) const
 {
-    if (!m_cells) {
-        auto* cells = static_cast<Entry**>(std::calloc(size_t(kGridSide) * kGridSide, sizeof(Entry*)));
-        if (!cells)
-            throw std::bad_alloc();
-        m_cells.reset(cells);
+    // Fibonacci hashing of the address: allocations are 16-byte aligned and close together, so
+    // the low bits alone would crowd the table.
+    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(bits >> 32) & (m_slots.size() - 1);
+}
+
+void MKAnnotationIndex::prefetchSlot(const MKAnnotation* key) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[slotFor(key)]);
+}
+
+void MKAnnotationIndex::prefetchAnnotation(const MKAnnotation* annotation)
+{
+    if (!annotation)
+        return;
+    __builtin_prefetch(annotation, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(annotation) + 64, 1);
+}
+
+uint32_t MKAnnotationIndex::find(const MKAnnotation* key) const
+{
+    if (!key || m_count == 0)
+        return kNone;
+    size_t mask = m_slots.size() - 1;
+    for (size_t i = slotFor(key);; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.key == key)
+            return slot.entry;
+        if (!slot.key)
+            return kNone;
     }
-    entry.point = pointFor(*entry.annotation);
+}
+
+void MKAnnotationIndex::reserve(size_t count)
+{
+    if (count * 2 <= m_slots.size())
+        return;
+    size_t wanted = 16;
+    while (wanted < count * 2)
+        wanted *= 2;
+    if (wanted <= m_slots.size())
+        return;
+    std::vector<Slot> old(wanted);
+    old.swap(m_slots);
+    for (const Slot& slot : old) {
+        if (slot.key)
+            insertSlot(slot.key, slot.entry);
+    }
+}
+
+void MKAnnotationIndex::insertSlot(const MKAnnotation* key, uint32_t entry)
+{
+    size_t mask = m_slots.size() - 1;
+    size_t i = slotFor(key);
+    while (m_slots[i].key)
+        i = (i + 1) & mask;
+    m_slots[i] = { key, entry };
+}
+
+void MKAnnotationIndex::eraseSlot(const MKAnnotation* key)
+{
+    size_t mask = m_slots.size() - 1;
+    size_t hole = slotFor(key);
+    while (m_slots[hole].key != key) {
+        if (!m_slots[hole].key)
+            return;
+        hole = (hole + 1) & mask;
+    }
+    // Moves later slots of the run back into the hole when their home allows it, so lookups
+    // never need markers for removed keys.
+    for (size_t i = (hole + 1) & mask; m_slots[i].key; i = (i + 1) & mask) {
+        size_t home = slotFor(m_slots[i].key);
+        bool homeAfterHole = ((i - home) & mask) < ((i - hole) & mask);
+        if (homeAfterHole)
+            continue;
+        m_slots[hole] = m_slots[i];
+        hole = i;
+    }
+    m_slots[hole] = {};
+}
+
+void MKAnnotationIndex::ensureCells()
+{
+    if (m_cells)
+        return;
+    auto* cells = static_cast<uint32_t*>(std::calloc(size_t(kGridSide) * kGridSide, sizeof(uint32_t)));
+    if (!cells)
+        throw std::bad_alloc();
+    m_cells.reset(cells);
+}
+
+void MKAnnotationIndex::file(uint32_t index)
+{
+    ensureCells();
+    Entry& entry = m_entries[index];
     entry.cell = cellFor(entry.point);
-    Entry*& first = m_cells[entry.cell];
-    entry.previousInCell = nullptr;
+    uint32_t& first = m_cells[entry.cell];
+    entry.previousInCell = kNone;
     entry.nextInCell = first;
-    if (first)
-        first->previousInCell = &entry;
-    first = &entry;
+    if (first != kNone)
+        m_entries[first].previousInCell = index;
+    first = index;
 }
 
 // Takes the entry out of its cell's list, so a crowded cell costs no more than an empty one.
-void MKAnnotationIndex::unfile(Entry& entry)
+void MKAnnotationIndex::unfile(uint32_t index)
 {
-    if (entry.previousInCell)
-        entry.previousInCell->nextInCell = entry.nextInCell;
+    Entry& entry = m_entries[index];
+    if (entry.previousInCell != kNone)
+        m_entries[entry.previousInCell].nextInCell = entry.nextInCell;
     else
         m_cells[entry.cell] = entry.nextInCell;
-    if (entry.nextInCell)
-        entry.nextInCell->previousInCell = entry.previousInCell;
-    entry.previousInCell = entry.nextInCell = nullptr;
+    if (entry.nextInCell != kNone)
+        m_entries[entry.nextInCell].previousInCell = entry.previousInCell;
+    entry.previousInCell = entry.nextInCell = kNone;
 }
 
-void MKAnnotationIndex::addAnnotation(const Ref<MKAnnotation>& annotation)
+uint32_t MKAnnotationIndex::enter(const Ref<MKAnnotation>& annotation)
 {
-    if (!annotation || m_entries.count(annotation.get()))
-        return;
-    auto& entry = m_entries[annotation.get()];
+    if (!annotation || find(annotation.get()) != kNone)
+        return kNone;
+    if (m_entries.empty())
+        m_entries.emplace_back(); // entry 0, never used
+    uint32_t index = m_firstFree;
+    if (index != kNone) {
+        m_firstFree = m_entries[index].nextInCell;
+    } else {
+        if (m_entries.size() >= UINT32_MAX)
+            throw std::length_error("MKAnnotationIndex holds at most 2^32 - 2 annotations");
+        index = static_cast<uint32_t>(m_entries.size());
+        m_entries.emplace_back();
+    }
+    reserve(m_count + 1);
+    insertSlot(annotation.get(), index);
+    ++m_count;
+    Entry& entry = m_entries[index];
     entry.annotation = annotation;
     entry.order = m_nextOrder++;
-    file(entry);
-    if (annotation->addCoordinateFollower(m_asFollower))
-        return;
-    if (auto object = objectOf(annotation))
-        object->addObserver(self<NSObject>(), kCoordinateKey, 0, nullptr);
+    entry.point = pointFor(*annotation);
+    entry.cell = cellFor(entry.point);
+    entry.previousInCell = entry.nextInCell = kNone;
+    if (!annotation->addCoordinateFollower(m_asFollower)) {
+        if (auto object = objectOf(annotation))
+            object->addObserver(self<NSObject>(), kCoordinateKey, 0, nullptr);
+    }
+    return index;
 }
 
-void MKAnnotationIndex::addAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
+bool MKAnnotationIndex::addAnnotation(const Ref<MKAnnotation>& annotation)
 {
-    for (auto& annotation : annotations)
-        addAnnotation(annotation);
+    uint32_t index = enter(annotation);
+    if (index == kNone)
+        return false;
+    file(index);
+    return true;
+}
+
+void MKAnnotationIndex::addAnnotations(
+    const std::vector<Ref<MKAnnotation>>& annotations, std::vector<Ref<MKAnnotation>>* added)
+{
+    reserve(m_count + annotations.size());
+    // Room for them all at once, still growing geometrically when they come a few at a time.
+    size_t needed = std::max<size_t>(1, m_entries.size()) + annotations.size();
+    if (m_firstFree == kNone && needed > m_entries.capacity())
+        m_entries.reserve(std::max(needed, 2 * m_entries.capacity()));
+    // Each annotation is entered first and all are filed after: with many annotations, the slots,
+    // cells and entries each pass is about to touch are loaded ahead, so the loads overlap
+    // instead of each step waiting for its own. Moves arrive on this thread, so none comes
+    // between the two passes.
+    std::vector<uint32_t> entered;
+    entered.reserve(annotations.size());
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        if (i + kLookAhead < annotations.size()) {
+            prefetchSlot(annotations[i + kLookAhead].get());
+            prefetchAnnotation(annotations[i + kLookAhead].get());
+        }
+        uint32_t index = enter(annotations[i]);
+        if (index == kNone)
+            continue;
+        entered.push_back(index);
+        if (added)
+            added->push_back(annotations[i]);
+    }
+    ensureCells();
+    for (size_t i = 0; i < entered.size(); ++i) {
+        if (i + kLookAhead < entered.size())
+            __builtin_prefetch(&m_cells[m_entries[entered[i + kLookAhead]].cell]);
+        if (i + kLookAhead / 2 < entered.size()) {
+            if (uint32_t first = m_cells[m_entries[entered[i + kLookAhead / 2]].cell]; first != kNone)
+                __builtin_prefetch(&m_entries[first], 1);
+        }
+        file(entered[i]);
+    }
+}
+
+void MKAnnotationIndex::release(uint32_t index)
+{
+    Entry& entry = m_entries[index];
+    auto keep = std::move(entry.annotation);
+    eraseSlot(keep.get());
+    --m_count;
+    entry.annotation = nullptr;
+    entry.previousInCell = kNone;
+    entry.nextInCell = m_firstFree;
+    m_firstFree = index;
+    if (!keep->removeCoordinateFollower(this)) {
+        if (auto object = objectOf(keep))
+            object->removeObserver(self<NSObject>(), kCoordinateKey);
+    }
 }
 
 void MKAnnotationIndex::removeAnnotation(const Ref<MKAnnotation>& annotation)
 {
-    if (!annotation)
+    uint32_t index = find(annotation.get());
+    if (index == kNone)
         return;
-    auto it = m_entries.find(annotation.get());
-    if (it == m_entries.end())
-        return;
-    unfile(it->second);
-    auto keep = it->second.annotation;
-    m_entries.erase(it);
-    if (keep->removeCoordinateFollower(this))
-        return;
-    if (auto object = objectOf(keep))
-        object->removeObserver(self<NSObject>(), kCoordinateKey);
+    unfile(index);
+    release(index);
 }
 
 void MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
-    for (auto& annotation : annotations)
-        removeAnnotation(annotation);
+    if (annotations.size() * 4 < m_count) {
+        for (auto& annotation : annotations)
+            removeAnnotation(annotation);
+        return;
+    }
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        if (i + kLookAhead < annotations.size()) {
+            prefetchSlot(annotations[i + kLookAhead].get());
+            prefetchAnnotation(annotations[i + kLookAhead].get());
+        }
+        const auto& annotation = annotations[i];
+        uint32_t index = find(annotation.get());
+        if (index != kNone)
+            release(index);
+    }
+    if (m_count == 0) {
+        // Nothing stays: the entries are taken again from the first, in order.
+        m_entries.resize(1);
+        m_firstFree = kNone;
+        if (m_cells)
+            std::memset(m_cells.get(), 0, size_t(kGridSide) * kGridSide * sizeof(uint32_t));
+        return;
+    }
+    // The cells are filed again from the entries that stay, in one pass over them.
+    std::memset(m_cells.get(), 0, size_t(kGridSide) * kGridSide * sizeof(uint32_t));
+    for (uint32_t index = 1; index < m_entries.size(); ++index) {
+        if (m_entries[index].annotation)
+            file(index);
+    }
 }
 
 void MKAnnotationIndex::removeAllAnnotations()
@@ -137,9 +325,11 @@ void MKAnnotationIndex::removeAllAnnotations()
 std::vector<Ref<MKAnnotation>> MKAnnotationIndex::annotations() const
 {
     std::vector<const Entry*> entries;
-    entries.reserve(m_entries.size());
-    for (auto& [key, entry] : m_entries)
-        entries.push_back(&entry);
+    entries.reserve(m_count);
+    for (auto& entry : m_entries) {
+        if (entry.annotation)
+            entries.push_back(&entry);
+    }
     std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->order < b->order; });
     std::vector<Ref<MKAnnotation>> result;
     result.reserve(entries.size());
@@ -169,9 +359,11 @@ void MKAnnotationIndex::collect(MKMapRect rect, std::vector<const Entry*>& found
     };
     if (!m_cells)
         return;
-    if (cellCount > m_entries.size()) {
+    if (cellCount > m_count) {
         // A large rect: walking the annotations is cheaper than walking the covered cells.
-        for (auto& [key, entry] : m_entries) {
+        for (auto& entry : m_entries) {
+            if (!entry.annotation)
+                continue;
             uint32_t row = entry.cell / kGridSide, column = entry.cell % kGridSide;
             if (row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn)
                 consider(entry);
@@ -180,8 +372,9 @@ void MKAnnotationIndex::collect(MKMapRect rect, std::vector<const Entry*>& found
     }
     for (uint32_t row = firstRow; row <= lastRow; ++row) {
         for (uint32_t column = firstColumn; column <= lastColumn; ++column) {
-            for (const Entry* entry = m_cells[row * kGridSide + column]; entry; entry = entry->nextInCell)
-                consider(*entry);
+            for (uint32_t index = m_cells[row * kGridSide + column]; index != kNone;
+                 index = m_entries[index].nextInCell)
+                consider(m_entries[index]);
         }
     }
 }
@@ -213,17 +406,15 @@ std::vector<Ref<MKAnnotation>> MKAnnotationIndex::annotationsInMapRect(MKMapRect
 
 void MKAnnotationIndex::annotationCoordinateChanged(const MKAnnotation* annotation)
 {
-    auto it = m_entries.find(annotation);
-    if (it == m_entries.end())
+    uint32_t index = find(annotation);
+    if (index == kNone)
         return;
-    Entry& entry = it->second;
-    MKMapPoint point = pointFor(*entry.annotation);
-    if (cellFor(point) == entry.cell) {
-        entry.point = point; // a short move stays in its cell
-    } else {
-        unfile(entry);
-        file(entry);
-    }
+    Entry& entry = m_entries[index];
+    entry.point = pointFor(*entry.annotation);
+    if (cellFor(entry.point) != entry.cell) {
+        unfile(index);
+        file(index);
+    } // a short move stays in its cell
     if (m_moveHandler)
         m_moveHandler(annotation);
 }

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 // A spatial index of annotations by map point: a uniform grid of 512 x 512 cells over the world,
@@ -14,8 +13,10 @@
 // followers directly, and observes "coordinate" on the other annotations that are NSObjects, so
 // one that moves is re-filed as soon as it tells. Adding, removing and re-filing cost the same
 // however many annotations are indexed; queries cost the cells the rect covers plus the
-// annotations in them, so they stay fast with a hundred thousand annotations. Main thread only
-// (or the thread that changes coordinates).
+// annotations in them, so they stay fast with a hundred thousand annotations. The entries sit in
+// one array and are found by address through an open-addressed table, so a lookup touches a
+// slot and an entry rather than a chain of separately allocated nodes. Main thread only (or the
+// thread that changes coordinates).
 class MKAnnotationIndex : public NSObject, public MKAnnotationFollower {
     VX_OBJECT(MKAnnotationIndex, NSObject)
 public:
@@ -23,15 +24,22 @@ public:
     ~MKAnnotationIndex() override;
     static Ref<MKAnnotationIndex> init();
 
-    // Adding an annotation that is already indexed, or nil, does nothing.
-    void addAnnotation(const Ref<MKAnnotation>& annotation);
-    void addAnnotations(const std::vector<Ref<MKAnnotation>>& annotations);
+    // Adding an annotation that is already indexed, or nil, does nothing and answers false.
+    bool addAnnotation(const Ref<MKAnnotation>& annotation);
+    // Also appends those that were new to `added`, in order.
+    void addAnnotations(
+        const std::vector<Ref<MKAnnotation>>& annotations, std::vector<Ref<MKAnnotation>>* added = nullptr);
     void removeAnnotation(const Ref<MKAnnotation>& annotation);
+    // Taking off a large share of the annotations files the ones that stay again in one pass
+    // instead of unlinking each one that goes from its cell.
     void removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations);
     void removeAllAnnotations();
 
-    bool containsAnnotation(const MKAnnotation* annotation) const { return m_entries.count(annotation) != 0; }
-    size_t count() const { return m_entries.size(); }
+    bool containsAnnotation(const MKAnnotation* annotation) const { return find(annotation) != kNone; }
+    // Starts loading where a lookup of `annotation` begins, for a caller about to look many up in
+    // turn: the loads then overlap instead of each lookup waiting for its own.
+    void prefetch(const MKAnnotation* annotation) const { prefetchSlot(annotation); }
+    size_t count() const { return m_count; }
     // In insertion order.
     std::vector<Ref<MKAnnotation>> annotations() const;
 
@@ -50,30 +58,61 @@ public:
         const std::string& keyPath, const Ref<NSObject>& object, const Value& change, void* context) override;
 
 private:
+    // Entries, cells and the table refer to entries by their place in m_entries; entry 0 is never
+    // used, so 0 means none.
+    static constexpr uint32_t kNone = 0;
     struct Entry {
-        Ref<MKAnnotation> annotation;
-        MKMapPoint point;
-        uint32_t cell;
-        uint64_t order;
-        // The other entries of the cell, a list through the entries themselves.
-        Entry* previousInCell { nullptr };
-        Entry* nextInCell { nullptr };
+        Ref<MKAnnotation> annotation; // nullptr while the entry is free
+        MKMapPoint point {};
+        uint64_t order { 0 };
+        uint32_t cell { 0 };
+        // The other entries of the cell, a list through the entries themselves; a free entry's
+        // nextInCell is the next free one.
+        uint32_t previousInCell { kNone };
+        uint32_t nextInCell { kNone };
+    };
+    // An annotation's address and its entry; an empty slot has a null key.
+    struct Slot {
+        const MKAnnotation* key { nullptr };
+        uint32_t entry { kNone };
     };
     struct FreeCells {
-        void operator()(Entry** cells) const;
+        void operator()(uint32_t* cells) const;
     };
     static constexpr uint32_t kGridSide = 512;
     static uint32_t cellFor(MKMapPoint point);
     static MKMapPoint pointFor(const MKAnnotation& annotation);
-    void file(Entry& entry);
-    void unfile(Entry& entry);
+    // Gives the annotation an entry and a slot and starts following it; kNone when it is nil or
+    // already indexed. The entry is not filed in its cell yet.
+    uint32_t enter(const Ref<MKAnnotation>& annotation);
+    void ensureCells();
+    void file(uint32_t index);
+    void unfile(uint32_t index);
     void collect(MKMapRect rect, std::vector<const Entry*>& found) const;
 
-    std::unordered_map<const MKAnnotation*, Entry> m_entries;
+    size_t slotFor(const MKAnnotation* key) const;
+    uint32_t find(const MKAnnotation* key) const;
+    // Starts loading the slot where a lookup of `key` begins.
+    void prefetchSlot(const MKAnnotation* key) const;
+    // Starts loading the annotation itself, which entering and releasing it read and write.
+    static void prefetchAnnotation(const MKAnnotation* annotation);
+    // How many steps ahead a pass over many annotations starts loading what it needs.
+    static constexpr size_t kLookAhead = 8;
+    void reserve(size_t count);
+    void insertSlot(const MKAnnotation* key, uint32_t entry);
+    void eraseSlot(const MKAnnotation* key);
+    // Takes the entry out of the table and frees it (not its cell), and stops following its
+    // annotation.
+    void release(uint32_t index);
+
+    std::vector<Entry> m_entries;
+    uint32_t m_firstFree { kNone };
+    size_t m_count { 0 };
+    // Open addressing with linear probing, a power of two long and at most half full.
+    std::vector<Slot> m_slots;
     // Each cell's first entry, by row then column: kGridSide squared, made zeroed on the first
-    // add (pages of empty cells are never touched). Entries live in m_entries' nodes, which stay
-    // put while others come and go.
-    std::unique_ptr<Entry*[], FreeCells> m_cells;
+    // add (pages of empty cells are never touched).
+    std::unique_ptr<uint32_t[], FreeCells> m_cells;
     uint64_t m_nextOrder { 0 };
     // This index as the annotations' follower, made once rather than for every annotation.
     Weak<MKAnnotationFollower> m_asFollower;

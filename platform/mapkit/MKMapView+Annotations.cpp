@@ -29,15 +29,9 @@ void MKMapView::addAnnotation(const Ref<MKAnnotation>& annotation)
 void MKMapView::addAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     assertIsMainThread();
-    bool added = false;
-    for (const auto& annotation : annotations) {
-        if (!annotation || m_index->containsAnnotation(annotation.get()))
-            continue;
-        m_annotations.push_back(annotation);
-        m_index->addAnnotation(annotation);
-        added = true;
-    }
-    if (added)
+    size_t before = m_annotations.size();
+    m_index->addAnnotations(annotations, &m_annotations);
+    if (m_annotations.size() != before)
         setNeedsLayout();
 }
 
@@ -50,28 +44,47 @@ void MKMapView::removeAnnotation(const Ref<MKAnnotation>& annotation)
 void MKMapView::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     assertIsMainThread();
-    size_t removed = 0;
-    std::unordered_set<const MKAnnotation*> gone;
-    // Taking most of the annotations off: what the index no longer holds is what goes, and no
-    // set of them is built.
-    bool few = annotations.size() * 4 < m_annotations.size();
-    if (few)
-        gone.reserve(annotations.size());
-    for (const auto& annotation : annotations) {
+    // What goes: by position in `annotations`, so a list that goes whole is passed on as it is.
+    std::vector<bool> goes(annotations.size());
+    size_t going = 0;
+    constexpr size_t kLookAhead = 8;
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        if (i + kLookAhead < annotations.size())
+            m_index->prefetch(annotations[i + kLookAhead].get());
+        const auto& annotation = annotations[i];
         if (!annotation || !m_index->containsAnnotation(annotation.get()) || annotation == m_userLocation)
             continue;
         if (annotation == m_selected)
             deselectAnnotationAnimated(annotation, false);
         recycle(annotation);
-        m_index->removeAnnotation(annotation);
-        if (few)
-            gone.insert(annotation.get());
-        ++removed;
+        goes[i] = true;
+        ++going;
     }
-    if (removed == 0)
+    if (going == 0)
         return;
-    if (few)
-        std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return gone.count(a.get()) != 0; });
+    std::vector<Ref<MKAnnotation>> some;
+    if (going != annotations.size()) {
+        some.reserve(going);
+        for (size_t i = 0; i < annotations.size(); ++i) {
+            if (goes[i])
+                some.push_back(annotations[i]);
+        }
+    }
+    const auto& gone = going == annotations.size() ? annotations : some;
+    // Taking most of the annotations off: what the index no longer holds is what goes, and no
+    // set of them is built.
+    bool few = going * 4 < m_annotations.size();
+    std::unordered_set<const MKAnnotation*> goneSet;
+    if (few) {
+        goneSet.reserve(going);
+        for (const auto& annotation : gone)
+            goneSet.insert(annotation.get());
+    }
+    m_index->removeAnnotations(gone);
+    if (m_index->count() == 0)
+        m_annotations.clear();
+    else if (few)
+        std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return goneSet.count(a.get()) != 0; });
     else
         std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return !m_index->containsAnnotation(a.get()); });
 }

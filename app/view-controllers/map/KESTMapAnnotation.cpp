@@ -7,6 +7,9 @@ VX_REGISTER_CLASS(KESTMapAnnotation);
 namespace {
 
 constexpr const char* kCoordinateKey = "coordinate";
+// How many annotations ahead a conversion of a list starts loading them, and how much of each.
+constexpr size_t kLookAhead = 8;
+constexpr size_t kPositionBytes = 192;
 
 // Makes finding or making an annotation's map annotation one step. The pairing itself is the
 // annotation's move listener: no table of every annotation ever shown is kept.
@@ -52,8 +55,16 @@ std::vector<Ref<MKAnnotation>> KESTMapAnnotation::mapAnnotationsFor(const std::v
 {
     std::vector<Ref<MKAnnotation>> result;
     result.reserve(annotations.size());
-    for (const auto& annotation : annotations) {
-        if (auto mapAnnotation = forAnnotation(annotation))
+    for (size_t i = 0; i < annotations.size(); ++i) {
+        // A list of many planes: the next ones' position fields (their lock and move listener,
+        // near the start of the object) are loaded while this one is paired.
+        if (i + kLookAhead < annotations.size()) {
+            if (const auto* ahead = reinterpret_cast<const char*>(annotations[i + kLookAhead].get())) {
+                for (size_t offset = 0; offset < kPositionBytes; offset += 64)
+                    __builtin_prefetch(ahead + offset, 1);
+            }
+        }
+        if (auto mapAnnotation = forAnnotation(annotations[i]))
             result.push_back(std::move(mapAnnotation));
     }
     return result;

@@ -6,12 +6,26 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 Value fontAttributes(CGFloat size)
 {
     return Value::dictionary({ { Value(kCTFontAttributeName), Value(UIFont::fontWithNameSize("Helvetica", size)) } });
+}
+
+// A bitmap of `width` x `height` whose fill colour is red, with the text's frame drawn in it.
+CGContextRef drawnWithRedFill(const Ref<NSAttributedString>& text, int width, int height)
+{
+    auto context = CGBitmapContextCreate(nullptr, size_t(width), size_t(height), 8, 0, CGColorSpaceCreateDeviceRGB(),
+        kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big);
+    CGContextSetRGBFillColor(context, 1, 0, 0, 1);
+    auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(text), { 0, 0 },
+        CGPathCreateWithRect(CGRectMake(0, 0, width, height), nullptr), {});
+    CTFrameDraw(frame, context);
+    return context;
 }
 } // namespace
 
@@ -164,12 +178,7 @@ TEST(CoreText, DrawsRunsInTheirColoursOrTheContexts)
     auto text = NSAttributedString::initWithString("MMMM", fontAttributes(24));
     text->addAttributeValueRange(kCTForegroundColorAttributeName, Value(UIColor::blueColor()), { 0, 2 });
     text->addAttributeValueRange(kCTForegroundColorFromContextAttributeName, Value(true), { 2, 2 });
-    auto context = CGBitmapContextCreate(nullptr, 100, 40, 8, 0, CGColorSpaceCreateDeviceRGB(),
-        kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big);
-    CGContextSetRGBFillColor(context, 1, 0, 0, 1);
-    auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(text), { 0, 0 },
-        CGPathCreateWithRect(CGRectMake(0, 0, 100, 40), nullptr), {});
-    CTFrameDraw(frame, context);
+    auto context = drawnWithRedFill(text, 100, 40);
     int blue = 0, red = 0;
     auto* p = static_cast<const uint8_t*>(CGBitmapContextGetData(context));
     size_t bpr = CGBitmapContextGetBytesPerRow(context);
@@ -192,6 +201,40 @@ TEST(CoreText, DrawsRunsInTheirColoursOrTheContexts)
     // Upright text near the top of the frame: the first line's glyphs sit in the upper rows.
     EXPECT_LT(topRow, 10);
     EXPECT_LT(bottomRow, 30);
+}
+
+// A text in one colour draws exactly as the same glyphs do in a text of several colours: "MM"
+// alone in a colour, and "MM" in that colour followed by a space in another, give the same pixels
+// whatever the context's own fill colour, translucent colours included.
+TEST(CoreText, TextInOneColourDrawsAsTheSameRunsAmongOthers)
+{
+    const struct {
+        const char* name;
+        Ref<UIColor> color;
+    } cases[] = {
+        { "blue", UIColor::blueColor() },
+        { "grey", UIColor::colorWithRedGreenBlueAlpha(0x62 / 255.0f, 0x62 / 255.0f, 0x62 / 255.0f, 1) },
+        { "translucent green", UIColor::colorWithRedGreenBlueAlpha(0.1f, 0.8f, 0.3f, 0.45f) },
+        { "none (black)", nullptr },
+    };
+    auto draw = [](const Ref<NSAttributedString>& text) {
+        auto context = drawnWithRedFill(text, 80, 40);
+        auto* p = static_cast<const uint8_t*>(CGBitmapContextGetData(context));
+        return std::vector<uint8_t>(p, p + CGBitmapContextGetBytesPerRow(context) * 40);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto alone = NSAttributedString::initWithString("MM", fontAttributes(24));
+        auto among = NSAttributedString::initWithString("MM ", fontAttributes(24));
+        if (c.color) {
+            alone->addAttributeValueRange(kCTForegroundColorAttributeName, Value(c.color), { 0, 2 });
+            among->addAttributeValueRange(kCTForegroundColorAttributeName, Value(c.color), { 0, 2 });
+        }
+        among->addAttributeValueRange(kCTForegroundColorAttributeName, Value(UIColor::yellowColor()), { 2, 1 });
+        auto pixels = draw(alone);
+        EXPECT_EQ(pixels, draw(among));
+        EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](uint8_t v) { return v != 0; }), 100);
+    }
 }
 
 // A frame of a slice of the text: its lines' ranges, offsets and runs are in the whole text's

@@ -3,6 +3,7 @@
 #include "mapkit/MKPointAnnotation.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -96,6 +97,89 @@ TEST(MKAnnotationIndex, MatchesABruteForceScanOnRandomData)
         EXPECT_EQ(asSet(index->annotationsInMapRect(rect)), bruteForce(kept, rect));
     }
     EXPECT_TRUE(index->annotationsInMapRect(MKMapRectNull).empty());
+}
+
+TEST(MKAnnotationIndex, KeepsWhatStaysWhenManyGoAndTakesThemAgain)
+{
+    // One by one, a small share at once, most at once, and all at once: what stays is found where
+    // it is, follows its moves, and what went can come back.
+    struct Case {
+        const char* name;
+        std::function<bool(size_t)> goes;
+        bool oneByOne;
+    };
+    const Case cases[] = {
+        { "one by one", [](size_t i) { return i % 3 == 0; }, true },
+        { "a small share", [](size_t i) { return i % 7 == 0; }, false },
+        { "every other", [](size_t i) { return i % 2 == 0; }, false },
+        { "all but a few", [](size_t i) { return i % 100 != 1; }, false },
+        { "all", [](size_t) { return true; }, false },
+    };
+    std::mt19937 random(63);
+    std::uniform_real_distribution<double> latitude(-80, 80), longitude(-180, 180);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto index = MKAnnotationIndex::init();
+        std::vector<Ref<MKPointAnnotation>> all;
+        for (int i = 0; i < 2000; ++i) {
+            auto annotation = MKPointAnnotation::init();
+            // A quarter crowded into one cell, the rest anywhere.
+            bool crowded = i % 4 == 1;
+            annotation->setCoordinate({ crowded ? 51.5 : latitude(random), crowded ? 0.1 : longitude(random) });
+            all.push_back(annotation);
+        }
+        index->addAnnotations({ all.begin(), all.end() });
+        std::vector<Ref<MKAnnotation>> going;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (c.goes(i))
+                going.push_back(all[i]);
+        }
+        if (c.oneByOne) {
+            for (auto& annotation : going)
+                index->removeAnnotation(annotation);
+        } else {
+            index->removeAnnotations(going);
+        }
+        std::set<const MKAnnotation*> gone;
+        for (auto& annotation : going)
+            gone.insert(annotation.get());
+        ASSERT_EQ(index->count(), all.size() - gone.size());
+
+        // What went no longer follows; what stays does.
+        for (size_t i = 0; i < all.size(); i += 5)
+            all[i]->setCoordinate({ latitude(random), longitude(random) });
+        std::vector<std::pair<const MKAnnotation*, MKMapPoint>> kept;
+        for (auto& a : all) {
+            EXPECT_EQ(index->containsAnnotation(a.get()), !gone.count(a.get()));
+            if (!gone.count(a.get()))
+                kept.emplace_back(a.get(), MKMapPointForCoordinate(a->coordinate()));
+        }
+        const double w = kMKMapWorldSide;
+        auto london = MKMapPointForCoordinate({ 51.5, 0.1 });
+        for (MKMapRect rect : { MKMapRectWorld, MKMapRectMake(london.x - 1000, london.y - 1000, 2000, 2000),
+                 MKMapRectMake(w / 4, w / 4, w / 3, w / 5), MKMapRectMake(w / 2, w / 4, w / 32, w / 32) }) {
+            SCOPED_TRACE(MKStringFromMapRect(rect));
+            EXPECT_EQ(asSet(index->annotationsInMapRect(rect)), bruteForce(kept, rect));
+        }
+        std::vector<const MKAnnotation*> order;
+        for (auto& a : index->annotations())
+            order.push_back(a.get());
+        std::vector<const MKAnnotation*> expectedOrder;
+        for (auto& [a, point] : kept)
+            expectedOrder.push_back(a);
+        EXPECT_EQ(order, expectedOrder) << "in the order they were added";
+
+        // Those that went come back, after the ones that stayed.
+        index->addAnnotations(going);
+        EXPECT_EQ(index->count(), all.size());
+        EXPECT_EQ(index->annotations().back().get(), going.back().get());
+        std::vector<std::pair<const MKAnnotation*, MKMapPoint>> everything;
+        for (auto& a : all)
+            everything.emplace_back(a.get(), MKMapPointForCoordinate(a->coordinate()));
+        EXPECT_EQ(asSet(index->annotationsInMapRect(MKMapRectWorld)), bruteForce(everything, MKMapRectWorld));
+        EXPECT_EQ(asSet(index->annotationsInMapRect(MKMapRectMake(london.x - 1000, london.y - 1000, 2000, 2000))),
+            bruteForce(everything, MKMapRectMake(london.x - 1000, london.y - 1000, 2000, 2000)));
+    }
 }
 
 TEST(MKAnnotationIndex, FollowsMovesOfObservableAndPlainAnnotations)
