@@ -110,8 +110,9 @@ std::vector<Value> buildLegal(const Ref<NSObject>& owner, const Value&)
     auto view = UIView::initWithFrame(CGRectMake(0, 0, 320, 480));
     view->setBackgroundColor(UIColor::whiteColor());
     view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    // Below the navigation bar (and the status bar above it).
-    auto web = UIWebView::initWithFrame(CGRectMake(0, 64, 320, 416));
+    // The page fills the screen, under the bars too: the screen insets the page by what the bars
+    // cover, so its first line starts below them wherever the screen is shown.
+    auto web = UIWebView::initWithFrame(view->bounds());
     web->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     view->addSubview(web);
     if (screen) {

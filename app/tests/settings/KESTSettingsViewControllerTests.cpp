@@ -186,7 +186,12 @@ TEST_F(SettingsTest, HelpAccountAndLegalRows)
     EXPECT_NE(KESTSettingsViewController::helpURL().find("lang=en"), std::string::npos);
 
     select(3, 5);
-    EXPECT_TRUE(std::dynamic_pointer_cast<KESTLegalViewController>(m_navigation->topViewController()));
+    auto legal = std::dynamic_pointer_cast<KESTLegalViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(legal);
+    // The legal page's first notice, too, lies right below the bar, not a bar's height further down.
+    UIApplicationHost::runUntilIdle();
+    CGRect legalPage = ScreenProbe::frameInWindow(legal->webView);
+    EXPECT_TRUE(ScreenProbe().drawsInside(CGRectMake(legalPage.origin.x, barBottom, legalPage.size.width, 24)));
     m_navigation->popViewControllerAnimated(false);
     settle();
     select(2, 5);
