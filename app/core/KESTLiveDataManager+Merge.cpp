@@ -76,17 +76,19 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         if (poll < m_lastFullAnswerPoll)
             return;
         uint64_t stamp = full ? ++m_fullAnswerCount : 0;
-        std::vector<WorkingSet::value_type*> order;
+        std::vector<WorkingSet::Position> order;
         if (full)
             order.reserve(answer.size());
-        // The first answer fills an empty set: room for all of it at once, without rehashing.
+        // The first answer fills an empty set: room for all of it at once.
         if (m_liveDataDirty.empty())
             m_liveDataDirty.reserve(answer.size());
         const auto& hints = m_lastFullAnswerOrder;
-        // The hinted entries and their planes lie all over the heap: each is asked for a few
-        // records ahead (the entry, then its plane) so that their loads overlap.
-        constexpr size_t kEntryLookAhead = 8;
+        // The hinted planes lie all over the heap: each is asked for a few records ahead so that
+        // their loads overlap.
         constexpr size_t kPlaneLookAhead = 4;
+        // Records past the hints (all of a first answer's) are looked up in the index, whose slots
+        // lie anywhere in it: the slot of the record a few ahead is asked for likewise.
+        constexpr size_t kSlotLookAhead = 8;
         // Each record's fields, as they lie in the answer: a plane copies only the texts that changed.
         KESTPlane::FieldsView fields;
         // Each malformed record is named once; a flood of them (every record of an answer)
@@ -108,44 +110,52 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         };
         for (const auto& key : answer.unreadableKeys())
             reportMalformed(key);
+        constexpr auto npos = WorkingSet::npos;
+        const auto reckoning = KESTPlane::Reckoning::now();
         for (size_t position = 0; position < answer.size(); ++position) {
-            if (position + kEntryLookAhead < hints.size())
-                __builtin_prefetch(hints[position + kEntryLookAhead]);
-            if (position + kPlaneLookAhead < hints.size())
-                hints[position + kPlaneLookAhead]->second.plane->prefetchForUpdate();
+            if (position + kPlaneLookAhead < hints.size()) {
+                if (const auto& ahead = m_liveDataDirty.at(hints[position + kPlaneLookAhead]).second.plane)
+                    ahead->prefetchForUpdate();
+            }
+            if (size_t ahead = position + kSlotLookAhead; ahead < answer.size() && ahead >= hints.size())
+                m_liveDataDirty.prefetch(answer.key(ahead));
             std::string_view key = answer.key(position);
             bool valid = answer.readFields(position, fields);
             bool skipped = !valid || (faaOff && fields.dataType == 1);
             if (!valid)
                 reportMalformed(std::string(key));
-            WorkingSet::value_type* entry = nullptr;
+            WorkingSet::Position entry = npos;
             bool made = false;
-            if (position < hints.size() && hints[position]->first == key) {
+            if (position < hints.size() && m_liveDataDirty.holds(hints[position], key)) {
                 entry = hints[position];
             } else if (skipped) {
-                if (auto found = m_liveDataDirty.find(std::string(key)); found != m_liveDataDirty.end())
-                    entry = &*found;
+                entry = m_liveDataDirty.positionOf(key);
             } else {
                 // One lookup finds the plane or makes its place (a first answer makes them all).
-                auto [place, inserted] = m_liveDataDirty.try_emplace(std::string(key));
-                entry = &*place;
+                auto [place, inserted] = m_liveDataDirty.tryEmplace(key);
+                entry = place;
                 if (inserted) {
-                    entry->second
-                        = WorkingPlane { KESTPlane::initWithAdshexAndFields(entry->first, fields.fields()), 0, poll };
+                    auto& fresh = m_liveDataDirty.at(place);
+                    fresh.second
+                        = WorkingPlane { KESTPlane::initWithAdshexAndFields(fresh.first, fields.fields(), reckoning), 0,
+                              poll };
                     made = true;
                     m_workingSetChanged = true;
                     if (!full)
                         m_addedSinceLastFullAnswer.push_back(entry);
                 }
             }
+            if (entry == npos)
+                continue;
+            WorkingPlane& working = m_liveDataDirty.at(entry).second;
             // A skipped plane that the answer still lists stays, with its earlier data, and so does
             // one that an answer to a later poll has written.
-            if (entry && !made && !skipped && entry->second.writtenBy <= poll) {
-                entry->second.plane->updateFields(fields);
-                entry->second.writtenBy = poll;
+            if (!made && !skipped && working.writtenBy <= poll) {
+                working.plane->updateFields(fields);
+                working.writtenBy = poll;
             }
-            if (full && entry && entry->second.listedBy != stamp) {
-                entry->second.listedBy = stamp;
+            if (full && working.listedBy != stamp) {
+                working.listedBy = stamp;
                 order.push_back(entry);
             }
         }
@@ -156,21 +166,22 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
             // Otherwise the unlisted ones are among the entries the last full answer listed
             // and those delta answers added since. An unlisted plane that an answer to a later
             // poll has written stays: it is counted among those added since this answer.
-            std::vector<WorkingSet::value_type*> kept;
+            std::vector<WorkingSet::Position> kept;
             if (order.size() != m_liveDataDirty.size()) {
-                std::vector<std::string> unlisted;
+                std::vector<WorkingSet::Position> unlisted;
                 for (const auto* entries : { &m_lastFullAnswerOrder, &m_addedSinceLastFullAnswer }) {
-                    for (auto* entry : *entries) {
-                        if (entry->second.listedBy == stamp)
+                    for (auto entry : *entries) {
+                        const WorkingPlane& working = m_liveDataDirty.at(entry).second;
+                        if (working.listedBy == stamp)
                             continue;
-                        if (entry->second.writtenBy > poll)
+                        if (working.writtenBy > poll)
                             kept.push_back(entry);
                         else
-                            unlisted.push_back(entry->first);
+                            unlisted.push_back(entry);
                     }
                 }
-                for (const auto& key : unlisted)
-                    m_liveDataDirty.erase(key);
+                for (auto entry : unlisted)
+                    m_liveDataDirty.erase(entry);
                 m_workingSetChanged = true;
             }
             m_lastFullAnswerOrder = std::move(order);
@@ -182,11 +193,8 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         if (!m_workingSetChanged)
             return;
         m_workingSetChanged = false;
-        auto published = std::make_shared<PlaneMap>();
-        published->reserve(m_liveDataDirty.size());
-        for (const auto& [key, working] : m_liveDataDirty)
-            published->emplace(key, working.plane);
-        m_liveData.set(std::move(published));
+        m_liveData.set(std::make_shared<const PlaneMap>(
+            m_liveDataDirty.mapped([](const WorkingPlane& working) { return working.plane; })));
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/KESTAddressTable.h"
 #include "app/core/KESTAirport.h"
 #include "app/core/KESTLocation.h"
 #include "app/core/KESTMapBounds.h"
@@ -69,7 +70,8 @@ public:
     using JSONSuccess = std::function<void(const Value& json)>;
     using JSONFailure = std::function<void(const Ref<NSURLResponse>&, const Ref<NSError>&)>;
     using Block = std::function<void()>;
-    using PlaneMap = std::unordered_map<std::string, Ref<KESTPlane>>;
+    // The published planes by address.
+    using PlaneMap = KESTAddressTable<Ref<KESTPlane>>;
 
     explicit KESTLiveDataManager(Passkey);
     ~KESTLiveDataManager() override;
@@ -313,18 +315,17 @@ private:
         uint64_t listedBy { 0 };
         PollNumber writtenBy { 0 };
     };
-    using WorkingSet = std::unordered_map<std::string, WorkingPlane>;
+    using WorkingSet = KESTAddressTable<WorkingPlane>;
     WorkingSet m_liveDataDirty;
     uint64_t m_fullAnswerCount { 0 };
     // The working entries in the order the last full answer listed them. The service lists
     // its planes in much the same order each time, so the entry at a record's position is
     // tried before the hash lookup. Only full answers remove entries, and only those they do
     // not list, so these stay valid until the next full answer replaces them.
-    std::vector<WorkingSet::value_type*> m_lastFullAnswerOrder;
+    std::vector<WorkingSet::Position> m_lastFullAnswerOrder;
     // The entries delta answers added since the last full answer. With the list above they are
-    // the whole working set, held in arrays: a full answer looks for the planes it does not
-    // list there rather than walking the hash table's nodes one cache miss after another.
-    std::vector<WorkingSet::value_type*> m_addedSinceLastFullAnswer;
+    // the whole working set: a full answer looks for the planes it does not list there.
+    std::vector<WorkingSet::Position> m_addedSinceLastFullAnswer;
     // The number of the poll whose full answer was merged last (serial queue only): answers to
     // polls made before it bring nothing newer.
     PollNumber m_lastFullAnswerPoll { 0 };

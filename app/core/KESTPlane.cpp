@@ -140,10 +140,9 @@ Report reportOf(const KESTPlane::Fields& fields)
         fields.dataType };
 }
 
-KESTLocation estimateFromReport(const Report& f, bool clamping)
+KESTLocation estimateFromReport(const Report& f, bool clamping, double serviceUTCTime)
 {
-    auto services = KESTPlaneServices::shared();
-    double t = std::clamp(services->serviceUTCTime() - f.mtime + 5.0, 0.0, KESTPlane::kMaximumExtrapolation);
+    double t = std::clamp(serviceUTCTime - f.mtime + 5.0, 0.0, KESTPlane::kMaximumExtrapolation);
 
     double v = f.speed * knotsToMetresPerSecond;
     if (clamping && ((f.dataType == 1 && f.altitude < 10000) || f.altitude < 1000 || f.speed < 130))
@@ -163,7 +162,13 @@ KESTLocation estimateFromReport(const Report& f, bool clamping)
     double tanU1 = oneMinusF * std::tan(f.lat * degreesToRadians);
     double cosU1 = 1 / std::sqrt(1 + tanU1 * tanU1);
     double sinU1 = tanU1 * cosU1;
-    double sigma1 = std::atan2(tanU1, cosAlpha1);
+    // sigma1 = atan2(tanU1, cosAlpha1); only its doubled angle's sine and cosine are used, so they
+    // are taken from the two legs directly rather than through the angle.
+    double legs = std::sqrt(tanU1 * tanU1 + cosAlpha1 * cosAlpha1);
+    double sinSigma1 = legs > 0 ? tanU1 / legs : 0;
+    double cosSigma1 = legs > 0 ? cosAlpha1 / legs : 1;
+    double sin2Sigma1 = 2 * sinSigma1 * cosSigma1;
+    double cos2Sigma1 = cosSigma1 * cosSigma1 - sinSigma1 * sinSigma1;
     double sinAlpha = cosU1 * sinAlpha1;
     double cosSqAlpha = 1 - sinAlpha * sinAlpha;
     double uSq = cosSqAlpha * aSquaredMinusBSquaredOverBSquared;
@@ -174,9 +179,10 @@ KESTLocation estimateFromReport(const Report& f, bool clamping)
     double sigmaP = 2 * M_PI;
     double sinSigma = 0, cosSigma = 1, cos2SigmaM = 1;
     for (int pass = 0; pass < 100 && std::fabs(sigma - sigmaP) > 1e-12; ++pass) {
-        cos2SigmaM = std::cos(2 * sigma1 + sigma);
         sinSigma = std::sin(sigma);
         cosSigma = std::cos(sigma);
+        // cos(2 sigma1 + sigma)
+        cos2SigmaM = cos2Sigma1 * cosSigma - sin2Sigma1 * sinSigma;
         double deltaSigma = B * sinSigma
             * (cos2SigmaM
                 + B / 4
@@ -238,7 +244,18 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndInfo(const std::string& adshex, const
     return initWithAdshexAndFields(adshex, std::move(*fields));
 }
 
+KESTPlane::Reckoning KESTPlane::Reckoning::now()
+{
+    return Reckoning { KESTSettingsManager::sharedInstance()->movePlanes(),
+        KESTPlaneServices::shared()->serviceUTCTime() };
+}
+
 Ref<KESTPlane> KESTPlane::initWithAdshexAndFields(const std::string& adshex, Fields fields)
+{
+    return initWithAdshexAndFields(adshex, std::move(fields), Reckoning::now());
+}
+
+Ref<KESTPlane> KESTPlane::initWithAdshexAndFields(const std::string& adshex, Fields fields, const Reckoning& reckoning)
 {
     // A new plane is not on the map yet; its fields are set as an info array's would be.
     auto plane = allocate();
@@ -249,8 +266,8 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndFields(const std::string& adshex, Fie
     plane->m_lastRenderedHeading = -999;
     plane->m_adshex = adshex;
     const Fields& f = plane->m_fields;
-    KESTLocation position = KESTSettingsManager::sharedInstance()->movePlanes() ? estimateFromReport(reportOf(f), true)
-                                                                                : KESTLocation { f.lat, f.lon };
+    KESTLocation position = reckoning.movePlanes ? estimateFromReport(reportOf(f), true, reckoning.serviceUTCTime)
+                                                 : KESTLocation { f.lat, f.lon };
     plane->m_threadedCoordinate = position;
     plane->placeUnshared(position, mapPointForCoordinate(position));
     return plane;
@@ -344,7 +361,7 @@ KESTLocation KESTPlane::estimateCoordWithClamping(bool clamping) const
 {
     // Only the numbers are read under the lock: the texts are not needed here, and copying them
     // added to the work of moving every plane on.
-    return estimateFromReport(withFields(reportOf), clamping);
+    return estimateFromReport(withFields(reportOf), clamping, KESTPlaneServices::shared()->serviceUTCTime());
 }
 
 namespace {

@@ -46,6 +46,15 @@ public:
     // Nullptr for an info array that is not valid.
     static Ref<KESTPlane> initWithAdshexAndInfo(const std::string& adshex, const Value& info);
     static Ref<KESTPlane> initWithAdshexAndFields(const std::string& adshex, Fields fields);
+    // What placing a new plane reads from the rest of the application: whether planes are moved
+    // on from their reports, and the service's present. An answer's new planes are made with one
+    // reading rather than one each.
+    struct Reckoning {
+        bool movePlanes { false };
+        double serviceUTCTime { 0 };
+        static Reckoning now();
+    };
+    static Ref<KESTPlane> initWithAdshexAndFields(const std::string& adshex, Fields fields, const Reckoning& reckoning);
     // The fields of a valid info array; nullopt for one that is not valid.
     static std::optional<Fields> fieldsFromInfo(const Value& info);
     // A snapshot: the 13 fields and freshly computed positions, no hex address, no cached

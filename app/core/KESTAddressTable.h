@@ -1,0 +1,283 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace KESTAddressTableDetail {
+
+// A slot of the index: a key's hash and its entry's position (UINT32_MAX when the slot is free).
+struct Slot {
+    uint32_t hash { 0 };
+    uint32_t position { UINT32_MAX };
+};
+
+} // namespace KESTAddressTableDetail
+
+// Entries keyed by a plane's address (its adshex), held in one array and found through an
+// open-addressed index. A live answer fills tens of thousands of them at once; in a node-based
+// hash table each one is an allocation and each lookup walks a chain of nodes spread over the
+// heap. Here the entries lie in the order they were made, a lookup probes a compact index that
+// keeps each key's hash beside its position, and a key is compared only where the hashes agree.
+//
+// An entry keeps its position until it is erased, and erased positions are reused, so callers
+// may hold positions across insertions (entries may move in memory as the array grows).
+// `mapped` makes a table with the same positions and index, so publishing a copy costs one
+// pass over the entries and a copy of the index. Not thread-safe: one owner, or shared read-only.
+template <typename Mapped> class KESTAddressTable {
+public:
+    using Position = uint32_t;
+    static constexpr Position npos = UINT32_MAX;
+
+    // Laid out as a map's entries are, so `auto& [key, value]` and `->second` read the same.
+    struct Entry {
+        std::string first;
+        Mapped second {};
+    };
+
+    template <bool IsConst> class Iterator {
+    public:
+        using Table = std::conditional_t<IsConst, const KESTAddressTable, KESTAddressTable>;
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using reference = std::conditional_t<IsConst, const Entry&, Entry&>;
+        using pointer = std::conditional_t<IsConst, const Entry*, Entry*>;
+
+        Iterator() = default;
+        Iterator(Table* table, Position position)
+            : m_table(table)
+            , m_position(position)
+        {
+            skipHoles();
+        }
+        reference operator*() const { return m_table->m_entries[m_position]; }
+        pointer operator->() const { return &m_table->m_entries[m_position]; }
+        Iterator& operator++()
+        {
+            ++m_position;
+            skipHoles();
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        Position position() const { return m_position; }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_position == b.m_position; }
+
+    private:
+        void skipHoles()
+        {
+            while (m_position < m_table->m_hashes.size() && m_table->m_hashes[m_position] == kHole)
+                ++m_position;
+        }
+        Table* m_table { nullptr };
+        Position m_position { 0 };
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, Position(m_entries.size())); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, Position(m_entries.size())); }
+
+    // Room for `count` entries without growing the array or the index.
+    void reserve(size_t count)
+    {
+        m_entries.reserve(count);
+        m_hashes.reserve(count);
+        if (count > capacityOf(m_slots.size()))
+            rebuildIndex(count);
+    }
+
+    // The position of the entry for `key`, or npos.
+    Position positionOf(std::string_view key) const
+    {
+        if (m_slots.empty())
+            return npos;
+        uint32_t hash = hashOf(key);
+        size_t mask = m_slots.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const Slot& s = m_slots[slot];
+            if (s.position == npos)
+                return npos;
+            if (s.hash == hash && m_entries[s.position].first == key)
+                return s.position;
+        }
+    }
+
+    const_iterator find(std::string_view key) const
+    {
+        Position position = positionOf(key);
+        return position == npos ? end() : const_iterator(this, position);
+    }
+    iterator find(std::string_view key)
+    {
+        Position position = positionOf(key);
+        return position == npos ? end() : iterator(this, position);
+    }
+
+    // Starts loading the index slot where a lookup of `key` begins, for a caller about to look up
+    // many keys in turn: the slots lie anywhere in the index, and the loads then overlap.
+    void prefetch(std::string_view key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[hashOf(key) & (m_slots.size() - 1)]);
+    }
+
+    // Whether `position` holds the entry for `key`: a check that a remembered position still
+    // names the entry it did.
+    bool holds(Position position, std::string_view key) const
+    {
+        return position < m_hashes.size() && m_hashes[position] != kHole && m_entries[position].first == key;
+    }
+
+    // The entry for `key`, made with a default value when there is none; answers its position
+    // and whether it was made.
+    std::pair<Position, bool> tryEmplace(std::string_view key)
+    {
+        if (m_size + 1 > capacityOf(m_slots.size()))
+            rebuildIndex(m_size + 1);
+        uint32_t hash = hashOf(key);
+        size_t mask = m_slots.size() - 1;
+        size_t slot = hash & mask;
+        for (;; slot = (slot + 1) & mask) {
+            const Slot& s = m_slots[slot];
+            if (s.position == npos)
+                break;
+            if (s.hash == hash && m_entries[s.position].first == key)
+                return { s.position, false };
+        }
+        Position position;
+        if (!m_holes.empty()) {
+            position = m_holes.back();
+            m_holes.pop_back();
+            m_entries[position].first.assign(key);
+            m_hashes[position] = hash;
+        } else {
+            position = Position(m_entries.size());
+            m_entries.push_back(Entry { std::string(key), Mapped {} });
+            m_hashes.push_back(hash);
+        }
+        m_slots[slot] = Slot { hash, position };
+        ++m_size;
+        return { position, true };
+    }
+
+    Entry& at(Position position) { return m_entries[position]; }
+    const Entry& at(Position position) const { return m_entries[position]; }
+
+    // Erases the entry at `position` (which must hold one); its value is released now.
+    void erase(Position position)
+    {
+        uint32_t hash = m_hashes[position];
+        size_t mask = m_slots.size() - 1;
+        size_t slot = hash & mask;
+        while (m_slots[slot].position != position)
+            slot = (slot + 1) & mask;
+        // Linear probing without tombstones: the entries after the gap that would be found
+        // through it move back into it.
+        for (size_t next = (slot + 1) & mask;; next = (next + 1) & mask) {
+            const Slot& s = m_slots[next];
+            if (s.position == npos)
+                break;
+            size_t home = s.hash & mask;
+            bool reachable = slot <= next ? (home <= slot || home > next) : (home <= slot && home > next);
+            if (reachable) {
+                m_slots[slot] = s;
+                slot = next;
+            }
+        }
+        m_slots[slot] = Slot {};
+        m_entries[position] = Entry {};
+        m_hashes[position] = kHole;
+        m_holes.push_back(position);
+        --m_size;
+    }
+
+    // A table with the same keys at the same positions, each value made by `transform` from
+    // this one's.
+    template <typename Transform> auto mapped(Transform transform) const
+    {
+        using Result = std::decay_t<decltype(transform(std::declval<const Mapped&>()))>;
+        KESTAddressTable<Result> copy;
+        copy.m_entries.reserve(m_entries.size());
+        for (Position position = 0; position < m_entries.size(); ++position) {
+            if (m_hashes[position] == kHole)
+                copy.m_entries.push_back({});
+            else
+                copy.m_entries.push_back({ m_entries[position].first, transform(m_entries[position].second) });
+        }
+        copy.m_hashes = m_hashes;
+        copy.m_holes = m_holes;
+        copy.m_slots = m_slots;
+        copy.m_size = m_size;
+        return copy;
+    }
+
+private:
+    template <typename> friend class KESTAddressTable;
+
+    using Slot = KESTAddressTableDetail::Slot;
+    static constexpr uint32_t kHole = 0;
+
+    // A key's hash, never kHole. Addresses are a few characters: they are read eight bytes at a
+    // time and mixed by multiplication.
+    static uint32_t hashOf(std::string_view key)
+    {
+        uint64_t hash = 0x9e3779b97f4a7c15ull ^ key.size();
+        size_t offset = 0;
+        for (; offset + 8 <= key.size(); offset += 8) {
+            uint64_t word;
+            std::memcpy(&word, key.data() + offset, 8);
+            hash = (hash ^ word) * 0xff51afd7ed558ccdull;
+            hash ^= hash >> 32;
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, key.data() + offset, key.size() - offset);
+        hash = (hash ^ tail) * 0xc4ceb9fe1a85ec53ull;
+        hash ^= hash >> 29;
+        hash *= 0x9e3779b97f4a7c15ull;
+        uint32_t folded = uint32_t(hash >> 32);
+        return folded == kHole ? 1 : folded;
+    }
+
+    // The entries an index of `slots` slots takes before it grows: three quarters of it.
+    static size_t capacityOf(size_t slots) { return slots / 4 * 3; }
+
+    void rebuildIndex(size_t count)
+    {
+        size_t slots = 16;
+        while (capacityOf(slots) < count)
+            slots *= 2;
+        m_slots.assign(slots, Slot {});
+        size_t mask = slots - 1;
+        for (Position position = 0; position < m_hashes.size(); ++position) {
+            uint32_t hash = m_hashes[position];
+            if (hash == kHole)
+                continue;
+            size_t slot = hash & mask;
+            while (m_slots[slot].position != npos)
+                slot = (slot + 1) & mask;
+            m_slots[slot] = Slot { hash, position };
+        }
+    }
+
+    std::vector<Entry> m_entries;
+    // Each position's hash, kHole where the entry was erased.
+    std::vector<uint32_t> m_hashes;
+    std::vector<Position> m_holes;
+    std::vector<Slot> m_slots;
+    size_t m_size { 0 };
+};

@@ -1,0 +1,111 @@
+#include "app/core/KESTAddressTable.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace {
+
+using Table = KESTAddressTable<int>;
+
+// The table's contents as a sorted map, read by walking it.
+std::map<std::string, int> walked(const Table& table)
+{
+    std::map<std::string, int> contents;
+    for (const auto& [key, value] : table)
+        EXPECT_TRUE(contents.emplace(key, value).second) << key << " walked twice";
+    return contents;
+}
+
+} // namespace
+
+// Addresses come and go by the thousand between answers: whatever was added and erased, in
+// whatever order, every remaining key is found at its position, no erased key is found, and a
+// walk visits each remaining entry once. A small index (grown from empty) makes long probe runs
+// that wrap around its end, where erasing must move the right entries back.
+TEST(KESTAddressTable, FindsWhatRemainsThroughAddingAndErasingInAnyOrder)
+{
+    std::mt19937 random(20261213);
+    Table table;
+    std::map<std::string, std::pair<Table::Position, int>> expected;
+    for (int step = 0; step < 20000; ++step) {
+        // Few distinct keys, so the same ones are added, erased and added again.
+        std::string key = std::to_string(random() % 600);
+        bool add = random() % 3 != 0;
+        if (add) {
+            auto [position, made] = table.tryEmplace(key);
+            auto known = expected.find(key);
+            ASSERT_EQ(made, known == expected.end()) << key;
+            if (made) {
+                table.at(position).second = step;
+                expected[key] = { position, step };
+            } else {
+                ASSERT_EQ(position, known->second.first) << key;
+            }
+        } else if (auto known = expected.find(key); known != expected.end()) {
+            table.erase(known->second.first);
+            expected.erase(known);
+        }
+        if (step % 997 == 0 || step == 19999) {
+            SCOPED_TRACE(step);
+            ASSERT_EQ(table.size(), expected.size());
+            std::map<std::string, int> values;
+            for (const auto& [key, place] : expected) {
+                values[key] = place.second;
+                ASSERT_EQ(table.positionOf(key), place.first) << key;
+                ASSERT_TRUE(table.holds(place.first, key));
+            }
+            for (int missing = 0; missing < 600; ++missing) {
+                std::string other = std::to_string(missing);
+                if (!expected.count(other)) {
+                    ASSERT_EQ(table.find(other), table.end()) << other;
+                }
+            }
+            ASSERT_EQ(walked(table), values);
+        }
+    }
+}
+
+// A published copy keeps every key at the position it had, with the values made from the
+// original's, and does not change when the original does.
+TEST(KESTAddressTable, AMappedCopyKeepsPositionsAndStandsAlone)
+{
+    Table table;
+    for (int n = 0; n < 100; ++n)
+        table.at(table.tryEmplace("A" + std::to_string(n)).first).second = n;
+    for (int n = 0; n < 100; n += 3)
+        table.erase(table.positionOf("A" + std::to_string(n)));
+    auto copy = table.mapped([](int value) { return std::to_string(value * 2); });
+    ASSERT_EQ(copy.size(), table.size());
+    for (const auto& [key, value] : table) {
+        auto position = table.positionOf(key);
+        EXPECT_EQ(copy.positionOf(key), position);
+        EXPECT_EQ(copy.at(position).second, std::to_string(value * 2));
+    }
+    EXPECT_EQ(copy.find("A0"), copy.end());
+
+    table.erase(table.positionOf("A1"));
+    table.tryEmplace("B1");
+    EXPECT_NE(copy.find("A1"), copy.end());
+    EXPECT_EQ(copy.find("B1"), copy.end());
+    EXPECT_EQ(copy.size(), table.size());
+}
+
+// An erased position is handed to the next new key and a remembered position no longer holds
+// its old key; the empty key is a key like any other, never mistaken for an erased entry.
+TEST(KESTAddressTable, ErasedPositionsAreReusedAndNeverHoldTheirOldKey)
+{
+    Table table;
+    auto first = table.tryEmplace("4CA1FA").first;
+    table.tryEmplace("400F01");
+    table.erase(first);
+    EXPECT_FALSE(table.holds(first, "4CA1FA"));
+    EXPECT_FALSE(table.holds(first, ""));
+    auto [reused, made] = table.tryEmplace("");
+    EXPECT_TRUE(made);
+    EXPECT_EQ(reused, first);
+    EXPECT_TRUE(table.holds(first, ""));
+    EXPECT_EQ(table.positionOf(""), first);
+    EXPECT_FALSE(table.holds(99, "400F01"));
+}
