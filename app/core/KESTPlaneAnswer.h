@@ -77,14 +77,16 @@ private:
 
     // Read from a decoded answer.
     std::vector<Record> m_records;
-    // Read from the bytes: the document, and each key with its (last) value in it.
+    // Read from the bytes: the document, and each key with where its (last) value lies in it.
+    // An entry is kept small, as an answer lists a hundred thousand of them.
     struct Entry {
         std::string_view key;
-        JSONReader::Element value;
-        // The value held a fault that no decoder takes: it reads as malformed.
-        bool spoiled { false };
+        JSONReader::Fields::Iterator field;
     };
     std::optional<JSONReader> m_document;
     std::vector<Entry> m_entries;
+    // Whether each entry's value held a fault that no decoder takes, so that it reads as
+    // malformed; empty when none could (the text needed no mending).
+    std::vector<bool> m_spoiled;
     std::vector<std::string> m_unreadableKeys;
 };
