@@ -590,10 +590,9 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
     size_t marked = 0;
     constexpr size_t kBatch = 32;
     JSONReader::Field batch[kBatch];
-    JSONReader::Fields::Iterator positions[kBatch];
     JSONReader::Fields fields = table->fields();
     uint32_t batchHashes[kBatch];
-    while (size_t taken = fields.takeFront(batch, positions)) {
+    while (size_t taken = fields.takeFront(batch)) {
         // The filter's bits for the whole batch are asked for first, so that their loads overlap.
         for (size_t at = 0; at < taken; ++at) {
             batchHashes[at] = keyHash(batch[at].key);
@@ -615,7 +614,7 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
             uint32_t hash = batchHashes[at];
             if (filter.testAndSet(hash))
                 sharedHashes.push_back(hash);
-            entries.push_back({ field.key, positions[at] });
+            entries.push_back({ field.key, field.value });
             hashes.push_back(hash);
         }
     }
@@ -630,7 +629,7 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
             if (!filter.test(hashes[listed]))
                 continue;
             if (auto earlier = index.findOrAdd(hashes[listed], listed)) {
-                entries[*earlier].field = entries[listed].field;
+                entries[*earlier].value = entries[listed].value;
                 if (!spoiled.empty())
                     spoiled[*earlier] = spoiled[listed];
                 dropped.push_back(listed);
@@ -675,7 +674,7 @@ bool KESTPlaneAnswer::readFields(size_t index, KESTPlane::FieldsView& fields) co
     if (m_document) {
         if (!m_spoiled.empty() && m_spoiled[index])
             return false;
-        return readElementFields((*m_entries[index].field).value, fields);
+        return readElementFields(m_entries[index].value, fields);
     }
     const auto& record = m_records[index];
     if (!record.fields)

@@ -77,11 +77,10 @@ private:
 
     // Read from a decoded answer.
     std::vector<Record> m_records;
-    // Read from the bytes: the document, and each key with where its (last) value lies in it.
-    // An entry is kept small, as an answer lists a hundred thousand of them.
+    // Read from the bytes: the document, and each key with its (last) value in it.
     struct Entry {
         std::string_view key;
-        JSONReader::Fields::Iterator field;
+        JSONReader::Element value;
     };
     std::optional<JSONReader> m_document;
     std::vector<Entry> m_entries;

@@ -190,16 +190,13 @@ struct JSONReaderAccess {
         return { pair.key, make(pair.value) };
     }
 
-    static size_t takeFront(
-        JSONReader::Fields& fields, std::span<JSONReader::Field> out, JSONReader::Fields::Iterator* positions)
+    static size_t takeFront(JSONReader::Fields& fields, std::span<JSONReader::Field> out)
     {
         using Position = simdjson::dom::object::iterator;
         auto position = unpack<Position>(fields.m_begin.m_position);
         auto end = unpack<Position>(fields.m_end.m_position);
         size_t count = 0;
         for (; count < out.size() && position != end; ++position) {
-            if (positions)
-                positions[count].m_position = pack(position);
             simdjson::dom::key_value_pair pair = *position;
             out[count++] = { pair.key, make(pair.value) };
         }
@@ -326,9 +323,9 @@ bool JSONReader::Fields::Iterator::operator==(const Iterator& other) const
     return JSONReaderAccess::equal<simdjson::dom::object::iterator>(*this, other);
 }
 
-size_t JSONReader::Fields::takeFront(std::span<Field> out, Iterator* positions)
+size_t JSONReader::Fields::takeFront(std::span<Field> out)
 {
-    return JSONReaderAccess::takeFront(*this, out, positions);
+    return JSONReaderAccess::takeFront(*this, out);
 }
 
 // MARK: Documents

@@ -139,10 +139,8 @@ public:
         Iterator end() const { return m_end; }
         // Moves the first pairs into `out` in order, as many as fit, in one call rather than a
         // call per step, and answers how many it moved (fewer than out.size() only at the end);
-        // the range then starts after them. For walking a large object a batch at a time. With
-        // `positions` (as many as `out`), also gives where each pair lies: an iterator that reads
-        // it again, a compact stand-in for a Field that a table of many pairs can keep.
-        size_t takeFront(std::span<Field> out, Iterator* positions = nullptr);
+        // the range then starts after them. For walking a large object a batch at a time.
+        size_t takeFront(std::span<Field> out);
 
     private:
         friend struct ::JSONReaderAccess;
