@@ -115,10 +115,14 @@ uint32_t keyHash(std::string_view key)
 // comparisons, kept at most three quarters full. `keyOf(n)` gives entry n's key.
 template <typename KeyOf> class EntryIndex {
 public:
-    explicit EntryIndex(KeyOf keyOf)
+    // Room for `count` entries before it grows.
+    EntryIndex(size_t count, KeyOf keyOf)
         : m_keyOf(keyOf)
     {
-        m_slots.resize(16);
+        size_t size = 16;
+        while (4 * count > 3 * size)
+            size *= 2;
+        m_slots.resize(size);
     }
 
     // The entry already indexed under the key of `entry`, whose hash is `hash`; otherwise indexes
@@ -623,7 +627,8 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
         for (uint32_t hash : sharedHashes)
             filter.testAndSet(hash);
         // A repeated key's value goes to its first entry, and its later entries are dropped.
-        EntryIndex index([&entries](size_t n) { return entries[n].key; });
+        // Each shared bit stands for two keys or more.
+        EntryIndex index(2 * sharedHashes.size(), [&entries](size_t n) { return entries[n].key; });
         std::vector<size_t> dropped;
         for (size_t listed = 0; listed < entries.size(); ++listed) {
             if (!filter.test(hashes[listed]))
