@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -74,70 +74,147 @@ bool readElementFields(const JSONElement& element, KESTPlane::FieldsView& f)
     return true;
 }
 
-// The entries read so far, by key: an open-addressing table of entry numbers (plus one, so 0
-// marks a free slot), each with bits of its key's hash that spare most key comparisons, kept at
-// most three quarters full. Finding a repeated key this way takes no allocation per key, unlike
-// a node-based map. `keyOf(n)` gives entry n's key.
-uint64_t keyHash(std::string_view key)
+// A hash of a key, inline and cheap for the short keys an answer holds (a few bytes each): its
+// bytes read eight at a time (the last word overlapping the one before it, a short key read as
+// two overlapping halves), each word folded in with a wide multiply, so that every bit depends on
+// every byte.
+uint32_t keyHash(std::string_view key)
 {
-    return std::hash<std::string_view> {}(key);
+    auto fold = [](uint64_t a, uint64_t b) {
+        __uint128_t product = __uint128_t(a ^ 0xA0761D6478BD642FULL) * (b ^ 0xE7037ED1A0B428DBULL);
+        return uint64_t(product) ^ uint64_t(product >> 64);
+    };
+    auto word = [&key](size_t at) {
+        uint64_t value;
+        std::memcpy(&value, key.data() + at, 8);
+        return value;
+    };
+    auto half = [&key](size_t at) {
+        uint32_t value;
+        std::memcpy(&value, key.data() + at, 4);
+        return uint64_t(value);
+    };
+    size_t size = key.size();
+    uint64_t hash = size;
+    if (size >= 8) {
+        size_t at = 0;
+        for (; at + 8 < size; at += 8)
+            hash = fold(hash ^ word(at), 0x8EBC6AF09C88C6E3ULL);
+        hash = fold(hash ^ word(size - 8), 0x589965CC75374CC3ULL);
+    } else if (size >= 4) {
+        hash = fold(hash ^ (half(0) << 32 | half(size - 4)), 0x589965CC75374CC3ULL);
+    } else if (size > 0) {
+        auto byte = [&key](size_t at) { return uint64_t(static_cast<unsigned char>(key[at])); };
+        hash = fold(hash ^ (byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1)), 0x589965CC75374CC3ULL);
+    }
+    return uint32_t(fold(hash, 0x1D8E4E27C47D124FULL));
 }
 
+// The entries that may share their key with another, by key: an open-addressing table of entry
+// numbers (plus one, so 0 marks a free slot), each with its key's hash that spares most key
+// comparisons, kept at most three quarters full. `keyOf(n)` gives entry n's key.
 template <typename KeyOf> class EntryIndex {
 public:
+    // Room for `count` entries before it grows.
     EntryIndex(size_t count, KeyOf keyOf)
         : m_keyOf(keyOf)
-    {
-        m_slots.resize(sizeFor(count));
-    }
-
-    // The entry already indexed under `key`, whose keyHash is `hash`; otherwise indexes entry
-    // `next` (all entries before it are indexed) under it and answers nullopt.
-    std::optional<size_t> findOrAdd(std::string_view key, uint64_t hash, size_t next)
-    {
-        if (sizeFor(next + 1) > m_slots.size()) {
-            std::vector<Slot> slots(sizeFor(next + 1));
-            std::swap(slots, m_slots);
-            for (size_t index = 0; index < next; ++index)
-                place(m_keyOf(index), keyHash(m_keyOf(index)), index);
-        }
-        return place(key, hash, next);
-    }
-
-    // Starts loading the slot where a key of this hash is looked for first.
-    void prefetch(uint64_t hash) const { __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]); }
-
-private:
-    struct Slot {
-        uint32_t entry { 0 };
-        uint32_t tag { 0 };
-    };
-
-    std::optional<size_t> place(std::string_view key, uint64_t hash, size_t next)
-    {
-        uint32_t tag = uint32_t(hash >> 32);
-        size_t mask = m_slots.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            Slot& slot = m_slots[at];
-            if (slot.entry == 0) {
-                slot = { uint32_t(next + 1), tag };
-                return std::nullopt;
-            }
-            if (slot.tag == tag && m_keyOf(slot.entry - 1) == key)
-                return slot.entry - 1;
-        }
-    }
-
-    static size_t sizeFor(size_t count)
     {
         size_t size = 16;
         while (4 * count > 3 * size)
             size *= 2;
-        return size;
+        m_slots.resize(size);
+    }
+
+    // The entry already indexed under the key of `entry`, whose hash is `hash`; otherwise indexes
+    // `entry` and answers nullopt. Keys are read only when their hashes match.
+    std::optional<size_t> findOrAdd(uint32_t hash, size_t entry)
+    {
+        if (4 * (m_count + 1) > 3 * m_slots.size()) {
+            std::vector<Slot> slots(2 * m_slots.size());
+            std::swap(slots, m_slots);
+            for (const Slot& slot : slots) {
+                if (slot.entry != 0)
+                    m_slots[freeSlot(slot.hash)] = slot;
+            }
+        }
+        size_t mask = m_slots.size() - 1;
+        for (size_t at = slotOf(hash);; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.entry == 0) {
+                slot = { uint32_t(entry + 1), hash };
+                ++m_count;
+                return std::nullopt;
+            }
+            if (slot.hash == hash && m_keyOf(slot.entry - 1) == m_keyOf(entry))
+                return slot.entry - 1;
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t entry { 0 };
+        uint32_t hash { 0 };
+    };
+
+    // From all the hash's bits: the keys indexed here share their low bits in pairs.
+    size_t slotOf(uint32_t hash) const
+    {
+        return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ULL) >> 32) & (m_slots.size() - 1);
+    }
+
+    size_t freeSlot(uint32_t hash) const
+    {
+        size_t at = slotOf(hash);
+        while (m_slots[at].entry != 0)
+            at = (at + 1) & (m_slots.size() - 1);
+        return at;
     }
 
     KeyOf m_keyOf;
     std::vector<Slot> m_slots;
+    size_t m_count { 0 };
+};
+
+// One bit per hash value's low bits, for telling the keys that certainly occur once from those
+// that may not: with at least eight bits per key, about a tenth of the keys share their bit with
+// another, and only they are compared. It is small enough to stay in the cache, where a table
+// holding every key would not.
+class KeyFilter {
+public:
+    explicit KeyFilter(size_t count)
+    {
+        size_t bits = 64;
+        while (bits < 8 * count)
+            bits *= 2;
+        m_words.resize(bits / 64);
+        m_mask = bits - 1;
+    }
+
+    // Sets the hash's bit and answers whether it was set already.
+    bool testAndSet(uint32_t hash)
+    {
+        size_t bit = hash & m_mask;
+        uint64_t& word = m_words[bit / 64];
+        uint64_t flag = uint64_t(1) << (bit % 64);
+        bool was = word & flag;
+        word |= flag;
+        return was;
+    }
+
+    // Starts loading the hash's bit.
+    void prefetch(uint32_t hash) const { __builtin_prefetch(&m_words[(hash & m_mask) / 64]); }
+
+    bool test(uint32_t hash) const
+    {
+        size_t bit = hash & m_mask;
+        return (m_words[bit / 64] >> (bit % 64)) & 1;
+    }
+
+    void clear() { std::fill(m_words.begin(), m_words.end(), 0); }
+
+private:
+    std::vector<uint64_t> m_words;
+    size_t m_mask { 0 };
 };
 
 // A key's bytes for a log line: printable ASCII as it is, everything else as \xNN.
@@ -502,44 +579,86 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
 
     auto result = std::make_shared<KESTPlaneAnswer>();
     auto& entries = result->m_entries;
+    auto& spoiled = result->m_spoiled;
     size_t count = table->count();
     entries.reserve(count);
-    EntryIndex index(count, [&entries](size_t n) { return entries[n].key; });
+    // The entries are listed in the table's order, each key with its hash; the keys whose hashes
+    // share their filter bit with another's are then compared, and a repeated key's value goes
+    // to its first entry.
+    std::vector<uint32_t> hashes;
+    hashes.reserve(count);
+    KeyFilter filter(count);
+    std::vector<uint32_t> sharedHashes;
     // The marked strings come in the order of the text, so the n-th marked one held the n-th
     // mended text.
     size_t marked = 0;
-    // The pairs are listed first, each key with its hash, and indexed after: the index then asks
-    // for the slot of a key a few pairs ahead while it files this one, so that its cache misses
-    // overlap instead of following one another.
-    std::vector<uint64_t> hashes;
-    hashes.reserve(count);
-    for (const JSONReader::Field& field : table->fields()) {
-        if (holdsMark(field.key)) {
-            if (marked < mended->marked.size())
-                result->m_unreadableKeys.push_back(printableKey(mended->marked[marked]));
-            marked += 1 + markedStrings(field.value, mark);
-            continue;
+    constexpr size_t kBatch = 32;
+    JSONReader::Field batch[kBatch];
+    JSONReader::Fields fields = table->fields();
+    uint32_t batchHashes[kBatch];
+    while (size_t taken = fields.takeFront(batch)) {
+        // The filter's bits for the whole batch are asked for first, so that their loads overlap.
+        for (size_t at = 0; at < taken; ++at) {
+            batchHashes[at] = keyHash(batch[at].key);
+            filter.prefetch(batchHashes[at]);
         }
-        size_t faults = mended ? markedStrings(field.value, mark) : 0;
-        marked += faults;
-        entries.push_back({ field.key, field.value, faults > 0 });
-        hashes.push_back(keyHash(field.key));
+        for (size_t at = 0; at < taken; ++at) {
+            const JSONReader::Field& field = batch[at];
+            if (mended) [[unlikely]] {
+                if (holdsMark(field.key)) {
+                    if (marked < mended->marked.size())
+                        result->m_unreadableKeys.push_back(printableKey(mended->marked[marked]));
+                    marked += 1 + markedStrings(field.value, mark);
+                    continue;
+                }
+                size_t faults = markedStrings(field.value, mark);
+                marked += faults;
+                spoiled.push_back(faults > 0);
+            }
+            uint32_t hash = batchHashes[at];
+            if (filter.testAndSet(hash))
+                sharedHashes.push_back(hash);
+            entries.push_back({ field.key, field.value });
+            hashes.push_back(hash);
+        }
     }
-    // A repeated key's value goes to its first entry; the entries after it move up.
-    constexpr size_t kLookAhead = 8;
-    size_t kept = 0;
-    for (size_t listed = 0; listed < entries.size(); ++listed) {
-        if (listed + kLookAhead < hashes.size())
-            index.prefetch(hashes[listed + kLookAhead]);
-        if (auto earlier = index.findOrAdd(entries[listed].key, hashes[listed], kept)) {
-            entries[*earlier] = { entries[*earlier].key, entries[listed].value, entries[listed].spoiled };
-        } else {
-            if (kept != listed)
+    if (!sharedHashes.empty()) {
+        filter.clear();
+        for (uint32_t hash : sharedHashes)
+            filter.testAndSet(hash);
+        // A repeated key's value goes to its first entry, and its later entries are dropped.
+        // Each shared bit stands for two keys or more.
+        EntryIndex index(2 * sharedHashes.size(), [&entries](size_t n) { return entries[n].key; });
+        std::vector<size_t> dropped;
+        for (size_t listed = 0; listed < entries.size(); ++listed) {
+            if (!filter.test(hashes[listed]))
+                continue;
+            if (auto earlier = index.findOrAdd(hashes[listed], listed)) {
+                entries[*earlier].value = entries[listed].value;
+                if (!spoiled.empty())
+                    spoiled[*earlier] = spoiled[listed];
+                dropped.push_back(listed);
+            }
+        }
+        // The entries after a dropped one move up.
+        if (!dropped.empty()) {
+            size_t kept = dropped.front();
+            auto next = dropped.begin();
+            for (size_t listed = kept; listed < entries.size(); ++listed) {
+                if (next != dropped.end() && *next == listed) {
+                    ++next;
+                    continue;
+                }
                 entries[kept] = entries[listed];
-            ++kept;
+                if (!spoiled.empty())
+                    spoiled[kept] = spoiled[listed];
+                ++kept;
+            }
+            entries.resize(kept);
+            if (!spoiled.empty())
+                spoiled.resize(kept);
         }
     }
-    entries.resize(kept);
     // The keys and values point into the document, which the answer now keeps.
     result->m_document = std::move(document);
     return std::shared_ptr<const KESTPlaneAnswer>(std::move(result));
@@ -557,8 +676,11 @@ std::string_view KESTPlaneAnswer::key(size_t index) const
 
 bool KESTPlaneAnswer::readFields(size_t index, KESTPlane::FieldsView& fields) const
 {
-    if (m_document)
-        return !m_entries[index].spoiled && readElementFields(m_entries[index].value, fields);
+    if (m_document) {
+        if (!m_spoiled.empty() && m_spoiled[index])
+            return false;
+        return readElementFields(m_entries[index].value, fields);
+    }
     const auto& record = m_records[index];
     if (!record.fields)
         return false;

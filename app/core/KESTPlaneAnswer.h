@@ -81,10 +81,11 @@ private:
     struct Entry {
         std::string_view key;
         JSONReader::Element value;
-        // The value held a fault that no decoder takes: it reads as malformed.
-        bool spoiled { false };
     };
     std::optional<JSONReader> m_document;
     std::vector<Entry> m_entries;
+    // Whether each entry's value held a fault that no decoder takes, so that it reads as
+    // malformed; empty when none could (the text needed no mending).
+    std::vector<bool> m_spoiled;
     std::vector<std::string> m_unreadableKeys;
 };

@@ -190,6 +190,20 @@ struct JSONReaderAccess {
         return { pair.key, make(pair.value) };
     }
 
+    static size_t takeFront(JSONReader::Fields& fields, std::span<JSONReader::Field> out)
+    {
+        using Position = simdjson::dom::object::iterator;
+        auto position = unpack<Position>(fields.m_begin.m_position);
+        auto end = unpack<Position>(fields.m_end.m_position);
+        size_t count = 0;
+        for (; count < out.size() && position != end; ++position) {
+            simdjson::dom::key_value_pair pair = *position;
+            out[count++] = { pair.key, make(pair.value) };
+        }
+        fields.m_begin.m_position = pack(position);
+        return count;
+    }
+
     static const JSONReader::Document& document(const JSONReader& reader) { return *reader.m_document; }
 };
 
@@ -307,6 +321,11 @@ JSONReader::Fields::Iterator& JSONReader::Fields::Iterator::operator++()
 bool JSONReader::Fields::Iterator::operator==(const Iterator& other) const
 {
     return JSONReaderAccess::equal<simdjson::dom::object::iterator>(*this, other);
+}
+
+size_t JSONReader::Fields::takeFront(std::span<Field> out)
+{
+    return JSONReaderAccess::takeFront(*this, out);
 }
 
 // MARK: Documents

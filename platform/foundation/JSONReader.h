@@ -137,6 +137,10 @@ public:
         };
         Iterator begin() const { return m_begin; }
         Iterator end() const { return m_end; }
+        // Moves the first pairs into `out` in order, as many as fit, in one call rather than a
+        // call per step, and answers how many it moved (fewer than out.size() only at the end);
+        // the range then starts after them. For walking a large object a batch at a time.
+        size_t takeFront(std::span<Field> out);
 
     private:
         friend struct ::JSONReaderAccess;

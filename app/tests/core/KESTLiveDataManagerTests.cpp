@@ -30,6 +30,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -947,6 +950,64 @@ TEST(KESTPlaneAnswer, ReadingTheBytesGivesWhatDecodingThemGives)
     EXPECT_EQ(oddRecords[0].fields->dataType, 1);
     EXPECT_EQ(oddRecords[0].fields->callsign, "Zürich");
     EXPECT_FALSE(oddRecords[1].fields);
+}
+
+// In a table of thousands of planes, every repeated key keeps the place it first had and the
+// value it last had, wherever its repeats lie and whatever its length; the keys after a repeat
+// keep their order, and a bad record stays with its key as it moves up.
+TEST(KESTPlaneAnswer, ManyKeysKeepTheirFirstPlaceAndLastValue)
+{
+    // Plane n's key, in the form the case gives it.
+    auto hexKey = [](size_t n) {
+        char key[8];
+        std::snprintf(key, sizeof key, "%06zX", 0x400000 + n * 7919 % 0x3FFFFF);
+        return std::string(key);
+    };
+    auto anyLengthKey
+        = [](size_t n) { return std::string(n % 41, char('a' + n % 26)) + (n == 0 ? "" : std::to_string(n / 41)); };
+    std::string outOfRange = recordWith({ { 6, "1e400" } });
+    struct Case {
+        const char* name;
+        size_t planes;
+        std::function<std::string(size_t)> key;
+        // Whether plane n repeats the key of an earlier one (it then gives the earlier key), and
+        // whether its record is one no decoder takes.
+        std::function<std::optional<size_t>(size_t)> repeats;
+        std::function<bool(size_t)> bad;
+    };
+    auto none = [](size_t) { return std::optional<size_t>(); };
+    auto noneBad = [](size_t) { return false; };
+    const Case cases[] = {
+        { "distinct hex keys", 20000, hexKey, none, noneBad },
+        { "every seventh plane repeats one listed far before", 20000, hexKey,
+            [](size_t n) { return n % 7 == 3 && n > 5000 ? std::optional<size_t>(n - 5000) : std::nullopt; }, noneBad },
+        { "one key repeated throughout", 5000, hexKey,
+            [](size_t n) { return n % 10 == 9 ? std::optional<size_t>(4) : std::nullopt; }, noneBad },
+        { "keys of every length up to forty bytes, the empty one too", 6000, anyLengthKey,
+            [](size_t n) { return n % 13 == 12 ? std::optional<size_t>(n / 2) : std::nullopt; }, noneBad },
+        { "repeats around bad records", 6000, hexKey,
+            [](size_t n) { return n % 11 == 10 ? std::optional<size_t>(n - 10 + n % 3) : std::nullopt; },
+            [](size_t n) { return n % 17 == 1 || n % 23 == 0; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The answer, and the same answer as a decoder takes it: the bad records as null.
+        std::string body = R"({"planes":{)";
+        std::string sound = body;
+        for (size_t n = 0; n < c.planes; ++n) {
+            std::string key = "\"" + c.key(c.repeats(n).value_or(n)) + "\":";
+            std::string record = recordWith({ { 4, std::to_string(n) } });
+            body += (n ? "," : "") + key + (c.bad(n) ? outOfRange : record);
+            sound += (n ? "," : "") + key + (c.bad(n) ? "null" : record);
+        }
+        body += "}}";
+        sound += "}}";
+        auto expected = KESTPlaneAnswer::fromJSONObject(decode(sound));
+        ASSERT_TRUE(expected);
+        auto read = KESTPlaneAnswer::decode(body);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->records(), expected->records());
+    }
 }
 
 // One record that no decoder takes (a number out of range, text that is not UTF-8) costs that

@@ -109,6 +109,40 @@ TEST(JSONReader, WalksObjectsAndArrays)
 
 // Texts the reader refuses, for the caller to read another way; and documents parsed while
 // another is held (here on the same thread) stay valid side by side.
+// Taking an object's pairs a batch at a time gives them as walking it one by one does, whatever
+// the batch's size, and a range taken to its end gives no more.
+TEST(JSONReader, TakesAnObjectsPairsInBatches)
+{
+    auto document = JSONReader::parse(R"({"k1":1,"k2":"two","k1":[3],"k4":{},"k5":null})");
+    ASSERT_TRUE(document);
+    JSONReader::Element root = document->root();
+    std::vector<std::string> walked;
+    for (const JSONReader::Field& field : root.fields())
+        walked.push_back(
+            std::string(field.key) + ":" + field.value.toValue(JSONReader::Containers::Immutable).description());
+    ASSERT_EQ(walked.size(), 5u);
+
+    for (size_t batch : { 1, 2, 3, 5, 8 }) {
+        SCOPED_TRACE(batch);
+        JSONReader::Fields fields = root.fields();
+        std::vector<JSONReader::Field> out(batch);
+        std::vector<std::string> taken;
+        while (size_t count = fields.takeFront(out)) {
+            EXPECT_TRUE(count == batch || taken.size() + count == walked.size());
+            for (size_t index = 0; index < count; ++index)
+                taken.push_back(std::string(out[index].key) + ":"
+                    + out[index].value.toValue(JSONReader::Containers::Immutable).description());
+        }
+        EXPECT_EQ(taken, walked);
+        EXPECT_TRUE(fields.begin() == fields.end());
+        EXPECT_EQ(fields.takeFront(out), 0u);
+    }
+    // Anything but an object has no pairs to take.
+    JSONReader::Field out[2];
+    EXPECT_EQ((*root.fields().begin()).value.fields().takeFront(out), 0u);
+    EXPECT_EQ(JSONReader::Element().fields().takeFront(out), 0u);
+}
+
 TEST(JSONReader, RefusesWhatItCannotReadAndKeepsDocumentsApart)
 {
     const std::string refused[] = {
