@@ -50,27 +50,27 @@ void boundTextFields(KESTPlane::Fields& f)
 // reading plane after plane copies no text.
 bool readElementFields(const JSONElement& element, KESTPlane::FieldsView& f)
 {
-    JSONElement e[13];
-    bool valid = element.firstElements(e) == 13;
+    JSONElement::Scalar e[13];
+    bool valid = element.firstScalars(e) == 13;
     for (size_t index : { 0, 1, 2, 3, 10, 12 })
-        valid = valid && e[index].isString();
+        valid = valid && e[index].element.isString();
     for (size_t index : { 4, 5, 6, 7, 8, 9, 11 })
-        valid = valid && e[index].isNumber();
+        valid = valid && e[index].element.isNumber();
     if (!valid)
         return false;
-    f.type = boundedText(e[0].string());
-    f.route = boundedText(e[1].string());
-    f.reg = boundedText(e[2].string());
-    f.callsign = boundedText(e[3].string());
-    f.lat = e[4].doubleValue();
-    f.lon = e[5].doubleValue();
-    f.altitude = e[6].doubleValue();
-    f.heading = e[7].doubleValue();
-    f.speed = e[8].doubleValue();
-    f.mtime = e[9].doubleValue();
-    f.squawk = boundedText(e[10].string());
-    f.dataType = e[11].number().intValue();
-    f.fltno = boundedText(e[12].string());
+    f.type = boundedText(e[0].text);
+    f.route = boundedText(e[1].text);
+    f.reg = boundedText(e[2].text);
+    f.callsign = boundedText(e[3].text);
+    f.lat = e[4].number;
+    f.lon = e[5].number;
+    f.altitude = e[6].number;
+    f.heading = e[7].number;
+    f.speed = e[8].number;
+    f.mtime = e[9].number;
+    f.squawk = boundedText(e[10].text);
+    f.dataType = e[11].element.number().intValue();
+    f.fltno = boundedText(e[12].text);
     return true;
 }
 

@@ -291,6 +291,43 @@ size_t JSONReader::Element::firstElements(std::span<Element> out) const
     return count;
 }
 
+size_t JSONReader::Element::firstScalars(std::span<Scalar> out) const
+{
+    if (m_kind != Kind::Array)
+        return 0;
+    using Type = simdjson::dom::element_type;
+    simdjson::dom::array array = JSONReaderAccess::element(*this).get_array().value_unsafe();
+    size_t count = 0;
+    for (simdjson::dom::element child : array) {
+        if (count == out.size())
+            break;
+        Scalar& scalar = out[count++];
+        scalar.element = JSONReaderAccess::make(child);
+        scalar.text = {};
+        scalar.number = 0;
+        switch (child.type()) {
+        case Type::STRING:
+            scalar.text = child.get_string().value_unsafe();
+            break;
+        case Type::INT64:
+            scalar.number = static_cast<double>(child.get_int64().value_unsafe());
+            break;
+        case Type::UINT64:
+            scalar.number = static_cast<double>(child.get_uint64().value_unsafe());
+            break;
+        case Type::DOUBLE:
+            scalar.number = child.get_double().value_unsafe();
+            break;
+        case Type::BOOL:
+            scalar.number = child.get_bool().value_unsafe() ? 1 : 0;
+            break;
+        default:
+            break;
+        }
+    }
+    return count;
+}
+
 JSONReader::Element JSONReader::Elements::Iterator::operator*() const
 {
     return JSONReaderAccess::elementAt(*this);

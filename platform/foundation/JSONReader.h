@@ -81,6 +81,11 @@ public:
         // call per step, and answers how many it filled: fewer than out.size() when the array
         // is shorter, 0 for any other element.
         size_t firstElements(std::span<Element> out) const;
+        // An element with what string() and doubleValue() answer for it, read with it.
+        struct Scalar;
+        // firstElements for a caller that reads the elements' texts and numbers: each comes with
+        // its text and number, so reading a record of many fields is one call, not one per field.
+        size_t firstScalars(std::span<Scalar> out) const;
 
     private:
         friend struct ::JSONReaderAccess;
@@ -89,6 +94,13 @@ public:
     };
 
     // One key/value pair of an object; the key points into the document.
+    struct Element::Scalar {
+        Element element;
+        // element.string() and element.doubleValue().
+        std::string_view text;
+        double number { 0 };
+    };
+
     struct Field {
         std::string_view key;
         Element value;

@@ -143,6 +143,36 @@ TEST(JSONReader, TakesAnObjectsPairsInBatches)
     EXPECT_EQ(JSONReader::Element().fields().takeFront(out), 0u);
 }
 
+// Reading an array's scalars at once gives each element with the text and number its own
+// string() and doubleValue() answer, for every kind of element, and stops where the array or
+// the room does.
+TEST(JSONReader, ReadsAnArraysScalarsAsItsElementsAnswerThem)
+{
+    auto document
+        = JSONReader::parse(R"(["BAW1",51.5,-7,18446744073709551615,true,false,null,"",[1],{"a":2},"é",2.5e-3])");
+    ASSERT_TRUE(document);
+    JSONReader::Element list = document->root();
+    JSONReader::Element elements[16];
+    JSONReader::Element::Scalar scalars[16];
+    size_t count = list.firstElements(elements);
+    ASSERT_EQ(count, 12u);
+    ASSERT_EQ(list.firstScalars(scalars), count);
+    for (size_t index = 0; index < count; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(scalars[index].element.kind(), elements[index].kind());
+        EXPECT_EQ(scalars[index].text, elements[index].string());
+        EXPECT_EQ(scalars[index].number, elements[index].doubleValue());
+        EXPECT_EQ(scalars[index].element.number().description(), elements[index].number().description());
+    }
+    EXPECT_EQ(scalars[0].text, "BAW1");
+    EXPECT_EQ(scalars[2].number, -7);
+    EXPECT_EQ(scalars[4].number, 1);
+
+    EXPECT_EQ(list.firstScalars({ scalars, 3 }), 3u);
+    EXPECT_EQ(scalars[1].number, 51.5);
+    EXPECT_EQ(scalars[0].element.firstScalars(scalars), 0u); // not an array
+}
+
 TEST(JSONReader, RefusesWhatItCannotReadAndKeepsDocumentsApart)
 {
     const std::string refused[] = {
