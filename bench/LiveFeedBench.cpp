@@ -6,6 +6,8 @@
 // size, the decode against simdjson's parse and the answer paths against the decode, in CPU time
 // (of every thread, the merge on the background queue included) and in wall time.
 // Last, one full answer at 100,000 aircraft served by the simulated service and decoded, end to end.
+// On a shared machine, run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true:
+// the ratios are then taken between medians of repetitions run in turn with the others.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
@@ -278,13 +280,21 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.error_occurred)
                 continue;
-            // Keyed without the time measure's suffix ("/process_time").
-            std::string name = run.benchmark_name();
+            // With --benchmark_repetitions the ratios are taken between medians, which a moment
+            // of load on a shared machine moves far less than it moves any one repetition.
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
+                continue;
+            // Keyed without the time measure's suffix ("/process_time") or the aggregate's.
+            std::string name = run.run_name.str();
             if (auto suffix = name.find("/process_time"); suffix != std::string::npos)
                 name.erase(suffix);
-            m_runs[name] = run;
+            if (median)
+                m_medians[name] = run;
+            else
+                m_runs[name] = run;
         }
     }
 
@@ -293,6 +303,8 @@ public:
         ConsoleReporter::Finalize();
         for (const char* planes : { "20000", "100000" }) {
             auto find = [&](const std::string& name) -> const Run* {
+                if (auto it = m_medians.find(name + "/" + planes); it != m_medians.end())
+                    return &it->second;
                 auto it = m_runs.find(name + "/" + planes);
                 return it == m_runs.end() ? nullptr : &it->second;
             };
@@ -302,7 +314,8 @@ public:
             const Run* first = find("BM_FirstFullAnswer");
             if (!simdjson || !decode)
                 continue;
-            std::printf("\nAt %s aircraft (CPU time of all the process's threads; wall time in brackets):\n", planes);
+            std::printf("\nAt %s aircraft (CPU time of all the process's threads; wall time in brackets%s):\n", planes,
+                m_medians.empty() ? "" : "; medians of the repetitions");
             auto line = [&](const char* what, const Run& run, const Run& against, const char* goal) {
                 std::printf("  %-34s %8.2f ms  %5.2fx  (%8.2f ms wall, %5.2fx)  goal %s\n", what,
                     run.GetAdjustedCPUTime(), run.GetAdjustedCPUTime() / against.GetAdjustedCPUTime(),
@@ -318,6 +331,7 @@ public:
 
 private:
     std::map<std::string, Run> m_runs;
+    std::map<std::string, Run> m_medians;
 };
 
 } // namespace
