@@ -325,8 +325,13 @@ void KESTPlane::updateFields(const Fields& fields)
 
 void KESTPlane::updateFields(const FieldsView& fields)
 {
+    // The texts are a few characters long: they are compared here rather than through a call to
+    // the library's compare, which cost more than the comparison when made for every plane.
     auto assignChanged = [](std::string& text, std::string_view changed) {
-        if (text != changed)
+        bool same = text.size() == changed.size();
+        for (size_t at = 0; same && at < changed.size(); ++at)
+            same = text[at] == changed[at];
+        if (!same)
             text.assign(changed);
     };
     std::lock_guard guard(m_lock);

@@ -495,3 +495,36 @@ TEST(KESTPlane, CutsAnOverlongLabelTextToAShortCapsule)
     EXPECT_LE(right - left + 1, 111);
     EXPECT_NEAR((left + right + 1) / 2.0, kWidth / 2, 2);
 }
+
+// An answer's texts replace the plane's wherever they differ, by one character at either end, by
+// length or by being empty, and the numbers always; texts that did not change stay as they were.
+TEST(KESTPlane, TakesEveryTextOfAnAnswerThatChanged)
+{
+    KESTPlane::Fields start { "A320", "LHR-JFK", "G-ABCD", "BAW1", "7000", "BA1" };
+    auto plane = KESTPlane::initWithAdshexAndFields("400F01", start);
+    using Text = std::string KESTPlane::Fields::*;
+    struct Case {
+        Text field;
+        std::string text;
+    } cases[] = {
+        { &KESTPlane::Fields::type, "A321" },
+        { &KESTPlane::Fields::type, "B321" },
+        { &KESTPlane::Fields::route, "LHR-JFKX" },
+        { &KESTPlane::Fields::reg, "" },
+        { &KESTPlane::Fields::reg, "G-ABCD" },
+        { &KESTPlane::Fields::callsign, "BAW" },
+        { &KESTPlane::Fields::squawk, "7700" },
+        { &KESTPlane::Fields::fltno, "XA1" },
+    };
+    KESTPlane::Fields expected = start;
+    double lat = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        expected.*c.field = c.text;
+        expected.lat = lat += 1;
+        KESTPlane::FieldsView view { expected.type, expected.route, expected.reg, expected.callsign, expected.squawk,
+            expected.fltno, expected.lat };
+        plane->updateFields(view);
+        EXPECT_EQ(plane->fields(), expected);
+    }
+}
