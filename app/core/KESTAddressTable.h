@@ -9,6 +9,42 @@
 #include <utility>
 #include <vector>
 
+// A hash of a plane's address, inline and cheap for short keys (a few bytes each): its
+// bytes read eight at a time (the last word overlapping the one before it, a short key read as
+// two overlapping halves), each word folded in with a wide multiply, so that every bit depends on
+// every byte.
+inline uint32_t KESTAddressHash(std::string_view key)
+{
+    auto fold = [](uint64_t a, uint64_t b) {
+        __uint128_t product = __uint128_t(a ^ 0xA0761D6478BD642FULL) * (b ^ 0xE7037ED1A0B428DBULL);
+        return uint64_t(product) ^ uint64_t(product >> 64);
+    };
+    auto word = [&key](size_t at) {
+        uint64_t value;
+        std::memcpy(&value, key.data() + at, 8);
+        return value;
+    };
+    auto half = [&key](size_t at) {
+        uint32_t value;
+        std::memcpy(&value, key.data() + at, 4);
+        return uint64_t(value);
+    };
+    size_t size = key.size();
+    uint64_t hash = size;
+    if (size >= 8) {
+        size_t at = 0;
+        for (; at + 8 < size; at += 8)
+            hash = fold(hash ^ word(at), 0x8EBC6AF09C88C6E3ULL);
+        hash = fold(hash ^ word(size - 8), 0x589965CC75374CC3ULL);
+    } else if (size >= 4) {
+        hash = fold(hash ^ (half(0) << 32 | half(size - 4)), 0x589965CC75374CC3ULL);
+    } else if (size > 0) {
+        auto byte = [&key](size_t at) { return uint64_t(static_cast<unsigned char>(key[at])); };
+        hash = fold(hash ^ (byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1)), 0x589965CC75374CC3ULL);
+    }
+    return uint32_t(fold(hash, 0x1D8E4E27C47D124FULL));
+}
+
 namespace KESTAddressTableDetail {
 
 // A slot of the index: a key's hash and its entry's position (UINT32_MAX when the slot is free).
@@ -232,25 +268,11 @@ private:
     using Slot = KESTAddressTableDetail::Slot;
     static constexpr uint32_t kHole = 0;
 
-    // A key's hash, never kHole. Addresses are a few characters: they are read eight bytes at a
-    // time and mixed by multiplication.
+    // A key's hash, never kHole.
     static uint32_t hashOf(std::string_view key)
     {
-        uint64_t hash = 0x9e3779b97f4a7c15ull ^ key.size();
-        size_t offset = 0;
-        for (; offset + 8 <= key.size(); offset += 8) {
-            uint64_t word;
-            std::memcpy(&word, key.data() + offset, 8);
-            hash = (hash ^ word) * 0xff51afd7ed558ccdull;
-            hash ^= hash >> 32;
-        }
-        uint64_t tail = 0;
-        std::memcpy(&tail, key.data() + offset, key.size() - offset);
-        hash = (hash ^ tail) * 0xc4ceb9fe1a85ec53ull;
-        hash ^= hash >> 29;
-        hash *= 0x9e3779b97f4a7c15ull;
-        uint32_t folded = uint32_t(hash >> 32);
-        return folded == kHole ? 1 : folded;
+        uint32_t hash = KESTAddressHash(key);
+        return hash == kHole ? 1 : hash;
     }
 
     // The entries an index of `slots` slots takes before it grows: three quarters of it.

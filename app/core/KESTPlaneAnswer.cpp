@@ -1,5 +1,7 @@
 #include "app/core/KESTPlaneAnswer.h"
 
+#include "app/core/KESTAddressTable.h"
+
 #include "foundation/JSONReader.h"
 #include "foundation/NSError.h"
 #include "foundation/NSJSONSerialization.h"
@@ -72,42 +74,6 @@ bool readElementFields(const JSONElement& element, KESTPlane::FieldsView& f)
     f.dataType = e[11].element.number().intValue();
     f.fltno = boundedText(e[12].text);
     return true;
-}
-
-// A hash of a key, inline and cheap for the short keys an answer holds (a few bytes each): its
-// bytes read eight at a time (the last word overlapping the one before it, a short key read as
-// two overlapping halves), each word folded in with a wide multiply, so that every bit depends on
-// every byte.
-uint32_t keyHash(std::string_view key)
-{
-    auto fold = [](uint64_t a, uint64_t b) {
-        __uint128_t product = __uint128_t(a ^ 0xA0761D6478BD642FULL) * (b ^ 0xE7037ED1A0B428DBULL);
-        return uint64_t(product) ^ uint64_t(product >> 64);
-    };
-    auto word = [&key](size_t at) {
-        uint64_t value;
-        std::memcpy(&value, key.data() + at, 8);
-        return value;
-    };
-    auto half = [&key](size_t at) {
-        uint32_t value;
-        std::memcpy(&value, key.data() + at, 4);
-        return uint64_t(value);
-    };
-    size_t size = key.size();
-    uint64_t hash = size;
-    if (size >= 8) {
-        size_t at = 0;
-        for (; at + 8 < size; at += 8)
-            hash = fold(hash ^ word(at), 0x8EBC6AF09C88C6E3ULL);
-        hash = fold(hash ^ word(size - 8), 0x589965CC75374CC3ULL);
-    } else if (size >= 4) {
-        hash = fold(hash ^ (half(0) << 32 | half(size - 4)), 0x589965CC75374CC3ULL);
-    } else if (size > 0) {
-        auto byte = [&key](size_t at) { return uint64_t(static_cast<unsigned char>(key[at])); };
-        hash = fold(hash ^ (byte(0) << 16 | byte(size / 2) << 8 | byte(size - 1)), 0x589965CC75374CC3ULL);
-    }
-    return uint32_t(fold(hash, 0x1D8E4E27C47D124FULL));
 }
 
 // The entries that may share their key with another, by key: an open-addressing table of entry
@@ -599,7 +565,7 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
     while (size_t taken = fields.takeFront(batch)) {
         // The filter's bits for the whole batch are asked for first, so that their loads overlap.
         for (size_t at = 0; at < taken; ++at) {
-            batchHashes[at] = keyHash(batch[at].key);
+            batchHashes[at] = KESTAddressHash(batch[at].key);
             filter.prefetch(batchHashes[at]);
         }
         for (size_t at = 0; at < taken; ++at) {
