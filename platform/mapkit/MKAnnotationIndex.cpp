@@ -234,10 +234,16 @@ void MKAnnotationIndex::addAnnotations(
     // between the two passes.
     std::vector<uint32_t> entered;
     entered.reserve(annotations.size());
+    // What an annotation's coordinate is read from is loaded in two steps: the annotation first,
+    // then, once it is at hand, what it points to.
     for (size_t i = 0; i < annotations.size(); ++i) {
+        if (i + 2 * kLookAhead < annotations.size())
+            prefetchAnnotation(annotations[i + 2 * kLookAhead].get());
         if (i + kLookAhead < annotations.size()) {
-            prefetchSlot(annotations[i + kLookAhead].get());
-            prefetchAnnotation(annotations[i + kLookAhead].get());
+            const auto& ahead = annotations[i + kLookAhead];
+            prefetchSlot(ahead.get());
+            if (ahead)
+                ahead->prefetchCoordinate();
         }
         uint32_t index = enter(annotations[i]);
         if (index == kNone)
