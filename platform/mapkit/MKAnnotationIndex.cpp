@@ -289,12 +289,13 @@ void MKAnnotationIndex::removeAnnotation(const Ref<MKAnnotation>& annotation)
     release(index);
 }
 
-void MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
+size_t MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
+    size_t before = m_count;
     if (annotations.size() * 4 < m_count) {
         for (auto& annotation : annotations)
             removeAnnotation(annotation);
-        return;
+        return before - m_count;
     }
     for (size_t i = 0; i < annotations.size(); ++i) {
         if (i + kLookAhead < annotations.size()) {
@@ -306,13 +307,15 @@ void MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& 
         if (index != kNone)
             release(index);
     }
+    if (m_count == before)
+        return 0;
     if (m_count == 0) {
         // Nothing stays: the entries are taken again from the first, in order.
         m_entries.resize(1);
         m_firstFree = kNone;
         if (m_cells)
             std::memset(m_cells.get(), 0, size_t(kGridSide) * kGridSide * sizeof(uint32_t));
-        return;
+        return before;
     }
     // The cells are filed again from the entries that stay, in one pass over them.
     std::memset(m_cells.get(), 0, size_t(kGridSide) * kGridSide * sizeof(uint32_t));
@@ -320,6 +323,7 @@ void MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& 
         if (m_entries[index].annotation)
             file(index);
     }
+    return before - m_count;
 }
 
 void MKAnnotationIndex::removeAllAnnotations()
