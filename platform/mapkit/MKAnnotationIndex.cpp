@@ -62,10 +62,14 @@ void MKAnnotationIndex::FreeCells::operator()(uint32_t* cells) const
 
 size_t MKAnnotationIndex::slotFor(const MKAnnotation* key) const
 {
-    // Fibonacci hashing of the address: allocations are 16-byte aligned and close together, so
-    // the low bits alone would crowd the table.
-    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(bits >> 32) & (m_slots.size() - 1);
+    // Annotations made one after another sit close together, and lists of them are walked in
+    // that order: each 64 KiB of addresses gets a window of 4,096 slots, one per 16-byte step
+    // (allocations are 16-byte aligned), placed by Fibonacci hashing of the block's address. A
+    // walk over neighbouring annotations then reads the table in order instead of at random,
+    // while annotations far apart still spread over the whole table.
+    auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+    auto bits = (address >> 16) * 0x9E3779B97F4A7C15ull;
+    return (static_cast<size_t>(bits >> 32) + static_cast<size_t>((address >> 4) & 4095)) & (m_slots.size() - 1);
 }
 
 void MKAnnotationIndex::prefetchSlot(const MKAnnotation* key) const
