@@ -256,12 +256,15 @@ void MKAnnotationIndex::addAnnotations(
         if (added)
             added->push_back(annotations[i]);
     }
+    // Filing one takes a few nanoseconds, so this pass loads further ahead: a cell, then the
+    // entry the cell starts with once the cell is at hand.
     ensureCells();
+    constexpr size_t kCellAhead = 4 * kLookAhead, kEntryAhead = 2 * kLookAhead;
     for (size_t i = 0; i < entered.size(); ++i) {
-        if (i + kLookAhead < entered.size())
-            __builtin_prefetch(&m_cells[m_entries[entered[i + kLookAhead]].cell]);
-        if (i + kLookAhead / 2 < entered.size()) {
-            if (uint32_t first = m_cells[m_entries[entered[i + kLookAhead / 2]].cell]; first != kNone)
+        if (i + kCellAhead < entered.size())
+            __builtin_prefetch(&m_cells[m_entries[entered[i + kCellAhead]].cell]);
+        if (i + kEntryAhead < entered.size()) {
+            if (uint32_t first = m_cells[m_entries[entered[i + kEntryAhead]].cell]; first != kNone)
                 __builtin_prefetch(&m_entries[first], 1);
         }
         file(entered[i]);
