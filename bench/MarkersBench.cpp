@@ -157,6 +157,17 @@ void BM_AnnotationsInMapRectScan(benchmark::State& state)
     state.counters["found"] = double(found);
 }
 
+// Adds and removes the annotations once before timing. The first pass over a new map takes the
+// memory its index and the annotations need from the system, a page fault for each page, which
+// the repeated passes timed here do not pay; on a loaded virtual machine those faults can cost
+// more than the work itself, and timed they swung a run with few iterations several times over.
+template <typename MakeAnnotations> void warmUp(const Ref<MKMapView>& map, MakeAnnotations make)
+{
+    auto annotations = make();
+    map->addAnnotations(annotations);
+    map->removeAnnotations(annotations);
+}
+
 // Indexes n live planes on a map that shows none of them (as the facade's backing map does) and
 // takes them all off again; the removal is timed unless `removal` says otherwise.
 enum class Removal { Timed, Untimed };
@@ -166,6 +177,7 @@ void indexAndRemovePlanes(benchmark::State& state, Removal removal)
     auto planes = makePlanes(count, 6);
     auto annotations = asAnnotations(planes);
     auto map = MKMapView::init();
+    warmUp(map, [&] { return KESTMapAnnotation::mapAnnotationsFor(annotations); });
     for (auto _ : state) {
         auto mapAnnotations = KESTMapAnnotation::mapAnnotationsFor(annotations);
         map->addAnnotations(mapAnnotations);
@@ -210,6 +222,7 @@ void BM_AddAndRemoveObservedPoints(benchmark::State& state)
         points.push_back(point);
     }
     auto map = MKMapView::init();
+    warmUp(map, [&] { return points; });
     for (auto _ : state) {
         map->addAnnotations(points);
         map->removeAnnotations(points);

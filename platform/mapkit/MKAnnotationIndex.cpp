@@ -62,10 +62,14 @@ void MKAnnotationIndex::FreeCells::operator()(uint32_t* cells) const
 
 size_t MKAnnotationIndex::slotFor(const MKAnnotation* key) const
 {
-    // Fibonacci hashing of the address: allocations are 16-byte aligned and close together, so
-    // the low bits alone would crowd the table.
-    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(bits >> 32) & (m_slots.size() - 1);
+    // Annotations made one after another sit close together, and lists of them are walked in
+    // that order: each 64 KiB of addresses gets a window of 4,096 slots, one per 16-byte step
+    // (allocations are 16-byte aligned), placed by Fibonacci hashing of the block's address. A
+    // walk over neighbouring annotations then reads the table in order instead of at random,
+    // while annotations far apart still spread over the whole table.
+    auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+    auto bits = (address >> 16) * 0x9E3779B97F4A7C15ull;
+    return (static_cast<size_t>(bits >> 32) + static_cast<size_t>((address >> 4) & 4095)) & (m_slots.size() - 1);
 }
 
 void MKAnnotationIndex::prefetchSlot(const MKAnnotation* key) const
@@ -234,10 +238,16 @@ void MKAnnotationIndex::addAnnotations(
     // between the two passes.
     std::vector<uint32_t> entered;
     entered.reserve(annotations.size());
+    // What an annotation's coordinate is read from is loaded in two steps: the annotation first,
+    // then, once it is at hand, what it points to.
     for (size_t i = 0; i < annotations.size(); ++i) {
+        if (i + 2 * kLookAhead < annotations.size())
+            prefetchAnnotation(annotations[i + 2 * kLookAhead].get());
         if (i + kLookAhead < annotations.size()) {
-            prefetchSlot(annotations[i + kLookAhead].get());
-            prefetchAnnotation(annotations[i + kLookAhead].get());
+            const auto& ahead = annotations[i + kLookAhead];
+            prefetchSlot(ahead.get());
+            if (ahead)
+                ahead->prefetchCoordinate();
         }
         uint32_t index = enter(annotations[i]);
         if (index == kNone)
@@ -246,12 +256,15 @@ void MKAnnotationIndex::addAnnotations(
         if (added)
             added->push_back(annotations[i]);
     }
+    // Filing one takes a few nanoseconds, so this pass loads further ahead: a cell, then the
+    // entry the cell starts with once the cell is at hand.
     ensureCells();
+    constexpr size_t kCellAhead = 4 * kLookAhead, kEntryAhead = 2 * kLookAhead;
     for (size_t i = 0; i < entered.size(); ++i) {
-        if (i + kLookAhead < entered.size())
-            __builtin_prefetch(&m_cells[m_entries[entered[i + kLookAhead]].cell]);
-        if (i + kLookAhead / 2 < entered.size()) {
-            if (uint32_t first = m_cells[m_entries[entered[i + kLookAhead / 2]].cell]; first != kNone)
+        if (i + kCellAhead < entered.size())
+            __builtin_prefetch(&m_cells[m_entries[entered[i + kCellAhead]].cell]);
+        if (i + kEntryAhead < entered.size()) {
+            if (uint32_t first = m_cells[m_entries[entered[i + kEntryAhead]].cell]; first != kNone)
                 __builtin_prefetch(&m_entries[first], 1);
         }
         file(entered[i]);
@@ -283,12 +296,13 @@ void MKAnnotationIndex::removeAnnotation(const Ref<MKAnnotation>& annotation)
     release(index);
 }
 
-void MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
+size_t MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
+    size_t before = m_count;
     if (annotations.size() * 4 < m_count) {
         for (auto& annotation : annotations)
             removeAnnotation(annotation);
-        return;
+        return before - m_count;
     }
     for (size_t i = 0; i < annotations.size(); ++i) {
         if (i + kLookAhead < annotations.size()) {
@@ -300,13 +314,15 @@ void MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& 
         if (index != kNone)
             release(index);
     }
+    if (m_count == before)
+        return 0;
     if (m_count == 0) {
         // Nothing stays: the entries are taken again from the first, in order.
         m_entries.resize(1);
         m_firstFree = kNone;
         if (m_cells)
             std::memset(m_cells.get(), 0, size_t(kGridSide) * kGridSide * sizeof(uint32_t));
-        return;
+        return before;
     }
     // The cells are filed again from the entries that stay, in one pass over them.
     std::memset(m_cells.get(), 0, size_t(kGridSide) * kGridSide * sizeof(uint32_t));
@@ -314,6 +330,7 @@ void MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& 
         if (m_entries[index].annotation)
             file(index);
     }
+    return before - m_count;
 }
 
 void MKAnnotationIndex::removeAllAnnotations()

@@ -31,8 +31,8 @@ public:
         const std::vector<Ref<MKAnnotation>>& annotations, std::vector<Ref<MKAnnotation>>* added = nullptr);
     void removeAnnotation(const Ref<MKAnnotation>& annotation);
     // Taking off a large share of the annotations files the ones that stay again in one pass
-    // instead of unlinking each one that goes from its cell.
-    void removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations);
+    // instead of unlinking each one that goes from its cell. Answers how many were indexed.
+    size_t removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations);
     void removeAllAnnotations();
 
     bool containsAnnotation(const MKAnnotation* annotation) const { return find(annotation) != kNone; }

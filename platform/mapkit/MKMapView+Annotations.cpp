@@ -7,7 +7,9 @@
 #include "mapkit/MKPinAnnotationView.h"
 #include "uikit/UIControl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <unordered_set>
 
@@ -44,49 +46,46 @@ void MKMapView::removeAnnotation(const Ref<MKAnnotation>& annotation)
 void MKMapView::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     assertIsMainThread();
-    // What goes: by position in `annotations`, so a list that goes whole is passed on as it is.
-    std::vector<bool> goes(annotations.size());
-    size_t going = 0;
-    constexpr size_t kLookAhead = 8;
-    for (size_t i = 0; i < annotations.size(); ++i) {
-        if (i + kLookAhead < annotations.size())
-            m_index->prefetch(annotations[i + kLookAhead].get());
-        const auto& annotation = annotations[i];
-        if (!annotation || !m_index->containsAnnotation(annotation.get()) || annotation == m_userLocation)
+    // Only annotations on the map have views or the selection, so the list is looked up in the
+    // index once, when the index takes them off; the user location stays. A list that goes whole
+    // is passed on as it is.
+    bool userLocationGiven = false;
+    bool anyViews = !m_views.empty();
+    for (const auto& annotation : annotations) {
+        if (!annotation)
             continue;
+        if (annotation == m_userLocation) {
+            userLocationGiven = true;
+            continue;
+        }
         if (annotation == m_selected)
             deselectAnnotationAnimated(annotation, false);
-        recycle(annotation);
-        goes[i] = true;
-        ++going;
+        if (anyViews)
+            recycle(annotation);
     }
+    std::vector<Ref<MKAnnotation>> withoutUserLocation;
+    if (userLocationGiven) {
+        withoutUserLocation.reserve(annotations.size());
+        std::copy_if(annotations.begin(), annotations.end(), std::back_inserter(withoutUserLocation),
+            [&](const Ref<MKAnnotation>& a) { return a != m_userLocation; });
+    }
+    const auto& gone = userLocationGiven ? withoutUserLocation : annotations;
+    size_t going = m_index->removeAnnotations(gone);
     if (going == 0)
         return;
-    std::vector<Ref<MKAnnotation>> some;
-    if (going != annotations.size()) {
-        some.reserve(going);
-        for (size_t i = 0; i < annotations.size(); ++i) {
-            if (goes[i])
-                some.push_back(annotations[i]);
-        }
-    }
-    const auto& gone = going == annotations.size() ? annotations : some;
     // Taking most of the annotations off: what the index no longer holds is what goes, and no
     // set of them is built.
-    bool few = going * 4 < m_annotations.size();
-    std::unordered_set<const MKAnnotation*> goneSet;
-    if (few) {
-        goneSet.reserve(going);
+    if (m_index->count() == 0) {
+        m_annotations.clear();
+    } else if (going * 4 < m_annotations.size()) {
+        std::unordered_set<const MKAnnotation*> goneSet;
+        goneSet.reserve(gone.size());
         for (const auto& annotation : gone)
             goneSet.insert(annotation.get());
-    }
-    m_index->removeAnnotations(gone);
-    if (m_index->count() == 0)
-        m_annotations.clear();
-    else if (few)
         std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return goneSet.count(a.get()) != 0; });
-    else
+    } else {
         std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return !m_index->containsAnnotation(a.get()); });
+    }
 }
 
 std::vector<Ref<MKAnnotation>> MKMapView::annotations() const

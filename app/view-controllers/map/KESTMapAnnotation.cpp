@@ -19,6 +19,17 @@ std::mutex& pairingLock()
     return lock;
 }
 
+// Loads an annotation's position fields (its lock, coordinate and move listener, near the start
+// of the object) ahead of their use. Always inlined: the compiler takes a function that only
+// prefetches for one without effects and drops its calls.
+[[gnu::always_inline]] inline void prefetchPosition(const KESTAnnotation* annotation)
+{
+    if (const auto* bytes = reinterpret_cast<const char*>(annotation)) {
+        for (size_t offset = 0; offset < kPositionBytes; offset += 64)
+            __builtin_prefetch(bytes + offset, 1);
+    }
+}
+
 } // namespace
 
 KESTMapAnnotation::KESTMapAnnotation(Passkey key, Ref<KESTAnnotation> annotation)
@@ -51,19 +62,19 @@ Ref<KESTAnnotation> KESTMapAnnotation::annotationOf(const Ref<MKAnnotation>& ann
     return nullptr;
 }
 
+void KESTMapAnnotation::prefetchCoordinate() const
+{
+    prefetchPosition(m_annotation.get());
+}
+
 std::vector<Ref<MKAnnotation>> KESTMapAnnotation::mapAnnotationsFor(const std::vector<Ref<KESTAnnotation>>& annotations)
 {
     std::vector<Ref<MKAnnotation>> result;
     result.reserve(annotations.size());
     for (size_t i = 0; i < annotations.size(); ++i) {
-        // A list of many planes: the next ones' position fields (their lock and move listener,
-        // near the start of the object) are loaded while this one is paired.
-        if (i + kLookAhead < annotations.size()) {
-            if (const auto* ahead = reinterpret_cast<const char*>(annotations[i + kLookAhead].get())) {
-                for (size_t offset = 0; offset < kPositionBytes; offset += 64)
-                    __builtin_prefetch(ahead + offset, 1);
-            }
-        }
+        // A list of many planes: the next ones' position fields are loaded while this one is paired.
+        if (i + kLookAhead < annotations.size())
+            prefetchPosition(annotations[i + kLookAhead].get());
         if (auto mapAnnotation = forAnnotation(annotations[i]))
             result.push_back(std::move(mapAnnotation));
     }

@@ -451,6 +451,40 @@ TEST_F(MKMapViewTest, AnnotationViewsAreMadeInOrderPlacedAndReused)
     EXPECT_EQ(map->dequeueReusableAnnotationViewWithIdentifier("plane") != nullptr, true);
 }
 
+// A list taken off may hold the user location, the selection, annotations with views, ones never
+// added, nil and repeats: the user location stays, the selection ends, views go to the reuse queue.
+TEST_F(MKMapViewTest, RemovingAMixedListKeepsTheUserLocationAndEndsTheSelection)
+{
+    auto map = shownMap(400, 300);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    map->setDelegate(delegate);
+    map->setRegion({ { 10, 10 }, { 4, 4 } });
+    map->setShowsUserLocation(true);
+    auto a = pointAt(10, 10, "A"), b = pointAt(11, 11, "B"), c = pointAt(9, 9, "C"), never = pointAt(10, 10, "N");
+    map->addAnnotations({ a, b, c });
+    UIApplicationHost::runUntilIdle();
+    map->setSelectedAnnotations({ b });
+    auto viewB = map->viewForAnnotation(b);
+    ASSERT_TRUE(viewB);
+    delegate->log.clear();
+
+    map->removeAnnotations({ b, never, nullptr, std::static_pointer_cast<MKAnnotation>(map->userLocation()), a, b });
+    EXPECT_EQ(map->annotations(),
+        (std::vector<Ref<MKAnnotation>> { std::static_pointer_cast<MKAnnotation>(map->userLocation()), c }));
+    EXPECT_EQ(delegate->log, (std::vector<std::string> { "deselect B" }));
+    EXPECT_TRUE(map->selectedAnnotations().empty());
+    EXPECT_FALSE(viewB->superview());
+    EXPECT_FALSE(map->viewForAnnotation(a));
+    EXPECT_TRUE(map->viewForAnnotation(c));
+
+    // A list of which nothing is on the map changes nothing.
+    map->removeAnnotations({ never, a });
+    EXPECT_EQ(map->annotations().size(), 2u);
+    map->removeAnnotations(map->annotations());
+    EXPECT_EQ(map->annotations(),
+        (std::vector<Ref<MKAnnotation>> { std::static_pointer_cast<MKAnnotation>(map->userLocation()) }));
+}
+
 TEST_F(MKMapViewTest, SelectionOpensACalloutThatFollowsTheTitleAndTapsOnEmptyMapClearIt)
 {
     auto map = shownMap(400, 300);
