@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/KESTShortText.h"
+
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -148,7 +150,7 @@ public:
             const Slot& s = m_slots[slot];
             if (s.position == npos)
                 return npos;
-            if (s.hash == hash && m_entries[s.position].first == key)
+            if (s.hash == hash && KESTShortTextsEqual(m_entries[s.position].first, key))
                 return s.position;
         }
     }
@@ -176,7 +178,8 @@ public:
     // names the entry it did.
     bool holds(Position position, std::string_view key) const
     {
-        return position < m_hashes.size() && m_hashes[position] != kHole && m_entries[position].first == key;
+        return position < m_hashes.size() && m_hashes[position] != kHole
+            && KESTShortTextsEqual(m_entries[position].first, key);
     }
 
     // The entry for `key`, made with a default value when there is none; answers its position
@@ -192,7 +195,7 @@ public:
             const Slot& s = m_slots[slot];
             if (s.position == npos)
                 break;
-            if (s.hash == hash && m_entries[s.position].first == key)
+            if (s.hash == hash && KESTShortTextsEqual(m_entries[s.position].first, key))
                 return { s.position, false };
         }
         Position position;

@@ -3,6 +3,7 @@
 #include "app/core/KESTFlightDataManager.h"
 #include "app/core/KESTPlaneServices.h"
 #include "app/core/KESTSettingsManager.h"
+#include "app/core/KESTShortText.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSRegularExpression.h"
 #include "foundation/NSString.h"
@@ -325,13 +326,8 @@ void KESTPlane::updateFields(const Fields& fields)
 
 void KESTPlane::updateFields(const FieldsView& fields)
 {
-    // The texts are a few characters long: they are compared here rather than through a call to
-    // the library's compare, which cost more than the comparison when made for every plane.
     auto assignChanged = [](std::string& text, std::string_view changed) {
-        bool same = text.size() == changed.size();
-        for (size_t at = 0; same && at < changed.size(); ++at)
-            same = text[at] == changed[at];
-        if (!same)
+        if (!KESTShortTextsEqual(text, changed))
             text.assign(changed);
     };
     std::lock_guard guard(m_lock);

@@ -71,7 +71,11 @@ bool readElementFields(const JSONElement& element, KESTPlane::FieldsView& f)
     f.speed = e[8].number;
     f.mtime = e[9].number;
     f.squawk = boundedText(e[10].text);
-    f.dataType = e[11].element.number().intValue();
+    // number().intValue() keeps the low 32 bits of the number cut to a whole one: within 32 bits
+    // that is the cut itself, found without making the Value.
+    double dataType = e[11].number;
+    f.dataType = dataType > -2147483649.0 && dataType < 2147483648.0 ? static_cast<int32_t>(dataType)
+                                                                     : e[11].element.number().intValue();
     f.fltno = boundedText(e[12].text);
     return true;
 }

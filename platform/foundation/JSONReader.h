@@ -94,11 +94,12 @@ public:
     };
 
     // One key/value pair of an object; the key points into the document.
+    // Left unset until firstScalars fills it: a record's worth of them costs nothing to declare.
     struct Element::Scalar {
         Element element;
         // element.string() and element.doubleValue().
         std::string_view text;
-        double number { 0 };
+        double number;
     };
 
     struct Field {
