@@ -94,14 +94,6 @@ public:
     };
 
     // One key/value pair of an object; the key points into the document.
-    // Left unset until firstScalars fills it: a record's worth of them costs nothing to declare.
-    struct Element::Scalar {
-        Element element;
-        // element.string() and element.doubleValue().
-        std::string_view text;
-        double number;
-    };
-
     struct Field {
         std::string_view key;
         Element value;
@@ -190,4 +182,12 @@ private:
     explicit JSONReader(std::unique_ptr<Document> document);
 
     std::unique_ptr<Document> m_document;
+};
+
+// Left unset until firstScalars fills it: a record's worth of them costs nothing to declare.
+struct JSONReader::Element::Scalar {
+    Element element;
+    // element.string() and element.doubleValue().
+    std::string_view text;
+    double number;
 };
