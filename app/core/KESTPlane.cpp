@@ -141,6 +141,44 @@ Report reportOf(const KESTPlane::Fields& fields)
         fields.dataType };
 }
 
+// The sine and cosine of a small angle (|x| <= kSmallAngle) by their series: the first term left
+// out is below a millionth of the last bit. A plane covers at most a few hundred kilometres
+// between reports, a few thousandths of a radian of arc, and for such angles the series cost
+// less than the maths library's calls, which save and restore the rounding mode each time.
+constexpr double kSmallAngle = 1.0 / 32;
+// A step small enough that step - step^3/6 and 1 - step^2/2 are its sine and cosine to the last bit.
+constexpr double kSmallStep = 1.0 / 8192;
+
+void smallSinCos(double x, double& sine, double& cosine)
+{
+    double x2 = x * x;
+    sine = x + x * x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880))));
+    cosine = 1 + x2 * (-1.0 / 2 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320 + x2 * (-1.0 / 3628800)))));
+}
+
+void sinCos(double x, double& sine, double& cosine)
+{
+    if (std::fabs(x) <= kSmallAngle) {
+        smallSinCos(x, sine, cosine);
+    } else {
+        sine = std::sin(x);
+        cosine = std::cos(x);
+    }
+}
+
+// atan2(y, x) for x > 0 and |y| <= kSmallAngle x by the arctangent's series; the maths library's
+// otherwise.
+double atan2OfSmall(double y, double x)
+{
+    if (!(x > 0 && std::fabs(y) <= kSmallAngle * x))
+        return std::atan2(y, x);
+    double z = y / x;
+    double z2 = z * z;
+    return z
+        + z * z2
+        * (-1.0 / 3 + z2 * (1.0 / 5 + z2 * (-1.0 / 7 + z2 * (1.0 / 9 + z2 * (-1.0 / 11 + z2 * (1.0 / 13))))));
+}
+
 KESTLocation estimateFromReport(const Report& f, bool clamping, double serviceUTCTime)
 {
     double t = std::clamp(serviceUTCTime - f.mtime + 5.0, 0.0, KESTPlane::kMaximumExtrapolation);
@@ -176,12 +214,23 @@ KESTLocation estimateFromReport(const Report& f, bool clamping, double serviceUT
     double A = 1 + uSq / 16384 * (4096 + uSq * (-768 + uSq * (320 - 175 * uSq)));
     double B = uSq / 1024 * (256 + uSq * (-128 + uSq * (74 - 47 * uSq)));
 
-    double sigma = s / (b * A);
+    double sigmaStart = s / (b * A);
+    double sigma = sigmaStart;
     double sigmaP = 2 * M_PI;
     double sinSigma = 0, cosSigma = 1, cos2SigmaM = 1;
     for (int pass = 0; pass < 100 && std::fabs(sigma - sigmaP) > 1e-12; ++pass) {
-        sinSigma = std::sin(sigma);
-        cosSigma = std::cos(sigma);
+        if (double step = sigma - sigmaP; pass > 0 && std::fabs(step) <= kSmallStep) {
+            // After the first pass sigma moves by far less each time: its sine and cosine follow
+            // from the last pass's and the step's.
+            double step2 = step * step;
+            double sinStep = step - step * step2 * (1.0 / 6);
+            double cosStep = 1 - step2 * 0.5;
+            double sinNext = sinSigma * cosStep + cosSigma * sinStep;
+            cosSigma = cosSigma * cosStep - sinSigma * sinStep;
+            sinSigma = sinNext;
+        } else {
+            sinCos(sigma, sinSigma, cosSigma);
+        }
         // cos(2 sigma1 + sigma)
         cos2SigmaM = cos2Sigma1 * cosSigma - sin2Sigma1 * sinSigma;
         double deltaSigma = B * sinSigma
@@ -190,18 +239,23 @@ KESTLocation estimateFromReport(const Report& f, bool clamping, double serviceUT
                     * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
                         - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
         sigmaP = sigma;
-        sigma = s / (b * A) + deltaSigma;
+        sigma = sigmaStart + deltaSigma;
     }
 
     double tmp = sinU1 * sinSigma - cosU1 * cosSigma * cosAlpha1;
     double latitude = std::atan2(
         sinU1 * cosSigma + cosU1 * sinSigma * cosAlpha1, oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
-    double lambda = std::atan2(sinSigma * sinAlpha1, cosU1 * cosSigma - sinU1 * sinSigma * cosAlpha1);
+    // The longitude's change is small wherever the parallel is not (away from the poles).
+    double lambda = atan2OfSmall(sinSigma * sinAlpha1, cosU1 * cosSigma - sinU1 * sinSigma * cosAlpha1);
     double C = fOver16 * cosSqAlpha * (4 + f_ * (4 - 3 * cosSqAlpha));
     double L = lambda
         - (1 - C) * f_ * sinAlpha
             * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
-    double longitude = std::fmod(f.lon * degreesToRadians + L + 3 * M_PI, 2 * M_PI) - M_PI;
+    // The remainder by a full turn. From one to two turns it is one subtraction, and an exact one
+    // (the difference of two numbers within a factor of two of each other is).
+    double turned = f.lon * degreesToRadians + L + 3 * M_PI;
+    constexpr double turn = 2 * M_PI;
+    double longitude = (turned >= turn && turned < 2 * turn ? turned - turn : std::fmod(turned, turn)) - M_PI;
 
     KESTLocation estimate { latitude * radiansToDegrees, longitude * radiansToDegrees };
     bool valid = !std::isnan(estimate.latitude) && !std::isnan(estimate.longitude) && estimate.latitude >= -90

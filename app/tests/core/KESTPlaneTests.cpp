@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -166,6 +168,112 @@ TEST(KESTPlane, MovesOnFromItsReportByABoundedTime)
     }
 }
 
+
+namespace {
+
+// Vincenty's direct solution written out as the textbook has it, every sine, cosine and arctangent
+// taken from the maths library and the start angle through atan2, with the estimate's constants
+// and degree factors: what a plane's estimate must agree with, however it is computed.
+KESTLocation textbookEstimate(double lat, double lon, double heading, double s)
+{
+    const double k = 0.01745327, toDegrees = 57.2957795;
+    const double b = 6356752.3142, f = 0.0033528106647474805, oneMinusF = 0.9966471893352525;
+    const double fOver16 = 0.00020955066654671753, ep2 = 272331606681.9453 / 40408299984087.055;
+    double alpha1 = heading * k;
+    double tanU1 = oneMinusF * std::tan(lat * k);
+    double cosU1 = 1 / std::sqrt(1 + tanU1 * tanU1), sinU1 = tanU1 * cosU1;
+    double sigma1 = std::atan2(tanU1, std::cos(alpha1));
+    double sinAlpha = cosU1 * std::sin(alpha1), cosSqAlpha = 1 - sinAlpha * sinAlpha;
+    double uSq = cosSqAlpha * ep2;
+    double A = 1 + uSq / 16384 * (4096 + uSq * (-768 + uSq * (320 - 175 * uSq)));
+    double B = uSq / 1024 * (256 + uSq * (-128 + uSq * (74 - 47 * uSq)));
+    double sigma = s / (b * A), sigmaP = 2 * M_PI, sinSigma = 0, cosSigma = 1, cos2SigmaM = 1;
+    for (int pass = 0; pass < 100 && std::fabs(sigma - sigmaP) > 1e-12; ++pass) {
+        cos2SigmaM = std::cos(2 * sigma1 + sigma);
+        sinSigma = std::sin(sigma);
+        cosSigma = std::cos(sigma);
+        double deltaSigma = B * sinSigma
+            * (cos2SigmaM
+                + B / 4
+                    * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
+                        - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
+        sigmaP = sigma;
+        sigma = s / (b * A) + deltaSigma;
+    }
+    double tmp = sinU1 * sinSigma - cosU1 * cosSigma * std::cos(alpha1);
+    double phi2 = std::atan2(sinU1 * cosSigma + cosU1 * sinSigma * std::cos(alpha1),
+        oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
+    double lambda
+        = std::atan2(sinSigma * std::sin(alpha1), cosU1 * cosSigma - sinU1 * sinSigma * std::cos(alpha1));
+    double C = fOver16 * cosSqAlpha * (4 + f * (4 - 3 * cosSqAlpha));
+    double L = lambda
+        - (1 - C) * f * sinAlpha
+            * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
+    double lambda2 = std::fmod(lon * k + L + 3 * M_PI, 2 * M_PI) - M_PI;
+    KESTLocation estimate { phi2 * toDegrees, lambda2 * toDegrees };
+    bool valid = std::isfinite(estimate.latitude) && std::isfinite(estimate.longitude)
+        && std::fabs(estimate.latitude) <= 90 && std::fabs(estimate.longitude) <= 180;
+    return valid ? estimate : KESTLocation { lat, lon };
+}
+
+} // namespace
+
+// The estimate takes short cuts for the short distances planes cover between reports; wherever a
+// plane is, whichever way it heads and however fast, it lands where the textbook solution puts it.
+TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
+{
+    PlaneScope scope;
+    struct Case {
+        double lat, lon, heading, speed, age;
+    };
+    std::vector<Case> cases = {
+        { 51.47, -0.45, 0, 450, 60 }, // due north
+        { 51.47, -0.45, 90, 450, 60 }, // due east
+        { -33.9, 151.2, 180, 450, 300 }, // due south, as far as an estimate goes
+        { 40.6, -73.8, 270, 450, 120 }, // due west
+        { 0, 179.99, 90, 500, 300 }, // over the antimeridian eastward
+        { 0, -179.99, 270, 500, 300 }, // and westward
+        { 89.99, 0, 0, 500, 300 }, // over the North Pole
+        { -89.99, 45, 180, 500, 300 }, // over the South Pole
+        { 89.9999, 10, 90, 300, 60 }, // along a parallel a few metres from the pole
+        { 90, 0, 45, 400, 60 }, // at the pole itself
+        { 10, 20, 33, 20000, 300 }, // a nonsense speed: a long way round the globe
+        { 10, 20, 33, 3000, 300 }, // a fast one: past where the short cuts apply
+        { -45, -120, 359.999, 0.0001, 300 }, // barely moving
+        { 60, 30, 400, 450, 60 }, // a heading past a full turn
+        { 60, 30, -45, 450, 60 }, // a negative heading
+    };
+    // And planes anywhere, heading anywhere, at any plausible speed and report age.
+    uint64_t state = 0x9E3779B97F4A7C15ULL;
+    auto uniform = [&state](double low, double high) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return low + (high - low) * double(state >> 11) / double(1ULL << 53);
+    };
+    for (int i = 0; i < 2000; ++i)
+        cases.push_back({ uniform(-89.9, 89.9), uniform(-180, 180), uniform(0, 360), uniform(130, 700), uniform(0, 400) });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lat " << c.lat << " lon " << c.lon << " heading " << c.heading
+                                        << " speed " << c.speed << " age " << c.age);
+        Report report;
+        report.lat = c.lat;
+        report.lon = c.lon;
+        report.heading = c.heading;
+        report.speed = c.speed;
+        report.mtime = scope.services->device - c.age;
+        auto plane = KESTPlane::initWithAdshexAndInfo("400abc", report.info());
+        ASSERT_TRUE(plane);
+        double seconds = std::clamp(c.age + 5, 0.0, KESTPlane::kMaximumExtrapolation);
+        KESTLocation expected = textbookEstimate(c.lat, c.lon, c.heading, c.speed * 0.514444444 * seconds);
+        KESTLocation estimate = plane->estimateCoordWithClamping(false);
+        // Within a tenth of a micrometre on the ground: what is left is the last bits of the
+        // arithmetic, and where the two stop iterating.
+        constexpr double metresPerDegree = 111195;
+        double east = std::remainder(estimate.longitude - expected.longitude, 360.0);
+        EXPECT_NEAR(estimate.latitude, expected.latitude, 1e-7 / metresPerDegree);
+        EXPECT_NEAR(east * std::cos(expected.latitude * M_PI / 180), 0, 1e-7 / metresPerDegree);
+        EXPECT_EQ(plane->threadedCoordinate(), plane->estimateCoordWithClamping(true));
+    }
+}
 TEST(KESTPlane, HeadingStepsOperatorCodesAndSquawks)
 {
     PlaneScope scope;
