@@ -91,7 +91,7 @@ public:
 private:
     static constexpr size_t kBlocksPerSlab = 512;
 
-    std::mutex m_lock;
+    KESTSpinLock m_lock;
     const size_t m_blockSize;
     size_t m_live { 0 };
     // Blocks given back while others are out, taken first. Kept as a list rather than linked

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/KESTAnnotation.h"
+#include "app/core/KESTSpinLock.h"
 #include "graphics/CGGeometry.h"
 
 #include <memory>
@@ -154,7 +155,7 @@ private:
     static Ref<KESTPlane> allocate();
     Value infoArray() const;
 
-    mutable std::mutex m_lock;
+    mutable KESTSpinLock m_lock;
     int32_t m_lastRenderedHeading { -999 };
     std::string m_adshex;
     Fields m_fields;
