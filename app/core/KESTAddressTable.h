@@ -186,6 +186,8 @@ public:
     // and whether it was made.
     std::pair<Position, bool> tryEmplace(std::string_view key)
     {
+        if (m_unfiled > 0)
+            fileAppended();
         if (m_size + 1 > capacityOf(m_slots.size()))
             rebuildIndex(m_size + 1);
         uint32_t hash = hashOf(key);
@@ -214,12 +216,35 @@ public:
         return { position, true };
     }
 
+    // Appends an entry for `key`, which the table must not hold, made with a default value,
+    // without filing it in the index; answers its position. For filling a table with many keys
+    // known to be new and to differ (a first answer's): filed one by one between other work,
+    // each costs a miss somewhere in the index, and `fileAppended` files them all in one pass.
+    // Until then, lookups do not find them (inserting or erasing files them first).
+    Position appendUnfiled(std::string_view key)
+    {
+        Position position = Position(m_entries.size());
+        m_entries.push_back(Entry { std::string(key), Mapped {} });
+        m_hashes.push_back(hashOf(key));
+        ++m_size;
+        ++m_unfiled;
+        return position;
+    }
+
+    void fileAppended()
+    {
+        m_unfiled = 0;
+        rebuildIndex(m_size);
+    }
+
     Entry& at(Position position) { return m_entries[position]; }
     const Entry& at(Position position) const { return m_entries[position]; }
 
     // Erases the entry at `position` (which must hold one); its value is released now.
     void erase(Position position)
     {
+        if (m_unfiled > 0)
+            fileAppended();
         uint32_t hash = m_hashes[position];
         size_t mask = m_slots.size() - 1;
         size_t slot = hash & mask;
@@ -262,6 +287,7 @@ public:
         copy.m_holes = m_holes;
         copy.m_slots = m_slots;
         copy.m_size = m_size;
+        copy.m_unfiled = m_unfiled;
         return copy;
     }
 
@@ -305,4 +331,6 @@ private:
     std::vector<Position> m_holes;
     std::vector<Slot> m_slots;
     size_t m_size { 0 };
+    // Entries appended since the index was last filed.
+    size_t m_unfiled { 0 };
 };

@@ -79,8 +79,11 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         std::vector<WorkingSet::Position> order;
         if (full)
             order.reserve(answer.size());
-        // The first answer fills an empty set: room for all of it at once.
-        if (m_liveDataDirty.empty())
+        // The first answer fills an empty set: room for all of it at once. Its keys differ (an
+        // answer lists each once) and none is in the set, so each record's entry is appended and
+        // the index is filed once at the end.
+        const bool filling = m_liveDataDirty.empty();
+        if (filling)
             m_liveDataDirty.reserve(answer.size());
         const auto& hints = m_lastFullAnswerOrder;
         // The hinted planes lie all over the heap: each is asked for a few records ahead so that
@@ -117,7 +120,7 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                 if (const auto& ahead = m_liveDataDirty.at(hints[position + kPlaneLookAhead]).second.plane)
                     ahead->prefetchForUpdate();
             }
-            if (size_t ahead = position + kSlotLookAhead; ahead < answer.size() && ahead >= hints.size())
+            if (size_t ahead = position + kSlotLookAhead; !filling && ahead < answer.size() && ahead >= hints.size())
                 m_liveDataDirty.prefetch(answer.key(ahead));
             std::string_view key = answer.key(position);
             bool valid = answer.readFields(position, fields);
@@ -129,10 +132,11 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
             if (position < hints.size() && m_liveDataDirty.holds(hints[position], key)) {
                 entry = hints[position];
             } else if (skipped) {
-                entry = m_liveDataDirty.positionOf(key);
+                entry = filling ? npos : m_liveDataDirty.positionOf(key);
             } else {
-                // One lookup finds the plane or makes its place (a first answer makes them all).
-                auto [place, inserted] = m_liveDataDirty.tryEmplace(key);
+                // One lookup finds the plane or makes its place.
+                auto [place, inserted]
+                    = filling ? std::pair { m_liveDataDirty.appendUnfiled(key), true } : m_liveDataDirty.tryEmplace(key);
                 entry = place;
                 if (inserted) {
                     auto& fresh = m_liveDataDirty.at(place);
@@ -159,6 +163,8 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                 order.push_back(entry);
             }
         }
+        if (filling)
+            m_liveDataDirty.fileAppended();
         if (malformedUnnamed > 0)
             NSLog("Skipping %@ more malformed plane records", std::to_string(malformedUnnamed));
         if (full) {

@@ -23,16 +23,33 @@ std::map<std::string, int> walked(const Table& table)
 // Addresses come and go by the thousand between answers: whatever was added and erased, in
 // whatever order, every remaining key is found at its position, no erased key is found, and a
 // walk visits each remaining entry once. A small index (grown from empty) makes long probe runs
-// that wrap around its end, where erasing must move the right entries back.
+// that wrap around its end, where erasing must move the right entries back. Now and then a run
+// of new keys is appended without filing (as a first answer fills the table), then filed at
+// once or by the next insertion or erasure.
 TEST(KESTAddressTable, FindsWhatRemainsThroughAddingAndErasingInAnyOrder)
 {
     std::mt19937 random(20261213);
     Table table;
     std::map<std::string, std::pair<Table::Position, int>> expected;
+    bool unfiled = false;
     for (int step = 0; step < 20000; ++step) {
         // Few distinct keys, so the same ones are added, erased and added again.
         std::string key = std::to_string(random() % 600);
         bool add = random() % 3 != 0;
+        if (random() % 100 == 0) {
+            for (int run = random() % 40; run > 0; --run) {
+                std::string fresh = std::to_string(random() % 600);
+                if (expected.count(fresh))
+                    continue;
+                Table::Position position = table.appendUnfiled(fresh);
+                table.at(position).second = step;
+                expected[fresh] = { position, step };
+            }
+            unfiled = random() % 2 == 0;
+            if (!unfiled)
+                table.fileAppended();
+            continue;
+        }
         if (add) {
             auto [position, made] = table.tryEmplace(key);
             auto known = expected.find(key);
@@ -46,7 +63,10 @@ TEST(KESTAddressTable, FindsWhatRemainsThroughAddingAndErasingInAnyOrder)
         } else if (auto known = expected.find(key); known != expected.end()) {
             table.erase(known->second.first);
             expected.erase(known);
+        } else if (unfiled) {
+            table.fileAppended();
         }
+        unfiled = false;
         if (step % 997 == 0 || step == 19999) {
             SCOPED_TRACE(step);
             ASSERT_EQ(table.size(), expected.size());
