@@ -135,8 +135,8 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                 entry = filling ? npos : m_liveDataDirty.positionOf(key);
             } else {
                 // One lookup finds the plane or makes its place.
-                auto [place, inserted]
-                    = filling ? std::pair { m_liveDataDirty.appendUnfiled(key), true } : m_liveDataDirty.tryEmplace(key);
+                auto [place, inserted] = filling ? std::pair { m_liveDataDirty.appendUnfiled(key), true }
+                                                 : m_liveDataDirty.tryEmplace(key);
                 entry = place;
                 if (inserted) {
                     auto& fresh = m_liveDataDirty.at(place);

@@ -175,8 +175,7 @@ double atan2OfSmall(double y, double x)
     double z = y / x;
     double z2 = z * z;
     return z
-        + z * z2
-        * (-1.0 / 3 + z2 * (1.0 / 5 + z2 * (-1.0 / 7 + z2 * (1.0 / 9 + z2 * (-1.0 / 11 + z2 * (1.0 / 13))))));
+        + z * z2 * (-1.0 / 3 + z2 * (1.0 / 5 + z2 * (-1.0 / 7 + z2 * (1.0 / 9 + z2 * (-1.0 / 11 + z2 * (1.0 / 13))))));
 }
 
 KESTLocation estimateFromReport(const Report& f, bool clamping, double serviceUTCTime)

@@ -168,7 +168,6 @@ TEST(KESTPlane, MovesOnFromItsReportByABoundedTime)
     }
 }
 
-
 namespace {
 
 // Vincenty's direct solution written out as the textbook has it, every sine, cosine and arctangent
@@ -201,10 +200,9 @@ KESTLocation textbookEstimate(double lat, double lon, double heading, double s)
         sigma = s / (b * A) + deltaSigma;
     }
     double tmp = sinU1 * sinSigma - cosU1 * cosSigma * std::cos(alpha1);
-    double phi2 = std::atan2(sinU1 * cosSigma + cosU1 * sinSigma * std::cos(alpha1),
-        oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
-    double lambda
-        = std::atan2(sinSigma * std::sin(alpha1), cosU1 * cosSigma - sinU1 * sinSigma * std::cos(alpha1));
+    double phi2 = std::atan2(
+        sinU1 * cosSigma + cosU1 * sinSigma * std::cos(alpha1), oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
+    double lambda = std::atan2(sinSigma * std::sin(alpha1), cosU1 * cosSigma - sinU1 * sinSigma * std::cos(alpha1));
     double C = fOver16 * cosSqAlpha * (4 + f * (4 - 3 * cosSqAlpha));
     double L = lambda
         - (1 - C) * f * sinAlpha
@@ -250,10 +248,11 @@ TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
         return low + (high - low) * double(state >> 11) / double(1ULL << 53);
     };
     for (int i = 0; i < 2000; ++i)
-        cases.push_back({ uniform(-89.9, 89.9), uniform(-180, 180), uniform(0, 360), uniform(130, 700), uniform(0, 400) });
+        cases.push_back(
+            { uniform(-89.9, 89.9), uniform(-180, 180), uniform(0, 360), uniform(130, 700), uniform(0, 400) });
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "lat " << c.lat << " lon " << c.lon << " heading " << c.heading
-                                        << " speed " << c.speed << " age " << c.age);
+        SCOPED_TRACE(testing::Message() << "lat " << c.lat << " lon " << c.lon << " heading " << c.heading << " speed "
+                                        << c.speed << " age " << c.age);
         Report report;
         report.lat = c.lat;
         report.lon = c.lon;
