@@ -11,13 +11,16 @@ class KESTSpinLock {
 public:
     void lock()
     {
-        for (int tries = 0; m_held.exchange(true, std::memory_order_acquire); ++tries) {
+        int spins = 0;
+        while (m_held.exchange(true, std::memory_order_acquire)) {
             // Spins on a plain read (which keeps the line shared) until the holder lets go.
             while (m_held.load(std::memory_order_relaxed)) {
-                if (++tries > kSpins)
-                    std::this_thread::yield();
-                else
+                if (spins < kSpins) {
+                    ++spins;
                     pause();
+                } else {
+                    std::this_thread::yield();
+                }
             }
         }
     }
