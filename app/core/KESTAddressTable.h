@@ -133,10 +133,16 @@ public:
     // Room for `count` entries without growing the array or the index.
     void reserve(size_t count)
     {
-        m_entries.reserve(count);
-        m_hashes.reserve(count);
+        reserveEntries(count);
         if (count > capacityOf(m_slots.size()))
             rebuildIndex(count);
+    }
+    // Room for `count` entries in the array only, for a table about to be filled through
+    // `appendUnfiled`: filing them makes the index at their size.
+    void reserveEntries(size_t count)
+    {
+        m_entries.reserve(count);
+        m_hashes.reserve(count);
     }
 
     // The position of the entry for `key`, or npos.

@@ -84,7 +84,7 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         // the index is filed once at the end.
         const bool filling = m_liveDataDirty.empty();
         if (filling)
-            m_liveDataDirty.reserve(answer.size());
+            m_liveDataDirty.reserveEntries(answer.size());
         const auto& hints = m_lastFullAnswerOrder;
         // The hinted planes lie all over the heap: each is asked for a few records ahead so that
         // their loads overlap.
@@ -114,7 +114,8 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         for (const auto& key : answer.unreadableKeys())
             reportMalformed(key);
         constexpr auto npos = WorkingSet::npos;
-        const auto reckoning = KESTPlane::Reckoning::now();
+        // The new planes' estimates are worked out a group at a time.
+        KESTPlane::NewPlanes newPlanes(KESTPlane::Reckoning::now());
         for (size_t position = 0; position < answer.size(); ++position) {
             if (position + kPlaneLookAhead < hints.size()) {
                 if (const auto& ahead = m_liveDataDirty.at(hints[position + kPlaneLookAhead]).second.plane)
@@ -140,9 +141,7 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                 entry = place;
                 if (inserted) {
                     auto& fresh = m_liveDataDirty.at(place);
-                    fresh.second
-                        = WorkingPlane { KESTPlane::initWithAdshexAndFields(fresh.first, fields.fields(), reckoning), 0,
-                              poll };
+                    fresh.second = WorkingPlane { newPlanes.make(fresh.first, fields), 0, poll };
                     made = true;
                     m_workingSetChanged = true;
                     if (!full)
@@ -163,6 +162,7 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                 order.push_back(entry);
             }
         }
+        newPlanes.place();
         if (filling)
             m_liveDataDirty.fileAppended();
         if (malformedUnnamed > 0)

@@ -56,6 +56,34 @@ public:
         static Reckoning now();
     };
     static Ref<KESTPlane> initWithAdshexAndFields(const std::string& adshex, Fields fields, const Reckoning& reckoning);
+    // Makes new planes and places them a group at a time, their estimates worked out together:
+    // one answer makes up to a hundred thousand. A plane is placed by `place()`, which runs by
+    // itself when a group is full and when the batch ends. Until it is placed, the caller keeps
+    // the plane and hands it to no one.
+    class NewPlanes {
+    public:
+        explicit NewPlanes(const Reckoning& reckoning)
+            : m_reckoning(reckoning)
+        {
+        }
+        ~NewPlanes() { place(); }
+        NewPlanes(const NewPlanes&) = delete;
+        NewPlanes& operator=(const NewPlanes&) = delete;
+
+        Ref<KESTPlane> make(const std::string& adshex, Fields fields);
+        Ref<KESTPlane> make(const std::string& adshex, const FieldsView& fields);
+        void place();
+
+    private:
+        Ref<KESTPlane> start(const std::string& adshex);
+        void add(KESTPlane* plane);
+
+        // Planes whose fields are still in the cache when they are placed.
+        static constexpr size_t kGroup = 16;
+        Reckoning m_reckoning;
+        KESTPlane* m_planes[kGroup];
+        size_t m_count { 0 };
+    };
     // The fields of a valid info array; nullopt for one that is not valid.
     static std::optional<Fields> fieldsFromInfo(const Value& info);
     // A snapshot: the 13 fields and freshly computed positions, no hex address, no cached
@@ -154,6 +182,9 @@ private:
     // A new plane, its memory taken from the planes' own pool.
     static Ref<KESTPlane> allocate();
     Value infoArray() const;
+    // Sets the fields from an answer's, copying only the texts that changed; the caller holds the
+    // lock or is the plane's only holder.
+    void assignFields(const FieldsView& fields);
 
     mutable KESTSpinLock m_lock;
     int32_t m_lastRenderedHeading { -999 };

@@ -250,17 +250,22 @@ TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
     for (int i = 0; i < 2000; ++i)
         cases.push_back(
             { uniform(-89.9, 89.9), uniform(-180, 180), uniform(0, 360), uniform(130, 700), uniform(0, 400) });
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "lat " << c.lat << " lon " << c.lon << " heading " << c.heading << " speed "
-                                        << c.speed << " age " << c.age);
+    auto infoOf = [&](const Case& c) {
         Report report;
         report.lat = c.lat;
         report.lon = c.lon;
         report.heading = c.heading;
         report.speed = c.speed;
         report.mtime = scope.services->device - c.age;
-        auto plane = KESTPlane::initWithAdshexAndInfo("400abc", report.info());
+        return report.info();
+    };
+    std::vector<Ref<KESTPlane>> alone;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lat " << c.lat << " lon " << c.lon << " heading " << c.heading << " speed "
+                                        << c.speed << " age " << c.age);
+        auto plane = KESTPlane::initWithAdshexAndInfo("400abc", infoOf(c));
         ASSERT_TRUE(plane);
+        alone.push_back(plane);
         double seconds = std::clamp(c.age + 5, 0.0, KESTPlane::kMaximumExtrapolation);
         KESTLocation expected = textbookEstimate(c.lat, c.lon, c.heading, c.speed * 0.514444444 * seconds);
         KESTLocation estimate = plane->estimateCoordWithClamping(false);
@@ -271,6 +276,18 @@ TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
         EXPECT_NEAR(estimate.latitude, expected.latitude, 1e-7 / metresPerDegree);
         EXPECT_NEAR(east * std::cos(expected.latitude * M_PI / 180), 0, 1e-7 / metresPerDegree);
         EXPECT_EQ(plane->threadedCoordinate(), plane->estimateCoordWithClamping(true));
+    }
+    // Made together, as an answer's new planes are (worked out several at a time, the ones far
+    // from the usual between the others), each plane is placed exactly where it is made alone.
+    KESTPlane::NewPlanes batch(KESTPlane::Reckoning::now());
+    std::vector<Ref<KESTPlane>> together;
+    for (const auto& c : cases)
+        together.push_back(batch.make("400abc", *KESTPlane::fieldsFromInfo(infoOf(c))));
+    batch.place();
+    for (size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(together[index]->threadedCoordinate(), alone[index]->threadedCoordinate());
+        EXPECT_EQ(together[index]->coordinate(), alone[index]->coordinate());
     }
 }
 TEST(KESTPlane, HeadingStepsOperatorCodesAndSquawks)
