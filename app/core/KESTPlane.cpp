@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -528,10 +529,12 @@ VX_LANES_TARGET int estimateFour(const Report* f, bool clamping, double serviceU
     return lanesOf(leave);
 }
 
+std::atomic<bool> s_lanesAllowed { true };
+
 bool hasFourLanes()
 {
     static const bool s_has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return s_has;
+    return s_has && s_lanesAllowed.load(std::memory_order_relaxed);
 }
 
 #endif
@@ -768,6 +771,13 @@ KESTPlane::Fields KESTPlane::fields() const
 {
     std::lock_guard guard(m_lock);
     return m_fields;
+}
+
+void KESTPlane::setEstimatesInLanes(bool allowed)
+{
+#if defined(__x86_64__)
+    s_lanesAllowed = allowed;
+#endif
 }
 
 KESTLocation KESTPlane::estimateCoordWithClamping(bool clamping) const

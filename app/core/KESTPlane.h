@@ -114,6 +114,10 @@ public:
     // kMaximumExtrapolation, so a stale report or a clock far off never sends a plane far away.
     KESTLocation estimateCoordWithClamping(bool clamping) const;
     static constexpr double kMaximumExtrapolation = 300;
+    // Whether estimates may be worked out several at a time in the processor's lanes, where it has
+    // them (they are by default); turned off, every estimate is worked out one at a time, as on a
+    // processor without them.
+    static void setEstimatesInLanes(bool allowed);
 
     // Worked out from the fields each time they are asked for.
     std::string title() override;

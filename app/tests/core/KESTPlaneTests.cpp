@@ -259,36 +259,43 @@ TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
         report.mtime = scope.services->device - c.age;
         return report.info();
     };
-    std::vector<Ref<KESTPlane>> alone;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "lat " << c.lat << " lon " << c.lon << " heading " << c.heading << " speed "
-                                        << c.speed << " age " << c.age);
-        auto plane = KESTPlane::initWithAdshexAndInfo("400abc", infoOf(c));
-        ASSERT_TRUE(plane);
-        alone.push_back(plane);
-        double seconds = std::clamp(c.age + 5, 0.0, KESTPlane::kMaximumExtrapolation);
-        KESTLocation expected = textbookEstimate(c.lat, c.lon, c.heading, c.speed * 0.514444444 * seconds);
-        KESTLocation estimate = plane->estimateCoordWithClamping(false);
-        // Within a tenth of a micrometre on the ground: what is left is the last bits of the
-        // arithmetic, and where the two stop iterating.
-        constexpr double metresPerDegree = 111195;
-        double east = std::remainder(estimate.longitude - expected.longitude, 360.0);
-        EXPECT_NEAR(estimate.latitude, expected.latitude, 1e-7 / metresPerDegree);
-        EXPECT_NEAR(east * std::cos(expected.latitude * M_PI / 180), 0, 1e-7 / metresPerDegree);
-        EXPECT_EQ(plane->threadedCoordinate(), plane->estimateCoordWithClamping(true));
+    // Worked out in the processor's lanes where it has them, and one at a time as on a processor
+    // without them.
+    for (bool lanes : { true, false }) {
+        SCOPED_TRACE(lanes ? "in lanes" : "one at a time");
+        KESTPlane::setEstimatesInLanes(lanes);
+        std::vector<Ref<KESTPlane>> alone;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "lat " << c.lat << " lon " << c.lon << " heading " << c.heading
+                                            << " speed " << c.speed << " age " << c.age);
+            auto plane = KESTPlane::initWithAdshexAndInfo("400abc", infoOf(c));
+            ASSERT_TRUE(plane);
+            alone.push_back(plane);
+            double seconds = std::clamp(c.age + 5, 0.0, KESTPlane::kMaximumExtrapolation);
+            KESTLocation expected = textbookEstimate(c.lat, c.lon, c.heading, c.speed * 0.514444444 * seconds);
+            KESTLocation estimate = plane->estimateCoordWithClamping(false);
+            // Within a tenth of a micrometre on the ground: what is left is the last bits of the
+            // arithmetic, and where the two stop iterating.
+            constexpr double metresPerDegree = 111195;
+            double east = std::remainder(estimate.longitude - expected.longitude, 360.0);
+            EXPECT_NEAR(estimate.latitude, expected.latitude, 1e-7 / metresPerDegree);
+            EXPECT_NEAR(east * std::cos(expected.latitude * M_PI / 180), 0, 1e-7 / metresPerDegree);
+            EXPECT_EQ(plane->threadedCoordinate(), plane->estimateCoordWithClamping(true));
+        }
+        // Made together, as an answer's new planes are (worked out several at a time, the ones far
+        // from the usual between the others), each plane is placed exactly where it is made alone.
+        KESTPlane::NewPlanes batch(KESTPlane::Reckoning::now());
+        std::vector<Ref<KESTPlane>> together;
+        for (const auto& c : cases)
+            together.push_back(batch.make("400abc", *KESTPlane::fieldsFromInfo(infoOf(c))));
+        batch.place();
+        for (size_t index = 0; index < cases.size(); ++index) {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(together[index]->threadedCoordinate(), alone[index]->threadedCoordinate());
+            EXPECT_EQ(together[index]->coordinate(), alone[index]->coordinate());
+        }
     }
-    // Made together, as an answer's new planes are (worked out several at a time, the ones far
-    // from the usual between the others), each plane is placed exactly where it is made alone.
-    KESTPlane::NewPlanes batch(KESTPlane::Reckoning::now());
-    std::vector<Ref<KESTPlane>> together;
-    for (const auto& c : cases)
-        together.push_back(batch.make("400abc", *KESTPlane::fieldsFromInfo(infoOf(c))));
-    batch.place();
-    for (size_t index = 0; index < cases.size(); ++index) {
-        SCOPED_TRACE(index);
-        EXPECT_EQ(together[index]->threadedCoordinate(), alone[index]->threadedCoordinate());
-        EXPECT_EQ(together[index]->coordinate(), alone[index]->coordinate());
-    }
+    KESTPlane::setEstimatesInLanes(true);
 }
 TEST(KESTPlane, HeadingStepsOperatorCodesAndSquawks)
 {
