@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -215,6 +216,16 @@ protected:
     void publish(const std::vector<std::tuple<std::string, double, double>>& planes, bool full = true)
     {
         feed->parsePlaneDataResponse(feedAnswer(planes), full, nullptr, nullptr);
+        drainAll();
+    }
+
+    // Publishes an answer given as text, for planes whose speed, track, height or report time
+    // matter.
+    void publishText(const std::string& answer, bool full = true)
+    {
+        feed->parsePlaneDataResponse(NSJSONSerialization::JSONObjectWithData(std::string_view(answer),
+                                         NSJSONSerialization::NSJSONReadingMutableContainers, nullptr),
+            full, nullptr, nullptr);
         drainAll();
     }
 
@@ -599,6 +610,64 @@ TEST_F(KESTMapViewControllerTest, TheDetailPopoverOpensBesideTheOpenCalloutAndTh
         EXPECT_TRUE(probe.drawsInside(callout, 20));
         EXPECT_TRUE(probe.drawsInside(shownPlane, 20));
     }
+}
+
+// A plane that has flown on since its report is drawn where it is reckoned to be now, not where
+// it was reported, from the first answer that lists it: the user never sees it start from a
+// stale spot and jump. The reckoned place is worked out here on a sphere, independently of the
+// plane's own ellipsoidal reckoning; the two differ by far less than a marker.
+TEST_F(KESTMapViewControllerTest, AMovingPlaneInTheFirstAnswerIsDrawnWhereItIsReckonedNotWhereItWasReported)
+{
+    KESTSettingsManager::sharedInstance()->setMovePlanes(true);
+    // Cruising high and fast over open sea (nothing else is drawn there), reported four minutes
+    // before the service's present.
+    const double reportedLat = 51.5, reportedLon = -30.0, knots = 480, track = 90;
+    feed->cacheDeviceUTCTimestamp();
+    const double present = feed->serviceUTCTime();
+    const double reportedAt = std::floor(present) - 240;
+    publishText(NSString::stringWithFormat(
+        R"({"planes":{"M1":["B738","LHR-JFK","G-ABCD","CM1",%@,%@,35000,%@,%@,%@,"1234",0,"BA1"]}})",
+        Value(reportedLat).stringValue(), Value(reportedLon).stringValue(), Value(track).stringValue(),
+        Value(knots).stringValue(), std::to_string(int64_t(reportedAt))));
+    auto plane = feed->planeWithADSHEX("M1");
+    ASSERT_TRUE(plane);
+
+    // Great-circle destination after the report's age plus the five seconds the estimate runs ahead
+    // of the present.
+    constexpr double kEarthRadius = 6371008.8, kRadians = M_PI / 180;
+    const double distance = knots * 1852.0 / 3600.0 * (present - reportedAt + 5) / kEarthRadius;
+    const double lat1 = reportedLat * kRadians, bearing = track * kRadians;
+    const double lat2
+        = std::asin(std::sin(lat1) * std::cos(distance) + std::cos(lat1) * std::sin(distance) * std::cos(bearing));
+    const double lon2 = reportedLon * kRadians
+        + std::atan2(std::sin(bearing) * std::sin(distance) * std::cos(lat1),
+            std::cos(distance) - std::sin(lat1) * std::sin(lat2));
+    const CLLocationCoordinate2D reckoned { lat2 / kRadians, lon2 / kRadians };
+    const CLLocationCoordinate2D reported { reportedLat, reportedLon };
+
+    // Zoomed in on the stretch between the two, with both well inside the screen.
+    auto map = screen->mapView();
+    MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(
+        map, { reportedLat, (reportedLon + reckoned.longitude) / 2 }, 8, false);
+    drainAll();
+    auto inWindow = [&](CLLocationCoordinate2D coordinate) {
+        return map->convertPointToView(map->convertCoordinateToPointToView(coordinate, map), nullptr);
+    };
+    const CGPoint reckonedPoint = inWindow(reckoned), reportedPoint = inWindow(reported);
+    ASSERT_GT(reckonedPoint.x - reportedPoint.x, 100) << "the move must span several markers on screen";
+
+    ScreenProbe probe;
+    ASSERT_TRUE(markerViewOf(plane)) << "the plane is on the map";
+    const CGRect screenArea = { CGPointZero, probe.image()->size() };
+    ASSERT_TRUE(CGRectContainsPoint(screenArea, reckonedPoint) && CGRectContainsPoint(screenArea, reportedPoint))
+        << "both places are on the screen";
+    // A square well inside a marker's 35 points, centred on each place.
+    auto around = [](CGPoint point) { return CGRectMake(point.x - 8, point.y - 8, 16, 16); };
+    EXPECT_TRUE(probe.drawsInside(around(reckonedPoint), 20))
+        << "no marker ink at the reckoned place " << NSStringFromCGPoint(reckonedPoint) << "; the marker is at "
+        << NSStringFromCGRect(ScreenProbe::frameInWindow(markerViewOf(plane)));
+    EXPECT_FALSE(probe.drawsInside(around(reportedPoint), 20))
+        << "marker ink at the reported place " << NSStringFromCGPoint(reportedPoint);
 }
 
 TEST(KESTMapContainerViewController, ReplacesItsMapScreenAfterCleaningTheOldOneUp)
