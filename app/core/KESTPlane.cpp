@@ -242,26 +242,30 @@ VX_LANES_TARGET inline Lanes squareRoot(Lanes x)
     return _mm256_sqrt_pd(x);
 }
 
-#endif
-
-// The same for one number, so that arithmetic written once serves both.
-inline double pick(bool where, double yes, double no)
+// The forms the templates below call, for lanes and for one number. Lanes go in and out through
+// references: the templates are compiled for any processor, and passed by value, lanes would be
+// passed in a way that differs between processors.
+VX_LANES_TARGET inline void squareRootInto(const Lanes& x, Lanes& root)
 {
-    return where ? yes : no;
+    root = _mm256_sqrt_pd(x);
 }
 
-inline double squareRoot(double x)
+VX_LANES_TARGET inline void pickInto(const LaneMask& where, const Lanes& yes, const Lanes& no, Lanes& picked)
 {
-    return std::sqrt(x);
+    picked = pick(where, yes, no);
 }
 
-// The lanes' instances of the templates below are always inlined into the lanes' own functions,
-// so no lanes are ever passed in a call: GCC's note that they would be passed differently on
-// processors without the lanes does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 #endif
+
+inline void squareRootInto(double x, double& root)
+{
+    root = std::sqrt(x);
+}
+
+inline void pickInto(bool where, double yes, double no, double& picked)
+{
+    picked = where ? yes : no;
+}
 
 // Vincenty's direct solution on WGS-84: its constants and the parts of its arithmetic written
 // once for one number and for lanes of them.
@@ -290,13 +294,16 @@ template <typename T>
 [[gnu::always_inline]] inline void startOf(const T& tanU1, const T& sinAlpha1, const T& cosAlpha1, Start<T>& start)
 {
     const T zero {};
-    start.cosU1 = 1.0 / squareRoot(1.0 + tanU1 * tanU1);
+    T root;
+    squareRootInto(1.0 + tanU1 * tanU1, root);
+    start.cosU1 = 1.0 / root;
     start.sinU1 = tanU1 * start.cosU1;
     // sigma1 = atan2(tanU1, cosAlpha1); only its doubled angle's sine and cosine are used, so they
     // are taken from the two legs directly rather than through the angle.
-    T legs = squareRoot(tanU1 * tanU1 + cosAlpha1 * cosAlpha1);
-    T sinSigma1 = pick(legs > zero, tanU1 / legs, zero);
-    T cosSigma1 = pick(legs > zero, cosAlpha1 / legs, zero + 1.0);
+    T legs, sinSigma1, cosSigma1;
+    squareRootInto(tanU1 * tanU1 + cosAlpha1 * cosAlpha1, legs);
+    pickInto(legs > zero, tanU1 / legs, zero, sinSigma1);
+    pickInto(legs > zero, cosAlpha1 / legs, zero + 1.0, cosSigma1);
     start.sin2Sigma1 = 2.0 * sinSigma1 * cosSigma1;
     start.cos2Sigma1 = cosSigma1 * cosSigma1 - sinSigma1 * sinSigma1;
     start.sinAlpha = start.cosU1 * sinAlpha1;
@@ -329,10 +336,6 @@ template <typename T>
             * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1.0 + 2.0 * cos2SigmaM * cos2SigmaM)));
 }
 } // namespace vincenty
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 void sinCos(double x, double& sine, double& cosine)
 {
