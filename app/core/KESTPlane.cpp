@@ -237,11 +237,6 @@ constexpr auto kTaylorTerms = [] {
     return terms;
 }();
 
-VX_LANES_TARGET inline Lanes squareRoot(Lanes x)
-{
-    return _mm256_sqrt_pd(x);
-}
-
 // The forms the templates below call, for lanes and for one number. Lanes go in and out through
 // references: the templates are compiled for any processor, and passed by value, lanes would be
 // passed in a way that differs between processors.
@@ -358,12 +353,6 @@ double atan2OfSmall(double y, double x)
     return angle;
 }
 
-bool isEstimateValid(const KESTLocation& estimate)
-{
-    return !std::isnan(estimate.latitude) && !std::isnan(estimate.longitude) && estimate.latitude >= -90
-        && estimate.latitude <= 90 && estimate.longitude >= -180 && estimate.longitude <= 180;
-}
-
 // The estimate for one report: see KESTPlane::estimateCoordWithClamping.
 KESTLocation estimateOneFromReport(const Report& f, bool clamping, double serviceUTCTime)
 {
@@ -414,7 +403,9 @@ KESTLocation estimateOneFromReport(const Report& f, bool clamping, double servic
     double longitude = (turned >= turn && turned < 2 * turn ? turned - turn : std::fmod(turned, turn)) - M_PI;
 
     KESTLocation estimate { latitude * radiansToDegrees, longitude * radiansToDegrees };
-    return isEstimateValid(estimate) ? estimate : KESTLocation { f.lat, f.lon };
+    bool valid = !std::isnan(estimate.latitude) && !std::isnan(estimate.longitude) && estimate.latitude >= -90
+        && estimate.latitude <= 90 && estimate.longitude >= -180 && estimate.longitude <= 180;
+    return valid ? estimate : KESTLocation { f.lat, f.lon };
 }
 
 #if defined(__x86_64__)
@@ -507,7 +498,9 @@ VX_LANES_TARGET int estimateFour(const Report* f, bool clamping, double serviceU
     // The latitude: atan2 of these two, which is the start's latitude turned by a small angle.
     Lanes tmp = sinU1 * sinSigma - cosU1 * cosSigma * cosAlpha1;
     Lanes y = sinU1 * cosSigma + cosU1 * sinSigma * cosAlpha1;
-    Lanes x = oneMinusF * squareRoot(sinAlpha * sinAlpha + tmp * tmp);
+    Lanes legsOfX;
+    squareRootInto(sinAlpha * sinAlpha + tmp * tmp, legsOfX);
+    Lanes x = oneMinusF * legsOfX;
     Lanes turnedY = y * cosPhi1 - x * sinPhi1;
     Lanes turnedX = x * cosPhi1 + y * sinPhi1;
     leave |= ~((turnedX > zero) & (magnitude(turnedY) <= kSmallAngle * turnedX));
