@@ -329,6 +329,10 @@ std::optional<Layout> readLayout(NSPersistentStore::Database& database, Ref<NSEr
         while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW) {
             auto column = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 1));
             auto type = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 2));
+            // A key column that is no longer the table's key (its definition damaged) reads every
+            // key as nil: it counts as missing.
+            if (column && sameName(column, s_keyColumn) && sqlite3_column_int(statement.statement, 5) != 1)
+                continue;
             columns.push_back({ column ? column : "", type ? type : "" });
         }
         if (rc != SQLITE_DONE) {
@@ -397,6 +401,79 @@ Changes changesFor(const Layout& layout, const Ref<NSManagedObjectModel>& model)
         }
     }
     return changes;
+}
+
+// The columns of an entity's table for the model: its attributes and to-one relationships.
+std::vector<std::string> modelColumns(const Ref<NSEntityDescription>& entity)
+{
+    std::vector<std::string> names;
+    for (const auto& attribute : entity->attributes())
+        names.push_back(attribute->name());
+    for (const auto& relationship : entity->relationships()) {
+        if (!relationship->isToMany())
+            names.push_back(relationship->name());
+    }
+    return names;
+}
+
+bool containsName(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, name); });
+}
+
+// The columns of each entity's table as the store's own record of its schema lists them (the
+// model the file was last laid out for); nullopt when the record does not read.
+std::optional<std::map<std::string, std::vector<std::string>>> recordedColumns(const std::string& schema)
+{
+    Value parsed = NSJSONSerialization::JSONObjectWithData(schema, 0, nullptr);
+    if (!parsed.isDictionary())
+        return std::nullopt;
+    std::map<std::string, std::vector<std::string>> recorded;
+    for (const auto& [entity, description] : parsed.entries()) {
+        if (!entity.isString() || !description.isDictionary())
+            continue;
+        auto& columns = recorded[entity.string()];
+        for (const char* part : { "attributes", "toOne" }) {
+            const Value& names = description[part];
+            if (!names.isDictionary())
+                continue;
+            for (const auto& [name, _] : names.entries()) {
+                if (name.isString())
+                    columns.push_back(name.string());
+            }
+        }
+    }
+    return recorded;
+}
+
+// A column the store's record lists that has gone from its table, beside one that neither the
+// record nor the model has: a name damaged in the table's definition, not an older layout (an
+// older model's table only lacks columns; it never has one that no version of the model had).
+// Answers what is damaged, or nullopt.
+std::optional<std::string> renamedColumn(const Layout& layout,
+    const std::map<std::string, std::vector<std::string>>& recorded, const Ref<NSManagedObjectModel>& model)
+{
+    for (const auto& [entityName, names] : recorded) {
+        const auto* columns = layout.table("vx_" + entityName);
+        if (!columns)
+            continue;
+        auto entity = model->entityNamed(entityName);
+        std::vector<std::string> known = entity ? modelColumns(entity) : std::vector<std::string>();
+        std::optional<std::string> lost;
+        for (const auto& name : names) {
+            if (!Layout::column(*columns, name)) {
+                lost = name;
+                break;
+            }
+        }
+        if (!lost)
+            continue;
+        for (const auto& [column, type] : *columns) {
+            if (!sameName(column, s_keyColumn) && !containsName(names, column) && !containsName(known, column))
+                return "vx_" + entityName + "." + *lost + " has gone, beside " + column + " that it never had";
+        }
+    }
+    return std::nullopt;
 }
 
 bool isOurs(const Layout& layout, const Ref<NSManagedObjectModel>& model)
@@ -531,6 +608,18 @@ std::unique_ptr<NSPersistentStore::Database> openDatabase(const std::string& pat
         }
     }
 
+    if (!fresh && storedSchema) {
+        if (auto recorded = recordedColumns(*storedSchema)) {
+            if (auto renamed = renamedColumn(*layout, *recorded, model)) {
+                database->damaged = true;
+                reportError(error,
+                    coreDataError(NSFileReadCorruptFileError, "The store's table definitions are damaged: " + *renamed,
+                        Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
+                return fail();
+            }
+        }
+    }
+
     Changes changes = changesFor(*layout, model);
     if (changes.cannot) {
         reportError(error,
@@ -659,6 +748,36 @@ std::string copyBeforeOpening(const std::string& path)
     return copy;
 }
 
+// The column of a damaged table that holds the values of the model's column `name`, which it
+// lacks: among the columns the model does not have (`stray`), the one alone in having a name of
+// the same length that differs from `name` in the fewest bytes, two at most (a damaged letter).
+// The column found is taken out of `stray`.
+std::optional<std::string> renamedFrom(const std::string& name, std::vector<std::string>& stray)
+{
+    auto best = stray.end();
+    size_t fewest = 3; // more differing bytes than this is not one damaged name
+    bool tie = false;
+    for (auto it = stray.begin(); it != stray.end(); ++it) {
+        if (it->size() != name.size())
+            continue;
+        size_t differing = 0;
+        for (size_t i = 0; i < name.size(); ++i)
+            differing += (*it)[i] != name[i];
+        if (differing < fewest) {
+            fewest = differing;
+            best = it;
+            tie = false;
+        } else if (differing == fewest) {
+            tie = true;
+        }
+    }
+    if (best == stray.end() || tie)
+        return std::nullopt;
+    std::string found = *best;
+    stray.erase(best);
+    return found;
+}
+
 // Copies into the new store `into` the rows SQLite can still read from the damaged file `kept`,
 // with their keys, so that relationships between them hold; a to-one whose destination row could
 // not be read is cleared. The damaged file is read as it is, never written. Answers the number
@@ -694,7 +813,7 @@ size_t carryOver(NSPersistentStore::Database& into, const std::string& kept, con
         return 0;
     size_t carried = 0;
     for (const auto& entity : model->entities()) {
-        std::vector<std::string> columns;
+        std::vector<std::pair<std::string, std::string>> columns; // (read from, written to)
         {
             NSPersistentStore::Database::Statement info;
             if (!prepare(info, "PRAGMA table_info(" + tableName(entity->name()) + ")"))
@@ -707,23 +826,34 @@ size_t carryOver(NSPersistentStore::Database& into, const std::string& kept, con
             auto has = [&](const std::string& name) {
                 return std::any_of(present.begin(), present.end(), [&](const auto& p) { return sameName(p, name); });
             };
-            if (!has(s_keyColumn))
+            if (present.empty())
                 continue;
-            for (const auto& attribute : entity->attributes()) {
-                if (has(attribute->name()))
-                    columns.push_back(attribute->name());
+            // A column whose name was damaged is read under that name.
+            std::vector<std::string> wanted = modelColumns(entity);
+            std::vector<std::string> stray, missing;
+            for (const auto& name : present) {
+                if (!sameName(name, s_keyColumn) && !containsName(wanted, name))
+                    stray.push_back(name);
             }
-            for (const auto& relationship : entity->relationships()) {
-                if (!relationship->isToMany() && has(relationship->name()))
-                    columns.push_back(relationship->name());
+            for (const auto& name : wanted) {
+                if (has(name))
+                    columns.push_back({ name, name });
+                else
+                    missing.push_back(name);
+            }
+            for (const auto& name : missing) {
+                if (auto from = renamedFrom(name, stray))
+                    columns.push_back({ *from, name });
             }
         }
-        std::string select = "SELECT " + quoted(s_keyColumn);
+        // The key is read as the row's own id, which it is made as: a damaged definition can make
+        // the key column an ordinary one, which reads nil.
+        std::string select = "SELECT rowid";
         std::string insert = "INSERT OR IGNORE INTO " + tableName(entity->name()) + " (" + quoted(s_keyColumn);
         std::string marks = "?";
-        for (const auto& column : columns) {
-            select += ", " + quoted(column);
-            insert += ", " + quoted(column);
+        for (const auto& [from, to] : columns) {
+            select += ", " + quoted(from);
+            insert += ", " + quoted(to);
             marks += ", ?";
         }
         select += " FROM " + tableName(entity->name());
@@ -782,7 +912,7 @@ size_t carryOver(NSPersistentStore::Database& into, const std::string& kept, con
             }
             return rc == SQLITE_DONE;
         };
-        std::string key = quoted(s_keyColumn);
+        std::string key = "rowid";
         if (!copy(select + " ORDER BY " + key, std::nullopt)) {
             // A page that cannot be read ends a scan: read from the other end, then ask for each
             // key in between on its own, so rows on pages that read are all found.
