@@ -780,9 +780,17 @@ std::optional<std::string> renamedFrom(const std::string& name, std::vector<std:
 
 // Copies into the new store `into` the rows SQLite can still read from the damaged file `kept`,
 // with their keys, so that relationships between them hold; a to-one whose destination row could
-// not be read is cleared. The damaged file is read as it is, never written. Answers the number
-// of rows carried over.
-size_t carryOver(NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model)
+// not be read is cleared. The damaged file is read as it is, never written. A row that cannot
+// have been saved (a key below 1, which no save gives, or not one value) is what a damaged page
+// makes of bytes that are not a row: it is left out, and counted. Answers the rows carried over
+// and those left out.
+struct CarriedRows {
+    size_t carried { 0 };
+    size_t leftOut { 0 };
+};
+
+CarriedRows carryOver(
+    NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model)
 {
     std::string uri = "file:";
     for (char c : kept) {
@@ -798,7 +806,7 @@ size_t carryOver(NSPersistentStore::Database& into, const std::string& kept, con
     from.path = kept;
     if (sqlite3_open_v2((uri + "?immutable=1").c_str(), &from.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
         != SQLITE_OK)
-        return 0;
+        return {};
     // Tables whose definitions still parse are read even when another's does not.
     sqlite3_exec(from.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
     auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
@@ -810,8 +818,8 @@ size_t carryOver(NSPersistentStore::Database& into, const std::string& kept, con
     };
 
     if (!into.exec("BEGIN IMMEDIATE", nullptr, "Carrying rows over"))
-        return 0;
-    size_t carried = 0;
+        return {};
+    size_t carried = 0, leftOut = 0;
     for (const auto& entity : model->entities()) {
         std::vector<std::pair<std::string, std::string>> columns; // (read from, written to)
         {
@@ -865,6 +873,7 @@ size_t carryOver(NSPersistentStore::Database& into, const std::string& kept, con
         // skipped, while a different row under a key already taken (damage can make two) is
         // carried under a new key once the scans are done, so neither is lost.
         std::map<int64_t, std::vector<std::string>> seen;
+        std::set<int64_t> leftOutKeys;
         std::vector<std::vector<std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>>> displaced;
         auto put = [&](sqlite3_value* const* values, std::optional<int64_t> newKey) {
             sqlite3_reset(write.statement);
@@ -885,6 +894,16 @@ size_t carryOver(NSPersistentStore::Database& into, const std::string& kept, con
                 sqlite3_bind_int64(read.statement, 1, *key);
             int rc;
             while ((rc = sqlite3_step(read.statement)) == SQLITE_ROW) {
+                bool anyValue = columns.empty();
+                for (int i = 1; i <= int(columns.size()) && !anyValue; ++i)
+                    anyValue = sqlite3_column_type(read.statement, i) != SQLITE_NULL;
+                if (sqlite3_column_type(read.statement, 0) != SQLITE_INTEGER
+                    || sqlite3_column_int64(read.statement, 0) < 1 || !anyValue) {
+                    // Counted once, however many scans read it.
+                    if (leftOutKeys.insert(sqlite3_column_int64(read.statement, 0)).second)
+                        ++leftOut;
+                    continue;
+                }
                 std::vector<sqlite3_value*> values;
                 std::string signature;
                 for (int i = 0; i <= int(columns.size()); ++i) {
@@ -976,9 +995,9 @@ size_t carryOver(NSPersistentStore::Database& into, const std::string& kept, con
     }
     if (!into.exec("COMMIT", nullptr, "Carrying rows over")) {
         sqlite3_exec(into.handle, "ROLLBACK", nullptr, nullptr, nullptr);
-        return 0;
+        return {};
     }
-    return carried;
+    return { carried, leftOut };
 }
 
 } // namespace
@@ -1019,10 +1038,13 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
                 removeWithCompanions(path);
                 putBack(*kept, path);
             } else {
-                size_t carried = carryOver(*database, *kept, model);
+                auto rows = carryOver(*database, *kept, model);
                 NSLog("The store %@ could not be opened (%@); it is kept as %@ and a new store was made with the %lu "
                       "rows that could still be read",
-                    path, reason, *kept, static_cast<unsigned long>(carried));
+                    path, reason, *kept, static_cast<unsigned long>(rows.carried));
+                if (rows.leftOut)
+                    NSLog("%lu rows of %@ without a key or any value were left out",
+                        static_cast<unsigned long>(rows.leftOut), *kept);
             }
         }
     }

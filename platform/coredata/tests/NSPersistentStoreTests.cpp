@@ -352,6 +352,60 @@ TEST(NSPersistentStore, ANameDamagedInATableDefinitionLosesNoValue)
     }
 }
 
+// A file cut inside a table's pages: whatever rows SQLite still reads come along, and no row
+// that was never saved (a key no save gave, not one value) appears among them.
+TEST(NSPersistentStore, ACutFileBringsBackNoRowThatWasNeverSaved)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    std::string original = sandbox.path("original.sqlite");
+    std::set<int64_t> keys;
+    {
+        auto stack = Stack::open(original);
+        ASSERT_TRUE(stack.store);
+        for (int i = 0; i < 60; ++i)
+            insert(stack.context, "KESTBookmark",
+                { { "bookmarkName", Value("Place " + std::to_string(i)) }, { "bookmarkLat", Value(i) } });
+        ASSERT_TRUE(stack.context->save(nullptr));
+        Value objects = fetch(stack.context, "KESTBookmark");
+        for (const auto& object : objects.elements())
+            keys.insert(object.objectAs<NSManagedObject>()->objectID()->primaryKey());
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto bytes = ByteSweep::fileBytes(original);
+    std::string directory = sandbox.path("case");
+    std::string path = directory + "/Volantrix.sqlite";
+    size_t ghosts = 0;
+    // Cuts at every 8th byte of the file: in page headers, cell pointers and cells alike.
+    for (size_t length = 512; length < bytes.size() && ghosts <= 3; length += 8) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        ByteSweep::writeFileBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)));
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        Value objects = fetch(stack.context, "KESTBookmark");
+        for (const auto& object : objects.elements()) {
+            auto bookmark = object.objectAs<NSManagedObject>();
+            int64_t key = bookmark->objectID()->primaryKey();
+            bool anyValue = false;
+            for (const char* attribute : { "bookmarkName", "bookmarkLat" })
+                anyValue = anyValue || !bookmark->valueForKey(attribute).isNil();
+            if (!keys.count(key) || !anyValue) {
+                ++ghosts;
+                ADD_FAILURE() << "a row that was never saved: key " << key << ", name \""
+                              << bookmark->valueForKey("bookmarkName").stringValue() << "\"";
+            }
+        }
+    }
+}
+
 // The rows of a small store with the pages SQLite reads to find each: the row's own (the
 // interior pages of its table and its leaf), and those that define its table (the interior
 // pages of the schema and its leaves up to the one that defines the row's table: the schema is
