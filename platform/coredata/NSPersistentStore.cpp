@@ -278,6 +278,14 @@ bool sameName(const std::string& a, const std::string& b)
     return sqlite3_stricmp(a.c_str(), b.c_str()) == 0;
 }
 
+// Whether a declared column type is one the store declares columns with.
+bool isStoreType(const std::string& declared)
+{
+    static const char* const kStoreTypes[] = { "INTEGER", "REAL", "TEXT", "BLOB" };
+    return std::any_of(
+        std::begin(kStoreTypes), std::end(kStoreTypes), [&](const char* type) { return sameName(declared, type); });
+}
+
 // The tables of a file and their columns with the types they were declared with, as SQLite
 // reads them from the file itself.
 struct Layout {
@@ -355,7 +363,6 @@ struct Changes {
 
 Changes changesFor(const Layout& layout, const Ref<NSManagedObjectModel>& model)
 {
-    static const char* const kStoreTypes[] = { "INTEGER", "REAL", "TEXT", "BLOB" };
     Changes changes;
     for (const auto& entity : model->entities()) {
         const auto* columns = layout.table("vx_" + entity->name());
@@ -376,9 +383,7 @@ Changes changesFor(const Layout& layout, const Ref<NSManagedObjectModel>& model)
             if (const std::string* declared = Layout::column(*columns, attribute->name())) {
                 // A declared type that is none of ours is damage to the table's definition; SQLite
                 // reads the values all the same, and they are converted as they are read.
-                bool ours = std::any_of(std::begin(kStoreTypes), std::end(kStoreTypes),
-                    [&](const char* type) { return sameName(*declared, type); });
-                if (ours && !sameName(*declared, wanted)) {
+                if (isStoreType(*declared) && !sameName(*declared, wanted)) {
                     changes.cannot = entity->name() + "." + attribute->name() + " changed its type";
                     return changes;
                 }
@@ -446,11 +451,13 @@ std::optional<std::map<std::string, std::vector<std::string>>> recordedColumns(c
     return recorded;
 }
 
-// A column the store's record lists that has gone from its table, beside one that neither the
-// record nor the model has: a name damaged in the table's definition, not an older layout (an
-// older model's table only lacks columns; it never has one that no version of the model had).
-// Answers what is damaged, or nullopt.
-std::optional<std::string> renamedColumn(const Layout& layout,
+// A column the store's record lists that has gone from its table, when the model has it too or
+// when a column beside it is one that neither the record nor the model has: the table's
+// definition is damaged (a letter of a name, or the comma between two columns, so that one
+// swallowed the next), not an older layout. The record is written with every change of the
+// layout, so an older model's table has every column its record lists. Answers what is damaged,
+// or nullopt.
+std::optional<std::string> damagedDefinition(const Layout& layout,
     const std::map<std::string, std::vector<std::string>>& recorded, const Ref<NSManagedObjectModel>& model)
 {
     for (const auto& [entityName, names] : recorded) {
@@ -459,18 +466,15 @@ std::optional<std::string> renamedColumn(const Layout& layout,
             continue;
         auto entity = model->entityNamed(entityName);
         std::vector<std::string> known = entity ? modelColumns(entity) : std::vector<std::string>();
-        std::optional<std::string> lost;
         for (const auto& name : names) {
-            if (!Layout::column(*columns, name)) {
-                lost = name;
-                break;
+            if (Layout::column(*columns, name))
+                continue;
+            if (containsName(known, name))
+                return "vx_" + entityName + "." + name + " has gone from the table's definition";
+            for (const auto& [column, type] : *columns) {
+                if (!sameName(column, s_keyColumn) && !containsName(names, column) && !containsName(known, column))
+                    return "vx_" + entityName + "." + name + " has gone, beside " + column + " that it never had";
             }
-        }
-        if (!lost)
-            continue;
-        for (const auto& [column, type] : *columns) {
-            if (!sameName(column, s_keyColumn) && !containsName(names, column) && !containsName(known, column))
-                return "vx_" + entityName + "." + *lost + " has gone, beside " + column + " that it never had";
         }
     }
     return std::nullopt;
@@ -610,10 +614,10 @@ std::unique_ptr<NSPersistentStore::Database> openDatabase(const std::string& pat
 
     if (!fresh && storedSchema) {
         if (auto recorded = recordedColumns(*storedSchema)) {
-            if (auto renamed = renamedColumn(*layout, *recorded, model)) {
+            if (auto damage = damagedDefinition(*layout, *recorded, model)) {
                 database->damaged = true;
                 reportError(error,
-                    coreDataError(NSFileReadCorruptFileError, "The store's table definitions are damaged: " + *renamed,
+                    coreDataError(NSFileReadCorruptFileError, "The store's table definitions are damaged: " + *damage,
                         Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
                 return fail();
             }
@@ -826,10 +830,12 @@ CarriedRows carryOver(
             NSPersistentStore::Database::Statement info;
             if (!prepare(info, "PRAGMA table_info(" + tableName(entity->name()) + ")"))
                 continue;
-            std::vector<std::string> present;
+            std::vector<std::string> present, types;
             while (sqlite3_step(info.statement) == SQLITE_ROW) {
                 auto name = reinterpret_cast<const char*>(sqlite3_column_text(info.statement, 1));
+                auto type = reinterpret_cast<const char*>(sqlite3_column_text(info.statement, 2));
                 present.push_back(name ? name : "");
+                types.push_back(type ? type : "");
             }
             auto has = [&](const std::string& name) {
                 return std::any_of(present.begin(), present.end(), [&](const auto& p) { return sameName(p, name); });
@@ -849,9 +855,32 @@ CarriedRows carryOver(
                 else
                     missing.push_back(name);
             }
+            // A column gone from the definition whose name is in the declared type of a column
+            // before it was swallowed by that one (the comma between them damaged): SQLite reads
+            // each later column from the place of the one before it. Their values would be
+            // another column's, so they are not carried.
+            std::optional<size_t> swallower;
             for (const auto& name : missing) {
-                if (auto from = renamedFrom(name, stray))
+                if (auto from = renamedFrom(name, stray)) {
                     columns.push_back({ *from, name });
+                    continue;
+                }
+                for (size_t i = 0; i < types.size(); ++i) {
+                    if (!isStoreType(types[i]) && types[i].find("\"" + name + "\"") != std::string::npos) {
+                        swallower = std::min(swallower.value_or(i), i);
+                        break;
+                    }
+                }
+            }
+            if (swallower) {
+                auto place = [&](const std::string& name) {
+                    return size_t(std::find_if(present.begin(), present.end(), [&](const std::string& p) {
+                        return sameName(p, name);
+                    }) - present.begin());
+                };
+                columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                  [&](const auto& column) { return place(column.first) > *swallower; }),
+                    columns.end());
             }
         }
         // The key is read as the row's own id, which it is made as: a damaged definition can make

@@ -352,6 +352,69 @@ TEST(NSPersistentStore, ANameDamagedInATableDefinitionLosesNoValue)
     }
 }
 
+// The comma between two columns of a table's definition damaged: the first swallows the second
+// into its declared type, and SQLite reads every later column from the place of the one before
+// it. The file is kept, and no value comes back under another column's name.
+TEST(NSPersistentStore, AColumnSwallowedByTheOneBeforeItIsNotReadAsTheNext)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    struct Case {
+        const char* name;
+        std::string from, to;
+    };
+    const Case cases[] = {
+        { "after the name", "\"bookmarkName\" TEXT, ", "\"bookmarkName\" TEXT\xFF " },
+        { "after the latitude", "\"bookmarkLat\" REAL, ", "\"bookmarkLat\" REALx " },
+    };
+    const char* const attributes[]
+        = { "bookmarkName", "bookmarkLat", "bookmarkLon", "bookmarkLatSpan", "bookmarkLonSpan" };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string directory = sandbox.path(c.name);
+        std::filesystem::create_directories(directory);
+        std::string path = directory + "/Volantrix.sqlite";
+        std::map<std::string, std::map<std::string, std::string>> saved; // name -> attribute -> value
+        {
+            auto stack = Stack::open(path);
+            ASSERT_TRUE(stack.store);
+            for (int i = 0; i < 3; ++i)
+                insert(stack.context, "KESTBookmark",
+                    { { "bookmarkName", Value("Place " + std::to_string(i)) }, { "bookmarkLat", Value(10.0 + i) },
+                        { "bookmarkLon", Value(20.0 + i) }, { "bookmarkLatSpan", Value(0.5) },
+                        { "bookmarkLonSpan", Value(0.25) } });
+            ASSERT_TRUE(stack.context->save(nullptr));
+            Value objects = fetch(stack.context, "KESTBookmark");
+            for (const auto& object : objects.elements()) {
+                auto bookmark = object.objectAs<NSManagedObject>();
+                for (const char* attribute : attributes)
+                    saved[bookmark->valueForKey("bookmarkName").stringValue()][attribute]
+                        = bookmark->valueForKey(attribute).stringValue();
+            }
+        }
+        auto damaged = withReplaced(ByteSweep::fileBytes(path), c.from, c.to);
+        ByteSweep::writeFileBytes(path, damaged);
+
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damaged)) << "the damaged file is kept";
+        Value objects = fetch(stack.context, "KESTBookmark");
+        EXPECT_EQ(objects.count(), saved.size());
+        for (const auto& object : objects.elements()) {
+            auto bookmark = object.objectAs<NSManagedObject>();
+            // The name, before the damage, comes back with each row.
+            auto found = saved.find(bookmark->valueForKey("bookmarkName").stringValue());
+            ASSERT_NE(found, saved.end());
+            for (const char* attribute : attributes) {
+                Value value = bookmark->valueForKey(attribute);
+                if (!value.isNil()) {
+                    EXPECT_EQ(value.stringValue(), found->second[attribute]) << attribute << " holds another's value";
+                }
+            }
+        }
+    }
+}
+
 // A file cut inside a table's pages: whatever rows SQLite still reads come along, and no row
 // that was never saved (a key no save gave, not one value) appears among them.
 TEST(NSPersistentStore, ACutFileBringsBackNoRowThatWasNeverSaved)
