@@ -467,6 +467,10 @@ TEST(NSPersistentStore, ACutFileBringsBackNoRowThatWasNeverSaved)
             }
         }
     }
+    // The rows left out are not left out silently.
+    auto messages = logs.messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+        [](const std::string& m) { return m.find("without a key or any value were left out") != std::string::npos; }));
 }
 
 // The rows of a small store with the pages SQLite reads to find each: the row's own (the
