@@ -54,6 +54,48 @@ constexpr double kPollFailureLogInterval = 60.0;
 constexpr double kForegroundRequestTimeout = 30.0;
 constexpr double kForegroundResourceTimeout = 60.0;
 
+// How far the service's clock may be from the device's clock, or from a report of the answer,
+// and still be taken as the service's clock. A header further from both is wrong (a
+// device's clock set far off still leaves the reports to measure it against).
+constexpr double kServiceClockReach = 600.0;
+
+// The answer's service time (seconds since 1970): nullopt when the header is absent or not a
+// finite number (a garbled header would otherwise read as 1970).
+std::optional<double> headerServiceTime(const Ref<NSURLResponse>& response)
+{
+    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+    if (!http)
+        return std::nullopt;
+    Value header = http->allHeaderFields().objectForKey(Value("X-VX-S-TIME"));
+    if (header.isNil())
+        return std::nullopt;
+    std::string text = header.stringValue();
+    char* end = nullptr;
+    double serviceTime = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end != '\0' || !std::isfinite(serviceTime))
+        return std::nullopt;
+    return serviceTime;
+}
+
+bool nearTheDevice(double serviceTime)
+{
+    return std::fabs(serviceTime - Clock::wallTime()) <= kServiceClockReach;
+}
+
+// Whether a plane of the answer was reported near the service time. Read only when the service
+// time is far from the device's, which is rare.
+bool nearAReport(double serviceTime, const KESTPlaneAnswer* answer)
+{
+    if (!answer)
+        return false;
+    KESTPlane::FieldsView fields;
+    for (size_t i = 0; i < answer->size(); ++i) {
+        if (answer->readFields(i, fields) && std::fabs(serviceTime - fields.mtime) <= kServiceClockReach)
+            return true;
+    }
+    return false;
+}
+
 // The error handleResponse reports for an empty body; its own log line has already named it.
 bool isEmptyResponseError(const Ref<NSError>& error)
 {
@@ -299,20 +341,10 @@ std::optional<bool> KESTLiveDataManager::screenResponse(const Ref<NSURLResponse>
 
 bool KESTLiveDataManager::readServiceClock(const Ref<NSURLResponse>& response)
 {
-    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
-    if (!http)
+    auto serviceTime = headerServiceTime(response);
+    if (!serviceTime || !nearTheDevice(*serviceTime))
         return false;
-    Value fields = http->allHeaderFields();
-    Value header = fields.objectForKey(Value("X-VX-S-TIME"));
-    if (header.isNil())
-        return false;
-    // Only a number moves the offset: a garbled header would otherwise read as 1970.
-    std::string text = header.stringValue();
-    char* end = nullptr;
-    double serviceTime = std::strtod(text.c_str(), &end);
-    if (text.empty() || !end || *end != '\0' || !std::isfinite(serviceTime))
-        return false;
-    setServiceClock(serviceTime);
+    setServiceClock(*serviceTime);
     return true;
 }
 
@@ -372,7 +404,12 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
         reported(response, refusal);
         return true;
     }
-    if (!readServiceClock(response))
+    // A service time far from both the device's clock and the answer's reports would move every
+    // plane by the difference: it counts as missing.
+    auto serviceTime = headerServiceTime(response);
+    if (serviceTime && (nearTheDevice(*serviceTime) || nearAReport(*serviceTime, answer.get())))
+        setServiceClock(*serviceTime);
+    else
         reportMissingServiceClock();
     // JSON without a plane table reaches the parse, which reports it and calls `failure`.
     parsePlaneAnswer(std::move(answer), full, std::move(success), std::move(failure), poll);

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +56,59 @@ std::string directoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// An atomic write goes through a temporary file beside the target, named after it with this and
+// six characters of mkstemp's, which its writer holds locked (flock) from the moment it exists
+// until it is renamed or removed. A writer killed in between leaves the file behind, unlocked.
+constexpr const char* kTemporaryInfix = ".vxtmp.";
+constexpr size_t kTemporarySuffixLength = 6;
+
+// Removes the temporary files that writers of `path` which are no longer writing left beside it.
+// One that another writer (in this process or another) holds locked is being written and stays.
+// A lock is per open file: this process's own writers' locks hold against it too.
+void removeStaleTemporaryFiles(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string prefix = name + kTemporaryInfix;
+    std::string directory = directoryOf(path);
+    DIR* listing = ::opendir(directory.c_str());
+    if (!listing)
+        return;
+    while (dirent* entry = ::readdir(listing)) {
+        const char* candidate = entry->d_name;
+        if (std::strlen(candidate) != prefix.size() + kTemporarySuffixLength
+            || std::strncmp(candidate, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        std::string stale = directory + "/" + candidate;
+        FileDescriptor file(::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (file.fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        ::unlink(stale.c_str());
+    }
+    ::closedir(listing);
+}
+
+// Makes and locks a new temporary file for `path`; its name is left in `temporary`. A clean-up
+// can remove the file between its making and its locking: then another is made.
+int makeTemporaryFile(const std::string& path, std::string& temporary)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = path + kTemporaryInfix + std::string(kTemporarySuffixLength, 'X');
+        int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
 // `permissions`, when given, are the new file's mode from the start (an atomic write only).
 bool writeBytes(const uint8_t* bytes, size_t length, const std::string& path, uint32_t options, Ref<NSError>* error,
     std::optional<mode_t> permissions = std::nullopt)
@@ -61,6 +117,7 @@ bool writeBytes(const uint8_t* bytes, size_t length, const std::string& path, ui
     bool exclusive = options & NSData::NSDataWritingWithoutOverwriting;
     if (path.empty())
         return FileErrors::fail(error, FileErrors::make(NSFileWriteInvalidFileNameError, 0, path));
+    removeStaleTemporaryFiles(path);
 
     if (!atomic) {
         int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (exclusive ? O_EXCL : 0);
@@ -82,10 +139,13 @@ bool writeBytes(const uint8_t* bytes, size_t length, const std::string& path, ui
         if (::lstat(path.c_str(), &st) == 0)
             return FileErrors::fail(error, FileErrors::make(EEXIST, Operation::Write, path));
     }
-    std::string temporary = path + ".vxtmp.XXXXXX";
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    std::string temporary;
+    FileDescriptor file(makeTemporaryFile(path, temporary));
     if (file.fd < 0)
         return FileErrors::fail(error, FileErrors::make(errno, Operation::Write, path));
+    // The lock stays until the file has its final name: a second descriptor of the same open
+    // file keeps it after the first is closed.
+    FileDescriptor lock(::dup(file.fd));
     auto discard = [&](int err) {
         ::unlink(temporary.c_str());
         return FileErrors::fail(error, FileErrors::make(err, Operation::Write, path));
@@ -116,6 +176,7 @@ bool writeBytes(const uint8_t* bytes, size_t length, const std::string& path, ui
 
 std::optional<Value::Bytes> readBytes(const std::string& path, Ref<NSError>* error)
 {
+    removeStaleTemporaryFiles(path);
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.fd < 0) {
         FileErrors::fail(error, FileErrors::make(errno, Operation::Read, path));

@@ -1455,7 +1455,7 @@ TEST_F(KESTLiveDataManagerTest, PollAnswersKeepTheirGoodRecordsAndNameEachBadPla
             true, { "A1", "B2", "C3" }, 54, 53, { "D\\xFF4" } },
     };
     auto response = NSHTTPURLResponse::initWithURLStatusCodeHTTPVersionHeaderFields(
-        NSURL::URLWithString(kBase), 200, "HTTP/1.1", { { "X-VX-S-TIME", "1" } });
+        NSURL::URLWithString(kBase), 200, "HTTP/1.1", { { "X-VX-S-TIME", "1388534390" } });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture logs;
@@ -1500,6 +1500,56 @@ TEST_F(KESTLiveDataManagerTest, PollAnswersKeepTheirGoodRecordsAndNameEachBadPla
             expected.push_back("Skipping 5 more malformed plane records");
     }
     EXPECT_EQ(lines, expected);
+}
+
+// A service time far from both the device's clock and the answer's reports is a wrong header,
+// not the service's clock: it is taken as missing, and the clock offset stays. One near the
+// reports is taken even when the device's clock has been set far off.
+TEST_F(KESTLiveDataManagerTest, AServiceTimeFarFromTheDeviceAndTheReportsIsNotTaken)
+{
+    // The plane is reported at 1388534390.
+    std::string body = R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + "}}";
+    constexpr double kReport = 1388534390;
+    struct Step {
+        const char* name;
+        double deviceSet; // added to the device's clock before the answer
+        std::function<std::string()> header;
+        bool taken;
+    };
+    auto fromDevice
+        = [](double offset) { return [offset] { return Value(Clock::wallTime() + offset).stringValue(); }; };
+    auto fixed = [](std::string text) { return [text] { return text; }; };
+    const Step steps[] = {
+        { "3 s behind the device", 0, fromDevice(-3), true },
+        { "1e300", 0, fixed("1e300"), false },
+        { "-5", 0, fixed("-5"), false },
+        { "an hour behind", 0, fromDevice(-3600), false },
+        { "an hour ahead", 0, fromDevice(3600), false },
+        { "8 s behind the device", 0, fromDevice(-8), true },
+        { "device set 3 h ahead, service near the report", 3 * 3600.0, fixed(Value(kReport + 70).stringValue()), true },
+        { "device set 3 h ahead, service far from both", 0, fixed(Value(kReport - 7200).stringValue()), false },
+    };
+    double expected = manager->serverTime();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        // A minute apart, so that each missing clock is logged.
+        clock.advance(61);
+        if (step.deviceSet != 0)
+            clock.clock().setWallTime(Clock::wallTime() + step.deviceSet);
+        std::string header = step.header();
+        auto response = NSHTTPURLResponse::initWithURLStatusCodeHTTPVersionHeaderFields(
+            NSURL::URLWithString(kBase), 200, "HTTP/1.1", { { "X-VX-S-TIME", header } });
+        LogCapture logs;
+        int successes = 0;
+        EXPECT_TRUE(manager->handlePlaneResponse(
+            response, Value::data(body.data(), body.size()), nullptr, true, [&] { ++successes; }, nullptr, nullptr));
+        drainAll();
+        EXPECT_EQ(successes, 1);
+        if (step.taken)
+            expected = std::trunc(Clock::wallTime() - std::stod(header));
+        EXPECT_EQ(manager->serverTime(), expected);
+        EXPECT_EQ(logged(logs, "Live feed answer without the service clock"), step.taken ? 0u : 1u);
+    }
 }
 
 // Answers without the service clock are logged, at most once a minute; an empty answer is

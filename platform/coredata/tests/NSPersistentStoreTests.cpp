@@ -256,14 +256,233 @@ TEST(NSPersistentStore, OpensTablesThatReadWhateverItsStoredLayoutSays)
     }
 }
 
-// The rows of a small store, each with the pages SQLite reads to find it: the interior pages of
-// the schema and its leaves up to the one that defines the row's table (the schema is read in
-// order, and a page that cannot be read ends it), the interior pages of the table and the row's
-// own leaf.
+// The file's bytes with `from` replaced by `to` (of the same length) at its only place.
+std::vector<uint8_t> withReplaced(std::vector<uint8_t> bytes, const std::string& from, const std::string& to)
+{
+    auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+    EXPECT_NE(at, bytes.end()) << from;
+    if (at == bytes.end())
+        return bytes;
+    EXPECT_EQ(std::search(at + 1, bytes.end(), from.begin(), from.end()), bytes.end()) << from << " is not unique";
+    std::copy(to.begin(), to.end(), at);
+    return bytes;
+}
+
+// One letter of a column's name in a table's definition: the rows are the same, under a column
+// no version of the model ever had, while the one the store's own record lists has gone.
+// That is damage, not an older layout: the file is kept, and the values come along under their
+// own names.
+TEST(NSPersistentStore, ANameDamagedInATableDefinitionLosesNoValue)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    struct Case {
+        const char* name;
+        std::string from, to; // bytes of the file's table definitions
+        std::string entity, key, field; // the values that must read back: `field` by `key`
+    };
+    const Case cases[] = {
+        { "bookmark latitude", "\"bookmarkLat\" REAL", "\"bookmarkLbt\" REAL", "KESTBookmark", "bookmarkName",
+            "bookmarkLat" },
+        { "filter name", "\"filterName\" TEXT", "\"filterNbme\" TEXT", "KESTFilter", "filterActive", "filterName" },
+        { "alert value", "\"alertValue\" TEXT", "\"alertVblue\" TEXT", "KESTAlert", "alertID", "alertValue" },
+        { "first letter", "\"bookmarkLat\" REAL", "\"cookmarkLat\" REAL", "KESTBookmark", "bookmarkName",
+            "bookmarkLat" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string directory = sandbox.path(c.name);
+        std::filesystem::create_directories(directory);
+        std::string path = directory + "/Volantrix.sqlite";
+        std::map<std::string, std::string> expected; // key -> field, as strings
+        {
+            auto stack = Stack::open(path);
+            ASSERT_TRUE(stack.store);
+            const std::pair<const char*, double> places[]
+                = { { "Amsterdam, Netherlands", 52.37 }, { "Reykjavik", 64.15 }, { "Quito", -0.18 } };
+            for (const auto& [place, latitude] : places)
+                insert(stack.context, "KESTBookmark",
+                    { { "bookmarkName", Value(place) }, { "bookmarkLat", Value(latitude) },
+                        { "bookmarkLon", Value(4.9) } });
+            insert(
+                stack.context, "KESTFilter", { { "filterName", Value("Heavies") }, { "filterActive", Value(true) } });
+            insert(stack.context, "KESTFilter", { { "filterName", Value("Local") }, { "filterActive", Value(false) } });
+            for (int i = 0; i < 3; ++i)
+                insert(stack.context, "KESTAlert",
+                    { { "alertValue", Value("A38" + std::to_string(i)) }, { "alertID", Value(i) } });
+            ASSERT_TRUE(stack.context->save(nullptr));
+            Value objects = fetch(stack.context, c.entity);
+            for (const auto& object : objects.elements()) {
+                auto managed = object.objectAs<NSManagedObject>();
+                expected[managed->valueForKey(c.key).stringValue()] = managed->valueForKey(c.field).stringValue();
+            }
+        }
+        auto damaged = withReplaced(ByteSweep::fileBytes(path), c.from, c.to);
+        ByteSweep::writeFileBytes(path, damaged);
+
+        auto read = [&](const Stack& stack) {
+            std::map<std::string, std::string> values;
+            Value objects = fetch(stack.context, c.entity);
+            for (const auto& object : objects.elements()) {
+                auto managed = object.objectAs<NSManagedObject>();
+                values[managed->valueForKey(c.key).stringValue()] = managed->valueForKey(c.field).stringValue();
+            }
+            return values;
+        };
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_EQ(read(stack), expected);
+        // The damaged file is kept as it was found, and the log says where.
+        EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damaged)) << "the damaged file is kept";
+        auto kept = keptFiles(directory);
+        ASSERT_FALSE(kept.empty());
+        auto messages = logs.messages();
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.find(kept[0]) != std::string::npos;
+        })) << "the log names the kept file";
+
+        // A value saved now is there at the next launch.
+        auto first = fetch(stack.context, c.entity, nullptr, c.key)[0].objectAs<NSManagedObject>();
+        first->setValueForKey(c.field == "bookmarkLat" ? Value(-33.87) : Value("changed"), c.field);
+        expected[first->valueForKey(c.key).stringValue()] = first->valueForKey(c.field).stringValue();
+        ASSERT_TRUE(stack.context->save(nullptr));
+        auto again = Stack::open(path, currentModel(), Value());
+        ASSERT_TRUE(again.store) << again.error->description();
+        EXPECT_EQ(read(again), expected);
+    }
+}
+
+// The comma between two columns of a table's definition damaged: the first swallows the second
+// into its declared type, and SQLite reads every later column from the place of the one before
+// it. The file is kept, and no value comes back under another column's name.
+TEST(NSPersistentStore, AColumnSwallowedByTheOneBeforeItIsNotReadAsTheNext)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    struct Case {
+        const char* name;
+        std::string from, to;
+    };
+    const Case cases[] = {
+        { "after the name", "\"bookmarkName\" TEXT, ", "\"bookmarkName\" TEXT\xFF " },
+        { "after the latitude", "\"bookmarkLat\" REAL, ", "\"bookmarkLat\" REALx " },
+    };
+    const char* const attributes[]
+        = { "bookmarkName", "bookmarkLat", "bookmarkLon", "bookmarkLatSpan", "bookmarkLonSpan" };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string directory = sandbox.path(c.name);
+        std::filesystem::create_directories(directory);
+        std::string path = directory + "/Volantrix.sqlite";
+        std::map<std::string, std::map<std::string, std::string>> saved; // name -> attribute -> value
+        {
+            auto stack = Stack::open(path);
+            ASSERT_TRUE(stack.store);
+            for (int i = 0; i < 3; ++i)
+                insert(stack.context, "KESTBookmark",
+                    { { "bookmarkName", Value("Place " + std::to_string(i)) }, { "bookmarkLat", Value(10.0 + i) },
+                        { "bookmarkLon", Value(20.0 + i) }, { "bookmarkLatSpan", Value(0.5) },
+                        { "bookmarkLonSpan", Value(0.25) } });
+            ASSERT_TRUE(stack.context->save(nullptr));
+            Value objects = fetch(stack.context, "KESTBookmark");
+            for (const auto& object : objects.elements()) {
+                auto bookmark = object.objectAs<NSManagedObject>();
+                for (const char* attribute : attributes)
+                    saved[bookmark->valueForKey("bookmarkName").stringValue()][attribute]
+                        = bookmark->valueForKey(attribute).stringValue();
+            }
+        }
+        auto damaged = withReplaced(ByteSweep::fileBytes(path), c.from, c.to);
+        ByteSweep::writeFileBytes(path, damaged);
+
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damaged)) << "the damaged file is kept";
+        Value objects = fetch(stack.context, "KESTBookmark");
+        EXPECT_EQ(objects.count(), saved.size());
+        for (const auto& object : objects.elements()) {
+            auto bookmark = object.objectAs<NSManagedObject>();
+            // The name, before the damage, comes back with each row.
+            auto found = saved.find(bookmark->valueForKey("bookmarkName").stringValue());
+            ASSERT_NE(found, saved.end());
+            for (const char* attribute : attributes) {
+                Value value = bookmark->valueForKey(attribute);
+                if (!value.isNil()) {
+                    EXPECT_EQ(value.stringValue(), found->second[attribute]) << attribute << " holds another's value";
+                }
+            }
+        }
+    }
+}
+
+// A file cut inside a table's pages: whatever rows SQLite still reads come along, and no row
+// that was never saved (a key no save gave, not one value) appears among them.
+TEST(NSPersistentStore, ACutFileBringsBackNoRowThatWasNeverSaved)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    std::string original = sandbox.path("original.sqlite");
+    std::set<int64_t> keys;
+    {
+        auto stack = Stack::open(original);
+        ASSERT_TRUE(stack.store);
+        for (int i = 0; i < 60; ++i)
+            insert(stack.context, "KESTBookmark",
+                { { "bookmarkName", Value("Place " + std::to_string(i)) }, { "bookmarkLat", Value(i) } });
+        ASSERT_TRUE(stack.context->save(nullptr));
+        Value objects = fetch(stack.context, "KESTBookmark");
+        for (const auto& object : objects.elements())
+            keys.insert(object.objectAs<NSManagedObject>()->objectID()->primaryKey());
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto bytes = ByteSweep::fileBytes(original);
+    std::string directory = sandbox.path("case");
+    std::string path = directory + "/Volantrix.sqlite";
+    size_t ghosts = 0;
+    // Cuts at every 8th byte of the file: in page headers, cell pointers and cells alike.
+    for (size_t length = 512; length < bytes.size() && ghosts <= 3; length += 8) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        ByteSweep::writeFileBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length)));
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        Value objects = fetch(stack.context, "KESTBookmark");
+        for (const auto& object : objects.elements()) {
+            auto bookmark = object.objectAs<NSManagedObject>();
+            int64_t key = bookmark->objectID()->primaryKey();
+            bool anyValue = false;
+            for (const char* attribute : { "bookmarkName", "bookmarkLat" })
+                anyValue = anyValue || !bookmark->valueForKey(attribute).isNil();
+            if (!keys.count(key) || !anyValue) {
+                ++ghosts;
+                ADD_FAILURE() << "a row that was never saved: key " << key << ", name \""
+                              << bookmark->valueForKey("bookmarkName").stringValue() << "\"";
+            }
+        }
+    }
+    // The rows left out are not left out silently.
+    auto messages = logs.messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+        [](const std::string& m) { return m.find("without a key or any value were left out") != std::string::npos; }));
+}
+
+// The rows of a small store with the pages SQLite reads to find each: the row's own (the
+// interior pages of its table and its leaf), and those that define its table (the interior
+// pages of the schema and its leaves up to the one that defines the row's table: the schema is
+// read in order, and a page that cannot be read ends it).
 struct SweepFixture {
     struct Row {
-        std::string entity, key, name;
-        std::set<size_t> pages;
+        std::string entity;
+        // Every value of the row, by attribute, as text.
+        std::vector<std::pair<std::string, std::string>> values;
+        std::set<size_t> own, definition;
     };
     std::vector<uint8_t> bytes;
     size_t pageSize { 512 };
@@ -307,9 +526,25 @@ struct SweepFixture {
         return tree;
     }
 
+    // The attributes whose values the sweep compares, for each entity.
+    static const std::vector<std::string>& attributes(const std::string& entity)
+    {
+        static const std::map<std::string, std::vector<std::string>> all = {
+            { "KESTBookmark",
+                { "bookmarkName", "bookmarkLat", "bookmarkLon", "bookmarkLatSpan", "bookmarkLonSpan",
+                    "bookmarkuuid" } },
+            { "KESTFilter", { "filterName", "filterActive" } },
+            { "KESTFilterDetail", { "filterDetail", "filterDetailType" } },
+            { "KESTAlert", { "alertValue", "alertType" } },
+        };
+        return all.at(entity);
+    }
+
     static SweepFixture make(const std::string& path)
     {
         SweepFixture fixture;
+        // Each row's values by its first attribute, the one the b-tree walk reads.
+        std::map<std::string, std::vector<std::pair<std::string, std::string>>> valuesOf;
         {
             auto stack = Stack::open(path);
             for (int i = 0; i < 14; ++i) {
@@ -331,15 +566,17 @@ struct SweepFixture {
                 insert(stack.context, "KESTAlert",
                     { { "alertValue", Value("A" + std::to_string(i)) }, { "alertType", Value(4) } });
             EXPECT_TRUE(stack.context->save(nullptr));
+            for (const char* entity : { "KESTBookmark", "KESTFilter", "KESTFilterDetail", "KESTAlert" }) {
+                for (const auto& values : rowValues(stack, entity))
+                    valuesOf[values.front().second] = values;
+            }
         }
         // Small pages make a small file of many pages, as a larger store has.
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM", nullptr, nullptr, nullptr), SQLITE_OK);
         Tree schema = tree(db, "sqlite_schema", "SELECT name FROM sqlite_schema ORDER BY rowid");
-        const std::pair<const char*, const char*> entities[] = { { "KESTBookmark", "bookmarkName" },
-            { "KESTFilter", "filterName" }, { "KESTFilterDetail", "filterDetail" }, { "KESTAlert", "alertValue" } };
-        for (const auto& [entity, key] : entities) {
+        for (const char* entity : { "KESTBookmark", "KESTFilter", "KESTFilterDetail", "KESTAlert" }) {
             std::string table = std::string("vx_") + entity;
             std::set<size_t> definition = schema.interior;
             for (const auto& [name, leaf] : schema.leafOf) {
@@ -347,11 +584,11 @@ struct SweepFixture {
                 if (name == table)
                     break;
             }
-            Tree rows = tree(db, table, "SELECT \"" + std::string(key) + "\" FROM \"" + table + "\" ORDER BY vx_pk");
+            Tree rows = tree(
+                db, table, "SELECT \"" + attributes(entity).front() + "\" FROM \"" + table + "\" ORDER BY vx_pk");
             for (const auto& [name, leaf] : rows.leafOf) {
-                Row row { entity, key, name, definition };
-                row.pages.insert(rows.interior.begin(), rows.interior.end());
-                row.pages.insert(leaf);
+                Row row { entity, valuesOf[name], rows.interior, definition };
+                row.own.insert(leaf);
                 fixture.rows.push_back(row);
             }
         }
@@ -360,9 +597,23 @@ struct SweepFixture {
         return fixture;
     }
 
-    bool spared(const Row& row, const ByteSweep::Damage& damage) const
+    // Every row of the entity as read through the stack: its values, as text, by attribute.
+    static std::vector<std::vector<std::pair<std::string, std::string>>> rowValues(
+        const Stack& stack, const std::string& entity)
     {
-        for (size_t page : row.pages) {
+        std::vector<std::vector<std::pair<std::string, std::string>>> rows;
+        Value objects = fetch(stack.context, entity);
+        for (const auto& object : objects.elements()) {
+            auto& values = rows.emplace_back();
+            for (const auto& attribute : attributes(entity))
+                values.push_back({ attribute, object.objectAs<NSObject>()->valueForKey(attribute).stringValue() });
+        }
+        return rows;
+    }
+
+    bool spares(const std::set<size_t>& pages, const ByteSweep::Damage& damage) const
+    {
+        for (size_t page : pages) {
             if (!damage.spares((page - 1) * pageSize, page * pageSize))
                 return false;
         }
@@ -371,10 +622,12 @@ struct SweepFixture {
 };
 
 // Every byte of a small store replaced by 0x00, 0xFF and a drawn byte, and the file cut at every
-// length: the store opens, every row whose pages the damage spares reads back, a file that is set
-// aside is kept byte for byte, and a save made after the damage is there, with the spared rows,
-// at the next launch. The
-// suite takes every 29th place; VX_STORE_SWEEP=full takes them all.
+// length: the store opens, a file that is set aside is kept byte for byte, and a save made after
+// the damage is there at the next launch. Every row whose pages the damage spares reads back
+// with all its values. A row whose own pages are spared but whose table's definition is damaged
+// reads back whole too, unless the file was set aside (kept and logged): no value is lost
+// silently. What such damage costs is counted. The suite takes every 29th place;
+// VX_STORE_SWEEP=full takes them all.
 TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
 {
     ByteSweep::InMemoryTemporaryDirectory memory;
@@ -390,32 +643,47 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
 
     std::string directory = sandbox.path("case");
     std::string path = directory + "/Volantrix.sqlite";
-    size_t cases = 0, setAside = 0;
+    size_t cases = 0, setAside = 0, definitionCases = 0, definitionRowsLost = 0;
     ByteSweep::forEach(fixture.bytes, options, [&](const ByteSweep::Damage& damage) {
         SCOPED_TRACE(damage.label);
         ++cases;
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);
         ByteSweep::writeFileBytes(path, damage.bytes);
+        bool definitionDamaged = false;
+        for (const auto& row : fixture.rows)
+            definitionDamaged
+                = definitionDamaged || (fixture.spares(row.own, damage) && !fixture.spares(row.definition, damage));
+        definitionCases += definitionDamaged ? 1 : 0;
         // Every row the damage spares, and one saved after it, read back after each launch.
-        auto expectRows = [&](const Stack& stack, size_t saved) {
-            std::map<std::string, std::vector<std::string>> read;
+        auto expectRows = [&](const Stack& stack, size_t saved, bool countLost) {
+            bool keptAside = !keptFiles(directory).empty();
+            std::map<std::string, std::vector<std::vector<std::pair<std::string, std::string>>>> read;
             for (const auto& row : fixture.rows) {
                 if (!read.count(row.entity))
-                    read[row.entity] = column(fetch(stack.context, row.entity), row.key);
-                const auto& names = read[row.entity];
-                if (fixture.spared(row, damage)) {
-                    EXPECT_NE(std::find(names.begin(), names.end(), row.name), names.end())
-                        << row.entity << " " << row.name << " was lost";
+                    read[row.entity] = SweepFixture::rowValues(stack, row.entity);
+                if (!fixture.spares(row.own, damage))
+                    continue;
+                const auto& rows = read[row.entity];
+                bool found = std::find(rows.begin(), rows.end(), row.values) != rows.end();
+                if (fixture.spares(row.definition, damage)) {
+                    EXPECT_TRUE(found) << row.entity << " " << row.values.front().second << " was lost or changed";
+                } else if (!keptAside) {
+                    EXPECT_TRUE(found) << row.entity << " " << row.values.front().second
+                                       << " was lost or changed with no copy kept";
+                } else if (!found && countLost) {
+                    ++definitionRowsLost;
                 }
             }
             const auto& bookmarks = read["KESTBookmark"];
-            EXPECT_EQ(size_t(std::count(bookmarks.begin(), bookmarks.end(), "After")), saved);
+            EXPECT_EQ(size_t(std::count_if(bookmarks.begin(), bookmarks.end(),
+                          [](const auto& values) { return values.front().second == "After"; })),
+                saved);
         };
         {
             auto stack = Stack::open(path);
             ASSERT_TRUE(stack.store) << stack.error->description();
-            expectRows(stack, 0);
+            expectRows(stack, 0, true);
             insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("After") } });
             Ref<NSError> error;
             ASSERT_TRUE(stack.context->save(&error)) << error->description();
@@ -427,9 +695,11 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
         }
         auto relaunch = Stack::open(path);
         ASSERT_TRUE(relaunch.store) << relaunch.error->description();
-        expectRows(relaunch, 1);
+        expectRows(relaunch, 1, false);
     });
-    std::printf("store sweep: %zu cases, %zu set aside\n", cases, setAside);
+    std::printf("store sweep: %zu cases, %zu set aside; %zu damaged a table's definition only, costing %zu rows "
+                "(kept in the file set aside)\n",
+        cases, setAside, definitionCases, definitionRowsLost);
 }
 
 // A writer process saves batches in a loop and is killed at an arbitrary point of a save. Each

@@ -6,7 +6,15 @@
 #include "testing/TemporarySandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -214,6 +222,102 @@ TEST(NSFileManager, AtomicWritesReplaceWholeAndLeaveNoTemporaryFiles)
     ::umask(mask);
     EXPECT_EQ(fm->attributesOfItemAtPath(path, nullptr)[NSFilePosixPermissions].intValue(),
         static_cast<int32_t>(0666 & ~mask));
+}
+
+// A writer killed between making its temporary file and renaming it leaves the file behind:
+// the next read or write of the same file removes it, but not one a live writer (in this process
+// or another) is still writing, which holds it locked, nor another file's.
+TEST(NSFileManager, TemporaryFilesOfKilledWritersAreRemovedWhenTheFileIsNextUsed)
+{
+    TemporarySandbox sandbox;
+    const std::string path = sandbox.path("Documents/prefs.plist");
+    ASSERT_TRUE(NSData::writeToFile(Value("first"), path, true));
+    auto exists = [](const std::string& file) { return ::access(file.c_str(), F_OK) == 0; };
+    auto leave = [](const std::string& file) { ASSERT_TRUE(NSData::writeToFile(Value("partial"), file, false)); };
+    struct Case {
+        const char* name;
+        std::function<void()> use; // reads or writes the file
+    };
+    const Case cases[] = {
+        { "read", [&] { EXPECT_EQ(read(path), "first"); } },
+        { "read as text",
+            [&] { EXPECT_EQ(NSString::stringWithContentsOfFile(path, NSString::FileEncodingUTF8), "first"); } },
+        { "atomic write", [&] { ASSERT_TRUE(NSData::writeToFile(Value("first"), path, true)); } },
+        { "plain write", [&] { ASSERT_TRUE(NSData::writeToFile(Value("first"), path, false)); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stale = path + ".vxtmp.Ab12Cd";
+        const std::string held = path + ".vxtmp.Ef34Gh";
+        const std::string othersStale = sandbox.path("Documents/other.plist.vxtmp.Ab12Cd");
+        const std::string notTemporary = path + ".vxtmp.notours";
+        for (const auto& file : { stale, held, othersStale, notTemporary })
+            leave(file);
+        // A writer in another process, alive while it holds its file locked.
+        int ready[2], release[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            int fd = ::open(held.c_str(), O_RDWR);
+            char byte = 1;
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], &byte, 1) != 1)
+                ::_exit(1);
+            // Waits, holding the lock, until it is killed.
+            ::_exit(::read(release[0], &byte, 1) == 1 ? 0 : 2);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+        c.use();
+        EXPECT_FALSE(exists(stale)) << "a killed writer's file is removed";
+        EXPECT_TRUE(exists(held)) << "a live writer's file is left alone";
+        EXPECT_TRUE(exists(othersStale)) << "another file's is left for it";
+        EXPECT_TRUE(exists(notTemporary));
+
+        // Once its writer has gone, the file is removed at the next use.
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        for (int fd : { ready[0], ready[1], release[0], release[1] })
+            ::close(fd);
+        c.use();
+        EXPECT_FALSE(exists(held));
+        EXPECT_EQ(read(path), "first");
+        for (const auto& file : { othersStale, notTemporary })
+            ::unlink(file.c_str());
+    }
+}
+
+// Threads writing the same file atomically while others read it: no write loses its temporary
+// file to another's clean-up, and every read sees one whole version.
+TEST(NSFileManager, ConcurrentAtomicWritesOfOneFileAllSucceed)
+{
+    TemporarySandbox sandbox;
+    const std::string path = sandbox.path("Documents/shared.plist");
+    ASSERT_TRUE(NSData::writeToFile(Value("version 0"), path, true));
+    constexpr int kWrites = 150;
+    std::atomic<int> failedWrites { 0 }, partialReads { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kWrites; ++i) {
+                if (!NSData::writeToFile(Value("version " + std::to_string(t)), path, true))
+                    ++failedWrites;
+                std::string seen = read(path);
+                if (seen.rfind("version ", 0) != 0 || seen.size() != 9)
+                    ++partialReads;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failedWrites.load(), 0);
+    EXPECT_EQ(partialReads.load(), 0);
+    EXPECT_TRUE(NSFileManager::defaultManager()
+                    ->contentsOfDirectoryAtPath(sandbox.path("Documents"), nullptr)
+                    .isEqual(Value::array({ Value("shared.plist") })));
 }
 
 TEST(NSFileManager, TextFilesInEachEncoding)

@@ -1,0 +1,362 @@
+#include "coredata/StoreRecovery.h"
+
+#include "coredata/NSEntityDescription.h"
+#include "coredata/NSManagedObjectModel.h"
+#include "coredata/NSRelationshipDescription.h"
+#include "coredata/StoreDatabase.h"
+#include "coredata/StoreSQL.h"
+#include "foundation/CommonDigest.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <unistd.h>
+
+using StoreSQL::containsName;
+using StoreSQL::isStoreType;
+using StoreSQL::kKeyColumn;
+using StoreSQL::modelColumns;
+using StoreSQL::quoted;
+using StoreSQL::sameName;
+using StoreSQL::tableName;
+
+namespace {
+
+// The file's companions go with it: SQLite's rollback journal and its write-ahead log
+// with its index.
+const char* const kCompanions[] = { "", "-journal", "-wal", "-shm" };
+
+bool exists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// The column of a damaged table that holds the values of the model's column `name`, which it
+// lacks: among the columns the model does not have (`stray`), the one alone in having a name of
+// the same length that differs from `name` in the fewest bytes, two at most (a damaged letter).
+// The column found is taken out of `stray`.
+std::optional<std::string> renamedFrom(const std::string& name, std::vector<std::string>& stray)
+{
+    auto best = stray.end();
+    size_t fewest = 3; // more differing bytes than this is not one damaged name
+    bool tie = false;
+    for (auto it = stray.begin(); it != stray.end(); ++it) {
+        if (it->size() != name.size())
+            continue;
+        size_t differing = 0;
+        for (size_t i = 0; i < name.size(); ++i)
+            differing += (*it)[i] != name[i];
+        if (differing < fewest) {
+            fewest = differing;
+            best = it;
+            tie = false;
+        } else if (differing == fewest) {
+            tie = true;
+        }
+    }
+    if (best == stray.end() || tie)
+        return std::nullopt;
+    std::string found = *best;
+    stray.erase(best);
+    return found;
+}
+
+} // namespace
+
+namespace StoreRecovery {
+
+std::optional<std::string> setAside(const std::string& from, const std::string& path)
+{
+    std::ifstream file(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string kept = path + ".unreadable-" + CommonDigest::sha1Hex(bytes).substr(0, 12);
+    std::vector<std::string> moved;
+    for (const char* suffix : kCompanions) {
+        if (!exists(from + suffix))
+            continue;
+        if (std::rename((from + suffix).c_str(), (kept + suffix).c_str()) != 0) {
+            for (const auto& back : moved)
+                std::rename((kept + back).c_str(), (from + back).c_str());
+            return std::nullopt;
+        }
+        moved.push_back(suffix);
+    }
+    return kept;
+}
+
+void putBack(const std::string& kept, const std::string& path)
+{
+    for (const char* suffix : kCompanions)
+        std::rename((kept + suffix).c_str(), (path + suffix).c_str());
+}
+
+void removeWithCompanions(const std::string& path)
+{
+    for (const char* suffix : kCompanions)
+        std::remove((path + suffix).c_str());
+}
+
+std::string copyBeforeOpening(const std::string& path)
+{
+    if (!exists(path + "-journal") && !exists(path + "-wal"))
+        return {};
+    std::string copy = path + ".opening";
+    for (const char* suffix : kCompanions) {
+        if (!exists(path + suffix))
+            continue;
+        std::ifstream from(path + suffix, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(from)), std::istreambuf_iterator<char>());
+        std::ofstream to(copy + suffix, std::ios::binary | std::ios::trunc);
+        to.write(bytes.data(), std::streamsize(bytes.size()));
+        to.flush();
+        if (from.bad() || !to) {
+            removeWithCompanions(copy);
+            return {};
+        }
+    }
+    return copy;
+}
+
+CarriedRows carryOver(
+    NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model)
+{
+    std::string uri = "file:";
+    for (char c : kept) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", unsigned(static_cast<unsigned char>(c)));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    NSPersistentStore::Database from;
+    from.path = kept;
+    if (sqlite3_open_v2((uri + "?immutable=1").c_str(), &from.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+        != SQLITE_OK)
+        return {};
+    // Tables whose definitions still parse are read even when another's does not.
+    sqlite3_exec(from.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (sqlite3_prepare_v2(from.handle, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK)
+                return true;
+        }
+        return false;
+    };
+
+    if (!into.exec("BEGIN IMMEDIATE", nullptr, "Carrying rows over"))
+        return {};
+    size_t carried = 0, leftOut = 0;
+    for (const auto& entity : model->entities()) {
+        std::vector<std::pair<std::string, std::string>> columns; // (read from, written to)
+        {
+            NSPersistentStore::Database::Statement info;
+            if (!prepare(info, "PRAGMA table_info(" + tableName(entity->name()) + ")"))
+                continue;
+            std::vector<std::string> present, types;
+            while (sqlite3_step(info.statement) == SQLITE_ROW) {
+                auto name = reinterpret_cast<const char*>(sqlite3_column_text(info.statement, 1));
+                auto type = reinterpret_cast<const char*>(sqlite3_column_text(info.statement, 2));
+                present.push_back(name ? name : "");
+                types.push_back(type ? type : "");
+            }
+            auto has = [&](const std::string& name) {
+                return std::any_of(present.begin(), present.end(), [&](const auto& p) { return sameName(p, name); });
+            };
+            if (present.empty())
+                continue;
+            // A column whose name was damaged is read under that name.
+            std::vector<std::string> wanted = modelColumns(entity);
+            std::vector<std::string> stray, missing;
+            for (const auto& name : present) {
+                if (!sameName(name, kKeyColumn) && !containsName(wanted, name))
+                    stray.push_back(name);
+            }
+            for (const auto& name : wanted) {
+                if (has(name))
+                    columns.push_back({ name, name });
+                else
+                    missing.push_back(name);
+            }
+            // A column gone from the definition whose name is in the declared type of a column
+            // before it was swallowed by that one (the comma between them damaged): SQLite reads
+            // each later column from the place of the one before it. Their values would be
+            // another column's, so they are not carried.
+            std::optional<size_t> swallower;
+            for (const auto& name : missing) {
+                if (auto from = renamedFrom(name, stray)) {
+                    columns.push_back({ *from, name });
+                    continue;
+                }
+                for (size_t i = 0; i < types.size(); ++i) {
+                    if (!isStoreType(types[i]) && types[i].find("\"" + name + "\"") != std::string::npos) {
+                        swallower = std::min(swallower.value_or(i), i);
+                        break;
+                    }
+                }
+            }
+            if (swallower) {
+                auto place = [&](const std::string& name) {
+                    return size_t(std::find_if(present.begin(), present.end(), [&](const std::string& p) {
+                        return sameName(p, name);
+                    }) - present.begin());
+                };
+                columns.erase(std::remove_if(columns.begin(), columns.end(),
+                                  [&](const auto& column) { return place(column.first) > *swallower; }),
+                    columns.end());
+            }
+        }
+        // The key is read as the row's own id, which it is made as: a damaged definition can make
+        // the key column an ordinary one, which reads nil.
+        std::string select = "SELECT rowid";
+        std::string insert = "INSERT OR IGNORE INTO " + tableName(entity->name()) + " (" + quoted(kKeyColumn);
+        std::string marks = "?";
+        for (const auto& [from, to] : columns) {
+            select += ", " + quoted(from);
+            insert += ", " + quoted(to);
+            marks += ", ?";
+        }
+        select += " FROM " + tableName(entity->name());
+        insert += ") VALUES (" + marks + ")";
+        NSPersistentStore::Database::Statement write;
+        if (!into.prepare(write, insert, nullptr, "Carrying rows over"))
+            continue;
+        // The rows seen under each key, by their values: a row read again by another scan is
+        // skipped, while a different row under a key already taken (damage can make two) is
+        // carried under a new key once the scans are done, so neither is lost.
+        std::map<int64_t, std::vector<std::string>> seen;
+        std::set<int64_t> leftOutKeys;
+        std::vector<std::vector<std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>>> displaced;
+        auto put = [&](sqlite3_value* const* values, std::optional<int64_t> newKey) {
+            sqlite3_reset(write.statement);
+            for (int i = 0; i <= int(columns.size()); ++i)
+                sqlite3_bind_value(write.statement, i + 1, values[i]);
+            if (newKey)
+                sqlite3_bind_int64(write.statement, 1, *newKey);
+            if (sqlite3_step(write.statement) == SQLITE_DONE)
+                ++carried;
+        };
+        // Reads rows with `sql` until the end or the first page that cannot be read; answers
+        // whether it reached the end.
+        auto copy = [&](const std::string& sql, std::optional<int64_t> key) {
+            NSPersistentStore::Database::Statement read;
+            if (!prepare(read, sql))
+                return false;
+            if (key)
+                sqlite3_bind_int64(read.statement, 1, *key);
+            int rc;
+            while ((rc = sqlite3_step(read.statement)) == SQLITE_ROW) {
+                bool anyValue = columns.empty();
+                for (int i = 1; i <= int(columns.size()) && !anyValue; ++i)
+                    anyValue = sqlite3_column_type(read.statement, i) != SQLITE_NULL;
+                if (sqlite3_column_type(read.statement, 0) != SQLITE_INTEGER
+                    || sqlite3_column_int64(read.statement, 0) < 1 || !anyValue) {
+                    // Counted once, however many scans read it.
+                    if (leftOutKeys.insert(sqlite3_column_int64(read.statement, 0)).second)
+                        ++leftOut;
+                    continue;
+                }
+                std::vector<sqlite3_value*> values;
+                std::string signature;
+                for (int i = 0; i <= int(columns.size()); ++i) {
+                    values.push_back(sqlite3_column_value(read.statement, i));
+                    if (i == 0)
+                        continue;
+                    int type = sqlite3_column_type(read.statement, i);
+                    auto bytes = static_cast<const char*>(sqlite3_column_blob(read.statement, i));
+                    signature += char(type);
+                    signature += std::to_string(sqlite3_column_bytes(read.statement, i)) + ":";
+                    if (bytes)
+                        signature.append(bytes, size_t(sqlite3_column_bytes(read.statement, i)));
+                }
+                auto& under = seen[sqlite3_column_int64(read.statement, 0)];
+                if (std::find(under.begin(), under.end(), signature) != under.end())
+                    continue;
+                under.push_back(signature);
+                if (under.size() == 1) {
+                    put(values.data(), std::nullopt);
+                    continue;
+                }
+                auto& row = displaced.emplace_back();
+                for (auto* value : values)
+                    row.emplace_back(sqlite3_value_dup(value), sqlite3_value_free);
+            }
+            return rc == SQLITE_DONE;
+        };
+        std::string key = "rowid";
+        if (!copy(select + " ORDER BY " + key, std::nullopt)) {
+            // A page that cannot be read ends a scan: read from the other end, then ask for each
+            // key in between on its own, so rows on pages that read are all found.
+            copy(select + " ORDER BY " + key + " DESC", std::nullopt);
+            if (!seen.empty()) {
+                constexpr int64_t kMostProbes = 100000;
+                int64_t low = seen.begin()->first;
+                int64_t high = seen.rbegin()->first;
+                for (int64_t probe = low + 1; probe < high && probe - low <= kMostProbes; ++probe) {
+                    if (!seen.count(probe))
+                        copy(select + " WHERE " + key + " = ?1", probe);
+                }
+            }
+        }
+        int64_t next = seen.empty() ? 0 : seen.rbegin()->first;
+        for (const auto& row : displaced) {
+            std::vector<sqlite3_value*> values;
+            for (const auto& value : row)
+                values.push_back(value.get());
+            put(values.data(), ++next);
+        }
+    }
+    // A to-one whose destination was lost points nowhere.
+    for (const auto& entity : model->entities()) {
+        for (const auto& relationship : entity->relationships()) {
+            if (relationship->isToMany())
+                continue;
+            into.exec("UPDATE " + tableName(entity->name()) + " SET " + quoted(relationship->name()) + " = NULL WHERE "
+                    + quoted(relationship->name()) + " NOT IN (SELECT " + quoted(kKeyColumn) + " FROM "
+                    + tableName(relationship->destinationEntityName()) + ")",
+                nullptr, "Carrying rows over");
+        }
+    }
+    // Keys are never given twice: the sequence goes on from the damaged file's where it reads.
+    for (const auto& entity : model->entities()) {
+        int64_t last = 0;
+        NSPersistentStore::Database::Statement read;
+        if (prepare(read, "SELECT last FROM vx_sequence WHERE entity = ?1")) {
+            sqlite3_bind_text(read.statement, 1, entity->name().c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(read.statement) == SQLITE_ROW)
+                last = sqlite3_column_int64(read.statement, 0);
+        }
+        NSPersistentStore::Database::Statement write;
+        if (into.prepare(write,
+                "INSERT OR REPLACE INTO vx_sequence (entity, last) SELECT ?1, max(?2, ifnull(max(" + quoted(kKeyColumn)
+                    + "), 0)) FROM " + tableName(entity->name()),
+                nullptr, "Carrying rows over")) {
+            sqlite3_bind_text(write.statement, 1, entity->name().c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(write.statement, 2, last);
+            into.step(write, nullptr, "Carrying rows over");
+        }
+    }
+    // The store's own metadata (the caller's entries among it) comes along where it reads.
+    {
+        NSPersistentStore::Database::Statement read;
+        if (prepare(read, "SELECT value FROM vx_metadata WHERE key = 'metadata'")
+            && sqlite3_step(read.statement) == SQLITE_ROW) {
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(read.statement, 0));
+            into.setMetadata("metadata", text ? text : "", nullptr);
+        }
+    }
+    if (!into.exec("COMMIT", nullptr, "Carrying rows over")) {
+        sqlite3_exec(into.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        return {};
+    }
+    return { carried, leftOut };
+}
+
+} // namespace StoreRecovery

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "coredata/CoreDataForward.h"
+#include "coredata/NSPersistentStore.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// What the store does with a file SQLite finds damaged: it keeps the file, with its journal or
+// log, under a name of its own, and carries the rows that can still be read into the new store
+// made in its place. Used under the coordinator's lock.
+namespace StoreRecovery {
+
+// Moves the store file `from` and its companions (SQLite's rollback journal, its write-ahead log
+// and the log's index) to a name of their own beside the store at `path`, named after it and the
+// file's contents so the same damage is kept once. Answers the new name of the store file, or
+// nullopt when it could not be moved (then nothing was moved).
+std::optional<std::string> setAside(const std::string& from, const std::string& path);
+// Moves a file set aside, with its companions, back to `path`.
+void putBack(const std::string& kept, const std::string& path);
+void removeWithCompanions(const std::string& path);
+
+// Opening a store whose journal or log was left by a process that stopped plays them into the
+// file, or deletes them when they do not read. In case the file then proves damaged, the files
+// as they were found are copied first, so that it is they that are kept. Answers the copy's
+// name, or an empty one when there is nothing such beside the store (the usual case: opening
+// the file alone then writes nothing before it is found sound).
+std::string copyBeforeOpening(const std::string& path);
+
+// Copies into the new store `into` the rows SQLite can still read from the damaged file `kept`,
+// with their keys, so that relationships between them hold; a to-one whose destination row could
+// not be read is cleared. The damaged file is read as it is, never written. A column whose name
+// was damaged is read under that name; columns whose values SQLite would read from another's
+// place are not carried. A row that cannot have been saved (a key below 1, which no save gives,
+// or not one value) is what a damaged page makes of bytes that are not a row: it is left out,
+// and counted. Answers the rows carried over and those left out.
+struct CarriedRows {
+    size_t carried { 0 };
+    size_t leftOut { 0 };
+};
+CarriedRows carryOver(
+    NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model);
+
+} // namespace StoreRecovery

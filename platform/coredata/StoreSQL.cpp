@@ -1,0 +1,128 @@
+#include "coredata/StoreSQL.h"
+
+#include "coredata/NSEntityDescription.h"
+#include "coredata/NSManagedObjectModel.h"
+#include "coredata/NSRelationshipDescription.h"
+#include "foundation/NSJSONSerialization.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+namespace StoreSQL {
+
+std::string quoted(const std::string& identifier)
+{
+    std::string out = "\"";
+    for (char c : identifier) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string tableName(const std::string& entity)
+{
+    return quoted("vx_" + entity);
+}
+
+const char* columnType(NSAttributeDescription::AttributeType type)
+{
+    switch (type) {
+    case NSAttributeDescription::NSInteger16AttributeType:
+    case NSAttributeDescription::NSInteger32AttributeType:
+    case NSAttributeDescription::NSInteger64AttributeType:
+    case NSAttributeDescription::NSBooleanAttributeType:
+        return "INTEGER";
+    case NSAttributeDescription::NSDecimalAttributeType:
+    case NSAttributeDescription::NSDoubleAttributeType:
+    case NSAttributeDescription::NSFloatAttributeType:
+    case NSAttributeDescription::NSDateAttributeType:
+        return "REAL";
+    case NSAttributeDescription::NSStringAttributeType:
+        return "TEXT";
+    default:
+        return "BLOB";
+    }
+}
+
+// A constant for ALTER TABLE ... DEFAULT, which takes no bound parameters.
+std::string literal(const Ref<NSAttributeDescription>& attribute)
+{
+    const Value& value = attribute->defaultValue();
+    if (value.isNil())
+        return "NULL";
+    switch (attribute->attributeType()) {
+    case NSAttributeDescription::NSStringAttributeType: {
+        std::string out = "'";
+        for (char c : value.string()) {
+            if (c == '\'')
+                out += '\'';
+            out += c;
+        }
+        return out + "'";
+    }
+    case NSAttributeDescription::NSDecimalAttributeType:
+    case NSAttributeDescription::NSDoubleAttributeType:
+    case NSAttributeDescription::NSFloatAttributeType:
+    case NSAttributeDescription::NSDateAttributeType: {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.17g", value.isDate() ? value.dateValue() : value.doubleValue());
+        return buffer;
+    }
+    case NSAttributeDescription::NSBinaryDataAttributeType: {
+        static const char* digits = "0123456789ABCDEF";
+        std::string out = "X'";
+        for (uint8_t byte : value.bytes()) {
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        }
+        return out + "'";
+    }
+    default:
+        return std::to_string(value.longLongValue());
+    }
+}
+
+std::string schemaText(const Ref<NSManagedObjectModel>& model)
+{
+    Value data = NSJSONSerialization::dataWithJSONObject(model->storeSchema(), 0, nullptr);
+    return std::string(data.bytes().begin(), data.bytes().end());
+}
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    // SQLite matches table and column names without regard to ASCII case.
+    return sqlite3_stricmp(a.c_str(), b.c_str()) == 0;
+}
+
+// Whether a declared column type is one the store declares columns with.
+bool isStoreType(const std::string& declared)
+{
+    static const char* const kStoreTypes[] = { "INTEGER", "REAL", "TEXT", "BLOB" };
+    return std::any_of(
+        std::begin(kStoreTypes), std::end(kStoreTypes), [&](const char* type) { return sameName(declared, type); });
+}
+
+// The columns of an entity's table for the model: its attributes and to-one relationships.
+std::vector<std::string> modelColumns(const Ref<NSEntityDescription>& entity)
+{
+    std::vector<std::string> names;
+    for (const auto& attribute : entity->attributes())
+        names.push_back(attribute->name());
+    for (const auto& relationship : entity->relationships()) {
+        if (!relationship->isToMany())
+            names.push_back(relationship->name());
+    }
+    return names;
+}
+
+bool containsName(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, name); });
+}
+
+} // namespace StoreSQL
