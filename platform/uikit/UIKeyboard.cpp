@@ -358,19 +358,23 @@ void interfaceOrientationDidChange()
         return;
     // The keys and the accessory view move to the interface's new bottom edge at once.
     CGRect before = s_shownFrame;
-    s_shownFrame = shownFrame(false, keysHeight() + accessoryHeight(s_accessory));
+    CGFloat thickness = keysHeight() + accessoryHeight(s_accessory);
+    s_shownFrame = shownFrame(false, thickness);
     updateWindow();
     if (CGRectEqualToRect(before, s_shownFrame))
         return;
     // Views that make room for the keyboard hear of it once the turned interface has taken its
-    // new size, so the frame they convert into their own coordinates is where the keys are.
+    // new size, so the frame they convert into their own coordinates is where the keys are. The
+    // report is that of a keyboard coming up in the new orientation: from just off the new
+    // bottom edge, so both frames have the band's new shape.
     uint64_t moves = ++s_moves;
+    CGRect from = shownFrame(true, thickness);
     CGRect after = s_shownFrame;
-    dispatch_async(dispatch_get_main_queue(), [before, after, moves] {
+    dispatch_async(dispatch_get_main_queue(), [from, after, moves] {
         if (!s_visible || moves != s_moves)
             return;
         flushPending();
-        announce(true, before, after);
+        announce(true, from, after);
     });
 }
 

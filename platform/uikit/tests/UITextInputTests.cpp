@@ -387,6 +387,13 @@ TEST_F(UITextInputTest, KeyboardThatIsUpTurnsWithTheInterface)
     ASSERT_TRUE(m_fields[0]->becomeFirstResponder());
     m_clock.advance(0.25);
     m_notes.take();
+    // Where each did-show says the keys came from: readers that size themselves by the begin
+    // frame (its thickness across the interface's bottom edge) need it in the new orientation.
+    std::vector<CGRect> begins;
+    auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+        std::string(UIKeyboardDidShowNotification), nullptr, nullptr, [&](const Ref<NSNotification>& note) {
+            begins.push_back(note->userInfo()[UIKeyboardFrameBeginUserInfoKey].objectAs<NSValue>()->CGRectValue());
+        });
     const ScreenProbe::Colour keys { 209, 213, 219 }, red { 255, 0, 0 };
     // Places in screen coordinates: the keyboard's band, the accessory view's strip along its
     // inner edge, the keys', and a spot of the band before that the keyboard has left.
@@ -415,6 +422,10 @@ TEST_F(UITextInputTest, KeyboardThatIsUpTurnsWithTheInterface)
         EXPECT_THAT(m_notes.take(),
             ElementsAre(
                 "WillShowNotification " + rect(c.band) + " 0.25 7", "DidShowNotification " + rect(c.band) + " 0.25 7"));
+        ASSERT_EQ(begins.size(), 1u);
+        EXPECT_EQ(rect(CGRectMake(0, 0, begins[0].size.width, begins[0].size.height)),
+            rect(CGRectMake(0, 0, c.band.size.width, c.band.size.height)));
+        begins.clear();
         ScreenProbe probe;
         EXPECT_GE(
             probe.pixelsOfColour(c.accessory, red, 2), size_t(0.95 * c.accessory.size.width * c.accessory.size.height))
@@ -426,6 +437,7 @@ TEST_F(UITextInputTest, KeyboardThatIsUpTurnsWithTheInterface)
         EXPECT_EQ(probe.pixelsOfColour(before, keys, 2), 0u) << "nothing of the keys left where they were";
         EXPECT_EQ(probe.pixelsOfColour(before, red, 2), 0u);
     }
+    NSNotificationCenter::defaultCenter()->removeObserver(observer);
 }
 
 namespace {
