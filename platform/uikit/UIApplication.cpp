@@ -5,6 +5,7 @@
 #include "foundation/ThreadChecks.h"
 #include "graphics/UIFont.h"
 #include "uikit/UIApplicationHost.h"
+#include "uikit/UIKeyboard.h"
 #include "uikit/UILocalNotification.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UIWindow.h"
@@ -106,6 +107,7 @@ void UIApplication::setStatusBarOrientation(UIInterfaceOrientation orientation)
     if (orientation == m_statusBarOrientation)
         return;
     m_statusBarOrientation = orientation;
+    UIKeyboard::interfaceOrientationDidChange();
     NSNotificationCenter::defaultCenter()->postNotificationName(
         UIApplicationDidChangeStatusBarOrientationNotification, self<UIApplication>());
 }

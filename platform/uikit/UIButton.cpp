@@ -131,6 +131,12 @@ void UIButton::updateContent()
     if (auto color = currentTitleColor())
         m_titleLabel->setTextColor(color);
     m_imageView->setImage(currentImage());
+    if (m_type != UIButtonTypeCustom) {
+        // A disabled system button greys its picture as it greys its title (a template image
+        // is drawn in its image view's tint); enabled, the picture takes the button's tint.
+        m_imageView->setTintColor(isEnabled() ? nullptr : titleColorForState(UIControlStateDisabled));
+        m_imageView->setNeedsDisplay();
+    }
     m_backgroundView->setImage(currentBackgroundImage());
     setNeedsLayout();
 }

@@ -1,5 +1,6 @@
 #include "uikit/UIKeyboard.h"
 
+#include "foundation/Dispatch.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
@@ -182,6 +183,9 @@ Ref<KeyboardWindow> s_window;
 // The accessory view shown above the keys, and the frame the last notification reported.
 Ref<UIView> s_accessory;
 CGRect s_shownFrame {};
+// Moves on with every change of the keyboard's place, so a report of a turn that comes late
+// is dropped once the keyboard has moved again.
+uint64_t s_moves = 0;
 
 UIInterfaceOrientation orientation()
 {
@@ -288,6 +292,7 @@ void announce(bool show, CGRect begin, CGRect end)
 void move(bool show, const Ref<UIView>& accessory)
 {
     flushPending();
+    ++s_moves;
     // Going down, the band keeps the accessory view it came up with.
     CGFloat thickness = keysHeight() + accessoryHeight(show ? accessory : s_accessory);
     CGRect on = shownFrame(false, thickness);
@@ -337,6 +342,7 @@ void inputDidBecomeFirstResponder(UIResponder* input)
     // Another input took over with a different accessory view: the keyboard stays up and, when
     // that changes the space it covers, says so.
     CGRect before = s_shownFrame;
+    ++s_moves;
     s_accessory = accessory;
     s_shownFrame = shownFrame(false, keysHeight() + accessoryHeight(accessory));
     updateWindow();
@@ -344,6 +350,32 @@ void inputDidBecomeFirstResponder(UIResponder* input)
         flushPending();
         announce(true, before, s_shownFrame);
     }
+}
+
+void interfaceOrientationDidChange()
+{
+    if (!s_visible)
+        return;
+    // The keys and the accessory view move to the interface's new bottom edge at once.
+    CGRect before = s_shownFrame;
+    CGFloat thickness = keysHeight() + accessoryHeight(s_accessory);
+    s_shownFrame = shownFrame(false, thickness);
+    updateWindow();
+    if (CGRectEqualToRect(before, s_shownFrame))
+        return;
+    // Views that make room for the keyboard hear of it once the turned interface has taken its
+    // new size, so the frame they convert into their own coordinates is where the keys are. The
+    // report is that of a keyboard coming up in the new orientation: from just off the new
+    // bottom edge, so both frames have the band's new shape.
+    uint64_t moves = ++s_moves;
+    CGRect from = shownFrame(true, thickness);
+    CGRect after = s_shownFrame;
+    dispatch_async(dispatch_get_main_queue(), [from, after, moves] {
+        if (!s_visible || moves != s_moves)
+            return;
+        flushPending();
+        announce(true, from, after);
+    });
 }
 
 void inputDidResignFirstResponder(UIResponder*)
@@ -396,6 +428,7 @@ void resetForTesting()
     s_window = nullptr;
     s_accessory = nullptr;
     s_shownFrame = {};
+    ++s_moves;
 }
 
 } // namespace UIKeyboard

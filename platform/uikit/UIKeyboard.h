@@ -44,6 +44,10 @@ Ref<UIWindow> window();
 // Called by text inputs as they become and stop being first responder.
 void inputDidBecomeFirstResponder(UIResponder* input);
 void inputDidResignFirstResponder(UIResponder* input);
+// Called by the application when the interface turns: a keyboard that is up moves to the new
+// bottom band at once and then, once the turned interface is laid out, posts will-show and
+// did-show as a keyboard coming up in the new orientation (from just off the new bottom edge).
+void interfaceOrientationDidChange();
 // While set, a resigning input does not take the keyboard down (another is taking over).
 void setSwitchingInputs(bool switching);
 

@@ -4,6 +4,7 @@
 #include "foundation/NSException.h"
 #include "foundation/NSString.h"
 #include "foundation/ThreadChecks.h"
+#include "graphics/UIColor.h"
 #include "uikit/UINib.h"
 #include "uikit/UITableViewInternal.h"
 
@@ -24,8 +25,12 @@ Ref<UITableView> UITableView::initWithFrameStyle(CGRect frame, UITableViewStyle 
     auto table = makeScrollView<UITableView>(frame);
     table->m_style = style;
     table->setAlwaysBounceVertical(true);
-    if (style == UITableViewStyleGrouped)
+    if (style == UITableViewStyleGrouped) {
         table->m_sectionHeaderHeight = table->m_sectionFooterHeight = 10;
+        // Grouped sections stand out as white rows on a light grey ground, whatever lies
+        // behind the table.
+        table->setBackgroundColor(UIColor::groupTableViewBackgroundColor());
+    }
     return table;
 }
 
@@ -413,6 +418,9 @@ void UITableView::layoutCells()
         cell->setShowsReorderControl(ds->respondsToMoveRow() && ds->tableViewCanMoveRowAtIndexPath(self, indexPath));
         auto* d = tableDelegate();
         cell->setShouldIndentWhileEditing(!d || d->tableViewShouldIndentWhileEditingRowAtIndexPath(self, indexPath));
+        // A grouped row without a background of its own is white on the grey ground.
+        if (m_style == UITableViewStyleGrouped && !cell->backgroundColor() && !cell->backgroundView())
+            cell->setBackgroundColor(UIColor::whiteColor());
         insertSubviewAtIndex(cell, m_backgroundView ? 1 : 0);
         m_visibleCells[path] = cell;
         cell->layoutIfNeeded();

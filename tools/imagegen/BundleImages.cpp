@@ -461,10 +461,14 @@ std::vector<Entry> entries()
         cairo_show_text(cr, "SOON");
     });
 
-    // Tour pictures: a plane over a numbered disc.
+    // Tour pictures: a plane over a numbered disc. Turned on its side, a tour page sets its
+    // words 85 points right of the picture's left edge, so the picture stays narrower than that
+    // (drawn on a 120-point grid, scaled down to 75).
+    constexpr int kTourIconSize = 75;
     for (int page = 1; page <= 7; ++page) {
         std::string name = "tour" + std::to_string(page) + ".png";
-        add(name, 120, 120, [=](cairo_t* cr, int, int) {
+        add(name, kTourIconSize, kTourIconSize, [=](cairo_t* cr, int, int) {
+            cairo_scale(cr, kTourIconSize / 120.0, kTourIconSize / 120.0);
             circle(cr, 60, 60, 54);
             fill(cr, { 0.93, 0.95, 0.98 });
             cairo_save(cr);

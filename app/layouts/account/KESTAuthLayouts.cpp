@@ -147,8 +147,8 @@ std::vector<Value> buildForgottenPassword(const Ref<NSObject>& owner, const Valu
     auto description = label(view, kTop + 48, 64, UIFont::systemFontOfSize(13));
     auto email = field(view, kTop + 124, 1, "Email", false, screen.get(), owner);
     email->setKeyboardType(UIKeyboardTypeEmailAddress);
-    auto reset = button(
-        view, 176, screen, &KESTAuthForgottenPasswordView::pressedForgottenPassword, "pressedForgottenPassword:");
+    auto reset = button(view, kTop + 176, screen, &KESTAuthForgottenPasswordView::pressedForgottenPassword,
+        "pressedForgottenPassword:");
     if (screen) {
         screen->forgottenPasswordLabel = heading;
         screen->forgottenPasswordDescriptionLabel = description;

@@ -238,6 +238,60 @@ TEST_F(AuthScreensTest, PasswordResetGoesBackOneScreen)
     EXPECT_EQ(presented()->topViewController(), menu);
 }
 
+// Every field and button of the three form screens takes a tap at its centre, upright and
+// turned: no control lies over another, so the e-mail a password reset needs can be typed.
+TEST_F(AuthScreensTest, EveryFormControlTakesATapAtItsCentre)
+{
+    KESTAuthManager::sharedInstance()->presentManagerInControllerCompletionFailure(m_root, nullptr, nullptr);
+    settle();
+    auto menu = std::dynamic_pointer_cast<KESTAuthMenuView>(presented()->topViewController());
+    ASSERT_TRUE(menu);
+    struct Form {
+        const char* name;
+        std::function<void()> open;
+        std::function<std::vector<Ref<UIView>>()> controls;
+    };
+    auto top = [&] { return presented()->topViewController(); };
+    std::vector<Form> forms {
+        { "login", [&] { menu->pressedLogin(nullptr); },
+            [&]() -> std::vector<Ref<UIView>> {
+                auto login = std::dynamic_pointer_cast<KESTAuthLoginView>(top());
+                return { login->emailTextField, login->passwordTextField, login->loginButton,
+                    login->forgottenPasswordButton };
+            } },
+        { "create", [&] { menu->pressedCreateNewAccount(nullptr); },
+            [&]() -> std::vector<Ref<UIView>> {
+                auto create = std::dynamic_pointer_cast<KESTAuthCreateAccountView>(top());
+                return { create->emailTextField, create->passwordTextField, create->createAccountButton };
+            } },
+        { "forgotten", [&] { menu->pressedForgottenPassword(nullptr); },
+            [&]() -> std::vector<Ref<UIView>> {
+                auto reset = std::dynamic_pointer_cast<KESTAuthForgottenPasswordView>(top());
+                return { reset->emailTextField, reset->forgottenPasswordButton };
+            } },
+    };
+    for (auto orientation : { UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeLeft }) {
+        UIApplicationHost::rotateInterface(orientation);
+        settle();
+        for (auto& form : forms) {
+            SCOPED_TRACE(
+                std::string(form.name) + (orientation == UIInterfaceOrientationPortrait ? " upright" : " turned"));
+            form.open();
+            settle();
+            auto controls = form.controls();
+            for (size_t i = 0; i < controls.size(); ++i) {
+                SCOPED_TRACE(i);
+                CGRect frame = controls[i]->convertRectToView(controls[i]->bounds(), nullptr);
+                auto hit = m_window->hitTest(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), nullptr);
+                ASSERT_TRUE(hit);
+                EXPECT_TRUE(hit == controls[i] || hit->isDescendantOfView(controls[i]));
+            }
+            presented()->popViewControllerAnimated(false);
+            settle();
+        }
+    }
+}
+
 // The four account screens answer the autorotation question for upright portrait only.
 TEST_F(AuthScreensTest, AccountScreensTurnOnlyToPortrait)
 {

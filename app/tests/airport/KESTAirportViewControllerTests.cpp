@@ -9,6 +9,7 @@
 #include "foundation/NSUserDefaults.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
+#include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIImageView.h"
@@ -445,4 +446,29 @@ TEST(KESTAirportViewCell, FillsFromItemsWithStatusColoursAndNulls)
         EXPECT_EQ(view->alpha(), 1);
     cell->showExtendedSectionDuration(false, 0.25f);
     EXPECT_EQ(cell->callsignLabel()->alpha(), 0) << "the fade ends hidden";
+}
+
+// A row shows the whole status text in its column, however long the service's words: the last
+// thing drawn at the column's right end is the text's last letter, not an ellipsis's dots.
+TEST(KESTAirportViewCell, ShowsTheWholeStatusText)
+{
+    DetailTestScope scope;
+    HostedWindow host;
+    auto cell = KESTAirportViewCell::initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "FlightCell");
+    cell->setFrame(CGRectMake(0, 0, 320, 54));
+    host.window()->addSubview(cell);
+    const ScreenProbe::Colour green { 140, 200, 35 };
+    for (const char* status : { "Landed", "En Route", "Scheduled", "Diverted" }) {
+        SCOPED_TRACE(status);
+        std::string item = R"({"fltno":"BA1","flightStatusV2":2,"flightETAV2":")" + std::string(status) + R"("})";
+        cell->fillFromItemModeOpen(NSJSONSerialization::JSONObjectWithData(item, 0, nullptr), "arr", false, nullptr);
+        host.settle();
+        ScreenProbe probe;
+        CGRect column = ScreenProbe::frameInWindow(cell->statusLabel());
+        CGRect ink = probe.boundsOfColour(CGRectInset(column, 0, -4), green, 60);
+        ASSERT_FALSE(CGRectIsNull(ink)) << "the status is drawn";
+        CGRect end
+            = probe.boundsOfColour(CGRectMake(CGRectGetMaxX(ink) - 3, ink.origin.y, 3, ink.size.height), green, 60);
+        EXPECT_GE(end.size.height, 5) << "ends in dots at " << NSStringFromCGRect(end);
+    }
 }

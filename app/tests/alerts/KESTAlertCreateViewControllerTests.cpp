@@ -7,10 +7,13 @@
 #include "mapkit/MKMapView.h"
 #include "testing/LogCapture.h"
 #include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UISegmentedControl.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +198,55 @@ TEST(KESTAlertCreateViewController, AnOpenedAlertDrawsWhereItApplies)
     ScreenProbe ink;
     // The "Anywhere" / "Location" choice under the alert's text.
     EXPECT_GT(ink.inkShare(editor->mapSegmentedControl()), 0.05);
+}
+
+// Every type can be chosen and the value typed, whether the editor fills the screen below the
+// navigation bar or a popover: a tap at each segment's centre selects that segment, and the
+// segments and the field lie below the bar, where a tap reaches them.
+TEST(KESTAlertCreateViewController, EveryTypeAndTheFieldTakeTapsBelowTheBar)
+{
+    enum class Host { FullScreen, Popover };
+    for (Host where : { Host::FullScreen, Host::Popover }) {
+        SCOPED_TRACE(where == Host::FullScreen ? "full screen" : "popover");
+        AlertScreenScope scope;
+        ScreenHost host;
+        auto editor = KESTAlertCreateViewController::init();
+        editor->setManagedObjectContext(scope.context());
+        Ref<UINavigationController> navigation = host.navigation;
+        Ref<UIPopoverController> popover;
+        if (where == Host::Popover) {
+            navigation = UINavigationController::initWithRootViewController(UIViewController::init());
+            popover = UIPopoverController::initWithContentViewController(navigation);
+            popover->setPopoverContentSize(CGSizeMake(320, 500));
+            popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+                CGRectMake(700, 30, 30, 30), host.home->view(), UIPopoverArrowDirectionAny, false);
+            drainAll();
+        }
+        navigation->pushViewControllerAnimated(editor, false);
+        scope.filters.map().clock().advance(1);
+        drainAll();
+
+        auto types = editor->alertTypeSegmentedControl();
+        auto field = editor->alertTextField();
+        EXPECT_TRUE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(types), navigation->navigationBar()));
+        EXPECT_TRUE(ScreenProbe::isBelow(ScreenProbe::frameInWindow(field), navigation->navigationBar()));
+        CGRect segments = ScreenProbe::frameInWindow(types);
+        for (int32_t segment : { 2, 4, 1, 3, 0 }) {
+            SCOPED_TRACE(segment);
+            CGFloat width = segments.size.width / 5;
+            TouchSynthesis::tap(
+                CGPointMake(segments.origin.x + width * (CGFloat(segment) + 0.5f), CGRectGetMidY(segments)));
+            drainAll();
+            EXPECT_EQ(types->selectedSegmentIndex(), segment);
+        }
+        CGRect box = ScreenProbe::frameInWindow(field);
+        auto hit = host.window->hitTest(CGPointMake(CGRectGetMidX(box), CGRectGetMidY(box)), nullptr);
+        EXPECT_EQ(hit, field) << "the value field takes a tap at its centre";
+        if (popover) {
+            popover->dismissPopoverAnimated(false);
+            drainAll();
+        }
+    }
 }
 
 } // namespace

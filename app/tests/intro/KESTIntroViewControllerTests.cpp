@@ -144,4 +144,50 @@ TEST_F(IntroTest, PagesLayOutByDeviceOrientation)
     UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
 }
 
+// Turned on its side, every page of the tour shows its icon beside its title and text: the
+// words start right of the icon's picture, so none of them is drawn over it.
+TEST_F(IntroTest, TurnedPagesKeepTheirWordsBesideTheIcon)
+{
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationLandscapeLeft);
+    m_clock.advance(1);
+    drainAll();
+    const char* const titles[] = { "Volantrix 7.0\nDesigned for iOS 7", "Quick Access Toolbars", "Flyout Menu",
+        "Augmented Reality", "New Filters", "Search", "Bookmarks" };
+    std::vector<Ref<UIView>> pages;
+    for (int i = 0; i < 7; ++i) {
+        pages.push_back(m_intro->pageTemplateWithTitleContentIconAndView(titles[i],
+            "Quickly find flight numbers, locations, airports, airlines and aircraft",
+            UIImage::imageNamed("tour" + std::to_string(i + 1)), nullptr));
+    }
+    m_intro->setPages(pages);
+    m_intro->beginIntroWithCompletionHandler([] {});
+    m_clock.advance(0.5);
+    drainAll();
+    CGSize size = m_intro->view()->bounds().size;
+    ASSERT_GT(size.width, size.height) << "the interface turned";
+    // The icons' disc, drawn nowhere else on the tour.
+    const ScreenProbe::Colour disc { 237, 242, 250 };
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(titles[i]);
+        m_intro->scrollView()->setContentOffset(CGPointMake(size.width * CGFloat(i), 0));
+        m_intro->scrollViewDidEndDecelerating(m_intro->scrollView());
+        m_clock.advance(0.5);
+        drainAll();
+        auto page = std::dynamic_pointer_cast<KESTIntroPageView>(pages[size_t(i)]);
+        ScreenProbe probe;
+        // A tight match: the disc is bluish, while white words on the grey dimming blend into
+        // greys that are never more than a few steps from it.
+        CGRect icon = probe.boundsOfColour(ScreenProbe::frameInWindow(page->iconImageView), disc, 4);
+        ASSERT_FALSE(CGRectIsNull(icon)) << "the icon is drawn";
+        for (const auto& label : { page->titleLabel, page->contentLabel }) {
+            CGRect words = ScreenProbe::frameInWindow(label);
+            EXPECT_FALSE(CGRectIntersectsRect(words, icon))
+                << NSStringFromCGRect(words) << " over the icon at " << NSStringFromCGRect(icon);
+            EXPECT_EQ(probe.pixelsOfColour(words, disc, 4), 0u);
+            EXPECT_TRUE(probe.drawsInside(words)) << "the words are drawn";
+        }
+    }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+}
+
 } // namespace

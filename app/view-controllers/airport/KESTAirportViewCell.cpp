@@ -91,6 +91,10 @@ void KESTAirportViewCell::build()
     add(m_directionLabel, flexLR);
     m_statusLabel = label(CGRectMake(w - 91, 14, 75, 16), "+00:00", yellow(), 18);
     m_statusLabel->setTextAlignment(NSTextAlignmentRight);
+    // Status words longer than the column ("En Route", "Scheduled") shrink to fit it rather
+    // than lose their end to an ellipsis.
+    m_statusLabel->setAdjustsFontSizeToFitWidth(true);
+    m_statusLabel->setMinimumScaleFactor(0.5f);
     add(m_statusLabel, UIViewAutoresizingFlexibleLeftMargin);
     m_airlineLogo = UIImageView::initWithFrame(CGRectMake(16, 60, w - 120, 45));
     m_airlineLogo->setBackgroundColor(UIColor::clearColor());

@@ -34,6 +34,9 @@ Ref<KESTAlertCreateViewController> KESTAlertCreateViewController::init()
 {
     auto controller = makeController<KESTAlertCreateViewController>("KESTAlertCreateViewController", nullptr);
     controller->setTitle(NSLocalizedString("Add Alert"));
+    // The type segments and the value field start below the navigation bar, where taps reach
+    // them, rather than under it.
+    controller->setEdgesForExtendedLayout(UIRectEdgeNone);
     controller->m_autocompleteBar = KESTAutocompleteBarView::initWithFrame(CGRectMake(0, 0, 0, 55));
     controller->m_autocompleteBar->setDelegate(controller.get(), controller);
     return controller;

@@ -60,6 +60,50 @@ TEST_F(UIBarItemTest, SystemItemsDrawInTheBarsTint)
     }
 }
 
+// A disabled item is drawn grey whether it shows a title or a picture, so a disabled picture
+// does not look tappable beside a disabled title; enabled again, it takes the tint back.
+TEST_F(UIBarItemTest, DisabledItemsDrawGreyTitlesAndPictures)
+{
+    auto window = makeKeyWindow();
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto toolbar = UIToolbar::initWithFrame(CGRectMake(0, 980, 768, 44));
+    toolbar->setTintColor(UIColor::colorWithRedGreenBlueAlpha(1, 0, 0, 1));
+    window->addSubview(toolbar);
+    struct Case {
+        const char* name;
+        Ref<UIBarButtonItem> item;
+    };
+    const Case cases[] = {
+        { "title",
+            UIBarButtonItem::initWithTitleStyleTargetAction("Rename", UIBarButtonItemStylePlain, nullptr, nullptr) },
+        { "action picture",
+            UIBarButtonItem::initWithBarButtonSystemItemTargetAction(UIBarButtonSystemItemAction, nullptr, nullptr) },
+        { "add picture",
+            UIBarButtonItem::initWithBarButtonSystemItemTargetAction(UIBarButtonSystemItemAdd, nullptr, nullptr) },
+    };
+    std::vector<Ref<UIBarButtonItem>> items;
+    for (const auto& c : cases)
+        items.push_back(c.item);
+    toolbar->setItems(items);
+    for (bool enabled : { false, true }) {
+        for (const auto& c : cases)
+            c.item->setEnabled(enabled);
+        toolbar->layoutIfNeeded();
+        ScreenProbe probe;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (enabled ? " enabled" : " disabled"));
+            CGRect frame = toolbar->convertRectToView(toolbar->frameForItem(c.item), nullptr);
+            size_t red = probe.pixelsOfColour(frame, { 255, 0, 0 }, 60);
+            if (enabled) {
+                EXPECT_GT(red, 10u);
+            } else {
+                EXPECT_EQ(red, 0u) << "no part in the tint";
+                EXPECT_TRUE(probe.drawsInside(frame)) << "still shown";
+            }
+        }
+    }
+}
+
 TEST_F(UIBarItemTest, ToolbarTakesItsPositionFromItsDelegateWhileTheDelegateLives)
 {
     auto bottom = UIToolbar::initWithFrame(CGRectMake(0, 980, 768, 44));

@@ -725,6 +725,49 @@ TEST_F(UITableViewTest, GroupedSectionTitlesStandApartFromTheRows)
     }
 }
 
+// On a dark window a grouped table still reads: grey around its sections, white rows with
+// dark text, unless the screen chose colours of its own.
+TEST_F(UITableViewTest, GroupedTablesDrawAGreyGroundAndWhiteRows)
+{
+    m_window->setBackgroundColor(UIColor::blackColor());
+    m_rows->sections = { { "Units", "Labels" }, { "About" } };
+    const ScreenProbe::Colour grey { 239, 239, 244 }, white { 255, 255, 255 }, black { 0, 0, 0 };
+    struct Case {
+        const char* name;
+        Ref<UIColor> ground, row; // set by the screen, or nil
+        ScreenProbe::Colour expectedGround, expectedRow;
+    };
+    const Case cases[] = {
+        { "defaults", nullptr, nullptr, grey, white },
+        { "the screen's own", UIColor::redColor(), UIColor::blueColor(), { 255, 0, 0 }, { 0, 0, 255 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = makeTable(UITableViewStyleGrouped);
+        if (c.ground)
+            table->setBackgroundColor(c.ground);
+        if (c.row) {
+            for (int32_t row = 0; row < 2; ++row)
+                table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0))->setBackgroundColor(c.row);
+            table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 1))->setBackgroundColor(c.row);
+        }
+        UIApplicationHost::runUntilIdle();
+        ScreenProbe probe;
+        CGRect gap = table->convertRectToView(table->rectForHeaderInSection(1), nullptr);
+        EXPECT_GT(probe.pixelsOfColour(gap, c.expectedGround, 3), size_t(0.9 * gap.size.width * gap.size.height))
+            << "the ground between the sections";
+        for (auto [row, section] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 } }) {
+            SCOPED_TRACE(row + 10 * section);
+            CGRect frame = table->convertRectToView(
+                table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, section)), nullptr);
+            EXPECT_GT(
+                probe.pixelsOfColour(frame, c.expectedRow, 3), size_t(0.7 * frame.size.width * frame.size.height));
+            EXPECT_GT(probe.pixelsOfColour(frame, black, 60), 10u) << "the row's text";
+        }
+        table->removeFromSuperview();
+    }
+}
+
 TEST_F(UITableViewTest, TapsSelectThroughTheDelegateAndCodeDoesNot)
 {
     m_rows->sections = { { "a", "locked", "c" } };

@@ -116,6 +116,17 @@ protected:
         HostedWindowTest::TearDown();
     }
 
+    // A root screen for the window to turn, and a red accessory view 55 points high on the
+    // first field.
+    Ref<UIView> turningRootWithRedAccessory()
+    {
+        m_window->setRootViewController(UIViewController::init());
+        auto accessory = TouchLog::initWithFrame(CGRectMake(0, 0, 0, 55));
+        accessory->setBackgroundColor(UIColor::redColor());
+        m_fields[0]->setInputAccessoryView(accessory);
+        return accessory;
+    }
+
     Ref<UIWindow> m_window;
     std::vector<Ref<UITextField>> m_fields;
     Ref<NSObject> m_observer;
@@ -324,11 +335,8 @@ TEST_F(UITextInputTest, KeyboardShowsItsKeysWithTheAccessoryViewOnTop)
 // interface at that place in the interface's own coordinates lies on screen.
 TEST_F(UITextInputTest, KeyboardTurnsWithTheInterface)
 {
-    auto root = UIViewController::init();
-    m_window->setRootViewController(root);
-    auto accessory = TouchLog::initWithFrame(CGRectMake(0, 0, 0, 55));
-    accessory->setBackgroundColor(UIColor::redColor());
-    m_fields[0]->setInputAccessoryView(accessory);
+    auto accessory = turningRootWithRedAccessory();
+    auto root = m_window->rootViewController();
     auto close = [](CGRect a, CGRect b) {
         return std::abs(a.origin.x - b.origin.x) < 0.5f && std::abs(a.origin.y - b.origin.y) < 0.5f
             && std::abs(a.size.width - b.size.width) < 0.5f && std::abs(a.size.height - b.size.height) < 0.5f;
@@ -368,6 +376,68 @@ TEST_F(UITextInputTest, KeyboardTurnsWithTheInterface)
         m_clock.advance(0.25);
     }
     m_notes.take();
+}
+
+// A keyboard that is up when the interface turns turns with it: its keys and accessory view
+// move to the new bottom band at once, and the frame notifications say where it went, so views
+// that make room for the keyboard move again.
+TEST_F(UITextInputTest, KeyboardThatIsUpTurnsWithTheInterface)
+{
+    auto accessory = turningRootWithRedAccessory();
+    ASSERT_TRUE(m_fields[0]->becomeFirstResponder());
+    m_clock.advance(0.25);
+    m_notes.take();
+    // Where each did-show says the keys came from: readers that size themselves by the begin
+    // frame (its thickness across the interface's bottom edge) need it in the new orientation.
+    std::vector<CGRect> begins;
+    auto observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+        std::string(UIKeyboardDidShowNotification), nullptr, nullptr, [&](const Ref<NSNotification>& note) {
+            begins.push_back(note->userInfo()[UIKeyboardFrameBeginUserInfoKey].objectAs<NSValue>()->CGRectValue());
+        });
+    const ScreenProbe::Colour keys { 209, 213, 219 }, red { 255, 0, 0 };
+    // Places in screen coordinates: the keyboard's band, the accessory view's strip along its
+    // inner edge, the keys', and a spot of the band before that the keyboard has left.
+    struct Case {
+        const char* name;
+        UIInterfaceOrientation orientation;
+        CGRect band, accessory, keys;
+        CGPoint left;
+    };
+    const Case cases[] = {
+        { "landscape left", UIInterfaceOrientationLandscapeLeft, CGRectMake(361, 0, 407, 1024),
+            CGRectMake(361, 0, 55, 1024), CGRectMake(416, 0, 352, 1024), CGPointMake(100, 1000) },
+        { "landscape right", UIInterfaceOrientationLandscapeRight, CGRectMake(0, 0, 407, 1024),
+            CGRectMake(352, 0, 55, 1024), CGRectMake(0, 0, 352, 1024), CGPointMake(700, 500) },
+        { "upside down", UIInterfaceOrientationPortraitUpsideDown, CGRectMake(0, 0, 768, 319),
+            CGRectMake(0, 264, 768, 55), CGRectMake(0, 0, 768, 264), CGPointMake(100, 500) },
+        { "portrait", UIInterfaceOrientationPortrait, CGRectMake(0, 705, 768, 319), CGRectMake(0, 705, 768, 55),
+            CGRectMake(0, 760, 768, 264), CGPointMake(100, 200) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIApplicationHost::rotateInterface(c.orientation);
+        m_clock.advance(1);
+        ASSERT_TRUE(UIKeyboard::isVisible());
+        EXPECT_EQ(rect(UIKeyboard::frame()), rect(c.band));
+        EXPECT_THAT(m_notes.take(),
+            ElementsAre(
+                "WillShowNotification " + rect(c.band) + " 0.25 7", "DidShowNotification " + rect(c.band) + " 0.25 7"));
+        ASSERT_EQ(begins.size(), 1u);
+        EXPECT_EQ(rect(CGRectMake(0, 0, begins[0].size.width, begins[0].size.height)),
+            rect(CGRectMake(0, 0, c.band.size.width, c.band.size.height)));
+        begins.clear();
+        ScreenProbe probe;
+        EXPECT_GE(
+            probe.pixelsOfColour(c.accessory, red, 2), size_t(0.95 * c.accessory.size.width * c.accessory.size.height))
+            << "the accessory view on top of the keys";
+        EXPECT_EQ(probe.pixelsOfColour(c.keys, red, 2), 0u);
+        EXPECT_GE(probe.pixelsOfColour(c.keys, keys, 2), size_t(0.05 * c.keys.size.width * c.keys.size.height))
+            << "the keys' panel along the new bottom edge";
+        CGRect before = CGRectMake(c.left.x - 20, c.left.y - 20, 40, 40);
+        EXPECT_EQ(probe.pixelsOfColour(before, keys, 2), 0u) << "nothing of the keys left where they were";
+        EXPECT_EQ(probe.pixelsOfColour(before, red, 2), 0u);
+    }
+    NSNotificationCenter::defaultCenter()->removeObserver(observer);
 }
 
 namespace {
