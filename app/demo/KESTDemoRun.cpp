@@ -311,7 +311,7 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
     if (auto updateScreen
         = std::dynamic_pointer_cast<HBRUpdateViewController>(updates->currentHarborViewController())) {
         updateScreen->showPreviousVersionAction();
-        run(2);
+        run(1);
     }
     ok = write("update.png") && ok;
     dismissPresented(screen, run);
