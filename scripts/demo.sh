@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the application against the simulated services and writes its screens as PNG files.
-#   scripts/demo.sh [--aircraft N] [--seconds N] [--out DIR]
+#   scripts/demo.sh [--aircraft N] [--seconds N] [--out DIR] [--service-time SECONDS]
 #     --aircraft N  aircraft the simulated services fly, 0 to 100000 (default 3000)
 #     --seconds N   seconds the application runs before it opens its screens, above 0 (default 12)
 #     --out DIR     the folder the screens are written into (default out, made when missing)
+#     --service-time SECONDS
+#                   hold the simulated services' clock at this many seconds since 1970 (UTC),
+#                   to show the traffic of a given hour (default: the services follow the clock)
 # The options are checked before anything is installed or built.
 # Installs what the project needs and builds the program and the simulator when needed, starts
 # servicesim on loopback with a few thousand aircraft around London, runs the application
@@ -39,22 +42,25 @@
 #   search.png    the search screen with the results for the airline code "BA"
 #   charts.png    the chart list with the service's rain radar switched on
 #   chart-overlay.png  the rain radar over the map
-# and prints their paths.
+# and prints their paths, each as it is written, then how many screens were written and where.
+# A failure ends the run with one last line saying what went wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 aircraft=3000
 seconds=12
 out=out
+service_time=""
 refuse() { echo "demo.sh: $*" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
-    --aircraft|--seconds|--out)
+    --aircraft|--seconds|--out|--service-time)
       [ $# -ge 2 ] || refuse "$1 needs a value (see scripts/demo.sh --help)"
       case "$1" in
         --aircraft) aircraft="$2" ;;
         --seconds) seconds="$2" ;;
         --out) out="$2" ;;
+        --service-time) service_time="$2" ;;
       esac
       shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
@@ -70,6 +76,11 @@ if ! [[ "$aircraft" =~ ^[0-9]+$ ]] || [ "${#aircraft}" -gt 6 ] || [ "$((10#$airc
 fi
 if ! [[ "$seconds" =~ ^([0-9]+[.]?[0-9]*|[.][0-9]+)$ ]] || ! [[ "$seconds" =~ [1-9] ]]; then
   refuse "--seconds takes a number of seconds above 0, such as 12 or 0.5, not \"$seconds\""
+fi
+# servicesim's --time bound: the end of year 9999.
+if [ -n "$service_time" ] && { ! [[ "$service_time" =~ ^[0-9]{1,12}$ ]] \
+  || [ "$((10#$service_time))" -gt 253402300799 ]; }; then
+  refuse "--service-time takes whole seconds since 1970 from 0 to 253402300799, not \"$service_time\""
 fi
 [ -n "$out" ] || refuse "--out takes a folder, not \"\""
 if ! mkdir -p "$out" 2>/dev/null || [ ! -w "$out" ]; then
@@ -105,7 +116,9 @@ trap cleanup EXIT
 
 step "Starting the simulated services with $aircraft aircraft"
 # The simulator picks a free loopback port and prints it.
-"$build_dir/tools/servicesim/servicesim" --port 0 --print-port --aircraft "$aircraft" \
+time_option=()
+[ -z "$service_time" ] || time_option=(--time "$((10#$service_time))")
+"$build_dir/tools/servicesim/servicesim" --port 0 --print-port --aircraft "$aircraft" "${time_option[@]}" \
   --hotspot 51.47,-0.45 \
   --feedback-reply "Thanks for telling us! The board refreshes every minute; known delays are listed at https://volantrix.example/status" \
   > "$work/port" 2> "$work/servicesim.log" &
@@ -139,7 +152,16 @@ export GALLIUM_DRIVER=llvmpipe
 export VX_RESOURCES="$PWD/$build_dir/resources"
 # A fresh sandbox for the application's documents and settings, so every run starts alike.
 export VX_SANDBOX="$work/sandbox"
+# The written paths go to stdout as they come and are counted for the closing line.
+set +e
 "$build_dir/app/volantrix" --service-url "http://127.0.0.1:$port/" --seconds "$seconds" \
   --center 51.47,-0.45 --zoom 7 --png-dir "$out" --select-plane --zoomed-view --detail-screens --filter-screens --menu-screens --ar-view \
-  --list-screen --kit-screens --graph-screens --map-screens
-step "Done: the screens are in $out"
+  --list-screen --kit-screens --graph-screens --map-screens | tee "$work/written"
+status=${PIPESTATUS[0]}
+set -e
+written=$(grep -c . "$work/written" || true)
+if [ "$status" -ne 0 ]; then
+  echo "demo.sh: failed: the application ended with status $status after writing $written screens into $out; its last lines above say what fell short" >&2
+  exit 1
+fi
+step "Done: $written screens written into $out"

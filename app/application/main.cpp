@@ -42,6 +42,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <malloc.h>
 #include <signal.h>
@@ -395,18 +397,52 @@ void finishScreenRunIfStopRequested()
     finishIfStopRequested(s_stopSignal ? 128 + s_stopSignal : 1);
 }
 
+// What a screen run wrote: how many screens, the ones that could not be written, and when the
+// last one was done (to tell on stderr how long each screen took, its steps included).
+struct ScreenTally {
+    int written = 0;
+    std::vector<std::string> unwritten;
+    double lastAt = 0;
+};
+ScreenTally s_screens;
+
 bool writePNG(const std::string& directory, const std::string& name)
 {
     finishScreenRunIfStopRequested();
     std::string path = directory + "/" + name;
     UIApplicationHost::runUntilIdle();
+    double now = Clock::wallTime();
+    double took = now - std::exchange(s_screens.lastAt, now);
     if (!UIApplicationHost::writeKeyWindowPNG(path)) {
         std::fprintf(stderr, "volantrix: cannot write %s\n", path.c_str());
+        s_screens.unwritten.push_back(name);
         return false;
     }
+    ++s_screens.written;
+    std::fprintf(stderr, "volantrix: %s took %.1f s\n", name.c_str(), took);
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
     return true;
+}
+
+// The screen run's closing line on stderr: how many screens were written and where, or, when
+// anything fell short, what did, as the one last line.
+void reportScreens(const std::string& directory, bool ok)
+{
+    if (ok) {
+        std::fprintf(stderr, "volantrix: wrote %d screens into %s\n", s_screens.written, directory.c_str());
+        return;
+    }
+    std::string what = "every screen was written, but a step did not show what it should";
+    if (!s_screens.unwritten.empty()) {
+        what = "not written:";
+        for (const auto& name : s_screens.unwritten)
+            what += " " + name;
+    }
+    std::fprintf(stderr,
+        "volantrix: the screen run failed: %d screens written into %s; %s (the lines above say which step fell "
+        "short)\n",
+        s_screens.written, directory.c_str(), what.c_str());
 }
 
 Ref<KESTAppleMapViewController> mapScreen()
@@ -496,8 +532,10 @@ int main(int argc, char** argv)
     finishScreenRunIfStopRequested();
     options.screens.center = options.center;
     options.screens.intro = options.screens.menuScreens;
+    s_screens.lastAt = Clock::wallTime();
     bool ok = KESTDemoRun::writeScreens(
         app, options.screens, [&](const std::string& name) { return writePNG(options.pngDirectory, name); }, runFor);
+    reportScreens(options.pngDirectory, ok);
     finishScreenRunIfStopRequested();
     UIApplicationHost::terminate();
     finish(ok ? 0 : 1);

@@ -311,7 +311,7 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
     if (auto updateScreen
         = std::dynamic_pointer_cast<HBRUpdateViewController>(updates->currentHarborViewController())) {
         updateScreen->showPreviousVersionAction();
-        run(2);
+        run(1);
     }
     ok = write("update.png") && ok;
     dismissPresented(screen, run);
@@ -379,6 +379,7 @@ bool writeScreens(
     ok = write("map.png") && ok;
 
     auto screen = mapScreen();
+    CLLocationCoordinate2D startCenter = screen ? screen->mapView()->centerCoordinate() : CLLocationCoordinate2D {};
     if (screens.selectPlane && screen) {
         if (auto plane = planeNearestCenter()) {
             screen->selectAnnotationMakeVisible(std::static_pointer_cast<KESTAnnotation>(plane), true);
@@ -415,7 +416,11 @@ bool writeScreens(
     if (screens.menuScreens && screen)
         ok = writeMenuScreens(screen, write, run) && ok;
     if (screens.zoomedView && screen) {
-        CLLocationCoordinate2D center = screen->mapView()->centerCoordinate();
+        // Around where the map was when the screens began: the steps before may have left it
+        // anywhere (the cockpit view follows its plane, out to sea as often as not).
+        CLLocationCoordinate2D center = startCenter;
+        if (screens.center)
+            center = CLLocationCoordinate2DMake(screens.center->first, screens.center->second);
         MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), center, 9, false);
         run(4);
         ok = write("zoomed.png") && ok;

@@ -160,7 +160,8 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
     // The board's flights come from the service, then the open row asks for its airline's logo:
     // each step waits for what it needs rather than for a fixed time. Only a flight whose plane
     // is live names its airline (a landed one shows no logo), so the row opened is the first
-    // such flight.
+    // such flight, or the first row when none is in the air. A board listing a single flight,
+    // as the hours of the day bring, has that row opened.
     auto table = boardScreen ? boardScreen->tableView() : nullptr;
     auto liveRow = [&]() -> Ref<NSIndexPath> {
         const Value& flights = boardScreen->results().objectForKey(boardScreen->currentKey());
@@ -173,23 +174,24 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
         }
         return nullptr;
     };
-    Ref<NSIndexPath> open;
-    if (table && KESTDemoRun::runUntil(run, 10, [&] {
-            open = boardScreen->tableViewNumberOfRowsInSection(table, 0) > 1 ? liveRow() : nullptr;
-            return open != nullptr;
-        })) {
+    if (table
+        && KESTDemoRun::runUntil(run, 10, [&] { return boardScreen->tableViewNumberOfRowsInSection(table, 0) > 0; })) {
+        auto open = liveRow();
+        bool live = open != nullptr;
+        if (!live)
+            open = NSIndexPath::indexPathForRowInSection(0, 0);
         boardScreen->tableViewDidSelectRowAtIndexPath(table, open);
         table->scrollToRowAtIndexPathAtScrollPositionAnimated(open, UITableViewScrollPositionNone, false);
-        bool logo = KESTDemoRun::runUntil(run, 10, [&] {
+        bool logo = live && KESTDemoRun::runUntil(run, 10, [&] {
             auto cell = std::dynamic_pointer_cast<KESTAirportViewCell>(table->cellForRowAtIndexPath(open));
             return cell && cell->airlineLogo() && cell->airlineLogo()->image();
         });
-        if (!logo)
+        if (live && !logo)
             std::fprintf(stderr, "volantrix: the open row of the airport board showed no airline logo\n");
         // The row's opening animation.
         run(0.5);
     } else {
-        std::fprintf(stderr, "volantrix: the airport board listed no flight in the air\n");
+        std::fprintf(stderr, "volantrix: the airport board listed no flight\n");
         ok = false;
     }
     ok = write("airport-board.png") && ok;

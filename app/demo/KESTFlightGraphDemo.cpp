@@ -1,6 +1,7 @@
 #include "app/demo/KESTFlightGraphDemo.h"
 
 #include "app/core/KESTPlane.h"
+#include "app/demo/KESTDemoRun.h"
 #include "app/demo/KESTDetailScreensDemo.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/detail/KESTFlightDetailViewController.h"
@@ -78,14 +79,16 @@ bool write(const Ref<KESTAppleMapViewController>& screen, const Ref<KESTPlane>& 
 {
     auto flightPlane = KESTDetailScreensDemo::scheduledPlaneNear(plane);
     screen->selectAnnotationMakeVisible(std::static_pointer_cast<KESTAnnotation>(flightPlane), true);
-    run(2);
+    run(1);
     screen->showDetailScreenForAnnotation(flightPlane);
-    run(4);
+    // The popover opens, then its tabs fill from the service.
+    KESTDemoRun::runUntil(run, 4, [&] { return screen->activePlaneDetailVC() != nullptr; });
+    run(2);
     auto detail = screen->activePlaneDetailVC();
     bool written = false;
     if (detail) {
         detail->userSelectedIndex(1);
-        run(2);
+        run(1);
         auto flight = std::dynamic_pointer_cast<KESTFlightDetailViewController>(detail->selectedViewController());
         auto table = flight ? flight->tableView() : nullptr;
         if (table) {

@@ -3,6 +3,7 @@
 #include "app/core/KESTChartManager.h"
 #include "app/core/KESTChartObject.h"
 #include "app/core/KESTPlane.h"
+#include "app/demo/KESTDemoRun.h"
 #include "app/demo/KESTDetailScreensDemo.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksCreateViewController.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksViewController.h"
@@ -65,22 +66,25 @@ bool writeCockpit(const Ref<KESTAppleMapViewController>& screen, const Ref<KESTP
 {
     auto flightPlane = KESTDetailScreensDemo::scheduledPlaneNear(plane);
     screen->selectAnnotationMakeVisible(std::static_pointer_cast<KESTAnnotation>(flightPlane), true);
-    run(2);
+    run(1);
     screen->showDetailScreenForAnnotation(flightPlane);
-    run(4);
+    KESTDemoRun::runUntil(run, 4, [&] { return screen->activePlaneDetailVC() != nullptr; });
     bool written = false;
     if (auto detail = screen->activePlaneDetailVC()) {
         detail->userSelectedIndex(1);
-        run(2);
+        run(1);
         if (auto flight = std::dynamic_pointer_cast<KESTFlightDetailViewController>(detail->selectedViewController()))
             flight->cockpitPress();
-        // The push slides the view in and the satellite tiles load.
-        run(4);
+        // The push slides the view in.
         auto navigation = detail->navigationController();
-        if (navigation && std::dynamic_pointer_cast<KESTCockpitViewController>(navigation->topViewController()))
+        if (navigation && KESTDemoRun::runUntil(run, 4, [&] {
+                return std::dynamic_pointer_cast<KESTCockpitViewController>(navigation->topViewController()) != nullptr;
+            })) {
+            run(1);
             written = write("cockpit.png");
-        else
+        } else {
             std::fprintf(stderr, "volantrix: the flight tab did not open the cockpit view\n");
+        }
     }
     closeDetailPopover(screen);
     screen->mapView()->setSelectedAnnotations({});

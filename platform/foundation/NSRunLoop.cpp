@@ -239,24 +239,25 @@ bool NSRunLoop::hasInputInModeLocked(const std::string& mode) const
     return std::any_of(m_queued.begin(), m_queued.end(), [&](auto& q) { return modesMatch(q.modes, mode); });
 }
 
-bool NSRunLoop::hasPendingWorkInMode(const std::string& mode) const
+bool NSRunLoop::hasPendingWorkInMode(const std::string& mode, double timersDueBy) const
 {
     if (m_isMain && DispatchMainQueue::hasPendingBlocks())
         return true;
     double now = Clock::mediaTime();
+    double timersNow = std::min(now, timersDueBy);
     std::lock_guard guard(m_lock);
     if (std::any_of(m_queued.begin(), m_queued.end(), [&](auto& q) { return modesMatch(q.modes, mode); }))
         return true;
     for (auto& entry : m_timers) {
         if (modeMatches(entry.mode, mode) && !entry.timer->repeats() && entry.timer->isValid()
-            && entry.timer->fireMediaTime() <= now)
+            && entry.timer->fireMediaTime() <= timersNow)
             return true;
     }
     return std::any_of(
         m_delayed.begin(), m_delayed.end(), [&](auto& p) { return p.due <= now && modesMatch(p.modes, mode); });
 }
 
-bool NSRunLoop::runPass(const std::string& mode)
+bool NSRunLoop::runPass(const std::string& mode, double timersDueBy)
 {
     if (m_isMain && !onMainThread()) {
         std::fprintf(stderr, "NSRunLoop: the main run loop can only run on the main thread\n");
@@ -289,7 +290,8 @@ bool NSRunLoop::runPass(const std::string& mode)
         std::set<NSTimer*> seen; // a timer added in several matching modes fires once per pass
         for (auto& entry : m_timers) {
             double fireAt = entry.timer->fireMediaTime();
-            if (modeMatches(entry.mode, mode) && fireAt <= now && seen.insert(entry.timer.get()).second)
+            if (modeMatches(entry.mode, mode) && fireAt <= std::min(now, timersDueBy)
+                && seen.insert(entry.timer.get()).second)
                 due.push_back({ fireAt, entry.sequence, entry.timer, nullptr });
         }
         for (auto it = m_delayed.begin(); it != m_delayed.end();) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,10 +56,14 @@ public:
     // Makes the innermost runModeBeforeDate return after its current pass.
     void stop();
 
-    // Runs exactly one pass in `mode` without waiting; true when anything ran.
-    bool runPass(const std::string& mode);
-    // True when a pass in `mode` would run something that is not a repeating timer.
-    bool hasPendingWorkInMode(const std::string& mode) const;
+    // Runs exactly one pass in `mode` without waiting; true when anything ran. Timers that fall
+    // due after `timersDueBy` (media time) are left for a later pass, so a caller waiting for the
+    // loop to settle is not kept busy by work that renews itself every frame.
+    bool runPass(const std::string& mode, double timersDueBy = std::numeric_limits<double>::infinity());
+    // True when a pass in `mode` would run something that is not a repeating timer (nor a timer
+    // that falls due after `timersDueBy`).
+    bool hasPendingWorkInMode(
+        const std::string& mode, double timersDueBy = std::numeric_limits<double>::infinity()) const;
     // Wakes the loop's thread if it is waiting.
     void wakeUp();
     // Every loop re-reads its timers' fire dates (after a timer's date changed).

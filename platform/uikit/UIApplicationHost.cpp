@@ -433,9 +433,14 @@ void UIApplicationHost::runUntilTerminated()
 
 void UIApplicationHost::runUntilIdle()
 {
+    // What is due when the wait starts runs, with everything it leads to; a timer falling due
+    // while the wait goes on (a display link's next frame, a view drawing itself again) is left
+    // to the run loop's own passes. Otherwise a frame-driven view that takes longer than a frame
+    // to work out or draw would keep the wait busy for good, each pass making a new frame.
     auto loop = NSRunLoop::mainRunLoop();
-    for (int pass = 0; pass < 1000 && loop->hasPendingWorkInMode(NSDefaultRunLoopMode); ++pass)
-        loop->runPass(NSDefaultRunLoopMode);
+    double start = Clock::mediaTime();
+    for (int pass = 0; pass < 1000 && loop->hasPendingWorkInMode(NSDefaultRunLoopMode, start); ++pass)
+        loop->runPass(NSDefaultRunLoopMode, start);
     UIViewUpdateCycle::run();
 }
 

@@ -8,12 +8,15 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
+#include "uikit/UIScreen.h"
 #include "uikit/UIViewController.h"
 #include "uikit/UIViewInternal.h"
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace {
 // Set by the default drawRect, so a display pass can tell whether a subclass drew.
@@ -94,9 +97,8 @@ void UIView::drawRect(CGRect)
 }
 
 namespace {
-// Runs drawRect into a context and tells whether only the default drawRect ran and left the
-// context blank: such a view draws nothing of its own.
-bool drawsNothing(UIView& view, const CGContextRef& context, CGRect rect, bool pattern)
+// Runs the view's drawRect into a context and tells whether the default drawRect ran.
+bool runDrawRect(UIView& view, const CGContextRef& context, CGRect rect)
 {
     bool wasDefault = s_defaultDrawRectRan;
     s_defaultDrawRectRan = false;
@@ -111,11 +113,35 @@ bool drawsNothing(UIView& view, const CGContextRef& context, CGRect rect, bool p
     UIGraphicsPopContext();
     bool defaultRan = s_defaultDrawRectRan;
     s_defaultDrawRectRan = wasDefault;
-    if (!defaultRan || pattern)
+    return defaultRan;
+}
+
+// Runs drawRect into a bitmap context and tells whether only the default drawRect ran and left
+// the context blank: such a view draws nothing of its own.
+bool drawsNothing(UIView& view, const CGContextRef& context, CGRect rect, bool pattern)
+{
+    if (!runDrawRect(view, context, rect) || pattern)
         return false;
     auto* data = static_cast<const uint8_t*>(CGBitmapContextGetData(context));
     size_t length = CGBitmapContextGetBytesPerRow(context) * CGBitmapContextGetHeight(context);
     return !data || std::all_of(data, data + length, [](uint8_t byte) { return byte == 0; });
+}
+
+// Runs drawRect into a recording context, which holds no pixels, and tells whether only the
+// default drawRect ran and nothing was drawn past state changes (saving, restoring, transforms
+// and clips).
+bool probeDrawsNothing(UIView& view, CGRect rect)
+{
+    auto probe = CGContextCreateRecording(rect.size);
+    CGContextTranslateCTM(probe, -rect.origin.x, -rect.origin.y);
+    if (!runDrawRect(view, probe, rect))
+        return false;
+    static constexpr std::string_view kStateChanges[]
+        = { "save", "restore", "concat ", "clip ", "eoclip ", "clipToMask " };
+    return std::all_of(probe->recording().begin(), probe->recording().end(), [](const std::string& line) {
+        return std::any_of(std::begin(kStateChanges), std::end(kStateChanges),
+            [&](std::string_view change) { return line.starts_with(change); });
+    });
 }
 } // namespace
 
@@ -128,17 +154,19 @@ bool UIView::displayLayer(CALayer& layer)
     }
     bool pattern = m_backgroundColor && m_backgroundColor->patternImage();
     CGFloat scale = m_layer->contentsScale() > 0 ? m_layer->contentsScale() : UIGraphicsScreenScale();
-    if (std::ceil(static_cast<double>(b.size.width) * scale) > kCGMaximumBitmapDimension
-        || std::ceil(static_cast<double>(b.size.height) * scale) > kCGMaximumBitmapDimension) {
-        // Too large for a bitmap (a scroll view's content, say). Most such views only hold
-        // others: find out with a one-pixel probe, so that a view which draws nothing is not
-        // tried (and the failure logged) again on every pass.
-        if (auto probe = UIGraphicsCreateImageContext(CGSizeMake(1, 1), false, 1);
-            probe && drawsNothing(*this, probe, b, pattern)) {
-            nonDrawingClasses().insert(objectClass());
-            layer.setContents(nullptr);
-            return true;
-        }
+    // A view larger than the screen (a scroll view's content, say) most often only holds others:
+    // whether it draws anything is found out first without pixels, so that neither the memory nor
+    // the time of its first display grows with its size. Smaller views are drawn at once (their
+    // drawRect runs once); a view that draws nothing is then told by its blank bitmap.
+    CGSize screen = UIScreen::mainScreen()->bounds().size;
+    double pixels
+        = std::ceil(static_cast<double>(b.size.width) * scale) * std::ceil(static_cast<double>(b.size.height) * scale);
+    double screenPixels
+        = std::ceil(static_cast<double>(screen.width) * scale) * std::ceil(static_cast<double>(screen.height) * scale);
+    if (!pattern && pixels > screenPixels && probeDrawsNothing(*this, b)) {
+        nonDrawingClasses().insert(objectClass());
+        layer.setContents(nullptr);
+        return true;
     }
     auto context = UIGraphicsCreateImageContext(b.size, isOpaque(), m_layer->contentsScale());
     if (!context)

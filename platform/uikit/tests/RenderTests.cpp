@@ -81,6 +81,42 @@ public:
     static Ref<TallContainer> initWithFrame(CGRect frame) { return makeView<TallContainer>(frame); }
 };
 
+// Draws nothing of its own through the default drawRect, and notes the largest bitmap (in
+// pixels) it was ever asked to draw into.
+class BitmapNotingContainer : public UIView {
+    VX_OBJECT(BitmapNotingContainer, UIView)
+public:
+    explicit BitmapNotingContainer(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<BitmapNotingContainer> initWithFrame(CGRect frame) { return makeView<BitmapNotingContainer>(frame); }
+    void drawRect(CGRect rect) override
+    {
+        UIView::drawRect(rect);
+        auto c = UIGraphicsGetCurrentContext();
+        largestBitmap = std::max(largestBitmap, CGBitmapContextGetWidth(c) * CGBitmapContextGetHeight(c));
+    }
+    size_t largestBitmap { 0 };
+};
+
+// Runs the default drawRect first, then draws a bar along its top edge.
+class SuperThenBarView : public UIView {
+    VX_OBJECT(SuperThenBarView, UIView)
+public:
+    explicit SuperThenBarView(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<SuperThenBarView> initWithFrame(CGRect frame) { return makeView<SuperThenBarView>(frame); }
+    void drawRect(CGRect rect) override
+    {
+        UIView::drawRect(rect);
+        UIColor::redColor()->setFill();
+        UIRectFill(CGRectMake(20, 0, 10, 2));
+    }
+};
+
 class RenderTest : public HostedWindowTest {
 protected:
     void SetUp() override
@@ -316,6 +352,40 @@ TEST_F(RenderTest, ContainersTooTallForABitmapAreNotDrawnOrRetriedEachPass)
         EXPECT_EQ(message.find("failed to allocate"), std::string::npos) << message;
     EXPECT_FALSE(tall->layer()->contents());
     EXPECT_TRUE(disc->layer()->contents()) << "what it holds is still drawn";
+}
+
+// Finding out that a view draws nothing costs no bitmap of its size, however large it is: a scroll
+// view's content can be tens of thousands of points long. A view that runs the default drawing
+// and then draws its own is still drawn.
+TEST_F(RenderTest, AViewThatDrawsNothingIsFoundOutWithoutABitmapOfItsSize)
+{
+    auto window = makeKeyWindow(CGSizeMake(160, 120));
+    struct Case {
+        const char* name;
+        CGSize size;
+    } cases[] = {
+        { "tall", CGSizeMake(30, 20000) },
+        { "wide", CGSizeMake(32000, 40) },
+        { "large both ways", CGSizeMake(4000, 4000) },
+    };
+    // Every view is made before the first display, so each one's first display is a probe.
+    std::vector<Ref<BitmapNotingContainer>> views;
+    for (const auto& c : cases) {
+        views.push_back(BitmapNotingContainer::initWithFrame(CGRectMake(0, 0, c.size.width, c.size.height)));
+        window->addSubview(views.back());
+    }
+    auto bar = SuperThenBarView::initWithFrame(CGRectMake(0, 0, 2000, 20));
+    window->addSubview(bar);
+    drainAll();
+    for (size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_LE(views[i]->largestBitmap, 1u) << "pixels of the largest bitmap drawn into";
+        EXPECT_FALSE(views[i]->layer()->contents());
+    }
+    auto drawn = bar->layer()->contents();
+    ASSERT_TRUE(drawn) << "a view that draws after the default drawing keeps its picture";
+    ImagePixels pixels(UIImage::imageWithCGImage(drawn, 1, UIImageOrientationUp));
+    EXPECT_GT(pixels.at(CGPointMake(25, 1)).red, 200);
 }
 
 // A resizable image keeps its caps at their size and stretches only the middle, also when the

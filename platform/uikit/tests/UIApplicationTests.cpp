@@ -3,9 +3,14 @@
 
 #include "foundation/NSNotification.h"
 #include "foundation/NSNotificationCenter.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSTimer.h"
+#include "graphics/CADisplayLink.h"
 #include "graphics/UIFont.h"
+#include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
 #include "testing/TestEnvironment.h"
+#include "testing/VirtualClock.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIDevice.h"
@@ -84,6 +89,31 @@ public:
     FetchCompletion m_pendingFetch;
 };
 VX_REGISTER_CREATABLE_CLASS(RecordingAppDelegate);
+
+// Takes a twentieth of a second of the clock to draw, as a large map does on a busy machine, so
+// that a frame is due again by the time it is drawn.
+class SlowDrawingView : public UIView {
+    VX_OBJECT(SlowDrawingView, UIView)
+public:
+    explicit SlowDrawingView(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<SlowDrawingView> initWithFrame(CGRect frame) { return makeView<SlowDrawingView>(frame); }
+    void drawRect(CGRect) override
+    {
+        ++draws;
+        UIRectFill(bounds());
+        if (drawAgain)
+            setNeedsDisplay();
+        if (clock)
+            clock->moveWithoutDraining(1.0 / 20);
+    }
+    int draws { 0 };
+    // Asks to be drawn again from inside its drawing, as an animating view does.
+    bool drawAgain { false };
+    VirtualClock* clock { nullptr };
+};
 
 class UIApplicationTest : public HostedWindowTest {
 protected:
@@ -324,4 +354,73 @@ TEST_F(UIApplicationTest, ChangingThePreferredTextSizePostsOnceWithTheNewValue)
     // A fresh application starts from the default size again.
     UIApplicationHost::resetForTesting();
     EXPECT_EQ(UIApplication::sharedApplication()->preferredContentSizeCategory(), "UICTContentSizeCategoryL");
+}
+
+// Work that renews itself every frame (a display link or a repeating timer asking for a new
+// picture, a view asking to be drawn again while it draws) does not keep the wait for the run
+// loop to go idle busy: the wait takes the frame that is due and what it asked for (one
+// display), and ends, however long the drawing takes.
+TEST_F(UIApplicationTest, WaitingUntilIdleTakesOneFrameOfFrameDrivenWork)
+{
+    auto window = makeKeyWindow(CGSizeMake(160, 120));
+    auto view = SlowDrawingView::initWithFrame(CGRectMake(0, 0, 40, 40));
+    window->addSubview(view);
+    drainAll();
+    view->clock = &m_clock;
+    struct Case {
+        const char* name;
+        std::function<std::function<void()>(const Ref<SlowDrawingView>&, const std::function<void()>&)>
+            start; // gives the stop
+        int frames;
+        // Pictures drawn: the one the frame asked for; a view asking again from its drawing is
+        // drawn once more by the display that closes the wait.
+        int draws;
+    } cases[] = {
+        { "display link",
+            [](const Ref<SlowDrawingView>&, const std::function<void()>& frame) -> std::function<void()> {
+                auto link = CADisplayLink::displayLinkWithTargetSelector(
+                    nullptr, [frame](const Ref<CADisplayLink>&) { frame(); });
+                link->addToRunLoopForMode(NSRunLoop::mainRunLoop(), NSRunLoopCommonModes);
+                return [link] { link->invalidate(); };
+            },
+            1, 1 },
+        { "repeating timer posting work",
+            [](const Ref<SlowDrawingView>&, const std::function<void()>& frame) -> std::function<void()> {
+                auto timer
+                    = NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(1.0 / 60, true, [frame](const Ref<NSTimer>&) {
+                          NSRunLoop::mainRunLoop()->performInModesBlock({ NSDefaultRunLoopMode }, frame);
+                      });
+                return [timer] { timer->invalidate(); };
+            },
+            1, 1 },
+        { "view drawn again from its drawing",
+            [](const Ref<SlowDrawingView>& view, const std::function<void()>&) -> std::function<void()> {
+                view->drawAgain = true;
+                view->setNeedsDisplay();
+                return [view] { view->drawAgain = false; };
+            },
+            0, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int frames = 0;
+        // Working a frame out takes a twentieth of a second too, as placing a map does.
+        auto stop = c.start(view, [&] {
+            ++frames;
+            m_clock.moveWithoutDraining(1.0 / 20);
+            view->setNeedsDisplay();
+        });
+        // A frame is due, and something else is waiting, so the wait has work to do.
+        m_clock.moveWithoutDraining(1.0 / 60);
+        NSRunLoop::mainRunLoop()->performInModesBlock({ NSDefaultRunLoopMode }, [] {});
+        int drawn = view->draws;
+        UIApplicationHost::runUntilIdle();
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(view->draws - drawn, c.draws);
+        stop();
+        view->clock = nullptr;
+        drainAll();
+        view->clock = &m_clock;
+    }
+    view->clock = nullptr;
 }
