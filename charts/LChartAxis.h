@@ -448,6 +448,10 @@ public:
     Value axisPositionValueInternal() const;
 
 protected:
+    // One screen refresh, on the run loop's clock: range animation and momentum take one step
+    // per frame at most, since a frame is all the screen shows.
+    static constexpr double kFrameInterval = 1.0 / 60;
+
     // Creates a new axis of this object's class; stub copies start from it.
     virtual Ref<LChartAxis> makeEmptyAxis() const;
     // Copies the fields a stub copy carries.
