@@ -344,6 +344,17 @@ std::optional<bool> LChartDiscontinuousDateTimeAxis::knownToCover(size_t i, doub
     return seconds < std::prev(after)->second;
 }
 
+bool LChartDiscontinuousDateTimeAxis::dataAllLeftOut() const
+{
+    auto extent = dataExtent();
+    const auto& skips = skipList();
+    if (!extent || !skips || !skips->skipContaining(extent->first) || !skips->skipContaining(extent->second))
+        return false;
+    // Kept time between the two ends would part their compressed places.
+    return extent->first - skips->sumOfSkipsUpTo(extent->first)
+        == extent->second - skips->sumOfSkipsUpTo(extent->second);
+}
+
 bool LChartDiscontinuousDateTimeAxis::isSkippedData(const Value& value) const
 {
     if (value.isNil())

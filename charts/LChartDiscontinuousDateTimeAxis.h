@@ -61,6 +61,8 @@ public:
     void updateDateSkips();
     void updateRepeatedDateSkips();
     bool isSkippedData(const Value& value) const override;
+    // The data's extent starts and ends in skips with nothing kept between them.
+    bool dataAllLeftOut() const override;
 
     Value transformValueToInternal(const Value& value) const override;
     Value transformValueToExternal(const Value& value) const override;
