@@ -337,8 +337,8 @@ void LChartDiscontinuousDateTimeAxis::reachThroughLeftOutTimeAfter(
     // The data's end may lie in left-out time that runs on past it, through stretches that meet
     // end to end (a long period that ends where a night begins). The occurrences that start
     // within that run are laid too: otherwise the time just after the data, still left out,
-    // would stand on the axis as if it were kept. Each round takes at least one more
-    // occurrence or ends.
+    // would stand on the axis as if it were kept. A round that finds nothing new ends it, and
+    // each period lays no more than its share.
     double reach = last;
     for (bool grew = true; grew;) {
         grew = false;
