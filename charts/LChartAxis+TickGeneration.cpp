@@ -113,6 +113,16 @@ void LChartAxis::drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(CGRec
 {
     if (!m_style)
         return;
+    if (dataAllLeftOut()) {
+        for (const auto& tick : m_tickMarks) {
+            tick->removeLabel();
+            tick->removeTickMarkView();
+            tick->removeGridLineView();
+            tick->removeGridStripeView();
+        }
+        m_tickMarks.clear();
+        return;
+    }
     auto major = m_style->majorTickStyle();
     auto minor = m_style->minorTickStyle();
     auto grid = m_style->majorGridLineStyle();

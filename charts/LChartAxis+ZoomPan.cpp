@@ -152,13 +152,14 @@ bool LChartAxis::zoomWithMomentum()
     if (changed) {
         if (m_chart)
             m_chart->axisIsZooming(*this);
+        // At most a step per frame, as for panning below.
         performSelectorAfterDelay(
             shared_from_this(), "zoomWithMomentum",
             [weak = weak_from_this()] {
                 if (auto self = std::static_pointer_cast<LChartAxis>(weak.lock()))
                     self->zoomWithMomentum();
             },
-            m_zoomMomentumDelay);
+            std::max(m_zoomMomentumDelay, kFrameInterval));
     } else {
         m_isMomentumZooming = false;
         if (m_chart)
@@ -226,6 +227,10 @@ bool LChartAxis::panWithMomentum()
             m_chart->axisIsPanning(*this);
         }
     }
+    // The next step waits at least for the next frame: each step draws the chart, and steps any
+    // closer than that would redraw without showing anything new. With no time passed between
+    // them the decay would not advance either, so a momentum on a clock that stands still would
+    // run until the range gives out.
     if (m_isMomentumPanning) {
         performSelectorAfterDelay(
             shared_from_this(), "panWithMomentum",
@@ -233,7 +238,7 @@ bool LChartAxis::panWithMomentum()
                 if (auto self = std::static_pointer_cast<LChartAxis>(weak.lock()))
                     self->panWithMomentum();
             },
-            m_panMomentumDelay);
+            std::max(m_panMomentumDelay, kFrameInterval));
     }
     return m_isMomentumPanning;
 }

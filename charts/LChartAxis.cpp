@@ -24,8 +24,6 @@ namespace {
 
 // The single-precision constants of the range animation, widened.
 constexpr double kAnimationDuration = 0.949999988079071;
-// One screen refresh, on the run loop's clock.
-constexpr double kFrameInterval = 1.0 / 60;
 constexpr double kFirstFrame = 0.016699999570846558;
 
 std::string describe(const Ref<LChartRange>& range)

@@ -252,6 +252,9 @@ public:
     }
     // The value (seconds since 1970 for a date) lies in a skip of the skip list.
     virtual bool isSkippedData(const Value& value) const;
+    // All of the data lies in left-out time, so no value on the axis stands for any of it and
+    // the axis draws no ticks (its range is a stand-in, not the data's).
+    virtual bool dataAllLeftOut() const { return false; }
 
     // Zoom, pan and momentum. Zoom is the default span divided by the visible span; a fixed
     // point keeps its relative place. Momentum runs are delayed performs on the main run loop
@@ -448,6 +451,10 @@ public:
     Value axisPositionValueInternal() const;
 
 protected:
+    // One screen refresh, on the run loop's clock: range animation and momentum take one step
+    // per frame at most, since a frame is all the screen shows.
+    static constexpr double kFrameInterval = 1.0 / 60;
+
     // Creates a new axis of this object's class; stub copies start from it.
     virtual Ref<LChartAxis> makeEmptyAxis() const;
     // Copies the fields a stub copy carries.

@@ -327,7 +327,55 @@ std::vector<LChartDiscontinuousDateTimeAxis::Numbers> LChartDiscontinuousDateTim
         }
         numbers[i] = { from, number };
     }
+    reachThroughLeftOutTimeAfter(last, numbers, share);
     return numbers;
+}
+
+void LChartDiscontinuousDateTimeAxis::reachThroughLeftOutTimeAfter(
+    double last, std::vector<Numbers>& numbers, double share)
+{
+    // The data's end may lie in left-out time that runs on past it, through stretches that meet
+    // end to end (a long period that ends where a night begins). The occurrences that start
+    // within that run are laid too: otherwise the time just after the data, still left out,
+    // would stand on the axis as if it were kept. A round that finds nothing new ends it, and
+    // each period lays no more than its share.
+    double reach = last;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& period : m_singleSkips) {
+            double start = period->periodStart()->timeIntervalSince1970();
+            double end = period->periodEnd()->timeIntervalSince1970();
+            if (start <= reach && end > reach) {
+                reach = end;
+                grew = true;
+            }
+        }
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            // The last occurrence laid, and those that start within the reach (in ascending
+            // order: a step the calendar cannot take would give the same one again).
+            double previous = -INFINITY;
+            if (numbers[i].to > numbers[i].from) {
+                if (auto span = occurrenceOf(i, numbers[i].to - 1)) {
+                    previous = span->first;
+                    if (span->first <= reach && span->second > reach) {
+                        reach = span->second;
+                        grew = true;
+                    }
+                }
+            }
+            while (numbers[i].to - numbers[i].from < share) {
+                auto span = occurrenceOf(i, numbers[i].to);
+                if (!span || !(span->first > previous) || !(span->first <= reach))
+                    break;
+                previous = span->first;
+                ++numbers[i].to;
+                if (span->second > reach) {
+                    reach = span->second;
+                    grew = true;
+                }
+            }
+        }
+    }
 }
 
 std::optional<bool> LChartDiscontinuousDateTimeAxis::knownToCover(size_t i, double seconds) const
@@ -342,6 +390,17 @@ std::optional<bool> LChartDiscontinuousDateTimeAxis::knownToCover(size_t i, doub
     auto after = std::upper_bound(
         spans.begin(), spans.end(), seconds, [](double value, const Span& span) { return value < span.first; });
     return seconds < std::prev(after)->second;
+}
+
+bool LChartDiscontinuousDateTimeAxis::dataAllLeftOut() const
+{
+    auto extent = dataExtent();
+    const auto& skips = skipList();
+    if (!extent || !skips || !skips->skipContaining(extent->first) || !skips->skipContaining(extent->second))
+        return false;
+    // Kept time between the two ends would part their compressed places.
+    return extent->first - skips->sumOfSkipsUpTo(extent->first)
+        == extent->second - skips->sumOfSkipsUpTo(extent->second);
 }
 
 bool LChartDiscontinuousDateTimeAxis::isSkippedData(const Value& value) const

@@ -61,6 +61,8 @@ public:
     void updateDateSkips();
     void updateRepeatedDateSkips();
     bool isSkippedData(const Value& value) const override;
+    // The data's extent starts and ends in skips with nothing kept between them.
+    bool dataAllLeftOut() const override;
 
     Value transformValueToInternal(const Value& value) const override;
     Value transformValueToExternal(const Value& value) const override;
@@ -100,6 +102,9 @@ private:
     // The occurrences of each repeated period over the data's extent, computing those not yet
     // known.
     std::vector<Numbers> occurrencesOverTheData();
+    // Widens `numbers` by the occurrences that start within left-out time running on past the
+    // data's end `last`, up to each period's `share`.
+    void reachThroughLeftOutTimeAfter(double last, std::vector<Numbers>& numbers, double share);
     // The occurrence of period i with that number, computed when not known; nullopt where the
     // calendar cannot count that far.
     std::optional<Span> occurrenceOf(size_t i, double number);

@@ -2,6 +2,7 @@
 
 #include "charts/tests/ChartTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -59,6 +60,42 @@ TEST(LChartAngler, FarAndNonFiniteAnglesWrapAtOnce)
         SCOPED_TRACE(angle);
         EXPECT_TRUE(std::isnan(LChartAngler::wrap2PI(angle)));
         EXPECT_TRUE(std::isnan(LChartAngler::wrapHalfPI(angle)));
+    }
+}
+
+TEST(LChartAngler, AFarWindowTakesItsAngleAtOnce)
+{
+    // Past about 1.34e8 a float step of one turn rounds back to where it started, so wrapping
+    // turn by turn into a window that far out went on for ever.
+    HangGuard guard(std::chrono::seconds(20), "wrapping into far windows");
+    constexpr double kTurn = 6.283185307179586;
+    auto turnAbove = [](float low) { return static_cast<float>(low + kTurn); };
+    struct Case {
+        const char* name;
+        float angle;
+        float low;
+        float high;
+    } cases[] = {
+        { "just below a window at 1.3e8", 1.3e8f - 8, 1.3e8f, turnAbove(1.3e8f) },
+        { "just below a window at 1.35e8", 1.35e8f - 16, 1.35e8f, turnAbove(1.35e8f) },
+        { "just above a window at 1.35e8", 1.35e8f + 32, 1.35e8f - 16, 1.35e8f },
+        { "far below a window at 1.4e8", 0, 1.4e8f, turnAbove(1.4e8f) },
+        { "far above a window at -1.4e8", 0, -1.4e8f, turnAbove(-1.4e8f) },
+        { "above a window at -1e9", -1e9f + 640, -1e9f - 64, -1e9f },
+        { "below a window at 3e38", 3e38f - 1e32f, 3e38f, 3e38f },
+        { "just below a window at 1e7", 1e7f - 3, 1e7f, turnAbove(1e7f) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        float wrapped = LChartAngler::wrapAngleBetweenAnd(c.angle, c.low, c.high);
+        // Within the window, or as close to it as a float that far out can come.
+        auto spacingAt
+            = [](float value) { return std::fabs(static_cast<double>(std::nextafter(value, 0.0f)) - value); };
+        const double spacing = std::max({ spacingAt(c.low), spacingAt(c.high), 1e-6 });
+        EXPECT_GE(wrapped, c.low - spacing);
+        EXPECT_LE(wrapped, c.high + spacing);
+        // Whole turns away from the angle, as far as the floats can tell.
+        EXPECT_LE(std::fabs(std::remainder(static_cast<double>(wrapped) - c.angle, kTurn)), spacing);
     }
 }
 

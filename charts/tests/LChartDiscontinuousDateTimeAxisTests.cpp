@@ -1,9 +1,13 @@
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
 
+#include "charts/LChartAxisStyle.h"
 #include "charts/LChartDateFrequency.h"
 #include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSkipList.h"
+#include "charts/LChartTickMark.h"
+#include "charts/LChartTickStyle.h"
 #include "charts/LChartTimePeriod.h"
+#include "charts/tests/ChartAxisFixtures.h"
 #include "charts/tests/ChartTestSupport.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
@@ -598,4 +602,65 @@ TEST(LChartDiscontinuousDateTimeAxis, APeriodChangedInPlaceIsLaidAgainAtTheNextL
         f.axis->configureWithDataMinAndDataMax(Value::date(kWednesday), Value::date(kWednesday + 14 * kDay));
         EXPECT_EQ(boundsOf(*f.axis->skipList()), change.skips);
     }
+}
+
+// Two stretches of left-out time that meet: a single period of 31 hours that ends at 18:00 New
+// York time, where a night from 18:00 to 08:00 begins, with the data's last point inside the
+// long period. The night after it is left out as well, so no tick just past the data, major or
+// minor, stands for a time inside either.
+TEST(LChartDiscontinuousDateTimeAxis, LeftOutTimeThatMeetsMoreAtTheDatasEndIsLeftOutWhole)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("America/New_York");
+    auto newYork = NSCalendar::currentCalendar();
+    constexpr double kHour = 3600;
+    // Friday 1 January 2016, 18:00 New York time; Tuesday 5 January, 18:00.
+    constexpr double kFirstNight = 1451689200;
+    constexpr double kTuesdayEvening = 1452034800;
+    struct Case {
+        const char* name;
+        double lastPoint;
+        int32_t hours;
+    };
+    const Case cases[] = {
+        { "the last point an hour before the night, hourly ticks", kTuesdayEvening - kHour, 1 },
+        { "the last point an hour before the night, six-hourly ticks", kTuesdayEvening - kHour, 6 },
+        { "the last point a day into the long period, six-hourly ticks", kTuesdayEvening - 30 * kHour, 6 },
+        { "the last point at the night's start, three-hourly ticks", kTuesdayEvening, 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAxisChart chart;
+        auto axis = LChartDiscontinuousDateTimeAxis::init();
+        axis->setChart(&chart);
+        axis->setCal(newYork);
+        axis->setAnimationEnabled(false);
+        axis->setAllowPanningOutOfMaxRange(true);
+        axis->style()->majorTickStyle()->setShowTicks(true);
+        axis->style()->minorTickStyle()->setShowTicks(true);
+        axis->setRefDate(kFirstNight);
+        axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+            NSDate::dateWithTimeIntervalSince1970(kFirstNight), LChartDateFrequency::initWithHour(14),
+            LChartDateFrequency::initWithDay(1)));
+        axis->addExcludedTimePeriod(LChartTimePeriod::initWithStartAndLength(
+            NSDate::dateWithTimeIntervalSince1970(kTuesdayEvening - 31 * kHour),
+            LChartDateFrequency::initWithHour(31)));
+        axis->configureWithDataMinAndDataMax(Value::date(kFirstNight - 2 * 24 * kHour), Value::date(c.lastPoint));
+        // From a day before the data's end to a few hours past it.
+        double end = axis->transformValueToInternal(Value::date(c.lastPoint)).doubleValue();
+        axis->setRangeInternalWithMinimumAndMaximum(Value(end - 24 * kHour), Value(end + 5 * kHour));
+        axis->setMajorTickFrequency(Value(LChartDateFrequency::initWithHour(c.hours)));
+        axis->drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(chart.frame, &chart.drawer, false);
+        int32_t shown = 0;
+        for (const auto& tick : axis->tickMarks()) {
+            if (tick->value() > axis->axisRangeInternal()->max())
+                continue;
+            ++shown;
+            double seconds = axis->transformValueToExternal(Value(tick->value())).doubleValue();
+            EXPECT_FALSE(axis->isSkippedData(Value::date(seconds)))
+                << (tick->isMajor() ? "major" : "minor") << " tick at " << std::fixed << seconds;
+        }
+        EXPECT_GT(shown, 0);
+        axis->setChart(nullptr);
+    }
+    NSTimeZone::resetForTesting();
 }

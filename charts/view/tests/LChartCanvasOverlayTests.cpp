@@ -102,6 +102,55 @@ TEST_F(LChartCanvasOverlayTest, ALevelPinchZoomsTheXAxesAboutTheCentreAndCoasts)
             "start pan", "start zoom", "zoom", "finish pan", "zoom (momentum)", "finish zoom" }));
 }
 
+TEST_F(LChartCanvasOverlayTest, MomentumTakesOneStepPerFrameAndSettlesWithinAFewSeconds)
+{
+    struct Case {
+        const char* name;
+        const char* step;
+        std::function<void(CGPoint)> gesture;
+    };
+    const Case cases[] = {
+        { "a pinch", "zoom (momentum)",
+            [this](CGPoint centre) {
+                TouchSynthesis::TwoFingers fingers(
+                    inWindow(CGPointMake(centre.x - 40, centre.y)), inWindow(CGPointMake(centre.x + 40, centre.y)));
+                fingers.spread(80, 4, 0.02);
+            } },
+        { "a one-finger drag", "pan (momentum)",
+            [this](CGPoint centre) {
+                TouchSynthesis::Finger finger(inWindow(centre));
+                finger.moveBy(-80, 0, 8, 0.02);
+            } },
+    };
+    auto chart = showZoomedLine();
+    LChartAxis* x = chart->xAxis();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRange(x, 20, 60);
+        setRange(chart->yAxis(), 20, 60);
+        recorder.events.clear();
+        c.gesture(plotCentre());
+        auto moving = [&] { return x->isMomentumZooming() || x->isMomentumPanning(); };
+        ASSERT_TRUE(moving());
+        // While the clock stands still the momentum waits for the next frame.
+        settle(0);
+        EXPECT_LE(recorder.count(c.step), 1u);
+        EXPECT_TRUE(moving());
+        int frames = 0;
+        while (moving() && frames < 600) {
+            size_t before = recorder.count(c.step);
+            settle(1.0 / 60);
+            EXPECT_LE(recorder.count(c.step) - before, 1u) << "frame " << frames;
+            ++frames;
+        }
+        EXPECT_FALSE(moving());
+        EXPECT_LE(frames, 3 * 60);
+        // The axis still shows a sensible part of the data.
+        EXPECT_GT(span(x), 5);
+        EXPECT_LT(span(x), 100);
+    }
+}
+
 TEST_F(LChartCanvasOverlayTest, PanningFurtherPastALimitMovesAThirdAsFar)
 {
     auto chart = showZoomedLine();

@@ -726,6 +726,54 @@ TEST_F(LatticeChartLoadingTest, ExcludedWeekendsCoverEverySeriesOnTheAxisInEithe
     NSTimeZone::resetForTesting();
 }
 
+// Data that falls wholly in left-out time leaves the axis nothing to mark: no tick stands for a
+// date of its own choosing (the range it falls back to lies at the start of 1970), while points
+// outside the weekend bring the ticks back.
+TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarksNoDates)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    constexpr double kHour = 3600;
+    constexpr double kSaturday = 1388793600; // 2014-01-04 00:00 UTC
+    std::vector<std::pair<double, double>> weekend;
+    for (double t = kSaturday + kHour; t < kSaturday + 40 * kHour; t += 3 * kHour)
+        weekend.emplace_back(t, std::sin(t / kHour));
+    auto withMonday = weekend;
+    withMonday.emplace_back(kSaturday + 50 * kHour, 1);
+    withMonday.emplace_back(kSaturday + 53 * kHour, 2);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+        bool marked;
+    };
+    const Case cases[] = {
+        { "every point on the weekend", weekend, false },
+        { "points on the Monday too", withMonday, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.data = { c.points };
+        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
+        auto axis = std::dynamic_pointer_cast<LChartDiscontinuousDateTimeAxis>(chart->xAxes().front());
+        ASSERT_TRUE(axis);
+        axis->setCal(NSCalendar::currentCalendar());
+        axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+            NSDate::dateWithTimeIntervalSince1970(kSaturday), LChartDateFrequency::initWithDay(2),
+            LChartDateFrequency::initWithDay(7)));
+        showLoaded(chart, false);
+        int32_t drawn = 0;
+        for (const auto& tick : axis->tickMarks()) {
+            if (!tick->tickEnabled() || tick->value() > axis->axisRangeInternal()->max())
+                continue;
+            ++drawn;
+            double seconds = axis->transformValueToExternal(Value(tick->value())).doubleValue();
+            EXPECT_GE(seconds, kSaturday - 7 * 24 * kHour) << std::fixed << seconds;
+        }
+        EXPECT_EQ(drawn > 0, c.marked) << tickList(axis->tickMarks());
+        chart->removeFromSuperview();
+    }
+    NSTimeZone::resetForTesting();
+}
+
 TEST_F(LatticeChartLoadingTest, ASeriesEmptiedOfItsPointsLeavesNothingOnScreen)
 {
     struct Case {

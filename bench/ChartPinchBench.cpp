@@ -1,0 +1,179 @@
+// A pinch and the momentum after it, frame by frame on the virtual clock, on charts of three line
+// series of 224 points: on number axes, over a date axis, and over a discontinuous date axis
+// that leaves out the weekends. Run by hand: build/bench/chart_pinch. Each frame is timed in CPU
+// time of the whole process (the software rasteriser's threads included); the counters give the
+// frames the gesture took, its slowest frame and its mean frame. A frame is within budget under
+// 16 ms.
+
+#include "charts/LChartAxis.h"
+#include "charts/LChartDataPoint.h"
+#include "charts/LChartDatasource.h"
+#include "charts/LChartDateFrequency.h"
+#include "charts/LChartDiscontinuousDateTimeAxis.h"
+#include "charts/LChartLineSeries.h"
+#include "charts/LChartRange.h"
+#include "charts/LChartRepeatedTimePeriod.h"
+#include "charts/view/LatticeChart.h"
+#include "foundation/NSDate.h"
+#include "foundation/NSTimeZone.h"
+#include "gles/SoftwareRendering.h"
+#include "testing/Drain.h"
+#include "testing/TouchSynthesis.h"
+#include "testing/VirtualClock.h"
+#include "uikit/UIApplicationHost.h"
+#include "uikit/UIWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <string>
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+constexpr int kSeries = 3;
+constexpr int kPoints = 224;
+// Hourly points from Monday 4 January 2016, 00:00 UTC, on the date axes.
+constexpr double kFirstDate = 1451865600;
+
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+class WaveSource final : public LChartDatasource {
+public:
+    explicit WaveSource(bool dates)
+        : m_dates(dates)
+    {
+    }
+    int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return kSeries; }
+    Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t) override
+    {
+        return LChartLineSeries::init();
+    }
+    int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override { return kPoints; }
+    Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t index, int32_t series) override
+    {
+        auto point = LChartDataPoint::init();
+        point->setXValue(Value(m_dates ? kFirstDate + 3600.0 * index : index));
+        point->setYValue(Value(50 + 40 * std::sin(index * 0.05 + series)));
+        return point;
+    }
+
+private:
+    bool m_dates;
+};
+
+// Weekends from Saturday 00:00 UTC, every seven days from 2 January 2016.
+Ref<LChartRepeatedTimePeriod> weekends()
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    auto period = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+        NSDate::dateWithTimeIntervalSince1970(1451692800), LChartDateFrequency::initWithDay(2),
+        LChartDateFrequency::initWithDay(7));
+    NSTimeZone::resetForTesting();
+    return period;
+}
+
+struct FrameTimes {
+    int frames { 0 };
+    double slowest { 0 };
+    double total { 0 };
+
+    // Runs one frame: `input` (the touches of that frame, if any), the clock a frame on, the
+    // queues drained.
+    template <typename Input> void frame(VirtualClock& clock, Input input)
+    {
+        double start = processCpuMs();
+        input();
+        clock.advance(kFrame);
+        drainAll();
+        double spent = processCpuMs() - start;
+        ++frames;
+        slowest = std::max(slowest, spent);
+        total += spent;
+    }
+};
+
+// (x axis type: 0 number, 1 date-time, 5 discontinuous date-time without the weekends)
+void BM_PinchWithMomentum(benchmark::State& state)
+{
+    const auto xType = static_cast<int32_t>(state.range(0));
+    state.SetLabel(xType == 0 ? "number axes" : xType == 1 ? "date x axis" : "discontinuous date x axis");
+    preferSoftwareRendering();
+    ScopedVirtualClock clock;
+    UIApplicationHost::resetForTesting();
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 800, 400));
+    window->makeKeyAndVisible();
+    WaveSource source(xType != 0);
+    auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 800, 400), xType, 0);
+    if (auto* gaps = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(chart->xAxis()))
+        gaps->addExcludedRepeatedTimePeriod(weekends());
+    for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
+        axis->setEnableGestureZooming(true);
+        axis->setEnableGesturePanning(true);
+        axis->setEnableMomentumZooming(true);
+        axis->setEnableMomentumPanning(true);
+    }
+    window->addSubview(chart);
+    chart->setDatasource(&source);
+    chart->setNeedsLayout();
+    drainAll();
+    clock.advance(1);
+    drainAll();
+
+    FrameTimes times;
+    int gestures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() })
+            axis->resetZoomLevelWithAnimation(false);
+        clock.advance(2);
+        drainAll();
+        state.ResumeTiming();
+        // Two fingers 80 points apart about the middle spread to 200 apart, slightly tilted,
+        // over six frames, and lift together.
+        CGPoint centre = CGPointMake(400, 200);
+        {
+            TouchSynthesis::TwoFingers fingers(
+                CGPointMake(centre.x - 40, centre.y - 10), CGPointMake(centre.x + 40, centre.y + 10));
+            for (int step = 1; step <= 6; ++step) {
+                CGFloat half = 40 + 10 * step;
+                times.frame(clock.clock(), [&] {
+                    fingers.moveTo(CGPointMake(centre.x - half, centre.y - 10 - step),
+                        CGPointMake(centre.x + half, centre.y + 10 + step));
+                });
+            }
+            times.frame(clock.clock(), [&] { fingers.lift(); });
+        }
+        // The momentum, until it settles (ten seconds at most).
+        auto moving = [&] {
+            for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() })
+                if (axis->isMomentumZooming() || axis->isMomentumPanning())
+                    return true;
+            return false;
+        };
+        for (int frame = 0; frame < 600 && moving(); ++frame)
+            times.frame(clock.clock(), [] {});
+        ++gestures;
+    }
+    state.counters["frames"] = static_cast<double>(times.frames) / gestures;
+    state.counters["slowest_frame_ms"] = times.slowest;
+    state.counters["mean_frame_ms"] = times.frames ? times.total / times.frames : 0;
+    chart->removeFromSuperview();
+    chart = nullptr;
+    window = nullptr;
+    drainAll();
+    UIApplicationHost::resetForTesting();
+}
+
+} // namespace
+
+BENCHMARK(BM_PinchWithMomentum)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK_MAIN();
