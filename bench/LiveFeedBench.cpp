@@ -89,10 +89,11 @@ Value bodyData(const std::string& body)
     return Value::data(std::move(bytes));
 }
 
-// Bytes the heap has handed out and not taken back.
+// Bytes the heap has handed out and not taken back, the blocks it mapped on their own included.
 double heapInUse()
 {
-    return double(mallinfo2().uordblks);
+    auto info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
 }
 
 // A full answer into a working set that already holds its planes, as every poll after the first.
