@@ -6,12 +6,15 @@
 // size, the decode against simdjson's parse and the answer paths against the decode, in CPU time
 // (of every thread, the merge on the background queue included) and in wall time.
 // Last, one full answer at 100,000 aircraft served by the simulated service and decoded, end to end.
+// The heap is set up as the application sets up its own, so the figures are the application's
+// (run with VX_HEAP=defaults in the environment to compare with the allocator's defaults).
 // On a shared machine, run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true:
 // the ratios are then taken between medians of repetitions run in turn with the others.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
 #include "foundation/Dispatch.h"
+#include "foundation/HeapSettings.h"
 #include "foundation/JSONReader.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
@@ -86,10 +89,11 @@ Value bodyData(const std::string& body)
     return Value::data(std::move(bytes));
 }
 
-// Bytes the heap has handed out and not taken back.
+// Bytes the heap has handed out and not taken back, the blocks it mapped on their own included.
 double heapInUse()
 {
-    return double(mallinfo2().uordblks);
+    auto info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
 }
 
 // A full answer into a working set that already holds its planes, as every poll after the first.
@@ -338,6 +342,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    HeapSettings::apply();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

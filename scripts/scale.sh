@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the application against the simulated services flying many aircraft and prints its peak
 # memory and how long the full set of planes takes to reach the map.
-#   scripts/scale.sh [--aircraft N] [--seconds N] [--build DIR]
+#   scripts/scale.sh [--aircraft N] [--seconds N] [--build DIR] [--heap app|defaults]
 #     --aircraft N  aircraft the simulated services fly, 1 to 100000 (default 100000)
 #     --seconds N   seconds the application runs, at least 5 (default 60)
 #     --build DIR   the build folder holding the application and servicesim (default build)
+#     --heap WHICH  app (default): the heap settings the application sets for itself; defaults:
+#                   the allocator's own defaults, to compare with
 # The map looks at London at zoom 7, where the simulated traffic is densest. The application runs
 # in a network namespace of its own that has only the loopback interface, so it reaches nothing
 # but the simulated services (this needs the right to make namespaces, as root has).
@@ -15,21 +17,27 @@
 #   peak RSS      the largest resident size, at 45 seconds (when the run is that long) and at
 #                 the end of the run, in MB
 #   growth        how much the peak grew from 45 seconds to the end (when the run is that long)
+#   RSS           the resident size at 45 seconds and at the end, and its least and most from
+#                 45 seconds on, in MB (when the run is that long)
+#   CPU           seconds of processor time (user and system, all threads) the application took
+#                 in its first 60 seconds (when the run is that long) and in the whole run
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 aircraft=100000
 seconds=60
 build_dir=build
+heap=app
 refuse() { echo "scale.sh: $*" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
-    --aircraft|--seconds|--build)
+    --aircraft|--seconds|--build|--heap)
       [ $# -ge 2 ] || refuse "$1 needs a value (see scripts/scale.sh --help)"
       case "$1" in
         --aircraft) aircraft="$2" ;;
         --seconds) seconds="$2" ;;
         --build) build_dir="$2" ;;
+        --heap) heap="$2" ;;
       esac
       shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
@@ -43,6 +51,10 @@ fi
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "${#seconds}" -gt 6 ] || [ "$((10#$seconds))" -lt 5 ]; then
   refuse "--seconds takes a whole number of seconds from 5, not \"$seconds\""
 fi
+case "$heap" in
+  app|defaults) ;;
+  *) refuse "--heap takes app or defaults, not \"$heap\"" ;;
+esac
 for program in app/volantrix tools/servicesim/servicesim; do
   [ -x "$build_dir/$program" ] || refuse "$build_dir/$program is missing: build the targets volantrix and servicesim"
 done
@@ -51,7 +63,7 @@ done
 # sampled every tenth of a second.
 if [ "${VX_SCALE_INSIDE:-}" != 1 ]; then
   exec unshare -n env VX_SCALE_INSIDE=1 sh -c 'ip link set lo up && exec bash "$0" "$@"' "$0" \
-    --aircraft "$aircraft" --seconds "$seconds" --build "$build_dir"
+    --aircraft "$aircraft" --seconds "$seconds" --build "$build_dir" --heap "$heap"
 fi
 
 work=$(mktemp -d)
@@ -86,15 +98,20 @@ fi
 export GALLIUM_DRIVER=llvmpipe
 export VX_RESOURCES="$PWD/$build_dir/resources"
 export VX_SANDBOX="$work/sandbox"
+[ "$heap" = defaults ] && export VX_HEAP=defaults
 "$build_dir/app/volantrix" --service-url "http://127.0.0.1:$port/" --seconds "$seconds" \
   --center 51.47,-0.45 --zoom 7 --report-planes > "$work/planes" 2> "$work/app.log" &
 app_pid=$!
 started=$(date +%s.%N)
-# The peak resident size (VmHWM) as it stands at each sample, with the seconds since the start.
+# At each sample, with the time: the peak resident size (VmHWM) as it stands, the resident size
+# (VmRSS) and the processor time so far (user and system, in clock ticks).
+ticks=$(getconf CLK_TCK)
 : > "$work/rss"
 while kill -0 "$app_pid" 2>/dev/null; do
-  peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$app_pid/status" 2>/dev/null || true)
-  [ -n "$peak" ] && echo "$(date +%s.%N) $peak" >> "$work/rss"
+  sizes=$(awk '/^VmHWM:/ { peak = $2 } /^VmRSS:/ { rss = $2 } END { if (peak) print peak, rss }' \
+    "/proc/$app_pid/status" 2>/dev/null || true)
+  cpu=$(sed 's/.*) //' "/proc/$app_pid/stat" 2>/dev/null | awk '{ print $12 + $13 }' || true)
+  [ -n "$sizes" ] && [ -n "$cpu" ] && echo "$(date +%s.%N) $sizes $cpu" >> "$work/rss"
   sleep 0.1
 done
 status=0
@@ -106,7 +123,7 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 
-echo "aircraft      $aircraft (hotspot London, zoom 7), a run of $seconds s"
+echo "aircraft      $aircraft (hotspot London, zoom 7), a run of $seconds s, heap settings: $heap"
 echo "updates       (seconds since the start: planes in the feed / planes on the map)"
 awk '$1 == "planes" { printf "              %8.3f s: %d / %d\n", $2, $3, $4 }' "$work/planes"
 awk '$1 == "planes" { t[NR] = $2; n[NR] = $4; if ($4 > most) most = $4 }
@@ -119,4 +136,11 @@ awk -v started="$started" '{ s = $1 - started; kb = $2; if (s <= 45) at45 = kb; 
     if (end >= 45) printf "peak RSS      %.1f MB at 45 s\n", at45 / 1024
     printf "peak RSS      %.1f MB at the end (%.0f s)\n", last / 1024, end
     if (end >= 45 && at45 > 0) printf "growth        %+.1f %% from 45 s to the end\n", (last - at45) * 100 / at45
+  }' "$work/rss"
+awk -v started="$started" -v ticks="$ticks" '{ s = $1 - started; if (s >= 45) { if (!seen || $3 < least) least = $3; if ($3 > most) most = $3; seen = 1; if (!rss45) rss45 = $3 }
+    if (s <= 60) cpu60 = $4; rss = $3; cpu = $4; end = s }
+  END {
+    if (seen) printf "RSS           %.1f MB at 45 s, %.1f MB at the end; from 45 s on at least %.1f MB, at most %.1f MB\n", rss45 / 1024, rss / 1024, least / 1024, most / 1024
+    if (end >= 60) printf "CPU           %.1f s in the first 60 s\n", cpu60 / ticks
+    printf "CPU           %.1f s in the whole run (%.0f s)\n", cpu / ticks, end
   }' "$work/rss"

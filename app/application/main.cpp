@@ -22,6 +22,7 @@
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "foundation/Clock.h"
+#include "foundation/HeapSettings.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
 #include "foundation/Sandbox.h"
@@ -45,7 +46,6 @@
 #include <utility>
 #include <vector>
 
-#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -478,16 +478,7 @@ void reportPlanes(double startedAt)
 
 int main(int argc, char** argv)
 {
-    // Blocks of a megabyte or more (poll answers and their tables) are mapped on their own and
-    // returned to the system when freed. Left to itself the allocator raises this threshold to
-    // the largest block freed so far, after which each poll's answer is carved out of the heap of
-    // whichever worker thread took it, and the freed space stays with the process: the resident
-    // size then climbs with every full poll.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    // Two heaps rather than one per core: the worker threads that decode and merge the answers
-    // take turns, and each extra heap keeps the pages freed into it, so with one heap per thread
-    // the resident size creeps up poll after poll although nothing is leaked.
-    mallopt(M_ARENA_MAX, 2);
+    HeapSettings::apply();
     // --seconds counts from here: the launch (the stores, the bundle, the crash reporter, the
     // first polls) is part of the run, not added to it.
     const double startedAt = Clock::wallTime();

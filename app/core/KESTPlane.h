@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/core/KESTAnnotation.h"
-#include "app/core/KESTSpinLock.h"
 #include "graphics/CGGeometry.h"
 
 #include <memory>
@@ -16,7 +15,7 @@
 // position readable from any thread, chooses its marker image and draws its label.
 //
 // Threads: the live feed's serial queue creates and refreshes planes; the main thread and
-// background map work read them. The 13 fields sit behind one small lock and every getter
+// background map work read them. The 13 fields sit behind one lock and every getter
 // copies out, so a reader never sees a torn text. `coordinate` is written on the main thread.
 class KESTPlane : public KESTAnnotation {
     VX_OBJECT(KESTPlane, KESTAnnotation)
@@ -56,10 +55,10 @@ public:
         static Reckoning now();
     };
     static Ref<KESTPlane> initWithAdshexAndFields(const std::string& adshex, Fields fields, const Reckoning& reckoning);
-    // Makes new planes and places them a group at a time, their estimates worked out together:
-    // one answer makes up to a hundred thousand. A plane is placed by `place()`, which runs by
-    // itself when a group is full and when the batch ends. Until it is placed, the caller keeps
-    // the plane and hands it to no one.
+    // Makes new planes and places them a group at a time, with one reading of the reckoning: one
+    // answer makes up to a hundred thousand. A plane is placed by `place()`, which runs by itself
+    // when a group is full and when the batch ends. Until it is placed, the caller keeps the plane
+    // and hands it to no one.
     class NewPlanes {
     public:
         explicit NewPlanes(const Reckoning& reckoning)
@@ -114,10 +113,6 @@ public:
     // kMaximumExtrapolation, so a stale report or a clock far off never sends a plane far away.
     KESTLocation estimateCoordWithClamping(bool clamping) const;
     static constexpr double kMaximumExtrapolation = 300;
-    // Whether estimates may be worked out several at a time in the processor's lanes, where it has
-    // them (they are by default); turned off, every estimate is worked out one at a time, as on a
-    // processor without them.
-    static void setEstimatesInLanes(bool allowed);
 
     // Worked out from the fields each time they are asked for.
     std::string title() override;
@@ -183,14 +178,16 @@ public:
     Value valueForKey(const std::string& key) override;
 
 private:
-    // A new plane, its memory taken from the planes' own pool.
+    // A new plane, its memory asked of the heap like any object's, so that the address sanitizer
+    // sees a plane freed and a stale pointer to it used.
     static Ref<KESTPlane> allocate();
     Value infoArray() const;
     // Sets the fields from an answer's, copying only the texts that changed; the caller holds the
     // lock or is the plane's only holder.
     void assignFields(const FieldsView& fields);
 
-    mutable KESTSpinLock m_lock;
+    // A lock that parks its waiters; nothing slow is done while it is held.
+    mutable std::mutex m_lock;
     int32_t m_lastRenderedHeading { -999 };
     std::string m_adshex;
     Fields m_fields;

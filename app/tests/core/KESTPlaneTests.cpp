@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -259,43 +261,36 @@ TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
         report.mtime = scope.services->device - c.age;
         return report.info();
     };
-    // Worked out in the processor's lanes where it has them, and one at a time as on a processor
-    // without them.
-    for (bool lanes : { true, false }) {
-        SCOPED_TRACE(lanes ? "in lanes" : "one at a time");
-        KESTPlane::setEstimatesInLanes(lanes);
-        std::vector<Ref<KESTPlane>> alone;
-        for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << "lat " << c.lat << " lon " << c.lon << " heading " << c.heading
-                                            << " speed " << c.speed << " age " << c.age);
-            auto plane = KESTPlane::initWithAdshexAndInfo("400abc", infoOf(c));
-            ASSERT_TRUE(plane);
-            alone.push_back(plane);
-            double seconds = std::clamp(c.age + 5, 0.0, KESTPlane::kMaximumExtrapolation);
-            KESTLocation expected = textbookEstimate(c.lat, c.lon, c.heading, c.speed * 0.514444444 * seconds);
-            KESTLocation estimate = plane->estimateCoordWithClamping(false);
-            // Within a tenth of a micrometre on the ground: what is left is the last bits of the
-            // arithmetic, and where the two stop iterating.
-            constexpr double metresPerDegree = 111195;
-            double east = std::remainder(estimate.longitude - expected.longitude, 360.0);
-            EXPECT_NEAR(estimate.latitude, expected.latitude, 1e-7 / metresPerDegree);
-            EXPECT_NEAR(east * std::cos(expected.latitude * M_PI / 180), 0, 1e-7 / metresPerDegree);
-            EXPECT_EQ(plane->threadedCoordinate(), plane->estimateCoordWithClamping(true));
-        }
-        // Made together, as an answer's new planes are (worked out several at a time, the ones far
-        // from the usual between the others), each plane is placed exactly where it is made alone.
-        KESTPlane::NewPlanes batch(KESTPlane::Reckoning::now());
-        std::vector<Ref<KESTPlane>> together;
-        for (const auto& c : cases)
-            together.push_back(batch.make("400abc", *KESTPlane::fieldsFromInfo(infoOf(c))));
-        batch.place();
-        for (size_t index = 0; index < cases.size(); ++index) {
-            SCOPED_TRACE(index);
-            EXPECT_EQ(together[index]->threadedCoordinate(), alone[index]->threadedCoordinate());
-            EXPECT_EQ(together[index]->coordinate(), alone[index]->coordinate());
-        }
+    std::vector<Ref<KESTPlane>> alone;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lat " << c.lat << " lon " << c.lon << " heading " << c.heading << " speed "
+                                        << c.speed << " age " << c.age);
+        auto plane = KESTPlane::initWithAdshexAndInfo("400abc", infoOf(c));
+        ASSERT_TRUE(plane);
+        alone.push_back(plane);
+        double seconds = std::clamp(c.age + 5, 0.0, KESTPlane::kMaximumExtrapolation);
+        KESTLocation expected = textbookEstimate(c.lat, c.lon, c.heading, c.speed * 0.514444444 * seconds);
+        KESTLocation estimate = plane->estimateCoordWithClamping(false);
+        // Within a tenth of a micrometre on the ground: what is left is the last bits of the
+        // arithmetic, and where the two stop iterating.
+        constexpr double metresPerDegree = 111195;
+        double east = std::remainder(estimate.longitude - expected.longitude, 360.0);
+        EXPECT_NEAR(estimate.latitude, expected.latitude, 1e-7 / metresPerDegree);
+        EXPECT_NEAR(east * std::cos(expected.latitude * M_PI / 180), 0, 1e-7 / metresPerDegree);
+        EXPECT_EQ(plane->threadedCoordinate(), plane->estimateCoordWithClamping(true));
     }
-    KESTPlane::setEstimatesInLanes(true);
+    // Made together, as an answer's new planes are, each plane is placed exactly where it is
+    // made alone.
+    KESTPlane::NewPlanes batch(KESTPlane::Reckoning::now());
+    std::vector<Ref<KESTPlane>> together;
+    for (const auto& c : cases)
+        together.push_back(batch.make("400abc", *KESTPlane::fieldsFromInfo(infoOf(c))));
+    batch.place();
+    for (size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(together[index]->threadedCoordinate(), alone[index]->threadedCoordinate());
+        EXPECT_EQ(together[index]->coordinate(), alone[index]->coordinate());
+    }
 }
 TEST(KESTPlane, HeadingStepsOperatorCodesAndSquawks)
 {
@@ -658,4 +653,51 @@ TEST(KESTPlane, TakesEveryTextOfAnAnswerThatChanged)
         plane->updateFields(view);
         EXPECT_EQ(plane->fields(), expected);
     }
+}
+
+// Planes come and go by the thousand; the memory of those gone goes back to the heap, for the
+// rest of the application, rather than staying with planes for good.
+TEST(KESTPlane, GivesItsMemoryBackToTheHeapWhenFreed)
+{
+    PlaneScope scope;
+    auto heapInUse = [] { return double(mallinfo2().uordblks); };
+    constexpr int kPlanes = 5000;
+    std::vector<Ref<KESTPlane>> planes;
+    for (int index = 0; index < kPlanes; ++index)
+        planes.push_back(KESTPlane::initWithAdshexAndInfo("400abc", Report {}.info()));
+    const double held = heapInUse();
+    planes = {};
+    EXPECT_GE(held - heapInUse(), double(kPlanes * sizeof(KESTPlane))) << "bytes given back to the heap";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_TESTS_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_TESTS_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A plane crosses more threads than any other object; a pointer kept past its last holder must be
+// caught, not quietly read the next plane's fields. A plane's memory goes back to the heap, so the
+// address sanitizer reports the read, even when another plane is made at once.
+TEST(KESTPlaneDeathTest, AReadOfAFreedPlaneIsReportedUnderTheAddressSanitizer)
+{
+#if !defined(VX_TESTS_UNDER_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "only the address sanitizer sees a freed plane read";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            PlaneScope scope;
+            auto plane = KESTPlane::initWithAdshexAndInfo("400abc", Report {}.info());
+            const KESTPlane* stale = plane.get();
+            plane = nullptr;
+            Report next;
+            next.callsign = "DLH4";
+            auto other = KESTPlane::initWithAdshexAndInfo("3c6444", next.info());
+            std::fprintf(stderr, "%s\n", stale->callsign().c_str());
+        },
+        "heap-use-after-free");
+#endif
 }
