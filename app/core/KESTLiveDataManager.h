@@ -204,7 +204,9 @@ private:
     enum class EmptyBodyLog : uint8_t { Here, ByCaller };
     std::optional<bool> screenResponse(const Ref<NSURLResponse>& response, const Value& data, Ref<NSError> error,
         const JSONFailure& failure, EmptyBodyLog emptyBody = EmptyBodyLog::Here);
-    // Moves serverTime to the answer's service clock; false when the answer carries none.
+    // Moves serverTime to the answer's service clock; false when the answer carries none, or one
+    // too far from the device's clock to be believed (a plane answer is also checked against its
+    // report times, where it is read).
     bool readServiceClock(const Ref<NSURLResponse>& response);
     // Reads both clocks (m_clockLock held).
     void takeClockReading();
