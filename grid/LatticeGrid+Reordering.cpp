@@ -430,6 +430,22 @@ void LatticeGrid::resetHoldToReorder()
     m_dragDelegateChecked = false;
 }
 
+void LatticeGrid::endDragForDataChange()
+{
+    // An expansion waiting for the hover belongs to the drag.
+    cancelPreviousPerformRequestsWithTargetSelector(protectedGrid(), "expandHeader:");
+    m_sectionWaitingForExpand = -1;
+    if (!m_reordering && !m_userDragging)
+        return;
+    resetHoldToReorder();
+    // The press ends with the drag: the finger's next move must not pick up whatever line is
+    // under it in the new data.
+    if (m_holdToReorder && m_holdToReorder->isEnabled()) {
+        m_holdToReorder->setEnabled(false);
+        m_holdToReorder->setEnabled(true);
+    }
+}
+
 // Arrows and tint
 
 Ref<LGridReorderArrow> LatticeGrid::arrowForOrientationAtGridCoord(int32_t orientation, const Ref<LGridCoord>& coord)

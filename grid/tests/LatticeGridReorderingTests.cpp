@@ -567,3 +567,134 @@ TEST_F(LatticeGridReorderingTest, AColumnDraggedAfterColumnsLeftTheWindowMovesIt
         grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
     EXPECT_THAT(wrong, testing::IsEmpty());
 }
+
+// The client's data changes and it reloads while a finger holds a row or a column: the grid
+// cannot tell which of the new lines the finger holds, so the drag ends there. From the reload
+// on, with the finger still down, moving and lifting, every cell is where the geometry of the
+// new data puts it, once, with the text of its place.
+TEST_F(LatticeGridReorderingTest, AReloadWhileAFingerHoldsALineLeavesEveryCellInItsPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t directions;
+        CGFloat dx, dy;
+        std::function<void(FakeGridClient&)> change;
+    };
+    const std::vector<Case> cases {
+        { "a row arrives at the top", 2, 0, -3.5,
+            [this](FakeGridClient& client) {
+                m_rowIds[0].insert(m_rowIds[0].begin(), 1000);
+                client.rowsPerSection = { 13 };
+            } },
+        { "the first row leaves", 2, 0, 14,
+            [this](FakeGridClient& client) {
+                m_rowIds[0].erase(m_rowIds[0].begin());
+                client.rowsPerSection = { 11 };
+            } },
+        { "nothing changes", 2, 0, 30, [](FakeGridClient&) {} },
+        { "a column arrives at the left", 1, 14, 0,
+            [this](FakeGridClient& client) {
+                m_columnIds.insert(m_columnIds.begin(), 1001);
+                client.columns = 3;
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(2, { 12 });
+        auto grid = reorderGrid(client, c.directions);
+        grid->setFrame(CGRectMake(0, 0, 400, 500));
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            auto wrong = gridWindowProblems(
+                grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+            EXPECT_THAT(wrong, testing::IsEmpty());
+            EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+        };
+        {
+            Finger finger(centreOf(grid, 0, row(2, 0)));
+            finger.hold(0.6);
+            finger.moveBy(c.dx, c.dy);
+            ASSERT_TRUE(grid->userDragging());
+            c.change(*client);
+            grid->reload();
+            m_clock.advance(0.5);
+            check("after the reload");
+            finger.moveBy(c.dx, c.dy);
+            m_clock.advance(0.5);
+            check("after the next move");
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        check("after the lift");
+        EXPECT_FALSE(grid->reordering());
+        TearDown();
+        SetUp();
+    }
+}
+
+// A row dragged onto a collapsed section's header and held there: the section expands under
+// the finger and shows the cells of all its rows that fit, each where the geometry puts it,
+// with the text of its place; the dragged row alone follows the finger until the lift.
+TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        int32_t collapsed;
+        LGridRow pressed;
+    };
+    const std::vector<Case> cases {
+        { "the section above", { 6, 3 }, 0, row(0, 1) },
+        { "the section below", { 3, 8, 2 }, 1, row(2, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(2, c.rows);
+        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        auto grid = reorderGrid(client, 2);
+        grid->setFrame(CGRectMake(0, 0, 400, 500));
+        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(c.collapsed), true);
+        m_clock.advance(1);
+        drainAll();
+        ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
+        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(c.collapsed)->header();
+        auto sizes = [](int32_t) { return 100.0; };
+        auto heights = [](LGridRow) { return 40.0; };
+        {
+            Finger finger(centreOf(grid, 1, c.pressed));
+            finger.hold(0.6);
+            auto dragged = grid->loadAndRetrieveCellAtColAtRow(1, c.pressed);
+            CGFloat toward = header->center().y < dragged->center().y ? -12 : 12;
+            finger.moveBy(0, toward);
+            finger.moveBy(0, static_cast<CGFloat>(header->center().y - dragged->center().y));
+            ASSERT_EQ(grid->sectionWaitingForExpand(), c.collapsed);
+            finger.hold(2);
+            drainAll();
+            ASSERT_FALSE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
+            // Every problem but the dragged row's cells standing under the finger.
+            std::vector<std::string> wrong;
+            LGridRow held = grid->draggingIndex()->row();
+            for (const auto& line : gridWindowProblems(grid, client, sizes, heights)) {
+                bool heldCell = false;
+                for (int32_t column : { 0, 1 }) {
+                    std::string name = "the cell " + LGridCoord::initWithColumnWithRow(column, held)->description();
+                    heldCell = heldCell || line.rfind(name + " is at (", 0) == 0;
+                }
+                if (!heldCell)
+                    wrong.push_back(line);
+            }
+            EXPECT_THAT(wrong, testing::IsEmpty());
+            EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_THAT(gridWindowProblems(grid, client, sizes, heights), testing::IsEmpty());
+        EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
