@@ -57,10 +57,6 @@ void LatticeGrid::reloadInternal(bool internal)
         return;
     }
     auto protectedThis = protectedGrid();
-    // The client's data may have gained, lost or moved any line: the grid cannot tell which line
-    // a finger holds now, so a drag in progress ends, and every cell goes to its new place.
-    if (!internal)
-        endDragForDataChange();
     m_reloadingGrid = true;
     bool animations = UIView::areAnimationsEnabled();
     // Restores the grid's state however the reload ends: a fatal error raised inside it must
@@ -74,6 +70,10 @@ void LatticeGrid::reloadInternal(bool internal)
             grid.m_reloadingGrid = false;
         }
     } restore { *this, animations };
+    // The client's data may have gained, lost or moved any line: the grid cannot tell which line
+    // a finger holds now, so a drag in progress ends, and every cell goes to its new place.
+    if (!internal)
+        endDragForDataChange();
     UIView::setAnimationsEnabled(false);
     cancelEditing();
     if (!internal)

@@ -69,10 +69,16 @@ void LatticeGrid::reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer)
         // place of where it ended.
         if (moved)
             reloadInternal(true);
+        else
+            tidyRowAndColEdges();
         return;
     }
     if (state == UIGestureRecognizerStateCancelled || state == UIGestureRecognizerStateFailed) {
         resetHoldToReorder();
+        // The window kept the held line while the grid scrolled; it lets go of what left sight
+        // (a reload ending the drag lays the window out itself, from the new data).
+        if (!m_reloadingGrid)
+            tidyRowAndColEdges();
         return;
     }
     m_reordering = true;
@@ -371,8 +377,12 @@ void LatticeGrid::setDraggingRowBeingDragged(bool dragged)
     m_currentlyDragging = dragged;
     showFrozenShade(!dragged);
     auto columns = m_visibleColIndexes;
+    // Unmarking touches only the cells there are: it also runs when the data has just changed,
+    // before the grid asked the client for anything.
     for (int32_t column : columns)
-        setCellDragWithDirection(loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row()), dragged ? 2 : 0);
+        setCellDragWithDirection(dragged ? loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row())
+                                         : visibleCellAtColAndRowPrivate(column, m_draggingIndex->row(), true),
+            dragged ? 2 : 0);
 }
 
 void LatticeGrid::setDraggingColBeingDragged(bool dragged)
@@ -381,7 +391,9 @@ void LatticeGrid::setDraggingColBeingDragged(bool dragged)
     showFrozenShade(!dragged);
     auto rows = visibleRowsPrivate(true);
     for (LGridRow row : rows)
-        setCellDragWithDirection(loadAndRetrieveCellAtColAtRow(m_draggingIndex->column(), row), dragged ? 1 : 0);
+        setCellDragWithDirection(dragged ? loadAndRetrieveCellAtColAtRow(m_draggingIndex->column(), row)
+                                         : visibleCellAtColAndRowPrivate(m_draggingIndex->column(), row, true),
+            dragged ? 1 : 0);
 }
 
 void LatticeGrid::setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction)
@@ -675,6 +687,18 @@ void LatticeGrid::switchDraggingRowWithStaticRowFromCurrentState(LGridRow static
     }
     exchangeIndexesOfDraggingRowWithRow(staticRow);
     m_dataSourceDelegateManager->exchangeRowStyleAtRowWithRowStyleAtRow(staticRow, dragged);
+    // A row moved into or out of the grid's first or last place gains or loses the half grid
+    // line of the outer edge: the static cells take the height of their new place, their top
+    // where the switch put it.
+    for (auto& [staticCell, draggedCell] : pairs) {
+        float height = rowStyleSizeForRow(staticCell->gridCoord()->row());
+        CGRect frame = staticCell->frame();
+        if (frame.size.height == height)
+            continue;
+        CGRect placed = CGRectMake(frame.origin.x, newY, frame.size.width, height);
+        executeDragAnimationFromCurrentStateWithBlock(
+            fromCurrentState, [cell = staticCell, placed] { cell->setFrame(placed); });
+    }
     setUserPrimaryCellCoord(LGridCoord::initWithColumnWithRow(m_draggingIndex->column(), staticRow));
 }
 

@@ -130,7 +130,8 @@ bool LatticeGrid::lineNeedsRemoved(WindowAxis axis, WindowEdge edge)
         return false;
     LGridRow line = edge == WindowEdge::Near ? window.at(first) : window.at(window.size() - 1);
     auto cell = window.cell(line, window.acrossReference());
-    if (!cell)
+    // A line a finger holds stays: its cells are under the finger, wherever its place is.
+    if (!cell || cell->beingDragged())
         return false;
     CGRect frame = cell->frame();
     if (edge == WindowEdge::Near)
@@ -162,7 +163,10 @@ std::optional<LGridRow> LatticeGrid::lineToAddInSight(WindowAxis axis, WindowEdg
     auto cell = window.cell(line, window.acrossReference());
     if (!cell)
         return std::nullopt;
+    // A held line is measured at its place, not where the finger has it.
     CGRect frame = cell->frame();
+    if (cell->beingDragged())
+        frame.origin = originOfCell(cell);
     bool inSight = edge == WindowEdge::Near ? window.start(frame) + window.extent(frame) - window.offset() >= 0
                                             : window.start(frame) - window.offset() <= window.view();
     return inSight ? toAdd : std::nullopt;
@@ -454,6 +458,9 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
         }
     }
     recalculateContentSize();
+    // That measures every section expanded; the content is as high as the sections are now,
+    // collapsed ones by their header alone, as a reload leaves it.
+    setContentSize(CGSizeMake(contentSize().width, currentContentHeightForAllSections()));
     keepContentOffsetInsideContent();
     tidyRowAndColEdges();
 }

@@ -220,7 +220,8 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
                 || std::abs(frame.size.height - g.height(row)) > kSlack) {
                 std::ostringstream text;
                 text << name << " is at (" << frame.origin.x << ", " << frame.origin.y << ", " << frame.size.width
-                     << " x " << frame.size.height << "), not (" << x << ", " << y << ")";
+                     << " x " << frame.size.height << "), not (" << x << ", " << y << ", "
+                     << g.columnWidth[static_cast<size_t>(c)] << " x " << g.height(row) << ")";
                 say(text.str());
             }
             bool rowFrozen = isFrozenRow(row);
