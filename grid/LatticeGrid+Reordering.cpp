@@ -449,6 +449,10 @@ void LatticeGrid::endDragForDataChange()
     m_sectionWaitingForExpand = -1;
     if (!m_reordering && !m_userDragging)
         return;
+    // A scroll revealing the next line belongs to the drag too: it would carry on past the end
+    // of the new content.
+    if (m_liquidLayer)
+        m_liquidLayer->setContentOffsetAnimated(m_liquidLayer->contentOffset(), false);
     resetHoldToReorder();
     // The press ends with the drag: the finger's next move must not pick up whatever line is
     // under it in the new data.

@@ -576,31 +576,39 @@ TEST_F(LatticeGridReorderingTest, AReloadWhileAFingerHoldsALineLeavesEveryCellIn
 {
     struct Case {
         const char* name;
+        int32_t rows;
+        int32_t pressed;
         int32_t directions;
         CGFloat dx, dy;
         std::function<void(FakeGridClient&)> change;
     };
     const std::vector<Case> cases {
-        { "a row arrives at the top", 2, 0, -3.5,
+        { "a row arrives at the top", 12, 2, 2, 0, -3.5,
             [this](FakeGridClient& client) {
                 m_rowIds[0].insert(m_rowIds[0].begin(), 1000);
                 client.rowsPerSection = { 13 };
             } },
-        { "the first row leaves", 2, 0, 14,
+        { "the first row leaves", 12, 2, 2, 0, 14,
             [this](FakeGridClient& client) {
                 m_rowIds[0].erase(m_rowIds[0].begin());
                 client.rowsPerSection = { 11 };
             } },
-        { "nothing changes", 2, 0, 30, [](FakeGridClient&) {} },
-        { "a column arrives at the left", 1, 14, 0,
+        { "nothing changes", 12, 2, 2, 0, 30, [](FakeGridClient&) {} },
+        { "a column arrives at the left", 12, 2, 1, 14, 0,
             [this](FakeGridClient& client) {
                 m_columnIds.insert(m_columnIds.begin(), 1001);
                 client.columns = 3;
             } },
+        // The switch scrolls to reveal the row below; the data ends sooner than that scroll.
+        { "the last rows leave while a switch scrolls", 30, 11, 2, 0, 30,
+            [this](FakeGridClient& client) {
+                m_rowIds[0].resize(13);
+                client.rowsPerSection = { 13 };
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto client = textClient(2, { 12 });
+        auto client = textClient(2, { c.rows });
         auto grid = reorderGrid(client, c.directions);
         grid->setFrame(CGRectMake(0, 0, 400, 500));
         grid->setNeedsLayout();
@@ -613,7 +621,7 @@ TEST_F(LatticeGridReorderingTest, AReloadWhileAFingerHoldsALineLeavesEveryCellIn
             EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
         };
         {
-            Finger finger(centreOf(grid, 0, row(2, 0)));
+            Finger finger(centreOf(grid, 0, row(c.pressed, 0)));
             finger.hold(0.6);
             finger.moveBy(c.dx, c.dy);
             ASSERT_TRUE(grid->userDragging());
