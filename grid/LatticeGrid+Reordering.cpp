@@ -830,6 +830,19 @@ void LatticeGrid::switchDraggingColWithStaticColFromCurrentState(int32_t staticC
     m_dataSourceDelegateManager->switchDraggingColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
         neighbour, newOrigin, fromCurrentState);
     m_dataSourceDelegateManager->switchColStyleAtIndexWithColStyleAtIndex(dragged, staticColumn);
+    // A column moved into or out of the grid's first or last place gains or loses the half grid
+    // line of the outer edge: the static cells, now at the dragged column's index, take the width
+    // of their new place, their left edge where the switch put it.
+    float width = colStyleSizeForColIndex(dragged);
+    for (LGridRow row : visibleRowsPrivate(false)) {
+        // (The placeholder row of an empty section included.)
+        auto cell = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(dragged, row);
+        if (!cell || cell->beingDragged() || cell->frame().size.width == width)
+            continue;
+        CGRect frame = cell->frame();
+        CGRect placed = CGRectMake(newOrigin, frame.origin.y, width, frame.size.height);
+        executeDragAnimationFromCurrentStateWithBlock(fromCurrentState, [cell, placed] { cell->setFrame(placed); });
+    }
     setUserPrimaryCellCoord(LGridCoord::initWithColumnWithRow(neighbour, m_draggingIndex->row()));
 }
 
