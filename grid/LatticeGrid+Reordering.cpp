@@ -626,6 +626,10 @@ void LatticeGrid::switchDraggingRowWithStaticRowFromCurrentState(LGridRow static
         return;
     float dH = draggedReference->frame().size.height;
     CGRect s = staticReference->frame();
+    // The two rows' styles change places first: moving up, the static row starts below the
+    // dragged row's height at its new place, which gains or loses the half grid line of the
+    // grid's outer edge when that place is the first or last.
+    m_dataSourceDelegateManager->exchangeRowStyleAtRowWithRowStyleAtRow(staticRow, dragged);
     float newY = 0;
     auto moveHeader = [&](int32_t section, float centreY) {
         auto object = m_dataSourceDelegateManager->sectionAtIndex(section);
@@ -648,7 +652,7 @@ void LatticeGrid::switchDraggingRowWithStaticRowFromCurrentState(LGridRow static
         }
         m_positionToSnapDraggingCellsTo.y = s.origin.y + s.size.height - dH / 2;
     } else {
-        newY = s.origin.y + dH;
+        newY = s.origin.y + rowStyleSizeForRow(staticRow);
         if (staticReference->isInLastRowOfOwnSection()) {
             float hy = newY
                 + totalHeightOfSectionHeadersFromSectionIndexToSectionIndex(dragged.section + 1, staticRow.section);
@@ -690,7 +694,6 @@ void LatticeGrid::switchDraggingRowWithStaticRowFromCurrentState(LGridRow static
         }
     }
     exchangeIndexesOfDraggingRowWithRow(staticRow);
-    m_dataSourceDelegateManager->exchangeRowStyleAtRowWithRowStyleAtRow(staticRow, dragged);
     // A row moved into or out of the grid's first or last place gains or loses the half grid
     // line of the outer edge: the static cells take the height of their new place, their top
     // where the switch put it.
@@ -819,17 +822,20 @@ void LatticeGrid::switchDraggingColWithStaticColFromCurrentState(int32_t staticC
     if (!neighbourCell)
         return;
     CGRect n = neighbourCell->frame();
+    // The two columns' styles change places first: moving left, the static column starts right
+    // of the dragged column's width at its new place, which gains or loses the half grid line of
+    // the grid's outer edge when that place is the first or last.
+    m_dataSourceDelegateManager->switchColStyleAtIndexWithColStyleAtIndex(dragged, staticColumn);
     float newOrigin = 0;
     if (dragged < staticColumn) {
         newOrigin = n.origin.x - dW;
         m_positionToSnapDraggingCellsTo.x = n.origin.x + n.size.width - dW / 2;
     } else {
-        newOrigin = n.origin.x + dW;
+        newOrigin = n.origin.x + colStyleSizeForColIndex(neighbour);
         m_positionToSnapDraggingCellsTo.x = n.origin.x + dW / 2;
     }
     m_dataSourceDelegateManager->switchDraggingColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
         neighbour, newOrigin, fromCurrentState);
-    m_dataSourceDelegateManager->switchColStyleAtIndexWithColStyleAtIndex(dragged, staticColumn);
     // A column moved into or out of the grid's first or last place gains or loses the half grid
     // line of the outer edge: the static cells, now at the dragged column's index, take the width
     // of their new place, their left edge where the switch put it.
