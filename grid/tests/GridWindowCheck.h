@@ -212,6 +212,9 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
                 continue;
             }
             ++cellsAt[{ c, { row.index, row.section } }];
+            // A cell left see-through (by a collapse, say) shows a blank where it stands.
+            if (cell->alpha() < 0.01f)
+                say(name + " is on screen but see-through");
             CGRect frame = cell->frame();
             double x = g.columnLeft[static_cast<size_t>(c)];
             double y = g.top(row);

@@ -657,6 +657,9 @@ TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
     const std::vector<Case> cases {
         { "the section above", { 6, 3 }, 0, row(0, 1) },
         { "the section below", { 3, 8, 2 }, 1, row(2, 0) },
+        { "a long section below", { 3, 30, 4 }, 1, row(2, 0) },
+        { "a long section above", { 30, 3 }, 0, row(0, 1) },
+        { "a section below the grid's end", { 9, 20, 3 }, 1, row(8, 0) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -696,6 +699,80 @@ TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
             }
             EXPECT_THAT(wrong, testing::IsEmpty());
             EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_THAT(gridWindowProblems(grid, client, sizes, heights), testing::IsEmpty());
+        EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// The client scrolls while a finger drags a column or a row: the held line stays loaded under
+// the finger, and every other cell that fits is on screen once, where the geometry puts it,
+// with the text of its place, while the finger is down and after the lift.
+TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellInItsPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t directions;
+        int32_t column;
+        LGridRow pressed;
+        CGFloat dx, dy;
+        CGPoint start, scrollBy;
+    };
+    const std::vector<Case> cases {
+        { "a column dragged right, the grid scrolls right", 1, 10, row(26, 1), 90, 0, CGPointMake(680, 2266),
+            CGPointMake(60, 0) },
+        { "a column dragged left, the grid scrolls right past it", 1, 4, row(2, 0), -40, 0, CGPointMake(300, 0),
+            CGPointMake(260, 0) },
+        { "a row dragged up, the grid scrolls down past it", 2, 1, row(3, 0), 0, -30, CGPointMake(0, 40),
+            CGPointMake(0, 300) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(20, { 30, 30, 30 });
+        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        auto grid = reorderGrid(client, c.directions);
+        grid->setFrame(CGRectMake(0, 0, 400, 300));
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        grid->setContentOffset(c.start);
+        auto sizes = [](int32_t) { return 100.0; };
+        auto heights = [](LGridRow) { return 40.0; };
+        ASSERT_THAT(gridWindowProblems(grid, client, sizes, heights), testing::IsEmpty());
+        {
+            Finger finger(centreOf(grid, c.column, c.pressed));
+            finger.hold(0.6);
+            finger.moveBy(c.dx == 0 ? 0 : std::copysign(12.0, c.dx), c.dy == 0 ? 0 : std::copysign(12.0, c.dy));
+            finger.moveBy(c.dx, c.dy, 2, 0.05);
+            ASSERT_TRUE(grid->userDragging());
+            CGPoint at = grid->contentOffset();
+            grid->setContentOffset(CGPointMake(at.x + c.scrollBy.x, at.y + c.scrollBy.y));
+            m_clock.advance(0.5);
+            drainAll();
+            // Every problem but the held line's cells standing under the finger and the window
+            // reaching further than a line past the view (it keeps the held line).
+            auto held = grid->draggingIndex();
+            std::vector<std::string> wrong;
+            for (const auto& line : gridWindowProblems(grid, client, sizes, heights)) {
+                if (line.rfind("the window starts more than one ", 0) == 0
+                    || line.rfind("the window ends more than one ", 0) == 0)
+                    continue;
+                bool heldCell = line.find(" is at (") != std::string::npos
+                    && (c.directions == 1 ? line.rfind("the cell {c:" + std::to_string(held->column()) + ",", 0) == 0
+                                          : line.find(",r:" + std::to_string(held->row().index)
+                                                + ",s:" + std::to_string(held->row().section) + "}")
+                                != std::string::npos);
+                if (!heldCell)
+                    wrong.push_back(line);
+            }
+            EXPECT_THAT(wrong, testing::IsEmpty());
+            EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+            EXPECT_TRUE(grid->visibleCellAtColAndRow(held->column(), held->row())) << "the held cell is gone";
+            finger.moveBy(c.dx / 2, c.dy / 2, 2, 0.05);
             finger.lift();
         }
         m_clock.advance(2);
