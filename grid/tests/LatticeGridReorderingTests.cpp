@@ -84,6 +84,47 @@ protected:
         return wrong;
     }
 
+    // What is wrong with a grid of columns of 100 and rows of 40 points while a finger holds a
+    // line: every problem but the held line's cells standing off their place (they follow the
+    // finger) and the window reaching further than a line past the view (it keeps the held line);
+    // then every cell showing another place's text.
+    std::vector<std::string> problemsBesidesTheHeldLine(
+        const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) const
+    {
+        auto held = grid->draggingIndex();
+        bool rows = grid->dragDecision() == 2;
+        std::vector<std::string> wrong;
+        for (const auto& line : gridWindowProblems(
+                 grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; })) {
+            if (line.rfind("the window starts more than one ", 0) == 0
+                || line.rfind("the window ends more than one ", 0) == 0)
+                continue;
+            bool heldCell = false;
+            for (int32_t column : grid->visibleColumnIndexes()) {
+                for (LGridRow shown : grid->visibleRows()) {
+                    bool inHeldLine = rows ? shown == held->row() : column == held->column();
+                    std::string name = "the cell " + LGridCoord::initWithColumnWithRow(column, shown)->description();
+                    heldCell = heldCell || (inHeldLine && line.rfind(name + " is at (", 0) == 0);
+                }
+            }
+            if (!heldCell)
+                wrong.push_back(line);
+        }
+        for (const auto& line : wrongTexts(grid))
+            wrong.push_back(line);
+        return wrong;
+    }
+    // After the lift and its animations, every cell is in its place with its place's text.
+    void expectEveryCellInPlaceAfterTheLift(const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client)
+    {
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_THAT(gridWindowProblems(
+                        grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; }),
+            testing::IsEmpty());
+        EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+    }
+
     std::vector<int32_t> m_columnIds;
     std::vector<std::vector<int32_t>> m_rowIds;
 };
@@ -672,8 +713,6 @@ TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
         drainAll();
         ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
         auto header = grid->dataSourceDelegateManager()->sectionAtIndex(c.collapsed)->header();
-        auto sizes = [](int32_t) { return 100.0; };
-        auto heights = [](LGridRow) { return 40.0; };
         {
             Finger finger(centreOf(grid, 1, c.pressed));
             finger.hold(0.6);
@@ -685,26 +724,10 @@ TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
             finger.hold(2);
             drainAll();
             ASSERT_FALSE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
-            // Every problem but the dragged row's cells standing under the finger.
-            std::vector<std::string> wrong;
-            LGridRow held = grid->draggingIndex()->row();
-            for (const auto& line : gridWindowProblems(grid, client, sizes, heights)) {
-                bool heldCell = false;
-                for (int32_t column : { 0, 1 }) {
-                    std::string name = "the cell " + LGridCoord::initWithColumnWithRow(column, held)->description();
-                    heldCell = heldCell || line.rfind(name + " is at (", 0) == 0;
-                }
-                if (!heldCell)
-                    wrong.push_back(line);
-            }
-            EXPECT_THAT(wrong, testing::IsEmpty());
-            EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+            EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
             finger.lift();
         }
-        m_clock.advance(2);
-        drainAll();
-        EXPECT_THAT(gridWindowProblems(grid, client, sizes, heights), testing::IsEmpty());
-        EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+        expectEveryCellInPlaceAfterTheLift(grid, client);
         TearDown();
         SetUp();
     }
@@ -753,32 +776,13 @@ TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellIn
             grid->setContentOffset(CGPointMake(at.x + c.scrollBy.x, at.y + c.scrollBy.y));
             m_clock.advance(0.5);
             drainAll();
-            // Every problem but the held line's cells standing under the finger and the window
-            // reaching further than a line past the view (it keeps the held line).
+            EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
             auto held = grid->draggingIndex();
-            std::vector<std::string> wrong;
-            for (const auto& line : gridWindowProblems(grid, client, sizes, heights)) {
-                if (line.rfind("the window starts more than one ", 0) == 0
-                    || line.rfind("the window ends more than one ", 0) == 0)
-                    continue;
-                bool heldCell = line.find(" is at (") != std::string::npos
-                    && (c.directions == 1 ? line.rfind("the cell {c:" + std::to_string(held->column()) + ",", 0) == 0
-                                          : line.find(",r:" + std::to_string(held->row().index)
-                                                + ",s:" + std::to_string(held->row().section) + "}")
-                                != std::string::npos);
-                if (!heldCell)
-                    wrong.push_back(line);
-            }
-            EXPECT_THAT(wrong, testing::IsEmpty());
-            EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
             EXPECT_TRUE(grid->visibleCellAtColAndRow(held->column(), held->row())) << "the held cell is gone";
             finger.moveBy(c.dx / 2, c.dy / 2, 2, 0.05);
             finger.lift();
         }
-        m_clock.advance(2);
-        drainAll();
-        EXPECT_THAT(gridWindowProblems(grid, client, sizes, heights), testing::IsEmpty());
-        EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+        expectEveryCellInPlaceAfterTheLift(grid, client);
         TearDown();
         SetUp();
     }
