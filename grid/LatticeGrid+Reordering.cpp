@@ -904,6 +904,11 @@ void LatticeGrid::expandHeader(const Ref<LGridSection>& section)
         }
         for (int32_t i = 0; i <= section->numberOfRows(); ++i)
             grid->switchRowsIfNeeded();
+        // The switches walked the dragged row through rows loaded one at a time at the window's
+        // edge, and scrolled to reveal them: a layout pass loads every row in sight where it
+        // now stands, keeping the dragged row under the finger.
+        if (grid->m_userDragging)
+            grid->reloadInternal(true);
         for (int32_t orientation = 0; orientation < 4; ++orientation)
             grid->arrowForOrientationAtGridCoord(orientation, grid->m_userPrimaryCellCoord)->pulse();
         grid->m_sectionWaitingForExpand = -1;

@@ -700,6 +700,7 @@ TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
         { "the section below", { 3, 8, 2 }, 1, row(2, 0) },
         { "a long section below", { 3, 30, 4 }, 1, row(2, 0) },
         { "a long section above", { 30, 3 }, 0, row(0, 1) },
+        { "a section above longer than the grid can show at once", { 157, 1 }, 0, row(0, 1) },
         { "a section below the grid's end", { 9, 20, 3 }, 1, row(8, 0) },
     };
     for (const auto& c : cases) {

@@ -1129,11 +1129,21 @@ protected:
             // A long press and a drag, down or up, left or right; in the later kinds something
             // happens halfway while the finger is down: the data changes and the client
             // reloads, the client scrolls, or the dragged row hovers over a collapsed section's
-            // header until the section expands.
+            // header until the section expands (first collapsed by a tap on its header).
+            uint32_t halfway = kind < 15 ? 3 : pick(r, 3);
+            if (halfway == 2) {
+                if (auto header = reachableHeader(r);
+                    header && !grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(header->first))) {
+                    what << "tap the header of section " << header->first << ", ";
+                    TouchSynthesis::tap(header->second);
+                    m_clock.advance(1);
+                    drainAll();
+                }
+            }
             auto target = reachableCell(r);
             if (!target)
-                return "no cell to drag";
-            bool rows = pick(r, 2);
+                return what.str() + "no cell to drag";
+            bool rows = halfway == 2 || pick(r, 2);
             CGFloat distance = static_cast<CGFloat>(pick(r, 241)) - 120;
             CGFloat sign = distance < 0 ? -1 : 1;
             what << "drag " << target->first->gridCoord()->description() << (rows ? " down " : " right ") << distance;
@@ -1146,7 +1156,7 @@ protected:
                 break;
             }
             finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
-            switch (pick(r, 3)) {
+            switch (halfway) {
             case 0:
                 what << ", halfway " << changeDataAndReload(r);
                 break;
