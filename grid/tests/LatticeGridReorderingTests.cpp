@@ -754,6 +754,10 @@ TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellIn
             CGPointMake(260, 0) },
         { "a row dragged up, the grid scrolls down past it", 2, 1, row(3, 0), 0, -30, CGPointMake(0, 40),
             CGPointMake(0, 300) },
+        { "a column dragged left, the grid scrolls down", 1, 4, row(2, 0), -60, 0, CGPointMake(300, 0),
+            CGPointMake(0, 200) },
+        { "a row dragged down, the grid scrolls right", 2, 3, row(2, 0), 0, 40, CGPointMake(0, 0),
+            CGPointMake(250, 0) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -780,7 +784,10 @@ TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellIn
             EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
             auto held = grid->draggingIndex();
             EXPECT_TRUE(grid->visibleCellAtColAndRow(held->column(), held->row())) << "the held cell is gone";
-            finger.moveBy(c.dx / 2, c.dy / 2, 2, 0.05);
+            finger.moveBy(c.dx, c.dy, 2, 0.05);
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty()) << "after the next move";
             finger.lift();
         }
         expectEveryCellInPlaceAfterTheLift(grid, client);
