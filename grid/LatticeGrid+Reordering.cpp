@@ -40,9 +40,17 @@ bool atOrAfterFirstRow(LGridRow row)
 void LatticeGrid::reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer)
 {
     auto protectedThis = protectedGrid();
-    if (!recognizer || m_aSectionIsCollapsing)
+    if (!recognizer)
         return;
     auto state = recognizer->state();
+    if (m_aSectionIsCollapsing) {
+        // A press ending while a section collapses or expands ends the drag without a snap: the
+        // layout pass closing the collapse or expansion puts every cell in its place.
+        if (state == UIGestureRecognizerStateEnded || state == UIGestureRecognizerStateCancelled
+            || state == UIGestureRecognizerStateFailed)
+            resetHoldToReorder();
+        return;
+    }
     auto delegate = this->delegate();
     if (state == UIGestureRecognizerStateEnded) {
         LGridRow row = m_draggingIndex->row();
@@ -440,13 +448,14 @@ void LatticeGrid::resetHoldToReorder()
         m_tinter->hide();
     m_dragDecisionMade = false;
     m_dragDelegateChecked = false;
+    // An expansion waiting for the hover belongs to the drag: after the lift it would expand the
+    // section and walk rows no finger holds into it.
+    cancelPreviousPerformRequestsWithTargetSelector(protectedThis, "expandHeader:");
+    m_sectionWaitingForExpand = -1;
 }
 
 void LatticeGrid::endDragForDataChange()
 {
-    // An expansion waiting for the hover belongs to the drag.
-    cancelPreviousPerformRequestsWithTargetSelector(protectedGrid(), "expandHeader:");
-    m_sectionWaitingForExpand = -1;
     if (!m_reordering && !m_userDragging)
         return;
     // A scroll revealing the next line belongs to the drag too: it would carry on past the end
@@ -897,6 +906,10 @@ void LatticeGrid::expandHeader(const Ref<LGridSection>& section)
         auto grid = weak.lock();
         if (!grid)
             return;
+        grid->m_sectionWaitingForExpand = -1;
+        // The drag may have ended while the section expanded: then no row is walked into it.
+        if (!grid->m_userDragging)
+            return;
         auto columns = grid->m_visibleColIndexes;
         for (int32_t column : columns) {
             if (auto cell = grid->loadAndRetrieveCellAtColAtRow(column, grid->m_draggingIndex->row()))
@@ -907,11 +920,9 @@ void LatticeGrid::expandHeader(const Ref<LGridSection>& section)
         // The switches walked the dragged row through rows loaded one at a time at the window's
         // edge, and scrolled to reveal them: a layout pass loads every row in sight where it
         // now stands, keeping the dragged row under the finger.
-        if (grid->m_userDragging)
-            grid->reloadInternal(true);
+        grid->reloadInternal(true);
         for (int32_t orientation = 0; orientation < 4; ++orientation)
             grid->arrowForOrientationAtGridCoord(orientation, grid->m_userPrimaryCellCoord)->pulse();
-        grid->m_sectionWaitingForExpand = -1;
     });
 }
 

@@ -795,3 +795,50 @@ TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellIn
         SetUp();
     }
 }
+
+// A finger lifted while its row hovers over a collapsed section's header, before the expansion
+// or while it runs: the drag ends there, no row is switched after the lift, and every cell is
+// in its place once the grid has settled.
+TEST_F(LatticeGridReorderingTest, ALiftDuringAHoverOverACollapsedHeaderEndsTheDrag)
+{
+    struct Case {
+        const char* name;
+        double hover;
+        bool expanded;
+    };
+    const std::vector<Case> cases {
+        { "lifted before the expansion", 0.5, false },
+        { "lifted while the section expands", 1.1, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(2, { 9, 3 });
+        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        auto grid = reorderGrid(client, 2);
+        grid->setFrame(CGRectMake(0, 0, 400, 500));
+        grid->setSectionAtIndexAsCollapsed(0, true);
+        m_clock.advance(1);
+        drainAll();
+        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(0)->header();
+        {
+            Finger finger(centreOf(grid, 1, row(0, 1)));
+            finger.hold(0.6);
+            auto dragged = grid->loadAndRetrieveCellAtColAtRow(1, row(0, 1));
+            finger.moveBy(0, -12);
+            finger.moveBy(0, static_cast<CGFloat>(header->center().y - dragged->center().y));
+            ASSERT_EQ(grid->sectionWaitingForExpand(), 0);
+            finger.hold(c.hover);
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_EQ(grid->sectionAtIndexIsCollapsed(0), !c.expanded);
+        EXPECT_THAT(client->callsStartingWith("rowSwitched"), testing::IsEmpty());
+        EXPECT_FALSE(grid->reordering());
+        EXPECT_FALSE(grid->userDragging());
+        EXPECT_EQ(grid->sectionWaitingForExpand(), -1);
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}
