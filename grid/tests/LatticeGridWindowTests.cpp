@@ -681,10 +681,14 @@ namespace {
 // scrolls and far jumps, a single row or column reloaded after its size changed, the data
 // growing or shrinking and a client reload, frozen counts, default style changes, edits begun
 // by a double tap, typed into and ended while the grid scrolls and the data changes, two-finger
-// resizes (at the grid's edges and wider than it too), and rows and columns dragged by a long
-// press, across sections and under frozen panes. After every step every cell that fits is on
-// screen once, where the client's sizes put it, showing the client's text for its place, and
-// every edit reported was reported for the row it began on with what was typed there.
+// resizes (at the grid's edges and wider than it too), taps on section headers collapsing and
+// expanding their sections, and rows and columns dragged by a long press, across sections and
+// under frozen panes, some with something happening halfway while the finger is down: the data
+// changes and the client reloads, the client scrolls, or the dragged row hovers over a section's
+// header collapsed by a tap until the section expands. After every step (and, halfway through
+// those drags, for every cell but the held line's) every cell that fits is on screen once, where
+// the client's sizes put it, showing the client's text for its place, and every edit reported
+// was reported for the row it began on with what was typed there.
 class LatticeGridHandWalkTest : public WindowedGridTest {
 protected:
     struct Model {
@@ -1301,11 +1305,14 @@ protected:
 // Without VX_GRID_HAND_SEEDS a fixed set of seeds: six, and seeds whose walk once found a fault
 // (7 and 8: a column dragged after a column had left the window switched the cells of the wrong
 // columns; 84: the check asked the window for a column a float's rounding inside the view's
-// edge). VX_GRID_HAND_SEEDS=n runs n seeds from
-// VX_GRID_FIRST_SEED (default 1), VX_GRID_HAND_STEPS=m gives each m steps (default 150).
+// edge; these seeds ran a different mix of steps then). With the steps of a finger held down,
+// 9 found cells placed against a held column's new cell, 110 a section expanded under a dragged
+// row showing blank rows, and 177 a hover expansion running after the lift.
+// VX_GRID_HAND_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED (default 1), VX_GRID_HAND_STEPS=m
+// gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWithItsText)
 {
-    std::vector<uint32_t> seeds = seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84 });
+    std::vector<uint32_t> seeds = seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177 });
     int32_t steps = environmentNumber("VX_GRID_HAND_STEPS", 150);
     StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
     int32_t failed = 0;
