@@ -867,10 +867,10 @@ void LGridDataSourceDelegateManager::switchDraggingColWithColAtIndexWithNewOrigi
     auto owner = grid();
     if (!owner)
         return;
-    for (const auto& section : sectionsHoldingRows()) {
-        if (!sectionIsEmpty(section->index()))
-            section->switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
-                target, originX, fromCurrentState);
-    }
+    // The placeholder row of an empty section switches too: its cells stand in the columns like
+    // every other row's.
+    for (const auto& section : sectionsHoldingRows())
+        section->switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
+            target, originX, fromCurrentState);
     owner->switchSelectedColumns(owner->draggingIndex()->column(), target);
 }

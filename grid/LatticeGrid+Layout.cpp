@@ -70,6 +70,10 @@ void LatticeGrid::reloadInternal(bool internal)
             grid.m_reloadingGrid = false;
         }
     } restore { *this, animations };
+    // The client's data may have gained, lost or moved any line: the grid cannot tell which line
+    // a finger holds now, so a drag in progress ends, and every cell goes to its new place.
+    if (!internal)
+        endDragForDataChange();
     UIView::setAnimationsEnabled(false);
     cancelEditing();
     if (!internal)

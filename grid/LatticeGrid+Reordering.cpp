@@ -40,9 +40,17 @@ bool atOrAfterFirstRow(LGridRow row)
 void LatticeGrid::reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer)
 {
     auto protectedThis = protectedGrid();
-    if (!recognizer || m_aSectionIsCollapsing)
+    if (!recognizer)
         return;
     auto state = recognizer->state();
+    if (m_aSectionIsCollapsing) {
+        // A press ending while a section collapses or expands ends the drag without a snap: the
+        // layout pass closing the collapse or expansion puts every cell in its place.
+        if (state == UIGestureRecognizerStateEnded || state == UIGestureRecognizerStateCancelled
+            || state == UIGestureRecognizerStateFailed)
+            resetHoldToReorder();
+        return;
+    }
     auto delegate = this->delegate();
     if (state == UIGestureRecognizerStateEnded) {
         LGridRow row = m_draggingIndex->row();
@@ -69,10 +77,16 @@ void LatticeGrid::reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer)
         // place of where it ended.
         if (moved)
             reloadInternal(true);
+        else
+            tidyRowAndColEdges();
         return;
     }
     if (state == UIGestureRecognizerStateCancelled || state == UIGestureRecognizerStateFailed) {
         resetHoldToReorder();
+        // The window kept the held line while the grid scrolled; it lets go of what left sight
+        // (a reload ending the drag lays the window out itself, from the new data).
+        if (!m_reloadingGrid)
+            tidyRowAndColEdges();
         return;
     }
     m_reordering = true;
@@ -371,8 +385,12 @@ void LatticeGrid::setDraggingRowBeingDragged(bool dragged)
     m_currentlyDragging = dragged;
     showFrozenShade(!dragged);
     auto columns = m_visibleColIndexes;
+    // Unmarking touches only the cells there are: it also runs when the data has just changed,
+    // before the grid asked the client for anything.
     for (int32_t column : columns)
-        setCellDragWithDirection(loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row()), dragged ? 2 : 0);
+        setCellDragWithDirection(dragged ? loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row())
+                                         : visibleCellAtColAndRowPrivate(column, m_draggingIndex->row(), true),
+            dragged ? 2 : 0);
 }
 
 void LatticeGrid::setDraggingColBeingDragged(bool dragged)
@@ -381,7 +399,9 @@ void LatticeGrid::setDraggingColBeingDragged(bool dragged)
     showFrozenShade(!dragged);
     auto rows = visibleRowsPrivate(true);
     for (LGridRow row : rows)
-        setCellDragWithDirection(loadAndRetrieveCellAtColAtRow(m_draggingIndex->column(), row), dragged ? 1 : 0);
+        setCellDragWithDirection(dragged ? loadAndRetrieveCellAtColAtRow(m_draggingIndex->column(), row)
+                                         : visibleCellAtColAndRowPrivate(m_draggingIndex->column(), row, true),
+            dragged ? 1 : 0);
 }
 
 void LatticeGrid::setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction)
@@ -428,6 +448,27 @@ void LatticeGrid::resetHoldToReorder()
         m_tinter->hide();
     m_dragDecisionMade = false;
     m_dragDelegateChecked = false;
+    // An expansion waiting for the hover belongs to the drag: after the lift it would expand the
+    // section and walk rows no finger holds into it.
+    cancelPreviousPerformRequestsWithTargetSelector(protectedThis, "expandHeader:");
+    m_sectionWaitingForExpand = -1;
+}
+
+void LatticeGrid::endDragForDataChange()
+{
+    if (!m_reordering && !m_userDragging)
+        return;
+    // A scroll revealing the next line belongs to the drag too: it would carry on past the end
+    // of the new content.
+    if (m_liquidLayer)
+        m_liquidLayer->setContentOffsetAnimated(m_liquidLayer->contentOffset(), false);
+    resetHoldToReorder();
+    // The press ends with the drag: the finger's next move must not pick up whatever line is
+    // under it in the new data.
+    if (m_holdToReorder && m_holdToReorder->isEnabled()) {
+        m_holdToReorder->setEnabled(false);
+        m_holdToReorder->setEnabled(true);
+    }
 }
 
 // Arrows and tint
@@ -594,6 +635,10 @@ void LatticeGrid::switchDraggingRowWithStaticRowFromCurrentState(LGridRow static
         return;
     float dH = draggedReference->frame().size.height;
     CGRect s = staticReference->frame();
+    // The two rows' styles change places first: moving up, the static row starts below the
+    // dragged row's height at its new place, which gains or loses the half grid line of the
+    // grid's outer edge when that place is the first or last.
+    m_dataSourceDelegateManager->exchangeRowStyleAtRowWithRowStyleAtRow(staticRow, dragged);
     float newY = 0;
     auto moveHeader = [&](int32_t section, float centreY) {
         auto object = m_dataSourceDelegateManager->sectionAtIndex(section);
@@ -616,7 +661,7 @@ void LatticeGrid::switchDraggingRowWithStaticRowFromCurrentState(LGridRow static
         }
         m_positionToSnapDraggingCellsTo.y = s.origin.y + s.size.height - dH / 2;
     } else {
-        newY = s.origin.y + dH;
+        newY = s.origin.y + rowStyleSizeForRow(staticRow);
         if (staticReference->isInLastRowOfOwnSection()) {
             float hy = newY
                 + totalHeightOfSectionHeadersFromSectionIndexToSectionIndex(dragged.section + 1, staticRow.section);
@@ -658,7 +703,18 @@ void LatticeGrid::switchDraggingRowWithStaticRowFromCurrentState(LGridRow static
         }
     }
     exchangeIndexesOfDraggingRowWithRow(staticRow);
-    m_dataSourceDelegateManager->exchangeRowStyleAtRowWithRowStyleAtRow(staticRow, dragged);
+    // A row moved into or out of the grid's first or last place gains or loses the half grid
+    // line of the outer edge: the static cells take the height of their new place, their top
+    // where the switch put it.
+    for (auto& [staticCell, draggedCell] : pairs) {
+        float height = rowStyleSizeForRow(staticCell->gridCoord()->row());
+        CGRect frame = staticCell->frame();
+        if (frame.size.height == height)
+            continue;
+        CGRect placed = CGRectMake(frame.origin.x, newY, frame.size.width, height);
+        executeDragAnimationFromCurrentStateWithBlock(
+            fromCurrentState, [cell = staticCell, placed] { cell->setFrame(placed); });
+    }
     setUserPrimaryCellCoord(LGridCoord::initWithColumnWithRow(m_draggingIndex->column(), staticRow));
 }
 
@@ -775,17 +831,33 @@ void LatticeGrid::switchDraggingColWithStaticColFromCurrentState(int32_t staticC
     if (!neighbourCell)
         return;
     CGRect n = neighbourCell->frame();
+    // The two columns' styles change places first: moving left, the static column starts right
+    // of the dragged column's width at its new place, which gains or loses the half grid line of
+    // the grid's outer edge when that place is the first or last.
+    m_dataSourceDelegateManager->switchColStyleAtIndexWithColStyleAtIndex(dragged, staticColumn);
     float newOrigin = 0;
     if (dragged < staticColumn) {
         newOrigin = n.origin.x - dW;
         m_positionToSnapDraggingCellsTo.x = n.origin.x + n.size.width - dW / 2;
     } else {
-        newOrigin = n.origin.x + dW;
+        newOrigin = n.origin.x + colStyleSizeForColIndex(neighbour);
         m_positionToSnapDraggingCellsTo.x = n.origin.x + dW / 2;
     }
     m_dataSourceDelegateManager->switchDraggingColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
         neighbour, newOrigin, fromCurrentState);
-    m_dataSourceDelegateManager->switchColStyleAtIndexWithColStyleAtIndex(dragged, staticColumn);
+    // A column moved into or out of the grid's first or last place gains or loses the half grid
+    // line of the outer edge: the static cells, now at the dragged column's index, take the width
+    // of their new place, their left edge where the switch put it.
+    float width = colStyleSizeForColIndex(dragged);
+    for (LGridRow row : visibleRowsPrivate(false)) {
+        // (The placeholder row of an empty section included.)
+        auto cell = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(dragged, row);
+        if (!cell || cell->beingDragged() || cell->frame().size.width == width)
+            continue;
+        CGRect frame = cell->frame();
+        CGRect placed = CGRectMake(newOrigin, frame.origin.y, width, frame.size.height);
+        executeDragAnimationFromCurrentStateWithBlock(fromCurrentState, [cell, placed] { cell->setFrame(placed); });
+    }
     setUserPrimaryCellCoord(LGridCoord::initWithColumnWithRow(neighbour, m_draggingIndex->row()));
 }
 
@@ -834,6 +906,10 @@ void LatticeGrid::expandHeader(const Ref<LGridSection>& section)
         auto grid = weak.lock();
         if (!grid)
             return;
+        grid->m_sectionWaitingForExpand = -1;
+        // The drag may have ended while the section expanded: then no row is walked into it.
+        if (!grid->m_userDragging)
+            return;
         auto columns = grid->m_visibleColIndexes;
         for (int32_t column : columns) {
             if (auto cell = grid->loadAndRetrieveCellAtColAtRow(column, grid->m_draggingIndex->row()))
@@ -841,9 +917,12 @@ void LatticeGrid::expandHeader(const Ref<LGridSection>& section)
         }
         for (int32_t i = 0; i <= section->numberOfRows(); ++i)
             grid->switchRowsIfNeeded();
+        // The switches walked the dragged row through rows loaded one at a time at the window's
+        // edge, and scrolled to reveal them: a layout pass loads every row in sight where it
+        // now stands, keeping the dragged row under the finger.
+        grid->reloadInternal(true);
         for (int32_t orientation = 0; orientation < 4; ++orientation)
             grid->arrowForOrientationAtGridCoord(orientation, grid->m_userPrimaryCellCoord)->pulse();
-        grid->m_sectionWaitingForExpand = -1;
     });
 }
 

@@ -130,7 +130,8 @@ bool LatticeGrid::lineNeedsRemoved(WindowAxis axis, WindowEdge edge)
         return false;
     LGridRow line = edge == WindowEdge::Near ? window.at(first) : window.at(window.size() - 1);
     auto cell = window.cell(line, window.acrossReference());
-    if (!cell)
+    // A line a finger holds stays: its cells are under the finger, wherever its place is.
+    if (!cell || cell->beingDragged())
         return false;
     CGRect frame = cell->frame();
     if (edge == WindowEdge::Near)
@@ -162,7 +163,10 @@ std::optional<LGridRow> LatticeGrid::lineToAddInSight(WindowAxis axis, WindowEdg
     auto cell = window.cell(line, window.acrossReference());
     if (!cell)
         return std::nullopt;
+    // A held line is measured at its place, not where the finger has it.
     CGRect frame = cell->frame();
+    if (cell->beingDragged())
+        frame.origin = originOfCell(cell);
     bool inSight = edge == WindowEdge::Near ? window.start(frame) + window.extent(frame) - window.offset() >= 0
                                             : window.start(frame) - window.offset() <= window.view();
     return inSight ? toAdd : std::nullopt;
@@ -240,10 +244,23 @@ void LatticeGrid::addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line)
         auto cell = window.cell(line, across);
         if (!next || !cell)
             continue;
-        CGRect frame = next->frame();
-        CGPoint origin = next->beingDragged() ? originOfCell(next) : frame.origin;
-        CGFloat acrossStart = axis == WindowAxis::Rows ? frame.origin.x : frame.origin.y;
-        window.place(cell, line, across, (axis == WindowAxis::Rows ? origin.y : origin.x) + step, acrossStart);
+        // A new row's cell in a held column (a new column's cell in a held row) belongs to the
+        // held line: it stands under the finger with the others and is dragged with them. (As
+        // when a drag marks its line, the placeholder row of an empty section is left out.) Any
+        // other cell goes where its neighbour belongs, not where a finger holds it.
+        int32_t heldAcross = axis == WindowAxis::Rows ? 1 : 2;
+        LGridRow rowOfCell = axis == WindowAxis::Rows ? line : across;
+        bool joinsHeldLine = next->beingDragged() && next->currentDragDirection() == heldAcross
+            && !m_dataSourceDelegateManager->sectionIsEmpty(rowOfCell.section);
+        CGPoint shown = next->frame().origin;
+        CGPoint home = next->beingDragged() ? originOfCell(next) : shown;
+        CGPoint acrossFrom = joinsHeldLine ? shown : home;
+        CGFloat acrossStart = axis == WindowAxis::Rows ? acrossFrom.x : acrossFrom.y;
+        window.place(cell, line, across, (axis == WindowAxis::Rows ? home.y : home.x) + step, acrossStart);
+        if (joinsHeldLine) {
+            cell->setCurrentDragDirection(heldAcross);
+            cell->bringToFront();
+        }
     }
     window.insert(edge == WindowEdge::Near ? first : window.size(), line);
 }
@@ -454,6 +471,9 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
         }
     }
     recalculateContentSize();
+    // That measures every section expanded; the content is as high as the sections are now,
+    // collapsed ones by their header alone, as a reload leaves it.
+    setContentSize(CGSizeMake(contentSize().width, currentContentHeightForAllSections()));
     keepContentOffsetInsideContent();
     tidyRowAndColEdges();
 }

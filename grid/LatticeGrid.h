@@ -411,6 +411,8 @@ public:
     void setDraggingColBeingDragged(bool dragged);
     void setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction);
     void resetHoldToReorder();
+    // Ends a drag, and the press driving it, because the data changed under it.
+    void endDragForDataChange();
     // A layout pass during a row drag puts the dragged row back under the finger.
     void keepDraggedRowUnderFinger();
     bool userDragging() const { return m_userDragging; }

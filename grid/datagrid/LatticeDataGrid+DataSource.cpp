@@ -17,6 +17,7 @@
 #include "grid/datagrid/LDataGridCoord.h"
 #include "grid/datagrid/LDataGridDataSource.h"
 #include "grid/datagrid/LDataGridDelegate.h"
+#include "grid/datagrid/LDataGridHeaderCellProtocol.h"
 #include "grid/datagrid/LDataGridRow.h"
 #include "grid/datagrid/LDataGridSectionHeaderStyle.h"
 #include "grid/datagrid/LDataGridTextInputCell.h"
@@ -149,6 +150,10 @@ Ref<LDataGridCell> LatticeDataGrid::retrieveOrMakeHeaderCellForGridCoord(const R
     auto cell = retrieveOrMakeCellForGridCoordOfType(coord, column->headerCellType());
     if (auto text = std::dynamic_pointer_cast<LDataGridTextInputCell>(cell))
         text->setText(column->title().value_or(""));
+    // A pooled header cell still shows the arrow of the column it showed last, and the engine
+    // may place it without a layout pass: it takes this column's arrow (or none) at once.
+    if (auto header = std::dynamic_pointer_cast<LDataGridHeaderCellProtocol>(cell))
+        header->showArrowForSortOrderSortMode(column->sortOrder(), column->sortMode());
     return cell;
 }
 

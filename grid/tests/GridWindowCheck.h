@@ -212,6 +212,9 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
                 continue;
             }
             ++cellsAt[{ c, { row.index, row.section } }];
+            // A cell left see-through (by a collapse, say) shows a blank where it stands.
+            if (cell->alpha() < 0.01f)
+                say(name + " is on screen but see-through");
             CGRect frame = cell->frame();
             double x = g.columnLeft[static_cast<size_t>(c)];
             double y = g.top(row);
@@ -220,7 +223,8 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
                 || std::abs(frame.size.height - g.height(row)) > kSlack) {
                 std::ostringstream text;
                 text << name << " is at (" << frame.origin.x << ", " << frame.origin.y << ", " << frame.size.width
-                     << " x " << frame.size.height << "), not (" << x << ", " << y << ")";
+                     << " x " << frame.size.height << "), not (" << x << ", " << y << ", "
+                     << g.columnWidth[static_cast<size_t>(c)] << " x " << g.height(row) << ")";
                 say(text.str());
             }
             bool rowFrozen = isFrozenRow(row);

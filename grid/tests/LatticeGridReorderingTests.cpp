@@ -84,6 +84,47 @@ protected:
         return wrong;
     }
 
+    // What is wrong with a grid of columns of 100 and rows of 40 points while a finger holds a
+    // line: every problem but the held line's cells standing off their place (they follow the
+    // finger) and the window reaching further than a line past the view (it keeps the held line);
+    // then every cell showing another place's text.
+    std::vector<std::string> problemsBesidesTheHeldLine(
+        const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) const
+    {
+        auto held = grid->draggingIndex();
+        bool rows = grid->dragDecision() == 2;
+        std::vector<std::string> wrong;
+        for (const auto& line : gridWindowProblems(
+                 grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; })) {
+            if (line.rfind("the window starts more than one ", 0) == 0
+                || line.rfind("the window ends more than one ", 0) == 0)
+                continue;
+            bool heldCell = false;
+            for (int32_t column : grid->visibleColumnIndexes()) {
+                for (LGridRow shown : grid->visibleRows()) {
+                    bool inHeldLine = rows ? shown == held->row() : column == held->column();
+                    std::string name = "the cell " + LGridCoord::initWithColumnWithRow(column, shown)->description();
+                    heldCell = heldCell || (inHeldLine && line.rfind(name + " is at (", 0) == 0);
+                }
+            }
+            if (!heldCell)
+                wrong.push_back(line);
+        }
+        for (const auto& line : wrongTexts(grid))
+            wrong.push_back(line);
+        return wrong;
+    }
+    // After the lift and its animations, every cell is in its place with its place's text.
+    void expectEveryCellInPlaceAfterTheLift(const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client)
+    {
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_THAT(gridWindowProblems(
+                        grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; }),
+            testing::IsEmpty());
+        EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+    }
+
     std::vector<int32_t> m_columnIds;
     std::vector<std::vector<int32_t>> m_rowIds;
 };
@@ -566,4 +607,238 @@ TEST_F(LatticeGridReorderingTest, AColumnDraggedAfterColumnsLeftTheWindowMovesIt
     auto wrong = gridWindowProblems(
         grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
     EXPECT_THAT(wrong, testing::IsEmpty());
+}
+
+// The client's data changes and it reloads while a finger holds a row or a column: the grid
+// cannot tell which of the new lines the finger holds, so the drag ends there. From the reload
+// on, with the finger still down, moving and lifting, every cell is where the geometry of the
+// new data puts it, once, with the text of its place.
+TEST_F(LatticeGridReorderingTest, AReloadWhileAFingerHoldsALineLeavesEveryCellInItsPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t rows;
+        int32_t pressed;
+        int32_t directions;
+        CGFloat dx, dy;
+        std::function<void(FakeGridClient&)> change;
+    };
+    const std::vector<Case> cases {
+        { "a row arrives at the top", 12, 2, 2, 0, -3.5,
+            [this](FakeGridClient& client) {
+                m_rowIds[0].insert(m_rowIds[0].begin(), 1000);
+                client.rowsPerSection = { 13 };
+            } },
+        { "the first row leaves", 12, 2, 2, 0, 14,
+            [this](FakeGridClient& client) {
+                m_rowIds[0].erase(m_rowIds[0].begin());
+                client.rowsPerSection = { 11 };
+            } },
+        { "nothing changes", 12, 2, 2, 0, 30, [](FakeGridClient&) {} },
+        { "a column arrives at the left", 12, 2, 1, 14, 0,
+            [this](FakeGridClient& client) {
+                m_columnIds.insert(m_columnIds.begin(), 1001);
+                client.columns = 3;
+            } },
+        // The switch scrolls to reveal the row below; the data ends sooner than that scroll.
+        { "the last rows leave while a switch scrolls", 30, 11, 2, 0, 30,
+            [this](FakeGridClient& client) {
+                m_rowIds[0].resize(13);
+                client.rowsPerSection = { 13 };
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(2, { c.rows });
+        auto grid = reorderGrid(client, c.directions);
+        grid->setFrame(CGRectMake(0, 0, 400, 500));
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            auto wrong = gridWindowProblems(
+                grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+            EXPECT_THAT(wrong, testing::IsEmpty());
+            EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+        };
+        {
+            Finger finger(centreOf(grid, 0, row(c.pressed, 0)));
+            finger.hold(0.6);
+            finger.moveBy(c.dx, c.dy);
+            ASSERT_TRUE(grid->userDragging());
+            c.change(*client);
+            grid->reload();
+            m_clock.advance(0.5);
+            check("after the reload");
+            finger.moveBy(c.dx, c.dy);
+            m_clock.advance(0.5);
+            check("after the next move");
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        check("after the lift");
+        EXPECT_FALSE(grid->reordering());
+        TearDown();
+        SetUp();
+    }
+}
+
+// A row dragged onto a collapsed section's header and held there: the section expands under
+// the finger and shows the cells of all its rows that fit, each where the geometry puts it,
+// with the text of its place; the dragged row alone follows the finger until the lift.
+TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        int32_t collapsed;
+        LGridRow pressed;
+    };
+    const std::vector<Case> cases {
+        { "the section above", { 6, 3 }, 0, row(0, 1) },
+        { "the section below", { 3, 8, 2 }, 1, row(2, 0) },
+        { "a long section below", { 3, 30, 4 }, 1, row(2, 0) },
+        { "a long section above", { 30, 3 }, 0, row(0, 1) },
+        { "a section above longer than the grid can show at once", { 157, 1 }, 0, row(0, 1) },
+        { "a section below the grid's end", { 9, 20, 3 }, 1, row(8, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(2, c.rows);
+        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        auto grid = reorderGrid(client, 2);
+        grid->setFrame(CGRectMake(0, 0, 400, 500));
+        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(c.collapsed), true);
+        m_clock.advance(1);
+        drainAll();
+        ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
+        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(c.collapsed)->header();
+        {
+            Finger finger(centreOf(grid, 1, c.pressed));
+            finger.hold(0.6);
+            auto dragged = grid->loadAndRetrieveCellAtColAtRow(1, c.pressed);
+            CGFloat toward = header->center().y < dragged->center().y ? -12 : 12;
+            finger.moveBy(0, toward);
+            finger.moveBy(0, static_cast<CGFloat>(header->center().y - dragged->center().y));
+            ASSERT_EQ(grid->sectionWaitingForExpand(), c.collapsed);
+            finger.hold(2);
+            drainAll();
+            ASSERT_FALSE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
+            EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+            finger.lift();
+        }
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The client scrolls while a finger drags a column or a row: the held line stays loaded under
+// the finger, and every other cell that fits is on screen once, where the geometry puts it,
+// with the text of its place, while the finger is down and after the lift.
+TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellInItsPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t directions;
+        int32_t column;
+        LGridRow pressed;
+        CGFloat dx, dy;
+        CGPoint start, scrollBy;
+    };
+    const std::vector<Case> cases {
+        { "a column dragged right, the grid scrolls right", 1, 10, row(26, 1), 90, 0, CGPointMake(680, 2266),
+            CGPointMake(60, 0) },
+        { "a column dragged left, the grid scrolls right past it", 1, 4, row(2, 0), -40, 0, CGPointMake(300, 0),
+            CGPointMake(260, 0) },
+        { "a row dragged up, the grid scrolls down past it", 2, 1, row(3, 0), 0, -30, CGPointMake(0, 40),
+            CGPointMake(0, 300) },
+        { "a column dragged left, the grid scrolls down", 1, 4, row(2, 0), -60, 0, CGPointMake(300, 0),
+            CGPointMake(0, 200) },
+        { "a row dragged down, the grid scrolls right", 2, 3, row(2, 0), 0, 40, CGPointMake(0, 0),
+            CGPointMake(250, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(20, { 30, 30, 30 });
+        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        auto grid = reorderGrid(client, c.directions);
+        grid->setFrame(CGRectMake(0, 0, 400, 300));
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        grid->setContentOffset(c.start);
+        auto sizes = [](int32_t) { return 100.0; };
+        auto heights = [](LGridRow) { return 40.0; };
+        ASSERT_THAT(gridWindowProblems(grid, client, sizes, heights), testing::IsEmpty());
+        {
+            Finger finger(centreOf(grid, c.column, c.pressed));
+            finger.hold(0.6);
+            finger.moveBy(c.dx == 0 ? 0 : std::copysign(12.0, c.dx), c.dy == 0 ? 0 : std::copysign(12.0, c.dy));
+            finger.moveBy(c.dx, c.dy, 2, 0.05);
+            ASSERT_TRUE(grid->userDragging());
+            CGPoint at = grid->contentOffset();
+            grid->setContentOffset(CGPointMake(at.x + c.scrollBy.x, at.y + c.scrollBy.y));
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+            auto held = grid->draggingIndex();
+            EXPECT_TRUE(grid->visibleCellAtColAndRow(held->column(), held->row())) << "the held cell is gone";
+            finger.moveBy(c.dx, c.dy, 2, 0.05);
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty()) << "after the next move";
+            finger.lift();
+        }
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A finger lifted while its row hovers over a collapsed section's header, before the expansion
+// or while it runs: the drag ends there, no row is switched after the lift, and every cell is
+// in its place once the grid has settled.
+TEST_F(LatticeGridReorderingTest, ALiftDuringAHoverOverACollapsedHeaderEndsTheDrag)
+{
+    struct Case {
+        const char* name;
+        double hover;
+        bool expanded;
+    };
+    const std::vector<Case> cases {
+        { "lifted before the expansion", 0.5, false },
+        { "lifted while the section expands", 1.1, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(2, { 9, 3 });
+        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        auto grid = reorderGrid(client, 2);
+        grid->setFrame(CGRectMake(0, 0, 400, 500));
+        grid->setSectionAtIndexAsCollapsed(0, true);
+        m_clock.advance(1);
+        drainAll();
+        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(0)->header();
+        {
+            Finger finger(centreOf(grid, 1, row(0, 1)));
+            finger.hold(0.6);
+            auto dragged = grid->loadAndRetrieveCellAtColAtRow(1, row(0, 1));
+            finger.moveBy(0, -12);
+            finger.moveBy(0, static_cast<CGFloat>(header->center().y - dragged->center().y));
+            ASSERT_EQ(grid->sectionWaitingForExpand(), 0);
+            finger.hold(c.hover);
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_EQ(grid->sectionAtIndexIsCollapsed(0), !c.expanded);
+        EXPECT_THAT(client->callsStartingWith("rowSwitched"), testing::IsEmpty());
+        EXPECT_FALSE(grid->reordering());
+        EXPECT_FALSE(grid->userDragging());
+        EXPECT_EQ(grid->sectionWaitingForExpand(), -1);
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
 }

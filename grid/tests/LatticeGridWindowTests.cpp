@@ -6,8 +6,12 @@
 // VX_GRID_TRACE=1 prints every step.
 #include "grid/LatticeGrid.h"
 
+#include "grid/LGridCompositeSectionHeader.h"
+#include "grid/LGridCoordMutable.h"
+#include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSectionHeader.h"
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextField.h"
 #include "grid/NSValue+LGridRow.h"
@@ -677,10 +681,14 @@ namespace {
 // scrolls and far jumps, a single row or column reloaded after its size changed, the data
 // growing or shrinking and a client reload, frozen counts, default style changes, edits begun
 // by a double tap, typed into and ended while the grid scrolls and the data changes, two-finger
-// resizes (at the grid's edges and wider than it too), and rows and columns dragged by a long
-// press, across sections and under frozen panes. After every step every cell that fits is on
-// screen once, where the client's sizes put it, showing the client's text for its place, and
-// every edit reported was reported for the row it began on with what was typed there.
+// resizes (at the grid's edges and wider than it too), taps on section headers collapsing and
+// expanding their sections, and rows and columns dragged by a long press, across sections and
+// under frozen panes, some with something happening halfway while the finger is down: the data
+// changes and the client reloads, the client scrolls, or the dragged row hovers over a section's
+// header collapsed by a tap until the section expands. After every step (and, halfway through
+// those drags, for every cell but the held line's) every cell that fits is on screen once, where
+// the client's sizes put it, showing the client's text for its place, and every edit reported
+// was reported for the row it began on with what was typed there.
 class LatticeGridHandWalkTest : public WindowedGridTest {
 protected:
     struct Model {
@@ -868,6 +876,123 @@ protected:
         return std::nullopt;
     }
 
+    // The data changes and the client reloads; answers what changed.
+    std::string changeDataAndReload(std::mt19937& r)
+    {
+        auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
+        uint32_t kind = pick(r, 4);
+        if (kind == 0)
+            setColumns(r, static_cast<int32_t>(1 + pick(r, 30)));
+        else if (kind == 1)
+            setRows(r, randomRows(r, static_cast<int32_t>(1 + pick(r, 5))));
+        else if (sections > 0) {
+            auto rows = m_client->rowsPerSection;
+            rows[pick(r, sections)] = randomRows(r, 1)[0];
+            setRows(r, rows);
+        }
+        std::ostringstream what;
+        what << "data " << m_client->columns << " columns, rows " << testing::PrintToString(m_client->rowsPerSection)
+             << ", reload";
+        m_grid->reload();
+        return what.str();
+    }
+
+    // The section header part whose centre a finger can reach, with that centre, of a section
+    // with its header in sight.
+    std::optional<std::pair<int32_t, CGPoint>> reachableHeader(std::mt19937& r)
+    {
+        std::vector<std::pair<int32_t, CGPoint>> found;
+        for (int32_t s : m_grid->sectionsWithHeadersShown()) {
+            auto section = m_grid->dataSourceDelegateManager()->sectionAtIndex(s);
+            auto composite = section ? section->existingHeader() : nullptr;
+            for (uint32_t part = 0; composite && part < 2; ++part) {
+                auto header = composite->headerAtIndex(part);
+                if (!header || !header->superview() || header->isHidden())
+                    continue;
+                CGRect frame = header->superview()->convertRectToView(header->frame(), nullptr);
+                CGPoint centre
+                    = CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
+                if (centre.x < 1 || centre.y < 1 || centre.x > kViewWidth - 1 || centre.y > kViewHeight - 1)
+                    continue;
+                for (auto view = m_window->hitTest(centre, nullptr); view; view = view->superview()) {
+                    if (view == header) {
+                        found.emplace_back(s, centre);
+                        break;
+                    }
+                }
+            }
+        }
+        if (found.empty())
+            return std::nullopt;
+        return found[pick(r, static_cast<uint32_t>(found.size()))];
+    }
+
+    // With a row dragged: brings its middle onto the header of a collapsed section next to its
+    // own and holds it there until the section expands; answers what it did.
+    std::string hoverOverACollapsedHeader(TouchSynthesis::Finger& finger)
+    {
+        if (!m_grid->userDragging() || m_grid->dragDecision() != 2)
+            return "no row dragged to hover";
+        LGridRow held = m_grid->draggingIndex()->row();
+        auto cell = m_grid->visibleCellAtColAndRow(m_grid->firstVisibleColumnIndex(), held);
+        if (!cell || !cell->superview())
+            return "the dragged row is out of sight";
+        for (int32_t s : { held.section - 1, held.section + 1 }) {
+            if (s < 0 || s >= static_cast<int32_t>(m_client->rowsPerSection.size())
+                || !m_grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(s)))
+                continue;
+            auto composite = m_grid->dataSourceDelegateManager()->sectionAtIndex(s)->existingHeader();
+            auto header = composite ? composite->headerAtIndex(0) : nullptr;
+            if (!header || !header->superview())
+                continue;
+            CGFloat to = header->superview()->convertPointToView(header->center(), nullptr).y;
+            CGFloat from = cell->superview()->convertPointToView(cell->center(), nullptr).y;
+            CGFloat y = finger.location().y + (to - from);
+            if (y < 1 || y > kViewHeight - 1)
+                continue;
+            finger.moveBy(0, to - from);
+            finger.hold(1.5);
+            return "hover over the header of collapsed section " + std::to_string(s);
+        }
+        return "no collapsed header to hover over";
+    }
+
+    // What is wrong while a finger holds a line: every problem but the held line's cells
+    // standing off their place (they follow the finger) and the window reaching further than a
+    // line past the view (it keeps the held line, and the lines a switch looked at, until the
+    // lift).
+    std::vector<std::string> problemsWhileHeld()
+    {
+        auto found = problems();
+        if (!m_grid->userDragging())
+            return found;
+        int32_t decision = m_grid->dragDecision();
+        auto held = m_grid->draggingIndex();
+        std::vector<std::string> kept;
+        for (const auto& line : found) {
+            if (line.rfind("the window starts more than one ", 0) == 0
+                || line.rfind("the window ends more than one ", 0) == 0)
+                continue;
+            bool heldCell = false;
+            if (line.rfind("the cell ", 0) == 0 && line.find(" is at (") != std::string::npos) {
+                for (const auto& pane : { m_grid->liquidLayer(), m_grid->horizontallyFrozenLayer(),
+                         m_grid->verticallyFrozenLayer(), m_grid->staticLayer() }) {
+                    for (const auto& view : pane->content()->subviews()) {
+                        auto cell = std::dynamic_pointer_cast<LGridCell>(view);
+                        auto coord = cell ? cell->gridCoord() : nullptr;
+                        if (!coord || line.rfind("the cell " + coord->description() + " ", 0) != 0)
+                            continue;
+                        heldCell = heldCell || (decision == 2 && coord->row() == held->row())
+                            || (decision == 1 && coord->column() == held->column());
+                    }
+                }
+            }
+            if (!heldCell)
+                kept.push_back(line);
+        }
+        return kept;
+    }
+
     std::string step(std::mt19937& r)
     {
         std::ostringstream what;
@@ -877,7 +1002,8 @@ protected:
         double maxY = std::max(0.0, static_cast<double>(content.height) - kViewHeight);
         CGPoint offset = grid->contentOffset();
         auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
-        switch (pick(r, 15)) {
+        uint32_t kind = pick(r, 18);
+        switch (kind) {
         case 0:
         case 1: {
             double dx = pick(r, 3) == 0 ? 0 : static_cast<double>(pick(r, 801)) - 400;
@@ -920,23 +1046,9 @@ protected:
             grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(row) }));
             break;
         }
-        case 4: {
-            // The data changes and the client reloads.
-            uint32_t kind = pick(r, 4);
-            if (kind == 0)
-                setColumns(r, static_cast<int32_t>(1 + pick(r, 30)));
-            else if (kind == 1)
-                setRows(r, randomRows(r, static_cast<int32_t>(1 + pick(r, 5))));
-            else if (sections > 0) {
-                auto rows = m_client->rowsPerSection;
-                rows[pick(r, sections)] = randomRows(r, 1)[0];
-                setRows(r, rows);
-            }
-            what << "data " << m_client->columns << " columns, rows "
-                 << testing::PrintToString(m_client->rowsPerSection) << ", reload";
-            grid->reload();
+        case 4:
+            what << changeDataAndReload(r);
             break;
-        }
         case 5: {
             uint32_t frozenRows = pick(r, 3) == 0 ? pick(r, 4) : 0;
             uint32_t frozenColumns = pick(r, 3) == 0 ? pick(r, 4) : 0;
@@ -1015,20 +1127,73 @@ protected:
             break;
         }
         case 12:
-        case 13: {
-            // A long press and a drag, down or up, left or right.
+        case 13:
+        case 15:
+        case 16: {
+            // A long press and a drag, down or up, left or right; in the later kinds something
+            // happens halfway while the finger is down: the data changes and the client
+            // reloads, the client scrolls, or the dragged row hovers over a collapsed section's
+            // header until the section expands (first collapsed by a tap on its header).
+            uint32_t halfway = kind < 15 ? 3 : pick(r, 3);
+            if (halfway == 2) {
+                if (auto header = reachableHeader(r);
+                    header && !grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(header->first))) {
+                    what << "tap the header of section " << header->first << ", ";
+                    TouchSynthesis::tap(header->second);
+                    m_clock.advance(1);
+                    drainAll();
+                }
+            }
             auto target = reachableCell(r);
             if (!target)
-                return "no cell to drag";
-            bool rows = pick(r, 2);
+                return what.str() + "no cell to drag";
+            bool rows = halfway == 2 || pick(r, 2);
             CGFloat distance = static_cast<CGFloat>(pick(r, 241)) - 120;
             CGFloat sign = distance < 0 ? -1 : 1;
             what << "drag " << target->first->gridCoord()->description() << (rows ? " down " : " right ") << distance;
             TouchSynthesis::Finger finger(target->second);
             finger.hold(0.6);
             finger.moveBy(rows ? 0 : 12 * sign, rows ? 12 * sign : 0);
-            finger.moveBy(rows ? 0 : distance, rows ? distance : 0, 4, 0.05);
+            if (kind < 15) {
+                finger.moveBy(rows ? 0 : distance, rows ? distance : 0, 4, 0.05);
+                finger.lift();
+                break;
+            }
+            finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
+            switch (halfway) {
+            case 0:
+                what << ", halfway " << changeDataAndReload(r);
+                break;
+            case 1: {
+                CGPoint at = grid->contentOffset();
+                CGSize now = grid->contentSize();
+                CGPoint to = CGPointMake(std::clamp(at.x + static_cast<double>(pick(r, 241)) - 120, 0.0,
+                                             std::max(0.0, static_cast<double>(now.width) - kViewWidth)),
+                    std::clamp(at.y + static_cast<double>(pick(r, 241)) - 120, 0.0,
+                        std::max(0.0, static_cast<double>(now.height) - kViewHeight)));
+                what << ", halfway the client scrolls to (" << to.x << ", " << to.y << ")";
+                grid->setContentOffset(to);
+                break;
+            }
+            default:
+                what << ", halfway " << hoverOverACollapsedHeader(finger);
+                break;
+            }
+            m_clock.advance(0.5);
+            drainAll();
+            for (const auto& fault : problemsWhileHeld())
+                m_model.faults.push_back("with the finger down: " + fault);
+            finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
             finger.lift();
+            break;
+        }
+        case 17: {
+            // A tap on a section's header collapses or expands the section.
+            auto header = reachableHeader(r);
+            if (!header)
+                return "no section header to tap";
+            what << "tap the header of section " << header->first;
+            TouchSynthesis::tap(header->second);
             break;
         }
         default:
@@ -1140,11 +1305,14 @@ protected:
 // Without VX_GRID_HAND_SEEDS a fixed set of seeds: six, and seeds whose walk once found a fault
 // (7 and 8: a column dragged after a column had left the window switched the cells of the wrong
 // columns; 84: the check asked the window for a column a float's rounding inside the view's
-// edge). VX_GRID_HAND_SEEDS=n runs n seeds from
-// VX_GRID_FIRST_SEED (default 1), VX_GRID_HAND_STEPS=m gives each m steps (default 150).
+// edge; these seeds ran a different mix of steps then). With the steps of a finger held down,
+// 9 found cells placed against a held column's new cell, 110 a section expanded under a dragged
+// row showing blank rows, and 177 a hover expansion running after the lift.
+// VX_GRID_HAND_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED (default 1), VX_GRID_HAND_STEPS=m
+// gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWithItsText)
 {
-    std::vector<uint32_t> seeds = seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84 });
+    std::vector<uint32_t> seeds = seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177 });
     int32_t steps = environmentNumber("VX_GRID_HAND_STEPS", 150);
     StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
     int32_t failed = 0;

@@ -526,3 +526,85 @@ TEST_F(LatticeDataGridTest, SectionHeaderTitlesStart26PointsIn)
         EXPECT_FLOAT_EQ(label->frame().origin.y + label->frame().size.height / 2, 18);
     }
 }
+
+// A list wider than its view, every column or every other column sortable, one sorted by a
+// header tap: scrolled
+// sideways, the header cells the window reuses for other columns each show their own column's
+// arrow (or none, for a column that cannot sort), not the arrow of the column they showed last.
+TEST_F(LatticeDataGridTest, ReusedHeaderCellsShowTheirOwnColumnsSortArrow)
+{
+    struct Case {
+        int32_t sorted;
+        bool everyOther;
+        std::vector<CGFloat> offsets;
+    };
+    const std::vector<Case> cases { { 2, false, { 0, 700, 1e6 } }, { 2, true, { 700, 1e6 } },
+        { 9, true, { 700, 1e6, 0 } }, { 0, true, { 300, 1e6, 450 } } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "column " << c.sorted << " sorted"
+                                        << (c.everyOther ? ", every other sortable" : ", all sortable"));
+        auto client = FakeDataGridClient::make({ 30 });
+        std::vector<Ref<LDataGridColumn>> columns;
+        for (int32_t i = 0; i < 12; ++i) {
+            auto column = LDataGridColumn::columnWithTitle("C" + std::to_string(i));
+            column->setWidth(150);
+            if (!c.everyOther || i % 2 == 0 || i == c.sorted)
+                column->setSortMode(LDataGridColumnSortModeCycle);
+            columns.push_back(column);
+        }
+        auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+        window->setRootViewController(UIViewController::init());
+        window->makeKeyAndVisible();
+        auto grid = makeGrid(client, columns, CGRectMake(0, 0, 400, 300));
+        window->addSubview(grid);
+        const auto& engine = grid->internalGrid();
+        engine->layoutIfNeeded();
+        grid->latticeGridDidTapCellAtCoordIsDoubleTap(engine, engineCoord(c.sorted, 0, 0), false);
+        ASSERT_EQ(columns[static_cast<size_t>(c.sorted)]->sortOrder(), LDataGridColumnSortOrderAscending);
+        // What a header cell shows: its arrow's image when the arrow is on it and visible.
+        auto shown = [](const Ref<LGridCell>& cell) -> std::string {
+            auto header = std::dynamic_pointer_cast<LDataGridHeaderCell>(cell);
+            if (!header)
+                return "not a header cell";
+            const auto& arrow = header->sortArrow();
+            // On the cell, and neither it nor a view between it and the cell hidden.
+            bool visible = false;
+            for (Ref<UIView> view = arrow; view && !view->isHidden() && view->alpha() > 0; view = view->superview()) {
+                if (view->superview() == cell) {
+                    visible = true;
+                    break;
+                }
+            }
+            if (!visible)
+                return "no arrow";
+            for (int32_t order : { 0, 1, 2 }) {
+                if (arrow->image() == LGridGraphics::sortOrderArrowImageForSortOrder(order))
+                    return "arrow " + std::to_string(order);
+            }
+            return "an unknown arrow";
+        };
+        for (CGFloat x : c.offsets) {
+            SCOPED_TRACE(testing::Message() << "scrolled to " << x);
+            CGFloat limit = engine->contentSize().width - engine->bounds().size.width;
+            engine->setContentOffset(CGPointMake(std::min(x, limit), 0));
+            m_clock.advance(0.5);
+            // The layout and display passes the screen would run.
+            UIApplicationHost::runUntilIdle();
+            auto indexes = engine->visibleColumnIndexes();
+            ASSERT_FALSE(indexes.empty());
+            for (int32_t index : indexes) {
+                auto column = grid->columnAtIndex(index);
+                ASSERT_TRUE(column);
+                std::string expected = column->sortMode() == LDataGridColumnSortModeNone
+                    ? "no arrow"
+                    : "arrow " + std::to_string(column->sortOrder());
+                EXPECT_EQ(shown(grid->visibleHeaderCellAtColIndex(static_cast<uint32_t>(index))), expected)
+                    << "header of column " << index;
+            }
+        }
+        window->resignKeyWindow();
+        grid->removeFromSuperview();
+        TearDown();
+        SetUp();
+    }
+}
