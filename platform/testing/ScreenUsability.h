@@ -54,6 +54,11 @@ struct Offender {
     CGRect frame {};
     // What is wrong, e.g. `covered at its centre by UINavigationBar (its UILabel "Alerts")`.
     std::string problem;
+    // The control, and whether it is only the keyboard that lies over it (a caller looking at a
+    // field being edited may let the keyboard cover the rest of the screen, which the user can
+    // put away).
+    Ref<UIView> view;
+    bool underKeyboard = false;
 };
 
 struct Findings {
@@ -114,6 +119,8 @@ inline CGRect frameInWindow(const Ref<UIView>& view)
     return view->convertRectToView(view->bounds(), nullptr);
 }
 
+inline CGRect clearArea(const Ref<UIScrollView>& scroll, CGRect keyboard);
+
 // One control, or one segment of a segmented control, found showing.
 struct Candidate {
     Ref<UIView> view;
@@ -139,6 +146,14 @@ public:
     }
 
     std::vector<Candidate>& candidates() { return m_candidates; }
+    // Whether the candidate is part of the screen in front and not cut away entirely.
+    bool isShowing(const Candidate& candidate) const
+    {
+        if (m_front && candidate.order < m_frontOrder && !candidate.view->isDescendantOfView(m_front))
+            return false;
+        CGRect shown = CGRectIntersection(candidate.frame, candidate.clip);
+        return !CGRectIsNull(shown) && !CGRectIsEmpty(shown);
+    }
     const Ref<UIView>& front() const { return m_front; }
     size_t frontOrder() const { return m_frontOrder; }
     std::optional<size_t> orderOf(const Ref<UIView>& view) const
@@ -211,9 +226,17 @@ private:
             candidate.takesTouches = takesTouches;
             m_candidates.push_back(std::move(candidate));
         };
+        // A disabled control lets touches through to what it stands on.
+        if (auto control = std::dynamic_pointer_cast<UIControl>(view); control && !control->isEnabled())
+            takesTouches = false;
         auto segmented = std::dynamic_pointer_cast<UISegmentedControl>(view);
         if (!segmented) {
-            add(view->bounds(), describeView(view));
+            // A scrolling input (a text view) is used where its content shows: clear of its
+            // inset, which a bar may lie over.
+            CGRect local = view->bounds();
+            if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(view))
+                local = clearArea(scroll, CGRectNull);
+            add(local, describeView(view));
             return;
         }
         auto spans = segmented->segmentSpans();
@@ -306,15 +329,13 @@ inline Findings check(const Ref<UIWindow>& window, const std::string& screen, co
     }
 
     for (const auto& candidate : walk.candidates()) {
-        // Behind the screen in front.
-        if (walk.front() && candidate.order < walk.frontOrder() && !candidate.view->isDescendantOfView(walk.front()))
+        if (!walk.isShowing(candidate))
             continue;
         CGRect shown = CGRectIntersection(candidate.frame, candidate.clip);
-        if (CGRectIsNull(shown) || CGRectIsEmpty(shown))
-            continue;
         ++findings.controls;
-        auto report = [&](const std::string& problem) {
-            findings.offenders.push_back({ screen, orientation, candidate.name, candidate.frame, problem });
+        auto report = [&](const std::string& problem, bool underKeyboard = false) {
+            findings.offenders.push_back(
+                { screen, orientation, candidate.name, candidate.frame, problem, candidate.view, underKeyboard });
         };
 
         // In a scroll view, what lies outside its clear area is judged by whether scrolling can
@@ -360,7 +381,7 @@ inline Findings check(const Ref<UIWindow>& window, const std::string& screen, co
         for (const auto& spot : spots) {
             std::string where = std::string(" at its ") + spot.name;
             if (!CGRectIsNull(keyboard) && CGRectContainsPoint(keyboard, spot.at)) {
-                report("covered" + where + " by the keyboard " + describeRect(keyboard));
+                report("covered" + where + " by the keyboard " + describeRect(keyboard), true);
                 break;
             }
             if (!CGRectIsNull(statusBar) && CGRectContainsPoint(statusBar, spot.at)) {
@@ -388,6 +409,24 @@ inline Findings check(const Ref<UIWindow>& window, const std::string& screen, co
         }
     }
     return findings;
+}
+
+// The text fields and editable text views that take editing, of the showing controls that
+// check() looks at, in painting order: the inputs a user may start editing on the screen.
+inline std::vector<Ref<UIView>> editableInputs(const Ref<UIWindow>& window)
+{
+    std::vector<Ref<UIView>> inputs;
+    if (!window)
+        return inputs;
+    detail::Walk walk(window);
+    for (const auto& candidate : walk.candidates()) {
+        if (!walk.isShowing(candidate) || !candidate.takesTouches || !candidate.view->canBecomeFirstResponder())
+            continue;
+        if (std::dynamic_pointer_cast<UITextField>(candidate.view)
+            || std::dynamic_pointer_cast<UITextView>(candidate.view))
+            inputs.push_back(candidate.view);
+    }
+    return inputs;
 }
 
 // One line for a message: screen, orientation, control, frame and what is wrong.
