@@ -8,6 +8,7 @@
 #include "uikit/UISwitch.h"
 #include "uikit/UITableView.h"
 #include "uikit/UITextField.h"
+#include "uikit/UITextView.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,36 @@ TEST(ScreenUsability, FindsControlsThatCannotBeSeenOrReached)
                 host.present(sheet);
             },
             1, {} },
+        { "a disabled button lets taps through to its bar, but the bar over it still covers it",
+            [](HostedWindow&, const Ref<UIView>& root) {
+                auto toolbar = UIView::initWithFrame(CGRectMake(0, 900, 768, 44));
+                auto rename = button("Rename", CGRectMake(10, 0, 120, 44));
+                rename->setEnabled(false);
+                toolbar->addSubview(rename);
+                root->addSubview(toolbar);
+                auto hidden = button("Delete", CGRectMake(100, 30, 120, 44));
+                hidden->setEnabled(false);
+                root->addSubview(hidden);
+                root->addSubview(bar(64));
+            },
+            2, { "UIButton \"Delete\": covered at its centre by UIView" } },
+        { "a text view under a translucent bar, inset by its height",
+            [](HostedWindow&, const Ref<UIView>& root) {
+                auto text = UITextView::initWithFrame(root->bounds());
+                text->setText("A message");
+                text->setContentInset(UIEdgeInsetsMake(64, 0, 0, 0));
+                root->addSubview(text);
+                root->addSubview(bar(64));
+            },
+            1, {} },
+        { "a text view under a bar without an inset",
+            [](HostedWindow&, const Ref<UIView>& root) {
+                auto text = UITextView::initWithFrame(root->bounds());
+                text->setText("A message");
+                root->addSubview(text);
+                root->addSubview(bar(64));
+            },
+            1, { "UITextView \"A message\": covered at its top-left corner by UIView" } },
         { "a caption that takes no touches, with a bar over its end",
             [](HostedWindow&, const Ref<UIView>& root) {
                 auto caption = button("Caption", CGRectMake(100, 40, 120, 44));
@@ -193,11 +224,15 @@ TEST(ScreenUsability, FindsControlsThatCannotBeSeenOrReached)
         c.build(host, root);
         host.settle();
         auto findings = ScreenUsability::check(host.window(), "fixture", "portrait");
+        if (UIKeyboard::isVisible())
+            host.window()->endEditing(true);
         EXPECT_EQ(findings.controls, c.controls);
         std::vector<std::string> found;
         for (const auto& offender : findings.offenders)
             found.push_back(ScreenUsability::describe(offender));
-        ASSERT_EQ(found.size(), c.offenders.size()) << ::testing::PrintToString(found);
+        EXPECT_EQ(found.size(), c.offenders.size()) << ::testing::PrintToString(found);
+        if (found.size() != c.offenders.size())
+            continue;
         // In the order of the controls' names: "fixture (portrait): <control> at {frame}: <problem>".
         std::sort(found.begin(), found.end());
         for (size_t i = 0; i < found.size(); ++i) {
@@ -207,8 +242,6 @@ TEST(ScreenUsability, FindsControlsThatCannotBeSeenOrReached)
             EXPECT_EQ(found[i].rfind("fixture (portrait): " + control + " at {", 0), 0u) << found[i];
             EXPECT_NE(found[i].find("}: " + problem), std::string::npos) << found[i];
         }
-        if (UIKeyboard::isVisible())
-            host.window()->endEditing(true);
     }
 }
 
@@ -227,6 +260,29 @@ TEST(ScreenUsability, ReportsFramesInWindowCoordinates)
         << ScreenUsability::describe(findings.offenders[0]);
     EXPECT_EQ(findings.offenders[0].screen, "fixture");
     EXPECT_EQ(findings.offenders[0].orientation, "portrait");
+}
+
+// Offenders name their control, and tell when only the keyboard lies over it, so that a caller
+// looking at a field being edited can let the keyboard cover the rest of the screen.
+TEST(ScreenUsability, TellsWhichOffendersOnlyTheKeyboardCovers)
+{
+    HostedWindow host;
+    auto root = host.root()->view();
+    auto low = UITextField::initWithFrame(CGRectMake(100, 900, 300, 40));
+    auto high = UITextField::initWithFrame(CGRectMake(100, 30, 300, 40));
+    root->addSubview(low);
+    root->addSubview(high);
+    root->addSubview(bar(64));
+    high->becomeFirstResponder();
+    host.settle();
+    auto findings = ScreenUsability::check(host.window(), "fixture", "portrait");
+    ASSERT_EQ(findings.offenders.size(), 2u);
+    for (const auto& offender : findings.offenders) {
+        SCOPED_TRACE(ScreenUsability::describe(offender));
+        EXPECT_EQ(offender.underKeyboard, offender.view == low);
+        EXPECT_TRUE(offender.view == low || offender.view == high);
+    }
+    host.window()->endEditing(true);
 }
 
 } // namespace
