@@ -255,6 +255,23 @@ private:
     size_t m_frontOrder = 0;
 };
 
+// Whether `view` is a showing popover's panel: a view of the window laid over the view that
+// catches the touches outside the popover.
+inline bool isPopoverPanel(const Ref<UIView>& view)
+{
+    auto window = view->superview();
+    if (!window || window != view->window())
+        return false;
+    bool overCatcher = false;
+    for (const auto& sibling : window->subviews()) {
+        if (sibling == view)
+            return overCatcher;
+        if (sibling->className() == "PopoverCatcherView")
+            overCatcher = true;
+    }
+    return false;
+}
+
 // The outermost ancestor of `hit` (or `hit` itself) that does not hold `control`: the thing
 // lying over the control, such as a bar, rather than a label inside it.
 inline Ref<UIView> coveringView(const Ref<UIView>& hit, const Ref<UIView>& control)
@@ -360,7 +377,9 @@ inline Findings check(const Ref<UIWindow>& window, const std::string& screen, co
             continue;
         }
         if (!CGRectContainsRect(CGRectInset(shown, -0.5f, -0.5f), candidate.frame)) {
-            std::string clipper = candidate.clipper ? describeView(candidate.clipper) : "the window";
+            std::string clipper = !candidate.clipper ? "the window"
+                : isPopoverPanel(candidate.clipper)  ? "its popover"
+                                                     : describeView(candidate.clipper);
             report("cut off by " + clipper + " at " + describeRect(candidate.clip));
             continue;
         }

@@ -4,6 +4,7 @@
 #include "testing/HostedWindow.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIKeyboard.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UISegmentedControl.h"
 #include "uikit/UISwitch.h"
 #include "uikit/UITableView.h"
@@ -113,6 +114,16 @@ TEST(ScreenUsability, FindsControlsThatCannotBeSeenOrReached)
                 root->addSubview(panel);
             },
             1, { "UIButton \"Done\": cut off by UIView" } },
+        { "a button standing out of its popover",
+            [](HostedWindow&, const Ref<UIView>& root) {
+                auto content = UIViewController::init();
+                content->view()->addSubview(button("Apply", CGRectMake(250, 10, 120, 44)));
+                auto popover = UIPopoverController::initWithContentViewController(content);
+                popover->setPopoverContentSize(CGSizeMake(300, 200));
+                popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+                    CGRectMake(300, 300, 10, 10), root, UIPopoverArrowDirectionAny, false);
+            },
+            1, { "UIButton \"Apply\": cut off by its popover" } },
         { "a button standing out of its parent, which takes the taps",
             [](HostedWindow&, const Ref<UIView>& root) {
                 auto parent = UIView::initWithFrame(CGRectMake(100, 100, 300, 40));
