@@ -96,9 +96,17 @@ public:
         : UIView(key)
     {
     }
-    static Ref<TouchRecorder> initWithFrame(CGRect f) { return makeView<TouchRecorder>(f); }
-    void touchesBegan(const UITouchSet&, const Ref<UIEvent>&) override { s_log.add("passthrough touched"); }
+    static Ref<TouchRecorder> initWithFrame(CGRect f, std::string note = "passthrough touched")
+    {
+        auto view = makeView<TouchRecorder>(f);
+        view->m_note = std::move(note);
+        return view;
+    }
+    void touchesBegan(const UITouchSet&, const Ref<UIEvent>&) override { s_log.add(m_note); }
     void touchesEnded(const UITouchSet&, const Ref<UIEvent>&) override { }
+
+private:
+    std::string m_note;
 };
 
 // The brightness of a point of a window rendering.
@@ -539,4 +547,71 @@ TEST_F(UIPopoverControllerTest, LivesWhileShowingAndGoesWhenDismissedOrWithItsWi
         EXPECT_TRUE(content.expired());
         s_log.take();
     }
+}
+
+// A popover showing when the interface turns turns with it and stands again beside its anchor
+// (here a button that keeps to the interface's top-right corner) in the turned interface, below
+// the status bar; its content draws there, with the arrow pointing at the anchor, and a tap on
+// the content reaches it.
+TEST_F(UIPopoverControllerTest, TurnsWithTheInterfaceAndStaysBesideItsAnchor)
+{
+    auto delegate = PlainAppDelegate::init();
+    UIApplication::sharedApplication()->setDelegate(delegate);
+    auto window = makeKeyWindow();
+    auto root = UIViewController::init();
+    window->setRootViewController(root);
+    root->view()->setBackgroundColor(UIColor::colorWithWhiteAlpha(0.2f, 1));
+    auto anchor = UIView::initWithFrame(CGRectMake(700, 30, 44, 44));
+    anchor->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
+    root->view()->addSubview(anchor);
+    auto content = ContentController::init();
+    content->setPreferredContentSize(CGSizeMake(320, 300));
+    content->view()->setBackgroundColor(UIColor::redColor());
+    content->view()->addSubview(TouchRecorder::initWithFrame(CGRectMake(0, 0, 320, 300), "row touched"));
+    auto popover = UIPopoverController::initWithContentViewController(content);
+    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false);
+    drainAll();
+    s_log.take();
+
+    const UIInterfaceOrientation turns[] = { UIInterfaceOrientationLandscapeRight,
+        UIInterfaceOrientationPortraitUpsideDown, UIInterfaceOrientationLandscapeLeft, UIInterfaceOrientationPortrait };
+    for (auto orientation : turns) {
+        SCOPED_TRACE(orientation);
+        UIApplicationHost::rotateInterface(orientation);
+        m_clock.advance(1);
+        drainAll();
+        ASSERT_TRUE(popover->isPopoverVisible());
+        // Where things lie in the interface: the root view's coordinates.
+        auto interface = root->view();
+        CGRect anchorPlace = anchor->convertRectToView(anchor->bounds(), interface);
+        CGRect panel = content->view()->convertRectToView(content->view()->bounds(), interface);
+        EXPECT_NEAR(panel.size.width, 320, 0.5f) << "upright in the interface: " << NSStringFromCGRect(panel);
+        EXPECT_NEAR(panel.size.height, 300, 0.5f);
+        EXPECT_EQ(UIPopoverArrowDirectionUp, popover->popoverArrowDirection());
+        EXPECT_NEAR(CGRectGetMinY(panel), CGRectGetMaxY(anchorPlace) + UIPopoverBackgroundView::arrowHeight(), 0.5f)
+            << "below the anchor at " << NSStringFromCGRect(anchorPlace) << ": " << NSStringFromCGRect(panel);
+        EXPECT_TRUE(CGRectContainsRect(CGRectInset(interface->bounds(), 9.5f, 9.5f), panel))
+            << NSStringFromCGRect(panel) << " in " << NSStringFromCGRect(interface->bounds());
+        EXPECT_GE(CGRectGetMinY(panel), 19.5f) << "clear of the status bar";
+
+        // Drawn there: the content fills the panel and the arrow is in the gap below the anchor.
+        ScreenProbe probe;
+        CGRect shown = ScreenProbe::frameInWindow(content->view());
+        EXPECT_GE(probe.pixelsOfColour(CGRectInset(shown, 12, 12), { 255, 0, 0 }),
+            size_t(0.95 * (shown.size.width - 24) * (shown.size.height - 24)));
+        CGPoint inArrow = interface->convertPointToView(
+            CGPointMake(std::min(CGRectGetMidX(anchorPlace), CGRectGetMaxX(panel) - 21),
+                CGRectGetMaxY(anchorPlace) + UIPopoverBackgroundView::arrowHeight() - 3),
+            nullptr);
+        EXPECT_LE(probe.colourAt(inArrow).distance({ 255, 0, 0 }), 24) << "the arrow";
+
+        // A tap at the content's middle reaches it.
+        UIApplicationHost::tap(CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown)));
+        EXPECT_THAT(s_log.take(), ElementsAre("row touched"));
+        EXPECT_TRUE(popover->isPopoverVisible());
+    }
+    popover->dismissPopoverAnimated(false);
+    drainAll();
+    window->setRootViewController(nullptr);
 }
