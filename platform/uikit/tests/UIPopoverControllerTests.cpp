@@ -574,13 +574,33 @@ TEST_F(UIPopoverControllerTest, TurnsWithTheInterfaceAndStaysBesideItsAnchor)
     drainAll();
     s_log.take();
 
-    const UIInterfaceOrientation turns[] = { UIInterfaceOrientationLandscapeRight,
-        UIInterfaceOrientationPortraitUpsideDown, UIInterfaceOrientationLandscapeLeft, UIInterfaceOrientationPortrait };
-    for (auto orientation : turns) {
-        SCOPED_TRACE(orientation);
-        UIApplicationHost::rotateInterface(orientation);
+    struct Case {
+        const char* name;
+        UIInterfaceOrientation orientation;
+        bool presentedAfterTheTurn;
+    };
+    const Case cases[] = {
+        { "landscape right", UIInterfaceOrientationLandscapeRight, false },
+        { "upside down", UIInterfaceOrientationPortraitUpsideDown, false },
+        { "landscape left", UIInterfaceOrientationLandscapeLeft, false },
+        { "portrait", UIInterfaceOrientationPortrait, false },
+        { "presented in landscape", UIInterfaceOrientationLandscapeRight, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.presentedAfterTheTurn) {
+            popover->dismissPopoverAnimated(false);
+            drainAll();
+        }
+        UIApplicationHost::rotateInterface(c.orientation);
         m_clock.advance(1);
         drainAll();
+        if (c.presentedAfterTheTurn) {
+            popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+                anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false);
+            drainAll();
+            s_log.take();
+        }
         ASSERT_TRUE(popover->isPopoverVisible());
         // Where things lie in the interface: the root view's coordinates.
         auto interface = root->view();
