@@ -526,7 +526,19 @@ void UIPopoverController::keyboardWillMove(const Ref<NSNotification>&)
 void UIPopoverController::interfaceDidTurn(const Ref<NSNotification>&)
 {
     // The panel turns with the interface and stands again beside its anchor, wherever the turn
-    // has moved that.
+    // has moved that; the delegate may name another place for the anchor first.
+    if (!m_visible)
+        return;
+    auto self_ = self<UIPopoverController>();
+    if (auto* d = delegate()) {
+        CGRect rect = m_anchorRect;
+        Ref<UIView> view = m_anchorView.lock();
+        d->popoverControllerWillRepositionPopoverToRectInView(self_, rect, view);
+        if (view && view->window()) {
+            m_anchorRect = rect;
+            m_anchorView = view;
+        }
+    }
     if (m_visible)
         place();
 }

@@ -13,12 +13,19 @@ inline constexpr UIPopoverArrowDirection UIPopoverArrowDirectionRight = 1 << 3;
 inline constexpr UIPopoverArrowDirection UIPopoverArrowDirectionAny = 15;
 inline constexpr UIPopoverArrowDirection UIPopoverArrowDirectionUnknown = UINT32_MAX;
 
-// What a popover tells its delegate: only about dismissals the user makes by touching outside.
+// What a popover tells its delegate: dismissals the user makes by touching outside, and the
+// interface turning under it.
 class UIPopoverControllerDelegate {
 public:
     virtual ~UIPopoverControllerDelegate() = default;
     virtual bool popoverControllerShouldDismissPopover(const Ref<UIPopoverController>&) { return true; }
     virtual void popoverControllerDidDismissPopover(const Ref<UIPopoverController>&) { }
+    // The interface has turned and the popover is about to be placed again against `rect` of
+    // `view`; the delegate may change either, for an anchor that the turn has moved.
+    virtual void popoverControllerWillRepositionPopoverToRectInView(
+        const Ref<UIPopoverController>&, CGRect& /*rect*/, Ref<UIView>& /*view*/)
+    {
+    }
 };
 
 // Shows a controller's view in a floating panel next to a rectangle of a view, with its arrow
@@ -27,7 +34,8 @@ public:
 // arrowHeight) and inside the window less the layout margins.
 // Presenting again moves it. While the keyboard is up the panel stays clear of it, keeping its
 // side of the rectangle and shortening if it must. The panel stands upright in the interface:
-// when the interface turns it turns too and is placed again against the rectangle of its view.
+// when the interface turns it turns too and is placed again against the rectangle of its view
+// (which the delegate may move first).
 // A touch outside the panel (and outside the passthrough views) dismisses it after asking the
 // delegate; dismissing in code does not reach the delegate.
 // While it shows, the popover is kept alive by the view catching outside touches, which its

@@ -88,6 +88,33 @@ public:
     bool allow { false };
 };
 
+// Moves a popover's anchor, when the interface turns, to where a view now lies in another view.
+class RepositioningDelegate : public NSObject, public UIPopoverControllerDelegate {
+    VX_OBJECT(RepositioningDelegate, NSObject)
+public:
+    explicit RepositioningDelegate(Passkey key)
+        : NSObject(key)
+    {
+    }
+    static Ref<RepositioningDelegate> follow(Ref<UIView> moving, Ref<UIView> in)
+    {
+        auto delegate = make<RepositioningDelegate>();
+        delegate->m_moving = std::move(moving);
+        delegate->m_in = std::move(in);
+        return delegate;
+    }
+    void popoverControllerWillRepositionPopoverToRectInView(
+        const Ref<UIPopoverController>&, CGRect& rect, Ref<UIView>& view) override
+    {
+        rect = m_moving->convertRectToView(m_moving->bounds(), m_in);
+        view = m_in;
+    }
+
+private:
+    Ref<UIView> m_moving;
+    Ref<UIView> m_in;
+};
+
 // Records touches that get through.
 class TouchRecorder : public UIView {
     VX_OBJECT(TouchRecorder, UIView)
@@ -134,6 +161,22 @@ protected:
     {
         HostedWindowTest::SetUp();
         s_log.take();
+    }
+    // A key window whose root screen, which turns with the interface, holds a 44-point button
+    // that keeps to the screen's top-right corner.
+    struct TurningScreen {
+        Ref<UIWindow> window;
+        Ref<UIViewController> root;
+        Ref<UIView> button;
+    };
+    TurningScreen makeTurningScreen()
+    {
+        TurningScreen screen { makeKeyWindow(), UIViewController::init(), nullptr };
+        screen.window->setRootViewController(screen.root);
+        screen.button = UIView::initWithFrame(CGRectMake(700, 30, 44, 44));
+        screen.button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
+        screen.root->view()->addSubview(screen.button);
+        return screen;
     }
 };
 
@@ -557,13 +600,8 @@ TEST_F(UIPopoverControllerTest, TurnsWithTheInterfaceAndStaysBesideItsAnchor)
 {
     auto delegate = PlainAppDelegate::init();
     UIApplication::sharedApplication()->setDelegate(delegate);
-    auto window = makeKeyWindow();
-    auto root = UIViewController::init();
-    window->setRootViewController(root);
+    auto [window, root, anchor] = makeTurningScreen();
     root->view()->setBackgroundColor(UIColor::colorWithWhiteAlpha(0.2f, 1));
-    auto anchor = UIView::initWithFrame(CGRectMake(700, 30, 44, 44));
-    anchor->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
-    root->view()->addSubview(anchor);
     auto content = ContentController::init();
     content->setPreferredContentSize(CGSizeMake(320, 300));
     content->view()->setBackgroundColor(UIColor::redColor());
@@ -633,5 +671,49 @@ TEST_F(UIPopoverControllerTest, TurnsWithTheInterfaceAndStaysBesideItsAnchor)
     }
     popover->dismissPopoverAnimated(false);
     drainAll();
+    window->setRootViewController(nullptr);
+}
+
+// A popover presented from a rectangle of a view keeps that rectangle of that view when the
+// interface turns, unless its delegate moves it: here to where a button that keeps to the
+// interface's top-right corner has gone.
+TEST_F(UIPopoverControllerTest, TheDelegateMayMoveTheAnchorWhenTheInterfaceTurns)
+{
+    auto [window, root, button] = makeTurningScreen();
+    auto follower = RepositioningDelegate::follow(button, root->view());
+
+    struct Case {
+        const char* name;
+        bool delegated;
+        CGRect anchor; // in the turned interface
+    };
+    const Case cases[] = {
+        { "the same rectangle", false, CGRectMake(700, 30, 44, 44) },
+        { "moved by the delegate", true, CGRectMake(956, 30, 44, 44) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto content = ContentController::init();
+        content->setPreferredContentSize(CGSizeMake(320, 300));
+        auto popover = UIPopoverController::initWithContentViewController(content);
+        if (c.delegated)
+            popover->setDelegate(follower.get(), follower);
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+            button->frame(), root->view(), UIPopoverArrowDirectionUp, false);
+        drainAll();
+        UIApplicationHost::rotateInterface(UIInterfaceOrientationLandscapeLeft);
+        m_clock.advance(1);
+        drainAll();
+        CGRect panel = content->view()->convertRectToView(content->view()->bounds(), root->view());
+        EXPECT_NEAR(CGRectGetMinY(panel), CGRectGetMaxY(c.anchor) + UIPopoverBackgroundView::arrowHeight(), 0.5f)
+            << NSStringFromCGRect(panel);
+        EXPECT_LE(CGRectGetMinX(panel), CGRectGetMidX(c.anchor)) << NSStringFromCGRect(panel);
+        EXPECT_GE(CGRectGetMaxX(panel), CGRectGetMidX(c.anchor)) << NSStringFromCGRect(panel);
+        popover->dismissPopoverAnimated(false);
+        UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+        m_clock.advance(1);
+        drainAll();
+        s_log.take();
+    }
     window->setRootViewController(nullptr);
 }
