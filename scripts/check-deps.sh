@@ -7,8 +7,8 @@
 #   - component libraries (networking, grid, charts, ar, crashreporter, sdk) never include the
 #     application;
 #   - the application's core (models and managers) never includes a view controller or a view;
-#   - only the program's main.cpp and the demo itself include the demo run (app/demo/), so the
-#     application library holds no demo code.
+#   - only the program's main.cpp, the demo itself and the end-to-end tests that walk its screens
+#     include the demo run (app/demo/), so the application library holds no demo code.
 # Tests are held to the rules of the folder they test, except that any test may use the test kit
 # ("testing/..."). Prints every offending include.
 set -euo pipefail
@@ -81,12 +81,12 @@ while IFS= read -r hit; do
   fi
 done < <(includes app/core)
 
-# The demo run: linked into the program only.
+# The demo run: linked into the program and the end-to-end tests only.
 while IFS= read -r hit; do
   [ -z "$hit" ] && continue
   file="${hit%%:*}"
   spelling="${hit##*:}"
-  [[ "$file" == app/demo/* || "$file" == app/application/main.cpp ]] && continue
+  [[ "$file" == app/demo/* || "$file" == app/application/main.cpp || "$file" == tests/integration/* ]] && continue
   if [[ "$spelling" =~ ^app/demo/ ]]; then
     report "$hit" "only the program includes the demo run"
   fi

@@ -374,6 +374,22 @@ void UIApplicationHost::setDeviceOrientation(UIDeviceOrientation orientation)
     rotateInterface(interfaceOrientation);
 }
 
+namespace {
+
+// Places, for the turned interface, the view of every controller presented from `controller`,
+// its children or what these present in turn, presenters first.
+void placePresentedViews(const Ref<UIViewController>& controller)
+{
+    if (auto presented = controller->presentedViewController()) {
+        presented->placePresentedView();
+        placePresentedViews(presented);
+    }
+    for (const auto& child : controller->childViewControllers())
+        placePresentedViews(child);
+}
+
+} // namespace
+
 void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
 {
     auto app = UIApplication::sharedApplication();
@@ -399,9 +415,12 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
             view->setBounds(CGRectMake(0, 0, size.width, size.height));
             view->setCenter(CGPointMake(CGRectGetMidX(windowBounds), CGRectGetMidY(windowBounds)));
             root->willAnimateRotationToInterfaceOrientationDuration(orientation, kRotationDuration);
-            for (auto presented = root->presentedViewController(); presented;
-                 presented = presented->presentedViewController())
-                presented->placePresentedView();
+            // Presented views take their places from their presenters' laid-out views, which
+            // may be children's views the turn moved.
+            window->layoutIfNeeded();
+            placePresentedViews(root);
+            window->layoutIfNeeded();
+            post(UIApplicationHostInterfaceDidTurnNotification);
         },
         [root, from](bool) { root->didRotateFromInterfaceOrientation(from); });
 }

@@ -9,6 +9,12 @@
 
 class UIImage;
 
+// Posted by the host when the interface has turned (inside the turning animation): the root view
+// and the controllers presented over it have their turned geometry and are laid out, so what
+// stands over them, such as a popover, can place itself again against them.
+inline constexpr const char* UIApplicationHostInterfaceDidTurnNotification
+    = "UIApplicationHostInterfaceDidTurnNotification";
+
 // The headless host: what the system does to a running application. UIApplicationMain uses it
 // and tests drive it in-process. It launches the application, moves it through its life cycle
 // in the platform's order (delegate call first, then the notification), delivers the simulated
@@ -59,7 +65,9 @@ public:
     static void setDeviceOrientation(UIDeviceOrientation orientation);
     // Rotates the key window's root view to `orientation` over 0.4 s: will rotate, the status
     // bar orientation changes, the view turns and takes the rotated size inside an animation in
-    // which will-animate-rotation runs, and did rotate follows when the animation ends.
+    // which will-animate-rotation runs, the views of presented controllers (also those presented
+    // in a child's context) take their places in the turned interface and the interface-did-turn
+    // notification goes out; did rotate follows when the animation ends.
     static void rotateInterface(UIInterfaceOrientation orientation);
     // The angle the interface is turned by in the upright window for `orientation`.
     static CGFloat interfaceRotationAngle(UIInterfaceOrientation orientation);

@@ -3,12 +3,14 @@
 #include "foundation/NSNotificationCenter.h"
 #include "graphics/CALayer.h"
 #include "graphics/CATransform3D.h"
+#include "graphics/CGAffineTransform.h"
 #include "graphics/CGColor.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGPath.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
 #include "uikit/UIApplication.h"
+#include "uikit/UIApplicationHost.h"
 #include "uikit/UIKeyboard.h"
 #include "uikit/UIPopoverBackgroundView.h"
 #include "uikit/UITouch.h"
@@ -170,16 +172,12 @@ private:
     Ref<UIPopoverController> m_owner;
 };
 
-// The part of `area` (in `window`'s coordinates) that `band` (in screen coordinates, along one
-// edge of the screen: the keyboard, the status bar) leaves free: the side away from the band,
-// kept a margin from it. An empty band takes nothing.
-CGRect areaClearOf(CGRect area, CGRect band, const Ref<UIWindow>& window)
+// The part of `area` that `band` (along one edge of `bounds`: the keyboard, the status bar)
+// leaves free: the side away from the band, kept a margin from it. An empty band takes nothing.
+CGRect areaClearOf(CGRect area, CGRect band, CGRect bounds)
 {
-    if (CGRectIsEmpty(band))
+    if (CGRectIsNull(band) || CGRectIsEmpty(band))
         return area;
-    // The windows share the screen's coordinates but for their origin.
-    band = CGRectOffset(band, -window->frame().origin.x, -window->frame().origin.y);
-    CGRect bounds = window->bounds();
     CGFloat minX = CGRectGetMinX(area), maxX = CGRectGetMaxX(area);
     CGFloat minY = CGRectGetMinY(area), maxY = CGRectGetMaxY(area);
     if (band.size.width < band.size.height) {
@@ -197,6 +195,57 @@ CGRect areaClearOf(CGRect area, CGRect band, const Ref<UIWindow>& window)
 }
 
 } // namespace
+
+// The interface as it stands in the upright window: turned about the window's middle for the
+// status bar's orientation, and as tall and wide as the turn makes it. The popover lays itself
+// out in the interface's coordinates, so that it turns with the screens it stands over.
+class UIPopoverController::Interface {
+public:
+    explicit Interface(const Ref<UIWindow>& window)
+        : m_window(window)
+    {
+        auto orientation = UIApplication::sharedApplication()->statusBarOrientation();
+        bool sideways
+            = orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
+        CGRect upright = window->bounds();
+        m_bounds = CGRectMake(0, 0, sideways ? upright.size.height : upright.size.width,
+            sideways ? upright.size.width : upright.size.height);
+        m_angle = UIApplicationHost::interfaceRotationAngle(orientation);
+        m_toWindow = CGAffineTransformMakeTranslation(-CGRectGetMidX(m_bounds), -CGRectGetMidY(m_bounds));
+        m_toWindow = CGAffineTransformConcat(m_toWindow, CGAffineTransformMakeRotation(m_angle));
+        m_toWindow = CGAffineTransformConcat(
+            m_toWindow, CGAffineTransformMakeTranslation(CGRectGetMidX(upright), CGRectGetMidY(upright)));
+    }
+    CGRect bounds() const { return m_bounds; }
+    // A rectangle of the window in the interface's coordinates.
+    CGRect fromWindow(CGRect rect) const
+    {
+        return CGRectApplyAffineTransform(rect, CGAffineTransformInvert(m_toWindow));
+    }
+    // A band of the screen (the status bar, the keyboard) in the interface's coordinates; null
+    // when there is none.
+    CGRect fromScreen(CGRect rect) const
+    {
+        if (CGRectIsEmpty(rect))
+            return CGRectNull;
+        CGPoint origin = m_window->frame().origin;
+        return fromWindow(CGRectOffset(rect, -origin.x, -origin.y));
+    }
+    // Shows `view`, a subview of the window, over `rect` of the interface, turned with it.
+    void place(const Ref<UIView>& view, CGRect rect) const
+    {
+        CGPoint middle = CGPointApplyAffineTransform(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)), m_toWindow);
+        view->setTransform(CGAffineTransformMakeRotation(m_angle));
+        view->setFrame(CGRectMake(
+            middle.x - rect.size.width / 2, middle.y - rect.size.height / 2, rect.size.width, rect.size.height));
+    }
+
+private:
+    Ref<UIWindow> m_window;
+    CGRect m_bounds {};
+    CGFloat m_angle { 0 };
+    CGAffineTransform m_toWindow {};
+};
 
 Ref<UIPopoverController> UIPopoverController::initWithContentViewController(const Ref<UIViewController>& content)
 {
@@ -273,10 +322,12 @@ void UIPopoverController::place()
     auto window = anchor ? anchor->window() : nullptr;
     if (!window || !m_panel)
         return;
-    CGRect target = anchor->convertRectToView(m_anchorRect, window);
-    // Panels keep their margins from the window's edges and stay clear of the status bar.
-    CGRect area = areaClearOf(UIEdgeInsetsInsetRect(window->bounds(), m_layoutMargins),
-        UIApplication::sharedApplication()->statusBarFrame(), window);
+    // The panel is laid out in the interface's coordinates and shown turned with it.
+    Interface interface(window);
+    CGRect target = interface.fromWindow(anchor->convertRectToView(m_anchorRect, window));
+    // Panels keep their margins from the interface's edges and stay clear of the status bar.
+    CGRect area = areaClearOf(UIEdgeInsetsInsetRect(interface.bounds(), m_layoutMargins),
+        interface.fromScreen(UIApplication::sharedApplication()->statusBarFrame()), interface.bounds());
     CGSize size = popoverContentSize();
     struct Option {
         UIPopoverArrowDirection direction;
@@ -323,7 +374,9 @@ void UIPopoverController::place()
     CGRect frame = chosen->frame;
     // The keyboard does not change the side the panel opens on; the panel slides clear of it,
     // and is shortened (or narrowed) when it cannot fit beside it otherwise.
-    CGRect free = UIKeyboard::isVisible() ? areaClearOf(area, UIKeyboard::frame(), window) : area;
+    CGRect free = UIKeyboard::isVisible()
+        ? areaClearOf(area, interface.fromScreen(UIKeyboard::frame()), interface.bounds())
+        : area;
     if (UIKeyboard::isVisible()) {
         frame.size.width = std::min(frame.size.width, free.size.width);
         frame.size.height = std::min(frame.size.height, free.size.height);
@@ -333,13 +386,13 @@ void UIPopoverController::place()
     frame.origin.y
         = std::clamp(frame.origin.y, free.origin.y, std::max(free.origin.y, CGRectGetMaxY(free) - frame.size.height));
     m_arrowDirection = chosen->direction;
-    m_panel->setFrame(frame);
+    interface.place(m_panel, frame);
     if (m_content)
         m_content->view()->setFrame(m_panel->bounds());
-    placeArrow(target, frame);
+    placeArrow(interface, target, frame);
 }
 
-void UIPopoverController::placeArrow(CGRect target, CGRect panel)
+void UIPopoverController::placeArrow(const Interface& interface, CGRect target, CGRect panel)
 {
     if (!m_arrow)
         return;
@@ -382,7 +435,7 @@ void UIPopoverController::placeArrow(CGRect target, CGRect panel)
     }
     if (std::abs(gap - kArrowLength) > 0.5f || targetEnd <= sideStart || targetStart >= sideEnd) {
         m_arrow->setHidden(true);
-        placeShadow();
+        placeShadow(interface, panel, CGRectNull);
         return;
     }
     // The arrow takes the colour of the panel where it joins it, so the two read as one shape.
@@ -390,25 +443,24 @@ void UIPopoverController::placeArrow(CGRect target, CGRect panel)
     auto* arrow = static_cast<PopoverArrowView*>(m_arrow.get());
     arrow->setDirection(m_arrowDirection);
     arrow->setFill(fill ? fill : UIColor::whiteColor());
-    m_arrow->setFrame(frame);
+    interface.place(m_arrow, frame);
     m_arrow->setHidden(false);
-    placeShadow();
+    placeShadow(interface, panel, frame);
 }
 
-void UIPopoverController::placeShadow()
+void UIPopoverController::placeShadow(const Interface& interface, CGRect panel, CGRect arrow)
 {
-    if (!m_shadow || !m_panel)
+    if (!m_shadow)
         return;
     // The shadow's outline is the panel's rounded rect and the arrow's triangle; the shape it
     // fills lies under them, so only the soft shadow around them shows.
-    CGRect panel = m_panel->frame();
-    m_shadow->setFrame(panel);
+    interface.place(m_shadow, panel);
     auto outline = CGPathCreateMutable();
     CGPathAddRoundedRect(outline, nullptr, CGRectMake(0, 0, panel.size.width, panel.size.height), kPanelCornerRadius,
         kPanelCornerRadius);
-    if (m_arrow && !m_arrow->isHidden()) {
+    if (!CGRectIsNull(arrow)) {
         auto [tip, left, right]
-            = arrowTriangle(m_arrowDirection, CGRectOffset(m_arrow->frame(), -panel.origin.x, -panel.origin.y));
+            = arrowTriangle(m_arrowDirection, CGRectOffset(arrow, -panel.origin.x, -panel.origin.y));
         CGPathMoveToPoint(outline, nullptr, tip.x, tip.y);
         CGPathAddLineToPoint(outline, nullptr, left.x, left.y);
         CGPathAddLineToPoint(outline, nullptr, right.x, right.y);
@@ -436,6 +488,8 @@ void UIPopoverController::presentPopoverFromRectInViewPermittedArrowDirectionsAn
     for (const char* name : { UIKeyboardWillShowNotification, UIKeyboardWillHideNotification })
         center->addObserver(
             self<UIPopoverController>(), &UIPopoverController::keyboardWillMove, std::string(name), nullptr);
+    center->addObserver(self<UIPopoverController>(), &UIPopoverController::interfaceDidTurn,
+        std::string(UIApplicationHostInterfaceDidTurnNotification), nullptr);
     auto catcher = PopoverCatcherView::initWithFrame(window->bounds(), self<UIPopoverController>());
     catcher->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     m_catcher = catcher;
@@ -465,6 +519,26 @@ void UIPopoverController::presentPopoverFromRectInViewPermittedArrowDirectionsAn
 
 void UIPopoverController::keyboardWillMove(const Ref<NSNotification>&)
 {
+    if (m_visible)
+        place();
+}
+
+void UIPopoverController::interfaceDidTurn(const Ref<NSNotification>&)
+{
+    // The panel turns with the interface and stands again beside its anchor, wherever the turn
+    // has moved that; the delegate may name another place for the anchor first.
+    if (!m_visible)
+        return;
+    auto self_ = self<UIPopoverController>();
+    if (auto* d = delegate()) {
+        CGRect rect = m_anchorRect;
+        Ref<UIView> view = m_anchorView.lock();
+        d->popoverControllerWillRepositionPopoverToRectInView(self_, rect, view);
+        if (view && view->window()) {
+            m_anchorRect = rect;
+            m_anchorView = view;
+        }
+    }
     if (m_visible)
         place();
 }

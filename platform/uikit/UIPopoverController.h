@@ -13,12 +13,19 @@ inline constexpr UIPopoverArrowDirection UIPopoverArrowDirectionRight = 1 << 3;
 inline constexpr UIPopoverArrowDirection UIPopoverArrowDirectionAny = 15;
 inline constexpr UIPopoverArrowDirection UIPopoverArrowDirectionUnknown = UINT32_MAX;
 
-// What a popover tells its delegate: only about dismissals the user makes by touching outside.
+// What a popover tells its delegate: dismissals the user makes by touching outside, and the
+// interface turning under it.
 class UIPopoverControllerDelegate {
 public:
     virtual ~UIPopoverControllerDelegate() = default;
     virtual bool popoverControllerShouldDismissPopover(const Ref<UIPopoverController>&) { return true; }
     virtual void popoverControllerDidDismissPopover(const Ref<UIPopoverController>&) { }
+    // The interface has turned and the popover is about to be placed again against `rect` of
+    // `view`; the delegate may change either, for an anchor that the turn has moved.
+    virtual void popoverControllerWillRepositionPopoverToRectInView(
+        const Ref<UIPopoverController>&, CGRect& /*rect*/, Ref<UIView>& /*view*/)
+    {
+    }
 };
 
 // Shows a controller's view in a floating panel next to a rectangle of a view, with its arrow
@@ -26,9 +33,11 @@ public:
 // the panel standing off the rectangle by the arrow's reach (UIPopoverBackgroundView's
 // arrowHeight) and inside the window less the layout margins.
 // Presenting again moves it. While the keyboard is up the panel stays clear of it, keeping its
-// side of the rectangle and shortening if it must. A touch outside the panel (and outside the
-// passthrough views) dismisses it after asking the delegate; dismissing in code does not reach
-// the delegate.
+// side of the rectangle and shortening if it must. The panel stands upright in the interface:
+// when the interface turns it turns too and is placed again against the rectangle of its view
+// (which the delegate may move first).
+// A touch outside the panel (and outside the passthrough views) dismisses it after asking the
+// delegate; dismissing in code does not reach the delegate.
 // While it shows, the popover is kept alive by the view catching outside touches, which its
 // window holds (the popover holds that view weakly), so a window that goes away takes a showing
 // popover and its content with it. The popover holds its panel, arrow and shadow. Main thread only.
@@ -51,9 +60,11 @@ public:
     UIPopoverArrowDirection popoverArrowDirection() const { return m_arrowDirection; }
     const std::vector<Ref<UIView>>& passthroughViews() const { return m_passthroughViews; }
     void setPassthroughViews(std::vector<Ref<UIView>> views) { m_passthroughViews = std::move(views); }
-    // The panel in window coordinates while visible.
+    // The panel in window coordinates while visible (in a turned interface, the part of the
+    // window it covers).
     CGRect popoverFrame() const;
-    // How far the panel keeps from the window's edges: 10 points on every side unless set.
+    // How far the panel keeps from the edges of the window, as the interface stands turned in it:
+    // 10 points on every side unless set.
     UIEdgeInsets popoverLayoutMargins() const { return m_layoutMargins; }
     void setPopoverLayoutMargins(UIEdgeInsets margins);
 
@@ -72,15 +83,17 @@ public:
     void userTouchedOutside();
 
 private:
+    class Interface;
     void place();
     // Puts the arrow in the gap between the panel and its anchor, or hides it when the panel
-    // had to slide away from the anchor.
-    void placeArrow(CGRect target, CGRect panel);
-    // Casts the soft shadow of the panel and its arrow.
-    void placeShadow();
+    // had to slide away from the anchor. The rectangles are in the interface's coordinates.
+    void placeArrow(const Interface& interface, CGRect target, CGRect panel);
+    // Casts the soft shadow of the panel and its arrow (null when hidden).
+    void placeShadow(const Interface& interface, CGRect panel, CGRect arrow);
     void showContent();
     // Keeps the panel clear of the keyboard as it comes up or goes down.
     void keyboardWillMove(const Ref<NSNotification>& notification);
+    void interfaceDidTurn(const Ref<NSNotification>& notification);
     void dismiss(bool animated, std::function<void()> then);
 
     Ref<UIViewController> m_content;

@@ -46,6 +46,8 @@ public:
     void setMomentary(bool v) { m_momentary = v; }
     // The segment under a point in the control's space; UISegmentedControlNoSegment outside.
     int32_t segmentIndexAtPoint(CGPoint point) const;
+    // The segments' left edges and widths in the control's space, in order.
+    std::vector<std::pair<CGFloat, CGFloat>> segmentSpans() const;
 
     void endTrackingWithTouchWithEvent(const Ref<UITouch>& touch, const Ref<UIEvent>& event) override;
     // A border in the tint colour with dividers; the selected segment is filled with the tint and
@@ -54,8 +56,6 @@ public:
     void drawRect(CGRect rect) override;
 
 private:
-    // The segments' left edges and widths, in order.
-    std::vector<std::pair<CGFloat, CGFloat>> segmentSpans() const;
     struct Segment {
         std::string title;
         Ref<UIImage> image;

@@ -300,7 +300,12 @@ void UIViewController::placePresentedView()
         return;
     auto presenterView = presenter->view();
     if (m_presentationStyle == UIModalPresentationCurrentContext) {
-        m_view->setFrame(presenterView->frame());
+        // Beside the presenter's view in its superview, covering it as it lies: turned with it
+        // when it is the turned root view, at its turned size rather than the part of the
+        // window it covers.
+        m_view->setTransform(presenterView->transform());
+        m_view->setBounds(CGRectMake(0, 0, presenterView->bounds().size.width, presenterView->bounds().size.height));
+        m_view->setCenter(presenterView->center());
         return;
     }
     auto window = presenterView->window();

@@ -200,7 +200,8 @@ public:
     // orientation (the host calls it again when the interface turns): a form sheet 540 x 620
     // points and a page sheet as wide as the screen held upright and as tall as the interface,
     // each centred on the screen; a full-screen controller over the whole screen; a
-    // current-context one over its presenter's view. A turned interface turns the view with it.
+    // current-context one over its presenter's view, turned as that view is and at its size.
+    // A turned interface turns the view with it.
     void placePresentedView();
 
 protected:

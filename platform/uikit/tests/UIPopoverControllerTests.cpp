@@ -88,6 +88,33 @@ public:
     bool allow { false };
 };
 
+// Moves a popover's anchor, when the interface turns, to where a view now lies in another view.
+class RepositioningDelegate : public NSObject, public UIPopoverControllerDelegate {
+    VX_OBJECT(RepositioningDelegate, NSObject)
+public:
+    explicit RepositioningDelegate(Passkey key)
+        : NSObject(key)
+    {
+    }
+    static Ref<RepositioningDelegate> follow(Ref<UIView> moving, Ref<UIView> in)
+    {
+        auto delegate = make<RepositioningDelegate>();
+        delegate->m_moving = std::move(moving);
+        delegate->m_in = std::move(in);
+        return delegate;
+    }
+    void popoverControllerWillRepositionPopoverToRectInView(
+        const Ref<UIPopoverController>&, CGRect& rect, Ref<UIView>& view) override
+    {
+        rect = m_moving->convertRectToView(m_moving->bounds(), m_in);
+        view = m_in;
+    }
+
+private:
+    Ref<UIView> m_moving;
+    Ref<UIView> m_in;
+};
+
 // Records touches that get through.
 class TouchRecorder : public UIView {
     VX_OBJECT(TouchRecorder, UIView)
@@ -96,9 +123,17 @@ public:
         : UIView(key)
     {
     }
-    static Ref<TouchRecorder> initWithFrame(CGRect f) { return makeView<TouchRecorder>(f); }
-    void touchesBegan(const UITouchSet&, const Ref<UIEvent>&) override { s_log.add("passthrough touched"); }
+    static Ref<TouchRecorder> initWithFrame(CGRect f, std::string note = "passthrough touched")
+    {
+        auto view = makeView<TouchRecorder>(f);
+        view->m_note = std::move(note);
+        return view;
+    }
+    void touchesBegan(const UITouchSet&, const Ref<UIEvent>&) override { s_log.add(m_note); }
     void touchesEnded(const UITouchSet&, const Ref<UIEvent>&) override { }
+
+private:
+    std::string m_note;
 };
 
 // The brightness of a point of a window rendering.
@@ -126,6 +161,22 @@ protected:
     {
         HostedWindowTest::SetUp();
         s_log.take();
+    }
+    // A key window whose root screen, which turns with the interface, holds a 44-point button
+    // that keeps to the screen's top-right corner.
+    struct TurningScreen {
+        Ref<UIWindow> window;
+        Ref<UIViewController> root;
+        Ref<UIView> button;
+    };
+    TurningScreen makeTurningScreen()
+    {
+        TurningScreen screen { makeKeyWindow(), UIViewController::init(), nullptr };
+        screen.window->setRootViewController(screen.root);
+        screen.button = UIView::initWithFrame(CGRectMake(700, 30, 44, 44));
+        screen.button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
+        screen.root->view()->addSubview(screen.button);
+        return screen;
     }
 };
 
@@ -539,4 +590,130 @@ TEST_F(UIPopoverControllerTest, LivesWhileShowingAndGoesWhenDismissedOrWithItsWi
         EXPECT_TRUE(content.expired());
         s_log.take();
     }
+}
+
+// A popover showing when the interface turns turns with it and stands again beside its anchor
+// (here a button that keeps to the interface's top-right corner) in the turned interface, below
+// the status bar; its content draws there, with the arrow pointing at the anchor, and a tap on
+// the content reaches it.
+TEST_F(UIPopoverControllerTest, TurnsWithTheInterfaceAndStaysBesideItsAnchor)
+{
+    auto delegate = PlainAppDelegate::init();
+    UIApplication::sharedApplication()->setDelegate(delegate);
+    auto [window, root, anchor] = makeTurningScreen();
+    root->view()->setBackgroundColor(UIColor::colorWithWhiteAlpha(0.2f, 1));
+    auto content = ContentController::init();
+    content->setPreferredContentSize(CGSizeMake(320, 300));
+    content->view()->setBackgroundColor(UIColor::redColor());
+    content->view()->addSubview(TouchRecorder::initWithFrame(CGRectMake(0, 0, 320, 300), "row touched"));
+    auto popover = UIPopoverController::initWithContentViewController(content);
+    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false);
+    drainAll();
+    s_log.take();
+
+    struct Case {
+        const char* name;
+        UIInterfaceOrientation orientation;
+        bool presentedAfterTheTurn;
+    };
+    const Case cases[] = {
+        { "landscape right", UIInterfaceOrientationLandscapeRight, false },
+        { "upside down", UIInterfaceOrientationPortraitUpsideDown, false },
+        { "landscape left", UIInterfaceOrientationLandscapeLeft, false },
+        { "portrait", UIInterfaceOrientationPortrait, false },
+        { "presented in landscape", UIInterfaceOrientationLandscapeRight, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.presentedAfterTheTurn) {
+            popover->dismissPopoverAnimated(false);
+            drainAll();
+        }
+        UIApplicationHost::rotateInterface(c.orientation);
+        m_clock.advance(1);
+        drainAll();
+        if (c.presentedAfterTheTurn) {
+            popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+                anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false);
+            drainAll();
+            s_log.take();
+        }
+        ASSERT_TRUE(popover->isPopoverVisible());
+        // Where things lie in the interface: the root view's coordinates.
+        auto interface = root->view();
+        CGRect anchorPlace = anchor->convertRectToView(anchor->bounds(), interface);
+        CGRect panel = content->view()->convertRectToView(content->view()->bounds(), interface);
+        EXPECT_NEAR(panel.size.width, 320, 0.5f) << "upright in the interface: " << NSStringFromCGRect(panel);
+        EXPECT_NEAR(panel.size.height, 300, 0.5f);
+        EXPECT_EQ(UIPopoverArrowDirectionUp, popover->popoverArrowDirection());
+        EXPECT_NEAR(CGRectGetMinY(panel), CGRectGetMaxY(anchorPlace) + UIPopoverBackgroundView::arrowHeight(), 0.5f)
+            << "below the anchor at " << NSStringFromCGRect(anchorPlace) << ": " << NSStringFromCGRect(panel);
+        EXPECT_TRUE(CGRectContainsRect(CGRectInset(interface->bounds(), 9.5f, 9.5f), panel))
+            << NSStringFromCGRect(panel) << " in " << NSStringFromCGRect(interface->bounds());
+        EXPECT_GE(CGRectGetMinY(panel), 19.5f) << "clear of the status bar";
+
+        // Drawn there: the content fills the panel and the arrow is in the gap below the anchor.
+        ScreenProbe probe;
+        CGRect shown = ScreenProbe::frameInWindow(content->view());
+        EXPECT_GE(probe.pixelsOfColour(CGRectInset(shown, 12, 12), { 255, 0, 0 }),
+            size_t(0.95 * (shown.size.width - 24) * (shown.size.height - 24)));
+        CGPoint inArrow = interface->convertPointToView(
+            CGPointMake(std::min(CGRectGetMidX(anchorPlace), CGRectGetMaxX(panel) - 21),
+                CGRectGetMaxY(anchorPlace) + UIPopoverBackgroundView::arrowHeight() - 3),
+            nullptr);
+        EXPECT_LE(probe.colourAt(inArrow).distance({ 255, 0, 0 }), 24) << "the arrow";
+
+        // A tap at the content's middle reaches it.
+        UIApplicationHost::tap(CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown)));
+        EXPECT_THAT(s_log.take(), ElementsAre("row touched"));
+        EXPECT_TRUE(popover->isPopoverVisible());
+    }
+    popover->dismissPopoverAnimated(false);
+    drainAll();
+    window->setRootViewController(nullptr);
+}
+
+// A popover presented from a rectangle of a view keeps that rectangle of that view when the
+// interface turns, unless its delegate moves it: here to where a button that keeps to the
+// interface's top-right corner has gone.
+TEST_F(UIPopoverControllerTest, TheDelegateMayMoveTheAnchorWhenTheInterfaceTurns)
+{
+    auto [window, root, button] = makeTurningScreen();
+    auto follower = RepositioningDelegate::follow(button, root->view());
+
+    struct Case {
+        const char* name;
+        bool delegated;
+        CGRect anchor; // in the turned interface
+    };
+    const Case cases[] = {
+        { "the same rectangle", false, CGRectMake(700, 30, 44, 44) },
+        { "moved by the delegate", true, CGRectMake(956, 30, 44, 44) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto content = ContentController::init();
+        content->setPreferredContentSize(CGSizeMake(320, 300));
+        auto popover = UIPopoverController::initWithContentViewController(content);
+        if (c.delegated)
+            popover->setDelegate(follower.get(), follower);
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+            button->frame(), root->view(), UIPopoverArrowDirectionUp, false);
+        drainAll();
+        UIApplicationHost::rotateInterface(UIInterfaceOrientationLandscapeLeft);
+        m_clock.advance(1);
+        drainAll();
+        CGRect panel = content->view()->convertRectToView(content->view()->bounds(), root->view());
+        EXPECT_NEAR(CGRectGetMinY(panel), CGRectGetMaxY(c.anchor) + UIPopoverBackgroundView::arrowHeight(), 0.5f)
+            << NSStringFromCGRect(panel);
+        EXPECT_LE(CGRectGetMinX(panel), CGRectGetMidX(c.anchor)) << NSStringFromCGRect(panel);
+        EXPECT_GE(CGRectGetMaxX(panel), CGRectGetMidX(c.anchor)) << NSStringFromCGRect(panel);
+        popover->dismissPopoverAnimated(false);
+        UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+        m_clock.advance(1);
+        drainAll();
+        s_log.take();
+    }
+    window->setRootViewController(nullptr);
 }

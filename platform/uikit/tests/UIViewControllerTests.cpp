@@ -6,10 +6,12 @@
 #include "graphics/CALayer.h"
 #include "graphics/UIColor.h"
 #include "uikit/UIApplicationHost.h"
+#include "uikit/UIKeyboard.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINib.h"
 #include "uikit/UIPopoverController.h"
 #include "uikit/UITabBarController.h"
+#include "uikit/UITextField.h"
 #include "uikit/UIViewController.h"
 
 #include <gmock/gmock.h>
@@ -346,6 +348,81 @@ TEST_F(UIViewControllerTest, SheetsTakeTheirSizeCentredOnTheScreen)
         drainAll();
         m_window->setRootViewController(nullptr);
     }
+}
+
+// A form presented over the current context covers its presenter as the interface shows it,
+// turned with it, whether presented before or after the turn and also in a child's context: a
+// tap on its field starts editing, and the keyboard, which comes up along the interface's
+// bottom edge, leaves the field clear.
+TEST_F(UIViewControllerTest, AFormOverTheCurrentContextTurnsWithTheInterface)
+{
+    UIKeyboard::resetForTesting();
+    struct Case {
+        const char* name;
+        bool inChildContext;
+        bool turnWhileShown;
+    };
+    const Case cases[] = {
+        { "presented, then turned", false, true },
+        { "presented in the turned interface", false, false },
+        { "in a child's context, then turned", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = UIViewController::init();
+        show(root);
+        Ref<UIViewController> presenter = root;
+        if (c.inChildContext) {
+            auto child = UIViewController::init();
+            root->addChildViewController(child);
+            child->view()->setFrame(CGRectMake(0, 100, 768, 924));
+            child->view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+            root->view()->addSubview(child->view());
+            child->didMoveToParentViewController(root);
+            child->setDefinesPresentationContext(true);
+            presenter = child;
+        }
+        if (!c.turnWhileShown)
+            UIApplicationHost::rotateInterface(UIInterfaceOrientationLandscapeRight);
+        m_clock.advance(1);
+        auto form = UIViewController::init();
+        form->setModalPresentationStyle(UIModalPresentationCurrentContext);
+        auto field = UITextField::initWithFrame(CGRectMake(20, 200, form->view()->bounds().size.width - 40, 36));
+        field->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        form->view()->addSubview(field);
+        presenter->presentViewControllerAnimatedCompletion(form, false, nullptr);
+        drainAll();
+        if (c.turnWhileShown)
+            UIApplicationHost::rotateInterface(UIInterfaceOrientationLandscapeRight);
+        m_clock.advance(1);
+        drainAll();
+
+        CGRect covered = ScreenProbe::frameInWindow(presenter->view());
+        CGRect shown = ScreenProbe::frameInWindow(form->view());
+        auto near = [](CGRect a, CGRect b) {
+            return std::abs(a.origin.x - b.origin.x) < 0.5f && std::abs(a.origin.y - b.origin.y) < 0.5f
+                && std::abs(a.size.width - b.size.width) < 0.5f && std::abs(a.size.height - b.size.height) < 0.5f;
+        };
+        EXPECT_TRUE(near(shown, covered)) << NSStringFromCGRect(shown) << " over " << NSStringFromCGRect(covered);
+        EXPECT_TRUE(CGSizeEqualToSize(form->view()->bounds().size, presenter->view()->bounds().size))
+            << "the form lays out at " << NSStringFromCGSize(form->view()->bounds().size);
+        CGRect fieldShown = ScreenProbe::frameInWindow(field);
+        UIApplicationHost::tap(CGPointMake(CGRectGetMidX(fieldShown), CGRectGetMidY(fieldShown)));
+        EXPECT_TRUE(field->isFirstResponder()) << "a tap on the field at " << NSStringFromCGRect(fieldShown);
+        m_clock.advance(1);
+        EXPECT_TRUE(UIKeyboard::isVisible());
+        EXPECT_FALSE(CGRectIntersectsRect(UIKeyboard::frame(), fieldShown))
+            << "the keyboard at " << NSStringFromCGRect(UIKeyboard::frame()) << " over the field at "
+            << NSStringFromCGRect(fieldShown);
+
+        field->resignFirstResponder();
+        form->dismissViewControllerAnimatedCompletion(false, nullptr);
+        UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+        m_clock.advance(1);
+        drainAll();
+        m_window->setRootViewController(nullptr);
+    }
+    UIKeyboard::resetForTesting();
 }
 
 namespace {
