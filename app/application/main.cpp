@@ -148,6 +148,19 @@ std::string given(const char* text)
 // appending paths to it, so it must be a well-formed http or https URL that names a host.
 std::string serviceURLProblem(const std::string& url)
 {
+    // A port out of range makes the address malformed; saying which part is wrong helps more.
+    if (auto scheme = url.find("://"); scheme != std::string::npos) {
+        std::string authority = url.substr(scheme + 3, url.find_first_of("/?#", scheme + 3) - (scheme + 3));
+        authority = authority.substr(authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
+        size_t colon = authority.rfind(':');
+        if (colon != std::string::npos && colon + 1 < authority.size()
+            && authority.find(']', colon) == std::string::npos) {
+            std::string port = authority.substr(colon + 1);
+            bool digits = port.find_first_not_of("0123456789") == std::string::npos;
+            if (digits && (port.size() > 5 || std::stoi(port) < 1 || std::stoi(port) > 65535))
+                return "its port " + port + " is out of range (1 to 65535)";
+        }
+    }
     auto parsed = NSURL::URLWithString(url);
     if (!parsed)
         return "it is not a well-formed URL";
@@ -172,6 +185,26 @@ std::string bundleProblem(const std::string& path)
         return "it is not a folder";
     if (access((path + "/Info.plist").c_str(), R_OK) != 0)
         return "it holds no application bundle (no readable Info.plist)";
+    // Without its data model the application cannot open its store.
+    if (access((path + "/Volantrix.momd").c_str(), R_OK) != 0)
+        return "it holds no managed object model (no readable Volantrix.momd)";
+    return {};
+}
+
+// Why `path` cannot be a folder the program writes into, or "" when it can: it is made when
+// missing, and must be a folder the program can write.
+std::string writableFolderProblem(const std::string& path)
+{
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (status.type() != std::filesystem::file_type::not_found && !error
+        && status.type() != std::filesystem::file_type::directory)
+        return "it is not a folder";
+    std::filesystem::create_directories(path, error);
+    if (error)
+        return "it cannot be made: " + error.message();
+    if (access(path.c_str(), W_OK) != 0)
+        return std::string("it cannot be written: ") + std::strerror(errno);
     return {};
 }
 
@@ -179,18 +212,22 @@ std::string bundleProblem(const std::string& path)
 // are made now, and it must be a folder the program can write.
 std::string sandboxProblem(const std::string& path)
 {
-    std::error_code error;
-    auto status = std::filesystem::status(path, error);
-    if (status.type() != std::filesystem::file_type::not_found && !error
-        && status.type() != std::filesystem::file_type::directory)
-        return "it is not a folder";
+    if (auto problem = writableFolderProblem(path); !problem.empty())
+        return problem;
+    // A file where one of its folders belongs is named: the sandbox itself may be fine.
+    for (const char* sub : { "/Documents", "/Library", "/Library/Caches", "/Library/Preferences", "/tmp" }) {
+        std::error_code ignored;
+        auto type = std::filesystem::symlink_status(path + sub, ignored).type();
+        if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none
+            && !std::filesystem::is_directory(path + sub, ignored))
+            return path + sub + " is not a folder";
+    }
     for (const char* sub : { "/Documents", "/Library/Caches", "/Library/Preferences", "/tmp" }) {
+        std::error_code error;
         std::filesystem::create_directories(path + sub, error);
         if (error)
             return "it cannot be made: " + error.message();
     }
-    if (access(path.c_str(), W_OK) != 0)
-        return std::string("it cannot be written: ") + std::strerror(errno);
     return {};
 }
 
@@ -202,6 +239,14 @@ std::optional<int> checkEnvironmentFolders()
     if (const char* resources = std::getenv("VX_RESOURCES"); resources && *resources) {
         if (auto problem = bundleProblem(resources); !problem.empty()) {
             std::fprintf(stderr, "volantrix: VX_RESOURCES is %s: %s\n", resources, problem.c_str());
+            return 2;
+        }
+    }
+    // The named pasteboards are written there: a file, or a folder that cannot be made or
+    // written, would lose what is copied.
+    if (const char* shared = std::getenv("VX_PASTEBOARD_ROOT"); shared && *shared) {
+        if (auto problem = writableFolderProblem(shared); !problem.empty()) {
+            std::fprintf(stderr, "volantrix: VX_PASTEBOARD_ROOT is %s: %s\n", shared, problem.c_str());
             return 2;
         }
     }

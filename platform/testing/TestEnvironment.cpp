@@ -11,10 +11,19 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 std::string s_root;
 std::string s_previousRoot;
+
+// Made on first use, so registrations from other files' static initialisers find it.
+std::vector<std::function<void()>>& resets()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
 } // namespace
 
 namespace TestEnvironment {
@@ -57,6 +66,17 @@ void uninstall()
 std::string sandboxRoot()
 {
     return s_root;
+}
+
+void addResetBeforeEachTest(std::function<void()> reset)
+{
+    resets().push_back(std::move(reset));
+}
+
+void resetBeforeEachTest()
+{
+    for (const auto& reset : resets())
+        reset();
 }
 
 } // namespace TestEnvironment

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The process-wide environment every test program runs in: a temporary sandbox root for the
@@ -11,4 +12,11 @@ void install();
 void uninstall();
 // The sandbox root made by install(); empty before it.
 std::string sandboxRoot();
+
+// Adds `reset` to what runs as each test starts, in the order added: a program registers the
+// test-only resets of the process-wide singletons it uses, so every test starts from fresh ones
+// whatever ran before it (the tests run in any order). Main thread only.
+void addResetBeforeEachTest(std::function<void()> reset);
+// Runs the resets; the testing main calls it as each test starts.
+void resetBeforeEachTest();
 } // namespace TestEnvironment

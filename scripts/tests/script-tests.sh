@@ -4,8 +4,8 @@
 # each call in calls.log.
 #   1. demo.sh refuses every option it cannot run with, with status 2 and a message naming the
 #      option and the reason, before it installs or builds anything.
-#   2. demo.sh reports a simulator that ends before printing its port at once, with its exit
-#      status and its log.
+#   2. demo.sh reports a simulator that ends before printing its port as ended (not as a port
+#      wait that ran out), with its exit status and its log. Nothing here measures time.
 #   3. fuzz.sh --help describes it, and installs and builds nothing.
 #   4. demo.sh and test.sh configure build/ with the same command line, warnings as errors
 #      included, so whichever runs second compiles nothing the first already compiled.
@@ -29,6 +29,9 @@ echo 'echo "install ok installed"' >> "$tree/bin/dpkg-query"
 chmod +x "$tree/bin/"*
 export PATH="$tree/bin:$PATH"
 
+# Each script runs under a timeout that only catches a hang: no check here depends on how fast
+# the machine is.
+hang_guard=600
 failures=0
 fail() {
   echo "FAILED: $*" >&2
@@ -39,7 +42,7 @@ fail() {
 while IFS='|' read -r arguments expected; do
   rm -f "$tree/calls.log"
   # shellcheck disable=SC2086
-  output=$(timeout 20 bash "$tree/scripts/demo.sh" $arguments 2>&1 </dev/null)
+  output=$(timeout "$hang_guard" bash "$tree/scripts/demo.sh" $arguments 2>&1 </dev/null)
   status=$?
   [ "$status" -eq 2 ] || fail "demo.sh $arguments: status $status, not 2: $output"
   case "$output" in
@@ -70,8 +73,9 @@ touch "$tree/build/build.ninja"
 printf '#!/bin/sh\necho "servicesim: the reference data cannot be read" >&2\nexit 1\n' \
   > "$tree/build/tools/servicesim/servicesim"
 chmod +x "$tree/build/tools/servicesim/servicesim"
-started=$SECONDS
-output=$(timeout 20 bash "$tree/scripts/demo.sh" --out "$tree/out" 2>&1 </dev/null)
+# The message tells a noticed end from a port wait run out ("did not print its port within"), so
+# nothing here measures time: a slow machine passes, and the timeout only guards against a hang.
+output=$(timeout "$hang_guard" bash "$tree/scripts/demo.sh" --out "$tree/out" 2>&1 </dev/null)
 status=$?
 [ "$status" -eq 1 ] || fail "a simulator that ended: status $status, not 1: $output"
 for expected in "servicesim ended with status 1 before it printed its port" \
@@ -81,13 +85,13 @@ for expected in "servicesim ended with status 1 before it printed its port" \
     *) fail "a simulator that ended: said \"$output\", not \"$expected\"" ;;
   esac
 done
-# The script polls every tenth of a second; waiting out its whole ten seconds means it did not
-# notice the simulator had ended.
-[ $((SECONDS - started)) -lt 8 ] || fail "a simulator that ended: the script waited $((SECONDS - started))s"
+case "$output" in
+  *"did not print its port within"*) fail "a simulator that ended: the script waited out the port's time: $output" ;;
+esac
 
 for help in --help -h; do
   rm -f "$tree/calls.log"
-  output=$(timeout 20 bash "$tree/scripts/fuzz.sh" "$help" 2>&1 </dev/null)
+  output=$(timeout "$hang_guard" bash "$tree/scripts/fuzz.sh" "$help" 2>&1 </dev/null)
   status=$?
   [ "$status" -eq 0 ] || fail "fuzz.sh $help: status $status, not 0: $output"
   for expected in "scripts/fuzz.sh [SECONDS] [TARGET...]" "scripts/fuzz.sh --replay [TARGET...]" FUZZ_JOBS \
@@ -105,7 +109,7 @@ cp "$source_tree/scripts/check-deps.sh" "$source_tree/scripts/format.sh" "$tree/
 for script in check-deps.sh configure.sh demo.sh format.sh install-deps.sh test.sh; do
   for help in --help -h; do
     rm -f "$tree/calls.log"
-    output=$(timeout 20 bash "$tree/scripts/$script" "$help" 2>&1 </dev/null)
+    output=$(timeout "$hang_guard" bash "$tree/scripts/$script" "$help" 2>&1 </dev/null)
     status=$?
     [ "$status" -eq 0 ] || fail "$script $help: status $status, not 0: $output"
     case "$output" in
@@ -114,7 +118,7 @@ for script in check-deps.sh configure.sh demo.sh format.sh install-deps.sh test.
     esac
     [ ! -s "$tree/calls.log" ] || fail "$script $help: ran $(cut -d' ' -f1 "$tree/calls.log" | sort -u | tr '\n' ' ')"
   done
-  output=$(timeout 20 bash "$tree/scripts/$script" --colour 2>&1 </dev/null)
+  output=$(timeout "$hang_guard" bash "$tree/scripts/$script" --colour 2>&1 </dev/null)
   status=$?
   [ "$status" -eq 2 ] || fail "$script --colour: status $status, not 2: $output"
   case "$output" in
@@ -129,7 +133,7 @@ done
 # Both commands configure build/ alike: the configure lines they run are the same.
 configure_line() {
   rm -f "$tree/calls.log" "$tree/build/build.ninja"
-  timeout 20 bash "$tree/scripts/$1" "${@:2}" >/dev/null 2>&1 </dev/null
+  timeout "$hang_guard" bash "$tree/scripts/$1" "${@:2}" >/dev/null 2>&1 </dev/null
   grep -- '^cmake -S' "$tree/calls.log" 2>/dev/null
 }
 demo_line=$(configure_line demo.sh --out "$tree/out")

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -268,6 +269,7 @@ double ServiceSimulator::Impl::now() const
 
 void ServiceSimulator::Impl::route(const std::string& method, const std::string& pattern, Handler handler)
 {
+    routePatterns.emplace_back(pattern);
     auto serveIt = [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
         serve(request, response, handler);
     };
@@ -448,6 +450,11 @@ std::optional<int> ServiceSimulator::start(int port, std::string* error)
     }
     impl.port = bound;
     impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
+    // The server's stop() does nothing until its loop has marked itself running, and the loop
+    // then never ends: a stop() right after start() would wait forever. The loop marks itself
+    // running before anything else and stays so until stopped, so this wait is brief.
+    while (!impl.server.is_running())
+        std::this_thread::yield();
     return bound;
 }
 
@@ -491,6 +498,15 @@ void ServiceSimulator::addFault(const SimFault& fault)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->faults.push_back(fault);
+}
+
+bool ServiceSimulator::servesPath(const std::string& path) const
+{
+    for (const auto& pattern : m_impl->routePatterns) {
+        if (std::regex_match(path, pattern))
+            return true;
+    }
+    return false;
 }
 
 void ServiceSimulator::clearFaults()

@@ -82,6 +82,9 @@ public:
 
     void addFault(const SimFault& fault);
     void clearFaults();
+    // Whether a route serves `path` (without the query), for any method: a fault on a path
+    // nothing serves would never apply.
+    bool servesPath(const std::string& path) const;
 
     // Adds a reply from the developer to a feedback thread; false for an unknown thread.
     bool addFeedbackReply(const std::string& threadToken, const std::string& text);

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -36,6 +37,9 @@ struct ServiceSimulator::Impl {
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    // Every route's path pattern, whole-path regular expressions, filled while the routes are
+    // added and read-only afterwards.
+    std::vector<std::regex> routePatterns;
 
     // Guards everything below: the clock, the faults, the record and the stateful stores.
     mutable std::mutex mutex;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 std::optional<SimCommandLine> SimCommandLine::parse(const std::vector<std::string>& arguments, std::string* error)
 {
@@ -75,6 +77,9 @@ std::optional<SimCommandLine> SimCommandLine::parse(const std::vector<std::strin
                     option, "LAT,LON with the latitude from -90 to 90 and the longitude from -180 to 180", value);
             options.hotspot = std::array<double, 2> { *latitude, *longitude };
         } else if (option == "--data") {
+            std::error_code ignored;
+            if (!std::filesystem::is_directory(value, ignored))
+                return fail("--data takes a folder of the reference tables, not \"" + value + "\", which is no folder");
             options.dataDirectory = value;
         } else if (option == "--feedback-reply") {
             options.feedbackAutoReply = value;

@@ -50,7 +50,8 @@ void printHelp(FILE* out, const char* program)
         "  DELETE /_sim/requests        forget the requests received\n"
         "  POST /_sim/time?t=SECONDS    fix the service clock at SECONDS since 1970\n"
         "  POST /_sim/feedback-reply?token=T&text=TEXT\n"
-        "                               add a reply from the developer to feedback thread T\n",
+        "                               add a reply from the developer to feedback thread T\n"
+        "  GET /_sim/harbor/crashes     the crash reports uploaded so far, as JSON\n",
         program, SimCommandLine::kDefaultPort, TrafficSimulation::kMaximumAircraft, bodies.c_str());
 }
 
@@ -84,11 +85,19 @@ int main(int argc, char** argv)
 
     auto simulator = ServiceSimulator::create(line->options, &error);
     if (!simulator) {
-        std::fprintf(stderr, "servicesim: %s\n", error.c_str());
+        // A folder given with --data is named: the tables in it are what could not be read.
+        std::string given = line->options.dataDirectory;
+        std::fprintf(
+            stderr, "servicesim: %s%s\n", given.empty() ? "" : ("--data " + given + ": ").c_str(), error.c_str());
         return 1;
     }
-    for (const auto& fault : line->faults)
+    for (const auto& fault : line->faults) {
+        if (!simulator->servesPath(fault.path))
+            return usage(argv[0],
+                "--fault: no route serves " + fault.path
+                    + ", so the fault would never apply (tools/README.md lists the paths)");
         simulator->addFault(fault);
+    }
     auto bound = simulator->start(line->port, &error);
     if (!bound) {
         std::fprintf(stderr, "servicesim: %s\n", error.c_str());

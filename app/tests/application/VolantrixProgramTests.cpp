@@ -1,6 +1,7 @@
 #include "graphics/UIImage.h"
 #include "testing/ImagePixels.h"
 #include "testing/TemporarySandbox.h"
+#include "vxbuild/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,14 @@ TEST(VolantrixProgram, RefusesWhatItCannotDoBeforeStarting)
     std::string emptyFolder = sandbox.path("empty");
     std::filesystem::create_directories(emptyFolder);
     std::string missing = sandbox.path("missing");
+    // A bundle with its Info.plist but without the data model the application's store needs.
+    std::string infoOnly = sandbox.path("info-only");
+    std::filesystem::create_directories(infoOnly);
+    std::ofstream(infoOnly + "/Info.plist") << contentsOf(std::string(VX_BUILD_RESOURCES_DIR) + "/Info.plist");
+    // A sandbox whose Library is a file, so its caches and preferences have nowhere to go.
+    std::string libraryFile = sandbox.path("library-file");
+    std::filesystem::create_directories(libraryFile);
+    std::ofstream(libraryFile + "/Library") << "not a folder";
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -110,6 +119,21 @@ TEST(VolantrixProgram, RefusesWhatItCannotDoBeforeStarting)
         { { "--seconds", "600" }, "VX_SANDBOX is " + file + ": it is not a folder", { { "VX_SANDBOX", file } } },
         { { "--seconds", "600" }, "VX_SANDBOX is " + file + "/home: it cannot be made: Not a directory",
             { { "VX_SANDBOX", file + "/home" } } },
+        { { "--seconds", "600" },
+            "VX_RESOURCES is " + infoOnly + ": it holds no managed object model (no readable Volantrix.momd)",
+            { { "VX_RESOURCES", infoOnly } } },
+        { { "--seconds", "600" }, "VX_SANDBOX is " + libraryFile + ": " + libraryFile + "/Library is not a folder",
+            { { "VX_SANDBOX", libraryFile } } },
+        { { "--seconds", "600" }, "VX_PASTEBOARD_ROOT is " + file + ": it is not a folder",
+            { { "VX_PASTEBOARD_ROOT", file } } },
+        { { "--seconds", "600" }, "VX_PASTEBOARD_ROOT is " + file + "/shared: it cannot be made: Not a directory",
+            { { "VX_PASTEBOARD_ROOT", file + "/shared" } } },
+        { { "--service-url", "http://127.0.0.1:99999/", "--seconds", "600" },
+            "--service-url takes an http or https address, not \"http://127.0.0.1:99999/\": its port 99999 is out "
+            "of range (1 to 65535)" },
+        { { "--service-url", "http://[::1]:0/", "--seconds", "600" },
+            "--service-url takes an http or https address, not \"http://[::1]:0/\": its port 0 is out of range (1 "
+            "to 65535)" },
         { { "--seconds", "-1" }, "--seconds needs a positive number, not \"-1\"" },
         { { "--seconds", "soon" }, "--seconds needs a positive number, not \"soon\"" },
         { { "--center", "91,0" },

@@ -293,6 +293,48 @@ TEST_F(ServiceSimulatorTest, FaultsChangeStatusBodyHeaderAndTiming)
     EXPECT_EQ(refused->status, 400);
 }
 
+// Stopping a simulator that has served nothing yet ends it, however soon after it started: a
+// fault here hangs (the test's timeout reports it).
+TEST(ServiceSimulatorStop, EndsRightAfterStarting)
+{
+    ServiceSimulator::Options options;
+    options.aircraft = 10;
+    std::string error;
+    auto simulator = ServiceSimulator::create(options, &error);
+    ASSERT_TRUE(simulator) << error;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(simulator->start(0, &error)) << error;
+        simulator->stop();
+    }
+}
+
+// The paths a fault can apply to are those a route serves, fixed or patterned, whatever the
+// method; nearby paths and the query are not.
+TEST_F(ServiceSimulatorTest, ServesThePathsOfItsRoutesOnly)
+{
+    struct Case {
+        const char* path;
+        bool served;
+    };
+    const Case cases[] = {
+        { "/APPAPIv2/planeUpdate.php", true },
+        { "/APNS/sync_user_alerts.php", true },
+        { "/api/2/apps/com.example.app/crashes", true },
+        { "/charts/tiles/radar/3/4/2.png", true },
+        { "/_sim/harbor/crashes", true },
+        { "/nope.php", false },
+        { "/APPAPIv2/planeUpdate.php/more", false },
+        { "/APPAPIv2/planeUpdate.php?ts=0", false },
+        { "/charts/tiles/radar/3/4/x.png", false },
+        { "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(m_simulator->servesPath(c.path), c.served);
+    }
+}
+
 // Replies are compressed for a client that accepts it, brotli before gzip, and decode to the
 // reply a client without compression gets.
 TEST_F(ServiceSimulatorTest, CompressesRepliesForClientsThatAcceptIt)

@@ -102,6 +102,9 @@ TEST(ServicesimProgram, RefusesBadArguments)
         { "--colour", "red" },
         { "--time", "nan" },
         { "--hotspot", "nan,nan" },
+        // A fault on a path no route serves would never apply.
+        { "--fault", "/nope.php:status=500" },
+        { "--data", "/nonexistent-reference-tables" },
     };
     // Each refusal names the option before the usage line.
     for (const auto& arguments : cases) {
@@ -125,7 +128,7 @@ TEST(ServicesimProgram, HelpListsEveryOptionAndFaultAndTheAircraftBoundIsNamed)
              "--hotspot", "--fault", "--help", "default 8080", "status=", "delay=", "body=", "no-time-header",
              "times=", "normal", "empty", "truncated", "malformed", "planes-array", "error-object", "empty-object",
              "empty-array", "null-items", "POST /_sim/faults", "DELETE /_sim/faults", "GET /_sim/requests",
-             "DELETE /_sim/requests", "POST /_sim/time", "POST /_sim/feedback-reply" }) {
+             "DELETE /_sim/requests", "POST /_sim/time", "POST /_sim/feedback-reply", "GET /_sim/harbor/crashes" }) {
         SCOPED_TRACE(word);
         EXPECT_NE(text.find(word), std::string::npos);
     }

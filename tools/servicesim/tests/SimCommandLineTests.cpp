@@ -56,6 +56,11 @@ TEST(SimCommandLine, RefusesEachBadValueNamingTheOptionAndWhatItTakes)
         { { "--feedback-reply" }, "--feedback-reply needs a value" },
         { { "--fault" }, "--fault needs a value" },
         { { "--colour", "red" }, "unknown option --colour" },
+        { { "--data", "/nonexistent-reference-tables" },
+            "--data takes a folder of the reference tables, not \"/nonexistent-reference-tables\", which is no "
+            "folder" },
+        { { "--data", "/dev/null" },
+            "--data takes a folder of the reference tables, not \"/dev/null\", which is no folder" },
     };
     for (const auto& c : cases) {
         std::string shown;
