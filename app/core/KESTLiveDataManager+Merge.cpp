@@ -89,9 +89,6 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         // The hinted planes lie all over the heap: each is asked for a few records ahead so that
         // their loads overlap.
         constexpr size_t kPlaneLookAhead = 4;
-        // Records past the hints (all of a first answer's) are looked up in the index, whose slots
-        // lie anywhere in it: the slot of the record a few ahead is asked for likewise.
-        constexpr size_t kSlotLookAhead = 8;
         // Each record's fields, as they lie in the answer: a plane copies only the texts that changed.
         KESTPlane::FieldsView fields;
         // Each malformed record is named once; a flood of them (every record of an answer)
@@ -121,8 +118,6 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                 if (const auto& ahead = m_liveDataDirty.at(hints[position + kPlaneLookAhead]).second.plane)
                     ahead->prefetchForUpdate();
             }
-            if (size_t ahead = position + kSlotLookAhead; !filling && ahead < answer.size() && ahead >= hints.size())
-                m_liveDataDirty.prefetch(answer.key(ahead));
             std::string_view key = answer.key(position);
             bool valid = answer.readFields(position, fields);
             bool skipped = !valid || (faaOff && fields.dataType == 1);
