@@ -529,9 +529,11 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
         index.reserve(2 * sharedHashes.size());
         std::vector<size_t> dropped;
         for (size_t listed = 0; listed < entries.size(); ++listed) {
-            uint32_t hash = hashes[listed];
-            if (!filter.test(hash))
+            if (!filter.test(hashes[listed]))
                 continue;
+            // The keys here share their filter bits (the hashes' low bits) in pairs: the index
+            // takes the hash with all its bits folded into the low ones.
+            uint32_t hash = uint32_t((uint64_t(hashes[listed]) * 0x9E3779B97F4A7C15ULL) >> 32);
             auto earlier = index.find(hash, [&](uint32_t n) { return entries[n].key == entries[listed].key; });
             if (earlier == OpenAddressTable::npos) {
                 index.insert(hash, uint32_t(listed));

@@ -13,8 +13,9 @@
 // `matches(position)` whether the entry at a position holds the key it looks for.
 //
 // It grows to stay at most three quarters full; erasing moves the later slots of a run back
-// into the gap, so lookups never meet markers for erased keys. A slot's home comes from all of
-// its hash's bits, so hashes that share their low bits still spread. Positions are 32 bits; npos
+// into the gap, so lookups never meet markers for erased keys. A key's first slot is its hash's
+// low bits: the caller's hash must spread in them, which lets a caller place keys it walks in
+// turn next to each other. Positions are 32 bits; npos
 // is never one. Misuse (filing npos, erasing a position that is not filed under its hash) is a
 // bug in the caller: it prints what happened and aborts. Not thread-safe.
 class OpenAddressTable {
@@ -37,7 +38,6 @@ public:
     void clear()
     {
         std::vector<Slot>().swap(m_slots);
-        m_shift = 64;
         m_count = 0;
     }
 
@@ -104,7 +104,7 @@ private:
 
     static size_t capacityOf(size_t slots) { return slots / 4 * 3; }
 
-    size_t homeOf(uint32_t hash) const { return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ULL) >> m_shift); }
+    size_t homeOf(uint32_t hash) const { return hash & (m_slots.size() - 1); }
 
     void place(uint32_t hash, Position position)
     {
@@ -118,14 +118,10 @@ private:
     void rehash(size_t count)
     {
         size_t slots = 16;
-        unsigned bits = 4;
-        while (capacityOf(slots) < count) {
+        while (capacityOf(slots) < count)
             slots *= 2;
-            ++bits;
-        }
         std::vector<Slot> old(slots);
         old.swap(m_slots);
-        m_shift = 64 - bits;
         for (const Slot& slot : old) {
             if (slot.position != npos)
                 place(slot.hash, slot.position);
@@ -133,7 +129,5 @@ private:
     }
 
     std::vector<Slot> m_slots;
-    // 64 less the number of bits of a slot's place.
-    unsigned m_shift { 64 };
     size_t m_count { 0 };
 };

@@ -62,9 +62,14 @@ void MKAnnotationIndex::FreeCells::operator()(uint32_t* cells) const
 
 uint32_t MKAnnotationIndex::hashOf(const MKAnnotation* key)
 {
-    // Allocations are 16-byte aligned: the low bits say nothing. The table spreads the rest.
-    auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) >> 4;
-    return static_cast<uint32_t>(address ^ (address >> 32));
+    // Annotations made one after another sit close together, and lists of them are walked in
+    // that order: each 64 KiB of addresses gets a window of 4,096 first slots, one per 16-byte
+    // step (allocations are 16-byte aligned), placed by Fibonacci hashing of the block's address.
+    // A walk over neighbouring annotations then reads the table in order instead of at random,
+    // while annotations far apart still spread over the whole table.
+    auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+    auto block = static_cast<uint32_t>(((address >> 16) * 0x9E3779B97F4A7C15ull) >> 32);
+    return block + static_cast<uint32_t>((address >> 4) & 4095);
 }
 
 uint32_t MKAnnotationIndex::find(const MKAnnotation* key) const
@@ -158,13 +163,31 @@ void MKAnnotationIndex::addAnnotations(
     size_t needed = std::max<size_t>(1, m_entries.size()) + annotations.size();
     if (m_firstFree == kNone && needed > m_entries.capacity())
         m_entries.reserve(std::max(needed, 2 * m_entries.capacity()));
+    // Each annotation is entered first and all are filed after: filing reads a cell anywhere in
+    // the grid and the entry it starts with, and with many annotations those loads are started a
+    // few steps ahead, so they overlap instead of each step waiting for its own. Moves arrive on
+    // this thread, so none comes between the two passes.
+    std::vector<uint32_t> entered;
+    entered.reserve(annotations.size());
     for (const auto& annotation : annotations) {
         uint32_t index = enter(annotation);
         if (index == kNone)
             continue;
-        file(index);
+        entered.push_back(index);
         if (added)
             added->push_back(annotation);
+    }
+    ensureCells();
+    // A cell first, then, once the cell is at hand, the entry it starts with.
+    constexpr size_t kCellAhead = 32, kEntryAhead = 16;
+    for (size_t i = 0; i < entered.size(); ++i) {
+        if (i + kCellAhead < entered.size())
+            __builtin_prefetch(&m_cells[m_entries[entered[i + kCellAhead]].cell]);
+        if (i + kEntryAhead < entered.size()) {
+            if (uint32_t first = m_cells[m_entries[entered[i + kEntryAhead]].cell]; first != kNone)
+                __builtin_prefetch(&m_entries[first], 1);
+        }
+        file(entered[i]);
     }
 }
 

@@ -77,10 +77,11 @@ uint32_t fewHashes(int key)
 {
     return uint32_t(key % 5);
 }
-// Hashes that differ only in their high bits.
-uint32_t highBitsOnly(int key)
+// Hashes that share their low bits, where a key's first slot is found: long runs that wrap
+// around the end of the table.
+uint32_t sharedLowBits(int key)
 {
-    return uint32_t(key) << 24;
+    return uint32_t(key) << 12 | 0xFF;
 }
 
 struct Case {
@@ -102,8 +103,8 @@ TEST(OpenAddressTableTests, MatchesAMapOverRandomSequences)
         { "mixed, sparse keys", mixedHash, 2, 100000, 20000 },
         { "mixed, grows large", mixedHash, 3, 1 << 20, 60000 },
         { "few hashes", fewHashes, 4, 200, 10000 },
-        { "high bits only", highBitsOnly, 5, 256, 10000 },
-        { "high bits only, wrapping", highBitsOnly, 6, 4096, 20000 },
+        { "shared low bits", sharedLowBits, 5, 256, 10000 },
+        { "shared low bits, many keys", sharedLowBits, 6, 2048, 20000 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
