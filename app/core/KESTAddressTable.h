@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/KESTShortText.h"
+#include "foundation/OpenAddressTable.h"
 
 #include <cstdint>
 #include <cstring>
@@ -47,21 +47,11 @@ inline uint32_t KESTAddressHash(std::string_view key)
     return uint32_t(fold(hash, 0x1D8E4E27C47D124FULL));
 }
 
-namespace KESTAddressTableDetail {
-
-// A slot of the index: a key's hash and its entry's position (UINT32_MAX when the slot is free).
-struct Slot {
-    uint32_t hash { 0 };
-    uint32_t position { UINT32_MAX };
-};
-
-} // namespace KESTAddressTableDetail
-
 // Entries keyed by a plane's address (its adshex), held in one array and found through an
-// open-addressed index. A live answer fills tens of thousands of them at once; in a node-based
-// hash table each one is an allocation and each lookup walks a chain of nodes spread over the
-// heap. Here the entries lie in the order they were made, a lookup probes a compact index that
-// keeps each key's hash beside its position, and a key is compared only where the hashes agree.
+// open-addressed index (OpenAddressTable). A live answer fills tens of thousands of them at once;
+// in a node-based hash table each one is an allocation and each lookup walks a chain of nodes
+// spread over the heap. Here the entries lie in the order they were made, and a lookup probes a
+// compact index that compares a key only where the hashes agree.
 //
 // An entry keeps its position until it is erased, and erased positions are reused, so callers
 // may hold positions across insertions (entries may move in memory as the array grows).
@@ -69,8 +59,8 @@ struct Slot {
 // pass over the entries and a copy of the index. Not thread-safe: one owner, or shared read-only.
 template <typename Mapped> class KESTAddressTable {
 public:
-    using Position = uint32_t;
-    static constexpr Position npos = UINT32_MAX;
+    using Position = OpenAddressTable::Position;
+    static constexpr Position npos = OpenAddressTable::npos;
 
     // Laid out as a map's entries are, so `auto& [key, value]` and `->second` read the same.
     struct Entry {
@@ -134,8 +124,7 @@ public:
     void reserve(size_t count)
     {
         reserveEntries(count);
-        if (count > capacityOf(m_slots.size()))
-            rebuildIndex(count);
+        m_index.reserve(count);
     }
     // Room for `count` entries in the array only, for a table about to be filled through
     // `appendUnfiled`: filing them makes the index at their size.
@@ -146,20 +135,7 @@ public:
     }
 
     // The position of the entry for `key`, or npos.
-    Position positionOf(std::string_view key) const
-    {
-        if (m_slots.empty())
-            return npos;
-        uint32_t hash = hashOf(key);
-        size_t mask = m_slots.size() - 1;
-        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const Slot& s = m_slots[slot];
-            if (s.position == npos)
-                return npos;
-            if (s.hash == hash && KESTShortTextsEqual(m_entries[s.position].first, key))
-                return s.position;
-        }
-    }
+    Position positionOf(std::string_view key) const { return positionOf(key, hashOf(key)); }
 
     const_iterator find(std::string_view key) const
     {
@@ -172,20 +148,11 @@ public:
         return position == npos ? end() : iterator(this, position);
     }
 
-    // Starts loading the index slot where a lookup of `key` begins, for a caller about to look up
-    // many keys in turn: the slots lie anywhere in the index, and the loads then overlap.
-    void prefetch(std::string_view key) const
-    {
-        if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[hashOf(key) & (m_slots.size() - 1)]);
-    }
-
     // Whether `position` holds the entry for `key`: a check that a remembered position still
     // names the entry it did.
     bool holds(Position position, std::string_view key) const
     {
-        return position < m_hashes.size() && m_hashes[position] != kHole
-            && KESTShortTextsEqual(m_entries[position].first, key);
+        return position < m_hashes.size() && m_hashes[position] != kHole && m_entries[position].first == key;
     }
 
     // The entry for `key`, made with a default value when there is none; answers its position
@@ -194,18 +161,9 @@ public:
     {
         if (m_unfiled > 0)
             fileAppended();
-        if (m_size + 1 > capacityOf(m_slots.size()))
-            rebuildIndex(m_size + 1);
         uint32_t hash = hashOf(key);
-        size_t mask = m_slots.size() - 1;
-        size_t slot = hash & mask;
-        for (;; slot = (slot + 1) & mask) {
-            const Slot& s = m_slots[slot];
-            if (s.position == npos)
-                break;
-            if (s.hash == hash && KESTShortTextsEqual(m_entries[s.position].first, key))
-                return { s.position, false };
-        }
+        if (Position found = positionOf(key, hash); found != npos)
+            return { found, false };
         Position position;
         if (!m_holes.empty()) {
             position = m_holes.back();
@@ -217,7 +175,7 @@ public:
             m_entries.push_back(Entry { std::string(key), Mapped {} });
             m_hashes.push_back(hash);
         }
-        m_slots[slot] = Slot { hash, position };
+        m_index.insert(hash, position);
         ++m_size;
         return { position, true };
     }
@@ -240,7 +198,12 @@ public:
     void fileAppended()
     {
         m_unfiled = 0;
-        rebuildIndex(m_size);
+        m_index.clear();
+        m_index.reserve(m_size);
+        for (Position position = 0; position < m_hashes.size(); ++position) {
+            if (m_hashes[position] != kHole)
+                m_index.insert(m_hashes[position], position);
+        }
     }
 
     Entry& at(Position position) { return m_entries[position]; }
@@ -251,25 +214,8 @@ public:
     {
         if (m_unfiled > 0)
             fileAppended();
-        uint32_t hash = m_hashes[position];
-        size_t mask = m_slots.size() - 1;
-        size_t slot = hash & mask;
-        while (m_slots[slot].position != position)
-            slot = (slot + 1) & mask;
-        // Linear probing without tombstones: the entries after the gap that would be found
-        // through it move back into it.
-        for (size_t next = (slot + 1) & mask;; next = (next + 1) & mask) {
-            const Slot& s = m_slots[next];
-            if (s.position == npos)
-                break;
-            size_t home = s.hash & mask;
-            bool reachable = slot <= next ? (home <= slot || home > next) : (home <= slot && home > next);
-            if (reachable) {
-                m_slots[slot] = s;
-                slot = next;
-            }
-        }
-        m_slots[slot] = Slot {};
+        // A position past the end or erased already has no hash filed: the index refuses it.
+        m_index.erase(position < m_hashes.size() ? m_hashes[position] : kHole, position);
         m_entries[position] = Entry {};
         m_hashes[position] = kHole;
         m_holes.push_back(position);
@@ -291,7 +237,7 @@ public:
         }
         copy.m_hashes = m_hashes;
         copy.m_holes = m_holes;
-        copy.m_slots = m_slots;
+        copy.m_index = m_index;
         copy.m_size = m_size;
         copy.m_unfiled = m_unfiled;
         return copy;
@@ -300,7 +246,6 @@ public:
 private:
     template <typename> friend class KESTAddressTable;
 
-    using Slot = KESTAddressTableDetail::Slot;
     static constexpr uint32_t kHole = 0;
 
     // A key's hash, never kHole.
@@ -310,32 +255,16 @@ private:
         return hash == kHole ? 1 : hash;
     }
 
-    // The entries an index of `slots` slots takes before it grows: three quarters of it.
-    static size_t capacityOf(size_t slots) { return slots / 4 * 3; }
-
-    void rebuildIndex(size_t count)
+    Position positionOf(std::string_view key, uint32_t hash) const
     {
-        size_t slots = 16;
-        while (capacityOf(slots) < count)
-            slots *= 2;
-        m_slots.assign(slots, Slot {});
-        size_t mask = slots - 1;
-        for (Position position = 0; position < m_hashes.size(); ++position) {
-            uint32_t hash = m_hashes[position];
-            if (hash == kHole)
-                continue;
-            size_t slot = hash & mask;
-            while (m_slots[slot].position != npos)
-                slot = (slot + 1) & mask;
-            m_slots[slot] = Slot { hash, position };
-        }
+        return m_index.find(hash, [&](Position position) { return m_entries[position].first == key; });
     }
 
     std::vector<Entry> m_entries;
     // Each position's hash, kHole where the entry was erased.
     std::vector<uint32_t> m_hashes;
     std::vector<Position> m_holes;
-    std::vector<Slot> m_slots;
+    OpenAddressTable m_index;
     size_t m_size { 0 };
     // Entries appended since the index was last filed.
     size_t m_unfiled { 0 };

@@ -57,24 +57,28 @@ void KESTLiveDataManager::parsePlaneAnswer(std::shared_ptr<const KESTPlaneAnswer
     auto self = this->self<KESTLiveDataManager>();
     dispatch_async(
         queue, [self, answer = std::move(answer), performDiff, number, success = std::move(success)]() mutable {
-            self->mergeAnswer(*answer, performDiff, number);
+            auto changes = self->mergeAnswer(*answer, performDiff, number);
             // The answer is no longer needed: free it before the finish rather than after.
             answer.reset();
-            self->finishAnswer(performDiff, success);
+            self->finishAnswer(performDiff, changes, success);
         });
 }
 
-void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, PollNumber poll)
+Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, PollNumber poll)
 {
     bool faaOff = KESTSettingsManager::sharedInstance()->faaData() == 0;
+    auto changes = make<KESTLiveDataChanges>();
     // The serial queue is taken once per answer rather than once per plane: the records are
     // applied in the answer's order, then a full answer drops what it does not list and the
     // working set is published.
-    dispatch_sync(serialQueue(), [this, &answer, faaOff, full, poll] {
+    dispatch_sync(serialQueue(), [this, &answer, &changes, faaOff, full, poll] {
+        changes->sequence = ++m_changeSequence;
         // Answers arrive in any order. A full answer to a later poll has been merged: it listed
         // every plane as it was then, so this one brings nothing newer.
-        if (poll < m_lastFullAnswerPoll)
+        if (poll < m_lastFullAnswerPoll) {
+            changes->planeCount = m_liveDataDirty.size();
             return;
+        }
         uint64_t stamp = full ? ++m_fullAnswerCount : 0;
         std::vector<WorkingSet::Position> order;
         if (full)
@@ -89,9 +93,6 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         // The hinted planes lie all over the heap: each is asked for a few records ahead so that
         // their loads overlap.
         constexpr size_t kPlaneLookAhead = 4;
-        // Records past the hints (all of a first answer's) are looked up in the index, whose slots
-        // lie anywhere in it: the slot of the record a few ahead is asked for likewise.
-        constexpr size_t kSlotLookAhead = 8;
         // Each record's fields, as they lie in the answer: a plane copies only the texts that changed.
         KESTPlane::FieldsView fields;
         // Each malformed record is named once; a flood of them (every record of an answer)
@@ -121,8 +122,6 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                 if (const auto& ahead = m_liveDataDirty.at(hints[position + kPlaneLookAhead]).second.plane)
                     ahead->prefetchForUpdate();
             }
-            if (size_t ahead = position + kSlotLookAhead; !filling && ahead < answer.size() && ahead >= hints.size())
-                m_liveDataDirty.prefetch(answer.key(ahead));
             std::string_view key = answer.key(position);
             bool valid = answer.readFields(position, fields);
             bool skipped = !valid || (faaOff && fields.dataType == 1);
@@ -142,6 +141,7 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                 if (inserted) {
                     auto& fresh = m_liveDataDirty.at(place);
                     fresh.second = WorkingPlane { newPlanes.make(fresh.first, fields), 0, poll };
+                    changes->added.push_back(fresh.second.plane);
                     made = true;
                     m_workingSetChanged = true;
                     if (!full)
@@ -156,6 +156,7 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
             if (!made && !skipped && working.writtenBy <= poll) {
                 working.plane->updateFields(fields);
                 working.writtenBy = poll;
+                changes->updated.push_back(working.plane);
             }
             if (full && working.listedBy != stamp) {
                 working.listedBy = stamp;
@@ -186,14 +187,18 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
                             unlisted.push_back(entry);
                     }
                 }
-                for (auto entry : unlisted)
+                changes->removed.reserve(unlisted.size());
+                for (auto entry : unlisted) {
+                    changes->removed.push_back(std::move(m_liveDataDirty.at(entry).second.plane));
                     m_liveDataDirty.erase(entry);
+                }
                 m_workingSetChanged = true;
             }
             m_lastFullAnswerOrder = std::move(order);
             m_addedSinceLastFullAnswer = std::move(kept);
             m_lastFullAnswerPoll = poll;
         }
+        changes->planeCount = m_liveDataDirty.size();
         // Planes are shared and updated in place, so while no plane has joined or left the
         // working set since the last publication the published set already holds it.
         if (!m_workingSetChanged)
@@ -202,9 +207,10 @@ void KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, 
         m_liveData.set(std::make_shared<const PlaneMap>(
             m_liveDataDirty.mapped([](const WorkingPlane& working) { return working.plane; })));
     });
+    return changes;
 }
 
-void KESTLiveDataManager::finishAnswer(bool full, const Block& success)
+void KESTLiveDataManager::finishAnswer(bool full, const Ref<KESTLiveDataChanges>& changes, const Block& success)
 {
     if (full && !searchDictionary().isNil())
         serveSearch();
@@ -221,13 +227,15 @@ void KESTLiveDataManager::finishAnswer(bool full, const Block& success)
     } else if (!m_hasPerformedFullPoll && !m_hasRequestedFullPollAfterFastStart.exchange(true)) {
         dispatch_async(dispatch_get_main_queue(), [self] { self->performFullPollAfterEarlyDeltaAnswer(); });
     }
-    dispatch_async(dispatch_get_main_queue(), [full] {
-        NSNotificationCenter::defaultCenter()->postNotificationName(
-            KESTLiveDataUpdatedNotification, nullptr, Value::dictionary({ { Value("delta"), Value(!full) } }));
+    dispatch_async(dispatch_get_main_queue(), [self, full, changes] {
+        NSNotificationCenter::defaultCenter()->postNotificationName(KESTLiveDataUpdatedNotification, self,
+            Value::dictionary({ { Value("delta"), Value(!full) }, { Value("changes"), Value(changes) } }));
     });
     if (success)
         success();
 }
+
+VX_REGISTER_CLASS(KESTLiveDataChanges);
 
 std::shared_ptr<const KESTLiveDataManager::PlaneMap> KESTLiveDataManager::liveData() const
 {

@@ -53,10 +53,30 @@ enum KESTFetchResult : int32_t {
 inline constexpr const char* KESTLiveDataUpdatedNotification = "com.kestravon.volantrix.livedata.updated";
 inline constexpr const char* KESTFlightPathUpdatedNotification = "com.kestravon.pathupdated";
 
+// What one answer changed in the published set, posted with KESTLiveDataUpdatedNotification
+// under "changes": the planes that joined it, the planes that left it (the objects that were
+// published) and the planes the answer wrote. Changes are numbered from 1, one number per
+// notification, so a reader that finds a number missing knows it has missed some and reads the
+// whole set instead. Updates may arrive out of order when answers are merged on two threads.
+class KESTLiveDataChanges : public NSObject {
+    VX_OBJECT(KESTLiveDataChanges, NSObject)
+public:
+    explicit KESTLiveDataChanges(Passkey key)
+        : NSObject(key)
+    {
+    }
+    uint64_t sequence { 0 };
+    std::vector<Ref<KESTPlane>> added;
+    std::vector<Ref<KESTPlane>> removed;
+    std::vector<Ref<KESTPlane>> updated;
+    // How many planes the published set holds after the change.
+    size_t planeCount { 0 };
+};
+
 // The process-wide source of live planes. It polls the flight-data service (a full poll of every
 // plane for the user's settings, a delta poll of the visible map), merges each answer into its
 // working set on a serial queue, drops the planes a full answer no longer lists, publishes an
-// immutable copy and posts KESTLiveDataUpdatedNotification with "delta". It also fetches one
+// immutable copy and posts KESTLiveDataUpdatedNotification with "delta" and "changes". It also fetches one
 // plane's flight path at a time.
 //
 // Threads: the poll workers and timers run on the main thread; answers arrive on the width-one
@@ -268,10 +288,11 @@ private:
     // what it asks for, so it is made only when that one ends without an answer.
     void performFullPollAfterEarlyDeltaAnswer();
     // Merges the answer into the working set, drops what a full answer no longer lists and
-    // publishes the result, in one pass through the serial queue.
-    void mergeAnswer(const KESTPlaneAnswer& answer, bool full, PollNumber poll);
-    // The search, the first-answer rules, the notification and `success`, after the merge.
-    void finishAnswer(bool full, const Block& success);
+    // publishes the result, in one pass through the serial queue; answers what it changed.
+    Ref<KESTLiveDataChanges> mergeAnswer(const KESTPlaneAnswer& answer, bool full, PollNumber poll);
+    // The search, the first-answer rules, the notification (with `changes`) and `success`,
+    // after the merge.
+    void finishAnswer(bool full, const Ref<KESTLiveDataChanges>& changes, const Block& success);
     void serveSearch();
     void fastStartTimerFired();
     Ref<NSManagedObjectContext> filterMOC();
@@ -333,6 +354,8 @@ private:
     PollNumber m_lastFullAnswerPoll { 0 };
     // A plane joined or left the working set since the last publication (serial queue only).
     bool m_workingSetChanged { false };
+    // The number of the last change made (serial queue only).
+    uint64_t m_changeSequence { 0 };
     // The keys of malformed records already logged (serial queue only): each bad plane is
     // named once, not in every answer that still carries it.
     std::unordered_set<std::string> m_reportedMalformedRecords;

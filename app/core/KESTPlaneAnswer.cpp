@@ -5,6 +5,7 @@
 #include "foundation/JSONReader.h"
 #include "foundation/NSError.h"
 #include "foundation/NSJSONSerialization.h"
+#include "foundation/OpenAddressTable.h"
 
 #include <algorithm>
 #include <charconv>
@@ -80,71 +81,6 @@ bool readElementFields(const JSONElement& element, KESTPlane::FieldsView& f)
     return true;
 }
 
-// The entries that may share their key with another, by key: an open-addressing table of entry
-// numbers (plus one, so 0 marks a free slot), each with its key's hash that spares most key
-// comparisons, kept at most three quarters full. `keyOf(n)` gives entry n's key.
-template <typename KeyOf> class EntryIndex {
-public:
-    // Room for `count` entries before it grows.
-    EntryIndex(size_t count, KeyOf keyOf)
-        : m_keyOf(keyOf)
-    {
-        size_t size = 16;
-        while (4 * count > 3 * size)
-            size *= 2;
-        m_slots.resize(size);
-    }
-
-    // The entry already indexed under the key of `entry`, whose hash is `hash`; otherwise indexes
-    // `entry` and answers nullopt. Keys are read only when their hashes match.
-    std::optional<size_t> findOrAdd(uint32_t hash, size_t entry)
-    {
-        if (4 * (m_count + 1) > 3 * m_slots.size()) {
-            std::vector<Slot> slots(2 * m_slots.size());
-            std::swap(slots, m_slots);
-            for (const Slot& slot : slots) {
-                if (slot.entry != 0)
-                    m_slots[freeSlot(slot.hash)] = slot;
-            }
-        }
-        size_t mask = m_slots.size() - 1;
-        for (size_t at = slotOf(hash);; at = (at + 1) & mask) {
-            Slot& slot = m_slots[at];
-            if (slot.entry == 0) {
-                slot = { uint32_t(entry + 1), hash };
-                ++m_count;
-                return std::nullopt;
-            }
-            if (slot.hash == hash && m_keyOf(slot.entry - 1) == m_keyOf(entry))
-                return slot.entry - 1;
-        }
-    }
-
-private:
-    struct Slot {
-        uint32_t entry { 0 };
-        uint32_t hash { 0 };
-    };
-
-    // From all the hash's bits: the keys indexed here share their low bits in pairs.
-    size_t slotOf(uint32_t hash) const
-    {
-        return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ULL) >> 32) & (m_slots.size() - 1);
-    }
-
-    size_t freeSlot(uint32_t hash) const
-    {
-        size_t at = slotOf(hash);
-        while (m_slots[at].entry != 0)
-            at = (at + 1) & (m_slots.size() - 1);
-        return at;
-    }
-
-    KeyOf m_keyOf;
-    std::vector<Slot> m_slots;
-    size_t m_count { 0 };
-};
-
 // One bit per hash value's low bits, for telling the keys that certainly occur once from those
 // that may not: with at least eight bits per key, about a tenth of the keys share their bit with
 // another, and only they are compared. It is small enough to stay in the cache, where a table
@@ -170,9 +106,6 @@ public:
         word |= flag;
         return was;
     }
-
-    // Starts loading the hash's bit.
-    void prefetch(uint32_t hash) const { __builtin_prefetch(&m_words[(hash & m_mask) / 64]); }
 
     bool test(uint32_t hash) const
     {
@@ -565,13 +498,7 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
     constexpr size_t kBatch = 32;
     JSONReader::Field batch[kBatch];
     JSONReader::Fields fields = table->fields();
-    uint32_t batchHashes[kBatch];
     while (size_t taken = fields.takeFront(batch)) {
-        // The filter's bits for the whole batch are asked for first, so that their loads overlap.
-        for (size_t at = 0; at < taken; ++at) {
-            batchHashes[at] = KESTAddressHash(batch[at].key);
-            filter.prefetch(batchHashes[at]);
-        }
         for (size_t at = 0; at < taken; ++at) {
             const JSONReader::Field& field = batch[at];
             if (mended) [[unlikely]] {
@@ -585,7 +512,7 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
                 marked += faults;
                 spoiled.push_back(faults > 0);
             }
-            uint32_t hash = batchHashes[at];
+            uint32_t hash = KESTAddressHash(field.key);
             if (filter.testAndSet(hash))
                 sharedHashes.push_back(hash);
             entries.push_back({ field.key, field.value });
@@ -598,17 +525,24 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
             filter.testAndSet(hash);
         // A repeated key's value goes to its first entry, and its later entries are dropped.
         // Each shared bit stands for two keys or more.
-        EntryIndex index(2 * sharedHashes.size(), [&entries](size_t n) { return entries[n].key; });
+        OpenAddressTable index;
+        index.reserve(2 * sharedHashes.size());
         std::vector<size_t> dropped;
         for (size_t listed = 0; listed < entries.size(); ++listed) {
             if (!filter.test(hashes[listed]))
                 continue;
-            if (auto earlier = index.findOrAdd(hashes[listed], listed)) {
-                entries[*earlier].value = entries[listed].value;
-                if (!spoiled.empty())
-                    spoiled[*earlier] = spoiled[listed];
-                dropped.push_back(listed);
+            // The keys here share their filter bits (the hashes' low bits) in pairs: the index
+            // takes the hash with all its bits folded into the low ones.
+            uint32_t hash = uint32_t((uint64_t(hashes[listed]) * 0x9E3779B97F4A7C15ULL) >> 32);
+            auto earlier = index.find(hash, [&](uint32_t n) { return entries[n].key == entries[listed].key; });
+            if (earlier == OpenAddressTable::npos) {
+                index.insert(hash, uint32_t(listed));
+                continue;
             }
+            entries[earlier].value = entries[listed].value;
+            if (!spoiled.empty())
+                spoiled[earlier] = spoiled[listed];
+            dropped.push_back(listed);
         }
         // The entries after a dropped one move up.
         if (!dropped.empty()) {

@@ -37,10 +37,6 @@ public:
     // "coordinate".
     virtual bool addCoordinateFollower(const Weak<MKAnnotationFollower>& follower) { return false; }
     virtual bool removeCoordinateFollower(const MKAnnotationFollower* follower) { return false; }
-
-    // Starts loading the memory coordinate() reads beyond the annotation itself, for a caller
-    // about to read many annotations' coordinates in turn. Only a hint: the default does nothing.
-    virtual void prefetchCoordinate() const { }
 };
 
 // The Value form of a coordinate used by key-value coding: a dictionary with "latitude" and

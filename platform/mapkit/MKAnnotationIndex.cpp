@@ -60,92 +60,24 @@ void MKAnnotationIndex::FreeCells::operator()(uint32_t* cells) const
     std::free(cells);
 }
 
-size_t MKAnnotationIndex::slotFor(const MKAnnotation* key) const
+uint32_t MKAnnotationIndex::hashOf(const MKAnnotation* key)
 {
     // Annotations made one after another sit close together, and lists of them are walked in
-    // that order: each 64 KiB of addresses gets a window of 4,096 slots, one per 16-byte step
-    // (allocations are 16-byte aligned), placed by Fibonacci hashing of the block's address. A
-    // walk over neighbouring annotations then reads the table in order instead of at random,
+    // that order: each 64 KiB of addresses gets a window of 4,096 first slots, one per 16-byte
+    // step (allocations are 16-byte aligned), placed by Fibonacci hashing of the block's address.
+    // A walk over neighbouring annotations then reads the table in order instead of at random,
     // while annotations far apart still spread over the whole table.
     auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
-    auto bits = (address >> 16) * 0x9E3779B97F4A7C15ull;
-    return (static_cast<size_t>(bits >> 32) + static_cast<size_t>((address >> 4) & 4095)) & (m_slots.size() - 1);
-}
-
-void MKAnnotationIndex::prefetchSlot(const MKAnnotation* key) const
-{
-    if (!m_slots.empty())
-        __builtin_prefetch(&m_slots[slotFor(key)]);
-}
-
-void MKAnnotationIndex::prefetchAnnotation(const MKAnnotation* annotation)
-{
-    if (!annotation)
-        return;
-    __builtin_prefetch(annotation, 1);
-    __builtin_prefetch(reinterpret_cast<const char*>(annotation) + 64, 1);
+    auto block = static_cast<uint32_t>(((address >> 16) * 0x9E3779B97F4A7C15ull) >> 32);
+    return block + static_cast<uint32_t>((address >> 4) & 4095);
 }
 
 uint32_t MKAnnotationIndex::find(const MKAnnotation* key) const
 {
-    if (!key || m_count == 0)
+    if (!key)
         return kNone;
-    size_t mask = m_slots.size() - 1;
-    for (size_t i = slotFor(key);; i = (i + 1) & mask) {
-        const Slot& slot = m_slots[i];
-        if (slot.key == key)
-            return slot.entry;
-        if (!slot.key)
-            return kNone;
-    }
-}
-
-void MKAnnotationIndex::reserve(size_t count)
-{
-    if (count * 2 <= m_slots.size())
-        return;
-    size_t wanted = 16;
-    while (wanted < count * 2)
-        wanted *= 2;
-    if (wanted <= m_slots.size())
-        return;
-    std::vector<Slot> old(wanted);
-    old.swap(m_slots);
-    for (const Slot& slot : old) {
-        if (slot.key)
-            insertSlot(slot.key, slot.entry);
-    }
-}
-
-void MKAnnotationIndex::insertSlot(const MKAnnotation* key, uint32_t entry)
-{
-    size_t mask = m_slots.size() - 1;
-    size_t i = slotFor(key);
-    while (m_slots[i].key)
-        i = (i + 1) & mask;
-    m_slots[i] = { key, entry };
-}
-
-void MKAnnotationIndex::eraseSlot(const MKAnnotation* key)
-{
-    size_t mask = m_slots.size() - 1;
-    size_t hole = slotFor(key);
-    while (m_slots[hole].key != key) {
-        if (!m_slots[hole].key)
-            return;
-        hole = (hole + 1) & mask;
-    }
-    // Moves later slots of the run back into the hole when their home allows it, so lookups
-    // never need markers for removed keys.
-    for (size_t i = (hole + 1) & mask; m_slots[i].key; i = (i + 1) & mask) {
-        size_t home = slotFor(m_slots[i].key);
-        bool homeAfterHole = ((i - home) & mask) < ((i - hole) & mask);
-        if (homeAfterHole)
-            continue;
-        m_slots[hole] = m_slots[i];
-        hole = i;
-    }
-    m_slots[hole] = {};
+    uint32_t entry = m_table.find(hashOf(key), [&](uint32_t at) { return m_entries[at].annotation.get() == key; });
+    return entry == OpenAddressTable::npos ? kNone : entry;
 }
 
 void MKAnnotationIndex::ensureCells()
@@ -199,8 +131,7 @@ uint32_t MKAnnotationIndex::enter(const Ref<MKAnnotation>& annotation)
         index = static_cast<uint32_t>(m_entries.size());
         m_entries.emplace_back();
     }
-    reserve(m_count + 1);
-    insertSlot(annotation.get(), index);
+    m_table.insert(hashOf(annotation.get()), index);
     ++m_count;
     Entry& entry = m_entries[index];
     entry.annotation = annotation;
@@ -227,39 +158,28 @@ bool MKAnnotationIndex::addAnnotation(const Ref<MKAnnotation>& annotation)
 void MKAnnotationIndex::addAnnotations(
     const std::vector<Ref<MKAnnotation>>& annotations, std::vector<Ref<MKAnnotation>>* added)
 {
-    reserve(m_count + annotations.size());
+    m_table.reserve(m_count + annotations.size());
     // Room for them all at once, still growing geometrically when they come a few at a time.
     size_t needed = std::max<size_t>(1, m_entries.size()) + annotations.size();
     if (m_firstFree == kNone && needed > m_entries.capacity())
         m_entries.reserve(std::max(needed, 2 * m_entries.capacity()));
-    // Each annotation is entered first and all are filed after: with many annotations, the slots,
-    // cells and entries each pass is about to touch are loaded ahead, so the loads overlap
-    // instead of each step waiting for its own. Moves arrive on this thread, so none comes
-    // between the two passes.
+    // Each annotation is entered first and all are filed after: filing reads a cell anywhere in
+    // the grid and the entry it starts with, and with many annotations those loads are started a
+    // few steps ahead, so they overlap instead of each step waiting for its own. Moves arrive on
+    // this thread, so none comes between the two passes.
     std::vector<uint32_t> entered;
     entered.reserve(annotations.size());
-    // What an annotation's coordinate is read from is loaded in two steps: the annotation first,
-    // then, once it is at hand, what it points to.
-    for (size_t i = 0; i < annotations.size(); ++i) {
-        if (i + 2 * kLookAhead < annotations.size())
-            prefetchAnnotation(annotations[i + 2 * kLookAhead].get());
-        if (i + kLookAhead < annotations.size()) {
-            const auto& ahead = annotations[i + kLookAhead];
-            prefetchSlot(ahead.get());
-            if (ahead)
-                ahead->prefetchCoordinate();
-        }
-        uint32_t index = enter(annotations[i]);
+    for (const auto& annotation : annotations) {
+        uint32_t index = enter(annotation);
         if (index == kNone)
             continue;
         entered.push_back(index);
         if (added)
-            added->push_back(annotations[i]);
+            added->push_back(annotation);
     }
-    // Filing one takes a few nanoseconds, so this pass loads further ahead: a cell, then the
-    // entry the cell starts with once the cell is at hand.
     ensureCells();
-    constexpr size_t kCellAhead = 4 * kLookAhead, kEntryAhead = 2 * kLookAhead;
+    // A cell first, then, once the cell is at hand, the entry it starts with.
+    constexpr size_t kCellAhead = 32, kEntryAhead = 16;
     for (size_t i = 0; i < entered.size(); ++i) {
         if (i + kCellAhead < entered.size())
             __builtin_prefetch(&m_cells[m_entries[entered[i + kCellAhead]].cell]);
@@ -274,8 +194,8 @@ void MKAnnotationIndex::addAnnotations(
 void MKAnnotationIndex::release(uint32_t index)
 {
     Entry& entry = m_entries[index];
+    m_table.erase(hashOf(entry.annotation.get()), index);
     auto keep = std::move(entry.annotation);
-    eraseSlot(keep.get());
     --m_count;
     entry.annotation = nullptr;
     entry.previousInCell = kNone;
@@ -304,12 +224,7 @@ size_t MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>
             removeAnnotation(annotation);
         return before - m_count;
     }
-    for (size_t i = 0; i < annotations.size(); ++i) {
-        if (i + kLookAhead < annotations.size()) {
-            prefetchSlot(annotations[i + kLookAhead].get());
-            prefetchAnnotation(annotations[i + kLookAhead].get());
-        }
-        const auto& annotation = annotations[i];
+    for (const auto& annotation : annotations) {
         uint32_t index = find(annotation.get());
         if (index != kNone)
             release(index);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/NSObject.h"
+#include "foundation/OpenAddressTable.h"
 #include "mapkit/MKAnnotation.h"
 #include "mapkit/MKGeometry.h"
 
@@ -36,9 +37,6 @@ public:
     void removeAllAnnotations();
 
     bool containsAnnotation(const MKAnnotation* annotation) const { return find(annotation) != kNone; }
-    // Starts loading where a lookup of `annotation` begins, for a caller about to look many up in
-    // turn: the loads then overlap instead of each lookup waiting for its own.
-    void prefetch(const MKAnnotation* annotation) const { prefetchSlot(annotation); }
     size_t count() const { return m_count; }
     // In insertion order.
     std::vector<Ref<MKAnnotation>> annotations() const;
@@ -71,11 +69,6 @@ private:
         uint32_t previousInCell { kNone };
         uint32_t nextInCell { kNone };
     };
-    // An annotation's address and its entry; an empty slot has a null key.
-    struct Slot {
-        const MKAnnotation* key { nullptr };
-        uint32_t entry { kNone };
-    };
     struct FreeCells {
         void operator()(uint32_t* cells) const;
     };
@@ -90,17 +83,8 @@ private:
     void unfile(uint32_t index);
     void collect(MKMapRect rect, std::vector<const Entry*>& found) const;
 
-    size_t slotFor(const MKAnnotation* key) const;
+    static uint32_t hashOf(const MKAnnotation* key);
     uint32_t find(const MKAnnotation* key) const;
-    // Starts loading the slot where a lookup of `key` begins.
-    void prefetchSlot(const MKAnnotation* key) const;
-    // Starts loading the annotation itself, which entering and releasing it read and write.
-    static void prefetchAnnotation(const MKAnnotation* annotation);
-    // How many steps ahead a pass over many annotations starts loading what it needs.
-    static constexpr size_t kLookAhead = 8;
-    void reserve(size_t count);
-    void insertSlot(const MKAnnotation* key, uint32_t entry);
-    void eraseSlot(const MKAnnotation* key);
     // Takes the entry out of the table and frees it (not its cell), and stops following its
     // annotation.
     void release(uint32_t index);
@@ -108,8 +92,8 @@ private:
     std::vector<Entry> m_entries;
     uint32_t m_firstFree { kNone };
     size_t m_count { 0 };
-    // Open addressing with linear probing, a power of two long and at most half full.
-    std::vector<Slot> m_slots;
+    // Each indexed annotation's entry, by the annotation's address.
+    OpenAddressTable m_table;
     // Each cell's first entry, by row then column: kGridSide squared, made zeroed on the first
     // add (pages of empty cells are never touched).
     std::unique_ptr<uint32_t[], FreeCells> m_cells;

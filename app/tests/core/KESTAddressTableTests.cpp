@@ -129,3 +129,34 @@ TEST(KESTAddressTable, ErasedPositionsAreReusedAndNeverHoldTheirOldKey)
     EXPECT_EQ(table.positionOf(""), first);
     EXPECT_FALSE(table.holds(99, "400F01"));
 }
+
+// Erasing a position that holds nothing is a bug in the caller: it stops with a message rather
+// than taking some other entry out of the index or probing without end.
+TEST(KESTAddressTableDeathTest, ErasingWhereNothingIsHeldAborts)
+{
+    struct Misuse {
+        const char* name;
+        void (*run)();
+    };
+    const Misuse misuses[] = {
+        { "an empty table", [] { Table().erase(0); } },
+        { "a position past the end",
+            [] {
+                Table table;
+                table.tryEmplace("4CA1FA");
+                table.erase(5);
+            } },
+        { "a position erased already",
+            [] {
+                Table table;
+                auto position = table.tryEmplace("4CA1FA").first;
+                table.tryEmplace("400F01");
+                table.erase(position);
+                table.erase(position);
+            } },
+    };
+    for (const Misuse& misuse : misuses) {
+        SCOPED_TRACE(misuse.name);
+        EXPECT_DEATH(misuse.run(), "not filed under its hash");
+    }
+}

@@ -236,6 +236,63 @@ TEST_F(KESTLiveDataManagerTest, MergesDropsAndPublishesAnswers)
     EXPECT_EQ(keys, std::vector<std::string>({ "a", "c" }));
 }
 
+// Each answer's notification carries what it changed in the published set, numbered one after
+// the one before: the planes that joined, the planes that left and the planes it wrote.
+TEST_F(KESTLiveDataManagerTest, EachUpdateCarriesTheChangesOfItsAnswer)
+{
+    std::vector<Ref<KESTLiveDataChanges>> posted;
+    auto changesObserver = NSNotificationCenter::defaultCenter()->addObserverForName(
+        std::string(KESTLiveDataUpdatedNotification), nullptr, nullptr, [&](const Ref<NSNotification>& note) {
+            posted.push_back(note->userInfo()["changes"].objectAs<KESTLiveDataChanges>());
+        });
+    auto hexesOf = [](const std::vector<Ref<KESTPlane>>& planes) {
+        std::vector<std::string> result;
+        for (const auto& plane : planes)
+            result.push_back(plane->adshex());
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    struct Step {
+        const char* name;
+        std::string answer;
+        bool full;
+        std::vector<std::string> added, removed, updated;
+    };
+    const Step steps[] = {
+        { "first answer", R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + R"(,"B2":)" + planeJSON("DLH2", 52) + "}}",
+            true, { "A1", "B2" }, {}, {} },
+        { "delta adds one and writes one",
+            R"({"planes":{"A1":)" + planeJSON("BAW1", 51.5) + R"(,"C3":)" + planeJSON("AFR3", 48) + "}}", false,
+            { "C3" }, {}, { "A1" } },
+        { "full answer drops two", R"({"planes":{"C3":)" + planeJSON("AFR3", 47) + "}}", true, {}, { "A1", "B2" },
+            { "C3" } },
+        { "a dropped plane comes back",
+            R"({"planes":{"A1":)" + planeJSON("BAW1", 50) + R"(,"C3":)" + planeJSON("AFR3", 47) + "}}", true, { "A1" },
+            {}, { "C3" } },
+        { "nothing listed", R"({"planes":{}})", true, {}, { "A1", "C3" }, {} },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        size_t before = posted.size();
+        auto published = manager->unfilteredPlaneArray();
+        parse(step.answer, step.full);
+        ASSERT_EQ(posted.size(), before + 1);
+        const auto& changes = posted.back();
+        ASSERT_TRUE(changes);
+        EXPECT_EQ(changes->sequence, before + 1);
+        EXPECT_EQ(hexesOf(changes->added), step.added);
+        EXPECT_EQ(hexesOf(changes->removed), step.removed);
+        EXPECT_EQ(hexesOf(changes->updated), step.updated);
+        EXPECT_EQ(changes->planeCount, manager->unfilteredPlaneArray().size());
+        // The planes that left are the objects that were published.
+        for (const auto& plane : changes->removed)
+            EXPECT_NE(std::find(published.begin(), published.end(), plane), published.end()) << plane->adshex();
+        for (const auto& plane : changes->added)
+            EXPECT_EQ(manager->planeWithADSHEX(plane->adshex()), plane);
+    }
+    NSNotificationCenter::defaultCenter()->removeObserver(changesObserver);
+}
+
 // Answers that only refresh planes publish nothing new; a later join or drop is still published.
 TEST_F(KESTLiveDataManagerTest, PublishedSetFollowsJoinsAndDropsAfterRefreshOnlyAnswers)
 {

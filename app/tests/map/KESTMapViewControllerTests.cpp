@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -298,6 +299,98 @@ TEST_F(KESTMapViewControllerTest, LiveUpdatesReachTheIndexAndTheBudgetedMap)
     EXPECT_EQ(shownHexes(), (std::vector<std::string> { "A1" }));
     EXPECT_EQ(KESTMapAnnotation::annotationsOf(backing->annotations()).size() - feed->airportArray().size(), 1u);
     EXPECT_EQ(screen->mapLabelView()->count(), std::optional<std::string>("1 of 1 visible"));
+}
+
+namespace {
+
+// The planes of an answer of `count` planes numbered from `first`, spread over a small area.
+std::vector<std::tuple<std::string, double, double>> numberedPlanes(int first, int count)
+{
+    std::vector<std::tuple<std::string, double, double>> planes;
+    for (int n = first; n < first + count; ++n)
+        planes.emplace_back("P" + std::to_string(n), 50 + (n % 100) * 0.03, -2 + (n / 100) * 0.3);
+    return planes;
+}
+
+} // namespace
+
+// An answer that adds three planes and drops two of a thousand adds and removes just those on
+// the map, from the answer's changes rather than by comparing every plane.
+TEST_F(KESTMapViewControllerTest, AnAnswerAddsAndRemovesOnlyThePlanesItChanged)
+{
+    auto planes = numberedPlanes(0, 1000);
+    publish(planes);
+    auto backing = KESTMapController::sharedInstance()->backingMapView();
+    size_t airports = feed->airportArray().size();
+    ASSERT_EQ(KESTMapAnnotation::annotationsOf(backing->annotations()).size() - airports, 1000u);
+
+    planes.erase(planes.begin() + 10);
+    planes.erase(planes.begin() + 500);
+    auto more = numberedPlanes(1000, 3);
+    planes.insert(planes.end(), more.begin(), more.end());
+    publish(planes);
+    auto applied = screen->lastLiveDataApplied();
+    EXPECT_TRUE(applied.fromChanges);
+    EXPECT_EQ(applied.added, 3u);
+    EXPECT_EQ(applied.removed, 2u);
+    EXPECT_EQ(KESTMapAnnotation::annotationsOf(backing->annotations()).size() - airports, 1001u);
+}
+
+// The planes on the (backing) map are the feed's planes, the very objects, whatever order the
+// answers took: planes dropped and listed again, an answer the map let pass while zoomed out,
+// a filter switched on and off.
+TEST_F(KESTMapViewControllerTest, TheMapHoldsTheFeedsPlanesAfterAnyRunOfAnswers)
+{
+    auto backing = KESTMapController::sharedInstance()->backingMapView();
+    auto mapPlanes = [&] {
+        std::set<const KESTAnnotation*> result;
+        for (const auto& annotation : KESTMapAnnotation::annotationsOf(backing->annotations())) {
+            if (std::dynamic_pointer_cast<KESTPlane>(annotation))
+                result.insert(annotation.get());
+        }
+        return result;
+    };
+    auto feedPlanes = [&] {
+        std::set<const KESTAnnotation*> result;
+        for (const auto& plane : feed->unfilteredPlaneArray())
+            result.insert(plane.get());
+        return result;
+    };
+    struct FilterReset {
+        ~FilterReset() { KESTFilterDataManager::sharedInstance()->setPredicate(nullptr); }
+    } filterReset;
+    struct Step {
+        const char* name;
+        std::vector<std::tuple<std::string, double, double>> planes;
+        bool full;
+        int zoom;
+        bool filtered;
+    };
+    const Step steps[] = {
+        { "first answer", numberedPlanes(0, 50), true, 7, false },
+        { "drops ten, adds five", numberedPlanes(10, 45), true, 7, false },
+        { "the dropped ones come back as new planes", numberedPlanes(0, 60), true, 7, false },
+        { "a delta the map lets pass while zoomed out", numberedPlanes(100, 5), false, 3, false },
+        { "a full answer after the one let pass", numberedPlanes(5, 60), true, 7, false },
+        { "a delta after it", numberedPlanes(200, 4), false, 7, false },
+        { "drops all but a few", numberedPlanes(30, 3), true, 7, false },
+        { "read through a filter", numberedPlanes(0, 40), true, 7, true },
+        { "the filter switched off", numberedPlanes(0, 45), true, 7, false },
+        { "and again", numberedPlanes(20, 45), true, 7, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { 51.5, -0.5 }, step.zoom, false);
+        KESTFilterDataManager::sharedInstance()->setPredicate(step.filtered
+                ? NSPredicate::predicateWithBlock(
+                    [](const Value& plane, const Value&) { return plane.objectAs<KESTPlane>()->adshex() < "P2"; })
+                : nullptr);
+        drainAll();
+        publish(step.planes, step.full);
+        if (step.zoom <= 4 || step.filtered)
+            continue;
+        EXPECT_EQ(mapPlanes(), feedPlanes());
+    }
 }
 
 TEST_F(KESTMapViewControllerTest, TheBannerCountsTheLiveSetTheMapReadEvenAfterAnotherFilteredRead)

@@ -7,9 +7,6 @@ VX_REGISTER_CLASS(KESTMapAnnotation);
 namespace {
 
 constexpr const char* kCoordinateKey = "coordinate";
-// How many annotations ahead a conversion of a list starts loading them, and how much of each.
-constexpr size_t kLookAhead = 8;
-constexpr size_t kPositionBytes = 192;
 
 // Makes finding or making an annotation's map annotation one step. The pairing itself is the
 // annotation's move listener: no table of every annotation ever shown is kept.
@@ -17,17 +14,6 @@ std::mutex& pairingLock()
 {
     static std::mutex lock;
     return lock;
-}
-
-// Loads an annotation's position fields (its lock, coordinate and move listener, near the start
-// of the object) ahead of their use. Always inlined: the compiler takes a function that only
-// prefetches for one without effects and drops its calls.
-[[gnu::always_inline]] inline void prefetchPosition(const KESTAnnotation* annotation)
-{
-    if (const auto* bytes = reinterpret_cast<const char*>(annotation)) {
-        for (size_t offset = 0; offset < kPositionBytes; offset += 64)
-            __builtin_prefetch(bytes + offset, 1);
-    }
 }
 
 } // namespace
@@ -62,20 +48,12 @@ Ref<KESTAnnotation> KESTMapAnnotation::annotationOf(const Ref<MKAnnotation>& ann
     return nullptr;
 }
 
-void KESTMapAnnotation::prefetchCoordinate() const
-{
-    prefetchPosition(m_annotation.get());
-}
-
 std::vector<Ref<MKAnnotation>> KESTMapAnnotation::mapAnnotationsFor(const std::vector<Ref<KESTAnnotation>>& annotations)
 {
     std::vector<Ref<MKAnnotation>> result;
     result.reserve(annotations.size());
-    for (size_t i = 0; i < annotations.size(); ++i) {
-        // A list of many planes: the next ones' position fields are loaded while this one is paired.
-        if (i + kLookAhead < annotations.size())
-            prefetchPosition(annotations[i + kLookAhead].get());
-        if (auto mapAnnotation = forAnnotation(annotations[i]))
+    for (const auto& annotation : annotations) {
+        if (auto mapAnnotation = forAnnotation(annotation))
             result.push_back(std::move(mapAnnotation));
     }
     return result;

@@ -38,8 +38,6 @@ public:
     CLLocationCoordinate2D coordinate() const override;
     std::optional<std::string> title() const override;
     std::optional<std::string> subtitle() const override;
-    // Loads the annotation's position fields.
-    void prefetchCoordinate() const override;
 
     // Tells observers of "title" and "subtitle" (an open callout shows the new texts).
     void textsDidChange();

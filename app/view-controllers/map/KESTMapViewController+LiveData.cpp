@@ -2,6 +2,8 @@
 
 #include "app/view-controllers/map/KESTMapViewController.h"
 
+#include "app/core/KESTFilterDataManager.h"
+#include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
@@ -16,39 +18,78 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
 {
     Value info = note ? note->userInfo() : Value();
     bool delta = info["delta"].boolValue();
+    // The changes of the feed the map reads, not those of another manager.
+    auto feed = KESTLiveDataManager::sharedInstance();
+    auto changes = note && note->object() == feed ? info["changes"].objectAs<KESTLiveDataChanges>() : nullptr;
     auto facade = mapController();
     bool accept = !delta || facade->zoomLevel() > 4;
 
+    // The markers to redraw and the selection to step, once the map holds the update.
+    auto finish = [delta, accept](KESTMapViewController& screen) {
+        auto facade = screen.mapController();
+        if (delta)
+            screen.m_lastDeltaMapRect = facade->visibleMapRectWithPadding(static_cast<float>(kDeltaPadding));
+        if (accept) {
+            screen.updateAnnotationLocations();
+            screen.updateAnnotationVisibility();
+            if (screen.m_mapWithinZoomThreshold)
+                screen.redrawVisibleMarkers();
+        }
+        screen.selectedPlaneStep();
+    };
+
+    // The map holds the feed's planes as of the change before this one, unfiltered: the update's
+    // changes bring it up to date.
+    bool filtered = KESTFilterDataManager::sharedInstance()->predicate() != nullptr;
+    if (accept && changes && !filtered && m_liveComparisonsPending == 0 && m_liveChangesFollowed != 0
+        && changes->sequence == m_liveChangesFollowed + 1) {
+        m_liveChangesFollowed = changes->sequence;
+        std::vector<Ref<KESTAnnotation>> added(changes->added.begin(), changes->added.end());
+        std::vector<Ref<KESTAnnotation>> removed(changes->removed.begin(), changes->removed.end());
+        m_lastLiveDataApplied = { added.size(), removed.size(), true };
+        m_livePlaneCount = static_cast<int64_t>(changes->planeCount);
+        if (!removed.empty()) {
+            facade->removeAnnotations(removed);
+            facade->backingMapView()->removeAnnotations(KESTMapAnnotation::mapAnnotationsFor(removed));
+        }
+        facade->backingMapView()->addAnnotations(KESTMapAnnotation::mapAnnotationsFor(added));
+        finish(*this);
+        return;
+    }
+
+    // Otherwise every plane is compared with the map's. The map follows the changes again from
+    // this update on when the comparison read every plane after a full answer without a filter.
+    m_liveChangesFollowed = 0;
+    ++m_liveComparisonsPending;
+    uint64_t sequence = changes ? changes->sequence : 0;
     auto shown = KESTMapAnnotation::annotationsOf(facade->annotations());
     auto indexed = KESTMapAnnotation::annotationsOf(facade->backingMapView()->annotations());
 
     Weak<KESTMapViewController> weak = protectedSelf();
     dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
-        [weak, delta, accept, shown = std::move(shown), indexed = std::move(indexed)] {
+        [weak, delta, accept, sequence, finish, shown = std::move(shown), indexed = std::move(indexed)] {
             auto sets = std::make_shared<LiveDataSets>();
-            if (accept)
+            bool whole = false;
+            if (accept) {
+                whole = !delta && KESTFilterDataManager::sharedInstance()->predicate() == nullptr;
                 *sets = computeLiveDataSets(KESTLiveDataManager::sharedInstance()->planeArray(), indexed, shown, delta);
-            dispatch_async(dispatch_get_main_queue(), [weak, delta, accept, sets] {
+            }
+            dispatch_async(dispatch_get_main_queue(), [weak, accept, sets, whole, sequence, finish] {
                 auto screen = weak.lock();
                 if (!screen)
                     return;
                 auto facade = screen->mapController();
-                if (delta)
-                    screen->m_lastDeltaMapRect = facade->visibleMapRectWithPadding(static_cast<float>(kDeltaPadding));
+                if (--screen->m_liveComparisonsPending == 0 && whole)
+                    screen->m_liveChangesFollowed = sequence;
                 if (accept) {
+                    screen->m_lastLiveDataApplied = { sets->added.size(), sets->staleIndexed.size(), false };
                     screen->m_livePlaneCount = sets->planeCount;
-                    if (!delta) {
-                        facade->removeAnnotations(sets->staleShown);
-                        facade->backingMapView()->removeAnnotations(
-                            KESTMapAnnotation::mapAnnotationsFor(sets->staleIndexed));
-                    }
+                    facade->removeAnnotations(sets->staleShown);
+                    facade->backingMapView()->removeAnnotations(
+                        KESTMapAnnotation::mapAnnotationsFor(sets->staleIndexed));
                     facade->backingMapView()->addAnnotations(KESTMapAnnotation::mapAnnotationsFor(sets->added));
-                    screen->updateAnnotationLocations();
-                    screen->updateAnnotationVisibility();
-                    if (screen->m_mapWithinZoomThreshold)
-                        screen->redrawVisibleMarkers();
                 }
-                screen->selectedPlaneStep();
+                finish(*screen);
             });
         });
 }

@@ -100,6 +100,14 @@ public:
     };
     static LiveDataSets computeLiveDataSets(const std::vector<Ref<KESTPlane>>& planes,
         const std::vector<Ref<KESTAnnotation>>& indexed, const std::vector<Ref<KESTAnnotation>>& shown, bool delta);
+    // What the last live update handed to the map: how many planes to add and to remove, and
+    // whether they came from the update's changes (or from comparing every plane).
+    struct LiveDataApplied {
+        size_t added = 0;
+        size_t removed = 0;
+        bool fromChanges = false;
+    };
+    LiveDataApplied lastLiveDataApplied() const { return m_lastLiveDataApplied; }
     void updateAnnotationVisibility();
     // The grid of the marker budget: the candidates cut into the cells of the visible rect.
     struct BudgetGrid {
@@ -282,6 +290,12 @@ private:
     bool m_mapIsVisible { false };
     bool m_mapWithinZoomThreshold { false };
     int64_t m_livePlaneCount { 0 };
+    // The number of the feed's last change the map's planes follow, 0 when they may not follow
+    // any (an update let pass, read through a filter, or a full comparison on its way).
+    uint64_t m_liveChangesFollowed { 0 };
+    // Full comparisons started and not yet applied.
+    int m_liveComparisonsPending { 0 };
+    LiveDataApplied m_lastLiveDataApplied;
     Ref<KESTAnnotation> m_selectedMarker;
     Ref<UIToolbar> m_bottomToolbar;
     Ref<KESTMapLabelView> m_mapLabelView;
