@@ -1358,6 +1358,36 @@ TEST_F(KESTLiveDataManagerTest, PollsGatherTheirAnswersIntoTheBodyBufferOfTheLas
     EXPECT_NE(first[0]->first, first[1]->first);
 }
 
+// An answer read from bytes lists its entries in the room of the last answer dropped: after the
+// first answers, reading a poll's answer takes no new memory for its list. An answer read while
+// that one is held gets a list of its own.
+TEST(KESTPlaneAnswer, ListsItsEntriesInTheRoomOfTheLastAnswerDropped)
+{
+    auto body = [](int planes, const std::string& prefix) {
+        std::string text = R"({"planes":{)";
+        for (int n = 0; n < planes; ++n)
+            text += (n ? ",\"" : "\"") + prefix + std::to_string(n) + "\":" + planeJSON("BAW" + std::to_string(n), 51);
+        return text + "}}";
+    };
+    size_t room = 0;
+    {
+        auto large = KESTPlaneAnswer::decode(body(300, "L"));
+        ASSERT_TRUE(large);
+        ASSERT_EQ(large->size(), 300u);
+        room = large->entryRoomForTesting();
+    }
+    auto small = KESTPlaneAnswer::decode(body(20, "S"));
+    ASSERT_TRUE(small);
+    ASSERT_EQ(small->size(), 20u);
+    EXPECT_EQ(small->key(19), "S19");
+    EXPECT_EQ(small->entryRoomForTesting(), room);
+    auto other = KESTPlaneAnswer::decode(body(10, "O"));
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->size(), 10u);
+    EXPECT_EQ(other->key(9), "O9");
+    EXPECT_EQ(other->entryRoomForTesting(), 10u);
+}
+
 namespace {
 
 TEST_F(KESTLiveDataManagerTest, FailedPollsAreLoggedWithTheirReasonAndKeepTheLastGoodPlanes)
