@@ -241,6 +241,13 @@ void KESTLiveDataManager::performFetchWithRequest(const Ref<NSURLRequest>& reque
     task->resume();
 }
 
+std::pair<const void*, size_t> KESTLiveDataManager::answerBodyBufferForTesting(bool full)
+{
+    std::lock_guard guard(m_answerBodiesLock);
+    const Value::Bytes& body = m_answerBodies[size_t(full ? Poll::Full : Poll::Delta)];
+    return { body.data(), body.capacity() };
+}
+
 void KESTLiveDataManager::performPlaneFetch(const Ref<NSURLRequest>& request, Transfer transfer, Poll poll)
 {
     assertIsMainThread();
@@ -273,6 +280,22 @@ void KESTLiveDataManager::performPlaneFetch(const Ref<NSURLRequest>& request, Tr
             if (auto manager = weak.lock())
                 manager->planePollAnswered(planePoll, nullptr, response, data, error);
         });
+    Value::Bytes body;
+    {
+        std::lock_guard guard(m_answerBodiesLock);
+        body = std::move(m_answerBodies[size_t(poll)]);
+    }
+    // Given back once the answer has been read. When the next poll of the kind was made first
+    // (it took no buffer), the roomier of the two is kept.
+    task->setBodyBuffer(std::move(body), [weak, poll](Value::Bytes body) {
+        auto manager = weak.lock();
+        if (!manager)
+            return;
+        std::lock_guard guard(manager->m_answerBodiesLock);
+        Value::Bytes& kept = manager->m_answerBodies[size_t(poll)];
+        if (body.capacity() >= kept.capacity())
+            kept = std::move(body);
+    });
     task->resume();
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class NSError;
@@ -216,6 +217,9 @@ public:
 
     // Test-only: drops the shared instance so the next call makes a fresh one.
     static void resetSharedInstanceForTesting();
+    // Test-only: the body buffer kept for the next full (or delta) poll, where its memory lies and
+    // how many bytes it has room for; nullptr and 0 while none is kept.
+    std::pair<const void*, size_t> answerBodyBufferForTesting(bool full);
 
 private:
     // The status and body checks of handleResponse: nullopt when the body is to be decoded,
@@ -302,6 +306,13 @@ private:
     Ref<NSOperationQueue> m_networkQueue;
     std::optional<dispatch_queue_t> m_serialQueue;
     std::mutex m_setupLock;
+    // The body buffer of the last answer to each kind of poll (indexed by Poll): given to the next
+    // poll of its kind as it is made (main thread) and handed back on the network queue once
+    // that poll's answer has been read, so a poll after the first needs no new memory for its
+    // body (a hundred thousand planes' answer is several megabytes). The lock guards the
+    // hand-over.
+    std::mutex m_answerBodiesLock;
+    std::array<Value::Bytes, 2> m_answerBodies;
 
     std::atomic<double> m_lastFetchTS { 0 };
     std::atomic<bool> m_hasFetched { false };

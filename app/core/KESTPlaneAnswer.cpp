@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -484,6 +485,7 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
     auto& entries = result->m_entries;
     auto& spoiled = result->m_spoiled;
     size_t count = table->count();
+    entries = takeSpareEntries();
     entries.reserve(count);
     // The entries are listed in the table's order, each key with its hash; the keys whose hashes
     // share their filter bit with another's are then compared, and a repeated key's value goes
@@ -566,6 +568,30 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
     // The keys and values point into the document, which the answer now keeps.
     result->m_document = std::move(document);
     return std::shared_ptr<const KESTPlaneAnswer>(std::move(result));
+}
+
+namespace {
+
+std::mutex s_spareEntriesLock;
+
+} // namespace
+
+std::vector<KESTPlaneAnswer::Entry> KESTPlaneAnswer::s_spareEntries;
+
+std::vector<KESTPlaneAnswer::Entry> KESTPlaneAnswer::takeSpareEntries()
+{
+    std::lock_guard guard(s_spareEntriesLock);
+    return std::exchange(s_spareEntries, {});
+}
+
+KESTPlaneAnswer::~KESTPlaneAnswer()
+{
+    // The roomier list is kept when two answers were held at once.
+    std::lock_guard guard(s_spareEntriesLock);
+    if (m_entries.capacity() > s_spareEntries.capacity()) {
+        m_entries.clear();
+        s_spareEntries = std::move(m_entries);
+    }
 }
 
 size_t KESTPlaneAnswer::size() const

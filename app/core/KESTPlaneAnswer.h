@@ -52,6 +52,12 @@ public:
     static std::shared_ptr<const KESTPlaneAnswer> decode(
         std::string_view bytes, size_t allocatedAfter = 0, Ref<NSError>* error = nullptr);
 
+    KESTPlaneAnswer() = default;
+    // Gives the entry list's room to the next answer read from bytes.
+    ~KESTPlaneAnswer();
+    KESTPlaneAnswer(const KESTPlaneAnswer&) = delete;
+    KESTPlaneAnswer& operator=(const KESTPlaneAnswer&) = delete;
+
     // How many entries the table has.
     size_t size() const;
     // The key of an entry.
@@ -64,6 +70,8 @@ public:
     bool readFields(size_t index, KESTPlane::Fields& fields) const;
     // Every entry as a record, in order.
     std::vector<Record> records() const;
+    // Test-only: how many entries the list of an answer read from bytes has room for.
+    size_t entryRoomForTesting() const { return m_entries.capacity(); }
     // The keys of the records left out because the key is not UTF-8, its bytes outside
     // printable ASCII written as \xNN.
     const std::vector<std::string>& unreadableKeys() const { return m_unreadableKeys; }
@@ -84,6 +92,11 @@ private:
     };
     std::optional<JSONReader> m_document;
     std::vector<Entry> m_entries;
+    // The entry list of the last answer dropped, emptied, for the next answer read from bytes:
+    // every poll reads an answer, and a hundred thousand planes' list is megabytes. Kept from
+    // whichever thread drops an answer, taken by whichever reads one; any thread.
+    static std::vector<Entry> s_spareEntries;
+    static std::vector<Entry> takeSpareEntries();
     // Whether each entry's value held a fault that no decoder takes, so that it reads as
     // malformed; empty when none could (the text needed no mending).
     std::vector<bool> m_spoiled;

@@ -1,14 +1,25 @@
 #pragma once
 
+#include <cstddef>
+
 // How the process's heap is set up: the application calls this first thing in main, and its
 // benchmarks call the same, so what they measure is the heap the application runs with.
 namespace HeapSettings {
+// Blocks from this size up are mapped on their own, and given back whole when freed.
+inline constexpr size_t kLargeBlockThreshold = 12 * 1024 * 1024;
+
 // Limits the allocator to two arenas rather than one per core: the worker threads that decode
 // and merge the live feed's answers take turns, and each extra arena keeps the pages freed into
 // it, so with one arena per thread the resident size creeps up poll after poll although nothing
-// is leaked. Large blocks are left to the allocator's own threshold, which rises to the largest
-// block freed: a poll's answer and tables are then reused from the heap instead of being mapped
-// and faulted in again on every poll.
+// is leaked.
+//
+// Fixes the threshold for large blocks at kLargeBlockThreshold, above the blocks a poll takes
+// and frees (the merge's tables and the map's index, under 10 MB at a hundred thousand planes):
+// those are reused from the heap rather than mapped and faulted in again on every poll, while
+// the answer's body buffer, which is larger, is kept from poll to poll and so mapped once. A
+// fixed threshold also keeps the allocator giving the free memory at the top of the heap back
+// (the threshold it raises by itself raises that limit with it), which keeps the resident size
+// flat over a long run.
 //
 // With VX_HEAP=defaults in the environment nothing is set, so a run can be compared with the
 // allocator's own defaults. Answers whether the settings were applied.

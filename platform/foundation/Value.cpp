@@ -315,6 +315,15 @@ const Value::Bytes& Value::bytes() const
     return static_cast<DataStorage*>(m_storage.get())->bytes;
 }
 
+std::optional<Value::Bytes> Value::releaseBytes() &&
+{
+    if (m_kind != Kind::Data || m_storage.use_count() != 1)
+        return std::nullopt;
+    Bytes bytes = std::move(static_cast<DataStorage*>(m_storage.get())->bytes);
+    *this = Value();
+    return bytes;
+}
+
 double Value::dateValue() const
 {
     return m_kind == Kind::Date ? m_double : 0;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -119,6 +120,9 @@ public:
     const std::string& string() const;
     std::string stringValue() const;
     const Bytes& bytes() const;
+    // The bytes of a data value moved out of it, when this value is their only holder (no copy of
+    // it is kept anywhere); nullopt otherwise, and for other kinds. The value is left nil.
+    std::optional<Bytes> releaseBytes() &&;
     double dateValue() const;
     Class classValue() const;
     Ref<NSObject> objectValue() const;

@@ -21,7 +21,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 
 VX_REGISTER_CLASS(NSURLSessionTask);
 VX_REGISTER_CLASS(NSURLSessionDataTask);
@@ -85,6 +87,13 @@ NSURLSessionTaskState NSURLSessionTask::state() const
 {
     std::lock_guard lock(m_lock);
     return m_state;
+}
+
+void NSURLSessionTask::setBodyBuffer(Value::Bytes buffer, std::function<void(Value::Bytes)> giveBack)
+{
+    buffer.clear();
+    m_data = std::move(buffer);
+    m_giveBackBody = std::move(giveBack);
 }
 
 int64_t NSURLSessionTask::countOfBytesReceived() const
@@ -467,8 +476,17 @@ void NSURLSessionTask::loadDidFinish(const Ref<NSError>& error)
         if (!m_downloadCompletion && delegate)
             delegate->URLSessionTaskDidCompleteWithError(session, task, finalError);
     } else if (m_dataCompletion) {
-        m_dataCompletion(finalError ? Value() : Value::data(std::move(m_data)), m_response, finalError);
+        Value body = finalError ? Value() : Value::data(std::move(m_data));
+        m_dataCompletion(body, m_response, finalError);
         m_dataCompletion = nullptr;
+        // The buffer goes back to whoever gave it unless the handler kept the body.
+        if (auto giveBack = std::exchange(m_giveBackBody, nullptr)) {
+            std::optional<Value::Bytes> buffer = body.isData() ? std::move(body).releaseBytes() : std::move(m_data);
+            if (buffer) {
+                buffer->clear();
+                giveBack(std::move(*buffer));
+            }
+        }
     } else if (delegate) {
         delegate->URLSessionTaskDidCompleteWithError(session, task, finalError);
     }

@@ -59,6 +59,15 @@ public:
     void suspend();
     void cancel();
 
+    // For a data task answered to a completion handler, set before resume: the body is gathered
+    // into `buffer` (its contents dropped, its room kept), and once the completion handler has
+    // returned the buffer is handed to `giveBack`, emptied and with its room kept, on the
+    // delegate queue. So a caller that loads answers of much the same size over and over can
+    // give each load the buffer of the one before, and its body then needs no new memory. When
+    // the completion handler keeps the body (holds a copy of its value), it stays with them and
+    // nothing is handed back.
+    void setBodyBuffer(Value::Bytes buffer, std::function<void(Value::Bytes)> giveBack);
+
     Value valueForKey(const std::string& key) override;
 
     // URLLoadDelegate (on the delegate queue).
@@ -109,6 +118,7 @@ protected:
     DataCompletion m_dataCompletion;
     DownloadCompletion m_downloadCompletion;
     Value::Bytes m_data;
+    std::function<void(Value::Bytes)> m_giveBackBody;
     bool m_needsBodyStream { false };
     std::optional<int32_t> m_startError;
 

@@ -1370,6 +1370,81 @@ TEST_F(KESTLiveDataManagerTest, PollAnswersReadFromTheirBytesMergeAsDecodedOnesD
     EXPECT_TRUE(manager->planeWithADSHEX("Q9"));
 }
 
+// Each poll gathers its answer into the body buffer of the last poll of its kind, handed back
+// once that answer had been read: after the first answers the polls need no new memory for their
+// bodies. Full and delta polls keep a buffer each, as one of each may be on its way at once.
+TEST_F(KESTLiveDataManagerTest, PollsGatherTheirAnswersIntoTheBodyBufferOfTheLastPollOfTheirKind)
+{
+    auto map = std::make_shared<MapBounds>();
+    manager->setDelegate(map);
+    struct Step {
+        bool full;
+        int planes;
+    };
+    const Step steps[] = { { true, 300 }, { false, 40 }, { true, 250 }, { false, 30 }, { true, 300 }, { false, 40 } };
+    std::optional<std::pair<const void*, size_t>> first[2];
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(index++);
+        std::string body = R"({"planes":{)";
+        for (int n = 0; n < step.planes; ++n)
+            body += (n ? ",\"" : "\"") + std::to_string(step.full ? 100000 + n : 200000 + n)
+                + "\":" + planeJSON("BAW" + std::to_string(n), 51);
+        body += "}}";
+        URLStubs answers;
+        answers.add(pollAnswer(step.full, 0, body));
+        clock.advance(6);
+        manager->cacheDeviceUTCTimestamp();
+        if (step.full)
+            manager->performFullPoll();
+        else
+            manager->performDeltaPoll();
+        drainAll();
+        ASSERT_EQ(answers.allRequests().size(), 1u);
+        EXPECT_TRUE(manager->planeWithADSHEX(std::to_string(step.full ? 100000 : 200000)));
+
+        auto kept = manager->answerBodyBufferForTesting(step.full);
+        ASSERT_NE(kept.first, nullptr);
+        EXPECT_GE(kept.second, body.size() + JSONReader::kReadInPlacePadding);
+        auto& firstOfKind = first[step.full ? 1 : 0];
+        if (!firstOfKind)
+            firstOfKind = kept;
+        else
+            EXPECT_EQ(kept, *firstOfKind);
+    }
+    EXPECT_NE(first[0]->first, first[1]->first);
+}
+
+// An answer read from bytes lists its entries in the room of the last answer dropped: after the
+// first answers, reading a poll's answer takes no new memory for its list. An answer read while
+// that one is held gets a list of its own.
+TEST(KESTPlaneAnswer, ListsItsEntriesInTheRoomOfTheLastAnswerDropped)
+{
+    auto body = [](int planes, const std::string& prefix) {
+        std::string text = R"({"planes":{)";
+        for (int n = 0; n < planes; ++n)
+            text += (n ? ",\"" : "\"") + prefix + std::to_string(n) + "\":" + planeJSON("BAW" + std::to_string(n), 51);
+        return text + "}}";
+    };
+    size_t room = 0;
+    {
+        auto large = KESTPlaneAnswer::decode(body(300, "L"));
+        ASSERT_TRUE(large);
+        ASSERT_EQ(large->size(), 300u);
+        room = large->entryRoomForTesting();
+    }
+    auto small = KESTPlaneAnswer::decode(body(20, "S"));
+    ASSERT_TRUE(small);
+    ASSERT_EQ(small->size(), 20u);
+    EXPECT_EQ(small->key(19), "S19");
+    EXPECT_EQ(small->entryRoomForTesting(), room);
+    auto other = KESTPlaneAnswer::decode(body(10, "O"));
+    ASSERT_TRUE(other);
+    ASSERT_EQ(other->size(), 10u);
+    EXPECT_EQ(other->key(9), "O9");
+    EXPECT_EQ(other->entryRoomForTesting(), 10u);
+}
+
 namespace {
 
 TEST_F(KESTLiveDataManagerTest, FailedPollsAreLoggedWithTheirReasonAndKeepTheLastGoodPlanes)

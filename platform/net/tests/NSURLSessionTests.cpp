@@ -452,3 +452,82 @@ TEST_F(NSURLSessionTest, TaskStateIsObservableAndStreamedUploadsAskTheDelegate)
 }
 
 } // namespace
+
+// A data task given a buffer gathers its body there and hands the buffer back, emptied with its
+// room kept, once the completion handler has returned: a body that fits needs no new memory, a
+// larger one grows the buffer, a failed load hands it back unused, and a body the handler keeps
+// stays with the handler.
+TEST_F(NSURLSessionTest, ADataTaskGathersItsBodyIntoTheBufferItIsGivenAndHandsItBack)
+{
+    struct Case {
+        const char* name;
+        size_t bodySize;
+        bool fails;
+        bool handlerKeepsTheBody;
+        bool sameStorage; // the body lies in the buffer given
+        bool handedBack;
+    };
+    const Case cases[] = {
+        { "a body that fits", 1000, false, false, true, true },
+        { "a body larger than the buffer", 100000, false, false, false, true },
+        { "a failed load", 1000, true, false, true, true },
+        { "a body the handler keeps", 1000, false, true, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        URLStubs stubs;
+        URLStubSpec spec;
+        spec.url = "http://feed.invalid/answer";
+        spec.body = std::string(c.bodySize, 'x');
+        spec.chunkSize = 300;
+        if (c.fails)
+            spec.errorCode = NSURLErrorNetworkConnectionLost;
+        stubs.add(spec);
+        auto queue = NSOperationQueue::init();
+        queue->setMaxConcurrentOperationCount(1);
+        auto session = NSURLSession::sessionWithConfigurationDelegateDelegateQueue(
+            NSURLSessionConfiguration::defaultSessionConfiguration(), nullptr, queue);
+
+        Value::Bytes buffer;
+        buffer.reserve(4096);
+        buffer.assign(10, 'a');
+        const uint8_t* given = buffer.data();
+        const uint8_t* bodyStorage = nullptr;
+        std::string body;
+        Value kept;
+        std::optional<Value::Bytes> handedBack;
+        bool handedBackAfterTheHandler = false;
+        bool handled = false;
+        auto task = session->dataTaskWithRequestCompletionHandler(
+            NSURLRequest::requestWithURL(NSURL::URLWithString(spec.url)),
+            [&](const Value& data, const Ref<NSURLResponse>&, const Ref<NSError>&) {
+                handled = true;
+                bodyStorage = data.bytes().data();
+                body = text(data);
+                if (c.handlerKeepsTheBody)
+                    kept = data;
+            });
+        task->setBodyBuffer(std::move(buffer), [&](Value::Bytes back) {
+            handedBackAfterTheHandler = handled;
+            handedBack = std::move(back);
+        });
+        task->resume();
+        drainAll();
+
+        ASSERT_TRUE(handled);
+        EXPECT_EQ(body, c.fails ? "" : spec.body);
+        if (!c.fails) {
+            EXPECT_EQ(bodyStorage == given, c.sameStorage);
+        }
+        ASSERT_EQ(handedBack.has_value(), c.handedBack);
+        if (c.handedBack) {
+            EXPECT_TRUE(handedBackAfterTheHandler);
+            EXPECT_TRUE(handedBack->empty());
+            EXPECT_EQ(handedBack->data() == given, c.sameStorage);
+            EXPECT_GE(handedBack->capacity(), c.fails ? 4096 : c.bodySize + JSONReader::kReadInPlacePadding);
+        }
+        if (c.handlerKeepsTheBody) {
+            EXPECT_EQ(kept.bytes().data(), given);
+        }
+    }
+}
