@@ -655,10 +655,26 @@ TEST(KESTPlane, TakesEveryTextOfAnAnswerThatChanged)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_TESTS_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_TESTS_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(VX_TESTS_UNDER_ADDRESS_SANITIZER) || defined(__SANITIZE_THREAD__)
+// The sanitizers bring allocators of their own, whose blocks the C library's heap figures leave out.
+#define VX_TESTS_UNDER_A_SANITIZER 1
+#endif
+
 // Planes come and go by the thousand; the memory of those gone goes back to the heap, for the
 // rest of the application, rather than staying with planes for good.
 TEST(KESTPlane, GivesItsMemoryBackToTheHeapWhenFreed)
 {
+#ifdef VX_TESTS_UNDER_A_SANITIZER
+    GTEST_SKIP() << "the heap's own figures count only the C library's allocator";
+#endif
     PlaneScope scope;
     auto heapInUse = [] { return double(mallinfo2().uordblks); };
     constexpr int kPlanes = 5000;
@@ -669,14 +685,6 @@ TEST(KESTPlane, GivesItsMemoryBackToTheHeapWhenFreed)
     planes = {};
     EXPECT_GE(held - heapInUse(), double(kPlanes * sizeof(KESTPlane))) << "bytes given back to the heap";
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VX_TESTS_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VX_TESTS_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // A plane crosses more threads than any other object; a pointer kept past its last holder must be
 // caught, not quietly read the next plane's fields. A plane's memory goes back to the heap, so the
