@@ -190,6 +190,10 @@ TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
     std::printf("The usability check looked at %zu screens (%zu looks, orientations and editing included) and "
                 "%zu controls, and found %zu offenders.\n",
         tour.screens().size(), tour.looks(), tour.controls(), tour.offenders().size());
+    std::string names;
+    for (const auto& screen : tour.screens())
+        names += (names.empty() ? "" : ", ") + screen;
+    std::printf("The screens: %s.\n", names.c_str());
     // The demonstration writes 42 screens; the account forms add two.
     EXPECT_GE(tour.screens().size(), 44u);
     EXPECT_TRUE(tour.offenders().empty()) << tour.offenders().size() << " controls cannot be seen or tapped:" << found;
