@@ -337,10 +337,7 @@ TEST_F(UITextInputTest, KeyboardTurnsWithTheInterface)
 {
     auto accessory = turningRootWithRedAccessory();
     auto root = m_window->rootViewController();
-    auto close = [](CGRect a, CGRect b) {
-        return std::abs(a.origin.x - b.origin.x) < 0.5f && std::abs(a.origin.y - b.origin.y) < 0.5f
-            && std::abs(a.size.width - b.size.width) < 0.5f && std::abs(a.size.height - b.size.height) < 0.5f;
-    };
+    auto close = [](CGRect a, CGRect b) { return ScreenProbe::framesAgree(a, b, 0.5f); };
     struct Case {
         const char* name;
         UIInterfaceOrientation orientation;
