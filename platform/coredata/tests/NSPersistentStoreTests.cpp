@@ -294,7 +294,17 @@ TEST(NSPersistentStore, ANameDamagedInATableDefinitionLosesNoValue)
         std::string directory = sandbox.path(c.name);
         std::filesystem::create_directories(directory);
         std::string path = directory + "/Volantrix.sqlite";
-        std::map<std::string, std::string> expected; // key -> field, as strings
+        // The entity's `field` values by `key`, as strings.
+        auto read = [&](const Stack& stack) {
+            std::map<std::string, std::string> values;
+            Value objects = fetch(stack.context, c.entity);
+            for (const auto& object : objects.elements()) {
+                auto managed = object.objectAs<NSManagedObject>();
+                values[managed->valueForKey(c.key).stringValue()] = managed->valueForKey(c.field).stringValue();
+            }
+            return values;
+        };
+        std::map<std::string, std::string> expected;
         {
             auto stack = Stack::open(path);
             ASSERT_TRUE(stack.store);
@@ -311,24 +321,11 @@ TEST(NSPersistentStore, ANameDamagedInATableDefinitionLosesNoValue)
                 insert(stack.context, "KESTAlert",
                     { { "alertValue", Value("A38" + std::to_string(i)) }, { "alertID", Value(i) } });
             ASSERT_TRUE(stack.context->save(nullptr));
-            Value objects = fetch(stack.context, c.entity);
-            for (const auto& object : objects.elements()) {
-                auto managed = object.objectAs<NSManagedObject>();
-                expected[managed->valueForKey(c.key).stringValue()] = managed->valueForKey(c.field).stringValue();
-            }
+            expected = read(stack);
         }
         auto damaged = withReplaced(ByteSweep::fileBytes(path), c.from, c.to);
         ByteSweep::writeFileBytes(path, damaged);
 
-        auto read = [&](const Stack& stack) {
-            std::map<std::string, std::string> values;
-            Value objects = fetch(stack.context, c.entity);
-            for (const auto& object : objects.elements()) {
-                auto managed = object.objectAs<NSManagedObject>();
-                values[managed->valueForKey(c.key).stringValue()] = managed->valueForKey(c.field).stringValue();
-            }
-            return values;
-        };
         auto stack = Stack::open(path);
         ASSERT_TRUE(stack.store) << stack.error->description();
         EXPECT_EQ(read(stack), expected);
