@@ -49,7 +49,6 @@ TEST(MapIntegration, LaunchPollSelectAndDeselect)
     // Launch: the window's root is the map container with the MapKit map screen in it.
     auto app = launchOntoTheMap();
     ASSERT_TRUE(app.screen);
-    auto container = app.container;
     auto screen = app.screen;
     auto facade = KESTMapController::sharedInstance();
     EXPECT_EQ(facade->mapView(), screen->mapView());
@@ -110,8 +109,5 @@ TEST(MapIntegration, LaunchPollSelectAndDeselect)
     for (const auto& overlay : screen->mapView()->overlays())
         EXPECT_FALSE(std::dynamic_pointer_cast<KESTFlightPathOverlay>(overlay));
 
-    UIApplicationHost::terminate();
-    container->teardownVisibleMapController();
-    feed->invalidateTimers();
-    drainAll();
+    closeTheApp(app);
 }
