@@ -98,24 +98,7 @@ protected:
     std::vector<std::string> problemsBesidesTheHeldLine(
         const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) const
     {
-        auto held = grid->draggingIndex();
-        bool rows = grid->dragDecision() == 2;
-        std::vector<std::string> wrong;
-        for (const auto& line : windowProblems(grid, client)) {
-            if (line.rfind("the window starts more than one ", 0) == 0
-                || line.rfind("the window ends more than one ", 0) == 0)
-                continue;
-            bool heldCell = false;
-            for (int32_t column : grid->visibleColumnIndexes()) {
-                for (LGridRow shown : grid->visibleRows()) {
-                    bool inHeldLine = rows ? shown == held->row() : column == held->column();
-                    std::string name = "the cell " + LGridCoord::initWithColumnWithRow(column, shown)->description();
-                    heldCell = heldCell || (inHeldLine && line.rfind(name + " is at (", 0) == 0);
-                }
-            }
-            if (!heldCell)
-                wrong.push_back(line);
-        }
+        auto wrong = ::problemsBesidesTheHeldLine(grid, windowProblems(grid, client));
         for (const auto& line : wrongTexts(grid))
             wrong.push_back(line);
         return wrong;
