@@ -18,6 +18,7 @@ using StoreSQL::modelColumns;
 using StoreSQL::quoted;
 using StoreSQL::sameName;
 using StoreSQL::tableName;
+using StoreSQL::unquotedTableName;
 
 const StoreLayout::Columns* StoreLayout::table(const std::string& name) const
 {
@@ -82,7 +83,7 @@ StoreLayout::Changes StoreLayout::changesFor(const Ref<NSManagedObjectModel>& mo
 {
     Changes changes;
     for (const auto& entity : model->entities()) {
-        const auto* columns = table("vx_" + entity->name());
+        const auto* columns = table(unquotedTableName(entity->name()));
         if (!columns) {
             std::string sql
                 = "CREATE TABLE " + tableName(entity->name()) + " (" + quoted(kKeyColumn) + " INTEGER PRIMARY KEY";
@@ -152,7 +153,7 @@ std::optional<std::string> StoreLayout::damagedDefinition(
     const RecordedColumns& recorded, const Ref<NSManagedObjectModel>& model) const
 {
     for (const auto& [entityName, names] : recorded) {
-        const auto* columns = table("vx_" + entityName);
+        const auto* columns = table(unquotedTableName(entityName));
         if (!columns)
             continue;
         auto entity = model->entityNamed(entityName);
@@ -161,10 +162,11 @@ std::optional<std::string> StoreLayout::damagedDefinition(
             if (column(*columns, name))
                 continue;
             if (containsName(known, name))
-                return "vx_" + entityName + "." + name + " has gone from the table's definition";
+                return unquotedTableName(entityName) + "." + name + " has gone from the table's definition";
             for (const auto& [column, type] : *columns) {
                 if (!sameName(column, kKeyColumn) && !containsName(names, column) && !containsName(known, column))
-                    return "vx_" + entityName + "." + name + " has gone, beside " + column + " that it never had";
+                    return unquotedTableName(entityName) + "." + name + " has gone, beside " + column
+                        + " that it never had";
             }
         }
     }
@@ -176,7 +178,7 @@ bool StoreLayout::isOurs(const Ref<NSManagedObjectModel>& model) const
     if (table("vx_metadata") || table("vx_sequence"))
         return true;
     for (const auto& entity : model->entities()) {
-        if (table("vx_" + entity->name()))
+        if (table(unquotedTableName(entity->name())))
             return true;
     }
     return false;
@@ -196,7 +198,7 @@ bool StoreLayout::hasOwnColumns(const Ref<NSManagedObjectModel>& model) const
         }
     }
     for (const auto& entity : model->entities()) {
-        const auto* columns = table("vx_" + entity->name());
+        const auto* columns = table(unquotedTableName(entity->name()));
         if (columns && !column(*columns, kKeyColumn))
             return false;
     }

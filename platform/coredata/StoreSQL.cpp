@@ -33,9 +33,14 @@ std::string quoted(const std::string& identifier)
     return enclosed(identifier, '"');
 }
 
+std::string unquotedTableName(const std::string& entity)
+{
+    return "vx_" + entity;
+}
+
 std::string tableName(const std::string& entity)
 {
-    return quoted("vx_" + entity);
+    return quoted(unquotedTableName(entity));
 }
 
 const char* columnType(NSAttributeDescription::AttributeType type)
