@@ -41,40 +41,25 @@ const std::string* StoreLayout::column(const Columns& columns, const std::string
 std::optional<StoreLayout> StoreLayout::read(NSPersistentStore::Database& database, Ref<NSError>* error)
 {
     StoreLayout layout;
-    {
-        NSPersistentStore::Database::Statement statement;
-        if (!database.prepare(
-                statement, "SELECT name FROM sqlite_master WHERE type = 'table'", error, "Reading the store's tables"))
-            return std::nullopt;
-        int rc;
-        while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW) {
-            auto name = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 0));
-            layout.tables.push_back({ name ? name : "", {} });
-        }
-        if (rc != SQLITE_DONE) {
-            reportError(error, database.error(rc, "Reading the store's tables"));
-            return std::nullopt;
-        }
-    }
+    if (!database.eachRow("SELECT name FROM sqlite_master WHERE type = 'table'", error, "Reading the store's tables",
+            [&](sqlite3_stmt* row) {
+                auto name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+                layout.tables.push_back({ name ? name : "", {} });
+            }))
+        return std::nullopt;
     for (auto& [name, columns] : layout.tables) {
-        NSPersistentStore::Database::Statement statement;
-        if (!database.prepare(
-                statement, "PRAGMA table_info(" + quoted(name) + ")", error, "Reading the columns of " + name))
+        bool read = database.eachRow(
+            "PRAGMA table_info(" + quoted(name) + ")", error, "Reading the columns of " + name, [&](sqlite3_stmt* row) {
+                auto column = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+                auto type = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+                // A key column that is no longer the table's key (its definition damaged) reads
+                // every key as nil: it counts as missing.
+                if (column && sameName(column, kKeyColumn) && sqlite3_column_int(row, 5) != 1)
+                    return;
+                columns.push_back({ column ? column : "", type ? type : "" });
+            });
+        if (!read)
             return std::nullopt;
-        int rc;
-        while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW) {
-            auto column = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 1));
-            auto type = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 2));
-            // A key column that is no longer the table's key (its definition damaged) reads every
-            // key as nil: it counts as missing.
-            if (column && sameName(column, kKeyColumn) && sqlite3_column_int(statement.statement, 5) != 1)
-                continue;
-            columns.push_back({ column ? column : "", type ? type : "" });
-        }
-        if (rc != SQLITE_DONE) {
-            reportError(error, database.error(rc, "Reading the columns of " + name));
-            return std::nullopt;
-        }
     }
     return layout;
 }
