@@ -167,9 +167,6 @@ CarriedRows carryOver(
                 present.push_back(name ? name : "");
                 types.push_back(type ? type : "");
             }
-            auto has = [&](const std::string& name) {
-                return std::any_of(present.begin(), present.end(), [&](const auto& p) { return sameName(p, name); });
-            };
             if (present.empty())
                 continue;
             // A column whose name was damaged is read under that name.
@@ -180,7 +177,7 @@ CarriedRows carryOver(
                     stray.push_back(name);
             }
             for (const auto& name : wanted) {
-                if (has(name))
+                if (containsName(present, name))
                     columns.push_back({ name, name });
                 else
                     missing.push_back(name);
