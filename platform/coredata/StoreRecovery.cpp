@@ -144,11 +144,7 @@ CarriedRows carryOver(
     // Tables whose definitions still parse are read even when another's does not.
     sqlite3_exec(from.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
     auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (sqlite3_prepare_v2(from.handle, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK)
-                return true;
-        }
-        return false;
+        return sqlite3_prepare_v2(from.handle, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK;
     };
 
     if (!into.exec("BEGIN IMMEDIATE", nullptr, "Carrying rows over"))
