@@ -167,7 +167,8 @@ void MKAnnotationIndex::addAnnotations(
     // the grid and the entry it starts with, and with many annotations those loads are started a
     // few steps ahead, so they overlap instead of each step waiting for its own. Moves arrive on
     // this thread, so none comes between the two passes.
-    std::vector<uint32_t> entered;
+    std::vector<uint32_t>& entered = m_entered;
+    entered.clear();
     entered.reserve(annotations.size());
     for (const auto& annotation : annotations) {
         uint32_t index = enter(annotation);

@@ -101,4 +101,7 @@ private:
     // This index as the annotations' follower, made once rather than for every annotation.
     Weak<MKAnnotationFollower> m_asFollower;
     std::function<void(const MKAnnotation*)> m_moveHandler;
+    // The entries addAnnotations entered and has still to file, kept from list to list with its
+    // room, so the lists a live feed adds on every update take no new memory for it.
+    std::vector<uint32_t> m_entered;
 };
