@@ -140,6 +140,8 @@ public:
     void removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations);
     // In add order, the user location (when shown) first.
     std::vector<Ref<MKAnnotation>> annotations() const;
+    // How many annotations() holds, without copying them.
+    size_t annotationCount() const { return m_annotations.size(); }
     std::vector<Ref<MKAnnotation>> annotationsInMapRect(MKMapRect rect) const;
     // Sets the visible rect to show every given annotation.
     void showAnnotationsAnimated(const std::vector<Ref<MKAnnotation>>& annotations, bool animated);
