@@ -139,6 +139,8 @@ uint32_t MKAnnotationIndex::enter(const Ref<MKAnnotation>& annotation)
     entry.point = pointFor(*annotation);
     entry.cell = cellFor(entry.point);
     entry.previousInCell = entry.nextInCell = kNone;
+    entry.listedAt = static_cast<uint32_t>(m_listed.size());
+    m_listed.push_back(index);
     if (!annotation->addCoordinateFollower(m_asFollower)) {
         if (auto object = objectOf(annotation))
             object->addObserver(self<NSObject>(), kCoordinateKey, 0, nullptr);
@@ -198,6 +200,8 @@ void MKAnnotationIndex::release(uint32_t index)
     m_table.erase(hashOf(entry.annotation.get()), index);
     auto keep = std::move(entry.annotation);
     --m_count;
+    m_listed[entry.listedAt] = kNone;
+    ++m_listGaps;
     entry.annotation = nullptr;
     entry.previousInCell = kNone;
     entry.nextInCell = m_firstFree;
@@ -215,14 +219,35 @@ void MKAnnotationIndex::removeAnnotation(const Ref<MKAnnotation>& annotation)
         return;
     unfile(index);
     release(index);
+    closeListGaps();
+}
+
+void MKAnnotationIndex::closeListGaps()
+{
+    if (m_listGaps <= m_count)
+        return;
+    size_t kept = 0;
+    for (uint32_t index : m_listed) {
+        if (index == kNone)
+            continue;
+        m_entries[index].listedAt = static_cast<uint32_t>(kept);
+        m_listed[kept++] = index;
+    }
+    m_listed.resize(kept);
+    m_listGaps = 0;
 }
 
 size_t MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     size_t before = m_count;
     if (annotations.size() * 4 < m_count) {
-        for (auto& annotation : annotations)
-            removeAnnotation(annotation);
+        for (auto& annotation : annotations) {
+            if (uint32_t index = find(annotation.get()); index != kNone) {
+                unfile(index);
+                release(index);
+            }
+        }
+        closeListGaps();
         return before - m_count;
     }
     for (const auto& annotation : annotations) {
@@ -236,6 +261,8 @@ size_t MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>
         // Nothing stays: the entries are taken again from the first, in order.
         m_entries.resize(1);
         m_firstFree = kNone;
+        m_listed.clear();
+        m_listGaps = 0;
         if (m_cells)
             std::memset(m_cells.get(), 0, size_t(kGridSide) * kGridSide * sizeof(uint32_t));
         return before;
@@ -246,6 +273,7 @@ size_t MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>
         if (m_entries[index].annotation)
             file(index);
     }
+    closeListGaps();
     return before - m_count;
 }
 
@@ -257,17 +285,12 @@ void MKAnnotationIndex::removeAllAnnotations()
 
 std::vector<Ref<MKAnnotation>> MKAnnotationIndex::annotations() const
 {
-    std::vector<const Entry*> entries;
-    entries.reserve(m_count);
-    for (auto& entry : m_entries) {
-        if (entry.annotation)
-            entries.push_back(&entry);
-    }
-    std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->order < b->order; });
     std::vector<Ref<MKAnnotation>> result;
-    result.reserve(entries.size());
-    for (auto* entry : entries)
-        result.push_back(entry->annotation);
+    result.reserve(m_count);
+    for (uint32_t index : m_listed) {
+        if (index != kNone)
+            result.push_back(m_entries[index].annotation);
+    }
     return result;
 }
 
