@@ -240,15 +240,21 @@ public:
     template <typename Source, typename Transform>
     void assignMapped(const KESTAddressTable<Source>& source, Transform transform)
     {
+        // The source grows by a few entries now and then: room for a sixteenth more than it holds
+        // keeps each such step from taking a new array (and leaving the old one free).
+        size_t count = source.m_entries.size();
+        if (count > m_entries.capacity())
+            m_entries.reserve(count + count / 16);
+        if (count > m_hashes.capacity())
+            m_hashes.reserve(count + count / 16);
         m_entries.clear();
-        m_entries.reserve(source.m_entries.size());
         for (Position position = 0; position < source.m_entries.size(); ++position) {
             if (source.m_hashes[position] == kHole)
                 m_entries.push_back({});
             else
                 m_entries.push_back({ source.m_entries[position].first, transform(source.m_entries[position].second) });
         }
-        m_hashes = source.m_hashes;
+        m_hashes.assign(source.m_hashes.begin(), source.m_hashes.end());
         m_holes = source.m_holes;
         m_index = source.m_index;
         m_size = source.m_size;

@@ -88,8 +88,10 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
         // answer lists each once) and none is in the set, so each record's entry is appended and
         // the index is filed once at the end.
         const bool filling = m_liveDataDirty.empty();
+        // With a sixteenth more for the planes that join in the answers after it, so that the
+        // first few joins do not move the whole array into one twice its size.
         if (filling)
-            m_liveDataDirty.reserveEntries(answer.size());
+            m_liveDataDirty.reserveEntries(answer.size() + answer.size() / 16);
         // Most planes an answer lists are known ones it writes: room for all of them at once.
         changes->updated.reserve(answer.size());
         const auto& hints = m_lastFullAnswerOrder;

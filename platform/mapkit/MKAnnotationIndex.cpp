@@ -161,10 +161,14 @@ void MKAnnotationIndex::addAnnotations(
     const std::vector<Ref<MKAnnotation>>& annotations, std::vector<Ref<MKAnnotation>>* added)
 {
     m_table.reserve(m_count + annotations.size());
-    // Room for them all at once, still growing geometrically when they come a few at a time.
+    // Room for them all at once and an eighth more, so growing stays geometric when they come a
+    // few at a time, and the few that join a large index after a first list seldom move it into
+    // an array twice its size.
     size_t needed = std::max<size_t>(1, m_entries.size()) + annotations.size();
     if (m_firstFree == kNone && needed > m_entries.capacity())
-        m_entries.reserve(std::max(needed, 2 * m_entries.capacity()));
+        m_entries.reserve(needed + needed / 8);
+    if (size_t listed = m_listed.size() + annotations.size(); listed > m_listed.capacity())
+        m_listed.reserve(listed + listed / 8);
     // Each annotation is entered first and all are filed after: filing reads a cell anywhere in
     // the grid and the entry it starts with, and with many annotations those loads are started a
     // few steps ahead, so they overlap instead of each step waiting for its own. Moves arrive on
