@@ -152,4 +152,3 @@ BENCHMARK(BM_OverlayPass500Labels);
 BENCHMARK(BM_OverlayFloor500Points);
 BENCHMARK(BM_LabelSetUpdate20000Planes);
 BENCHMARK(BM_LabelSetFloor20000Points);
-BENCHMARK_MAIN();

@@ -109,5 +109,3 @@ BENCHMARK(BM_AddressTable)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_UnorderedMap)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShortTextsEqual)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTextsEqual)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();

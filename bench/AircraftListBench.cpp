@@ -165,5 +165,3 @@ void RefreshVisibleRowsAfterLiveUpdate(benchmark::State& state)
 BENCHMARK(ListSortByColumn)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 BENCHMARK(StdSortFloor)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshVisibleRowsAfterLiveUpdate)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

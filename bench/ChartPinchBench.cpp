@@ -175,5 +175,3 @@ void BM_PinchWithMomentum(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_PinchWithMomentum)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-BENCHMARK_MAIN();

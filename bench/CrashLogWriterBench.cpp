@@ -85,5 +85,3 @@ void BM_WriteCrashLog(benchmark::State& state)
 BENCHMARK(BM_WriteCrashLog)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -3,7 +3,6 @@
 // the temporary files writers killed mid-write left beside the file, which it finds in the
 // folder's listing.
 
-#include "foundation/HeapSettings.h"
 #include "foundation/NSDataFile.h"
 
 #include <benchmark/benchmark.h>
@@ -90,9 +89,4 @@ void BM_PlainRead(benchmark::State& state)
 }
 BENCHMARK(BM_PlainRead)->Arg(10)->Arg(1000)->Arg(10000);
 
-// The heap as the application sets it up, before the benchmarks start.
-const bool heapSetUp = HeapSettings::apply();
-
 } // namespace
-
-BENCHMARK_MAIN();

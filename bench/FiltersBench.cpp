@@ -182,4 +182,3 @@ BENCHMARK(BM_CountOneFilter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountOneFilterPlainLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaneArrayTwoFilters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlaneArrayTwoFiltersPlainLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

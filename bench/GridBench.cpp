@@ -505,5 +505,3 @@ void BM_LayoutPassAndClientReload(benchmark::State& state)
 BENCHMARK(BM_LayoutPassAndClientReload)->ArgsProduct({ { 100, 100000 }, { 0, 1, 2 } })->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

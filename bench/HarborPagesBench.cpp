@@ -100,4 +100,3 @@ BENCHMARK(BM_ReleaseNotesPage)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReleaseNotesPageDrawnInPixels)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AttributedLabelLinks)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HTTPOperationChunks)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

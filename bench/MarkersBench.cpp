@@ -10,7 +10,6 @@
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
-#include "foundation/HeapSettings.h"
 #include "mapkit/MKMapView.h"
 #include "mapkit/MKPointAnnotation.h"
 
@@ -422,15 +421,3 @@ BENCHMARK(BM_IndexUpdate)
 BENCHMARK(BM_ApplyChangeSet)->Args({ 10000, 200 })->Args({ 100000, 200 })->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // What is measured is the heap the application runs with.
-    HeapSettings::apply();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
