@@ -12,12 +12,22 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
 namespace {
 std::string s_root;
 std::string s_previousRoot;
+bool s_ownsChildren = false;
+
+// The test program's sandbox, for the processes it starts afresh.
+constexpr const char* kProgramRootVariable = "VX_TEST_PROGRAM_SANDBOX";
+
+std::string childrenOf(const std::string& root)
+{
+    return root + "-children";
+}
 
 // Made on first use, so registrations from other files' static initialisers find it.
 std::vector<std::function<void()>>& resets()
@@ -33,11 +43,24 @@ void install()
 {
     if (!s_root.empty())
         return;
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vx-tests-XXXXXX";
+    // A death test's child started afresh dies as its test expects and cannot remove its
+    // sandbox: it makes it among the program's children, which the program removes at its end.
+    const char* program = std::getenv(kProgramRootVariable);
+    std::string folder;
+    if (program && *program) {
+        folder = childrenOf(program);
+        ::mkdir(folder.c_str(), 0700);
+    } else {
+        const char* base = std::getenv("TMPDIR");
+        folder = base && *base ? base : "/tmp";
+    }
+    std::string pattern = folder + "/vx-tests-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make the test sandbox in " + pattern);
     s_root = pattern;
+    s_ownsChildren = !(program && *program);
+    if (s_ownsChildren)
+        ::setenv(kProgramRootVariable, s_root.c_str(), 1);
     s_previousRoot = Sandbox::setRoot(s_root);
     NSUserDefaults::resetStandardUserDefaults();
     // The main bundle follows $VX_RESOURCES (set by CTest), else the source tree's resources/.
@@ -61,6 +84,10 @@ void uninstall()
     NSLocale::resetForTesting();
     NSTimeZone::resetForTesting();
     NSFileManager::defaultManager()->removeItemAtPath(s_root, nullptr);
+    if (s_ownsChildren) {
+        NSFileManager::defaultManager()->removeItemAtPath(childrenOf(s_root), nullptr);
+        ::unsetenv(kProgramRootVariable);
+    }
     s_root.clear();
 }
 

@@ -12,6 +12,8 @@
 #include "testing/VirtualClock.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -22,6 +24,23 @@ TEST(TestEnvironment, GivesTheProgramATemporarySandbox)
     EXPECT_EQ(Sandbox::root(), root);
     EXPECT_NE(root, Sandbox::defaultRoot());
     EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(root + "/Library/Preferences"));
+}
+
+// A death test started afresh (the thread-safe style) runs in a new process whose sandbox it
+// cannot remove, dying as the test expects: it makes it among the program's own, which the
+// program removes at its end.
+TEST(TestEnvironment, ADeathTestsChildMakesItsSandboxWhereTheProgramRemovesIt)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string children = TestEnvironment::sandboxRoot() + "-children/vx-tests-";
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "sandbox %s\n", TestEnvironment::sandboxRoot().c_str());
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(3), "sandbox " + children);
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(TemporarySandbox, IsolatesAndRestoresRootAndDefaults)
