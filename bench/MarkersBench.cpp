@@ -1,18 +1,26 @@
 // The map's marker work with 20,000 live planes: the new/stale pass and the marker-budget pass
 // after a live update, one display-link tick with 250 markers on the map, and the spatial
 // index's rect query against a brute-force scan of the same annotations; and at 10,000 and
-// 100,000 annotations, indexing and removing them, indexing them alone, and moving every one.
+// 100,000 annotations, indexing and removing them, indexing them alone, and moving every one;
+// an update of the index alone beside the plain way (a standard hash map of nodes), and a live
+// change set applied to a map of 10,000 and of 100,000 planes. It runs under the heap settings
+// the application sets for itself.
 #include "app/categories/MKMapView+ZoomLevel.h"
 #include "app/core/KESTPlane.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
+#include "foundation/HeapSettings.h"
 #include "mapkit/MKMapView.h"
 #include "mapkit/MKPointAnnotation.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <random>
+#include <unordered_map>
 
 namespace {
 
@@ -193,6 +201,108 @@ void indexAndRemovePlanes(benchmark::State& state, Removal removal)
         double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The plain way to index annotations by map point, for comparison with MKAnnotationIndex: each
+// annotation's entry a node of a standard hash map keyed by its address, each cell a list through
+// the entries, every annotation followed for its moves. Only what an update does: add, take off.
+class PlainAnnotationIndex final : public MKAnnotationFollower {
+public:
+    static constexpr uint32_t kSide = 512;
+
+    void setFollower(Weak<MKAnnotationFollower> follower) { m_follower = std::move(follower); }
+    void add(const std::vector<Ref<MKAnnotation>>& annotations)
+    {
+        for (const auto& annotation : annotations) {
+            auto [found, made] = m_entries.try_emplace(annotation.get());
+            if (!made)
+                continue;
+            Entry& entry = found->second;
+            entry.annotation = annotation;
+            place(entry);
+            annotation->addCoordinateFollower(m_follower);
+        }
+    }
+    void remove(const std::vector<Ref<MKAnnotation>>& annotations)
+    {
+        for (const auto& annotation : annotations) {
+            auto found = m_entries.find(annotation.get());
+            if (found == m_entries.end())
+                continue;
+            takeOut(found->second);
+            annotation->removeCoordinateFollower(this);
+            m_entries.erase(found);
+        }
+    }
+    size_t count() const { return m_entries.size(); }
+    void annotationCoordinateChanged(const MKAnnotation* annotation) override
+    {
+        auto found = m_entries.find(annotation);
+        if (found == m_entries.end())
+            return;
+        takeOut(found->second);
+        place(found->second);
+    }
+
+private:
+    struct Entry {
+        Ref<MKAnnotation> annotation;
+        uint32_t cell { 0 };
+        Entry* previous { nullptr };
+        Entry* next { nullptr };
+    };
+    void place(Entry& entry)
+    {
+        MKMapPoint point = MKMapPointForCoordinate(entry.annotation->coordinate());
+        const double side = kMKMapWorldSide / kSide;
+        auto column = static_cast<uint32_t>(std::clamp(std::floor(point.x / side), 0.0, double(kSide - 1)));
+        auto row = static_cast<uint32_t>(std::clamp(std::floor(point.y / side), 0.0, double(kSide - 1)));
+        entry.cell = row * kSide + column;
+        Entry*& first = m_cells[entry.cell];
+        entry.previous = nullptr;
+        entry.next = first;
+        if (first)
+            first->previous = &entry;
+        first = &entry;
+    }
+    void takeOut(Entry& entry)
+    {
+        (entry.previous ? entry.previous->next : m_cells[entry.cell]) = entry.next;
+        if (entry.next)
+            entry.next->previous = entry.previous;
+    }
+    std::unordered_map<const MKAnnotation*, Entry> m_entries;
+    std::vector<Entry*> m_cells = std::vector<Entry*>(size_t(kSide) * kSide);
+    Weak<MKAnnotationFollower> m_follower;
+};
+
+// One update of n live planes on an index alone: every plane given its map annotation, indexed,
+// and taken off again; through MKAnnotationIndex (argument 1) or the plain way above (0).
+void BM_IndexUpdate(benchmark::State& state)
+{
+    auto count = static_cast<int>(state.range(0));
+    bool ours = state.range(1) == 1;
+    auto planes = makePlanes(count, 6);
+    auto annotations = asAnnotations(planes);
+    auto index = MKAnnotationIndex::init();
+    auto plain = std::make_shared<PlainAnnotationIndex>();
+    plain->setFollower(plain);
+    auto update = [&] {
+        auto mapAnnotations = KESTMapAnnotation::mapAnnotationsFor(annotations);
+        if (ours) {
+            index->addAnnotations(mapAnnotations);
+            index->removeAnnotations(mapAnnotations);
+        } else {
+            plain->add(mapAnnotations);
+            plain->remove(mapAnnotations);
+        }
+    };
+    // Once untimed: the first pass takes the memory from the system, a page fault for each page.
+    update();
+    for (auto _ : state)
+        update();
+    state.SetLabel(ours ? "MKAnnotationIndex" : "plain: hash map of nodes");
+    state.counters["annotations"] = count;
+}
+
 // Indexing n live planes, then taking them all off again, as a live update that a filter empties
 // does. Each plane is followed through its map annotation; the time should grow about as n does.
 void BM_AddAndRemovePlanes(benchmark::State& state)
@@ -252,6 +362,30 @@ void BM_MovePlanes(benchmark::State& state)
     map->removeAnnotations(mapAnnotations);
 }
 
+// A live update's change set applied to the backing map, as the map screen applies it while it
+// follows the feed: `leaving` planes come off and as many others join, on a map that indexes
+// `indexed` planes. Each iteration takes off the planes the one before added. The cost should
+// follow the size of the change, not of the map.
+void BM_ApplyChangeSet(benchmark::State& state)
+{
+    auto indexedCount = static_cast<int>(state.range(0));
+    auto changing = static_cast<int>(state.range(1));
+    auto planes = makePlanes(indexedCount + changing, 9);
+    auto map = MKMapView::init();
+    std::vector<Ref<KESTAnnotation>> staying(planes.begin(), planes.end() - 2 * changing);
+    std::vector<Ref<KESTAnnotation>> going(planes.end() - 2 * changing, planes.end() - changing);
+    std::vector<Ref<KESTAnnotation>> coming(planes.end() - changing, planes.end());
+    map->addAnnotations(KESTMapAnnotation::mapAnnotationsFor(staying));
+    map->addAnnotations(KESTMapAnnotation::mapAnnotationsFor(going));
+    for (auto _ : state) {
+        map->removeAnnotations(KESTMapAnnotation::mapAnnotationsFor(going));
+        map->addAnnotations(KESTMapAnnotation::mapAnnotationsFor(coming));
+        std::swap(going, coming);
+    }
+    state.counters["indexed"] = indexedCount;
+    state.counters["changing"] = changing;
+}
+
 // For reference: reading every plane's coordinate through its map annotation once, the least
 // any pass over all the planes costs. Past the processor's caches this alone grows faster than the
 // number of planes.
@@ -279,7 +413,24 @@ BENCHMARK(BM_IndexPlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_AddAndRemoveObservedPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCoordinates)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexUpdate)
+    ->Args({ 10000, 0 })
+    ->Args({ 10000, 1 })
+    ->Args({ 100000, 0 })
+    ->Args({ 100000, 1 })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyChangeSet)->Args({ 10000, 200 })->Args({ 100000, 200 })->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // What is measured is the heap the application runs with.
+    HeapSettings::apply();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -33,6 +33,15 @@ bool atOrAfterFirstRow(LGridRow row)
     return LGridRowGreaterThanOrEqualToRow(row, LGridRowMake(0, 0));
 }
 
+// The cell of the held line at (column, row) that a drag marks, loaded if need be, or unmarks:
+// unmarking touches only the cells there are, since it also runs when the data has just changed,
+// before the grid asked the client for anything.
+Ref<LGridCell> cellToMark(LatticeGrid& grid, int32_t column, LGridRow row, bool dragged)
+{
+    return dragged ? grid.loadAndRetrieveCellAtColAtRow(column, row)
+                   : grid.visibleCellAtColAndRowPrivate(column, row, true);
+}
+
 } // namespace
 
 // The driver
@@ -385,12 +394,8 @@ void LatticeGrid::setDraggingRowBeingDragged(bool dragged)
     m_currentlyDragging = dragged;
     showFrozenShade(!dragged);
     auto columns = m_visibleColIndexes;
-    // Unmarking touches only the cells there are: it also runs when the data has just changed,
-    // before the grid asked the client for anything.
     for (int32_t column : columns)
-        setCellDragWithDirection(dragged ? loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row())
-                                         : visibleCellAtColAndRowPrivate(column, m_draggingIndex->row(), true),
-            dragged ? 2 : 0);
+        setCellDragWithDirection(cellToMark(*this, column, m_draggingIndex->row(), dragged), dragged ? 2 : 0);
 }
 
 void LatticeGrid::setDraggingColBeingDragged(bool dragged)
@@ -399,9 +404,7 @@ void LatticeGrid::setDraggingColBeingDragged(bool dragged)
     showFrozenShade(!dragged);
     auto rows = visibleRowsPrivate(true);
     for (LGridRow row : rows)
-        setCellDragWithDirection(dragged ? loadAndRetrieveCellAtColAtRow(m_draggingIndex->column(), row)
-                                         : visibleCellAtColAndRowPrivate(m_draggingIndex->column(), row, true),
-            dragged ? 1 : 0);
+        setCellDragWithDirection(cellToMark(*this, m_draggingIndex->column(), row, dragged), dragged ? 1 : 0);
 }
 
 void LatticeGrid::setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction)

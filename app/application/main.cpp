@@ -498,22 +498,29 @@ Ref<KESTAppleMapViewController> mapScreen()
 
 // Every tenth of a second, when the planes the map indexes changed in number, prints the seconds
 // since the start, the planes of the live feed and the planes the map indexes; for scale runs that
-// time how long the full set takes to reach the map.
+// time how long the full set takes to reach the map. The check is cheap, so that what such a run
+// measures is the application rather than its report: the planes are counted among the map's
+// annotations only when the number of annotations changed, and the feed's planes are counted
+// where they are published, without copying either set.
 void reportPlanes(double startedAt)
 {
+    static size_t s_lastAnnotations = 0;
     static size_t s_lastIndexed = 0;
     static Ref<NSTimer> s_timer
         = NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0.1, true, [startedAt](const Ref<NSTimer>&) {
               auto backing = KESTMapController::sharedInstance()->backingMapView();
-              if (!backing)
+              if (!backing || backing->annotationCount() == s_lastAnnotations)
                   return;
+              s_lastAnnotations = backing->annotationCount();
               size_t indexed = 0;
-              for (const auto& annotation : KESTMapAnnotation::annotationsOf(backing->annotations()))
-                  indexed += annotation->isKindOfClass(KESTPlane::classObject());
+              for (const auto& annotation : backing->annotations()) {
+                  auto own = KESTMapAnnotation::annotationOf(annotation);
+                  indexed += own && own->isKindOfClass(KESTPlane::classObject());
+              }
               if (indexed == s_lastIndexed)
                   return;
               s_lastIndexed = indexed;
-              size_t feed = KESTLiveDataManager::sharedInstance()->planeArray().size();
+              size_t feed = KESTLiveDataManager::sharedInstance()->liveData()->size();
               std::printf("planes %.3f %zu %zu\n", Clock::wallTime() - startedAt, feed, indexed);
               std::fflush(stdout);
           });

@@ -222,24 +222,52 @@ public:
         --m_size;
     }
 
+    // Empties the table and keeps its room (the entries' array, the index), so filling it again
+    // to the same size takes no new memory. The values are released now.
+    void clear()
+    {
+        m_entries.clear();
+        m_hashes.clear();
+        m_holes.clear();
+        m_index.clear();
+        m_size = 0;
+        m_unfiled = 0;
+    }
+
+    // Makes this table hold the same keys at the same positions as `source`, each value made by
+    // `transform` from the source's, in the room this table already has: a table refilled from
+    // a source of about the same size every time takes no new memory after the first.
+    template <typename Source, typename Transform>
+    void assignMapped(const KESTAddressTable<Source>& source, Transform transform)
+    {
+        // The source grows by a few entries now and then: room for a sixteenth more than it holds
+        // keeps each such step from taking a new array (and leaving the old one free).
+        size_t count = source.m_entries.size();
+        if (count > m_entries.capacity())
+            m_entries.reserve(count + count / 16);
+        if (count > m_hashes.capacity())
+            m_hashes.reserve(count + count / 16);
+        m_entries.clear();
+        for (Position position = 0; position < source.m_entries.size(); ++position) {
+            if (source.m_hashes[position] == kHole)
+                m_entries.push_back({});
+            else
+                m_entries.push_back({ source.m_entries[position].first, transform(source.m_entries[position].second) });
+        }
+        m_hashes.assign(source.m_hashes.begin(), source.m_hashes.end());
+        m_holes = source.m_holes;
+        m_index = source.m_index;
+        m_size = source.m_size;
+        m_unfiled = source.m_unfiled;
+    }
+
     // A table with the same keys at the same positions, each value made by `transform` from
     // this one's.
     template <typename Transform> auto mapped(Transform transform) const
     {
         using Result = std::decay_t<decltype(transform(std::declval<const Mapped&>()))>;
         KESTAddressTable<Result> copy;
-        copy.m_entries.reserve(m_entries.size());
-        for (Position position = 0; position < m_entries.size(); ++position) {
-            if (m_hashes[position] == kHole)
-                copy.m_entries.push_back({});
-            else
-                copy.m_entries.push_back({ m_entries[position].first, transform(m_entries[position].second) });
-        }
-        copy.m_hashes = m_hashes;
-        copy.m_holes = m_holes;
-        copy.m_index = m_index;
-        copy.m_size = m_size;
-        copy.m_unfiled = m_unfiled;
+        copy.assignMapped(*this, std::move(transform));
         return copy;
     }
 

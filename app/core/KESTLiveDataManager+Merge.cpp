@@ -80,15 +80,20 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
             return;
         }
         uint64_t stamp = full ? ++m_fullAnswerCount : 0;
-        std::vector<WorkingSet::Position> order;
+        std::vector<WorkingSet::Position>& order = m_fullAnswerOrder;
+        order.clear();
         if (full)
             order.reserve(answer.size());
         // The first answer fills an empty set: room for all of it at once. Its keys differ (an
         // answer lists each once) and none is in the set, so each record's entry is appended and
         // the index is filed once at the end.
         const bool filling = m_liveDataDirty.empty();
+        // With a sixteenth more for the planes that join in the answers after it, so that the
+        // first few joins do not move the whole array into one twice its size.
         if (filling)
-            m_liveDataDirty.reserveEntries(answer.size());
+            m_liveDataDirty.reserveEntries(answer.size() + answer.size() / 16);
+        // Most planes an answer lists are known ones it writes: room for all of them at once.
+        changes->updated.reserve(answer.size());
         const auto& hints = m_lastFullAnswerOrder;
         // The hinted planes lie all over the heap: each is asked for a few records ahead so that
         // their loads overlap.
@@ -173,9 +178,11 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
             // Otherwise the unlisted ones are among the entries the last full answer listed
             // and those delta answers added since. An unlisted plane that an answer to a later
             // poll has written stays: it is counted among those added since this answer.
-            std::vector<WorkingSet::Position> kept;
+            std::vector<WorkingSet::Position>& kept = m_keptUnlisted;
+            kept.clear();
             if (order.size() != m_liveDataDirty.size()) {
-                std::vector<WorkingSet::Position> unlisted;
+                std::vector<WorkingSet::Position>& unlisted = m_unlisted;
+                unlisted.clear();
                 for (const auto* entries : { &m_lastFullAnswerOrder, &m_addedSinceLastFullAnswer }) {
                     for (auto entry : *entries) {
                         const WorkingPlane& working = m_liveDataDirty.at(entry).second;
@@ -194,8 +201,9 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
                 }
                 m_workingSetChanged = true;
             }
-            m_lastFullAnswerOrder = std::move(order);
-            m_addedSinceLastFullAnswer = std::move(kept);
+            // The lists swap places: the ones they replace keep their room for the next answer.
+            std::swap(m_lastFullAnswerOrder, order);
+            std::swap(m_addedSinceLastFullAnswer, kept);
             m_lastFullAnswerPoll = poll;
         }
         changes->planeCount = m_liveDataDirty.size();
@@ -204,10 +212,33 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
         if (!m_workingSetChanged)
             return;
         m_workingSetChanged = false;
-        m_liveData.set(std::make_shared<const PlaneMap>(
-            m_liveDataDirty.mapped([](const WorkingPlane& working) { return working.plane; })));
+        publishWorkingSet();
     });
     return changes;
+}
+
+void KESTLiveDataManager::publishWorkingSet()
+{
+    std::unique_ptr<PlaneMap> set;
+    {
+        std::lock_guard guard(m_spareLiveData->lock);
+        set = std::move(m_spareLiveData->set);
+    }
+    if (!set)
+        set = std::make_unique<PlaneMap>();
+    set->assignMapped(m_liveDataDirty, [](const WorkingPlane& working) { return working.plane; });
+    // The last reader to let go of the set, on whatever thread, hands it back emptied.
+    auto spare = m_spareLiveData;
+    std::shared_ptr<const PlaneMap> published(set.release(), [spare](PlaneMap* done) {
+        std::unique_ptr<PlaneMap> owned(done);
+        owned->clear();
+        std::lock_guard guard(spare->lock);
+        if (!spare->set)
+            spare->set = std::move(owned);
+    });
+    // The set it replaces is let go outside the lock, so readers do not wait while it empties.
+    auto replaced = m_liveData.exchange(std::move(published));
+    replaced.reset();
 }
 
 void KESTLiveDataManager::finishAnswer(bool full, const Ref<KESTLiveDataChanges>& changes, const Block& success)

@@ -360,6 +360,12 @@ private:
     // The entries delta answers added since the last full answer. With the list above they are
     // the whole working set: a full answer looks for the planes it does not list there.
     std::vector<WorkingSet::Position> m_addedSinceLastFullAnswer;
+    // The lists a full answer builds (the entries in its order, those an answer to a later poll
+    // wrote, those it drops), kept from answer to answer with their room: each full answer lists
+    // the same hundred thousand planes or so, and takes no new memory for them after the first.
+    std::vector<WorkingSet::Position> m_fullAnswerOrder;
+    std::vector<WorkingSet::Position> m_keptUnlisted;
+    std::vector<WorkingSet::Position> m_unlisted;
     // The number of the poll whose full answer was merged last (serial queue only): answers to
     // polls made before it bring nothing newer.
     PollNumber m_lastFullAnswerPoll { 0 };
@@ -371,6 +377,17 @@ private:
     // named once, not in every answer that still carries it.
     std::unordered_set<std::string> m_reportedMalformedRecords;
     Locked<std::shared_ptr<const PlaneMap>> m_liveData;
+    // A published set that no reader holds any longer comes back here, emptied (its planes let
+    // go) but with its room, and the next publication fills it rather than a new set: a set of a
+    // hundred thousand planes is several megabytes, taken and freed on every answer that adds or
+    // drops a plane otherwise. One is kept; a set that comes back while one is kept is freed.
+    struct SpareLiveData {
+        std::mutex lock;
+        std::unique_ptr<PlaneMap> set;
+    };
+    std::shared_ptr<SpareLiveData> m_spareLiveData { std::make_shared<SpareLiveData>() };
+    // Publishes the working set (serial queue only).
+    void publishWorkingSet();
 
     // Flight path: serial queue only.
     std::vector<KESTLocation> m_flightPathLocationPoints;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/LGridCoordMutable.h"
 #include "grid/LGridLayer.h"
 #include "grid/LatticeGrid.h"
 #include "grid/tests/GridGeometry.h"
@@ -251,4 +252,35 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
         }
     }
     return found;
+}
+
+// The problems `found` with a grid that a finger may be holding a line of, less those the hold
+// explains: the held line's cells standing off their place (they follow the finger) and the
+// window reaching further than a line past the view (it keeps the held line, and the lines a
+// switch looked at, until the lift). Without a drag, all of them.
+inline std::vector<std::string> problemsBesidesTheHeldLine(
+    const Ref<LatticeGrid>& grid, const std::vector<std::string>& found)
+{
+    if (!grid->userDragging())
+        return found;
+    int32_t decision = grid->dragDecision();
+    auto held = grid->draggingIndex();
+    std::vector<std::string> kept;
+    for (const auto& line : found) {
+        if (line.rfind("the window starts more than one ", 0) == 0
+            || line.rfind("the window ends more than one ", 0) == 0)
+            continue;
+        bool heldCell = false;
+        for (int32_t column : grid->visibleColumnIndexes()) {
+            for (LGridRow shown : grid->visibleRows()) {
+                bool inHeldLine
+                    = (decision == 2 && shown == held->row()) || (decision == 1 && column == held->column());
+                std::string name = "the cell " + LGridCoord::initWithColumnWithRow(column, shown)->description();
+                heldCell = heldCell || (inHeldLine && line.rfind(name + " is at (", 0) == 0);
+            }
+        }
+        if (!heldCell)
+            kept.push_back(line);
+    }
+    return kept;
 }

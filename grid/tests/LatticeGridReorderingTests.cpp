@@ -84,6 +84,13 @@ protected:
         return wrong;
     }
 
+    // What gridWindowProblems finds wrong with a grid of columns of 100 and rows of 40 points.
+    static std::vector<std::string> windowProblems(const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client)
+    {
+        return gridWindowProblems(
+            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+    }
+
     // What is wrong with a grid of columns of 100 and rows of 40 points while a finger holds a
     // line: every problem but the held line's cells standing off their place (they follow the
     // finger) and the window reaching further than a line past the view (it keeps the held line);
@@ -91,38 +98,52 @@ protected:
     std::vector<std::string> problemsBesidesTheHeldLine(
         const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) const
     {
-        auto held = grid->draggingIndex();
-        bool rows = grid->dragDecision() == 2;
-        std::vector<std::string> wrong;
-        for (const auto& line : gridWindowProblems(
-                 grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; })) {
-            if (line.rfind("the window starts more than one ", 0) == 0
-                || line.rfind("the window ends more than one ", 0) == 0)
-                continue;
-            bool heldCell = false;
-            for (int32_t column : grid->visibleColumnIndexes()) {
-                for (LGridRow shown : grid->visibleRows()) {
-                    bool inHeldLine = rows ? shown == held->row() : column == held->column();
-                    std::string name = "the cell " + LGridCoord::initWithColumnWithRow(column, shown)->description();
-                    heldCell = heldCell || (inHeldLine && line.rfind(name + " is at (", 0) == 0);
-                }
-            }
-            if (!heldCell)
-                wrong.push_back(line);
-        }
+        auto wrong = ::problemsBesidesTheHeldLine(grid, windowProblems(grid, client));
         for (const auto& line : wrongTexts(grid))
             wrong.push_back(line);
         return wrong;
+    }
+    // Every cell is in its place with its place's text.
+    void expectEveryCellInPlace(const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) const
+    {
+        EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+        EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
     }
     // After the lift and its animations, every cell is in its place with its place's text.
     void expectEveryCellInPlaceAfterTheLift(const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client)
     {
         m_clock.advance(2);
         drainAll();
-        EXPECT_THAT(gridWindowProblems(
-                        grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; }),
-            testing::IsEmpty());
-        EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+        expectEveryCellInPlace(grid, client);
+    }
+
+    // A grid of `client`'s rows, 400 by 500 points and dragged by rows, with section `collapsed`
+    // collapsed and the collapse settled.
+    Ref<LatticeGrid> gridWithACollapsedSection(const Ref<FakeGridClient>& client, int32_t collapsed)
+    {
+        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        auto grid = reorderGrid(client, 2);
+        grid->setFrame(CGRectMake(0, 0, 400, 500));
+        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(collapsed), true);
+        m_clock.advance(1);
+        drainAll();
+        return grid;
+    }
+    // Lifts the row `finger` presses in column 1 with a long press and drags it onto the middle
+    // of `header`, after a first clear move toward it that decides the direction.
+    static void dragRowOntoHeader(
+        Finger& finger, const Ref<LatticeGrid>& grid, LGridRow pressed, const Ref<LGridCompositeSectionHeader>& header)
+    {
+        finger.hold(0.6);
+        auto dragged = grid->loadAndRetrieveCellAtColAtRow(1, pressed);
+        CGFloat toward = header->center().y < dragged->center().y ? -12 : 12;
+        finger.moveBy(0, toward);
+        finger.moveBy(0, static_cast<CGFloat>(header->center().y - dragged->center().y));
+    }
+    // A first clear move of 12 points along the drag (dx, dy) decides its direction.
+    static void decideTheDirection(Finger& finger, CGFloat dx, CGFloat dy)
+    {
+        finger.moveBy(dx == 0 ? 0 : std::copysign(12.0, dx), dy == 0 ? 0 : std::copysign(12.0, dy));
     }
 
     std::vector<int32_t> m_columnIds;
@@ -557,7 +578,7 @@ TEST_F(LatticeGridReorderingTest, ADraggedEdgeLineTakesTheSizeOfItsNewPlace)
             // A first clear move decides the direction; the cell follows the finger from there.
             Finger finger(centreOf(grid, c.column, c.pressed));
             finger.hold(0.6);
-            finger.moveBy(c.dx == 0 ? 0 : std::copysign(12.0, c.dx), c.dy == 0 ? 0 : std::copysign(12.0, c.dy));
+            decideTheDirection(finger, c.dx, c.dy);
             finger.moveBy(c.dx, c.dy, 3, 0.05);
             finger.lift();
         }
@@ -565,8 +586,7 @@ TEST_F(LatticeGridReorderingTest, ADraggedEdgeLineTakesTheSizeOfItsNewPlace)
         drainAll();
         auto switched = client->callsStartingWith(c.dy != 0 ? "rowSwitched" : "colSwitched");
         EXPECT_EQ(switched, (std::vector<std::string> { c.switched }));
-        auto wrong = gridWindowProblems(
-            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+        auto wrong = windowProblems(grid, client);
         EXPECT_TRUE(wrong.empty()) << wrong.front();
         TearDown();
         SetUp();
@@ -604,8 +624,7 @@ TEST_F(LatticeGridReorderingTest, AColumnDraggedAfterColumnsLeftTheWindowMovesIt
     m_clock.advance(2);
     drainAll();
     EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
-    auto wrong = gridWindowProblems(
-        grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+    auto wrong = windowProblems(grid, client);
     EXPECT_THAT(wrong, testing::IsEmpty());
 }
 
@@ -656,10 +675,7 @@ TEST_F(LatticeGridReorderingTest, AReloadWhileAFingerHoldsALineLeavesEveryCellIn
         grid->layoutIfNeeded();
         auto check = [&](const char* when) {
             SCOPED_TRACE(when);
-            auto wrong = gridWindowProblems(
-                grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
-            EXPECT_THAT(wrong, testing::IsEmpty());
-            EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+            expectEveryCellInPlace(grid, client);
         };
         {
             Finger finger(centreOf(grid, 0, row(c.pressed, 0)));
@@ -706,21 +722,12 @@ TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto client = textClient(2, c.rows);
-        client->implemented.insert("numberOfSectionsInLatticeGrid:");
-        auto grid = reorderGrid(client, 2);
-        grid->setFrame(CGRectMake(0, 0, 400, 500));
-        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(c.collapsed), true);
-        m_clock.advance(1);
-        drainAll();
+        auto grid = gridWithACollapsedSection(client, c.collapsed);
         ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
         auto header = grid->dataSourceDelegateManager()->sectionAtIndex(c.collapsed)->header();
         {
             Finger finger(centreOf(grid, 1, c.pressed));
-            finger.hold(0.6);
-            auto dragged = grid->loadAndRetrieveCellAtColAtRow(1, c.pressed);
-            CGFloat toward = header->center().y < dragged->center().y ? -12 : 12;
-            finger.moveBy(0, toward);
-            finger.moveBy(0, static_cast<CGFloat>(header->center().y - dragged->center().y));
+            dragRowOntoHeader(finger, grid, c.pressed, header);
             ASSERT_EQ(grid->sectionWaitingForExpand(), c.collapsed);
             finger.hold(2);
             drainAll();
@@ -768,13 +775,11 @@ TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellIn
         grid->setNeedsLayout();
         grid->layoutIfNeeded();
         grid->setContentOffset(c.start);
-        auto sizes = [](int32_t) { return 100.0; };
-        auto heights = [](LGridRow) { return 40.0; };
-        ASSERT_THAT(gridWindowProblems(grid, client, sizes, heights), testing::IsEmpty());
+        ASSERT_THAT(windowProblems(grid, client), testing::IsEmpty());
         {
             Finger finger(centreOf(grid, c.column, c.pressed));
             finger.hold(0.6);
-            finger.moveBy(c.dx == 0 ? 0 : std::copysign(12.0, c.dx), c.dy == 0 ? 0 : std::copysign(12.0, c.dy));
+            decideTheDirection(finger, c.dx, c.dy);
             finger.moveBy(c.dx, c.dy, 2, 0.05);
             ASSERT_TRUE(grid->userDragging());
             CGPoint at = grid->contentOffset();
@@ -813,19 +818,11 @@ TEST_F(LatticeGridReorderingTest, ALiftDuringAHoverOverACollapsedHeaderEndsTheDr
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto client = textClient(2, { 9, 3 });
-        client->implemented.insert("numberOfSectionsInLatticeGrid:");
-        auto grid = reorderGrid(client, 2);
-        grid->setFrame(CGRectMake(0, 0, 400, 500));
-        grid->setSectionAtIndexAsCollapsed(0, true);
-        m_clock.advance(1);
-        drainAll();
+        auto grid = gridWithACollapsedSection(client, 0);
         auto header = grid->dataSourceDelegateManager()->sectionAtIndex(0)->header();
         {
             Finger finger(centreOf(grid, 1, row(0, 1)));
-            finger.hold(0.6);
-            auto dragged = grid->loadAndRetrieveCellAtColAtRow(1, row(0, 1));
-            finger.moveBy(0, -12);
-            finger.moveBy(0, static_cast<CGFloat>(header->center().y - dragged->center().y));
+            dragRowOntoHeader(finger, grid, row(0, 1), header);
             ASSERT_EQ(grid->sectionWaitingForExpand(), 0);
             finger.hold(c.hover);
             finger.lift();

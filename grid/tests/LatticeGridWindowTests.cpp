@@ -957,41 +957,8 @@ protected:
         return "no collapsed header to hover over";
     }
 
-    // What is wrong while a finger holds a line: every problem but the held line's cells
-    // standing off their place (they follow the finger) and the window reaching further than a
-    // line past the view (it keeps the held line, and the lines a switch looked at, until the
-    // lift).
-    std::vector<std::string> problemsWhileHeld()
-    {
-        auto found = problems();
-        if (!m_grid->userDragging())
-            return found;
-        int32_t decision = m_grid->dragDecision();
-        auto held = m_grid->draggingIndex();
-        std::vector<std::string> kept;
-        for (const auto& line : found) {
-            if (line.rfind("the window starts more than one ", 0) == 0
-                || line.rfind("the window ends more than one ", 0) == 0)
-                continue;
-            bool heldCell = false;
-            if (line.rfind("the cell ", 0) == 0 && line.find(" is at (") != std::string::npos) {
-                for (const auto& pane : { m_grid->liquidLayer(), m_grid->horizontallyFrozenLayer(),
-                         m_grid->verticallyFrozenLayer(), m_grid->staticLayer() }) {
-                    for (const auto& view : pane->content()->subviews()) {
-                        auto cell = std::dynamic_pointer_cast<LGridCell>(view);
-                        auto coord = cell ? cell->gridCoord() : nullptr;
-                        if (!coord || line.rfind("the cell " + coord->description() + " ", 0) != 0)
-                            continue;
-                        heldCell = heldCell || (decision == 2 && coord->row() == held->row())
-                            || (decision == 1 && coord->column() == held->column());
-                    }
-                }
-            }
-            if (!heldCell)
-                kept.push_back(line);
-        }
-        return kept;
-    }
+    // What is wrong while a finger holds a line: every problem but those the hold explains.
+    std::vector<std::string> problemsWhileHeld() { return problemsBesidesTheHeldLine(m_grid, problems()); }
 
     std::string step(std::mt19937& r)
     {

@@ -97,14 +97,8 @@ std::unique_ptr<NSPersistentStore::Database> openDatabase(const std::string& pat
     for (const auto& [table, columns] : layout->tables) {
         if (table.rfind("vx_", 0) != 0)
             continue;
-        NSPersistentStore::Database::Statement all;
-        if (!database->prepare(all, "SELECT * FROM " + quoted(table), error, "Reading " + table))
+        if (!database->eachRow("SELECT * FROM " + quoted(table), error, "Reading " + table, [](sqlite3_stmt*) {}))
             return fail();
-        while ((rc = sqlite3_step(all.statement)) == SQLITE_ROW) { }
-        if (rc != SQLITE_DONE) {
-            reportError(error, database->error(rc, "Reading " + table));
-            return fail();
-        }
     }
     bool fresh = !layout->isOurs(model);
     if (!fresh && !layout->hasOwnColumns(model)) {

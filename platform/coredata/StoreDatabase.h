@@ -79,6 +79,23 @@ struct NSPersistentStore::Database {
         return true;
     }
 
+    // Runs a query and hands each row's statement to `row`; false, with the error reported, when
+    // the query cannot be prepared or a row cannot be read.
+    template <typename Row> bool eachRow(const std::string& sql, Ref<NSError>* out, const std::string& what, Row&& row)
+    {
+        Statement statement;
+        if (!prepare(statement, sql, out, what))
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW)
+            row(statement.statement);
+        if (rc != SQLITE_DONE) {
+            reportError(out, error(rc, what));
+            return false;
+        }
+        return true;
+    }
+
     void bind(Statement& statement, int index, const Ref<NSAttributeDescription>& attribute, const Value& value)
     {
         sqlite3_stmt* s = statement.statement;

@@ -18,6 +18,7 @@ using StoreSQL::modelColumns;
 using StoreSQL::quoted;
 using StoreSQL::sameName;
 using StoreSQL::tableName;
+using StoreSQL::unquotedTableName;
 
 const StoreLayout::Columns* StoreLayout::table(const std::string& name) const
 {
@@ -40,40 +41,25 @@ const std::string* StoreLayout::column(const Columns& columns, const std::string
 std::optional<StoreLayout> StoreLayout::read(NSPersistentStore::Database& database, Ref<NSError>* error)
 {
     StoreLayout layout;
-    {
-        NSPersistentStore::Database::Statement statement;
-        if (!database.prepare(
-                statement, "SELECT name FROM sqlite_master WHERE type = 'table'", error, "Reading the store's tables"))
-            return std::nullopt;
-        int rc;
-        while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW) {
-            auto name = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 0));
-            layout.tables.push_back({ name ? name : "", {} });
-        }
-        if (rc != SQLITE_DONE) {
-            reportError(error, database.error(rc, "Reading the store's tables"));
-            return std::nullopt;
-        }
-    }
+    if (!database.eachRow("SELECT name FROM sqlite_master WHERE type = 'table'", error, "Reading the store's tables",
+            [&](sqlite3_stmt* row) {
+                auto name = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+                layout.tables.push_back({ name ? name : "", {} });
+            }))
+        return std::nullopt;
     for (auto& [name, columns] : layout.tables) {
-        NSPersistentStore::Database::Statement statement;
-        if (!database.prepare(
-                statement, "PRAGMA table_info(" + quoted(name) + ")", error, "Reading the columns of " + name))
+        bool read = database.eachRow(
+            "PRAGMA table_info(" + quoted(name) + ")", error, "Reading the columns of " + name, [&](sqlite3_stmt* row) {
+                auto column = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+                auto type = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+                // A key column that is no longer the table's key (its definition damaged) reads
+                // every key as nil: it counts as missing.
+                if (column && sameName(column, kKeyColumn) && sqlite3_column_int(row, 5) != 1)
+                    return;
+                columns.push_back({ column ? column : "", type ? type : "" });
+            });
+        if (!read)
             return std::nullopt;
-        int rc;
-        while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW) {
-            auto column = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 1));
-            auto type = reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, 2));
-            // A key column that is no longer the table's key (its definition damaged) reads every
-            // key as nil: it counts as missing.
-            if (column && sameName(column, kKeyColumn) && sqlite3_column_int(statement.statement, 5) != 1)
-                continue;
-            columns.push_back({ column ? column : "", type ? type : "" });
-        }
-        if (rc != SQLITE_DONE) {
-            reportError(error, database.error(rc, "Reading the columns of " + name));
-            return std::nullopt;
-        }
     }
     return layout;
 }
@@ -82,7 +68,7 @@ StoreLayout::Changes StoreLayout::changesFor(const Ref<NSManagedObjectModel>& mo
 {
     Changes changes;
     for (const auto& entity : model->entities()) {
-        const auto* columns = table("vx_" + entity->name());
+        const auto* columns = table(unquotedTableName(entity->name()));
         if (!columns) {
             std::string sql
                 = "CREATE TABLE " + tableName(entity->name()) + " (" + quoted(kKeyColumn) + " INTEGER PRIMARY KEY";
@@ -152,7 +138,7 @@ std::optional<std::string> StoreLayout::damagedDefinition(
     const RecordedColumns& recorded, const Ref<NSManagedObjectModel>& model) const
 {
     for (const auto& [entityName, names] : recorded) {
-        const auto* columns = table("vx_" + entityName);
+        const auto* columns = table(unquotedTableName(entityName));
         if (!columns)
             continue;
         auto entity = model->entityNamed(entityName);
@@ -161,10 +147,11 @@ std::optional<std::string> StoreLayout::damagedDefinition(
             if (column(*columns, name))
                 continue;
             if (containsName(known, name))
-                return "vx_" + entityName + "." + name + " has gone from the table's definition";
+                return unquotedTableName(entityName) + "." + name + " has gone from the table's definition";
             for (const auto& [column, type] : *columns) {
                 if (!sameName(column, kKeyColumn) && !containsName(names, column) && !containsName(known, column))
-                    return "vx_" + entityName + "." + name + " has gone, beside " + column + " that it never had";
+                    return unquotedTableName(entityName) + "." + name + " has gone, beside " + column
+                        + " that it never had";
             }
         }
     }
@@ -176,7 +163,7 @@ bool StoreLayout::isOurs(const Ref<NSManagedObjectModel>& model) const
     if (table("vx_metadata") || table("vx_sequence"))
         return true;
     for (const auto& entity : model->entities()) {
-        if (table("vx_" + entity->name()))
+        if (table(unquotedTableName(entity->name())))
             return true;
     }
     return false;
@@ -196,7 +183,7 @@ bool StoreLayout::hasOwnColumns(const Ref<NSManagedObjectModel>& model) const
         }
     }
     for (const auto& entity : model->entities()) {
-        const auto* columns = table("vx_" + entity->name());
+        const auto* columns = table(unquotedTableName(entity->name()));
         if (columns && !column(*columns, kKeyColumn))
             return false;
     }

@@ -144,11 +144,7 @@ CarriedRows carryOver(
     // Tables whose definitions still parse are read even when another's does not.
     sqlite3_exec(from.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
     auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (sqlite3_prepare_v2(from.handle, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK)
-                return true;
-        }
-        return false;
+        return sqlite3_prepare_v2(from.handle, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK;
     };
 
     if (!into.exec("BEGIN IMMEDIATE", nullptr, "Carrying rows over"))
@@ -167,9 +163,6 @@ CarriedRows carryOver(
                 present.push_back(name ? name : "");
                 types.push_back(type ? type : "");
             }
-            auto has = [&](const std::string& name) {
-                return std::any_of(present.begin(), present.end(), [&](const auto& p) { return sameName(p, name); });
-            };
             if (present.empty())
                 continue;
             // A column whose name was damaged is read under that name.
@@ -180,7 +173,7 @@ CarriedRows carryOver(
                     stray.push_back(name);
             }
             for (const auto& name : wanted) {
-                if (has(name))
+                if (containsName(present, name))
                     columns.push_back({ name, name });
                 else
                     missing.push_back(name);

@@ -13,20 +13,34 @@
 
 namespace StoreSQL {
 
-std::string quoted(const std::string& identifier)
+namespace {
+// `text` between two `quote` characters, each of its own doubled, as SQL writes identifiers (in
+// double quotes) and strings (in single ones).
+std::string enclosed(const std::string& text, char quote)
 {
-    std::string out = "\"";
-    for (char c : identifier) {
-        if (c == '"')
-            out += '"';
+    std::string out(1, quote);
+    for (char c : text) {
+        if (c == quote)
+            out += quote;
         out += c;
     }
-    return out + "\"";
+    return out + quote;
+}
+} // namespace
+
+std::string quoted(const std::string& identifier)
+{
+    return enclosed(identifier, '"');
+}
+
+std::string unquotedTableName(const std::string& entity)
+{
+    return "vx_" + entity;
 }
 
 std::string tableName(const std::string& entity)
 {
-    return quoted("vx_" + entity);
+    return quoted(unquotedTableName(entity));
 }
 
 const char* columnType(NSAttributeDescription::AttributeType type)
@@ -56,15 +70,8 @@ std::string literal(const Ref<NSAttributeDescription>& attribute)
     if (value.isNil())
         return "NULL";
     switch (attribute->attributeType()) {
-    case NSAttributeDescription::NSStringAttributeType: {
-        std::string out = "'";
-        for (char c : value.string()) {
-            if (c == '\'')
-                out += '\'';
-            out += c;
-        }
-        return out + "'";
-    }
+    case NSAttributeDescription::NSStringAttributeType:
+        return enclosed(value.string(), '\'');
     case NSAttributeDescription::NSDecimalAttributeType:
     case NSAttributeDescription::NSDoubleAttributeType:
     case NSAttributeDescription::NSFloatAttributeType:

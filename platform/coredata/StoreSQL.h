@@ -15,7 +15,8 @@ inline constexpr const char* kKeyColumn = "vx_pk";
 
 // An identifier in double quotes, its quotes doubled.
 std::string quoted(const std::string& identifier);
-// The quoted name of an entity's table.
+// The name of an entity's table as SQLite lists it, and quoted for a statement.
+std::string unquotedTableName(const std::string& entity);
 std::string tableName(const std::string& entity);
 // The type a column of an attribute of that type is declared with.
 const char* columnType(NSAttributeDescription::AttributeType type);

@@ -4,15 +4,21 @@
 #include "foundation/NSFileManagerErrors.h"
 #include "foundation/NSString.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -62,6 +68,35 @@ std::string directoryOf(const std::string& path)
 constexpr const char* kTemporaryInfix = ".vxtmp.";
 constexpr size_t kTemporarySuffixLength = 6;
 
+bool isTemporaryName(const char* name)
+{
+    size_t length = std::strlen(name);
+    size_t infix = std::strlen(kTemporaryInfix);
+    return length > infix + kTemporarySuffixLength
+        && std::strncmp(name + length - kTemporarySuffixLength - infix, kTemporaryInfix, infix) == 0;
+}
+
+// What the last listing of a folder found: the folder's modification time before it, and the
+// temporary files it left there (other files' and ones still being written). Until the folder
+// changes, a file with none of its own among them has nothing to remove, and is used without
+// listing the folder again: the disk cache keeps thousands of files in one folder, and listing
+// it on every read cost milliseconds.
+struct FolderListing {
+    dev_t device;
+    ino_t inode;
+    struct timespec modified;
+    std::vector<std::string> temporaries;
+};
+std::mutex gListingsLock;
+std::unordered_map<std::string, FolderListing> gListings;
+constexpr size_t kMostListingsKept = 256;
+
+bool unchanged(const FolderListing& listing, const struct stat& folder)
+{
+    return listing.device == folder.st_dev && listing.inode == folder.st_ino
+        && listing.modified.tv_sec == folder.st_mtim.tv_sec && listing.modified.tv_nsec == folder.st_mtim.tv_nsec;
+}
+
 // Removes the temporary files that writers of `path` which are no longer writing left beside it.
 // One that another writer (in this process or another) holds locked is being written and stays.
 // A lock is per open file: this process's own writers' locks hold against it too.
@@ -71,24 +106,66 @@ void removeStaleTemporaryFiles(const std::string& path)
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string prefix = name + kTemporaryInfix;
     std::string directory = directoryOf(path);
+    auto isOwn = [&](const std::string& candidate) {
+        return candidate.size() == prefix.size() + kTemporarySuffixLength
+            && candidate.compare(0, prefix.size(), prefix) == 0;
+    };
+
+    struct stat folder;
+    if (::stat(directory.c_str(), &folder) != 0)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(gListingsLock);
+        auto found = gListings.find(directory);
+        if (found != gListings.end() && unchanged(found->second, folder)
+            && std::none_of(found->second.temporaries.begin(), found->second.temporaries.end(), isOwn))
+            return;
+    }
+    // A change made later in the same tick of the clock file times are taken from would leave
+    // the folder's time as it is: a listing is remembered only once that tick has passed.
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    bool settled = now.tv_sec > folder.st_mtim.tv_sec
+        || (now.tv_sec == folder.st_mtim.tv_sec && now.tv_nsec > folder.st_mtim.tv_nsec);
+
     DIR* listing = ::opendir(directory.c_str());
     if (!listing)
         return;
+    bool removed = false;
+    std::vector<std::string> left;
     while (dirent* entry = ::readdir(listing)) {
         const char* candidate = entry->d_name;
-        if (std::strlen(candidate) != prefix.size() + kTemporarySuffixLength
-            || std::strncmp(candidate, prefix.c_str(), prefix.size()) != 0)
+        if (!isTemporaryName(candidate))
             continue;
+        if (!isOwn(candidate)) {
+            left.emplace_back(candidate);
+            continue;
+        }
         std::string stale = directory + "/" + candidate;
         FileDescriptor file(::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (file.fd < 0)
             continue;
         struct stat st;
-        if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+        if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0) {
+            left.emplace_back(candidate);
             continue;
-        ::unlink(stale.c_str());
+        }
+        if (::unlink(stale.c_str()) == 0)
+            removed = true;
+        else
+            left.emplace_back(candidate);
     }
     ::closedir(listing);
+
+    // A removal changed the folder: the next use lists it again and remembers that listing.
+    std::lock_guard<std::mutex> hold(gListingsLock);
+    if (removed || !settled) {
+        gListings.erase(directory);
+        return;
+    }
+    if (gListings.size() >= kMostListingsKept)
+        gListings.clear();
+    gListings[directory] = FolderListing { folder.st_dev, folder.st_ino, folder.st_mtim, std::move(left) };
 }
 
 // Makes and locks a new temporary file for `path`; its name is left in `temporary`. A clean-up

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,9 +36,11 @@ public:
             rehash(count);
     }
 
+    // Empties the table and keeps its slots, so filling it again to the same size takes no new
+    // memory.
     void clear()
     {
-        std::vector<Slot>().swap(m_slots);
+        std::fill(m_slots.begin(), m_slots.end(), Slot {});
         m_count = 0;
     }
 

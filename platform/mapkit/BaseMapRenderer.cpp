@@ -62,19 +62,95 @@ std::vector<MKMapPoint> clipRing(const std::vector<MKMapPoint>& ring, MKMapRect 
     return current;
 }
 
+// The look of the ground in a picture taken from above: patches of the land's surface (woods,
+// grass, crops, bare earth, built-up ground), each one cell of a square grid fixed to the map,
+// its kind drawn from a hash of the cell. `share` is out of 100; what no tone takes stays the
+// plain land colour.
+struct GroundTone {
+    float colour[3];
+    int share;
+};
+constexpr GroundTone kWideTones[] = {
+    { { 0.20f, 0.27f, 0.15f }, 22 }, // woods
+    { { 0.38f, 0.45f, 0.26f }, 14 }, // grass
+    { { 0.50f, 0.49f, 0.33f }, 10 }, // crops
+    { { 0.42f, 0.36f, 0.27f }, 6 }, // bare earth
+    { { 0.47f, 0.47f, 0.45f }, 4 }, // built-up ground
+};
+constexpr GroundTone kFieldTones[] = {
+    { { 0.36f, 0.43f, 0.24f }, 10 },
+    { { 0.55f, 0.53f, 0.36f }, 8 },
+    { { 0.25f, 0.31f, 0.18f }, 8 },
+    { { 0.45f, 0.39f, 0.29f }, 6 },
+};
+// The grid of fields has cells 12 to 24 points wide on screen, whatever the zoom; the wide
+// patches are 2^3 = 8 fields across.
+constexpr double kFieldPoints = 12;
+constexpr int kPatchLevelsAboveFields = 3;
+
+uint64_t cellHash(int level, uint64_t x, uint64_t y)
+{
+    uint64_t h = (uint64_t(level) << 58) ^ (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return h;
+}
+
+// Fills the cells of grid `level` (2^level cells across the world) that meet `region` (map
+// points, in the world copy that starts at `worldOffset`) with their tones; the caller clips
+// to the land.
+template <size_t N, typename ToContext>
+void fillGroundCells(const CGContextRef& context, MKMapRect region, double worldOffset, int level,
+    const GroundTone (&tones)[N], const ToContext& toContext)
+{
+    const double cells = std::ldexp(1.0, level);
+    const double side = kMKMapWorldSide / cells;
+    const double x0 = std::floor((MKMapRectGetMinX(region) - worldOffset) / side);
+    const double x1 = std::floor((MKMapRectGetMaxX(region) - worldOffset) / side);
+    const double y0 = std::max(0.0, std::floor(MKMapRectGetMinY(region) / side));
+    const double y1 = std::min(cells - 1, std::floor(MKMapRectGetMaxY(region) / side));
+    int from = 0;
+    for (const auto& tone : tones) {
+        const int to = from + tone.share;
+        CGContextBeginPath(context);
+        bool any = false;
+        for (double y = y0; y <= y1; ++y) {
+            for (double x = x0; x <= x1; ++x) {
+                // Cells repeat with the world.
+                const double wrapped = x - cells * std::floor(x / cells);
+                const int pick = static_cast<int>(cellHash(level, uint64_t(wrapped), uint64_t(y)) % 100);
+                if (pick < from || pick >= to)
+                    continue;
+                CGPoint a = toContext(MKMapPoint { x * side, y * side }, worldOffset);
+                CGPoint b = toContext(MKMapPoint { (x + 1) * side, (y + 1) * side }, worldOffset);
+                CGContextAddRect(context, CGRectMake(a.x, a.y, b.x - a.x, b.y - a.y));
+                any = true;
+            }
+        }
+        if (any) {
+            CGContextSetRGBFillColor(context, tone.colour[0], tone.colour[1], tone.colour[2], 1);
+            CGContextFillPath(context);
+        }
+        from = to;
+    }
+}
+
 } // namespace
 
 Palette paletteFor(MKMapType type)
 {
     switch (type) {
     case MKMapTypeSatellite:
-        return { { 0.04f, 0.10f, 0.22f }, { 0.30f, 0.36f, 0.22f }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 } };
+        return { { 0.04f, 0.10f, 0.22f }, { 0.30f, 0.36f, 0.22f }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, true };
     case MKMapTypeHybrid:
         return { { 0.04f, 0.10f, 0.22f }, { 0.30f, 0.36f, 0.22f }, { 0.98f, 0.86f, 0.40f, 1 },
-            { 0.85f, 0.85f, 0.85f, 0.6f } };
+            { 0.85f, 0.85f, 0.85f, 0.6f }, true };
     case MKMapTypeStandard:
     default:
-        return { { 0.64f, 0.80f, 0.96f }, { 0.95f, 0.94f, 0.90f }, { 0.55f, 0.66f, 0.78f, 1 }, { 0, 0, 0, 0 } };
+        return { { 0.64f, 0.80f, 0.96f }, { 0.95f, 0.94f, 0.90f }, { 0.55f, 0.66f, 0.78f, 1 }, { 0, 0, 0, 0 }, false };
     }
 }
 
@@ -106,7 +182,29 @@ void drawMapRect(MKMapType type, MKMapRect mapRect, MKZoomScale zoomScale, const
     // Land that crosses the 180th meridian reaches into the worlds either side of its own.
     const double firstLandWorld = firstWorld - 1, lastLandWorld = lastWorld + 1;
     if (outlines) {
-        CGContextSetRGBFillColor(context, palette.land[0], palette.land[1], palette.land[2], 1);
+        // The imagery's grids: fields 12 to 24 points wide on screen, and the wide patches.
+        const int fieldLevel
+            = std::clamp(static_cast<int>(std::floor(std::log2(kMKMapWorldSide * zoomScale / kFieldPoints))), 0, 40);
+        const int patchLevel = std::max(0, fieldLevel - kPatchLevelsAboveFields);
+        auto addRings = [&](const LandOutlines::Polygon& polygon, double offset) {
+            CGContextBeginPath(context);
+            for (auto& original : polygon.rings) {
+                auto ring = clipRing(original, MKMapRectOffset(clip, -offset, 0));
+                if (ring.size() < 3)
+                    continue;
+                CGPoint last = toContext(ring[0], offset);
+                CGContextMoveToPoint(context, last.x, last.y);
+                for (size_t i = 1; i < ring.size(); ++i) {
+                    CGPoint p = toContext(ring[i], offset);
+                    // Points closer than a quarter point add nothing visible.
+                    if (std::fabs(p.x - last.x) < 0.25f && std::fabs(p.y - last.y) < 0.25f && i + 1 < ring.size())
+                        continue;
+                    CGContextAddLineToPoint(context, p.x, p.y);
+                    last = p;
+                }
+                CGContextClosePath(context);
+            }
+        };
         if (palette.coast[3] > 0) {
             CGContextSetRGBStrokeColor(context, palette.coast[0], palette.coast[1], palette.coast[2], palette.coast[3]);
             CGContextSetLineWidth(context, 1);
@@ -115,27 +213,25 @@ void drawMapRect(MKMapType type, MKMapRect mapRect, MKZoomScale zoomScale, const
         for (double world = firstLandWorld; world <= lastLandWorld; ++world) {
             double offset = world * kMKMapWorldSide;
             for (auto& polygon : outlines->polygons()) {
-                if (!MKMapRectIntersectsRect(
-                        MKMapRectInset(MKMapRectOffset(polygon.bounds, offset, 0), -1, -1), mapRect))
+                MKMapRect bounds = MKMapRectOffset(polygon.bounds, offset, 0);
+                if (!MKMapRectIntersectsRect(MKMapRectInset(bounds, -1, -1), mapRect))
                     continue;
-                CGContextBeginPath(context);
-                for (auto& original : polygon.rings) {
-                    auto ring = clipRing(original, MKMapRectOffset(clip, -offset, 0));
-                    if (ring.size() < 3)
-                        continue;
-                    CGPoint last = toContext(ring[0], offset);
-                    CGContextMoveToPoint(context, last.x, last.y);
-                    for (size_t i = 1; i < ring.size(); ++i) {
-                        CGPoint p = toContext(ring[i], offset);
-                        // Points closer than a quarter point add nothing visible.
-                        if (std::fabs(p.x - last.x) < 0.25f && std::fabs(p.y - last.y) < 0.25f && i + 1 < ring.size())
-                            continue;
-                        CGContextAddLineToPoint(context, p.x, p.y);
-                        last = p;
-                    }
-                    CGContextClosePath(context);
+                addRings(polygon, offset);
+                CGContextSetRGBFillColor(context, palette.land[0], palette.land[1], palette.land[2], 1);
+                CGContextEOFillPath(context);
+                if (palette.imagery) {
+                    MKMapRect region = MKMapRectIntersection(bounds, clip);
+                    CGContextSaveGState(context);
+                    addRings(polygon, offset);
+                    CGContextEOClip(context);
+                    fillGroundCells(context, region, offset, patchLevel, kWideTones, toContext);
+                    fillGroundCells(context, region, offset, fieldLevel, kFieldTones, toContext);
+                    CGContextRestoreGState(context);
                 }
-                CGContextDrawPath(context, palette.coast[3] > 0 ? kCGPathEOFillStroke : kCGPathEOFill);
+                if (palette.coast[3] > 0) {
+                    addRings(polygon, offset);
+                    CGContextStrokePath(context);
+                }
             }
         }
     }

@@ -8,7 +8,10 @@
 // in the look of a map type. The context's user space is a tile: the map rect's origin at (0, 0)
 // and `zoomScale` units per map point, y growing south. The detailed outlines are used once the
 // world is more than 2048 points wide on screen. Rects past the world's edges show the world
-// repeated. Any thread.
+// repeated. The satellite and hybrid looks show the land as a picture from above would: a
+// patchwork of woods, fields and built-up ground fixed to the map, with fields 12 to 24 points
+// wide on screen at any zoom, so that the ground shows its movement; any tile shows the same
+// patches where they lie. Any thread.
 namespace BaseMapRenderer {
 
 void drawMapRect(MKMapType type, MKMapRect mapRect, MKZoomScale zoomScale, const CGContextRef& context);
@@ -18,6 +21,7 @@ struct Palette {
     float land[3];
     float coast[4]; // alpha 0: no coastline
     float grid[4]; // alpha 0: no latitude/longitude lines
+    bool imagery; // the land shows the patches of its surface, as a picture from above does
 };
 Palette paletteFor(MKMapType type);
 

@@ -139,6 +139,8 @@ uint32_t MKAnnotationIndex::enter(const Ref<MKAnnotation>& annotation)
     entry.point = pointFor(*annotation);
     entry.cell = cellFor(entry.point);
     entry.previousInCell = entry.nextInCell = kNone;
+    entry.listedAt = static_cast<uint32_t>(m_listed.size());
+    m_listed.push_back(index);
     if (!annotation->addCoordinateFollower(m_asFollower)) {
         if (auto object = objectOf(annotation))
             object->addObserver(self<NSObject>(), kCoordinateKey, 0, nullptr);
@@ -159,15 +161,20 @@ void MKAnnotationIndex::addAnnotations(
     const std::vector<Ref<MKAnnotation>>& annotations, std::vector<Ref<MKAnnotation>>* added)
 {
     m_table.reserve(m_count + annotations.size());
-    // Room for them all at once, still growing geometrically when they come a few at a time.
+    // Room for them all at once and an eighth more, so growing stays geometric when they come a
+    // few at a time, and the few that join a large index after a first list seldom move it into
+    // an array twice its size.
     size_t needed = std::max<size_t>(1, m_entries.size()) + annotations.size();
     if (m_firstFree == kNone && needed > m_entries.capacity())
-        m_entries.reserve(std::max(needed, 2 * m_entries.capacity()));
+        m_entries.reserve(needed + needed / 8);
+    if (size_t listed = m_listed.size() + annotations.size(); listed > m_listed.capacity())
+        m_listed.reserve(listed + listed / 8);
     // Each annotation is entered first and all are filed after: filing reads a cell anywhere in
     // the grid and the entry it starts with, and with many annotations those loads are started a
     // few steps ahead, so they overlap instead of each step waiting for its own. Moves arrive on
     // this thread, so none comes between the two passes.
-    std::vector<uint32_t> entered;
+    std::vector<uint32_t>& entered = m_entered;
+    entered.clear();
     entered.reserve(annotations.size());
     for (const auto& annotation : annotations) {
         uint32_t index = enter(annotation);
@@ -197,6 +204,8 @@ void MKAnnotationIndex::release(uint32_t index)
     m_table.erase(hashOf(entry.annotation.get()), index);
     auto keep = std::move(entry.annotation);
     --m_count;
+    m_listed[entry.listedAt] = kNone;
+    ++m_listGaps;
     entry.annotation = nullptr;
     entry.previousInCell = kNone;
     entry.nextInCell = m_firstFree;
@@ -214,14 +223,35 @@ void MKAnnotationIndex::removeAnnotation(const Ref<MKAnnotation>& annotation)
         return;
     unfile(index);
     release(index);
+    closeListGaps();
+}
+
+void MKAnnotationIndex::closeListGaps()
+{
+    if (m_listGaps <= m_count)
+        return;
+    size_t kept = 0;
+    for (uint32_t index : m_listed) {
+        if (index == kNone)
+            continue;
+        m_entries[index].listedAt = static_cast<uint32_t>(kept);
+        m_listed[kept++] = index;
+    }
+    m_listed.resize(kept);
+    m_listGaps = 0;
 }
 
 size_t MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     size_t before = m_count;
     if (annotations.size() * 4 < m_count) {
-        for (auto& annotation : annotations)
-            removeAnnotation(annotation);
+        for (auto& annotation : annotations) {
+            if (uint32_t index = find(annotation.get()); index != kNone) {
+                unfile(index);
+                release(index);
+            }
+        }
+        closeListGaps();
         return before - m_count;
     }
     for (const auto& annotation : annotations) {
@@ -235,6 +265,8 @@ size_t MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>
         // Nothing stays: the entries are taken again from the first, in order.
         m_entries.resize(1);
         m_firstFree = kNone;
+        m_listed.clear();
+        m_listGaps = 0;
         if (m_cells)
             std::memset(m_cells.get(), 0, size_t(kGridSide) * kGridSide * sizeof(uint32_t));
         return before;
@@ -245,6 +277,7 @@ size_t MKAnnotationIndex::removeAnnotations(const std::vector<Ref<MKAnnotation>>
         if (m_entries[index].annotation)
             file(index);
     }
+    closeListGaps();
     return before - m_count;
 }
 
@@ -256,17 +289,12 @@ void MKAnnotationIndex::removeAllAnnotations()
 
 std::vector<Ref<MKAnnotation>> MKAnnotationIndex::annotations() const
 {
-    std::vector<const Entry*> entries;
-    entries.reserve(m_count);
-    for (auto& entry : m_entries) {
-        if (entry.annotation)
-            entries.push_back(&entry);
-    }
-    std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->order < b->order; });
     std::vector<Ref<MKAnnotation>> result;
-    result.reserve(entries.size());
-    for (auto* entry : entries)
-        result.push_back(entry->annotation);
+    result.reserve(m_count);
+    for (uint32_t index : m_listed) {
+        if (index != kNone)
+            result.push_back(m_entries[index].annotation);
+    }
     return result;
 }
 

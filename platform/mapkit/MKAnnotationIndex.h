@@ -64,6 +64,8 @@ private:
         MKMapPoint point {};
         uint64_t order { 0 };
         uint32_t cell { 0 };
+        // Its place in m_listed.
+        uint32_t listedAt { 0 };
         // The other entries of the cell, a list through the entries themselves; a free entry's
         // nextInCell is the next free one.
         uint32_t previousInCell { kNone };
@@ -85,11 +87,18 @@ private:
 
     static uint32_t hashOf(const MKAnnotation* key);
     uint32_t find(const MKAnnotation* key) const;
-    // Takes the entry out of the table and frees it (not its cell), and stops following its
-    // annotation.
+    // Takes the entry out of the table and the list and frees it (not its cell), and stops
+    // following its annotation.
     void release(uint32_t index);
+    // Closes the list's gaps once they outnumber the entries it lists.
+    void closeListGaps();
 
     std::vector<Entry> m_entries;
+    // The entries in the order their annotations were added, kNone where one was taken off: taking
+    // a few annotations off a large index costs only them, and the gaps are closed in one pass
+    // once there are more gaps than entries.
+    std::vector<uint32_t> m_listed;
+    size_t m_listGaps { 0 };
     uint32_t m_firstFree { kNone };
     size_t m_count { 0 };
     // Each indexed annotation's entry, by the annotation's address.
@@ -101,4 +110,7 @@ private:
     // This index as the annotations' follower, made once rather than for every annotation.
     Weak<MKAnnotationFollower> m_asFollower;
     std::function<void(const MKAnnotation*)> m_moveHandler;
+    // The entries addAnnotations entered and has still to file, kept from list to list with its
+    // room, so the lists a live feed adds on every update take no new memory for it.
+    std::vector<uint32_t> m_entered;
 };

@@ -31,9 +31,9 @@ void MKMapView::addAnnotation(const Ref<MKAnnotation>& annotation)
 void MKMapView::addAnnotations(const std::vector<Ref<MKAnnotation>>& annotations)
 {
     assertIsMainThread();
-    size_t before = m_annotations.size();
-    m_index->addAnnotations(annotations, &m_annotations);
-    if (m_annotations.size() != before)
+    size_t before = m_index->count();
+    m_index->addAnnotations(annotations);
+    if (m_index->count() != before)
         setNeedsLayout();
 }
 
@@ -70,27 +70,19 @@ void MKMapView::removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotati
             [&](const Ref<MKAnnotation>& a) { return a != m_userLocation; });
     }
     const auto& gone = userLocationGiven ? withoutUserLocation : annotations;
-    size_t going = m_index->removeAnnotations(gone);
-    if (going == 0)
-        return;
-    // Taking most of the annotations off: what the index no longer holds is what goes, and no
-    // set of them is built.
-    if (m_index->count() == 0) {
-        m_annotations.clear();
-    } else if (going * 4 < m_annotations.size()) {
-        std::unordered_set<const MKAnnotation*> goneSet;
-        goneSet.reserve(gone.size());
-        for (const auto& annotation : gone)
-            goneSet.insert(annotation.get());
-        std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return goneSet.count(a.get()) != 0; });
-    } else {
-        std::erase_if(m_annotations, [&](const Ref<MKAnnotation>& a) { return !m_index->containsAnnotation(a.get()); });
-    }
+    m_index->removeAnnotations(gone);
 }
 
 std::vector<Ref<MKAnnotation>> MKMapView::annotations() const
 {
-    return m_annotations;
+    // The index lists them in add order; the user location, while shown, comes first.
+    auto list = m_index->annotations();
+    if (m_showsUserLocation && m_userLocation) {
+        auto found = std::find(list.begin(), list.end(), std::static_pointer_cast<MKAnnotation>(m_userLocation));
+        if (found != list.end())
+            std::rotate(list.begin(), found, found + 1);
+    }
+    return list;
 }
 
 std::vector<Ref<MKAnnotation>> MKMapView::annotationsInMapRect(MKMapRect rect) const

@@ -97,7 +97,6 @@ void MKMapView::setShowsUserLocation(bool shows)
     if (shows) {
         if (!m_userLocation)
             m_userLocation = MKUserLocation::init();
-        m_annotations.insert(m_annotations.begin(), m_userLocation);
         m_index->addAnnotation(m_userLocation);
         if (!m_locationManager) {
             m_locationManager = CLLocationManager::init();
@@ -117,7 +116,6 @@ void MKMapView::setShowsUserLocation(bool shows)
         if (m_selected == m_userLocation)
             deselectAnnotationAnimated(m_userLocation, false);
         recycle(m_userLocation);
-        std::erase(m_annotations, std::static_pointer_cast<MKAnnotation>(m_userLocation));
         m_index->removeAnnotation(m_userLocation);
         m_userLocation->setLocation(nullptr);
         if (m_trackingMode != MKUserTrackingModeNone)

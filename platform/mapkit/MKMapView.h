@@ -140,6 +140,8 @@ public:
     void removeAnnotations(const std::vector<Ref<MKAnnotation>>& annotations);
     // In add order, the user location (when shown) first.
     std::vector<Ref<MKAnnotation>> annotations() const;
+    // How many annotations() holds, without copying them.
+    size_t annotationCount() const { return m_index->count(); }
     std::vector<Ref<MKAnnotation>> annotationsInMapRect(MKMapRect rect) const;
     // Sets the visible rect to show every given annotation.
     void showAnnotationsAnimated(const std::vector<Ref<MKAnnotation>>& annotations, bool animated);
@@ -288,7 +290,7 @@ private:
     bool m_showsPointsOfInterest { true };
     bool m_showsBuildings { false };
 
-    std::vector<Ref<MKAnnotation>> m_annotations;
+    // Every annotation on the map, the user location too while it is shown.
     Ref<MKAnnotationIndex> m_index;
     Ref<MKAnnotationContainerView> m_container;
     std::map<const MKAnnotation*, Ref<MKAnnotationView>> m_views;

@@ -110,6 +110,14 @@ protected:
         return window;
     }
     VirtualClock& clock() { return m_host.clock(); }
+    // Turns the interface to `orientation` and lets the turn end: the clock moves on by a second
+    // and the queues drain.
+    void turnInterface(UIInterfaceOrientation orientation)
+    {
+        UIApplicationHost::rotateInterface(orientation);
+        m_clock.advance(1);
+        drainAll();
+    }
 
     HostedWindow m_host { HostedWindow::Window::None };
     VirtualClock& m_clock { m_host.clock() };

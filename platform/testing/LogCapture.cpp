@@ -30,6 +30,13 @@ bool LogCapture::contains(const std::string& message) const
     return std::find(m_storage->messages.begin(), m_storage->messages.end(), message) != m_storage->messages.end();
 }
 
+bool LogCapture::containsText(const std::string& text) const
+{
+    std::lock_guard lock(m_storage->lock);
+    return std::any_of(m_storage->messages.begin(), m_storage->messages.end(),
+        [&](const std::string& message) { return message.find(text) != std::string::npos; });
+}
+
 void LogCapture::clear()
 {
     std::lock_guard lock(m_storage->lock);

@@ -18,6 +18,8 @@ public:
     // The messages so far, in the order they were logged.
     std::vector<std::string> messages() const;
     bool contains(const std::string& message) const;
+    // Whether some message so far holds `text` anywhere in it.
+    bool containsText(const std::string& text) const;
     void clear();
 
 private:

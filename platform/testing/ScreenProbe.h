@@ -110,6 +110,12 @@ public:
 
     // A view's frame in window coordinates.
     static CGRect frameInWindow(const Ref<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); }
+    // Whether two frames agree to less than `tolerance` points in each of origin and size.
+    static bool framesAgree(CGRect a, CGRect b, CGFloat tolerance)
+    {
+        return std::abs(a.origin.x - b.origin.x) < tolerance && std::abs(a.origin.y - b.origin.y) < tolerance
+            && std::abs(a.size.width - b.size.width) < tolerance && std::abs(a.size.height - b.size.height) < tolerance;
+    }
     // Whether `frame` (window coordinates) starts at or below the bottom edge of `bar`.
     static bool isBelow(CGRect frame, const Ref<UIView>& bar)
     {

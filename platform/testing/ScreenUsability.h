@@ -152,7 +152,7 @@ public:
         if (m_front && candidate.order < m_frontOrder && !candidate.view->isDescendantOfView(m_front))
             return false;
         CGRect shown = CGRectIntersection(candidate.frame, candidate.clip);
-        return !CGRectIsNull(shown) && !CGRectIsEmpty(shown);
+        return !CGRectIsEmpty(shown);
     }
     const Ref<UIView>& front() const { return m_front; }
     size_t frontOrder() const { return m_frontOrder; }
@@ -301,7 +301,7 @@ inline bool scrollsIntoView(const Ref<UIScrollView>& scroll, CGRect rect, CGRect
         return lowest <= highest + 0.5f;
     };
     CGFloat keyboardHigh = 0;
-    if (!CGRectIsNull(keyboard) && !CGRectIsEmpty(keyboard))
+    if (!CGRectIsEmpty(keyboard))
         keyboardHigh = std::max<CGFloat>(0, CGRectGetMaxY(bounds) - CGRectGetMinY(keyboard));
     return fits(CGRectGetMinY(rect), CGRectGetMaxY(rect), bounds.size.height, content.height, inset.top, inset.bottom,
                keyboardHigh)
@@ -316,7 +316,7 @@ inline CGRect clearArea(const Ref<UIScrollView>& scroll, CGRect keyboard)
     UIEdgeInsets inset = scroll->contentInset();
     CGRect clear = CGRectMake(bounds.origin.x + inset.left, bounds.origin.y + inset.top,
         bounds.size.width - inset.left - inset.right, bounds.size.height - inset.top - inset.bottom);
-    if (!CGRectIsNull(keyboard) && !CGRectIsEmpty(keyboard))
+    if (!CGRectIsEmpty(keyboard))
         clear.size.height = std::min(clear.size.height, CGRectGetMinY(keyboard) - clear.origin.y);
     return clear;
 }

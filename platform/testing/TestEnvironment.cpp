@@ -8,6 +8,7 @@
 #include "foundation/Random.h"
 #include "foundation/Sandbox.h"
 #include "foundation/ThreadChecks.h"
+#include "location/LocationSimulator.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -75,6 +76,10 @@ void addResetBeforeEachTest(std::function<void()> reset)
 
 void resetBeforeEachTest()
 {
+    // The simulated device is the process's: a test that stands it somewhere (with a location
+    // fix, a compass reading, an attitude) would hand that place to every later test, whose
+    // launch would take its map there.
+    LocationSimulator::shared().reset();
     for (const auto& reset : resets())
         reset();
 }

@@ -17,6 +17,8 @@ std::string sandboxRoot();
 // test-only resets of the process-wide singletons it uses, so every test starts from fresh ones
 // whatever ran before it (the tests run in any order). Main thread only.
 void addResetBeforeEachTest(std::function<void()> reset);
-// Runs the resets; the testing main calls it as each test starts.
+// Puts the simulated device's location and motion sensors back to their defaults (no fix, no
+// compass reading, lying flat), then runs the resets; the testing main calls it as each test
+// starts.
 void resetBeforeEachTest();
 } // namespace TestEnvironment

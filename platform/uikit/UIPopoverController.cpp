@@ -173,10 +173,11 @@ private:
 };
 
 // The part of `area` that `band` (along one edge of `bounds`: the keyboard, the status bar)
-// leaves free: the side away from the band, kept a margin from it. An empty band takes nothing.
+// leaves free: the side away from the band, kept a margin from it. An empty (or null) band takes
+// nothing.
 CGRect areaClearOf(CGRect area, CGRect band, CGRect bounds)
 {
-    if (CGRectIsNull(band) || CGRectIsEmpty(band))
+    if (CGRectIsEmpty(band))
         return area;
     CGFloat minX = CGRectGetMinX(area), maxX = CGRectGetMaxX(area);
     CGFloat minY = CGRectGetMinY(area), maxY = CGRectGetMaxY(area);

@@ -2,6 +2,7 @@
 
 #include "app/application/KESTAppDelegate.h"
 #include "app/categories/MKMapView+ZoomLevel.h"
+#include "app/core/KESTLiveDataManager.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapContainerViewController.h"
 #include "foundation/Clock.h"
@@ -62,6 +63,16 @@ inline LaunchedApp launchOntoTheMap()
         app.screen = std::dynamic_pointer_cast<KESTAppleMapViewController>(app.container->mapViewController());
     EXPECT_TRUE(app.screen);
     return app;
+}
+
+// Ends the application as the system ends it and takes its map screen down, with the live
+// feed's timers, so that nothing of it runs on into the next test.
+inline void closeTheApp(const LaunchedApp& app)
+{
+    UIApplicationHost::terminate();
+    app.container->teardownVisibleMapController();
+    KESTLiveDataManager::sharedInstance()->invalidateTimers();
+    drainAll();
 }
 
 // Centres the map on Heathrow at `zoom` and lets the first polls for that view arrive.

@@ -61,7 +61,6 @@ TEST(DetailIntegration, PlaneDetailHistoryTrackAndAirportBoard)
 
     auto app = launchOntoTheMap();
     ASSERT_TRUE(app.screen);
-    auto container = app.container;
     auto screen = app.screen;
     showHeathrowAndPoll(app, clock, 7);
 
@@ -153,10 +152,7 @@ TEST(DetailIntegration, PlaneDetailHistoryTrackAndAirportBoard)
     EXPECT_EQ(screen->selectedMarker(), plane);
     EXPECT_FALSE(screen->mapViewPOC());
 
-    UIApplicationHost::terminate();
-    container->teardownVisibleMapController();
-    feed->invalidateTimers();
-    drainAll();
+    closeTheApp(app);
 }
 
 // A plane's detail screen still showing on its flight tab when the map screen goes (the

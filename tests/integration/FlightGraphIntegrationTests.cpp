@@ -47,7 +47,6 @@ TEST(FlightGraphIntegration, SpeedRowOpensTheGraphOfTheSelectedFlight)
 
     auto app = launchOntoTheMap();
     ASSERT_TRUE(app.screen);
-    auto container = app.container;
     auto screen = app.screen;
     showHeathrowAndPoll(app, clock, 7);
 
@@ -122,8 +121,5 @@ TEST(FlightGraphIntegration, SpeedRowOpensTheGraphOfTheSelectedFlight)
     EXPECT_GT(*top, 10000);
     EXPECT_TRUE(std::is_sorted(altitude.begin(), top));
 
-    UIApplicationHost::terminate();
-    container->teardownVisibleMapController();
-    feed->invalidateTimers();
-    drainAll();
+    closeTheApp(app);
 }

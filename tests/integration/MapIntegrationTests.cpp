@@ -3,6 +3,7 @@
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTSettingsManager.h"
+#include "app/demo/KESTDemoRun.h"
 #include "app/overlays/KESTFlightPathOverlay.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
@@ -13,6 +14,7 @@
 #include "servicesim/ServiceSimulator.h"
 #include "testing/Drain.h"
 #include "testing/HostedWindow.h"
+#include "testing/TestEnvironment.h"
 #include "testing/VirtualClock.h"
 #include "tests/integration/AppLaunch.h"
 #include "tests/integration/ServiceSimScope.h"
@@ -49,7 +51,6 @@ TEST(MapIntegration, LaunchPollSelectAndDeselect)
     // Launch: the window's root is the map container with the MapKit map screen in it.
     auto app = launchOntoTheMap();
     ASSERT_TRUE(app.screen);
-    auto container = app.container;
     auto screen = app.screen;
     auto facade = KESTMapController::sharedInstance();
     EXPECT_EQ(facade->mapView(), screen->mapView());
@@ -110,8 +111,53 @@ TEST(MapIntegration, LaunchPollSelectAndDeselect)
     for (const auto& overlay : screen->mapView()->overlays())
         EXPECT_FALSE(std::dynamic_pointer_cast<KESTFlightPathOverlay>(overlay));
 
+    closeTheApp(app);
+}
+
+// The demo's AR step stands the simulated device at a place; a later test's launch starts with a
+// device that has no fix yet, as each test does. Otherwise the launch's first fix, the earlier
+// test's place, takes the map to it at close range after the test has put it elsewhere, and
+// fewer planes are in view than the test looks for.
+TEST(MapIntegration, ALaunchAfterTheDemosARScreenShowsTheMapAsItIsPut)
+{
+    {
+        HostedWindow host(HostedWindow::Window::None);
+        resetAppSingletonsForTesting();
+        ServiceSimScope services(heathrowTraffic(11, 2000));
+        ASSERT_TRUE(services.started());
+        auto app = launchOntoTheMap();
+        ASSERT_TRUE(app.screen);
+        auto run = [&](double seconds) {
+            for (double ran = 0; ran < seconds; ran += 0.05) {
+                drainAll();
+                host.clock().advance(0.05);
+            }
+            drainAll();
+        };
+        KESTDemoRun::Screens screens;
+        screens.center = std::pair<double, double>(51.47, -0.45);
+        screens.arView = true;
+        EXPECT_TRUE(KESTDemoRun::writeScreens(
+            app.application, screens, [](const std::string&) { return true; }, run));
+    }
+    // As between two tests of the program.
+    TestEnvironment::resetBeforeEachTest();
+
+    HostedWindow host(HostedWindow::Window::None);
+    resetAppSingletonsForTesting();
+    ServiceSimScope services(heathrowTraffic(11, 6000));
+    ASSERT_TRUE(services.started());
+    auto app = launchOntoTheMap();
+    ASSERT_TRUE(app.screen);
+    MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(app.screen->mapView(), { 51.47, -0.45 }, 5, false);
+    drainAll();
+    host.clock().advance(1);
+    drainAll();
+    // Zoom 5 shows tens of degrees across; the launch's fix would bring it down to 1.5.
+    EXPECT_GT(app.screen->mapView()->region().span.longitudeDelta, 10);
+    EXPECT_GT(planesOnMap(), 100u);
     UIApplicationHost::terminate();
-    container->teardownVisibleMapController();
-    feed->invalidateTimers();
+    app.container->teardownVisibleMapController();
+    KESTLiveDataManager::sharedInstance()->invalidateTimers();
     drainAll();
 }

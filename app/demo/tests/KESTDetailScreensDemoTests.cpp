@@ -95,9 +95,6 @@ TEST(DetailScreensDemo, TheAirportBoardHasARowOpenAtAnyHour)
         EXPECT_NE(std::find(written.begin(), written.end(), "airport-board.png"), written.end());
         EXPECT_GE(boardRow, 0) << "a row of the board is open when it is written";
 
-        UIApplicationHost::terminate();
-        app.container->teardownVisibleMapController();
-        feed->invalidateTimers();
-        drainAll();
+        closeTheApp(app);
     }
 }

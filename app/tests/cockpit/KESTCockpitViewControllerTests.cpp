@@ -8,9 +8,12 @@
 #include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
 #include "uikit/UIApplicationHost.h"
+#include "uikit/UINavigationController.h"
 #include "uikit/UIPopoverController.h"
 #include "uikit/UIWindow.h"
 
+#include "graphics/UIImage.h"
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,14 +35,44 @@ TEST(KESTCockpitViewController, SeesTheGroundFromAnAltitudeAboveThePlane)
         SCOPED_TRACE(c.feet);
         EXPECT_DOUBLE_EQ(KESTCockpitViewController::eyeAltitudeForAltitude(c.feet), c.metres);
     }
-    // The tilt is the 80-degree rotation followed by the fixed perspective, turned half about
-    // the line of sight: x and y change sign, the perspective weights do not.
-    CATransform3D t = KESTCockpitViewController::perspectiveTransform();
-    CATransform3D tilt = CATransform3DMakeRotation(1.3962634f, 1, 0, 0);
-    EXPECT_NEAR(t.m44,
-        tilt.m41 * 0.00049241405f + tilt.m42 * 0.0007582511f + tilt.m43 * -9.502584f + tilt.m44 * 0.58586735f, 1e-5);
-    EXPECT_NEAR(t.m11, 0.83867055f, 1e-6);
-    EXPECT_NEAR(t.m21, -(tilt.m22 * 0.54463905f + tilt.m23 * 0.0f), 1e-6);
+}
+
+// Where a point of the map's layer (from its middle, in points) lands on the screen, from the
+// middle of the map, which is that of the screen.
+CGPoint projected(const CATransform3D& t, CGFloat x, CGFloat y)
+{
+    double px = x * t.m11 + y * t.m21 + t.m41;
+    double py = x * t.m12 + y * t.m22 + t.m42;
+    double w = x * t.m14 + y * t.m24 + t.m44;
+    EXPECT_GT(w, 0) << "in front of the eye";
+    return CGPointMake(CGFloat(px / w), CGFloat(py / w));
+}
+
+// The map, twice the screen's width and height, lies tilted away like the ground: its far edge
+// is the horizon, a little above the middle of the screen and wider than it; the ground seen
+// along the screen's bottom edge is a good part of the map's near half; and the map's near
+// edge stays in front of the eye, below the screen. So for a screen of any shape.
+TEST(KESTCockpitViewController, TiltsTheMapLikeTheGroundBelowAHorizon)
+{
+    for (CGSize screen : { CGSizeMake(768, 1024), CGSizeMake(1024, 768), CGSizeMake(320, 568) }) {
+        SCOPED_TRACE(screen.width);
+        CGSize map = CGSizeMake(screen.width * 2, screen.height * 2);
+        CATransform3D t = KESTCockpitViewController::perspectiveTransform(map);
+        CGFloat halfWidth = screen.width, halfHeight = screen.height;
+        // The far edge: level, a tenth of the screen's height above its middle, past both sides.
+        for (CGFloat x : { -halfWidth, CGFloat(0), halfWidth })
+            EXPECT_NEAR(projected(t, x, -halfHeight).y, -screen.height / 10, 1);
+        EXPECT_LT(projected(t, -halfWidth, -halfHeight).x, -screen.width / 2);
+        EXPECT_GT(projected(t, halfWidth, -halfHeight).x, screen.width / 2);
+        // The middle of the map, below the plane, is the middle of the screen.
+        EXPECT_NEAR(projected(t, 0, 0).x, 0, 1e-3);
+        EXPECT_NEAR(projected(t, 0, 0).y, 0, 1e-3);
+        // The near edge lies below the screen's bottom edge, with the ground up to it filling
+        // the bottom of the screen from side to side.
+        EXPECT_GT(projected(t, 0, halfHeight * 0.99f).y, screen.height / 2);
+        EXPECT_GT(projected(t, halfWidth, halfHeight * 0.8f).x, screen.width / 2);
+        EXPECT_LT(projected(t, 0, halfHeight * 0.8f).y, screen.height / 2);
+    }
 }
 
 // The map is drawn in perspective: its near part fills one side of a horizon across the
@@ -127,8 +160,8 @@ TEST(KESTCockpitViewController, FollowsThePlaneUntilItDisappears)
     EXPECT_EQ(map->mapType(), MKMapTypeSatellite);
     EXPECT_FALSE(map->isRotateEnabled());
     EXPECT_FALSE(map->isPitchEnabled());
-    EXPECT_TRUE(
-        CATransform3DEqualToTransform(map->layer()->transform(), KESTCockpitViewController::perspectiveTransform()));
+    EXPECT_TRUE(CATransform3DEqualToTransform(
+        map->layer()->transform(), KESTCockpitViewController::perspectiveTransform(map->bounds().size)));
     EXPECT_NEAR(map->camera()->heading(), 90, 1e-6);
     EXPECT_NEAR(map->camera()->altitude(), 16764, 1);
 
@@ -176,6 +209,85 @@ TEST(KESTCockpitViewController, DrawsTheGroundBelowThePlane)
     }
     EXPECT_GT(mapPixels, probes * 9 / 10) << mapPixels << " of " << probes;
     host.dismiss();
+}
+
+// The ground seen from the cockpit is a picture of the land below (fields, woods, towns), not
+// one flat colour: over the near ground, the lower third of the screen clear of the horizon's
+// blend, many pixels stand out from the colour most of it has, low or high, whatever the heading.
+TEST(KESTCockpitViewController, TheGroundShowsTheLandsDetail)
+{
+    MapTestScope scope;
+    HostedWindow host;
+    struct Case {
+        double feet;
+        double heading;
+    };
+    for (const auto& c : { Case { 35000, 90 }, Case { 10100, 250 }, Case { 1000, 0 } }) {
+        SCOPED_TRACE(c.feet);
+        auto cockpit = KESTCockpitViewController::initWithPlane(planeAt(c.feet, c.heading));
+        host.present(cockpit);
+        host.settle(0.1);
+        CGRect frame = ScreenProbe::frameInWindow(cockpit->view());
+        CGRect near = CGRectMake(
+            frame.origin.x, frame.origin.y + frame.size.height * 2 / 3, frame.size.width, frame.size.height / 3);
+        ScreenProbe probe;
+        double pixels = near.size.width * near.size.height * probe.image()->scale() * probe.image()->scale();
+        double detail = double(probe.inkInside(near, 10)) / pixels;
+        EXPECT_GT(detail, 0.2) << "share of the near ground off its main colour";
+        host.dismiss();
+    }
+}
+
+// The screen's view takes its size after it appears when it is pushed in the flight tab's popover,
+// and a new one when the interface turns: the map stays twice the view's size about its middle,
+// so the view shows the sky above and the ground below wherever it stands.
+TEST(KESTCockpitViewController, KeepsTheGroundBelowTheSkyWhenItsViewIsResized)
+{
+    MapTestScope scope;
+    HostedWindow host;
+    auto skyAndGround = [](const Ref<UIView>& view) {
+        // Bands across the view, top to bottom as the interface stands, in the window.
+        CGRect bounds = view->bounds();
+        auto band = [&](CGFloat from, CGFloat to) {
+            return view->convertRectToView(
+                CGRectMake(0, bounds.size.height * from, bounds.size.width, bounds.size.height * (to - from)), nullptr);
+        };
+        ScreenProbe probe;
+        auto skyShare = [&](CGRect rect) {
+            return double(probe.pixelsOfColour(rect, { 168, 200, 230 }, 4))
+                / double(probe.pixelsOfColour(rect, { 0, 0, 0 }, 255));
+        };
+        EXPECT_GT(skyShare(band(0.1, 0.3)), 0.99) << "the sky above, under the bars";
+        EXPECT_LT(skyShare(band(0.6, 1)), 0.01) << "the ground below";
+    };
+    {
+        SCOPED_TRACE("pushed in a popover");
+        auto navigation = UINavigationController::initWithRootViewController(UIViewController::init());
+        auto popover = UIPopoverController::initWithContentViewController(navigation);
+        popover->setPopoverContentSize(CGSizeMake(320, 568));
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+            CGRectMake(300, 460, 40, 40), host.root()->view(), UIPopoverArrowDirectionLeft, false);
+        host.settle(0.1);
+        auto cockpit = KESTCockpitViewController::initWithPlane(planeAt(25000, 90));
+        navigation->pushViewControllerAnimated(cockpit, true);
+        host.settle(1);
+        skyAndGround(cockpit->view());
+        popover->dismissPopoverAnimated(false);
+        host.settle(0.1);
+    }
+    {
+        SCOPED_TRACE("turned to landscape");
+        auto cockpit = KESTCockpitViewController::initWithPlane(planeAt(25000, 90));
+        host.present(cockpit);
+        host.settle(0.1);
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationLandscapeLeft);
+        host.settle(1);
+        EXPECT_GT(cockpit->view()->bounds().size.width, cockpit->view()->bounds().size.height);
+        skyAndGround(cockpit->view());
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+        host.settle(1);
+        host.dismiss();
+    }
 }
 
 } // namespace

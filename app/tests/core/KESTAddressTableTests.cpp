@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 
 namespace {
@@ -110,6 +111,59 @@ TEST(KESTAddressTable, AMappedCopyKeepsPositionsAndStandsAlone)
     EXPECT_NE(copy.find("A1"), copy.end());
     EXPECT_EQ(copy.find("B1"), copy.end());
     EXPECT_EQ(copy.size(), table.size());
+}
+
+// A published set is refilled from the working set poll after poll: refilled, whatever it held
+// before (more keys, fewer, other keys, erased positions), it answers as a fresh copy of the
+// source does; cleared, it holds nothing and lets go of its values at once.
+TEST(KESTAddressTable, ARefilledOrClearedTableAnswersAsAFreshOneDoes)
+{
+    std::mt19937 random(1213);
+    Table source;
+    KESTAddressTable<std::shared_ptr<int>> refilled;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Keys come and go between rounds, many at once in some rounds.
+        int churn = round % 5 == 0 ? 400 : 40;
+        for (int n = 0; n < churn; ++n) {
+            std::string key = "K" + std::to_string(random() % 500);
+            if (random() % 2 == 0)
+                source.at(source.tryEmplace(key).first).second = round * 1000 + n;
+            else if (auto position = source.positionOf(key); position != Table::npos)
+                source.erase(position);
+        }
+        auto makeShared = [](int value) { return std::make_shared<int>(value); };
+        auto fresh = source.mapped(makeShared);
+        refilled.assignMapped(source, makeShared);
+        ASSERT_EQ(refilled.size(), fresh.size());
+        for (int n = 0; n < 500; ++n) {
+            std::string key = "K" + std::to_string(n);
+            auto position = fresh.positionOf(key);
+            ASSERT_EQ(refilled.positionOf(key), position) << key;
+            if (position != Table::npos) {
+                EXPECT_TRUE(refilled.holds(position, key));
+                EXPECT_EQ(*refilled.at(position).second, *fresh.at(position).second) << key;
+            }
+        }
+        size_t walked = 0;
+        for (const auto& [key, value] : refilled) {
+            EXPECT_EQ(*value, source.at(source.positionOf(key)).second) << key;
+            ++walked;
+        }
+        EXPECT_EQ(walked, source.size());
+    }
+
+    std::weak_ptr<int> held = refilled.begin()->second;
+    std::string key = refilled.begin()->first;
+    refilled.clear();
+    EXPECT_TRUE(held.expired()) << "a cleared table still held its values";
+    EXPECT_TRUE(refilled.empty());
+    EXPECT_EQ(refilled.find(key), refilled.end());
+    EXPECT_EQ(refilled.begin(), refilled.end());
+    auto [position, made] = refilled.tryEmplace(key);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(refilled.positionOf(key), position);
+    EXPECT_EQ(refilled.size(), 1u);
 }
 
 // An erased position is handed to the next new key and a remembered position no longer holds

@@ -32,7 +32,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -291,6 +293,87 @@ TEST_F(KESTLiveDataManagerTest, EachUpdateCarriesTheChangesOfItsAnswer)
             EXPECT_EQ(manager->planeWithADSHEX(plane->adshex()), plane);
     }
     NSNotificationCenter::defaultCenter()->removeObserver(changesObserver);
+}
+
+// Each publication fills a set that no reader holds any longer rather than a new one. A set a
+// reader still holds stays as it was published while later answers are merged, each publication
+// lists what the answers merged so far say, and a plane that left is freed once no set a reader
+// holds lists it.
+TEST_F(KESTLiveDataManagerTest, PublishedSetsAreRefilledOnlyOnceNoReaderHoldsThem)
+{
+    auto answer = [](const std::vector<std::string>& hexes, double lat) {
+        std::string planes;
+        for (const auto& hex : hexes)
+            planes += (planes.empty() ? "" : ",") + ("\"" + hex + "\":") + planeJSON("C" + hex, lat);
+        return R"({"planes":{)" + planes + "}}";
+    };
+    auto keysOf = [](const KESTLiveDataManager::PlaneMap& set) {
+        std::set<std::string> keys;
+        for (const auto& [key, plane] : set) {
+            EXPECT_EQ(plane->adshex(), key);
+            keys.insert(key);
+        }
+        return keys;
+    };
+    struct Step {
+        const char* name;
+        std::vector<std::string> listed;
+        bool full;
+        std::set<std::string> published;
+    };
+    const Step steps[] = {
+        { "first answer", { "A1", "B2", "C3", "D4" }, true, { "A1", "B2", "C3", "D4" } },
+        { "a delta adds two", { "E5", "F6" }, false, { "A1", "B2", "C3", "D4", "E5", "F6" } },
+        { "a full answer drops three", { "A1", "C3", "F6" }, true, { "A1", "C3", "F6" } },
+        { "one comes back, one joins", { "B2", "G7" }, false, { "A1", "B2", "C3", "F6", "G7" } },
+        { "a full answer drops all but one", { "G7" }, true, { "G7" } },
+        { "many join", { "A1", "B2", "C3", "D4", "E5", "F6", "G7", "H8" }, true,
+            { "A1", "B2", "C3", "D4", "E5", "F6", "G7", "H8" } },
+        { "nothing listed", {}, true, {} },
+    };
+    std::shared_ptr<const KESTLiveDataManager::PlaneMap> held;
+    std::set<std::string> heldKeys;
+    std::vector<std::weak_ptr<KESTPlane>> dropped;
+    for (size_t n = 0; n < std::size(steps); ++n) {
+        const Step& step = steps[n];
+        SCOPED_TRACE(step.name);
+        auto before = manager->unfilteredPlaneArray();
+        parse(answer(step.listed, 40 + double(n)), step.full);
+        auto published = manager->liveData();
+        EXPECT_EQ(keysOf(*published), step.published);
+        for (const auto& hex : step.published)
+            EXPECT_NE(published->find(hex), published->end()) << hex;
+        for (const auto& hex : { "A1", "D4", "H8", "Z9" }) {
+            if (!step.published.count(hex)) {
+                EXPECT_EQ(published->find(hex), published->end()) << hex;
+            }
+        }
+        // The set held since an earlier step is as it was.
+        if (held) {
+            EXPECT_EQ(keysOf(*held), heldKeys);
+        }
+        // Every other step lets go of the set it held and holds this one.
+        if (n % 2 == 0) {
+            held = published;
+            heldKeys = step.published;
+        }
+        for (const auto& plane : before) {
+            if (!step.published.count(plane->adshex()))
+                dropped.push_back(plane);
+        }
+    }
+    held = nullptr;
+    for (const auto& plane : dropped)
+        EXPECT_TRUE(plane.expired()) << "a plane that left is still held";
+
+    // With no reader holding the sets, two publications take turns in the same two sets.
+    auto first = manager->liveData().get();
+    parse(answer({ "A1" }, 30), true);
+    auto second = manager->liveData().get();
+    parse(answer({ "B2" }, 30), true);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(manager->liveData().get(), first);
+    EXPECT_EQ(keysOf(*manager->liveData()), std::set<std::string>({ "B2" }));
 }
 
 // Answers that only refresh planes publish nothing new; a later join or drop is still published.

@@ -77,6 +77,19 @@ protected:
     }
     virtual bool showsIntro() const { return false; }
 
+    // Where the bar buttons stand in the window, as the bars are laid out now.
+    using BarItem = const Ref<UIBarButtonItem>& (KESTMapViewController::*)() const;
+    CGRect customItemInWindow(BarItem item) const
+    {
+        auto view = ((*screen).*item)()->customView();
+        return view->convertRectToView(view->bounds(), nullptr);
+    }
+    CGRect settingsItemInWindow() const
+    {
+        auto toolbar = screen->bottomToolbar();
+        return toolbar->convertRectToView(toolbar->frameForItem(toolbar->items()[6]), nullptr);
+    }
+
     void settle(double seconds = 1)
     {
         drainAll();
@@ -160,16 +173,8 @@ TEST_F(KESTMapViewControllerBarsTest, BarButtonsOpenTheirPopoversAnchoredToThems
         bool fromNavigationBar;
         bool hasDelegate;
     };
-    auto custom = [this](const Ref<UIBarButtonItem>& (KESTMapViewController::*item)() const) {
-        return [this, item] {
-            auto view = ((*screen).*item)()->customView();
-            return view->convertRectToView(view->bounds(), nullptr);
-        };
-    };
-    auto settingsItem = [this] {
-        auto toolbar = screen->bottomToolbar();
-        return toolbar->convertRectToView(toolbar->frameForItem(toolbar->items()[6]), nullptr);
-    };
+    auto custom = [this](BarItem item) { return [this, item] { return customItemInWindow(item); }; };
+    auto settingsItem = [this] { return settingsItemInWindow(); };
     auto root = [](auto type) {
         return [](const Ref<UINavigationController>& navigation) {
             return navigation->viewControllers().size() == 1
@@ -212,7 +217,9 @@ TEST_F(KESTMapViewControllerBarsTest, BarButtonsOpenTheirPopoversAnchoredToThems
         ASSERT_TRUE(navigation);
         EXPECT_TRUE(c.content(navigation));
         EXPECT_TRUE(CGSizeEqualToSize(popover->popoverContentSize(), c.size));
-        EXPECT_EQ(popover->delegate() != nullptr, c.hasDelegate);
+        // Only the menu's popover tells the map screen of the user's dismissal (which rebuilds
+        // the bars); the others' delegate, if any, is not the screen.
+        EXPECT_EQ(popover->delegate() == static_cast<UIPopoverControllerDelegate*>(screen.get()), c.hasDelegate);
         // Anchored to the button: the panel opens below the navigation bar's buttons and above
         // the toolbar's, across the button's centre.
         CGRect panel = popover->popoverFrame();
@@ -223,6 +230,74 @@ TEST_F(KESTMapViewControllerBarsTest, BarButtonsOpenTheirPopoversAnchoredToThems
         EXPECT_LE(panel.origin.x, centre.x);
         EXPECT_GE(panel.origin.x + panel.size.width, centre.x);
         previous = popover;
+    }
+}
+
+// After the interface turns, each bar popover stands again against its button, wherever the turn
+// has moved it, with its arrow's tip on the button.
+TEST_F(KESTMapViewControllerBarsTest, BarPopoversPointAtTheirButtonsAfterTheInterfaceTurns)
+{
+    auto custom = [this](BarItem item) { return [this, item] { return customItemInWindow(item); }; };
+    auto settingsItem = [this] { return settingsItemInWindow(); };
+    struct Case {
+        const char* name;
+        std::function<CGRect()> button; // in window coordinates
+    };
+    const Case cases[] = {
+        { "menu", custom(&KESTMapViewController::menuBarButtonItem) },
+        { "bookmarks", custom(&KESTMapViewController::bookmarksBarButtonItem) },
+        { "filters", custom(&KESTMapViewController::filterBarButtonItem) },
+        { "settings", settingsItem },
+    };
+    // The arrow is the window's subview placed just above the panel that holds the content.
+    auto arrowOf = [this](const Ref<UIPopoverController>& popover) -> Ref<UIView> {
+        auto content = popover->contentViewController()->view();
+        const auto& views = window->subviews();
+        for (size_t i = 0; i + 1 < views.size(); ++i) {
+            if (content->isDescendantOfView(views[i]))
+                return views[i + 1];
+        }
+        return nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+        settle();
+        CGRect button = c.button();
+        UIApplicationHost::tap(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button)));
+        settle();
+        auto popover = screen->poc();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        for (auto turn :
+            { UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft, UIDeviceOrientationPortrait }) {
+            SCOPED_TRACE(turn);
+            UIApplicationHost::setDeviceOrientation(turn);
+            settle();
+            ASSERT_TRUE(popover->isPopoverVisible());
+            button = c.button();
+            auto arrow = arrowOf(popover);
+            ASSERT_TRUE(arrow);
+            if (arrow->isHidden()) {
+                ADD_FAILURE() << "no arrow: the panel stands off its button";
+                continue;
+            }
+            // The tip: the middle of the arrow's side away from the panel.
+            CGRect shape = arrow->convertRectToView(arrow->bounds(), nullptr);
+            CGRect panel = popover->popoverFrame();
+            CGPoint tip;
+            if (CGRectGetMaxY(shape) <= CGRectGetMinY(panel) + 0.5f)
+                tip = CGPointMake(CGRectGetMidX(shape), CGRectGetMinY(shape));
+            else if (CGRectGetMinY(shape) >= CGRectGetMaxY(panel) - 0.5f)
+                tip = CGPointMake(CGRectGetMidX(shape), CGRectGetMaxY(shape));
+            else if (CGRectGetMaxX(shape) <= CGRectGetMinX(panel) + 0.5f)
+                tip = CGPointMake(CGRectGetMinX(shape), CGRectGetMidY(shape));
+            else
+                tip = CGPointMake(CGRectGetMaxX(shape), CGRectGetMidY(shape));
+            EXPECT_TRUE(CGRectContainsPoint(CGRectInset(button, -1, -1), tip))
+                << NSStringFromCGPoint(tip) << " not on " << NSStringFromCGRect(button);
+        }
+        popover->dismissPopoverAnimated(false);
+        settle();
     }
 }
 
@@ -275,6 +350,24 @@ TEST_F(KESTMapViewControllerBarsTest, OnlyTheUsersDismissalOfTheMenuClearsTheBar
     settle();
     EXPECT_FALSE(bookmarks->isPopoverVisible());
     EXPECT_EQ(screen->poc(), bookmarks) << "kept until the next button replaces it";
+
+    // So too the filters' and the settings' popovers, which keep their arrows on their buttons
+    // through a turn of the interface but hand no dismissal to the screen.
+    const std::pair<const char*, std::function<void()>> others[] = {
+        { "filters", [this] { screen->showFilters(screen->filterBarButtonItem()->customView()); } },
+        { "settings", [this] { screen->showSettings(screen->bottomToolbar()->items()[6]); } },
+    };
+    for (const auto& [name, open] : others) {
+        SCOPED_TRACE(name);
+        open();
+        settle();
+        auto popover = screen->poc();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        popover->userTouchedOutside();
+        settle();
+        EXPECT_FALSE(popover->isPopoverVisible());
+        EXPECT_EQ(screen->poc(), popover);
+    }
 }
 
 TEST_F(KESTMapViewControllerBarsTest, TypingSearchesOnceAfterAPauseForTheTextThen)

@@ -11,29 +11,17 @@
 #include "mapkit/MKMapView.h"
 #include "uikit/UIScreen.h"
 
+#include <cmath>
+
 VX_REGISTER_CLASS(KESTCockpitViewController);
 
 namespace {
 
-// The fixed perspective, row by row.
-constexpr CATransform3D kPerspective {
-    -0.83867055f,
-    -0.05693026f,
-    -0.5416555f,
-    0.00049241405f,
-    0.54463905f,
-    -0.08766491f,
-    -0.8340762f,
-    0.0007582511f,
-    0.0f,
-    -0.9945219f,
-    0.10452842f,
-    -9.502584f,
-    0.0f,
-    -2.3956287f,
-    455.54593f,
-    0.58586735f,
-};
+// The map leans 80 degrees away about its horizontal axis, like the ground seen from the cockpit.
+constexpr double kTilt = 1.3962634;
+// How far above the middle of the screen the map's far edge, the horizon, stands: a fraction of
+// the map's half height, which is the screen's height.
+constexpr double kHorizonRise = 0.1;
 
 } // namespace
 
@@ -61,16 +49,21 @@ double KESTCockpitViewController::eyeAltitudeForAltitude(double feet)
     return static_cast<float>((feet + 20000) * static_cast<double>(0.3048f));
 }
 
-CATransform3D KESTCockpitViewController::perspectiveTransform()
+CATransform3D KESTCockpitViewController::perspectiveTransform(CGSize mapSize)
 {
-    CATransform3D tilt = CATransform3DMakeRotation(1.3962634f, 1, 0, 0);
-    tilt = CATransform3DConcat(tilt, CATransform3DMakeRotation(0, 0, 1, 0));
-    tilt = CATransform3DConcat(tilt, CATransform3DMakeRotation(0, 0, 0, 1));
-    // The fixed perspective alone draws the picture upside down in the y-down layer space: the
-    // near ground at the top, the horizon just below the middle and the sky under it, with left
-    // and right swapped. A half turn about the line of sight (x and y negated) sets it upright
-    // and unmirrored.
-    return CATransform3DConcat(CATransform3DConcat(tilt, kPerspective), CATransform3DMakeScale(-1, -1, 1));
+    // The map's far half leans away from the eye and its near half towards it. The eye stands
+    // at the distance d that puts the far edge (y = -h, h the half height) at y = -rise * h on
+    // the screen: h cos(tilt) / (1 + h sin(tilt) / d) = rise * h. From there the far edge is
+    // wider than the screen (the map is twice its width), and the near edge, below the screen's
+    // bottom, stays in front of the eye (h sin(tilt) < d).
+    CATransform3D tilt = CATransform3DMakeRotation(static_cast<CGFloat>(kTilt), 1, 0, 0);
+    const double half = mapSize.height / 2;
+    if (!(half > 0))
+        return tilt;
+    const double distance = half * std::sin(kTilt) / (std::cos(kTilt) / kHorizonRise - 1);
+    CATransform3D perspective = CATransform3DIdentity;
+    perspective.m34 = static_cast<CGFloat>(-1 / distance);
+    return CATransform3DConcat(tilt, perspective);
 }
 
 void KESTCockpitViewController::viewWillAppear(bool animated)
@@ -80,9 +73,6 @@ void KESTCockpitViewController::viewWillAppear(bool animated)
     view()->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(168 / 255.0f, 200 / 255.0f, 230 / 255.0f, 1));
     if (m_mapView) {
         m_mapView->setBackgroundColor(UIColor::purpleColor());
-        CGRect bounds = m_mapView->bounds();
-        CGFloat width = bounds.size.width, height = bounds.size.height;
-        m_mapView->setFrame(CGRectMake(-width / 2, -height / 2, width * 2, height * 2));
         m_mapView->setRotateEnabled(false);
         m_mapView->setPitchEnabled(false);
         m_mapView->setMapType(MKMapTypeSatellite);
@@ -90,8 +80,31 @@ void KESTCockpitViewController::viewWillAppear(bool animated)
         layer->setAnchorPoint(CGPointMake(0.5, 0.5));
         layer->setShouldRasterize(false);
         layer->setRasterizationScale(UIScreen::mainScreen()->scale());
+        placeMap();
     }
     update();
+}
+
+void KESTCockpitViewController::viewDidLayoutSubviews()
+{
+    UIViewController::viewDidLayoutSubviews();
+    if (m_mapView && isViewLoaded() && view()->window()) {
+        placeMap();
+        update();
+    }
+}
+
+void KESTCockpitViewController::placeMap()
+{
+    // Twice the view's width and height about its middle, so that the tilted map reaches past
+    // the view's sides and bottom. The view may take its size after it appears (pushed in a
+    // popover) and takes a new one when the interface turns, so the map is placed again then;
+    // the map no longer resizes with the view. Bounds and centre, not the frame, since the
+    // map's layer carries the tilt.
+    CGRect bounds = view()->bounds();
+    m_mapView->setAutoresizingMask(UIViewAutoresizingNone);
+    m_mapView->setBounds(CGRectMake(0, 0, bounds.size.width * 2, bounds.size.height * 2));
+    m_mapView->setCenter(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)));
 }
 
 void KESTCockpitViewController::viewWillDisappear(bool animated)
@@ -114,5 +127,5 @@ void KESTCockpitViewController::update()
     auto camera = MKMapCamera::cameraLookingAtCenterCoordinate(coordinate, coordinate, eyeAltitude);
     camera->setHeading(m_plane->heading());
     m_mapView->setCamera(camera);
-    m_mapView->layer()->setTransform(perspectiveTransform());
+    m_mapView->layer()->setTransform(perspectiveTransform(m_mapView->bounds().size));
 }

@@ -22,12 +22,15 @@ public:
 
     // The eye altitude in metres for a plane altitude in feet.
     static double eyeAltitudeForAltitude(double feet);
-    // The tilt applied to the map's layer: 80 degrees about the x axis, then the fixed
-    // perspective, then a half turn about the line of sight so the sky is above the ground.
-    static CATransform3D perspectiveTransform();
+    // The tilt applied to the map's layer, for the map's size (twice the screen's, centred on
+    // it): 80 degrees about the x axis, then a perspective that puts the map's far edge, the
+    // horizon, a tenth of the screen's height above its middle, wider than the screen, with the
+    // near ground filling the screen below it and the screen's sky above.
+    static CATransform3D perspectiveTransform(CGSize mapSize);
 
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void update();
 
     const Ref<KESTPlane>& plane() const { return m_plane; }
@@ -37,6 +40,8 @@ public:
     const Ref<CADisplayLink>& displayLink() const { return m_displayLink; }
 
 private:
+    void placeMap();
+
     Ref<CADisplayLink> m_displayLink;
     Ref<KESTPlane> m_plane;
     Ref<MKMapView> m_mapView;

@@ -2,6 +2,8 @@
 
 #include "app/view-controllers/map/KESTMapViewController.h"
 
+#include "app/view-controllers/map/KESTBarPopoverAnchor.h"
+
 #include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTSettingsManager.h"
@@ -154,24 +156,50 @@ CGRect KESTMapViewController::anchorForSender(const Ref<UIView>& sender)
 }
 
 void KESTMapViewController::presentBarPopover(
-    const Ref<UIViewController>& content, CGSize size, CGRect anchor, bool withDelegate)
+    const Ref<UIViewController>& content, CGSize size, std::function<CGRect()> anchor, bool withDelegate)
 {
     if (m_poc)
         m_poc->dismissPopoverAnimated(true);
     m_poc = UIPopoverController::initWithContentViewController(content);
     m_poc->setPopoverContentSize(size);
+    CGRect rect = anchor();
+    m_pocAnchor = KESTBarPopoverAnchor::initWithAnchor(std::move(anchor));
+    // The menu's popover tells this screen of the user's dismissal; the others have only the
+    // anchor as their delegate, which answers nothing but where the button now is.
     if (withDelegate)
         m_poc->setDelegate(this, protectedSelf());
-    m_poc->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        anchor, view(), UIPopoverArrowDirectionAny, true);
+    else
+        m_poc->setDelegate(m_pocAnchor.get(), m_pocAnchor);
+    m_poc->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(rect, view(), UIPopoverArrowDirectionAny, true);
+}
+
+void KESTMapViewController::popoverControllerWillRepositionPopoverToRectInView(
+    const Ref<UIPopoverController>& popover, CGRect& rect, Ref<UIView>& view)
+{
+    if (popover && popover == m_poc && m_pocAnchor)
+        m_pocAnchor->popoverControllerWillRepositionPopoverToRectInView(popover, rect, view);
+}
+
+// The sender's rectangle in this screen's view, worked out again each time it is asked for; a null
+// rect once the sender has gone.
+std::function<CGRect()> KESTMapViewController::anchorFollowingSender(const Ref<UIView>& sender)
+{
+    return [weak = Weak<KESTMapViewController>(protectedSelf()), button = Weak<UIView>(sender),
+               hadButton = sender != nullptr] {
+        auto screen = weak.lock();
+        auto view = button.lock();
+        if (!screen || (hadButton && !view))
+            return CGRectNull;
+        return screen->anchorForSender(view);
+    };
 }
 
 void KESTMapViewController::showMenu(const Ref<UIView>& sender)
 {
     auto menu = KESTMenuViewController::initWithNibNameBundle({}, nullptr);
     menu->setManagedObjectContext(m_managedObjectContext);
-    presentBarPopover(
-        UINavigationController::initWithRootViewController(menu), kMenuPopoverSize, anchorForSender(sender), true);
+    presentBarPopover(UINavigationController::initWithRootViewController(menu), kMenuPopoverSize,
+        anchorFollowingSender(sender), true);
 }
 
 void KESTMapViewController::showBookmarks(const Ref<UIView>& sender)
@@ -179,7 +207,7 @@ void KESTMapViewController::showBookmarks(const Ref<UIView>& sender)
     auto bookmarks = KESTBookmarksViewController::init();
     bookmarks->setManagedObjectContext(m_managedObjectContext);
     presentBarPopover(UINavigationController::initWithRootViewController(bookmarks), kMenuPopoverSize,
-        anchorForSender(sender), false);
+        anchorFollowingSender(sender), false);
 }
 
 void KESTMapViewController::showFilters(const Ref<UIView>& sender)
@@ -194,23 +222,28 @@ void KESTMapViewController::showFilters(const Ref<UIView>& sender)
         editor->setManagedObjectContext(m_managedObjectContext);
         navigation->pushViewControllerAnimated(editor, false);
     }
-    presentBarPopover(navigation, kListPopoverSize, anchorForSender(sender), false);
+    presentBarPopover(navigation, kListPopoverSize, anchorFollowingSender(sender), false);
 }
 
 void KESTMapViewController::showSettings(const Ref<UIBarButtonItem>& sender)
 {
     auto navigation = UINavigationController::initWithRootViewController(
         KESTSettingsViewController::initWithStyle(UITableViewStyle(0)));
-    // Anchored to the settings item of the bottom toolbar.
-    CGRect anchor = CGRectZero;
-    if (m_bottomToolbar) {
-        CGRect item = m_bottomToolbar->frameForItem(sender);
-        if (CGRectIsEmpty(item)) {
-            CGRect bar = m_bottomToolbar->bounds();
-            item = CGRectMake(bar.size.width - 44, 0, 44, bar.size.height);
+    // Anchored to the settings item of the bottom toolbar, wherever the toolbar has put it.
+    auto anchor = [weak = Weak<KESTMapViewController>(protectedSelf()), item = Weak<UIBarButtonItem>(sender)] {
+        auto screen = weak.lock();
+        if (!screen)
+            return CGRectNull;
+        auto toolbar = screen->m_bottomToolbar;
+        if (!toolbar)
+            return CGRectZero;
+        CGRect frame = toolbar->frameForItem(item.lock());
+        if (CGRectIsEmpty(frame)) {
+            CGRect bar = toolbar->bounds();
+            frame = CGRectMake(bar.size.width - 44, 0, 44, bar.size.height);
         }
-        anchor = m_bottomToolbar->convertRectToView(item, view());
-    }
+        return toolbar->convertRectToView(frame, screen->view());
+    };
     presentBarPopover(navigation, kListPopoverSize, anchor, false);
 }
 

@@ -12,11 +12,13 @@
 #include "uikit/UIToolbar.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CADisplayLink;
 class CLLocationManager;
 class KESTAnnotation;
+class KESTBarPopoverAnchor;
 class KESTDetailViewController;
 class KESTMapController;
 class KESTSearchViewController;
@@ -151,6 +153,9 @@ public:
         const Ref<UIViewController>& content, const Ref<KESTAnnotation>& annotation, bool animated);
     void dismissMapPopover();
     void popoverControllerDidDismissPopover(const Ref<UIPopoverController>& popover) override;
+    // The menu's popover stands again against its button when the interface turns.
+    void popoverControllerWillRepositionPopoverToRectInView(
+        const Ref<UIPopoverController>& popover, CGRect& rect, Ref<UIView>& view) override;
 
     // Bars.
     virtual void updateUI();
@@ -259,10 +264,15 @@ protected:
     void applyBudget(const BudgetResult& result);
     void selectedPlaneStep();
     void showLocationAlert();
-    // Replaces the bar popover by one with `content`, presented from `anchor` in this view.
-    void presentBarPopover(const Ref<UIViewController>& content, CGSize size, CGRect anchor, bool withDelegate);
+    // Replaces the bar popover by one with `content`, presented from the rectangle `anchor` gives
+    // in this view, which gives it again when the interface turns, so the arrow stays on the
+    // button. Only with `withDelegate` is this screen the popover's delegate and hears of the
+    // user's dismissal.
+    void presentBarPopover(
+        const Ref<UIViewController>& content, CGSize size, std::function<CGRect()> anchor, bool withDelegate);
     // The sender's frame in this screen's view coordinates.
     CGRect anchorForSender(const Ref<UIView>& sender);
+    std::function<CGRect()> anchorFollowingSender(const Ref<UIView>& sender);
 
     Ref<NSObject> m_flightPathUpdateNotifier;
     Ref<NSObject> m_volcanoUpdateNotifier;
@@ -308,5 +318,6 @@ private:
     Ref<CLLocationManager> m_locationManager;
     Ref<UIPopoverController> m_mapViewPOC;
     Ref<UIPopoverController> m_poc;
+    Ref<KESTBarPopoverAnchor> m_pocAnchor;
     Ref<KESTDetailViewController> m_activePlaneDetailVC;
 };

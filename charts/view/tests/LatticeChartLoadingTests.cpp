@@ -54,6 +54,20 @@ protected:
             LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 160, 120), axisType, axisType),
             background);
     }
+    // The discontinuous date x axis of `chart`, on the current calendar and leaving out every
+    // weekend (two days a week from `saturday`, seconds since 1970); nullptr when the chart's x
+    // axis is of another kind.
+    static Ref<LChartDiscontinuousDateTimeAxis> axisWithoutWeekends(const Ref<LatticeChart>& chart, double saturday)
+    {
+        auto axis = std::dynamic_pointer_cast<LChartDiscontinuousDateTimeAxis>(chart->xAxes().front());
+        if (!axis)
+            return nullptr;
+        axis->setCal(NSCalendar::currentCalendar());
+        axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+            NSDate::dateWithTimeIntervalSince1970(saturday), LChartDateFrequency::initWithDay(2),
+            LChartDateFrequency::initWithDay(7)));
+        return axis;
+    }
     // One series in `source` with the given y values at x = 0, 1, 2...
     void feedOneSeriesOfYValues(const std::vector<double>& values)
     {
@@ -650,12 +664,8 @@ TEST_F(LatticeChartLoadingTest, ExcludedWeekendsCoverEverySeriesOnTheAxisInEithe
                 + (background ? ", in the background" : ", in the layout pass"));
             source.data = januaryFirst ? std::vector { january, may } : std::vector { may, january };
             auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
-            auto axis = std::dynamic_pointer_cast<LChartDiscontinuousDateTimeAxis>(chart->xAxes().front());
+            auto axis = axisWithoutWeekends(chart, kSaturday);
             ASSERT_TRUE(axis);
-            axis->setCal(NSCalendar::currentCalendar());
-            axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
-                NSDate::dateWithTimeIntervalSince1970(kSaturday), LChartDateFrequency::initWithDay(2),
-                LChartDateFrequency::initWithDay(7)));
             showLoaded(chart, background);
 
             // Every weekend from the first point to the last is left out of the axis, the weeks
@@ -753,12 +763,8 @@ TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarks
         SCOPED_TRACE(c.name);
         source.data = { c.points };
         auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
-        auto axis = std::dynamic_pointer_cast<LChartDiscontinuousDateTimeAxis>(chart->xAxes().front());
+        auto axis = axisWithoutWeekends(chart, kSaturday);
         ASSERT_TRUE(axis);
-        axis->setCal(NSCalendar::currentCalendar());
-        axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
-            NSDate::dateWithTimeIntervalSince1970(kSaturday), LChartDateFrequency::initWithDay(2),
-            LChartDateFrequency::initWithDay(7)));
         showLoaded(chart, false);
         int32_t drawn = 0;
         for (const auto& tick : axis->tickMarks()) {

@@ -160,6 +160,14 @@ std::vector<std::string> keptFiles(const std::string& directory)
     return kept;
 }
 
+// A new folder `name` in the sandbox, for one case's store, and the path of the store file in it.
+std::pair<std::string, std::string> storeFolder(const TemporarySandbox& sandbox, const std::string& name)
+{
+    std::string directory = sandbox.path(name);
+    std::filesystem::create_directories(directory);
+    return { directory, directory + "/Volantrix.sqlite" };
+}
+
 TEST(NSPersistentStore, AFileThatIsNotAStoreIsKeptAndANewStoreTakesItsPlace)
 {
     TemporarySandbox sandbox;
@@ -174,9 +182,7 @@ TEST(NSPersistentStore, AFileThatIsNotAStoreIsKeptAndANewStoreTakesItsPlace)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string directory = sandbox.path(c.name);
-        std::filesystem::create_directories(directory);
-        std::string path = directory + "/Volantrix.sqlite";
+        auto [directory, path] = storeFolder(sandbox, c.name);
         {
             std::ofstream file(path, std::ios::binary);
             file << c.contents;
@@ -195,10 +201,7 @@ TEST(NSPersistentStore, AFileThatIsNotAStoreIsKeptAndANewStoreTakesItsPlace)
         EXPECT_EQ(readFile(kept[1]), "-shm");
         EXPECT_EQ(kept[2], kept[0] + "-wal");
         EXPECT_EQ(readFile(kept[2]), "-wal");
-        auto messages = logs.messages();
-        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-            return m.find(kept[0]) != std::string::npos;
-        })) << "the log names the kept file";
+        EXPECT_TRUE(logs.containsText(kept[0])) << "the log names the kept file";
 
         // What is saved from now on is kept.
         insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("After") } });
@@ -291,10 +294,18 @@ TEST(NSPersistentStore, ANameDamagedInATableDefinitionLosesNoValue)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string directory = sandbox.path(c.name);
-        std::filesystem::create_directories(directory);
-        std::string path = directory + "/Volantrix.sqlite";
-        std::map<std::string, std::string> expected; // key -> field, as strings
+        auto [directory, path] = storeFolder(sandbox, c.name);
+        // The entity's `field` values by `key`, as strings.
+        auto read = [&](const Stack& stack) {
+            std::map<std::string, std::string> values;
+            Value objects = fetch(stack.context, c.entity);
+            for (const auto& object : objects.elements()) {
+                auto managed = object.objectAs<NSManagedObject>();
+                values[managed->valueForKey(c.key).stringValue()] = managed->valueForKey(c.field).stringValue();
+            }
+            return values;
+        };
+        std::map<std::string, std::string> expected;
         {
             auto stack = Stack::open(path);
             ASSERT_TRUE(stack.store);
@@ -311,24 +322,11 @@ TEST(NSPersistentStore, ANameDamagedInATableDefinitionLosesNoValue)
                 insert(stack.context, "KESTAlert",
                     { { "alertValue", Value("A38" + std::to_string(i)) }, { "alertID", Value(i) } });
             ASSERT_TRUE(stack.context->save(nullptr));
-            Value objects = fetch(stack.context, c.entity);
-            for (const auto& object : objects.elements()) {
-                auto managed = object.objectAs<NSManagedObject>();
-                expected[managed->valueForKey(c.key).stringValue()] = managed->valueForKey(c.field).stringValue();
-            }
+            expected = read(stack);
         }
         auto damaged = withReplaced(ByteSweep::fileBytes(path), c.from, c.to);
         ByteSweep::writeFileBytes(path, damaged);
 
-        auto read = [&](const Stack& stack) {
-            std::map<std::string, std::string> values;
-            Value objects = fetch(stack.context, c.entity);
-            for (const auto& object : objects.elements()) {
-                auto managed = object.objectAs<NSManagedObject>();
-                values[managed->valueForKey(c.key).stringValue()] = managed->valueForKey(c.field).stringValue();
-            }
-            return values;
-        };
         auto stack = Stack::open(path);
         ASSERT_TRUE(stack.store) << stack.error->description();
         EXPECT_EQ(read(stack), expected);
@@ -336,10 +334,7 @@ TEST(NSPersistentStore, ANameDamagedInATableDefinitionLosesNoValue)
         EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damaged)) << "the damaged file is kept";
         auto kept = keptFiles(directory);
         ASSERT_FALSE(kept.empty());
-        auto messages = logs.messages();
-        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-            return m.find(kept[0]) != std::string::npos;
-        })) << "the log names the kept file";
+        EXPECT_TRUE(logs.containsText(kept[0])) << "the log names the kept file";
 
         // A value saved now is there at the next launch.
         auto first = fetch(stack.context, c.entity, nullptr, c.key)[0].objectAs<NSManagedObject>();
@@ -371,9 +366,7 @@ TEST(NSPersistentStore, AColumnSwallowedByTheOneBeforeItIsNotReadAsTheNext)
         = { "bookmarkName", "bookmarkLat", "bookmarkLon", "bookmarkLatSpan", "bookmarkLonSpan" };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string directory = sandbox.path(c.name);
-        std::filesystem::create_directories(directory);
-        std::string path = directory + "/Volantrix.sqlite";
+        auto [directory, path] = storeFolder(sandbox, c.name);
         std::map<std::string, std::map<std::string, std::string>> saved; // name -> attribute -> value
         {
             auto stack = Stack::open(path);
@@ -468,9 +461,7 @@ TEST(NSPersistentStore, ACutFileBringsBackNoRowThatWasNeverSaved)
         }
     }
     // The rows left out are not left out silently.
-    auto messages = logs.messages();
-    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
-        [](const std::string& m) { return m.find("without a key or any value were left out") != std::string::npos; }));
+    EXPECT_TRUE(logs.containsText("without a key or any value were left out"));
 }
 
 // The rows of a small store with the pages SQLite reads to find each: the row's own (the

@@ -290,6 +290,39 @@ TEST(NSFileManager, TemporaryFilesOfKilledWritersAreRemovedWhenTheFileIsNextUsed
     }
 }
 
+// A use that finds nothing to remove is remembered until the folder changes, so the disk cache
+// does not list its folder of thousands of files on every read. A killed writer's file made
+// after such a use still goes at the next use.
+TEST(NSFileManager, ATemporaryFileLeftJustAfterAUseGoesAtTheNextUse)
+{
+    TemporarySandbox sandbox;
+    const std::string path = sandbox.path("Library/Caches/tile");
+    const std::string stale = path + ".vxtmp.Ab12Cd";
+    ASSERT_TRUE(NSData::writeToFile(Value("tile"), path, true));
+    const std::function<void()> uses[] = {
+        [&] { EXPECT_EQ(read(path), "tile"); },
+        [&] { ASSERT_TRUE(NSData::writeToFile(Value("tile"), path, false)); },
+    };
+    // The folder as the disk cache's usually is: last changed a while ago.
+    auto age = [&] {
+        struct timespec times[2];
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 60;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, sandbox.path("Library/Caches").c_str(), times, 0), 0);
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const auto& use = uses[round % 2];
+        age();
+        use();
+        use();
+        ASSERT_TRUE(NSData::writeToFile(Value("partial"), stale, false));
+        use();
+        EXPECT_NE(::access(stale.c_str(), F_OK), 0) << "the killed writer's file is still there";
+    }
+}
+
 // Threads writing the same file atomically while others read it: no write loses its temporary
 // file to another's clean-up, and every read sees one whole version.
 TEST(NSFileManager, ConcurrentAtomicWritesOfOneFileAllSucceed)

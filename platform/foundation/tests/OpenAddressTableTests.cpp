@@ -152,9 +152,17 @@ TEST(OpenAddressTableTests, GrowsOnlyPastThreeQuartersAndReserveKeepsItFromGrowi
     EXPECT_EQ(table.capacity(), reserved);
     for (uint32_t position = 0; position < 1000; ++position)
         EXPECT_EQ(table.find(position * 2654435761u, [&](uint32_t at) { return at == position; }), position);
+    // Cleared, it keeps its room, so filling it again as full takes no new memory.
     table.clear();
     EXPECT_TRUE(table.empty());
     EXPECT_EQ(table.find(0, [](uint32_t) { return true; }), OpenAddressTable::npos);
+    EXPECT_EQ(table.capacity(), reserved);
+    for (uint32_t position = 0; position < 1000; position += 2)
+        table.insert(position * 2654435761u, position);
+    EXPECT_EQ(table.capacity(), reserved);
+    EXPECT_EQ(table.size(), 500u);
+    EXPECT_EQ(table.find(2 * 2654435761u, [](uint32_t at) { return at == 2; }), 2u);
+    EXPECT_EQ(table.find(2654435761u, [](uint32_t) { return true; }), OpenAddressTable::npos);
 }
 
 TEST(OpenAddressTableDeathTest, MisuseAbortsWithAMessage)

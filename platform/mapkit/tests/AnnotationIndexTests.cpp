@@ -182,6 +182,78 @@ TEST(MKAnnotationIndex, KeepsWhatStaysWhenManyGoAndTakesThemAgain)
     }
 }
 
+// Poll after poll, some planes leave and others join, a few at a time or most at once, and some
+// that left come back: after each round the index lists what a plain model holds, in the order
+// it was added, and finds by rect what a scan of the model finds.
+TEST(MKAnnotationIndex, AnswersAsAModelOverRoundsOfLeavingAndJoining)
+{
+    std::mt19937 random(1213);
+    std::uniform_real_distribution<double> latitude(-80, 80), longitude(-180, 180);
+    std::vector<Ref<MKPointAnnotation>> pool;
+    for (int i = 0; i < 3000; ++i) {
+        auto annotation = MKPointAnnotation::init();
+        annotation->setCoordinate({ latitude(random), longitude(random) });
+        pool.push_back(annotation);
+    }
+    auto index = MKAnnotationIndex::init();
+    std::vector<const MKAnnotation*> model; // in add order
+    auto held = [&](const MKAnnotation* a) { return std::find(model.begin(), model.end(), a) != model.end(); };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Rounds that drop most, rounds that drop a few, rounds that add many.
+        int leaving = round % 7 == 3 ? int(model.size()) * 9 / 10 : int(random() % 60);
+        int joining = round % 5 == 0 ? 1500 : int(random() % 60);
+        std::vector<Ref<MKAnnotation>> going, coming;
+        for (int n = 0; n < leaving && !model.empty(); ++n) {
+            size_t at = random() % model.size();
+            for (auto& a : pool) {
+                if (a.get() == model[at])
+                    going.push_back(a);
+            }
+            model.erase(model.begin() + long(at));
+        }
+        // Some named twice, some not on the map at all: those change nothing.
+        if (!going.empty())
+            going.push_back(going.front());
+        going.push_back(pool[random() % pool.size()]);
+        if (held(going.back().get()))
+            going.pop_back();
+        if (going.size() * 4 < index->count() && round % 2 == 0) {
+            for (auto& a : going)
+                index->removeAnnotation(a);
+        } else {
+            index->removeAnnotations(going);
+        }
+        for (int n = 0; n < joining; ++n) {
+            auto& a = pool[random() % pool.size()];
+            if (!held(a.get()) && std::find(coming.begin(), coming.end(), a) == coming.end())
+                coming.push_back(a);
+        }
+        std::vector<Ref<MKAnnotation>> added;
+        index->addAnnotations(coming, &added);
+        for (auto& a : coming)
+            model.push_back(a.get());
+        EXPECT_EQ(added.size(), coming.size());
+
+        ASSERT_EQ(index->count(), model.size());
+        std::vector<const MKAnnotation*> listed;
+        for (auto& a : index->annotations())
+            listed.push_back(a.get());
+        ASSERT_EQ(listed, model) << "in the order they were added";
+        std::vector<std::pair<const MKAnnotation*, MKMapPoint>> points;
+        for (auto* a : model)
+            points.emplace_back(a, MKMapPointForCoordinate(a->coordinate()));
+        const double w = kMKMapWorldSide;
+        for (MKMapRect rect : { MKMapRectWorld, MKMapRectMake(w / 4, w / 4, w / 3, w / 5),
+                 MKMapRectMake(w / 2, w / 4, w / 32, w / 32) }) {
+            SCOPED_TRACE(MKStringFromMapRect(rect));
+            EXPECT_EQ(asSet(index->annotationsInMapRect(rect)), bruteForce(points, rect));
+        }
+        for (size_t i = 0; i < pool.size(); i += 97)
+            EXPECT_EQ(index->containsAnnotation(pool[i].get()), held(pool[i].get()));
+    }
+}
+
 TEST(MKAnnotationIndex, FollowsMovesOfObservableAndPlainAnnotations)
 {
     auto index = MKAnnotationIndex::init();

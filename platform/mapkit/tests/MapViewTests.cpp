@@ -480,9 +480,11 @@ TEST_F(MKMapViewTest, RemovingAMixedListKeepsTheUserLocationAndEndsTheSelection)
     // A list of which nothing is on the map changes nothing.
     map->removeAnnotations({ never, a });
     EXPECT_EQ(map->annotations().size(), 2u);
+    EXPECT_EQ(map->annotationCount(), 2u);
     map->removeAnnotations(map->annotations());
     EXPECT_EQ(map->annotations(),
         (std::vector<Ref<MKAnnotation>> { std::static_pointer_cast<MKAnnotation>(map->userLocation()) }));
+    EXPECT_EQ(map->annotationCount(), 1u);
 }
 
 TEST_F(MKMapViewTest, SelectionOpensACalloutThatFollowsTheTitleAndTapsOnEmptyMapClearIt)

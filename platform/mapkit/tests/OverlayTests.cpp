@@ -253,6 +253,57 @@ TEST_F(OverlayTest, MapTypesAreDistinguishableAndTheWorldRepeats)
     EXPECT_EQ(rgb(empty, 8, 8), seen[MKMapTypeStandard].first);
 }
 
+// The satellite and hybrid looks show the land as a picture from above: patches of several tones
+// at every zoom, the same wherever a tile starts; the sea stays one colour, and the standard look's
+// land too.
+TEST_F(OverlayTest, SatelliteLandShowsItsSurfaceAtEveryZoom)
+{
+    auto colours = [](const CGImageRef& image, int x0, int y0, int size) {
+        std::map<std::array<int, 3>, int> counts;
+        for (int y = y0; y < y0 + size; ++y)
+            for (int x = x0; x < x0 + size; ++x)
+                ++counts[rgb(image, x, y)];
+        int most = 0;
+        for (const auto& [colour, count] : counts)
+            most = std::max(most, count);
+        return std::pair<size_t, double>(counts.size(), double(most) / (size * size));
+    };
+    const MKMapPoint land = MKMapPointForCoordinate({ 20, 20 }), sea = MKMapPointForCoordinate({ -52.5, 1 });
+    struct Case {
+        MKMapType type;
+        bool patches;
+    };
+    for (auto c :
+        { Case { MKMapTypeSatellite, true }, Case { MKMapTypeHybrid, true }, Case { MKMapTypeStandard, false } }) {
+        for (double worldPoints : { 4096.0, 65536.0, 4194304.0, kMKMapWorldSide }) {
+            SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(worldPoints));
+            const MKZoomScale zoom = worldPoints / kMKMapWorldSide;
+            auto tile = [&](MKMapPoint at, int size) {
+                return renderTile(size, [&](const CGContextRef& context) {
+                    BaseMapRenderer::drawMapRect(
+                        c.type, MKMapRectMake(at.x, at.y, size / zoom, size / zoom), zoom, context);
+                });
+            };
+            auto ground = tile(land, 256);
+            auto [count, share] = colours(ground, 0, 0, 256);
+            if (c.patches) {
+                EXPECT_GE(count, 5u);
+                EXPECT_LT(share, 0.8) << "the plain land colour";
+            } else {
+                EXPECT_EQ(count, 1u);
+            }
+            EXPECT_EQ(colours(tile(sea, 64), 0, 0, 64).first, 1u) << "the sea";
+            // The same ground as the top-left quarter of a tile of its own.
+            auto quarter = tile(land, 128);
+            int differing = 0;
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x)
+                    differing += rgb(quarter, x, y) != rgb(ground, x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
 TEST_F(OverlayTest, RedrawRequestsReachTheDisplayHandler)
 {
     auto line = MKPolyline::polylineWithCoordinates({ { 0, 0 }, { 1, 1 } });

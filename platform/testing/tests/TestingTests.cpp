@@ -63,6 +63,9 @@ TEST(LogCapture, CollectsMessagesAndRestoresThePreviousSink)
         std::thread([] { NSLog("from a thread"); }).join();
         EXPECT_EQ(capture.messages(), (std::vector<std::string> { "value 3 of x", "from a thread" }));
         EXPECT_TRUE(capture.contains("from a thread"));
+        EXPECT_FALSE(capture.contains("of x"));
+        EXPECT_TRUE(capture.containsText("of x")) << "a part of a message";
+        EXPECT_FALSE(capture.containsText("of y"));
         capture.clear();
         EXPECT_TRUE(capture.messages().empty());
         {

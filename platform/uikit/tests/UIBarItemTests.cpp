@@ -15,7 +15,21 @@ using ::testing::ElementsAre;
 
 namespace {
 
-class UIBarItemTest : public HostedWindowTest { };
+class UIBarItemTest : public HostedWindowTest {
+protected:
+    // A toolbar tinted red along the bottom of a white key window.
+    Ref<UIToolbar> redToolbarInAWhiteWindow()
+    {
+        m_window = makeKeyWindow();
+        m_window->setBackgroundColor(UIColor::whiteColor());
+        auto toolbar = UIToolbar::initWithFrame(CGRectMake(0, 980, 768, 44));
+        toolbar->setTintColor(UIColor::colorWithRedGreenBlueAlpha(1, 0, 0, 1));
+        m_window->addSubview(toolbar);
+        return toolbar;
+    }
+
+    Ref<UIWindow> m_window;
+};
 
 // Puts the bar it is given at the bottom and every other bar anywhere.
 class BottomBarOwner : public NSObject, public UIToolbarDelegate {
@@ -37,12 +51,7 @@ public:
 // the bar's tint, inside the item's frame.
 TEST_F(UIBarItemTest, SystemItemsDrawInTheBarsTint)
 {
-    auto window = makeKeyWindow();
-    window->setBackgroundColor(UIColor::whiteColor());
-    auto toolbar = UIToolbar::initWithFrame(CGRectMake(0, 980, 768, 44));
-    auto tint = UIColor::colorWithRedGreenBlueAlpha(1, 0, 0, 1);
-    toolbar->setTintColor(tint);
-    window->addSubview(toolbar);
+    auto toolbar = redToolbarInAWhiteWindow();
     const UIBarButtonSystemItem kinds[] = { UIBarButtonSystemItemAction, UIBarButtonSystemItemAdd,
         UIBarButtonSystemItemCancel, UIBarButtonSystemItemDone, UIBarButtonSystemItemSave, UIBarButtonSystemItemEdit };
     std::vector<Ref<UIBarButtonItem>> items;
@@ -64,11 +73,7 @@ TEST_F(UIBarItemTest, SystemItemsDrawInTheBarsTint)
 // does not look tappable beside a disabled title; enabled again, it takes the tint back.
 TEST_F(UIBarItemTest, DisabledItemsDrawGreyTitlesAndPictures)
 {
-    auto window = makeKeyWindow();
-    window->setBackgroundColor(UIColor::whiteColor());
-    auto toolbar = UIToolbar::initWithFrame(CGRectMake(0, 980, 768, 44));
-    toolbar->setTintColor(UIColor::colorWithRedGreenBlueAlpha(1, 0, 0, 1));
-    window->addSubview(toolbar);
+    auto toolbar = redToolbarInAWhiteWindow();
     struct Case {
         const char* name;
         Ref<UIBarButtonItem> item;

@@ -630,9 +630,7 @@ TEST_F(UIPopoverControllerTest, TurnsWithTheInterfaceAndStaysBesideItsAnchor)
             popover->dismissPopoverAnimated(false);
             drainAll();
         }
-        UIApplicationHost::rotateInterface(c.orientation);
-        m_clock.advance(1);
-        drainAll();
+        turnInterface(c.orientation);
         if (c.presentedAfterTheTurn) {
             popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
                 anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false);
@@ -701,18 +699,14 @@ TEST_F(UIPopoverControllerTest, TheDelegateMayMoveTheAnchorWhenTheInterfaceTurns
         popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
             button->frame(), root->view(), UIPopoverArrowDirectionUp, false);
         drainAll();
-        UIApplicationHost::rotateInterface(UIInterfaceOrientationLandscapeLeft);
-        m_clock.advance(1);
-        drainAll();
+        turnInterface(UIInterfaceOrientationLandscapeLeft);
         CGRect panel = content->view()->convertRectToView(content->view()->bounds(), root->view());
         EXPECT_NEAR(CGRectGetMinY(panel), CGRectGetMaxY(c.anchor) + UIPopoverBackgroundView::arrowHeight(), 0.5f)
             << NSStringFromCGRect(panel);
         EXPECT_LE(CGRectGetMinX(panel), CGRectGetMidX(c.anchor)) << NSStringFromCGRect(panel);
         EXPECT_GE(CGRectGetMaxX(panel), CGRectGetMidX(c.anchor)) << NSStringFromCGRect(panel);
         popover->dismissPopoverAnimated(false);
-        UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
-        m_clock.advance(1);
-        drainAll();
+        turnInterface(UIInterfaceOrientationPortrait);
         s_log.take();
     }
     window->setRootViewController(nullptr);

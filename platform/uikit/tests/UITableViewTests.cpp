@@ -741,22 +741,24 @@ TEST_F(UITableViewTest, GroupedTablesDrawAGreyGroundAndWhiteRows)
         { "defaults", nullptr, nullptr, grey, white },
         { "the screen's own", UIColor::redColor(), UIColor::blueColor(), { 255, 0, 0 }, { 0, 0, 255 } },
     };
+    // Every row of the two sections, as (row, section).
+    const std::pair<int32_t, int32_t> rows[] = { { 0, 0 }, { 1, 0 }, { 0, 1 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto table = makeTable(UITableViewStyleGrouped);
         if (c.ground)
             table->setBackgroundColor(c.ground);
         if (c.row) {
-            for (int32_t row = 0; row < 2; ++row)
-                table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0))->setBackgroundColor(c.row);
-            table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 1))->setBackgroundColor(c.row);
+            for (auto [row, section] : rows)
+                table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, section))
+                    ->setBackgroundColor(c.row);
         }
         UIApplicationHost::runUntilIdle();
         ScreenProbe probe;
         CGRect gap = table->convertRectToView(table->rectForHeaderInSection(1), nullptr);
         EXPECT_GT(probe.pixelsOfColour(gap, c.expectedGround, 3), size_t(0.9 * gap.size.width * gap.size.height))
             << "the ground between the sections";
-        for (auto [row, section] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 } }) {
+        for (auto [row, section] : rows) {
             SCOPED_TRACE(row + 10 * section);
             CGRect frame = table->convertRectToView(
                 table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, section)), nullptr);

@@ -116,15 +116,20 @@ protected:
         HostedWindowTest::TearDown();
     }
 
+    // A red accessory view 55 points high on the first field.
+    Ref<TouchLog> redAccessoryOnTheFirstField()
+    {
+        auto accessory = TouchLog::initWithFrame(CGRectMake(0, 0, 0, 55));
+        accessory->setBackgroundColor(UIColor::redColor());
+        m_fields[0]->setInputAccessoryView(accessory);
+        return accessory;
+    }
     // A root screen for the window to turn, and a red accessory view 55 points high on the
     // first field.
     Ref<UIView> turningRootWithRedAccessory()
     {
         m_window->setRootViewController(UIViewController::init());
-        auto accessory = TouchLog::initWithFrame(CGRectMake(0, 0, 0, 55));
-        accessory->setBackgroundColor(UIColor::redColor());
-        m_fields[0]->setInputAccessoryView(accessory);
-        return accessory;
+        return redAccessoryOnTheFirstField();
     }
 
     Ref<UIWindow> m_window;
@@ -287,9 +292,7 @@ TEST_F(UITextInputTest, TextViewReplacesTheSelectionAndGrowsItsContent)
 TEST_F(UITextInputTest, KeyboardShowsItsKeysWithTheAccessoryViewOnTop)
 {
     m_window->setBackgroundColor(UIColor::whiteColor());
-    auto accessory = TouchLog::initWithFrame(CGRectMake(0, 0, 0, 55));
-    accessory->setBackgroundColor(UIColor::redColor());
-    m_fields[0]->setInputAccessoryView(accessory);
+    auto accessory = redAccessoryOnTheFirstField();
     auto below = TouchLog::initWithFrame(CGRectMake(0, 600, 768, 424));
     m_window->addSubview(below);
     auto before = UIApplicationHost::renderKeyWindow();
@@ -337,10 +340,7 @@ TEST_F(UITextInputTest, KeyboardTurnsWithTheInterface)
 {
     auto accessory = turningRootWithRedAccessory();
     auto root = m_window->rootViewController();
-    auto close = [](CGRect a, CGRect b) {
-        return std::abs(a.origin.x - b.origin.x) < 0.5f && std::abs(a.origin.y - b.origin.y) < 0.5f
-            && std::abs(a.size.width - b.size.width) < 0.5f && std::abs(a.size.height - b.size.height) < 0.5f;
-    };
+    auto close = [](CGRect a, CGRect b) { return ScreenProbe::framesAgree(a, b, 0.5f); };
     struct Case {
         const char* name;
         UIInterfaceOrientation orientation;

@@ -335,17 +335,11 @@ TEST_F(UIViewControllerTest, SheetsTakeTheirSizeCentredOnTheScreen)
         m_clock.advance(1);
         drainAll();
         CGRect frame = ScreenProbe::frameInWindow(sheet->view());
-        auto near = [](CGRect a, CGRect b) {
-            return std::abs(a.origin.x - b.origin.x) < 0.01f && std::abs(a.origin.y - b.origin.y) < 0.01f
-                && std::abs(a.size.width - b.size.width) < 0.01f && std::abs(a.size.height - b.size.height) < 0.01f;
-        };
-        EXPECT_TRUE(near(frame, c.inWindow)) << NSStringFromCGRect(frame);
+        EXPECT_TRUE(ScreenProbe::framesAgree(frame, c.inWindow, 0.01f)) << NSStringFromCGRect(frame);
         EXPECT_TRUE(CGSizeEqualToSize(sheet->view()->bounds().size, c.size))
             << NSStringFromCGSize(sheet->view()->bounds().size);
         sheet->dismissViewControllerAnimatedCompletion(false, nullptr);
-        UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
-        m_clock.advance(1);
-        drainAll();
+        turnInterface(UIInterfaceOrientationPortrait);
         m_window->setRootViewController(nullptr);
     }
 }
@@ -399,11 +393,8 @@ TEST_F(UIViewControllerTest, AFormOverTheCurrentContextTurnsWithTheInterface)
 
         CGRect covered = ScreenProbe::frameInWindow(presenter->view());
         CGRect shown = ScreenProbe::frameInWindow(form->view());
-        auto near = [](CGRect a, CGRect b) {
-            return std::abs(a.origin.x - b.origin.x) < 0.5f && std::abs(a.origin.y - b.origin.y) < 0.5f
-                && std::abs(a.size.width - b.size.width) < 0.5f && std::abs(a.size.height - b.size.height) < 0.5f;
-        };
-        EXPECT_TRUE(near(shown, covered)) << NSStringFromCGRect(shown) << " over " << NSStringFromCGRect(covered);
+        EXPECT_TRUE(ScreenProbe::framesAgree(shown, covered, 0.5f))
+            << NSStringFromCGRect(shown) << " over " << NSStringFromCGRect(covered);
         EXPECT_TRUE(CGSizeEqualToSize(form->view()->bounds().size, presenter->view()->bounds().size))
             << "the form lays out at " << NSStringFromCGSize(form->view()->bounds().size);
         CGRect fieldShown = ScreenProbe::frameInWindow(field);
@@ -417,9 +408,7 @@ TEST_F(UIViewControllerTest, AFormOverTheCurrentContextTurnsWithTheInterface)
 
         field->resignFirstResponder();
         form->dismissViewControllerAnimatedCompletion(false, nullptr);
-        UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
-        m_clock.advance(1);
-        drainAll();
+        turnInterface(UIInterfaceOrientationPortrait);
         m_window->setRootViewController(nullptr);
     }
     UIKeyboard::resetForTesting();

@@ -1,0 +1,20 @@
+#include "app/view-controllers/map/KESTBarPopoverAnchor.h"
+
+VX_REGISTER_CLASS(KESTBarPopoverAnchor);
+
+Ref<KESTBarPopoverAnchor> KESTBarPopoverAnchor::initWithAnchor(std::function<CGRect()> anchor)
+{
+    auto result = make<KESTBarPopoverAnchor>();
+    result->m_anchor = std::move(anchor);
+    return result;
+}
+
+void KESTBarPopoverAnchor::popoverControllerWillRepositionPopoverToRectInView(
+    const Ref<UIPopoverController>&, CGRect& rect, Ref<UIView>&)
+{
+    if (!m_anchor)
+        return;
+    CGRect now = m_anchor();
+    if (!CGRectIsNull(now))
+        rect = now;
+}
