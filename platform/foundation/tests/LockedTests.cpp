@@ -41,6 +41,10 @@ TEST(ThreadChecks, MainThreadPassesAndOtherThreadsAbort)
 {
     ASSERT_TRUE(mainThreadChecksEnabled());
     assertIsMainThread();
+    // The dying statement starts a thread: a child forked from this process, whose other tests
+    // may have left worker threads running, cannot start one under the thread sanitizer, so the
+    // child runs afresh from the program's start.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             std::thread worker([] { assertIsMainThread(); });

@@ -351,6 +351,10 @@ TEST_F(UIViewTest, MainThreadEntryPointsAbortOnAnotherThread)
         { "reloading a table", [&] { table->reloadData(); } },
         { "sending a control's actions", [&] { control->sendActionsForControlEvents(UIControlEventValueChanged); } },
     };
+    // Each dying statement starts a thread, which a child forked from this process (with the
+    // worker threads other tests left running) cannot do under the thread sanitizer: the child
+    // runs afresh from the program's start.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_DEATH(
