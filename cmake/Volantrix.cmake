@@ -119,9 +119,10 @@ function(vx_library name)
       "#pragma once\n#include \"vxbuild/Paths.h\"\n#define VX_TEST_DIR \"${dir}/tests\"\n")
     target_include_directories(${name}_tests PRIVATE "${VX_BUILD_PATHS_ROOT}" "${test_paths_root}")
     vx_precompile_headers(${name}_tests ${name})
+    math(EXPR timeout "120 * ${VX_TEST_TIMEOUT_SCALE}")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "VX_RESOURCES=${VX_BUILD_RESOURCES_DIR};GALLIUM_DRIVER=llvmpipe"
-      TIMEOUT 120)
+      TIMEOUT ${timeout})
   endif()
 endfunction()
 
