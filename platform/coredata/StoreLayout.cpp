@@ -47,7 +47,9 @@ std::optional<StoreLayout> StoreLayout::read(NSPersistentStore::Database& databa
                 layout.tables.push_back({ name ? name : "", {} });
             }))
         return std::nullopt;
-    for (auto& [name, columns] : layout.tables) {
+    for (auto& table : layout.tables) {
+        const std::string& name = table.first;
+        Columns& columns = table.second;
         bool read = database.eachRow(
             "PRAGMA table_info(" + quoted(name) + ")", error, "Reading the columns of " + name, [&](sqlite3_stmt* row) {
                 auto column = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
