@@ -417,6 +417,12 @@ public:
         deliver(due);
     }
 
+    bool hasEntryDueBy(double by)
+    {
+        std::lock_guard guard(m_lock);
+        return !m_entries.empty() && m_entries.top().due <= by;
+    }
+
     std::optional<double> nextDue(double after)
     {
         std::lock_guard guard(m_lock);
@@ -802,6 +808,11 @@ namespace DispatchTimers {
 void fireDue()
 {
     AfterTimers::shared().fireDue();
+}
+
+bool hasBlockDueBy(double by)
+{
+    return AfterTimers::shared().hasEntryDueBy(by);
 }
 
 } // namespace DispatchTimers

@@ -109,7 +109,9 @@ size_t pendingBlockCount();
 size_t runPendingBlocks(size_t limit);
 } // namespace DispatchMainQueue
 
-// Delayed blocks as seen by tests: moves every block whose time has come to its queue.
+// Delayed blocks (dispatch_after). fireDue moves every block whose time has come to its queue
+// (for tests); hasBlockDueBy tells whether a block waits for a media time at or before `by`.
 namespace DispatchTimers {
 void fireDue();
+bool hasBlockDueBy(double by);
 } // namespace DispatchTimers

@@ -241,20 +241,29 @@ bool NSRunLoop::hasInputInModeLocked(const std::string& mode) const
 
 bool NSRunLoop::hasPendingWorkInMode(const std::string& mode, double timersDueBy) const
 {
+    double now = Clock::mediaTime();
+    return hasOneShotWorkDue(mode, std::min(now, timersDueBy), now);
+}
+
+bool NSRunLoop::hasOneShotWorkDueBy(const std::string& mode, double by) const
+{
+    return hasOneShotWorkDue(mode, by, by);
+}
+
+bool NSRunLoop::hasOneShotWorkDue(const std::string& mode, double timersBy, double performsBy) const
+{
     if (m_isMain && DispatchMainQueue::hasPendingBlocks())
         return true;
-    double now = Clock::mediaTime();
-    double timersNow = std::min(now, timersDueBy);
     std::lock_guard guard(m_lock);
     if (std::any_of(m_queued.begin(), m_queued.end(), [&](auto& q) { return modesMatch(q.modes, mode); }))
         return true;
     for (auto& entry : m_timers) {
         if (modeMatches(entry.mode, mode) && !entry.timer->repeats() && entry.timer->isValid()
-            && entry.timer->fireMediaTime() <= timersNow)
+            && entry.timer->fireMediaTime() <= timersBy)
             return true;
     }
     return std::any_of(
-        m_delayed.begin(), m_delayed.end(), [&](auto& p) { return p.due <= now && modesMatch(p.modes, mode); });
+        m_delayed.begin(), m_delayed.end(), [&](auto& p) { return p.due <= performsBy && modesMatch(p.modes, mode); });
 }
 
 bool NSRunLoop::runPass(const std::string& mode, double timersDueBy)

@@ -64,6 +64,10 @@ public:
     // that falls due after `timersDueBy`).
     bool hasPendingWorkInMode(
         const std::string& mode, double timersDueBy = std::numeric_limits<double>::infinity()) const;
+    // True when something other than a repeating timer is to run in `mode` by the media time
+    // `by`: queued work (on the main loop, the main queue too), a one-shot timer or a delayed
+    // perform falling due by then.
+    bool hasOneShotWorkDueBy(const std::string& mode, double by) const;
     // Wakes the loop's thread if it is waiting.
     void wakeUp();
     // Every loop re-reads its timers' fire dates (after a timer's date changed).
@@ -100,6 +104,8 @@ private:
     static bool modeMatches(const std::string& itemMode, const std::string& mode);
     static bool modesMatch(const std::vector<std::string>& itemModes, const std::string& mode);
     bool hasInputInModeLocked(const std::string& mode) const;
+    // Queued work, or a one-shot timer due by `timersBy` or a delayed perform due by `performsBy`.
+    bool hasOneShotWorkDue(const std::string& mode, double timersBy, double performsBy) const;
     std::optional<double> nextDueLocked(const std::string* mode, double after) const;
     void posted();
 

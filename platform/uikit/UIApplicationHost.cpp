@@ -1,6 +1,8 @@
 #include "uikit/UIApplicationHost.h"
 
 #include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
+#include "foundation/DispatchWork.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSDateFormatter.h"
 #include "foundation/NSLog.h"
@@ -461,6 +463,26 @@ void UIApplicationHost::runUntilIdle()
     for (int pass = 0; pass < 1000 && loop->hasPendingWorkInMode(NSDefaultRunLoopMode, start); ++pass)
         loop->runPass(NSDefaultRunLoopMode, start);
     UIViewUpdateCycle::run();
+}
+
+bool UIApplicationHost::runUntilSettled(double seconds, const std::function<bool()>& stop)
+{
+    auto loop = NSRunLoop::mainRunLoop();
+    double wallDeadline = Clock::wallTime() + seconds;
+    double mediaDeadline = Clock::mediaTime() + seconds;
+    for (;;) {
+        runUntilIdle();
+        // As a drain does: a worker may post to the main thread and finish between the checks,
+        // so the activity count must not have moved while they ran.
+        uint64_t seen = DispatchWork::generation();
+        if (DispatchWork::isQuiet() && !loop->hasOneShotWorkDueBy(NSDefaultRunLoopMode, mediaDeadline)
+            && !DispatchTimers::hasBlockDueBy(mediaDeadline) && DispatchWork::generation() == seen)
+            return true;
+        double now = Clock::wallTime();
+        if (now >= wallDeadline || (stop && stop()))
+            return false;
+        loop->runModeBeforeDate(NSDefaultRunLoopMode, std::min(wallDeadline, now + 0.05));
+    }
 }
 
 Ref<UIImage> UIApplicationHost::renderKeyWindow()

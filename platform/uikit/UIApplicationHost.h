@@ -4,6 +4,7 @@
 #include "uikit/UIApplication.h"
 #include "uikit/UIDevice.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,13 @@ public:
 
     // Runs main run-loop passes until nothing is pending (layout, display, queued blocks).
     static void runUntilIdle();
+    // Runs the main run loop for at most `seconds` of wall time, and less once the application
+    // has settled: the main thread has nothing left to run, no background work or network load
+    // is under way, and no one-shot timer, delayed perform or dispatch_after block (an
+    // animation's end, a delayed step) falls due within the time. Repeating timers (polls,
+    // display links) fire as they fall due but are not waited for. `stop`, when given, is asked
+    // between passes and ends the wait. Answers whether the application settled.
+    static bool runUntilSettled(double seconds, const std::function<bool()>& stop = nullptr);
     // Runs the main run loop, waiting for work when there is none, until the application
     // terminates: how a launched application lives.
     static void runUntilTerminated();

@@ -1,6 +1,8 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
 
+#include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
 #include "foundation/NSNotification.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
@@ -18,6 +20,9 @@
 #include "uikit/UIViewController.h"
 
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -423,4 +428,51 @@ TEST_F(UIApplicationTest, WaitingUntilIdleTakesOneFrameOfFrameDrivenWork)
         view->clock = &m_clock;
     }
     view->clock = nullptr;
+}
+
+// Waiting for the application to settle runs on the real clock: what it waits for is real work
+// on other threads and timers on the run loop.
+TEST(RunUntilSettled, WaitsForWhatTheWorkLeadsToAndNoLonger)
+{
+    ASSERT_FALSE(Clock::isVirtual());
+    auto loop = NSRunLoop::mainRunLoop();
+    // Shared with the blocks, which a failing wait could leave behind.
+    auto log = std::make_shared<std::vector<std::string>>();
+    // A display link's frames: due all the time, never waited for.
+    auto frameTimer = NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0.005, true, [](const Ref<NSTimer>&) {});
+    // An answer worked out in the background reaches the main thread, which starts a short
+    // animation and a delayed step; a step far beyond the wait is not waited for.
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [loop, log] {
+        dispatch_async(dispatch_get_main_queue(), [loop, log] {
+            log->push_back("answer");
+            loop->addDelayedPerform(
+                nullptr, "animationEnd", [log] { log->push_back("animation ended"); }, 0.02, { NSRunLoopCommonModes });
+            dispatch_after(dispatch_time(DISPATCH_TIME_NOW, int64_t(0.03 * NSEC_PER_SEC)), dispatch_get_main_queue(),
+                [log] { log->push_back("delayed step"); });
+        });
+    });
+    constexpr double limit = 60;
+    loop->addDelayedPerform(nullptr, "later", [log] { log->push_back("later"); }, 2 * limit, { NSDefaultRunLoopMode });
+    double start = Clock::mediaTime();
+    EXPECT_TRUE(UIApplicationHost::runUntilSettled(limit));
+    EXPECT_LT(Clock::mediaTime() - start, limit) << "the wait ran to its limit";
+    EXPECT_THAT(*log, ElementsAre("answer", "animation ended", "delayed step"));
+    frameTimer->invalidate();
+    loop->cancelDelayedPerforms(nullptr, nullptr);
+}
+
+TEST(RunUntilSettled, SaysWhenWorkIsStillUnderWayAtTheLimitOrWhenStopped)
+{
+    ASSERT_FALSE(Clock::isVirtual());
+    std::atomic<bool> release { false };
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [&] {
+        while (!release)
+            std::this_thread::yield();
+    });
+    EXPECT_FALSE(UIApplicationHost::runUntilSettled(0));
+    int asked = 0;
+    EXPECT_FALSE(UIApplicationHost::runUntilSettled(60, [&] { return ++asked == 3; }));
+    EXPECT_EQ(asked, 3);
+    release = true;
+    EXPECT_TRUE(UIApplicationHost::runUntilSettled(60));
 }
