@@ -417,10 +417,16 @@ void runUntil(double until)
         loop->runModeBeforeDate(NSDefaultRunLoopMode, std::min(until, Clock::wallTime() + 0.1));
 }
 
-// Runs the main run loop for the given wall-clock seconds, or until a stop is asked for.
-void runFor(double seconds)
+// A step of the screen run: runs the main run loop until what the step set going has settled
+// (an answer from the service, an animation, the work they lead to), for at most the given
+// wall-clock seconds, or until a stop is asked for.
+// At least a frame's time (or the step's, when shorter) passes, so that a loop of short steps
+// waiting for a condition checks it at a steady pace rather than spinning.
+void runStep(double seconds)
 {
-    runUntil(Clock::wallTime() + seconds);
+    double start = Clock::wallTime();
+    runUntil(start + std::min(seconds, 0.05));
+    UIApplicationHost::runUntilSettled(std::max(0.0, start + seconds - Clock::wallTime()), stopRequested);
 }
 
 // Ends the application in order after a stop signal: will-terminate, then exit with `status`.
@@ -577,7 +583,7 @@ int main(int argc, char** argv)
     options.screens.intro = options.screens.menuScreens;
     s_screens.lastAt = Clock::wallTime();
     bool ok = KESTDemoRun::writeScreens(
-        app, options.screens, [&](const std::string& name) { return writePNG(options.pngDirectory, name); }, runFor);
+        app, options.screens, [&](const std::string& name) { return writePNG(options.pngDirectory, name); }, runStep);
     reportScreens(options.pngDirectory, ok);
     finishScreenRunIfStopRequested();
     UIApplicationHost::terminate();
