@@ -58,6 +58,15 @@ void VirtualClock::moveMediaTo(double media)
     Clock::timeDidChange();
 }
 
+void VirtualClock::advanceInSteps(double seconds, double step)
+{
+    for (double moved = 0; moved < seconds; moved += step) {
+        drainAll();
+        advance(step);
+    }
+    drainAll();
+}
+
 void VirtualClock::advance(double seconds)
 {
     if (static_cast<pid_t>(syscall(SYS_gettid)) != getpid()) {

@@ -37,6 +37,10 @@ public:
     bool isVirtual() const override { return true; }
 
     void advance(double seconds);
+    // Moves the clock forward by `seconds` in steps of `step`, with the queues drained before
+    // each step and after the last: work on threads that run in real time (loopback network
+    // answers) arrives along the way, as it would while the application runs.
+    void advanceInSteps(double seconds, double step = 0.05);
     // Moves wall and media time forward by `seconds` without draining or firing anything, for
     // work that re-posts itself on every run-loop pass (animations stepped by the media clock):
     // the test then runs the passes itself with runOnePass().
@@ -64,6 +68,7 @@ public:
 
     VirtualClock& clock() { return *m_clock; }
     void advance(double seconds) { m_clock->advance(seconds); }
+    void advanceInSteps(double seconds, double step = 0.05) { m_clock->advanceInSteps(seconds, step); }
 
 private:
     std::shared_ptr<VirtualClock> m_clock;

@@ -32,11 +32,7 @@ inline ServiceSimulator::Options heathrowTraffic(uint64_t seed, int aircraft)
 // moves in small steps with the queues drained between them.
 inline void settleLoopback(ScopedVirtualClock& clock)
 {
-    for (int i = 0; i < 20; ++i) {
-        drainAll();
-        clock.advance(0.05);
-    }
-    drainAll();
+    clock.advanceInSteps(1.0);
 }
 
 // The application launched as the system launches it, and the map screen it opens on. On a

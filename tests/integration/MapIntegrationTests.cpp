@@ -127,13 +127,7 @@ TEST(MapIntegration, ALaunchAfterTheDemosARScreenShowsTheMapAsItIsPut)
         ASSERT_TRUE(services.started());
         auto app = launchOntoTheMap();
         ASSERT_TRUE(app.screen);
-        auto run = [&](double seconds) {
-            for (double ran = 0; ran < seconds; ran += 0.05) {
-                drainAll();
-                host.clock().advance(0.05);
-            }
-            drainAll();
-        };
+        auto run = [&](double seconds) { host.clock().advanceInSteps(seconds); };
         KESTDemoRun::Screens screens;
         screens.center = std::pair<double, double>(51.47, -0.45);
         screens.arView = true;

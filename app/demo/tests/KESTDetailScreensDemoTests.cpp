@@ -4,7 +4,6 @@
 #include "app/view-controllers/airport/KESTAirportViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapContainerViewController.h"
-#include "testing/Drain.h"
 #include "testing/HostedWindow.h"
 #include "testing/VirtualClock.h"
 #include "tests/integration/AppLaunch.h"
@@ -84,13 +83,7 @@ TEST(DetailScreensDemo, TheAirportBoardHasARowOpenAtAnyHour)
                 boardRow = openBoardRow(app.screen);
             return true;
         };
-        auto run = [&](double seconds) {
-            for (double passed = 0; passed < seconds; passed += 0.05) {
-                drainAll();
-                clock.advance(0.05);
-            }
-            drainAll();
-        };
+        auto run = [&](double seconds) { clock.advanceInSteps(seconds); };
         EXPECT_TRUE(KESTDetailScreensDemo::writeAll(app.screen, plane, write, run));
         EXPECT_NE(std::find(written.begin(), written.end(), "airport-board.png"), written.end());
         EXPECT_GE(boardRow, 0) << "a row of the board is open when it is written";

@@ -39,14 +39,7 @@ public:
 
     // Lets the application run for `seconds` on the virtual clock in short steps, the loopback
     // answers arriving in between.
-    void run(double seconds)
-    {
-        for (double ran = 0; ran < seconds; ran += 0.05) {
-            drainAll();
-            m_clock.advance(0.05);
-        }
-        drainAll();
-    }
+    void run(double seconds) { m_clock.advanceInSteps(seconds); }
 
     // Looks at the key window's screen in both orientations, and at its editing.
     void look(const std::string& screen)

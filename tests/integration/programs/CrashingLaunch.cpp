@@ -12,7 +12,6 @@
 #include "app/core/KESTLiveDataManager.h"
 #include "net/NetworkHosts.h"
 #include "sdk/HBRCrashManager.h"
-#include "testing/Drain.h"
 #include "testing/HostRecorder.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIApplicationHost.h"
@@ -67,11 +66,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // The network answers in real time: the clock moves in small steps with the queues drained.
-    for (int step = 0; step < 60; ++step) {
-        drainAll();
-        clock.advance(0.05);
-    }
-    drainAll();
+    clock.advanceInSteps(3.0);
     crash();
     return 3;
 }
