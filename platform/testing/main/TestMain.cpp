@@ -17,6 +17,23 @@ public:
 };
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak check at exit scans each thread's thread-local storage. For the blocks the C library
+// allocates later, for modules loaded with dlopen (the GL driver's compiler), the sanitizer also
+// keeps a list of its own, filled as it intercepts __tls_get_addr. This compiler's sanitizer
+// reads a block's bounds from the 16 bytes before it when the block starts 16 bytes into a page
+// (a header older C libraries wrote there); this C library takes such blocks from the heap, so
+// those bytes are the heap's chunk header, the bounds are junk and the scan dies at exit
+// ("Tracer caught signal 11") whenever the heap happens to put a block there (one 24-byte block
+// in 256). The list is turned off: the leak check still takes those blocks as reachable and scans
+// what they point to (LeakCheckTests), and scans static thread-local storage, stacks, registers,
+// globals and the heap as before.
+extern "C" const char* __lsan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
