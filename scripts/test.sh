@@ -52,7 +52,10 @@ if [ "$sanitizer" = "thread" ]; then
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
 fi
 if [ "$sanitizer" = "address" ]; then
-  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+  # intercept_tls_get_addr=0: the test programs' main sets it (see platform/testing/main/
+  # TestMain.cpp for why); the programs the tests start, the application among them, have their
+  # own main and take it from here.
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 fi
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 300
