@@ -1,5 +1,6 @@
 #include "mapkit/BaseMapRenderer.h"
 
+#include "graphics/CGPath.h"
 #include "mapkit/LandOutlines.h"
 
 #include <algorithm>
@@ -186,50 +187,59 @@ void drawMapRect(MKMapType type, MKMapRect mapRect, MKZoomScale zoomScale, const
         const int fieldLevel
             = std::clamp(static_cast<int>(std::floor(std::log2(kMKMapWorldSide * zoomScale / kFieldPoints))), 0, 40);
         const int patchLevel = std::max(0, fieldLevel - kPatchLevelsAboveFields);
-        auto addRings = [&](const LandOutlines::Polygon& polygon, double offset) {
-            CGContextBeginPath(context);
+        // A polygon's rings, clipped to the tile, as one path: filled, then (for imagery) the clip
+        // of the ground's patches, then stroked as the coast.
+        auto ringsPath = [&](const LandOutlines::Polygon& polygon, double offset) {
+            CGMutablePathRef path = CGPathCreateMutable();
             for (auto& original : polygon.rings) {
                 auto ring = clipRing(original, MKMapRectOffset(clip, -offset, 0));
                 if (ring.size() < 3)
                     continue;
                 CGPoint last = toContext(ring[0], offset);
-                CGContextMoveToPoint(context, last.x, last.y);
+                CGPathMoveToPoint(path, nullptr, last.x, last.y);
                 for (size_t i = 1; i < ring.size(); ++i) {
                     CGPoint p = toContext(ring[i], offset);
                     // Points closer than a quarter point add nothing visible.
                     if (std::fabs(p.x - last.x) < 0.25f && std::fabs(p.y - last.y) < 0.25f && i + 1 < ring.size())
                         continue;
-                    CGContextAddLineToPoint(context, p.x, p.y);
+                    CGPathAddLineToPoint(path, nullptr, p.x, p.y);
                     last = p;
                 }
-                CGContextClosePath(context);
+                CGPathCloseSubpath(path);
             }
+            return path;
         };
-        if (palette.coast[3] > 0) {
+        const bool coast = palette.coast[3] > 0;
+        if (coast) {
             CGContextSetRGBStrokeColor(context, palette.coast[0], palette.coast[1], palette.coast[2], palette.coast[3]);
             CGContextSetLineWidth(context, 1);
             CGContextSetLineJoin(context, kCGLineJoinRound);
         }
+        // The patches set fill colours of their own inside a saved state, which puts the land's back.
+        CGContextSetRGBFillColor(context, palette.land[0], palette.land[1], palette.land[2], 1);
         for (double world = firstLandWorld; world <= lastLandWorld; ++world) {
             double offset = world * kMKMapWorldSide;
             for (auto& polygon : outlines->polygons()) {
                 MKMapRect bounds = MKMapRectOffset(polygon.bounds, offset, 0);
                 if (!MKMapRectIntersectsRect(MKMapRectInset(bounds, -1, -1), mapRect))
                     continue;
-                addRings(polygon, offset);
-                CGContextSetRGBFillColor(context, palette.land[0], palette.land[1], palette.land[2], 1);
-                CGContextEOFillPath(context);
-                if (palette.imagery) {
-                    MKMapRect region = MKMapRectIntersection(bounds, clip);
-                    CGContextSaveGState(context);
-                    addRings(polygon, offset);
-                    CGContextEOClip(context);
-                    fillGroundCells(context, region, offset, patchLevel, kWideTones, toContext);
-                    fillGroundCells(context, region, offset, fieldLevel, kFieldTones, toContext);
-                    CGContextRestoreGState(context);
+                auto rings = ringsPath(polygon, offset);
+                if (!palette.imagery) {
+                    CGContextAddPath(context, rings);
+                    CGContextDrawPath(context, coast ? kCGPathEOFillStroke : kCGPathEOFill);
+                    continue;
                 }
-                if (palette.coast[3] > 0) {
-                    addRings(polygon, offset);
+                CGContextAddPath(context, rings);
+                CGContextEOFillPath(context);
+                CGContextSaveGState(context);
+                CGContextAddPath(context, rings);
+                CGContextEOClip(context);
+                MKMapRect region = MKMapRectIntersection(bounds, clip);
+                fillGroundCells(context, region, offset, patchLevel, kWideTones, toContext);
+                fillGroundCells(context, region, offset, fieldLevel, kFieldTones, toContext);
+                CGContextRestoreGState(context);
+                if (coast) {
+                    CGContextAddPath(context, rings);
                     CGContextStrokePath(context);
                 }
             }
