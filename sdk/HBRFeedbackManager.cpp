@@ -82,7 +82,9 @@ void HBRFeedbackManager::didBecomeActiveActions()
     if (m_disableFeedbackManager || !m_didEnterBackgroundState)
         return;
     m_didEnterBackgroundState = false;
-    if (m_feedbackList.empty())
+    if (!m_messagesLoaded)
+        loadStoreIfNotLoaded();
+    else if (m_feedbackList.empty())
         loadMessages();
     else
         updateAppDefinedUserData();

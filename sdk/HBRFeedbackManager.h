@@ -132,6 +132,10 @@ private:
     // Numbers the user's messages that have no sequence yet (older stores), oldest date first,
     // after every numbered one, and sets the next number.
     void numberUnsequencedMessages();
+    // Loads the store once, before the first write or send of this process: what this process
+    // changed before (messages written, the thread token, the user data) is newer than the store
+    // and is kept over it; the messages written are numbered after the stored ones.
+    void loadStoreIfNotLoaded();
     // Reads the store through the stored-file loader and notes whether it may be written over.
     StoredPropertyList::Contents readStore();
     // Writes the settings file and the keychain items as they are, without sorting the list.
@@ -156,6 +160,8 @@ private:
     // The message token of the message last sent, until it is no longer pending: kept in the
     // store under "HarborFeedbackMessageInFlight", so that after a relaunch it goes out first.
     std::optional<std::string> m_inFlightToken;
+    // loadMessages ran in this process (see loadStoreIfNotLoaded).
+    bool m_messagesLoaded { false };
     // The store was read in this process, and may be written over (see writeStore).
     bool m_storeRead { false };
     bool m_storeReplaceable { true };

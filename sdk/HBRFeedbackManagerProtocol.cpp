@@ -44,6 +44,8 @@ void HBRFeedbackManager::scheduleAfter(const char* name, double delay, std::func
 
 void HBRFeedbackManager::submitMessageWithText(const std::string& text)
 {
+    // Numbered after the stored messages, and sent to the stored thread.
+    loadStoreIfNotLoaded();
     auto message = HBRFeedbackMessage::init();
     message->text = text;
     message->status = HBRFeedbackMessageStatusPending;
@@ -126,6 +128,8 @@ void HBRFeedbackManager::numberUnsequencedMessages()
 
 void HBRFeedbackManager::fetchMessageUpdates()
 {
+    // The reply is merged into the stored list, for the stored thread.
+    loadStoreIfNotLoaded();
     if (m_feedbackList.empty() && !m_token) {
         postNotification(kLoadingFinished);
         return;
@@ -248,6 +252,8 @@ void HBRFeedbackManager::handleResponse(
 
 void HBRFeedbackManager::updateMessageListFromResponse(const std::optional<Value>& response)
 {
+    // Merged into the stored list; a thread found gone drops the stored token too.
+    loadStoreIfNotLoaded();
     if (!response) {
         markSendInProgressMessagesAsPending();
         for (const auto& message : m_feedbackList)

@@ -19,6 +19,7 @@ using namespace HBRFeedbackManagerInternal;
 
 void HBRFeedbackManager::loadMessages()
 {
+    m_messagesLoaded = true;
     bool suppliedID = updateUserIDUsingDelegate();
     bool suppliedName = updateUserNameUsingDelegate();
     bool suppliedEmail = updateUserEmailUsingDelegate();
@@ -125,6 +126,57 @@ void HBRFeedbackManager::loadMessages()
     }
 }
 
+void HBRFeedbackManager::loadStoreIfNotLoaded()
+{
+    if (m_messagesLoaded)
+        return;
+    auto written = std::move(m_feedbackList);
+    m_feedbackList.clear();
+    auto token = m_token;
+    auto userID = m_userID, userName = m_userName, userEmail = m_userEmail;
+    auto lastCheck = m_lastCheck;
+    auto lastMessageID = m_lastMessageID;
+    auto inFlightToken = m_inFlightToken;
+    bool didAskUserData = m_didAskUserData;
+    loadMessages();
+    if (token)
+        m_token = token;
+    if (userID)
+        m_userID = userID;
+    if (userName)
+        m_userName = userName;
+    if (userEmail)
+        m_userEmail = userEmail;
+    if (lastCheck)
+        m_lastCheck = lastCheck;
+    if (lastMessageID)
+        m_lastMessageID = lastMessageID;
+    if (inFlightToken)
+        m_inFlightToken = inFlightToken;
+    m_didAskUserData = m_didAskUserData || didAskUserData;
+    if (written.empty())
+        return;
+    // A message of this process takes the place of its stored copy; the user's new messages
+    // keep the order they were written in, after every stored one.
+    std::stable_sort(written.begin(), written.end(),
+        [](const auto& a, const auto& b) { return a->sequence.value_or(INT64_MAX) < b->sequence.value_or(INT64_MAX); });
+    for (const auto& message : written) {
+        auto stored = std::find_if(m_feedbackList.begin(), m_feedbackList.end(), [&](const auto& listed) {
+            return (message->token && listed->token == message->token)
+                || (message->id != 0 && listed->id == message->id);
+        });
+        if (stored != m_feedbackList.end()) {
+            message->sequence = (*stored)->sequence;
+            *stored = message;
+            continue;
+        }
+        if (message->userMessage)
+            message->sequence = m_nextSequence++;
+        m_feedbackList.push_back(message);
+    }
+    sortFeedbackList();
+}
+
 StoredPropertyList::Contents HBRFeedbackManager::readStore()
 {
     // The archive's objects are read one by one, each keeping its place, since they refer to
@@ -145,8 +197,10 @@ void HBRFeedbackManager::saveMessages()
 
 void HBRFeedbackManager::writeStore()
 {
-    // A store this process has not read yet is read first, so that a damaged one is kept before
-    // it is written over; one whose copy could not be kept is left as it is.
+    // The store is loaded before it is first written, so that nothing it holds is written over
+    // unread; a damaged one is kept before it is written over, and one whose copy could not be
+    // kept is left as it is.
+    loadStoreIfNotLoaded();
     if (!m_storeRead)
         readStore();
     if (!m_storeReplaceable)
@@ -262,6 +316,8 @@ bool HBRFeedbackManager::deleteMessageAtIndex(uint32_t index)
 
 void HBRFeedbackManager::deleteAllMessages()
 {
+    // The stored messages are deleted too, not brought back by the load before the write.
+    loadStoreIfNotLoaded();
     m_feedbackList.clear();
     saveMessages();
 }

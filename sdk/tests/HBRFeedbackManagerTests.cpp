@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -382,6 +383,8 @@ TEST_F(HBRFeedbackManagerTest, PendingMessagesGoOutInTheOrderWrittenWhateverTheC
         SCOPED_TRACE(relaunch ? "after a relaunch" : "in one launch");
         resetKit();
         auto manager = feedback();
+        // A new installation: the messages of the case before are not in the store.
+        NSFileManager::defaultManager()->removeItemAtPath(manager->settingsFile(), nullptr);
         {
             URLStubs stubs;
             manager->setToken(std::string("t0k3n"));
@@ -595,6 +598,72 @@ TEST_F(HBRFeedbackManagerTest, MessagesSurviveTheEndOfTheApplication)
     drainAll();
     ASSERT_EQ(put->requestCount(), 1u);
     EXPECT_NE(bodyOf(put->requests()[0]).find("\r\n\r\nOn its way\r\n"), std::string::npos);
+}
+
+// The first write of a launch can come before the store is loaded: a message written before the
+// application became active, the user data asked for, a screen saving the list. Each keeps what
+// the earlier launch stored; a new message is numbered after the stored ones and goes to the
+// stored thread.
+TEST_F(HBRFeedbackManagerTest, FirstWriteOfALaunchKeepsWhatTheEarlierLaunchStored)
+{
+    struct Case {
+        const char* name;
+        std::function<void(HBRFeedbackManager&)> write;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        { "a message written", [](HBRFeedbackManager& m) { m.submitMessageWithText("Second"); },
+            { "First", "Second" } },
+        { "the user data asked for", [](HBRFeedbackManager& m) { m.updateDidAskUserData(); }, { "First" } },
+        { "a screen saving the list", [](HBRFeedbackManager& m) { m.saveMessages(); }, { "First" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The earlier launch: one message delivered to the thread "t0k3n", numbered 1.
+        resetKit();
+        auto earlier = feedback();
+        auto first = message(HBRFeedbackMessageStatusDelivered, 1388530000, 1);
+        first->text = "First";
+        first->token = std::string(32, 'f');
+        first->userMessage = true;
+        first->sequence = 1;
+        auto archiver = NSKeyedArchiver::init();
+        archiver->encodeObjectForKey(Value::array({ Value::object(first) }), "HarborFeedbackMessages");
+        archiver->encodeObjectForKey(std::string(kTestBetaIdentifier), "HarborFeedbackAppID");
+        archiver->encodeObjectForKey(Value(int64_t(1)), "HarborFeedbackLastMessageID");
+        NSFileManager::defaultManager()->createFileAtPath(earlier->settingsFile(), archiver->encodedData(), Value());
+        earlier->addStringValueToKeychainForKey(std::string("t0k3n"), std::string("HarborFeedbackToken"));
+
+        // This launch writes before anything loaded the store; its request stays on its way.
+        resetKit();
+        URLStubs stubs;
+        auto stub = answer(stubs, reply("t0k3n", ""), 200, 5.0);
+        c.write(*feedback());
+        drainAll();
+        for (const auto& request : stub->requests()) {
+            EXPECT_EQ(request.method, "PUT");
+            EXPECT_EQ(request.url.rfind(kFeedbackBase + "/t0k3n?", 0), 0u) << request.url;
+        }
+
+        // The next launch reads back everything.
+        resetKit();
+        auto later = feedback();
+        later->loadMessages();
+        EXPECT_EQ(textsOf(later), c.texts);
+        auto stored = later->messageWithID(1);
+        EXPECT_TRUE(stored);
+        if (stored) {
+            EXPECT_EQ(stored->status, HBRFeedbackMessageStatusDelivered);
+            EXPECT_EQ(stored->sequence, 1);
+        }
+        for (const auto& listed : later->feedbackList()) {
+            if (listed->text == "Second") {
+                EXPECT_EQ(listed->sequence, 2);
+            }
+        }
+        EXPECT_EQ(later->token(), "t0k3n");
+        EXPECT_EQ(later->lastMessageID(), 1);
+    }
 }
 
 // The thread token from the service goes into the request path: one that is not a plain token
