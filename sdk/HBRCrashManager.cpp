@@ -247,6 +247,9 @@ void HBRCrashManager::invokeDelayedProcessing()
         HBRLog("[HarborSDK] WARNING: Another exception handler was added. If this invokes any kind exit() after "
                "processing the exception, which causes any subsequent error handler not to be invoked, these crashes "
                "will NOT be reported to HarborApp!");
+    // The approvals stored by an earlier launch count, as well as this launch's.
+    if (!m_settingsRead)
+        loadSettings();
     if (m_sendingInProgress || !hasPendingCrashReport())
         return;
     m_sendingInProgress = true;
@@ -392,6 +395,9 @@ std::optional<std::string> HBRCrashManager::storedReportWithBytes(const Value::B
 
 void HBRCrashManager::cleanCrashReports()
 {
+    // Loaded first, so that the save below does not bring the stored approvals back.
+    if (!m_settingsRead)
+        loadSettings();
     for (const auto& path : m_crashFiles)
         removeReportAtPath(path);
     m_crashFiles.clear();
@@ -401,10 +407,11 @@ void HBRCrashManager::cleanCrashReports()
 
 void HBRCrashManager::saveSettings()
 {
-    // A settings file this process has not read yet is read first, so that a damaged one is
-    // kept before it is written over; one whose copy could not be kept is left as it is.
+    // A settings file this process has not read yet is loaded first, so that what it holds is
+    // kept and a damaged one is kept aside before it is written over; one whose copy could not be
+    // kept is left as it is.
     if (!m_settingsRead)
-        readSettingsFile();
+        loadSettings();
     if (!m_settingsReplaceable) {
         HBRLog("ERROR: Writing settings. %@", std::string("the damaged settings file could not be kept"));
         return;
@@ -434,16 +441,21 @@ Value HBRCrashManager::readSettingsFile()
 
 void HBRCrashManager::loadSettings()
 {
-    if (!m_fileManager->fileExistsAtPath(m_settingsFile))
-        return;
+    bool stored = m_fileManager->fileExistsAtPath(m_settingsFile);
     Value settings = readSettingsFile();
+    if (!stored)
+        return;
     if (!settings.isDictionary()) {
         HBRLog("ERROR: Reading crash manager settings.");
         return;
     }
+    // The stored approvals join those of this process.
     Value approved = settings[kApprovedReportsKey];
-    if (approved.isDictionary())
-        m_approvedCrashReports = approved.mutableCopy();
+    if (!approved.isDictionary())
+        return;
+    for (const auto& [path, value] : approved.entries())
+        if (m_approvedCrashReports.objectForKey(path).isNil())
+            m_approvedCrashReports.setObjectForKey(value, path);
 }
 
 std::string HBRCrashManager::userIDForCrashReport()

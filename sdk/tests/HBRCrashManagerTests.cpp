@@ -364,6 +364,44 @@ TEST_F(HBRCrashManagerTest, AskingStatusShowsTheAlertAndFollowsTheChoice)
     }
 }
 
+// A report the user chose to send whose upload failed stays approved: a later launch without a
+// new crash sends it again without asking, and its settings write keeps the approval.
+TEST_F(HBRCrashManagerTest, ReportApprovedInAnEarlierLaunchIsNotAskedAgain)
+{
+    std::string path;
+    {
+        auto crash = crashManager(HBRCrashManagerStatusAlwaysAsk);
+        path = storeReport(crash, "409000009");
+        URLStubs stubs;
+        auto stub = crashStub(stubs, 500, "oops");
+        crash->startManager();
+        advance(0.5);
+        auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        alerts[0]->tapButtonAtIndex(1);
+        advance(1.0);
+        ASSERT_EQ(stub->requestCount(), 1u);
+        ASSERT_TRUE(exists(path));
+    }
+    // The next launch, with no new crash: nothing has read the settings when the scan decides.
+    resetKit();
+    m_delegate->events.clear();
+    {
+        auto crash = crashManager(HBRCrashManagerStatusAlwaysAsk);
+        URLStubs stubs;
+        auto stub = crashStub(stubs, 500, "oops");
+        crash->startManager();
+        advance(0.5);
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        EXPECT_EQ(stub->requestCount(), 1u);
+        EXPECT_EQ(std::count(m_delegate->events.begin(), m_delegate->events.end(), "willShowAlert"), 0);
+    }
+    resetKit();
+    auto later = crashManager(HBRCrashManagerStatusAlwaysAsk);
+    later->loadSettings();
+    EXPECT_TRUE(later->approvedCrashReports()[path].boolValue());
+}
+
 TEST_F(HBRCrashManagerTest, ActivationsWithinHalfASecondCollapseIntoOneRun)
 {
     auto crash = crashManager(HBRCrashManagerStatusAutoSend);
