@@ -121,10 +121,13 @@ std::string HBRHarborAppClient::dataWithPostValueForKeyBoundary(
 
 std::string HBRHarborAppClient::queryStringFromParametersWithEncoding(const Value& parameters, uint32_t)
 {
+    // Keys and values are percent-encoded, so that none ends its pair, starts another or the
+    // fragment, or makes the URL unreadable.
     std::string query;
     bool first = true;
     for (const auto& [key, value] : parameters.entries()) {
-        query += NSString::stringWithFormat(first ? "%@=%@" : "&%@=%@", key.stringValue(), value.stringValue());
+        query += NSString::stringWithFormat(
+            first ? "%@=%@" : "&%@=%@", HBRURLEncodeString(key.stringValue()), HBRURLEncodeString(value.stringValue()));
         first = false;
     }
     return query;

@@ -8,6 +8,13 @@
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class HBRHarborAppClientTest : public HarborTest {
@@ -49,7 +56,67 @@ TEST_F(HBRHarborAppClientTest, BuildsGetAndMultipartRequests)
     auto bare = m_client->requestWithMethodPathParameters("POST", std::string("api/post"), Value());
     EXPECT_FALSE(bare->valueForHTTPHeaderField("Content-type"));
     EXPECT_TRUE(bodyOf(bare).empty());
-    EXPECT_EQ(HBRHarborAppClient::queryStringFromParametersWithEncoding(parameters), "a=1&b=x y");
+    EXPECT_EQ(HBRHarborAppClient::queryStringFromParametersWithEncoding(parameters), "a=1&b=x%20y");
+}
+
+// Percent escapes of a query's key or value, read back apart from the kit: nullopt for a "%"
+// not followed by two hex digits.
+std::optional<std::string> unescaped(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+            || !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            return std::nullopt;
+        out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return out;
+}
+
+// Keys and values holding the query's own delimiters, spaces, percent signs and other bytes
+// arrive as sent: each pair stays one pair, and the URL is made at all.
+TEST_F(HBRHarborAppClientTest, GetParametersArriveAsSent)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "a", "1&admin=1" },
+        { "k=v", "x=y" },
+        { "q", "what? #fragment" },
+        { "plus+key", "1+1 = 2" },
+        { "p", "100%25 %zz" },
+        { "city", "S\xc3\xa3o Paulo/Brazil" },
+        { "empty", "" },
+    };
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(key + " = " + value);
+        auto request = m_client->requestWithMethodPathParameters(
+            "GET", std::string("api/list"), Value::dictionary({ { key, value }, { "z", "last" } }));
+        ASSERT_TRUE(request->URL());
+        std::string url = request->URL()->absoluteString();
+        ASSERT_EQ(url.rfind("https://kit.test/api/list?", 0), 0u) << url;
+        EXPECT_EQ(url.find('#'), std::string::npos) << url;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::string query = url.substr(url.find('?') + 1);
+        for (size_t start = 0; start <= query.size();) {
+            size_t end = std::min(query.find('&', start), query.size());
+            std::string pair = query.substr(start, end - start);
+            size_t equals = pair.find('=');
+            ASSERT_NE(equals, std::string::npos) << pair;
+            auto name = unescaped(pair.substr(0, equals));
+            auto content = unescaped(pair.substr(equals + 1));
+            ASSERT_TRUE(name && content) << pair;
+            pairs.emplace_back(*name, *content);
+            start = end + 1;
+        }
+        std::vector<std::pair<std::string, std::string>> sent { { key, value }, { "z", "last" } };
+        std::sort(pairs.begin(), pairs.end());
+        std::sort(sent.begin(), sent.end());
+        EXPECT_EQ(pairs, sent) << url;
+    }
 }
 
 TEST_F(HBRHarborAppClientTest, RunsOperationsOneAtATimeAndReportsFailures)
