@@ -44,41 +44,7 @@ std::string HBRCrashManager::escapeCDATA(const std::string& text)
 
 std::string HBRCrashManager::escapeXML(const std::string& text)
 {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : HBRXMLSafeText(text)) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        // A parser reads a raw carriage return as a line feed, and a raw line feed or tab in an
-        // attribute as a space: as references they arrive as written.
-        case '\r':
-            escaped += "&#13;";
-            break;
-        case '\n':
-            escaped += "&#10;";
-            break;
-        case '\t':
-            escaped += "&#9;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return HBREscapeMarkup(text, HBRMarkup::XML);
 }
 
 std::string HBRCrashManager::crashElementForReport(const HBRPMCrashReport& report, const std::string&,

@@ -163,6 +163,44 @@ std::string HBRXMLSafeText(std::string_view text)
     return safe;
 }
 
+std::string HBREscapeMarkup(std::string_view text, HBRMarkup markup)
+{
+    bool xml = markup == HBRMarkup::XML;
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : HBRXMLSafeText(text)) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += xml ? "&apos;" : "&#39;";
+            break;
+        case '\r':
+            escaped += xml ? "&#13;" : "\r";
+            break;
+        case '\n':
+            escaped += xml ? "&#10;" : "\n";
+            break;
+        case '\t':
+            escaped += xml ? "&#9;" : "\t";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 bool HBRIsPlainToken(std::string_view token)
 {
     return !token.empty() && token.size() <= 128 && std::all_of(token.begin(), token.end(), [](char c) {

@@ -41,6 +41,19 @@ std::string HBRMultipartBoundaryForValues(const std::vector<std::string_view>& v
 // (C0 controls other than tab, line feed and carriage return, U+FFFE, U+FFFF) are dropped. Any
 // thread.
 std::string HBRXMLSafeText(std::string_view text);
+// The documents text is put into by HBREscapeMarkup.
+enum class HBRMarkup {
+    // An XML document read by a parser: carriage returns, line feeds and tabs are written as
+    // references too, since a parser reads a raw carriage return as a line feed and a raw line
+    // feed or tab inside an attribute as a space; the apostrophe is "&apos;".
+    XML,
+    // A page shown in the kit's web views: white space stays as it is; the apostrophe is "&#39;".
+    HTML,
+};
+// Text put into a document as element content or a quoted attribute value, where it reads back
+// as the same text and opens no element: HBRXMLSafeText of it, with "&", "<", ">", the quote and
+// the apostrophe written as references. Any thread.
+std::string HBREscapeMarkup(std::string_view text, HBRMarkup markup);
 // A thread or message token the kit puts into a request path: 1 to 128 ASCII letters, digits,
 // "-" and "_". Any thread.
 bool HBRIsPlainToken(std::string_view token);

@@ -24,35 +24,6 @@
 VX_REGISTER_CLASS(HBRUpdateViewController);
 
 namespace {
-// Text shown as text inside a page: & < > " ' escaped.
-std::string escapedHTML(const std::string& text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&#39;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 constexpr const char* HBRLogClassName = "HBRUpdateViewController";
 
 Ref<UIColor> grey(int level)
@@ -302,7 +273,8 @@ void HBRUpdateViewController::configureWebCell(
     } else {
         // The notes are HTML by design; the version text and the detail line are text.
         content = NSString::stringWithFormat("<p><b>%@</b>%@<br/><small>%@</small></p><p>%@</p>",
-            escapedHTML(version->versionString()), installed, escapedHTML(detail),
+            HBREscapeMarkup(version->versionString(), HBRMarkup::HTML), installed,
+            HBREscapeMarkup(detail, HBRMarkup::HTML),
             newest ? version->notes().string() : version->notesOrEmptyString());
     }
     cell->setWebViewContent(content);
