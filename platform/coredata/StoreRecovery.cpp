@@ -92,11 +92,31 @@ bool isDamagedCopyOf(const std::string& found, const std::string& wanted)
     return prefix + suffix + 2 >= shorter;
 }
 
-// A scratch copy, in memory, of the damaged file `kept` in which the definitions of the tables
-// of `entities` (which SQLite could not read from it) are written again as the model makes them:
-// found by their names, which are stored apart from the definitions, and taken only where the
-// damaged definition is the model's but for the damage. Answers whether any was written; the
-// file itself is never written.
+// The schema row that defines the entity's table in `db`, when its definition is not the one
+// the model makes but is that but for damage.
+std::optional<int64_t> damagedDefinition(sqlite3* db, const Ref<NSEntityDescription>& entity)
+{
+    std::string wanted = createTable(entity);
+    NSPersistentStore::Database::Statement find;
+    if (sqlite3_prepare_v2(
+            db, "SELECT rowid, sql FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE", -1, &find.statement, nullptr)
+        != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_bind_text(find.statement, 1, unquotedTableName(entity->name()).c_str(), -1, SQLITE_TRANSIENT);
+    std::optional<int64_t> row;
+    while (sqlite3_step(find.statement) == SQLITE_ROW) {
+        auto sql = static_cast<const char*>(sqlite3_column_blob(find.statement, 1));
+        std::string found(sql ? sql : "", size_t(sqlite3_column_bytes(find.statement, 1)));
+        if (row || found == wanted || !isDamagedCopyOf(found, wanted))
+            return std::nullopt;
+        row = sqlite3_column_int64(find.statement, 0);
+    }
+    return row;
+}
+
+// A scratch copy, in memory, of the damaged file `kept` in which the damaged definitions of the
+// tables of `entities` are written again as the model makes them. Answers whether any was
+// written; the file itself is never written.
 bool rewriteDefinitions(NSPersistentStore::Database& scratch, const std::string& kept,
     const std::vector<Ref<NSEntityDescription>>& entities)
 {
@@ -115,28 +135,13 @@ bool rewriteDefinitions(NSPersistentStore::Database& scratch, const std::string&
     sqlite3_exec(scratch.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
     bool rewritten = false;
     for (const auto& entity : entities) {
-        std::string wanted = createTable(entity);
-        NSPersistentStore::Database::Statement find;
-        if (!scratch.prepare(find, "SELECT rowid, sql FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE", nullptr, ""))
-            continue;
-        sqlite3_bind_text(find.statement, 1, unquotedTableName(entity->name()).c_str(), -1, SQLITE_TRANSIENT);
-        std::optional<int64_t> row;
-        while (sqlite3_step(find.statement) == SQLITE_ROW) {
-            auto sql = static_cast<const char*>(sqlite3_column_blob(find.statement, 1));
-            std::string found(sql ? sql : "", size_t(sqlite3_column_bytes(find.statement, 1)));
-            if (row || !isDamagedCopyOf(found, wanted)) {
-                row.reset();
-                break;
-            }
-            row = sqlite3_column_int64(find.statement, 0);
-        }
-        if (!row)
-            continue;
+        auto row = damagedDefinition(scratch.handle, entity);
         NSPersistentStore::Database::Statement write;
-        if (!scratch.prepare(write,
+        if (!row
+            || !scratch.prepare(write,
                 "UPDATE sqlite_schema SET type = 'table', tbl_name = name, sql = ?1 WHERE rowid = ?2", nullptr, ""))
             continue;
-        sqlite3_bind_text(write.statement, 1, wanted.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(write.statement, 1, createTable(entity).c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(write.statement, 2, *row);
         rewritten = sqlite3_step(write.statement) == SQLITE_DONE || rewritten;
     }
@@ -225,21 +230,17 @@ CarriedRows carryOver(
     auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
         return sqlite3_prepare_v2(from.handle, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK;
     };
-    auto readable = [&](const Ref<NSEntityDescription>& entity) {
-        NSPersistentStore::Database::Statement info;
-        return prepare(info, "PRAGMA table_info(" + tableName(entity->name()) + ")")
-            && sqlite3_step(info.statement) == SQLITE_ROW;
-    };
-    // A table whose definition no longer parses is not there to SQLite, though its rows are
-    // intact: it is read from a copy with its definition written again.
-    std::vector<Ref<NSEntityDescription>> undefined;
+    // A table whose definition was damaged (so that it no longer parses, and SQLite does not know
+    // the table, or so that a column has another name or swallowed the next) is read from a copy
+    // with its definition written again, its rows being intact.
+    std::vector<Ref<NSEntityDescription>> damaged;
     for (const auto& entity : model->entities()) {
-        if (!readable(entity))
-            undefined.push_back(entity);
+        if (damagedDefinition(from.handle, entity))
+            damaged.push_back(entity);
     }
-    if (!undefined.empty()) {
+    if (!damaged.empty()) {
         NSPersistentStore::Database scratch;
-        if (rewriteDefinitions(scratch, kept, undefined))
+        if (rewriteDefinitions(scratch, kept, damaged))
             std::swap(from.handle, scratch.handle);
     }
 

@@ -628,10 +628,10 @@ struct SweepFixture {
     }
 };
 
-// A byte of a table's definition damaged so that it no longer parses: SQLite no longer knows the
-// table, though its pages are intact. The file is kept as it was found, and the rows come back
-// whole, with the relationships between them.
-TEST(NSPersistentStore, ATableWhoseDefinitionNoLongerParsesLosesNoRow)
+// A byte of a table's definition damaged, its pages intact: so that it no longer parses, and
+// SQLite no longer knows the table, or so that a column swallows the next. The file is kept as it
+// was found, and the rows come back whole, with the relationships between them.
+TEST(NSPersistentStore, ATableWhoseDefinitionIsDamagedLosesNoRow)
 {
     ByteSweep::InMemoryTemporaryDirectory memory;
     TemporarySandbox sandbox;
@@ -662,6 +662,9 @@ TEST(NSPersistentStore, ATableWhoseDefinitionNoLongerParsesLosesNoRow)
         { "table name", "KESTFilter", [](const std::string& sql) { return sql.find(" (") - 2; }, 'x' },
         { "key column", "KESTAlert", [](const std::string& sql) { return sql.find("KEY") + 2; }, 'Z' },
         { "closing parenthesis", "KESTFilterDetail", [](const std::string& sql) { return sql.size() - 1; }, '(' },
+        // Parses, the name swallowing the latitude into its type: each later column would be
+        // read from the place of the one before it.
+        { "comma", "KESTBookmark", [](const std::string& sql) { return sql.find("TEXT,") + 4; }, '\xFF' },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
