@@ -215,6 +215,7 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
     bool readOnly = options[NSReadOnlyPersistentStoreOption].boolValue();
     std::string asFound = readOnly ? std::string() : StoreRecovery::copyBeforeOpening(path);
     auto database = openDatabase(path, options, model, identifier, damaged, &openError);
+    std::optional<SetAside> setAside;
     if (!database && damaged && !readOnly) {
         // A damaged file is kept, with its journal or log, under a name of its own; a new store
         // takes its place, so what is saved from now on is kept, and whatever rows of the
@@ -240,6 +241,7 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
                 if (rows.leftOut)
                     NSLog("%lu rows of %@ without a key or any value were left out",
                         static_cast<unsigned long>(rows.leftOut), *kept);
+                setAside = SetAside { *kept, rows.incomplete };
             }
         }
     }
@@ -252,6 +254,7 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
     auto store = make<NSPersistentStore>(path, options);
     store->m_identifier = identifier;
     store->m_database = std::move(database);
+    store->m_setAside = std::move(setAside);
     store->readMetadata();
     return store;
 }

@@ -49,6 +49,15 @@ public:
     static Ref<NSPersistentStore> openSQLiteStore(
         const std::string& path, const Value& options, const Ref<NSManagedObjectModel>& model, Ref<NSError>* error);
 
+    // When the file was found damaged at opening and a new store took its place: where the
+    // damaged file is kept, and the entities of which rows may not have come along (their table
+    // could not be found in it, or not read to the end). Nullopt for a file that opened as it was.
+    struct SetAside {
+        std::string keptPath;
+        std::vector<std::string> incompleteEntities;
+    };
+    const std::optional<SetAside>& setAside() const { return m_setAside; }
+
     // The store's metadata: its identifier (NSStoreUUIDKey), its type (NSStoreTypeKey) and the
     // entries last given to setMetadata. Entries given to setMetadata (values JSON can hold) are
     // written by the next save, in its transaction, so they are kept exactly when its rows are.
@@ -79,6 +88,7 @@ private:
     std::string m_identifier;
     std::unique_ptr<Database> m_database;
     Value m_metadata;
+    std::optional<SetAside> m_setAside;
     bool m_metadataChanged { false };
 
     void readMetadata();

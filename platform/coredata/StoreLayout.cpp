@@ -72,15 +72,7 @@ StoreLayout::Changes StoreLayout::changesFor(const Ref<NSManagedObjectModel>& mo
     for (const auto& entity : model->entities()) {
         const auto* columns = table(unquotedTableName(entity->name()));
         if (!columns) {
-            std::string sql
-                = "CREATE TABLE " + tableName(entity->name()) + " (" + quoted(kKeyColumn) + " INTEGER PRIMARY KEY";
-            for (const auto& attribute : entity->attributes())
-                sql += ", " + quoted(attribute->name()) + " " + columnType(attribute->attributeType());
-            for (const auto& relationship : entity->relationships()) {
-                if (!relationship->isToMany())
-                    sql += ", " + quoted(relationship->name()) + " INTEGER";
-            }
-            changes.statements.push_back({ sql + ")", "Creating the table of " + entity->name() });
+            changes.statements.push_back({ StoreSQL::createTable(entity), "Creating the table of " + entity->name() });
             continue;
         }
         for (const auto& attribute : entity->attributes()) {

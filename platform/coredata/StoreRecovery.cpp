@@ -19,12 +19,14 @@
 #include <unistd.h>
 
 using StoreSQL::containsName;
+using StoreSQL::createTable;
 using StoreSQL::isStoreType;
 using StoreSQL::kKeyColumn;
 using StoreSQL::modelColumns;
 using StoreSQL::quoted;
 using StoreSQL::sameName;
 using StoreSQL::tableName;
+using StoreSQL::unquotedTableName;
 
 namespace {
 
@@ -65,6 +67,88 @@ std::optional<std::string> renamedFrom(const std::string& name, std::vector<std:
     std::string found = *best;
     stray.erase(best);
     return found;
+}
+
+// Whether `found`, a table's definition as a damaged file holds it, is `wanted` (the one the
+// model makes) but for one damaged stretch: the same text with a byte or two changed, or cut
+// short, or running on past its end. A table laid out for another version of the model differs
+// from it in more than that (a column more or fewer, in another place), and its rows would be
+// read into the wrong columns through the model's definition.
+bool isDamagedCopyOf(const std::string& found, const std::string& wanted)
+{
+    size_t shorter = std::min(found.size(), wanted.size());
+    size_t prefix = 0;
+    while (prefix < shorter && found[prefix] == wanted[prefix])
+        ++prefix;
+    // What is left of it must still name the table.
+    size_t named = wanted.find('(');
+    if (prefix == shorter)
+        return prefix > named;
+    if (found.size() != wanted.size())
+        return false;
+    size_t suffix = 0;
+    while (suffix < shorter - prefix && found[found.size() - 1 - suffix] == wanted[wanted.size() - 1 - suffix])
+        ++suffix;
+    return prefix + suffix + 2 >= shorter;
+}
+
+// The schema row that defines the entity's table in `db`, when its definition is not the one
+// the model makes but is that but for damage.
+std::optional<int64_t> damagedDefinition(sqlite3* db, const Ref<NSEntityDescription>& entity)
+{
+    std::string wanted = createTable(entity);
+    NSPersistentStore::Database::Statement find;
+    if (sqlite3_prepare_v2(
+            db, "SELECT rowid, sql FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE", -1, &find.statement, nullptr)
+        != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_bind_text(find.statement, 1, unquotedTableName(entity->name()).c_str(), -1, SQLITE_TRANSIENT);
+    std::optional<int64_t> row;
+    while (sqlite3_step(find.statement) == SQLITE_ROW) {
+        auto sql = static_cast<const char*>(sqlite3_column_blob(find.statement, 1));
+        std::string found(sql ? sql : "", size_t(sqlite3_column_bytes(find.statement, 1)));
+        if (row || found == wanted || !isDamagedCopyOf(found, wanted))
+            return std::nullopt;
+        row = sqlite3_column_int64(find.statement, 0);
+    }
+    return row;
+}
+
+// A scratch copy, in memory, of the damaged file `kept` in which the damaged definitions of the
+// tables of `entities` are written again as the model makes them. Answers whether any was
+// written; the file itself is never written.
+bool rewriteDefinitions(NSPersistentStore::Database& scratch, const std::string& kept,
+    const std::vector<Ref<NSEntityDescription>>& entities)
+{
+    std::ifstream file(kept, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty() || sqlite3_open(":memory:", &scratch.handle) != SQLITE_OK)
+        return false;
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+    if (!copy)
+        return false;
+    std::copy(bytes.begin(), bytes.end(), copy);
+    if (sqlite3_deserialize(scratch.handle, "main", copy, sqlite3_int64(bytes.size()), sqlite3_int64(bytes.size()),
+            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)
+        != SQLITE_OK)
+        return false;
+    sqlite3_exec(scratch.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    bool rewritten = false;
+    for (const auto& entity : entities) {
+        auto row = damagedDefinition(scratch.handle, entity);
+        NSPersistentStore::Database::Statement write;
+        if (!row
+            || !scratch.prepare(write,
+                "UPDATE sqlite_schema SET type = 'table', tbl_name = name, sql = ?1 WHERE rowid = ?2", nullptr, ""))
+            continue;
+        sqlite3_bind_text(write.statement, 1, createTable(entity).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write.statement, 2, *row);
+        rewritten = sqlite3_step(write.statement) == SQLITE_DONE || rewritten;
+    }
+    // Reads the definitions again, as they now are.
+    return rewritten
+        && sqlite3_exec(scratch.handle, "PRAGMA writable_schema = RESET", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(scratch.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace
@@ -146,10 +230,24 @@ CarriedRows carryOver(
     auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
         return sqlite3_prepare_v2(from.handle, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK;
     };
+    // A table whose definition was damaged (so that it no longer parses, and SQLite does not know
+    // the table, or so that a column has another name or swallowed the next) is read from a copy
+    // with its definition written again, its rows being intact.
+    std::vector<Ref<NSEntityDescription>> damaged;
+    for (const auto& entity : model->entities()) {
+        if (damagedDefinition(from.handle, entity))
+            damaged.push_back(entity);
+    }
+    if (!damaged.empty()) {
+        NSPersistentStore::Database scratch;
+        if (rewriteDefinitions(scratch, kept, damaged))
+            std::swap(from.handle, scratch.handle);
+    }
 
     if (!into.exec("BEGIN IMMEDIATE", nullptr, "Carrying rows over"))
         return {};
     size_t carried = 0, leftOut = 0;
+    std::vector<std::string> incomplete;
     for (const auto& entity : model->entities()) {
         std::vector<std::pair<std::string, std::string>> columns; // (read from, written to)
         {
@@ -163,8 +261,19 @@ CarriedRows carryOver(
                 present.push_back(name ? name : "");
                 types.push_back(type ? type : "");
             }
-            if (present.empty())
+            if (present.empty()) {
+                // A file laid out before the entity was added has no table for it.
+                NSPersistentStore::Database::Statement listed;
+                bool never = prepare(listed, "SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+                if (never) {
+                    sqlite3_bind_text(
+                        listed.statement, 1, unquotedTableName(entity->name()).c_str(), -1, SQLITE_TRANSIENT);
+                    never = sqlite3_step(listed.statement) == SQLITE_DONE;
+                }
+                if (!never)
+                    incomplete.push_back(entity->name());
                 continue;
+            }
             // A column whose name was damaged is read under that name.
             std::vector<std::string> wanted = modelColumns(entity);
             std::vector<std::string> stray, missing;
@@ -196,6 +305,7 @@ CarriedRows carryOver(
                 }
             }
             if (swallower) {
+                incomplete.push_back(entity->name());
                 auto place = [&](const std::string& name) {
                     return size_t(std::find_if(present.begin(), present.end(), [&](const std::string& p) {
                         return sameName(p, name);
@@ -285,6 +395,7 @@ CarriedRows carryOver(
         };
         std::string key = "rowid";
         if (!copy(select + " ORDER BY " + key, std::nullopt)) {
+            incomplete.push_back(entity->name());
             // A page that cannot be read ends a scan: read from the other end, then ask for each
             // key in between on its own, so rows on pages that read are all found.
             copy(select + " ORDER BY " + key + " DESC", std::nullopt);
@@ -349,7 +460,7 @@ CarriedRows carryOver(
         sqlite3_exec(into.handle, "ROLLBACK", nullptr, nullptr, nullptr);
         return {};
     }
-    return { carried, leftOut };
+    return { carried, leftOut, incomplete };
 }
 
 } // namespace StoreRecovery

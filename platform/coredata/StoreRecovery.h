@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the store does with a file SQLite finds damaged: it keeps the file, with its journal or
 // log, under a name of its own, and carries the rows that can still be read into the new store
@@ -34,10 +35,14 @@ std::string copyBeforeOpening(const std::string& path);
 // was damaged is read under that name; columns whose values SQLite would read from another's
 // place are not carried. A row that cannot have been saved (a key below 1, which no save gives,
 // or not one value) is what a damaged page makes of bytes that are not a row: it is left out,
-// and counted. Answers the rows carried over and those left out.
+// and counted. A table whose definition is the model's but for damage (so that it no longer
+// parses, or a column has another name or swallowed the next) is read from a copy of the file,
+// in memory, with the definition the model makes for it. Answers the rows carried over, those left out, and the
+// entities of which rows may not have been read (their table not found, or a page of it unreadable).
 struct CarriedRows {
     size_t carried { 0 };
     size_t leftOut { 0 };
+    std::vector<std::string> incomplete;
 };
 CarriedRows carryOver(
     NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model);

@@ -127,6 +127,18 @@ std::vector<std::string> modelColumns(const Ref<NSEntityDescription>& entity)
     return names;
 }
 
+std::string createTable(const Ref<NSEntityDescription>& entity)
+{
+    std::string sql = "CREATE TABLE " + tableName(entity->name()) + " (" + quoted(kKeyColumn) + " INTEGER PRIMARY KEY";
+    for (const auto& attribute : entity->attributes())
+        sql += ", " + quoted(attribute->name()) + " " + columnType(attribute->attributeType());
+    for (const auto& relationship : entity->relationships()) {
+        if (!relationship->isToMany())
+            sql += ", " + quoted(relationship->name()) + " INTEGER";
+    }
+    return sql + ")";
+}
+
 bool containsName(const std::vector<std::string>& names, const std::string& name)
 {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return sameName(n, name); });

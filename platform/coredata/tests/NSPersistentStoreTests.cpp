@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/wait.h>
@@ -474,6 +475,8 @@ struct SweepFixture {
         // Every value of the row, by attribute, as text.
         std::vector<std::pair<std::string, std::string>> values;
         std::set<size_t> own, definition;
+        // Where the text of its table's definition is in the file: [first, second).
+        std::pair<size_t, size_t> text;
     };
     std::vector<uint8_t> bytes;
     size_t pageSize { 512 };
@@ -578,13 +581,26 @@ struct SweepFixture {
             Tree rows = tree(
                 db, table, "SELECT \"" + attributes(entity).front() + "\" FROM \"" + table + "\" ORDER BY vx_pk");
             for (const auto& [name, leaf] : rows.leafOf) {
-                Row row { entity, valuesOf[name], rows.interior, definition };
+                Row row { entity, valuesOf[name], rows.interior, definition, {} };
                 row.own.insert(leaf);
                 fixture.rows.push_back(row);
             }
         }
+        std::map<std::string, std::string> definitions; // table -> its definition
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_schema WHERE type = 'table'", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            definitions[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))]
+                = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        sqlite3_finalize(s);
         sqlite3_close(db);
         fixture.bytes = ByteSweep::fileBytes(path);
+        for (auto& row : fixture.rows) {
+            const std::string& text = definitions["vx_" + row.entity];
+            auto at = std::search(fixture.bytes.begin(), fixture.bytes.end(), text.begin(), text.end());
+            EXPECT_NE(at, fixture.bytes.end()) << row.entity;
+            row.text = { size_t(at - fixture.bytes.begin()), size_t(at - fixture.bytes.begin()) + text.size() };
+        }
         return fixture;
     }
 
@@ -612,13 +628,156 @@ struct SweepFixture {
     }
 };
 
+// A byte of a table's definition damaged, its pages intact: so that it no longer parses, and
+// SQLite no longer knows the table, or so that a column swallows the next. The file is kept as it
+// was found, and the rows come back whole, with the relationships between them.
+TEST(NSPersistentStore, ATableWhoseDefinitionIsDamagedLosesNoRow)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    std::string original = sandbox.path("original.sqlite");
+    auto fixture = SweepFixture::make(original);
+    std::map<std::string, std::string> definitions; // entity -> its table's definition in the file
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(
+            db, "SELECT substr(name, 4), sql FROM sqlite_schema WHERE name LIKE 'vx_KEST%'", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            definitions[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))]
+                = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    struct Case {
+        const char* name;
+        const char* entity;
+        std::function<size_t(const std::string&)> at; // the damaged byte's place in the definition
+        char to;
+    };
+    const Case cases[] = {
+        { "keyword", "KESTBookmark", [](const std::string& sql) { return sql.find("TABLE") + 4; }, 'F' },
+        { "table name", "KESTFilter", [](const std::string& sql) { return sql.find(" (") - 2; }, 'x' },
+        { "key column", "KESTAlert", [](const std::string& sql) { return sql.find("KEY") + 2; }, 'Z' },
+        { "closing parenthesis", "KESTFilterDetail", [](const std::string& sql) { return sql.size() - 1; }, '(' },
+        // Parses, the name swallowing the latitude into its type: each later column would be
+        // read from the place of the one before it.
+        { "comma", "KESTBookmark", [](const std::string& sql) { return sql.find("TEXT,") + 4; }, '\xFF' },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& sql = definitions[c.entity];
+        ASSERT_FALSE(sql.empty()) << c.entity;
+        std::string damagedSQL = sql;
+        damagedSQL[c.at(sql)] = c.to;
+        auto damaged = withReplaced(fixture.bytes, sql, damagedSQL);
+        auto [directory, path] = storeFolder(sandbox, c.name);
+        ByteSweep::writeFileBytes(path, damaged);
+
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damaged)) << "the damaged file is kept as it was";
+        std::map<std::string, std::vector<std::vector<std::pair<std::string, std::string>>>> read;
+        for (const auto& row : fixture.rows) {
+            if (!read.count(row.entity))
+                read[row.entity] = SweepFixture::rowValues(stack, row.entity);
+            const auto& rows = read[row.entity];
+            EXPECT_NE(std::find(rows.begin(), rows.end(), row.values), rows.end())
+                << row.entity << " " << row.values.front().second << " was lost or changed";
+        }
+        Value details = fetch(stack.context, "KESTFilterDetail");
+        for (const auto& object : details.elements()) {
+            auto detail = object.objectAs<NSManagedObject>();
+            auto filter = detail->valueForKey("parentFilter").objectAs<NSManagedObject>();
+            if (!filter) {
+                ADD_FAILURE() << detail->valueForKey("filterDetail").stringValue() << " lost its filter";
+                continue;
+            }
+            EXPECT_EQ(filter->valueForKey("filterName").stringValue().substr(1),
+                detail->valueForKey("filterDetail").stringValue().substr(1));
+        }
+    }
+}
+
+// A store made anew from a damaged file tells where the file is kept and of which entities rows
+// may not have come along: those whose table was there and could not be read whole, not those
+// whose table the file never had (laid out by a model without the entity).
+TEST(NSPersistentStore, TellsOfWhichEntitiesRowsMayBeLeftInTheFileSetAside)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    struct Case {
+        const char* name;
+        bool olderModel; // laid out by the model without alerts
+        bool pages; // the bookmarks' first page unreadable, else their definition's text damaged
+        std::vector<std::string> incomplete;
+    };
+    const Case cases[] = {
+        { "definition", false, false, {} },
+        { "pages", false, true, { "KESTBookmark" } },
+        { "pages, older model", true, true, { "KESTBookmark" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [directory, path] = storeFolder(sandbox, c.name);
+        {
+            auto stack = Stack::open(path, c.olderModel ? modelVersion("Volantrix") : currentModel());
+            ASSERT_TRUE(stack.store);
+            insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("Paris") } });
+            insert(stack.context, "KESTFilter", { { "filterName", Value("Heavies") } });
+            ASSERT_TRUE(stack.context->save(nullptr));
+        }
+        std::string definition;
+        int64_t rootPage = 0, pageSize = 0;
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db,
+                "SELECT sql, rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                "WHERE name = 'vx_KESTBookmark'",
+                -1, &s, nullptr);
+            ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+            definition = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            rootPage = sqlite3_column_int64(s, 1);
+            pageSize = sqlite3_column_int64(s, 2);
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+        }
+        auto bytes = ByteSweep::fileBytes(path);
+        if (c.pages) {
+            bytes[size_t((rootPage - 1) * pageSize)] = 0; // not a kind of page
+        } else {
+            std::string damaged = definition;
+            damaged[damaged.find("TABLE") + 4] = 'F';
+            bytes = withReplaced(bytes, definition, damaged);
+        }
+        ByteSweep::writeFileBytes(path, bytes);
+
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        const auto& setAside = stack.store->setAside();
+        ASSERT_TRUE(setAside);
+        EXPECT_EQ(ByteSweep::fileBytes(setAside->keptPath), bytes);
+        EXPECT_EQ(setAside->incompleteEntities, c.incomplete);
+        EXPECT_EQ(column(fetch(stack.context, "KESTFilter"), "filterName"), std::vector<std::string> { "Heavies" });
+        // Opened again, the new store is the file as it is.
+        auto again = Stack::open(path);
+        ASSERT_TRUE(again.store);
+        EXPECT_FALSE(again.store->setAside());
+    }
+}
+
 // Every byte of a small store replaced by 0x00, 0xFF and a drawn byte, and the file cut at every
 // length: the store opens, a file that is set aside is kept byte for byte, and a save made after
 // the damage is there at the next launch. Every row whose pages the damage spares reads back
-// with all its values. A row whose own pages are spared but whose table's definition is damaged
-// reads back whole too, unless the file was set aside (kept and logged): no value is lost
-// silently. What such damage costs is counted. The suite takes every 29th place;
-// VX_STORE_SWEEP=full takes them all.
+// with all its values, and so does one whose own pages are spared when only the text of its
+// table's definition is damaged. One whose own pages are spared while the rest of the pages that
+// define its table are damaged reads back whole too, unless the file was set aside (kept and
+// logged): no value is lost silently. What such damage costs is counted. The suite takes every
+// 29th place; VX_STORE_SWEEP=full takes them all.
 TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
 {
     ByteSweep::InMemoryTemporaryDirectory memory;
@@ -632,20 +791,28 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
     options.stride = full && std::string(full) == "full" ? 1 : 29;
     options.third = ByteSweep::Options::Third::Drawn;
 
+    // Whether the damage is all inside the text of the row's table's definition.
+    auto inText = [](const SweepFixture::Row& row, const ByteSweep::Damage& damage) {
+        return damage.first >= row.text.first && damage.last <= row.text.second;
+    };
     std::string directory = sandbox.path("case");
     std::string path = directory + "/Volantrix.sqlite";
-    size_t cases = 0, setAside = 0, definitionCases = 0, definitionRowsLost = 0;
+    size_t cases = 0, setAside = 0, definitionCases = 0, definitionRowsLost = 0, textCases = 0;
     ByteSweep::forEach(fixture.bytes, options, [&](const ByteSweep::Damage& damage) {
         SCOPED_TRACE(damage.label);
         ++cases;
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);
         ByteSweep::writeFileBytes(path, damage.bytes);
-        bool definitionDamaged = false;
-        for (const auto& row : fixture.rows)
-            definitionDamaged
-                = definitionDamaged || (fixture.spares(row.own, damage) && !fixture.spares(row.definition, damage));
-        definitionCases += definitionDamaged ? 1 : 0;
+        bool definitionDamaged = false, textDamaged = false;
+        for (const auto& row : fixture.rows) {
+            if (!fixture.spares(row.own, damage))
+                continue;
+            definitionDamaged = definitionDamaged || !fixture.spares(row.definition, damage);
+            textDamaged = textDamaged || inText(row, damage);
+        }
+        definitionCases += definitionDamaged && !textDamaged ? 1 : 0;
+        textCases += textDamaged ? 1 : 0;
         // Every row the damage spares, and one saved after it, read back after each launch.
         auto expectRows = [&](const Stack& stack, size_t saved, bool countLost) {
             bool keptAside = !keptFiles(directory).empty();
@@ -657,7 +824,9 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
                     continue;
                 const auto& rows = read[row.entity];
                 bool found = std::find(rows.begin(), rows.end(), row.values) != rows.end();
-                if (fixture.spares(row.definition, damage)) {
+                if (fixture.spares(row.definition, damage) || inText(row, damage)) {
+                    // Only the text of its table's definition damaged: the table is read through
+                    // the definition the model makes.
                     EXPECT_TRUE(found) << row.entity << " " << row.values.front().second << " was lost or changed";
                 } else if (!keptAside) {
                     EXPECT_TRUE(found) << row.entity << " " << row.values.front().second
@@ -688,9 +857,10 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
         ASSERT_TRUE(relaunch.store) << relaunch.error->description();
         expectRows(relaunch, 1, false);
     });
-    std::printf("store sweep: %zu cases, %zu set aside; %zu damaged a table's definition only, costing %zu rows "
-                "(kept in the file set aside)\n",
-        cases, setAside, definitionCases, definitionRowsLost);
+    std::printf("store sweep: %zu cases, %zu set aside; %zu damaged the text of a table's definition, costing no "
+                "row; %zu damaged the rest of the pages that define a table only, costing %zu rows (kept in the file "
+                "set aside)\n",
+        cases, setAside, textCases, definitionCases, definitionRowsLost);
 }
 
 // A writer process saves batches in a loop and is killed at an arbitrary point of a save. Each
