@@ -1,0 +1,100 @@
+// The map's spatial index alone, without the application's planes: n annotations that tell the
+// index of their moves themselves, made once, indexed and taken off again through
+// MKAnnotationIndex (argument 1) or the plain way, a standard hash map of nodes (0), at 10,000
+// and 100,000 annotations. What the index itself adds to an update of the live planes, and how
+// that grows with n, apart from reading the planes and making their map annotations.
+#include "PlainAnnotationIndex.h"
+#include "mapkit/MKAnnotationIndex.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+// An annotation that keeps its followers itself, as the application's map annotations do.
+class FollowedPoint final : public MKAnnotation {
+public:
+    explicit FollowedPoint(CLLocationCoordinate2D at)
+        : m_at(at)
+    {
+    }
+    CLLocationCoordinate2D coordinate() const override { return m_at; }
+    bool addCoordinateFollower(const Weak<MKAnnotationFollower>& follower) override
+    {
+        for (auto& slot : m_followers) {
+            if (slot.expired()) {
+                slot = follower;
+                return true;
+            }
+        }
+        return true;
+    }
+    bool removeCoordinateFollower(const MKAnnotationFollower* follower) override
+    {
+        for (auto& slot : m_followers) {
+            auto live = slot.lock();
+            if (!live || live.get() == follower)
+                slot.reset();
+        }
+        return true;
+    }
+
+private:
+    CLLocationCoordinate2D m_at;
+    std::array<Weak<MKAnnotationFollower>, 2> m_followers;
+};
+
+std::vector<Ref<MKAnnotation>> makePoints(int count)
+{
+    std::mt19937 random(6);
+    // Half of them over Europe, the others anywhere, as the live traffic lies.
+    std::uniform_real_distribution<double> lat(-60, 70), lon(-180, 180), eu(35, 60), euLon(-10, 30);
+    std::vector<Ref<MKAnnotation>> points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        bool busy = i % 2 == 0;
+        points.push_back(std::make_shared<FollowedPoint>(
+            CLLocationCoordinate2D { busy ? eu(random) : lat(random), busy ? euLon(random) : lon(random) }));
+    }
+    return points;
+}
+
+void BM_IndexAlone(benchmark::State& state)
+{
+    auto count = static_cast<int>(state.range(0));
+    bool ours = state.range(1) == 1;
+    auto points = makePoints(count);
+    auto index = MKAnnotationIndex::init();
+    auto plain = std::make_shared<PlainAnnotationIndex>();
+    plain->setFollower(plain);
+    auto update = [&] {
+        if (ours) {
+            index->addAnnotations(points);
+            index->removeAnnotations(points);
+        } else {
+            plain->add(points);
+            plain->remove(points);
+        }
+    };
+    // Once untimed: the first pass takes the memory from the system, a page fault for each page.
+    update();
+    for (auto _ : state)
+        update();
+    state.SetLabel(ours ? "MKAnnotationIndex" : "plain: hash map of nodes");
+    state.counters["annotations"] = count;
+    state.counters["per_annotation_ns"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_IndexAlone)
+    ->Args({ 10000, 0 })
+    ->Args({ 10000, 1 })
+    ->Args({ 100000, 0 })
+    ->Args({ 100000, 1 })
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
