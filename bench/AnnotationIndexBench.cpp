@@ -3,6 +3,12 @@
 // MKAnnotationIndex (argument 1) or the plain way, a standard hash map of nodes (0), at 10,000
 // and 100,000 annotations. What the index itself adds to an update of the live planes, and how
 // that grows with n, apart from reading the planes and making their map annotations.
+//
+// Last figures (CPU time, medians of 5 repetitions, four runs; 8 cores at a load average of
+// 32-35, so wall time, several times the CPU time, says nothing): MKAnnotationIndex 1.43-1.59 ms
+// at 10,000 and 13.6-16.6 ms at 100,000, 9.2x to 11.6x (143-159 ns per annotation at 10,000,
+// 136-166 ns at 100,000); the plain way 1.82 ms and 29.5 ms, 16x. The index alone grows as n
+// does: what grows faster in the markers bench's BM_AddAndRemovePlanes lies outside it.
 #include "PlainAnnotationIndex.h"
 #include "mapkit/MKAnnotationIndex.h"
 
