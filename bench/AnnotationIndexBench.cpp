@@ -2,13 +2,19 @@
 // index of their moves themselves, made once, indexed and taken off again through
 // MKAnnotationIndex (argument 1) or the plain way, a standard hash map of nodes (0), at 10,000
 // and 100,000 annotations. What the index itself adds to an update of the live planes, and how
-// that grows with n, apart from reading the planes and making their map annotations.
+// that grows with n, apart from reading the planes and making their map annotations; and, for
+// that, an update that gives stand-in planes (a position under a lock among 400 bytes) new map
+// annotations each time, indexes them, takes them off and frees them.
 //
 // Last figures (CPU time, medians of 5 repetitions, four runs; 8 cores at a load average of
 // 32-35, so wall time, several times the CPU time, says nothing): MKAnnotationIndex 1.43-1.59 ms
 // at 10,000 and 13.6-16.6 ms at 100,000, 9.2x to 11.6x (143-159 ns per annotation at 10,000,
 // 136-166 ns at 100,000); the plain way 1.82 ms and 29.5 ms, 16x. The index alone grows as n
-// does: what grows faster in the markers bench's BM_AddAndRemovePlanes lies outside it.
+// does: what grows faster in the markers bench's BM_AddAndRemovePlanes lies outside it. With
+// fresh annotations over stand-in planes (three runs at load 33-37): 1.63-6.12 ms at 10,000 and
+// 17.1-20.4 ms at 100,000; the runs where 10,000 took 1.6 ms give 10.4x to 12.2x. Under that load
+// one run of the small size swung fourfold: take such figures only from medians of runs side by
+// side.
 #include "PlainAnnotationIndex.h"
 #include "mapkit/MKAnnotationIndex.h"
 
@@ -16,6 +22,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -52,6 +59,43 @@ public:
 private:
     CLLocationCoordinate2D m_at;
     std::array<Weak<MKAnnotationFollower>, 2> m_followers;
+};
+
+// A stand-in for a live plane: its position under a lock among some 400 bytes of other fields,
+// so n of them take the room n planes take.
+struct StandInPlane {
+    mutable std::mutex lock;
+    CLLocationCoordinate2D at {};
+    std::array<char, 400> otherFields {};
+};
+
+// A map annotation made for a plane on each update, as the application's are: it reads the
+// plane's position under the plane's lock.
+class PlaneAnnotation final : public MKAnnotation {
+public:
+    explicit PlaneAnnotation(const StandInPlane& plane)
+        : m_plane(plane)
+    {
+    }
+    CLLocationCoordinate2D coordinate() const override
+    {
+        std::lock_guard guard(m_plane.lock);
+        return m_plane.at;
+    }
+    bool addCoordinateFollower(const Weak<MKAnnotationFollower>& follower) override
+    {
+        m_follower = follower;
+        return true;
+    }
+    bool removeCoordinateFollower(const MKAnnotationFollower*) override
+    {
+        m_follower.reset();
+        return true;
+    }
+
+private:
+    const StandInPlane& m_plane;
+    Weak<MKAnnotationFollower> m_follower;
 };
 
 std::vector<Ref<MKAnnotation>> makePoints(int count)
@@ -96,6 +140,37 @@ void BM_IndexAlone(benchmark::State& state)
         double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// An update as the live feed's: every stand-in plane given a new map annotation, indexed, taken
+// off, and its map annotation freed. Beside BM_IndexAlone it shows how much of the growth with n
+// comes from making the annotations and reading the planes rather than from the index.
+void BM_IndexFreshAnnotations(benchmark::State& state)
+{
+    auto count = static_cast<size_t>(state.range(0));
+    auto points = makePoints(static_cast<int>(count));
+    std::vector<std::unique_ptr<StandInPlane>> planes;
+    planes.reserve(count);
+    for (const auto& point : points) {
+        planes.push_back(std::make_unique<StandInPlane>());
+        planes.back()->at = point->coordinate();
+    }
+    auto index = MKAnnotationIndex::init();
+    auto update = [&] {
+        std::vector<Ref<MKAnnotation>> annotations;
+        annotations.reserve(count);
+        for (const auto& plane : planes)
+            annotations.push_back(std::make_shared<PlaneAnnotation>(*plane));
+        index->addAnnotations(annotations);
+        index->removeAnnotations(annotations);
+    };
+    update();
+    for (auto _ : state)
+        update();
+    state.counters["annotations"] = double(count);
+    state.counters["per_annotation_ns"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_IndexFreshAnnotations)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexAlone)
     ->Args({ 10000, 0 })
     ->Args({ 10000, 1 })
