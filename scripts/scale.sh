@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs the application against the simulated services flying many aircraft and prints its peak
 # memory and how long the full set of planes takes to reach the map.
-#   scripts/scale.sh [--aircraft N] [--seconds N] [--build DIR] [--heap app|defaults]
+#   scripts/scale.sh [--aircraft N] [--seconds N] [--build DIR] [--heap app|defaults] [--log FILE]
 #     --aircraft N  aircraft the simulated services fly, 1 to 100000 (default 100000)
 #     --seconds N   seconds the application runs, at least 5 (default 60)
 #     --build DIR   the build folder holding the application and servicesim (default build)
 #     --heap WHICH  app (default): the heap settings the application sets for itself; defaults:
 #                   the allocator's own defaults, to compare with
+#     --log FILE    also writes every sample to FILE, one a line: seconds since the start, peak
+#                   resident size and resident size in MB, and CPU seconds so far (for long runs,
+#                   to see whether the resident size levels off)
 # The map looks at London at zoom 7, where the simulated traffic is densest. The application runs
 # in a network namespace of its own that has only the loopback interface, so it reaches nothing
 # but the simulated services (this needs the right to make namespaces, as root has).
@@ -21,6 +24,8 @@
 #                 45 seconds on, in MB (when the run is that long)
 #   CPU           seconds of processor time (user and system, all threads) the application took
 #                 in its first 60 seconds (when the run is that long) and in the whole run
+#   by 10 min     in runs of 20 minutes or more, the resident size's least and most in each ten
+#                 minutes, in MB
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,16 +33,18 @@ aircraft=100000
 seconds=60
 build_dir=build
 heap=app
+log=""
 refuse() { echo "scale.sh: $*" >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case "$1" in
-    --aircraft|--seconds|--build|--heap)
+    --aircraft|--seconds|--build|--heap|--log)
       [ $# -ge 2 ] || refuse "$1 needs a value (see scripts/scale.sh --help)"
       case "$1" in
         --aircraft) aircraft="$2" ;;
         --seconds) seconds="$2" ;;
         --build) build_dir="$2" ;;
         --heap) heap="$2" ;;
+        --log) log="$2" ;;
       esac
       shift 2 ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
@@ -55,6 +62,10 @@ case "$heap" in
   app|defaults) ;;
   *) refuse "--heap takes app or defaults, not \"$heap\"" ;;
 esac
+if [ -n "$log" ]; then
+  case "$log" in /*) ;; *) log="$PWD/$log" ;; esac
+  : > "$log" || refuse "cannot write the log $log"
+fi
 for program in app/volantrix tools/servicesim/servicesim; do
   [ -x "$build_dir/$program" ] || refuse "$build_dir/$program is missing: build the targets volantrix and servicesim"
 done
@@ -63,7 +74,7 @@ done
 # sampled every tenth of a second.
 if [ "${VX_SCALE_INSIDE:-}" != 1 ]; then
   exec unshare -n env VX_SCALE_INSIDE=1 sh -c 'ip link set lo up && exec bash "$0" "$@"' "$0" \
-    --aircraft "$aircraft" --seconds "$seconds" --build "$build_dir" --heap "$heap"
+    --aircraft "$aircraft" --seconds "$seconds" --build "$build_dir" --heap "$heap" --log "$log"
 fi
 
 work=$(mktemp -d)
@@ -144,3 +155,13 @@ awk -v started="$started" -v ticks="$ticks" '{ s = $1 - started; if (s >= 45) { 
     if (end >= 60) printf "CPU           %.1f s in the first 60 s\n", cpu60 / ticks
     printf "CPU           %.1f s in the whole run (%.0f s)\n", cpu / ticks, end
   }' "$work/rss"
+awk -v started="$started" '{ s = $1 - started; if (s > end) end = s; slot = int(s / 600); if (!(slot in least) || $3 < least[slot]) least[slot] = $3
+    if ($3 > most[slot]) most[slot] = $3; if (slot > last) last = slot }
+  END {
+    if (end < 1200) exit
+    for (i = 0; i <= last; i++) if (i in least) printf "by 10 min     %3d-%3d min: %.1f-%.1f MB\n", i * 10, i * 10 + 10, least[i] / 1024, most[i] / 1024
+  }' "$work/rss"
+if [ -n "$log" ]; then
+  awk -v started="$started" -v ticks="$ticks" '{ printf "%.1f %.1f %.1f %.1f\n", $1 - started, $2 / 1024, $3 / 1024, $4 / ticks }' \
+    "$work/rss" > "$log"
+fi
