@@ -390,6 +390,20 @@ void placePresentedViews(const Ref<UIViewController>& controller)
         placePresentedViews(child);
 }
 
+// The same for the controllers whose views stand in the window apart from the root's tree: a
+// popover's content, which presents screens of its own over the window. They are the view
+// controllers of views under `view` that are neither children nor presented.
+void placeViewsPresentedApartFromRoot(const Ref<UIView>& view, const Ref<UIViewController>& root)
+{
+    if (auto controller = view->viewController(); controller && controller != root && controller->view() == view
+        && !controller->parentViewController() && !controller->presentingViewController())
+        placePresentedViews(controller);
+    // A copy: placing a presented view may lay out the views walked.
+    auto subviews = view->subviews();
+    for (const auto& subview : subviews)
+        placeViewsPresentedApartFromRoot(subview, root);
+}
+
 } // namespace
 
 void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
@@ -421,6 +435,7 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
             // may be children's views the turn moved.
             window->layoutIfNeeded();
             placePresentedViews(root);
+            placeViewsPresentedApartFromRoot(window, root);
             window->layoutIfNeeded();
             post(UIApplicationHostInterfaceDidTurnNotification);
         },

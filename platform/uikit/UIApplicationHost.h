@@ -66,8 +66,9 @@ public:
     static void setDeviceOrientation(UIDeviceOrientation orientation);
     // Rotates the key window's root view to `orientation` over 0.4 s: will rotate, the status
     // bar orientation changes, the view turns and takes the rotated size inside an animation in
-    // which will-animate-rotation runs, the views of presented controllers (also those presented
-    // in a child's context) take their places in the turned interface and the interface-did-turn
+    // which will-animate-rotation runs, the views of presented controllers take their places in
+    // the turned interface (wherever they were presented from: the root, a child's context, what
+    // these present, or a popover's content and what that presents) and the interface-did-turn
     // notification goes out; did rotate follows when the animation ends.
     static void rotateInterface(UIInterfaceOrientation orientation);
     // The angle the interface is turned by in the upright window for `orientation`.
