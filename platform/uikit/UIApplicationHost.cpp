@@ -18,6 +18,7 @@
 #include "uikit/UIAlertView.h"
 #include "uikit/UIKeyboard.h"
 #include "uikit/UILocalNotification.h"
+#include "uikit/UIOwnMotion.h"
 #include "uikit/UIPasteboard.h"
 #include "uikit/UIResponder.h"
 #include "uikit/UIScreen.h"
@@ -30,6 +31,29 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
+
+namespace {
+
+// The views whose own motions are under way (see UIOwnMotion).
+std::unordered_set<const void*> s_ownMotions;
+
+} // namespace
+
+void UIOwnMotion::began(const void* mover)
+{
+    s_ownMotions.insert(mover);
+}
+
+void UIOwnMotion::ended(const void* mover)
+{
+    s_ownMotions.erase(mover);
+}
+
+bool UIOwnMotion::anyUnderWay()
+{
+    return !s_ownMotions.empty();
+}
 
 namespace {
 
@@ -490,7 +514,8 @@ bool UIApplicationHost::runUntilSettled(double seconds, const std::function<bool
         // As a drain does: a worker may post to the main thread and finish between the checks,
         // so the activity count must not have moved while they ran.
         uint64_t seen = DispatchWork::generation();
-        if (DispatchWork::isQuiet() && !loop->hasOneShotWorkDueBy(NSDefaultRunLoopMode, mediaDeadline)
+        if (DispatchWork::isQuiet() && !UIOwnMotion::anyUnderWay()
+            && !loop->hasOneShotWorkDueBy(NSDefaultRunLoopMode, mediaDeadline)
             && !DispatchTimers::hasBlockDueBy(mediaDeadline) && DispatchWork::generation() == seen)
             return true;
         double now = Clock::wallTime();
