@@ -81,10 +81,9 @@ public:
     // is under way, and no one-shot timer, delayed perform or dispatch_after block (an
     // animation's end, a delayed step) falls due within the time, and no view is moving on a
     // timer of its own that it marks as under way (see UIOwnMotion: a scroll view's animated
-    // scroll, deceleration or bounce). Other repeating timers (polls, display links, a map
-    // camera's flight, which marks nothing) fire as they fall due but are not waited for: a step
-    // that needs their end waits on that end itself (the map's region, say). `stop`, when given,
-    // is asked between passes and ends the wait. Answers whether the application settled.
+    // scroll, deceleration or bounce, a map camera's flight). Other repeating timers (polls,
+    // display links) fire as they fall due but are not waited for. `stop`, when given, is asked
+    // between passes and ends the wait. Answers whether the application settled.
     static bool runUntilSettled(double seconds, const std::function<bool()>& stop = nullptr);
     // Runs the main run loop, waiting for work when there is none, until the application
     // terminates: how a launched application lives.
