@@ -7,6 +7,7 @@
 #include "foundation/NSTimer.h"
 #include "foundation/ThreadChecks.h"
 #include "mapkit/MKMapViewInternal.h"
+#include "uikit/UIOwnMotion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,6 +158,7 @@ void MKMapView::moveTo(ViewState target, bool animated)
             strong->stepMotion();
     });
     NSRunLoop::mainRunLoop()->addTimerForMode(m_motionTimer, NSRunLoopCommonModes);
+    UIOwnMotion::began(this);
 }
 
 void MKMapView::show(const ViewState& state)
@@ -210,6 +212,7 @@ void MKMapView::endMotion(MotionEnd end)
         m_motionTimer->invalidate();
         m_motionTimer = nullptr;
     }
+    UIOwnMotion::ended(this);
     if (end == MotionEnd::AtTarget)
         show(target);
     if (auto delegate = liveDelegate())

@@ -13,6 +13,7 @@
 #include "mapkit/MKOverlayView.h"
 #include "mapkit/MKTileOverlay.h"
 #include "mapkit/MKURLSessionTileLoader.h"
+#include "uikit/UIOwnMotion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,7 @@ MKMapView::MKMapView(Passkey key)
 
 MKMapView::~MKMapView()
 {
+    UIOwnMotion::ended(this);
     if (m_motionTimer)
         m_motionTimer->invalidate();
     // A view animation block waiting on the move hears that it did not finish.

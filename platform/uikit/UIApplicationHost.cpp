@@ -18,6 +18,7 @@
 #include "uikit/UIAlertView.h"
 #include "uikit/UIKeyboard.h"
 #include "uikit/UILocalNotification.h"
+#include "uikit/UIOwnMotion.h"
 #include "uikit/UIPasteboard.h"
 #include "uikit/UIResponder.h"
 #include "uikit/UIScreen.h"
@@ -30,6 +31,29 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
+
+namespace {
+
+// The views whose own motions are under way (see UIOwnMotion).
+std::unordered_set<const void*> s_ownMotions;
+
+} // namespace
+
+void UIOwnMotion::began(const void* mover)
+{
+    s_ownMotions.insert(mover);
+}
+
+void UIOwnMotion::ended(const void* mover)
+{
+    s_ownMotions.erase(mover);
+}
+
+bool UIOwnMotion::anyUnderWay()
+{
+    return !s_ownMotions.empty();
+}
 
 namespace {
 
@@ -390,6 +414,20 @@ void placePresentedViews(const Ref<UIViewController>& controller)
         placePresentedViews(child);
 }
 
+// The same for the controllers whose views stand in the window apart from the root's tree: a
+// popover's content, which presents screens of its own over the window. They are the view
+// controllers of views under `view` that are neither children nor presented.
+void placeViewsPresentedApartFromRoot(const Ref<UIView>& view, const Ref<UIViewController>& root)
+{
+    if (auto controller = view->viewController(); controller && controller != root && controller->view() == view
+        && !controller->parentViewController() && !controller->presentingViewController())
+        placePresentedViews(controller);
+    // A copy: placing a presented view may lay out the views walked.
+    auto subviews = view->subviews();
+    for (const auto& subview : subviews)
+        placeViewsPresentedApartFromRoot(subview, root);
+}
+
 } // namespace
 
 void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
@@ -421,6 +459,7 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
             // may be children's views the turn moved.
             window->layoutIfNeeded();
             placePresentedViews(root);
+            placeViewsPresentedApartFromRoot(window, root);
             window->layoutIfNeeded();
             post(UIApplicationHostInterfaceDidTurnNotification);
         },
@@ -475,7 +514,8 @@ bool UIApplicationHost::runUntilSettled(double seconds, const std::function<bool
         // As a drain does: a worker may post to the main thread and finish between the checks,
         // so the activity count must not have moved while they ran.
         uint64_t seen = DispatchWork::generation();
-        if (DispatchWork::isQuiet() && !loop->hasOneShotWorkDueBy(NSDefaultRunLoopMode, mediaDeadline)
+        if (DispatchWork::isQuiet() && !UIOwnMotion::anyUnderWay()
+            && !loop->hasOneShotWorkDueBy(NSDefaultRunLoopMode, mediaDeadline)
             && !DispatchTimers::hasBlockDueBy(mediaDeadline) && DispatchWork::generation() == seen)
             return true;
         double now = Clock::wallTime();

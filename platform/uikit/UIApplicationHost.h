@@ -66,8 +66,9 @@ public:
     static void setDeviceOrientation(UIDeviceOrientation orientation);
     // Rotates the key window's root view to `orientation` over 0.4 s: will rotate, the status
     // bar orientation changes, the view turns and takes the rotated size inside an animation in
-    // which will-animate-rotation runs, the views of presented controllers (also those presented
-    // in a child's context) take their places in the turned interface and the interface-did-turn
+    // which will-animate-rotation runs, the views of presented controllers take their places in
+    // the turned interface (wherever they were presented from: the root, a child's context, what
+    // these present, or a popover's content and what that presents) and the interface-did-turn
     // notification goes out; did rotate follows when the animation ends.
     static void rotateInterface(UIInterfaceOrientation orientation);
     // The angle the interface is turned by in the upright window for `orientation`.
@@ -78,7 +79,9 @@ public:
     // Runs the main run loop for at most `seconds` of wall time, and less once the application
     // has settled: the main thread has nothing left to run, no background work or network load
     // is under way, and no one-shot timer, delayed perform or dispatch_after block (an
-    // animation's end, a delayed step) falls due within the time. Repeating timers (polls,
+    // animation's end, a delayed step) falls due within the time, and no view is moving on a
+    // timer of its own that it marks as under way (see UIOwnMotion: a scroll view's animated
+    // scroll, deceleration or bounce, a map camera's flight). Other repeating timers (polls,
     // display links) fire as they fall due but are not waited for. `stop`, when given, is asked
     // between passes and ends the wait. Answers whether the application settled.
     static bool runUntilSettled(double seconds, const std::function<bool()>& stop = nullptr);

@@ -5,6 +5,7 @@
 #include "foundation/NSTimer.h"
 #include "foundation/ThreadChecks.h"
 #include "uikit/UIImageView.h"
+#include "uikit/UIOwnMotion.h"
 #include "uikit/UIRefreshControl.h"
 #include "uikit/UIScrollViewPanGestureRecognizer.h"
 #include "uikit/UIScrollViewPinchGestureRecognizer.h"
@@ -47,6 +48,7 @@ double easeInOut(double t)
 
 UIScrollView::~UIScrollView()
 {
+    UIOwnMotion::ended(this);
     if (m_motionTimer)
         m_motionTimer->invalidate();
     if (m_indicatorTimer)
@@ -462,6 +464,7 @@ void UIScrollView::startMotion(Motion motion, CGPoint target, double duration)
             self->step();
     });
     NSRunLoop::mainRunLoop()->addTimerForMode(m_motionTimer, NSRunLoopCommonModes);
+    UIOwnMotion::began(this);
 }
 
 void UIScrollView::stopMotion()
@@ -471,6 +474,7 @@ void UIScrollView::stopMotion()
         m_motionTimer->invalidate();
         m_motionTimer = nullptr;
     }
+    UIOwnMotion::ended(this);
     if (m_motion == Motion::ZoomAnimation)
         m_zooming = false;
     m_motion = Motion::None;
@@ -530,6 +534,7 @@ void UIScrollView::finishMotion()
         m_motionTimer->invalidate();
         m_motionTimer = nullptr;
     }
+    UIOwnMotion::ended(this);
     m_motion = Motion::None;
     auto self = protectedThis();
     scheduleIndicatorFade(kIndicatorFadeDelay);

@@ -1,3 +1,4 @@
+#include "foundation/Clock.h"
 #include "foundation/NSException.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIImage.h"
@@ -829,6 +830,19 @@ TEST_F(MKMapViewTest, AnimatedMovesRunOnTheClockAndTellTheDelegateOnceAtTheEnd)
         EXPECT_EQ(regionCalls(delegate->log).size(), 2u);
         map->removeFromSuperview();
     }
+}
+
+// A move runs on a timer of its own, on the real clock here: a wait for the application to
+// settle waits for it to end.
+TEST(MKMapViewSettling, AWaitForTheApplicationToSettleWaitsForAnAnimatedMoveToEnd)
+{
+    ASSERT_FALSE(Clock::isVirtual());
+    auto map = MKMapView::initWithFrame(CGRectMake(0, 0, 400, 300));
+    map->setRegion({ { 10, 10 }, { 4, 4 } });
+    map->setCenterCoordinateAnimated({ 9, 8 }, true);
+    EXPECT_TRUE(UIApplicationHost::runUntilSettled(10));
+    EXPECT_NEAR(map->centerCoordinate().latitude, 9, 1e-6) << "the wait ended before the move";
+    EXPECT_NEAR(map->centerCoordinate().longitude, 8, 1e-6) << "the wait ended before the move";
 }
 
 TEST_F(MKMapViewTest, ANewerMoveInterruptsTheOneInFlightWhereItStands)

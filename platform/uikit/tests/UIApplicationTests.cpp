@@ -17,6 +17,7 @@
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UIScrollView.h"
 #include "uikit/UIViewController.h"
 
 #include <gmock/gmock.h>
@@ -459,6 +460,37 @@ TEST(RunUntilSettled, WaitsForWhatTheWorkLeadsToAndNoLonger)
     EXPECT_THAT(*log, ElementsAre("answer", "animation ended", "delayed step"));
     frameTimer->invalidate();
     loop->cancelDelayedPerforms(nullptr, nullptr);
+}
+
+// A view moving on a repeating timer of its own (an animated scroll, a fling's deceleration and
+// its bounce back) has an end the wait waits for, though its frames are due all the time like a
+// display link's.
+TEST(RunUntilSettled, WaitsForAScrollViewsMotionToEnd)
+{
+    ASSERT_FALSE(Clock::isVirtual());
+    struct Case {
+        const char* name;
+        std::function<void(const Ref<UIScrollView>&)> move;
+        CGPoint expected;
+    } cases[] = {
+        { "animated scroll",
+            [](const Ref<UIScrollView>& view) { view->setContentOffsetAnimated(CGPointMake(0, 1000), true); },
+            CGPointMake(0, 1000) },
+        { "scroll to a rectangle",
+            [](const Ref<UIScrollView>& view) {
+                view->scrollRectToVisibleAnimated(CGRectMake(0, 1900, 320, 100), true);
+            },
+            CGPointMake(0, 1520) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = UIScrollView::initWithFrame(CGRectMake(0, 0, 320, 480));
+        view->setContentSize(CGSizeMake(320, 4000));
+        c.move(view);
+        EXPECT_TRUE(UIApplicationHost::runUntilSettled(10));
+        EXPECT_TRUE(CGPointEqualToPoint(view->contentOffset(), c.expected))
+            << "the wait ended with the offset at " << NSStringFromCGPoint(view->contentOffset());
+    }
 }
 
 TEST(RunUntilSettled, SaysWhenWorkIsStillUnderWayAtTheLimitOrWhenStopped)

@@ -414,6 +414,71 @@ TEST_F(UIViewControllerTest, AFormOverTheCurrentContextTurnsWithTheInterface)
     UIKeyboard::resetForTesting();
 }
 
+// A screen presented from a popover's content, or from what that presents in turn, turns with
+// the interface when the device turns while it is up, as one presented from the root does: it
+// takes the turned interface's angle and its place on the screen, in every orientation.
+TEST_F(UIViewControllerTest, AScreenPresentedFromAPopoverTurnsWhileItIsUp)
+{
+    struct Case {
+        const char* name;
+        UIModalPresentationStyle style;
+        bool fromPresented; // presented by a full-screen controller the popover's content presented
+        UIInterfaceOrientation orientation;
+        CGRect inWindow; // the window stays upright, 768 x 1024
+        CGSize size; // the screen's own size, as its content lays out
+    };
+    const Case cases[] = {
+        { "full screen, landscape left", UIModalPresentationFullScreen, false, UIInterfaceOrientationLandscapeLeft,
+            CGRectMake(0, 0, 768, 1024), CGSizeMake(1024, 768) },
+        { "full screen, landscape right", UIModalPresentationFullScreen, false, UIInterfaceOrientationLandscapeRight,
+            CGRectMake(0, 0, 768, 1024), CGSizeMake(1024, 768) },
+        { "full screen, upside down", UIModalPresentationFullScreen, false, UIInterfaceOrientationPortraitUpsideDown,
+            CGRectMake(0, 0, 768, 1024), CGSizeMake(768, 1024) },
+        { "page sheet, landscape left", UIModalPresentationPageSheet, false, UIInterfaceOrientationLandscapeLeft,
+            CGRectMake(0, 128, 768, 768), CGSizeMake(768, 768) },
+        { "form sheet, landscape right", UIModalPresentationFormSheet, false, UIInterfaceOrientationLandscapeRight,
+            CGRectMake(74, 242, 620, 540), CGSizeMake(540, 620) },
+        { "form sheet over a presented screen, landscape left", UIModalPresentationFormSheet, true,
+            UIInterfaceOrientationLandscapeLeft, CGRectMake(74, 242, 620, 540), CGSizeMake(540, 620) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = UIViewController::init();
+        show(root);
+        auto content = UINavigationController::initWithRootViewController(UIViewController::init());
+        auto popover = UIPopoverController::initWithContentViewController(content);
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+            CGRectMake(100, 100, 10, 10), root->view(), UIPopoverArrowDirectionAny, false);
+        m_clock.advance(1);
+        Ref<UIViewController> presenter = content->topViewController();
+        if (c.fromPresented) {
+            auto between = UIViewController::init();
+            presenter->presentViewControllerAnimatedCompletion(between, false, nullptr);
+            presenter = between;
+        }
+        auto screen = UIViewController::init();
+        screen->setModalPresentationStyle(c.style);
+        presenter->presentViewControllerAnimatedCompletion(screen, false, nullptr);
+        drainAll();
+        turnInterface(c.orientation);
+
+        CGRect frame = ScreenProbe::frameInWindow(screen->view());
+        EXPECT_TRUE(ScreenProbe::framesAgree(frame, c.inWindow, 0.01f)) << NSStringFromCGRect(frame);
+        EXPECT_TRUE(CGSizeEqualToSize(screen->view()->bounds().size, c.size))
+            << NSStringFromCGSize(screen->view()->bounds().size);
+        CGAffineTransform turned
+            = CGAffineTransformMakeRotation(UIApplicationHost::interfaceRotationAngle(c.orientation));
+        CGAffineTransform shown = screen->view()->transform();
+        EXPECT_NEAR(shown.a, turned.a, 1e-5) << "the screen stands as before the turn";
+        EXPECT_NEAR(shown.b, turned.b, 1e-5) << "the screen stands as before the turn";
+
+        content->dismissViewControllerAnimatedCompletion(false, nullptr);
+        popover->dismissPopoverAnimated(false);
+        turnInterface(UIInterfaceOrientationPortrait);
+        m_window->setRootViewController(nullptr);
+    }
+}
+
 namespace {
 
 class StyledController : public UIViewController {
