@@ -437,8 +437,7 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
     if (!grid)
         return;
     auto protectedThis = self<LGridSection>();
-    grid->setASectionIsCollapsing(true);
-    grid->setLayersUserInteractionEnabled(false);
+    grid->sectionAnimationWillStart();
     auto delegate = grid->delegate();
     auto index = static_cast<uint32_t>(m_index);
     bool expanding = m_collapsed;
@@ -448,8 +447,7 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
         bool allowed = expanding ? delegate->latticeGridShouldExpandSectionAtIndex(grid, index)
                                  : delegate->latticeGridShouldCollapseSectionAtIndex(grid, index);
         if (!allowed) {
-            grid->setASectionIsCollapsing(false);
-            grid->setLayersUserInteractionEnabled(true);
+            grid->sectionAnimationDidEnd(false);
             return;
         }
     }
@@ -457,14 +455,16 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
         delegate->latticeGridWillExpandSectionAtIndex(grid, index);
     if (delegate && !expanding && delegate->respondsToSelector("latticeGrid:willCollapseSectionAtIndex:"))
         delegate->latticeGridWillCollapseSectionAtIndex(grid, index);
-    auto finish = [weak = weak_from_this(), completion = std::move(completion), expanding, index] {
-        auto self = std::static_pointer_cast<LGridSection>(weak.lock());
-        if (!self)
+    // The end of the animation belongs to the grid, not to this section object: a reload may
+    // drop or replace the section meanwhile, and the grid must still lay itself out and take
+    // touches and reloads again. Only a grid that is gone skips it.
+    auto finish = [weakGrid = Weak<LatticeGrid>(grid), completion = std::move(completion), expanding, index] {
+        auto grid = weakGrid.lock();
+        if (!grid || !grid->dataSourceDelegateManager())
             return;
-        auto grid = self->owningGrid();
-        if (!grid)
-            return;
-        self->tidyAfterCollapseOrExpand();
+        if (expanding)
+            grid->decrementNumberOfCollapsedSections();
+        grid->sectionAnimationDidEnd(true);
         if (completion)
             completion();
         auto delegate = grid->delegate();
@@ -501,11 +501,8 @@ void LGridSection::collapseWithCompletion(const std::function<void()>& completio
             self->shiftSectionsBelowBy(-rows);
             grid->setContentSize(CGSizeMake(grid->contentSize().width, grid->currentContentHeightForAllSections()));
         },
-        [weak = weak_from_this(), completion](bool) {
-            auto self = std::static_pointer_cast<LGridSection>(weak.lock());
-            if (completion && self && self->owningGrid())
-                completion();
-        });
+        nullptr);
+    endSlideAfter(0.2 + 0.3, completion);
     hideMovables();
 }
 
@@ -554,14 +551,19 @@ void LGridSection::expandWithCompletion(const std::function<void()>& completion)
             grid->setContentSize(CGSizeMake(size.width, height));
             self->shiftSectionsBelowBy(height - size.height);
         },
-        [weak = weak_from_this(), completion](bool) {
-            auto self = std::static_pointer_cast<LGridSection>(weak.lock());
-            if (!self || !self->owningGrid())
-                return;
-            self->expandElements();
-            if (completion)
-                completion();
-        });
+        nullptr);
+    endSlideAfter(0.3, completion);
+}
+
+void LGridSection::endSlideAfter(double seconds, const std::function<void()>& completion)
+{
+    // The end comes on the run loop's clock, not from the views' animations: a view that goes
+    // away mid-slide (the cells of a column the client reloads) takes its animation with it,
+    // and the slide must still end. It comes during a touch too.
+    if (!completion)
+        return;
+    NSRunLoop::mainRunLoop()->addDelayedPerform(
+        nullptr, "sectionSlideEnded", [completion] { completion(); }, seconds, { NSRunLoopCommonModes });
 }
 
 void LGridSection::shiftSectionsBelowBy(float delta)
@@ -589,22 +591,6 @@ void LGridSection::shiftSectionsBelowBy(float delta)
         for (const auto& cell : section->visibleCells())
             cell->adjustYPositionOfCentreBy(delta);
     }
-}
-
-void LGridSection::expandElements()
-{
-    if (auto grid = owningGrid())
-        grid->decrementNumberOfCollapsedSections();
-}
-
-void LGridSection::tidyAfterCollapseOrExpand()
-{
-    auto grid = owningGrid();
-    if (!grid)
-        return;
-    grid->reloadInternal(true);
-    grid->setLayersUserInteractionEnabled(true);
-    grid->setASectionIsCollapsing(false);
 }
 
 void LGridSection::switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(

@@ -109,8 +109,8 @@ public:
     void expandWithCompletion(const std::function<void()>& completion);
     void hideMovables();
     void shiftSectionsBelowBy(float delta);
-    void expandElements();
-    void tidyAfterCollapseOrExpand();
+    // Runs `completion` when the slide of a collapse or expansion has ended, `seconds` from now.
+    static void endSlideAfter(double seconds, const std::function<void()>& completion);
 
 private:
     Weak<LatticeGrid> m_owningGrid;

@@ -21,6 +21,7 @@
 #include "grid/LatticeGridWindowAxis.h"
 
 #include <algorithm>
+#include <utility>
 
 void LatticeGrid::layoutSubviews()
 {
@@ -50,10 +51,12 @@ void LatticeGrid::layoutSubviews()
 
 void LatticeGrid::reloadInternal(bool internal)
 {
-    if (!internal && m_aSectionIsCollapsing) {
+    if (!internal && aSectionIsCollapsing()) {
         LatticeGridLog::logMessageFromSource("Cannot call reload on a grid that is about to expand/collapse a section "
                                              "as a grid internally reloads itself at the appropriate time.",
             this);
+        // The client's data has changed: the reload at the end of the animation asks for it.
+        m_clientReloadWaiting = true;
         return;
     }
     auto protectedThis = protectedGrid();
@@ -82,7 +85,7 @@ void LatticeGrid::reloadInternal(bool internal)
     // The frozen counts and the collapsed sections are checked against the counts the data has
     // now, which a client reload has just asked for again.
     validateFrozenColumnsAndRows();
-    if (!internal && !m_aSectionIsCollapsing)
+    if (!internal && !aSectionIsCollapsing())
         m_numberOfSectionsCollapsed = m_dataSourceDelegateManager->numberOfCollapsedSections();
     // The section sums are rebuilt only when the data is asked again (the manager drops them
     // then) or the row geometry changed; a layout pass keeps them, as they follow every change
@@ -97,6 +100,31 @@ void LatticeGrid::reloadInternal(bool internal)
     m_delayUntilReloadQueue->executeQueue();
     if (internal)
         keepDraggedRowUnderFinger();
+}
+
+void LatticeGrid::sectionAnimationWillStart()
+{
+    ++m_sectionAnimationsRunning;
+    setLayersUserInteractionEnabled(false);
+}
+
+void LatticeGrid::sectionAnimationDidEnd(bool ran)
+{
+    auto protectedThis = protectedGrid();
+    if (m_sectionAnimationsRunning > 0)
+        --m_sectionAnimationsRunning;
+    if (aSectionIsCollapsing()) {
+        if (ran)
+            reloadInternal(true);
+        return;
+    }
+    // The grid is idle before the reload, so that a reload that fails leaves it taking touches
+    // and reloads.
+    setLayersUserInteractionEnabled(true);
+    if (std::exchange(m_clientReloadWaiting, false))
+        reloadInternal(false);
+    else if (ran)
+        reloadInternal(true);
 }
 
 void LatticeGrid::keepContentOffsetInsideContent()
@@ -316,7 +344,7 @@ void LatticeGrid::showSectionHeadersForSlideBelow(int32_t section, double from)
 
 void LatticeGrid::showSectionHeadersInSight()
 {
-    if (m_reloadingGrid || m_aSectionIsCollapsing || numberOfSections() <= 0)
+    if (m_reloadingGrid || aSectionIsCollapsing() || numberOfSections() <= 0)
         return;
     auto sections = sectionsWithHeadersInSight();
     if (sections != m_sectionsWithHeadersShown)

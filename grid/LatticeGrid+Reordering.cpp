@@ -52,7 +52,7 @@ void LatticeGrid::reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer)
     if (!recognizer)
         return;
     auto state = recognizer->state();
-    if (m_aSectionIsCollapsing) {
+    if (aSectionIsCollapsing()) {
         // A press ending while a section collapses or expands ends the drag without a snap: the
         // layout pass closing the collapse or expansion puts every cell in its place.
         if (state == UIGestureRecognizerStateEnded || state == UIGestureRecognizerStateCancelled
@@ -472,6 +472,10 @@ void LatticeGrid::endDragForDataChange()
         m_holdToReorder->setEnabled(false);
         m_holdToReorder->setEnabled(true);
     }
+    // The held line stands where the finger left it: the next layout pass puts it in its place
+    // (a reload ending the drag is that pass).
+    if (!m_reloadingGrid)
+        setNeedsLayout();
 }
 
 // Arrows and tint

@@ -41,19 +41,12 @@ void LatticeGrid::colResizeGesture(const Ref<UIGestureRecognizer>& recognizer)
     auto state = gesture->state();
     bool twoTouches = gesture->touchCount() == 2;
     float touches[2] = { 0, 0 };
-    // Every way out of a resize shows the column again and takes the floater away.
-    auto cleanUp = [&] {
-        m_colResizing = false;
-        m_colResizingFloater->setHidden(true);
-        setCellsInColAsHidden(m_colResizingIndex, false);
-    };
     if (twoTouches || state == UIGestureRecognizerStateChanged || state == UIGestureRecognizerStateEnded) {
         retrieveTouchesFromGesture(touches, gesture);
         if (touches[0] < 0 || touches[1] - touches[0] > bounds().size.width) {
             // Fingers past the grid's left edge or wider apart than the grid end the resize
             // without a new width.
-            if (m_colResizing)
-                cleanUp();
+            endColResize(false);
             gesture->setEnabled(false);
             gesture->setEnabled(true);
             return;
@@ -74,9 +67,23 @@ void LatticeGrid::colResizeGesture(const Ref<UIGestureRecognizer>& recognizer)
         colResizeDragWithTouches(touches);
     } else if (state == UIGestureRecognizerStateEnded) {
         colResizeEndWithTouches(touches);
-        cleanUp();
+        endColResize(false);
     } else if (state == UIGestureRecognizerStateCancelled || state == UIGestureRecognizerStateFailed) {
-        cleanUp();
+        endColResize(false);
+    }
+}
+
+void LatticeGrid::endColResize(bool endGesture)
+{
+    // Every way out of a resize shows the column again and takes the floater away.
+    if (!m_colResizing)
+        return;
+    m_colResizing = false;
+    m_colResizingFloater->setHidden(true);
+    setCellsInColAsHidden(m_colResizingIndex, false);
+    if (endGesture && m_resizeGesture && m_resizeGesture->isEnabled()) {
+        m_resizeGesture->setEnabled(false);
+        m_resizeGesture->setEnabled(true);
     }
 }
 

@@ -33,7 +33,12 @@ void LatticeGrid::setBounds(CGRect bounds)
 {
     // The scroll view would pass the bounds' origin on as a content offset, which here would
     // move every pane back to the origin whenever the grid is resized.
+    bool resized = !CGSizeEqualToSize(bounds.size, this->bounds().size);
     UIView::setBounds(CGRectMake(0, 0, bounds.size.width, bounds.size.height));
+    if (!resized || !m_liquidLayer)
+        return;
+    endDragForDataChange();
+    endColResize(true);
 }
 
 void LatticeGrid::setContentOffsetAnimated(CGPoint offset, bool animated)
@@ -123,7 +128,7 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
         return;
     if (m_scrollCallbackInProgress && scrollView != m_liquidLayer)
         return;
-    if (m_reloadingGrid || m_aSectionIsCollapsing)
+    if (m_reloadingGrid || aSectionIsCollapsing())
         return;
     auto protectedThis = protectedGrid();
     m_scrollCallbackInProgress = true;

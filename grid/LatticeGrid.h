@@ -227,8 +227,17 @@ public:
     Ref<LGridSection> firstUncollapsedSection();
     Ref<LGridSection> lastUncollapsedSection();
     bool rowIsInLastUncollapsedSection(LGridRow row);
-    bool aSectionIsCollapsing() const { return m_aSectionIsCollapsing; }
-    void setASectionIsCollapsing(bool v) { m_aSectionIsCollapsing = v; }
+    // While a section collapses or expands the grid is busy: a client reload waits for the end
+    // of the animation (it is logged and run then), and the panes take no touches.
+    bool aSectionIsCollapsing() const { return m_sectionAnimationsRunning > 0; }
+    // Marks the grid busy or idle as a section animation does, without one running.
+    void setASectionIsCollapsing(bool v) { m_sectionAnimationsRunning = v ? 1 : 0; }
+    // A section animation starts: the grid is busy until the last one running has ended.
+    void sectionAnimationWillStart();
+    // A section animation ended (`ran` false: it was refused before it began). Whatever happened to
+    // the section meanwhile, the grid lays itself out again; when no other animation runs it
+    // takes touches again and runs the client reload that waited, if any.
+    void sectionAnimationDidEnd(bool ran);
     uint32_t numberOfSectionsCollapsed() const { return m_numberOfSectionsCollapsed; }
     void decrementNumberOfCollapsedSections();
 
@@ -455,6 +464,10 @@ public:
     int32_t colResizingIndex() const { return m_colResizingIndex; }
     const Ref<UIImageView>& colResizingFloater() const { return m_colResizingFloater; }
     void colResizeGesture(const Ref<UIGestureRecognizer>& recognizer);
+    // Every way out of a resize in progress passes here: the column shows again, the floater
+    // goes and, with `endGesture`, the two fingers' gesture ends with it (a resize ended that
+    // way gives the column no new width).
+    void endColResize(bool endGesture);
     void colResizeMaybe(const Ref<UIGestureRecognizer>&) { }
     void retrieveTouchesFromGesture(float touches[2], const Ref<LGridMultiTouchRecognizer>& recognizer);
     struct ColumnBoundary {
@@ -505,7 +518,10 @@ public:
     void setLayersUserInteractionEnabled(bool enabled);
     void setLayersScrollEnabled(bool enabled);
 
-    // The grid's own bounds never scroll: a new size keeps the panes' offset.
+    // The grid's own bounds never scroll: a new size keeps the panes' offset. A new size (a
+    // turn of the device) ends a line drag and a column resize in progress, as a reload does:
+    // the lines may stretch to the new size, and the layout pass that follows puts every cell
+    // where it belongs. An edit ends in that pass; a scroll goes on inside the new content.
     void setBounds(CGRect bounds) override;
 
     // Scroll-view settings, passed on to the panes.
@@ -748,7 +764,8 @@ private:
     bool m_reloadingGrid { false };
     bool m_deferredLayout { false };
     uint32_t m_numberOfSectionsCollapsed { 0 };
-    bool m_aSectionIsCollapsing { false };
+    uint32_t m_sectionAnimationsRunning { 0 };
+    bool m_clientReloadWaiting { false };
     bool m_blendsDelegateRowStylesWithDefaultRowStyle { true };
     bool m_ignoresDelegateColStylesForFirstRow { false };
     Ref<LGridColourBlender> m_backgroundColorBlender;

@@ -18,6 +18,7 @@
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
 
+#include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
 
 #include <gmock/gmock.h>
@@ -708,6 +709,9 @@ protected:
     };
 
     static uint32_t pick(std::mt19937& random, uint32_t n) { return n == 0 ? 0 : random() % n; }
+    // The grid's size now: a turn of the device swaps it.
+    double viewWidth() const { return m_grid->frame().size.width; }
+    double viewHeight() const { return m_grid->frame().size.height; }
 
     Ref<LGridColRowStyle> newStyle(std::mt19937& r, uint32_t low, uint32_t spread)
     {
@@ -846,7 +850,7 @@ protected:
     // point is outside the grid or another view is on top.
     Ref<LGridCell> cellUnder(CGPoint point)
     {
-        if (point.x < 1 || point.y < 1 || point.x > kViewWidth - 1 || point.y > kViewHeight - 1)
+        if (point.x < 1 || point.y < 1 || point.x > viewWidth() - 1 || point.y > viewHeight() - 1)
             return nullptr;
         auto hit = m_window->hitTest(point, nullptr);
         for (auto view = hit; view; view = view->superview()) {
@@ -912,7 +916,7 @@ protected:
                 CGRect frame = header->superview()->convertRectToView(header->frame(), nullptr);
                 CGPoint centre
                     = CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
-                if (centre.x < 1 || centre.y < 1 || centre.x > kViewWidth - 1 || centre.y > kViewHeight - 1)
+                if (centre.x < 1 || centre.y < 1 || centre.x > viewWidth() - 1 || centre.y > viewHeight() - 1)
                     continue;
                 for (auto view = m_window->hitTest(centre, nullptr); view; view = view->superview()) {
                     if (view == header) {
@@ -948,13 +952,44 @@ protected:
             CGFloat to = header->superview()->convertPointToView(header->center(), nullptr).y;
             CGFloat from = cell->superview()->convertPointToView(cell->center(), nullptr).y;
             CGFloat y = finger.location().y + (to - from);
-            if (y < 1 || y > kViewHeight - 1)
+            if (y < 1 || y > viewHeight() - 1)
                 continue;
             finger.moveBy(0, to - from);
             finger.hold(1.5);
             return "hover over the header of collapsed section " + std::to_string(s);
         }
         return "no collapsed header to hover over";
+    }
+
+    // A turn of the device: the grid's width and height swap.
+    std::string turn()
+    {
+        CGRect frame = m_grid->frame();
+        m_grid->setFrame(CGRectMake(frame.origin.x, frame.origin.y, frame.size.height, frame.size.width));
+        std::ostringstream what;
+        what << "a turn to " << frame.size.height << " x " << frame.size.width;
+        return what.str();
+    }
+    // A double tap on `cell` at `centre`; an edit that begins is noted in the model.
+    void noteEditBegun(const Ref<LGridCell>& target, CGPoint centre)
+    {
+        auto cell = std::dynamic_pointer_cast<LGridTextCell>(target);
+        auto coord = target->gridCoord()->copy();
+        TouchSynthesis::doubleTap(centre);
+        m_clock.advance(0.5);
+        drainAll();
+        if (cell && cell->textField()->isFirstResponder() && !m_model.editing) {
+            m_model.editing
+                = std::make_pair(rowId(coord->row()), m_model.columnIds[static_cast<size_t>(coord->column())]);
+            m_model.editingCell = cell;
+            m_model.editBase = cell->text();
+            m_model.typed.clear();
+        }
+    }
+    void typeKeys(const std::string& keys)
+    {
+        if (UIKeyboard::typeText(keys) && m_model.editing)
+            m_model.typed += keys;
     }
 
     // What is wrong while a finger holds a line: every problem but those the hold explains.
@@ -965,11 +1000,11 @@ protected:
         std::ostringstream what;
         auto& grid = m_grid;
         CGSize content = grid->contentSize();
-        double maxX = std::max(0.0, static_cast<double>(content.width) - kViewWidth);
-        double maxY = std::max(0.0, static_cast<double>(content.height) - kViewHeight);
+        double maxX = std::max(0.0, static_cast<double>(content.width) - viewWidth());
+        double maxY = std::max(0.0, static_cast<double>(content.height) - viewHeight());
         CGPoint offset = grid->contentOffset();
         auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
-        uint32_t kind = pick(r, 18);
+        uint32_t kind = pick(r, m_meetings ? 22 : 18);
         switch (kind) {
         case 0:
         case 1: {
@@ -1047,26 +1082,14 @@ protected:
             auto target = reachableCell(r);
             if (!target)
                 return "no cell to edit";
-            auto cell = std::dynamic_pointer_cast<LGridTextCell>(target->first);
-            auto coord = target->first->gridCoord()->copy();
-            what << "double-tap " << coord->description();
-            TouchSynthesis::doubleTap(target->second);
-            m_clock.advance(0.5);
-            drainAll();
-            if (cell && cell->textField()->isFirstResponder() && !m_model.editing) {
-                m_model.editing
-                    = std::make_pair(rowId(coord->row()), m_model.columnIds[static_cast<size_t>(coord->column())]);
-                m_model.editingCell = cell;
-                m_model.editBase = cell->text();
-                m_model.typed.clear();
-            }
+            what << "double-tap " << target->first->gridCoord()->description();
+            noteEditBegun(target->first, target->second);
             break;
         }
         case 9: {
             std::string keys = "k" + std::to_string(pick(r, 10));
             what << "type " << keys;
-            if (UIKeyboard::typeText(keys) && m_model.editing)
-                m_model.typed += keys;
+            typeKeys(keys);
             if (pick(r, 3) == 0) {
                 what << ", return";
                 UIKeyboard::pressReturn();
@@ -1083,7 +1106,7 @@ protected:
             CGRect frame = cell->superview()->convertRectToView(cell->frame(), nullptr);
             CGPoint left = CGPointMake(frame.origin.x + 1, target->second.y);
             CGPoint right = CGPointMake(frame.origin.x + frame.size.width - 1, target->second.y);
-            if (left.x < 1 || right.x > kViewWidth - 1 || right.x - left.x < 8)
+            if (left.x < 1 || right.x > viewWidth() - 1 || right.x - left.x < 8)
                 return "the column's edges are out of reach";
             CGFloat spread = pick(r, 6) == 0 ? 900 : static_cast<CGFloat>(pick(r, 161)) - 60;
             what << "two fingers on column " << cell->gridCoord()->column() << " spread " << spread;
@@ -1135,9 +1158,9 @@ protected:
                 CGPoint at = grid->contentOffset();
                 CGSize now = grid->contentSize();
                 CGPoint to = CGPointMake(std::clamp(at.x + static_cast<double>(pick(r, 241)) - 120, 0.0,
-                                             std::max(0.0, static_cast<double>(now.width) - kViewWidth)),
+                                             std::max(0.0, static_cast<double>(now.width) - viewWidth())),
                     std::clamp(at.y + static_cast<double>(pick(r, 241)) - 120, 0.0,
-                        std::max(0.0, static_cast<double>(now.height) - kViewHeight)));
+                        std::max(0.0, static_cast<double>(now.height) - viewHeight())));
                 what << ", halfway the client scrolls to (" << to.x << ", " << to.y << ")";
                 grid->setContentOffset(to);
                 break;
@@ -1161,6 +1184,85 @@ protected:
                 return "no section header to tap";
             what << "tap the header of section " << header->first;
             TouchSynthesis::tap(header->second);
+            break;
+        }
+        case 18:
+            what << turn();
+            break;
+        case 19: {
+            // A gesture with a turn of the device halfway: a line drag, a resize, an edit or a
+            // scroll by a finger.
+            auto target = reachableCell(r);
+            if (!target)
+                return "no cell for a gesture";
+            uint32_t gesture = pick(r, 4);
+            CGFloat distance = static_cast<CGFloat>(pick(r, 241)) - 120;
+            if (gesture == 2) {
+                what << "double-tap " << target->first->gridCoord()->description() << ", ";
+                noteEditBegun(target->first, target->second);
+                what << "type k, turn, type k";
+                typeKeys("k");
+                turn();
+                typeKeys("k");
+                break;
+            }
+            if (gesture == 1) {
+                CGRect frame = target->first->superview()->convertRectToView(target->first->frame(), nullptr);
+                CGPoint left = CGPointMake(frame.origin.x + 1, target->second.y);
+                CGPoint right = CGPointMake(frame.origin.x + frame.size.width - 1, target->second.y);
+                if (right.x - left.x < 8)
+                    return "the column is too narrow to resize";
+                what << "two fingers on column " << target->first->gridCoord()->column() << " spread " << distance
+                     << " with a turn halfway";
+                TouchSynthesis::TwoFingers fingers(left, right);
+                fingers.hold(0.3);
+                fingers.spread(distance / 2, 2, 0.02);
+                turn();
+                fingers.spread(distance / 2, 2, 0.02);
+                fingers.lift();
+                break;
+            }
+            bool rows = pick(r, 2);
+            bool drag = gesture == 0;
+            what << (drag ? "drag " : "scroll by a finger on ") << target->first->gridCoord()->description()
+                 << (rows ? " down " : " right ") << distance << " with a turn halfway";
+            TouchSynthesis::Finger finger(target->second);
+            if (drag)
+                finger.hold(0.6);
+            finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
+            turn();
+            finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
+            finger.lift();
+            break;
+        }
+        case 20:
+        case 21: {
+            // A section collapses or expands, and in the same run-loop turn the client reloads
+            // one column or one row after its size changed, or changes the data and reloads.
+            if (sections == 0)
+                return "no section to collapse";
+            auto s = pick(r, sections);
+            bool collapse = !grid->sectionAtIndexIsCollapsed(s);
+            what << (collapse ? "collapse" : "expand") << " section " << s << ", then ";
+            grid->setSectionAtIndexAsCollapsed(s, collapse);
+            uint32_t reload = pick(r, 3);
+            if (reload == 0 && !m_model.columnIds.empty()) {
+                auto c = static_cast<int32_t>(pick(r, static_cast<uint32_t>(m_model.columnIds.size())));
+                auto width = static_cast<float>(30 + pick(r, 170));
+                m_model.columnStyles[m_model.columnIds[static_cast<size_t>(c)]]->setSize(width);
+                what << "column " << c << " becomes " << width << " wide, reload it";
+                grid->reloadColsAtIndices(Value::array({ Value(c) }));
+            } else if (reload == 1 && !m_model.rowIds[s].empty()) {
+                LGridRow line
+                    = LGridRowMake(static_cast<int32_t>(pick(r, static_cast<uint32_t>(m_model.rowIds[s].size()))),
+                        static_cast<int32_t>(s));
+                auto height = static_cast<float>(12 + pick(r, 90));
+                m_model.rowStyles[rowId(line)]->setSize(height);
+                what << "row " << line.index << "," << line.section << " becomes " << height << " high, reload it";
+                grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(line) }));
+            } else {
+                what << changeDataAndReload(r);
+            }
             break;
         }
         default:
@@ -1262,9 +1364,28 @@ protected:
         return true;
     }
 
+    // Walks every seed of `seeds`, VX_GRID_HAND_STEPS steps each (default 150).
+    void walkSeeds(const std::vector<uint32_t>& seeds)
+    {
+        int32_t steps = environmentNumber("VX_GRID_HAND_STEPS", 150);
+        StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
+        int32_t failed = 0;
+        for (uint32_t seed : seeds) {
+            if (!walk(seed, steps, watchdog))
+                ++failed;
+            m_grid = nullptr;
+            TearDown();
+            SetUp();
+        }
+        EXPECT_EQ(failed, 0) << failed << " of " << seeds.size() << " seeds failed";
+    }
+
     Model m_model;
     Ref<FakeGridClient> m_client;
     Ref<LatticeGrid> m_grid;
+    // The walk also turns the device, during gestures too, and has sections collapse or expand
+    // while the client reloads.
+    bool m_meetings { false };
 };
 
 } // namespace
@@ -1279,16 +1400,171 @@ protected:
 // gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWithItsText)
 {
-    std::vector<uint32_t> seeds = seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177 });
-    int32_t steps = environmentNumber("VX_GRID_HAND_STEPS", 150);
-    StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
-    int32_t failed = 0;
-    for (uint32_t seed : seeds) {
-        if (!walk(seed, steps, watchdog))
-            ++failed;
+    walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177 }));
+}
+
+// The hand walk with turns of the device (during gestures too) and sections collapsing or
+// expanding while the client reloads. VX_GRID_MEETING_SEEDS=n runs n seeds from
+// VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 150).
+TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
+{
+    m_meetings = true;
+    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6 }));
+}
+
+namespace {
+
+// Two events meeting: a section animation and a reload, a turn during a gesture. The grids are
+// the hand walk's, with the client's sizes and texts, made to a given shape.
+class LatticeGridMeetingTest : public LatticeGridHandWalkTest {
+protected:
+    void start(CGRect frame, int32_t columns, std::vector<int32_t> rows, uint32_t seed = 1)
+    {
+        std::mt19937 r(seed);
+        m_random = r;
+        makeClient(m_random);
+        setColumns(m_random, columns);
+        setRows(m_random, std::move(rows));
+        m_grid = hostedGrid(m_client, frame);
+        m_grid->setCanResizeColumnsViaPinch(true);
+        m_grid->setDefaultPermittedDragDirection(3);
+    }
+    void settle()
+    {
+        m_clock.advance(2);
+        drainAll();
+    }
+    // Everything that should hold of a grid at rest and taking touches and reloads.
+    void expectIdleAndRight(const std::string& when)
+    {
+        EXPECT_FALSE(m_grid->aSectionIsCollapsing()) << when;
+        for (const auto& pane : { m_grid->liquidLayer(), m_grid->horizontallyFrozenLayer(),
+                 m_grid->verticallyFrozenLayer(), m_grid->staticLayer() })
+            EXPECT_TRUE(pane->isUserInteractionEnabled()) << when;
+        EXPECT_THAT(problems(), testing::IsEmpty()) << when;
+    }
+
+    // A double tap on the cell at (column, row) begins an edit, noted in the model.
+    void beginEdit(int32_t column, LGridRow at)
+    {
+        auto cell = std::dynamic_pointer_cast<LGridTextCell>(m_grid->loadAndRetrieveCellAtColAtRow(column, at));
+        ASSERT_TRUE(cell);
+        noteEditBegun(cell, centreOf(m_grid, column, at));
+        ASSERT_TRUE(m_model.editing);
+    }
+
+    std::mt19937 m_random;
+};
+
+} // namespace
+
+// The one-column reload replaces the section objects the collapse animates; the animation still
+// ends the busy state, and the grid takes client reloads and touches again.
+TEST_F(LatticeGridMeetingTest, ACollapseMeetingAOneColumnReloadStillEndsTheAnimation)
+{
+    for (bool collapse : { true, false }) {
+        SCOPED_TRACE(collapse ? "collapse" : "expand");
+        start(CGRectMake(0, 0, 612, 580), 11, { 13, 15, 7 });
+        if (!collapse) {
+            m_grid->setSectionAtIndexAsCollapsed(0, true);
+            settle();
+        }
+        m_grid->setSectionAtIndexAsCollapsed(0, collapse);
+        m_model.columnStyles[m_model.columnIds[4]]->setSize(214);
+        m_grid->reloadColsAtIndices(Value::array({ Value(4) }));
+        settle();
+        expectIdleAndRight("after the animation");
+        EXPECT_EQ(m_grid->sectionAtIndexIsCollapsed(0), collapse);
+
+        setRows(m_random, { 13, 15, 7, 4 });
+        LogCapture log;
+        m_grid->reload();
+        EXPECT_THAT(log.messages(), testing::IsEmpty());
+        EXPECT_EQ(m_grid->numberOfSections(), 4);
+        expectIdleAndRight("after a client reload");
         m_grid = nullptr;
         TearDown();
         SetUp();
     }
-    EXPECT_EQ(failed, 0) << failed << " of " << seeds.size() << " seeds failed";
+}
+
+// A client reload made while a section collapses or expands is refused and logged, and run
+// when the animation ends, with the client's new counts and texts.
+TEST_F(LatticeGridMeetingTest, AClientReloadDuringASectionAnimationRunsWhenItEnds)
+{
+    for (bool collapse : { true, false }) {
+        SCOPED_TRACE(collapse ? "collapse" : "expand");
+        start(CGRectMake(0, 0, 400, 500), 3, { 6, 6, 6 });
+        if (!collapse) {
+            m_grid->setSectionAtIndexAsCollapsed(1, true);
+            settle();
+        }
+        m_grid->setSectionAtIndexAsCollapsed(1, collapse);
+        // Section 0: two rows arrive, two leave, a column arrives, the rows reverse.
+        auto& ids = m_model.rowIds[0];
+        ids.erase(ids.begin(), ids.begin() + 2);
+        ids.push_back(newRow(m_random));
+        ids.push_back(newRow(m_random));
+        std::reverse(ids.begin(), ids.end());
+        setColumns(m_random, 4);
+        LogCapture log;
+        m_grid->reload();
+        ASSERT_EQ(log.messages().size(), 1u);
+        EXPECT_EQ(messageOf(log.messages()[0]),
+            "Cannot call reload on a grid that is about to expand/collapse a section as a grid internally reloads "
+            "itself at the appropriate time.");
+        settle();
+        EXPECT_EQ(m_grid->sectionAtIndexIsCollapsed(1), collapse);
+        expectIdleAndRight("after the animation");
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A turn of the device (the grid's frame from 535 x 562 to 562 x 535) while a finger holds a
+// row or a column, two fingers resize a column, an edit goes on or a finger scrolls: the drag
+// and the resize end as a reload ends them, the edit ends reported, the scroll goes on, and
+// every cell is where the geometry puts it afterwards.
+TEST_F(LatticeGridMeetingTest, ATurnDuringAGestureLeavesEveryCellInItsPlace)
+{
+    for (const char* gesture : { "row drag", "column drag", "resize", "edit", "scroll" }) {
+        SCOPED_TRACE(gesture);
+        start(CGRectMake(0, 0, 535, 562), 14, { 5, 14, 16, 26 });
+        std::string name = gesture;
+        if (name == "row drag" || name == "column drag" || name == "scroll") {
+            bool rows = name != "column drag";
+            TouchSynthesis::Finger finger(centreOf(m_grid, 1, row(2, 0)));
+            if (name == "scroll") {
+                finger.moveBy(0, -60, 3, 0.02);
+            } else {
+                finger.hold(0.6);
+                finger.moveBy(rows ? 0 : 40, rows ? 4 : 0);
+            }
+            turn();
+            finger.moveBy(rows ? 0 : 40, rows ? 4 : -60, 2, 0.02);
+            finger.lift();
+        } else if (name == "resize") {
+            CGRect frame = windowFrameOf(m_grid, 1, row(2, 0));
+            TouchSynthesis::TwoFingers fingers(CGPointMake(frame.origin.x + 1, frame.origin.y + 5),
+                CGPointMake(frame.origin.x + frame.size.width - 1, frame.origin.y + 5));
+            fingers.hold(0.3);
+            fingers.spread(30, 2, 0.02);
+            turn();
+            fingers.spread(30, 2, 0.02);
+            fingers.lift();
+        } else {
+            beginEdit(1, row(2, 0));
+            typeKeys("k1");
+            turn();
+            typeKeys("k2");
+        }
+        settle();
+        EXPECT_FALSE(m_grid->userDragging());
+        EXPECT_FALSE(m_grid->colResizing());
+        EXPECT_THAT(problems(), testing::IsEmpty());
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
 }
