@@ -282,7 +282,9 @@ void LChartCartesianSeries::mapInvalidBinsWithStackedSeriesOnXAxisAndYAxis(
 Ref<LChartRange> LChartCartesianSeries::visibleRangeOnAxis(const LChartAxis& axis) const
 {
     const Ref<LChartRange>& range = axis.isXAxis() ? dataSeries()->rangeX() : dataSeries()->rangeY();
-    if (!range)
+    // A series without a kept point (all of them left out, or none yet) has no extent: read as
+    // numbers its missing ends would be 0, pulling the axis back to its origin.
+    if (!range || range->minimum().isNil() || range->maximum().isNil())
         return nullptr;
     return LChartNumberRange::initWithMinimumAndMaximum(range->minimum(), range->maximum());
 }

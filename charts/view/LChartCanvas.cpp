@@ -478,9 +478,12 @@ void LChartCanvas::drawChart(CGRect)
         performSelectorAfterDelay(
             self, "setNeedsToRenderChart", [self] { self->setNeedsToRenderChart(); }, 0);
     }
-    // Annotations follow the axes as this frame left them.
+    // Annotations, and the crosshair, follow the axes as this frame left them.
     for (const auto& annotation : m_chart->annotations())
         annotation->updateViewWithCanvas(*this);
+    if (!radial)
+        if (LChartCanvasOverlay* overlay = gestureOverlay())
+            overlay->crosshairFollowsTheAxes();
     m_orientationChanged = false;
     m_rendering = false;
     m_chart->notifyRenderFinished();

@@ -801,6 +801,26 @@ void LChartCanvasOverlay::positionCrosshairIfVisible()
         series, nullptr);
 }
 
+void LChartCanvasOverlay::crosshairFollowsTheAxes()
+{
+    if (!m_chart || !crosshairIsVisible())
+        return;
+    Ref<LChartCrosshair> crosshair = m_chart->crosshair();
+    const Ref<LChartSeries> series = crosshair->trackingSeries();
+    if (!crosshair->crosshairShouldKeepTracking() || !series)
+        return;
+    auto [x, y] = m_chart->axesForSeries(series.get());
+    if (!x || !y)
+        return;
+    const LChartPoint shown = crosshair->trackingPoint();
+    CGPoint pixel = pixelPoint({ x->transformValueToInternal(Value(shown.x)).doubleValue(),
+                                   y->transformValueToInternal(Value(shown.y)).doubleValue() },
+        x, y, series);
+    // Most frames leave it where it is: no redraw and no delegate call for those.
+    if (!CGPointEqualToPoint(pixel, crosshair->crosshairCentre()))
+        positionCrosshairIfVisible();
+}
+
 void LChartCanvasOverlay::plotAreaDidChange()
 {
     if (!m_chart || !crosshairIsVisible())

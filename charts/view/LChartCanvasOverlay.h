@@ -91,6 +91,10 @@ public:
     // The plot area moved or changed size: a crosshair on a series' point moves with the point
     // (hiding when it falls outside); a floating one, which marks no point, hides.
     void plotAreaDidChange();
+    // After a frame: a tracking crosshair whose values the axes now map to another pixel (data
+    // appended, a range animated, the plot area resized) moves there, so its lines and its
+    // tooltip name the same point.
+    void crosshairFollowsTheAxes();
     void positionCrosshairFromGestureGestureJustStarted(UIGestureRecognizer& gesture, bool justStarted);
     void positionCrosshairAtPositionOnSeriesOnDatapoint(
         LChartPoint position, const Ref<LChartSeries>& series, const Ref<LChartInternalDataPoint>& point);

@@ -571,6 +571,20 @@ TEST_F(LChartCrosshairTest, TheCrosshairFollowsItsPointWhenThePlotAreaMoves)
             } },
         { "the legend gone", [&] { chart->legend()->setHidden(true); } },
         { "a smaller chart", [&] { chart->setFrame(CGRectMake(0, 0, 320, 240)); } },
+        { "points appended while it is held",
+            [&] {
+                auto& points = source.series[0].points;
+                points.push_back({ points.back()[0] + 3, 4 });
+                points.push_back({ points.back()[0] + 3, 7 });
+                chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(2, 0);
+            } },
+        { "through a 0x0 frame to a larger one",
+            [&] {
+                chart->setFrame(CGRectMake(0, 0, 0, 0));
+                chart->setNeedsLayout();
+                m_host->settle(0);
+                chart->setFrame(CGRectMake(0, 0, 400, 300));
+            } },
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.change);

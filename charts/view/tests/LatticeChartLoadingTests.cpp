@@ -68,6 +68,15 @@ protected:
             LChartDateFrequency::initWithDay(7)));
         return axis;
     }
+    // The dates (seconds since 1970) of the ticks the axis draws: enabled, within the range shown.
+    static std::vector<double> drawnTickDates(LChartAxis& axis)
+    {
+        std::vector<double> dates;
+        for (const auto& tick : axis.tickMarks())
+            if (tick->tickEnabled() && tick->value() <= axis.axisRangeInternal()->max())
+                dates.push_back(axis.transformValueToExternal(Value(tick->value())).doubleValue());
+        return dates;
+    }
     // One series in `source` with the given y values at x = 0, 1, 2...
     void feedOneSeriesOfYValues(const std::vector<double>& values)
     {
@@ -766,15 +775,66 @@ TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarks
         auto axis = axisWithoutWeekends(chart, kSaturday);
         ASSERT_TRUE(axis);
         showLoaded(chart, false);
-        int32_t drawn = 0;
-        for (const auto& tick : axis->tickMarks()) {
-            if (!tick->tickEnabled() || tick->value() > axis->axisRangeInternal()->max())
-                continue;
-            ++drawn;
-            double seconds = axis->transformValueToExternal(Value(tick->value())).doubleValue();
+        const auto dates = drawnTickDates(*axis);
+        for (double seconds : dates)
             EXPECT_GE(seconds, kSaturday - 7 * 24 * kHour) << std::fixed << seconds;
-        }
-        EXPECT_EQ(drawn > 0, c.marked) << tickList(axis->tickMarks());
+        EXPECT_EQ(!dates.empty(), c.marked) << tickList(axis->tickMarks());
+        chart->removeFromSuperview();
+    }
+    NSTimeZone::resetForTesting();
+}
+
+// A weekday chart loaded at the weekend: every series holds only Saturday's points, all left
+// out. Monday's points then come to one series first. A series with nothing kept adds nothing to
+// the axis' range, so the range is Monday's points alone (not 1970 to Monday), and no tick drawn
+// stands for a date before the data's week.
+TEST_F(LatticeChartLoadingTest, ASeriesWhollyInLeftOutTimeAddsNothingToADiscontinuousDateAxis)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    constexpr double kHour = 3600;
+    constexpr double kDay = 24 * kHour;
+    constexpr double kSaturday = 1772236800; // 2026-02-28 00:00 UTC
+    constexpr double kNextSaturday = kSaturday + 7 * kDay;
+    constexpr double kMonday = kNextSaturday + 2 * kDay;
+    const std::vector<std::pair<double, double>> saturday
+        = { { kNextSaturday + 10 * kHour, 1 }, { kNextSaturday + 11 * kHour, 2 }, { kNextSaturday + 12 * kHour, 3 } };
+    struct Case {
+        const char* name;
+        size_t series;
+        std::vector<double> monday;
+    };
+    const Case cases[] = {
+        { "one series, two points on Monday", 1, { kMonday + 10 * kHour, kMonday + 11 * kHour } },
+        { "two series, two points on Monday for the first", 2, { kMonday + 10 * kHour, kMonday + 11 * kHour } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.datesAlongX = true;
+        source.data.assign(c.series, saturday);
+        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
+        auto axis = axisWithoutWeekends(chart, kSaturday);
+        ASSERT_TRUE(axis);
+        showLoaded(chart, false);
+        for (double at : c.monday)
+            source.data[0].emplace_back(at, 4);
+        chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(static_cast<int32_t>(c.monday.size()), 0);
+        chart->setNeedsLayout();
+        m_host->settle(0);
+
+        auto data = axis->dataRange();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->min(), c.monday.front()) << std::fixed << data->min();
+        EXPECT_EQ(data->max(), c.monday.back()) << std::fixed << data->max();
+        auto visible = axis->axisRange();
+        ASSERT_TRUE(visible);
+        EXPECT_GE(visible->min(), kMonday - 7 * kDay) << std::fixed << visible->min();
+        EXPECT_LE(visible->min(), c.monday.front()) << std::fixed << visible->min();
+        EXPECT_GE(visible->max(), c.monday.back()) << std::fixed << visible->max();
+        EXPECT_LE(visible->max(), kMonday + 7 * kDay) << std::fixed << visible->max();
+        const auto dates = drawnTickDates(*axis);
+        for (double seconds : dates)
+            EXPECT_GE(seconds, kSaturday) << std::fixed << seconds;
+        EXPECT_FALSE(dates.empty()) << tickList(axis->tickMarks());
         chart->removeFromSuperview();
     }
     NSTimeZone::resetForTesting();
