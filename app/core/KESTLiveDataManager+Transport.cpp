@@ -9,6 +9,7 @@
 #include "foundation/NSLog.h"
 #include "foundation/NSOperationQueue.h"
 #include "foundation/ThreadChecks.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
@@ -217,9 +218,10 @@ Ref<NSURLSession> KESTLiveDataManager::URLSessionForBackground(bool background)
     return m_foregroundURLSession;
 }
 
-void KESTLiveDataManager::performFetchWithRequest(const Ref<NSURLRequest>& request, bool backgroundRequest,
+void KESTLiveDataManager::performFetchWithRequest(const Ref<NSURLRequest>& unlimited, bool backgroundRequest,
     JSONSuccess success, JSONFailure failure, size_t maxBodyBytes)
 {
+    auto request = DownloadLimit::limited(unlimited, int64_t(maxBodyBytes));
     if (backgroundRequest) {
         URLSessionForBackground(true)->downloadTaskWithRequest(request)->resume();
         return;
@@ -248,9 +250,10 @@ std::pair<const void*, size_t> KESTLiveDataManager::answerBodyBufferForTesting(b
     return { body.data(), body.capacity() };
 }
 
-void KESTLiveDataManager::performPlaneFetch(const Ref<NSURLRequest>& request, Transfer transfer, Poll poll)
+void KESTLiveDataManager::performPlaneFetch(const Ref<NSURLRequest>& unlimited, Transfer transfer, Poll poll)
 {
     assertIsMainThread();
+    auto request = DownloadLimit::limited(unlimited, DownloadLimit::kLiveFeed);
     m_pollSlots[size_t(poll)].inFlight = true;
     std::weak_ptr<KESTLiveDataManager> weak = self<KESTLiveDataManager>();
     // The poll ends once, when its answer has been merged or it has failed in any way (transport,

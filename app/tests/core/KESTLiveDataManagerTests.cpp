@@ -16,12 +16,15 @@
 #include "foundation/NSJSONSerialization.h"
 #include "foundation/NSNotification.h"
 #include "foundation/NSOperationQueue.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
 #include "net/NSURLRequest.h"
 #include "testing/Drain.h"
 #include "testing/LogCapture.h"
+#include "testing/LoopbackServer.h"
+#include "testing/PeakMemory.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 
@@ -29,10 +32,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -917,7 +923,8 @@ TEST_F(KESTLiveDataManagerTest, FlightPathsReplaceTheLastPath)
     logs.clear();
     manager->performFlightPathFetch("HUGE", Value());
     drainAll();
-    EXPECT_EQ(logged(logs, "Refusing a webservice answer of "), 1u);
+    EXPECT_EQ(logged(logs, "Refused the answer from http://feed.invalid/APPAPIv2/planeFlightPath.php: "), 1u)
+        << ::testing::PrintToString(logs.messages());
     EXPECT_EQ(manager->flightPathArray().first.size(), 3u);
     EXPECT_EQ(notes, 1);
     NSNotificationCenter::defaultCenter()->removeObserver(token);
@@ -1556,7 +1563,7 @@ TEST_F(KESTLiveDataManagerTest, FailedPollsAreLoggedWithTheirReasonAndKeepTheLas
         { "connection refused", "", 200, NSURLErrorCannotConnectToHost, "NSURLErrorDomain -1004: " },
         { "no plane table", R"({"planes":[]})", 200, std::nullopt, "the answer holds no plane table" },
         { "far too large", std::string(KESTLiveDataManager::kMaximumPlaneAnswerBytes + 1, ' '), 200, std::nullopt,
-            "com.kestravon.error 1: Answer of 33554433 bytes" },
+            "NSURLErrorDomain -1103: resource exceeds maximum size" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1764,6 +1771,75 @@ TEST_F(KESTLiveDataManagerTest, AServiceTimeFarFromTheDeviceAndTheReportsIsNotTa
             expected = std::trunc(Clock::wallTime() - std::stod(header));
         EXPECT_EQ(manager->serverTime(), expected);
         EXPECT_EQ(logged(logs, "Live feed answer without the service clock"), step.taken ? 0u : 1u);
+    }
+}
+
+// A live-feed answer that never ends is cut once it passes the feed's limit: the process grows
+// by no more than the limit and a few MB, one line names the address and the limit, the planes
+// stay and the next poll works. The same holds while the manager's network queue is busy and
+// the answer's pieces wait for it, as they are counted when they arrive, not when they are read.
+TEST_F(KESTLiveDataManagerTest, AnEndlessFeedAnswerIsCutAtItsLimit)
+{
+    auto map = std::make_shared<MapBounds>();
+    manager->setDelegate(map);
+    LoopbackServer server;
+    for (bool busy : { false, true }) {
+        SCOPED_TRACE(busy ? "network queue busy" : "network queue idle");
+        URLStubs answers;
+        answers.add(answer(kBase, R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + "}}"));
+        KESTLiveDataManager::setServiceBaseURL(kBase);
+        manager->performFullPoll();
+        drainAll();
+        ASSERT_EQ(hexes(), std::vector<std::string>({ "A1" }));
+        clock.advance(10);
+
+        // Lines logged, and a wake-up for the busy queue once the answer has been refused.
+        std::mutex lock;
+        std::condition_variable refusedNow;
+        std::vector<std::string> lines;
+        auto previous = setNSLogSink([&](const std::string& line) {
+            std::lock_guard guard(lock);
+            lines.push_back(line);
+            refusedNow.notify_all();
+        });
+        auto refused = [&] {
+            return std::any_of(lines.begin(), lines.end(),
+                [](const std::string& line) { return line.rfind("Refused the answer", 0) == 0; });
+        };
+        if (busy) {
+            manager->networkQueue()->addOperationWithBlock([&] {
+                std::unique_lock guard(lock);
+                refusedNow.wait_for(guard, std::chrono::seconds(20), refused);
+            });
+        }
+        KESTLiveDataManager::setServiceBaseURL(server.url("/endless/"));
+        PeakMemory memory;
+        manager->performDeltaPoll();
+        drainAll();
+        int64_t growth = memory.growth();
+        setNSLogSink(previous);
+
+        EXPECT_LE(growth, DownloadLimit::kLiveFeed + 8 * DownloadLimit::kMiB)
+            << "the process grew by " << growth << " bytes";
+        size_t refusals = 0;
+        for (const auto& line : lines) {
+            if (line.rfind("Refused the answer", 0) != 0)
+                continue;
+            ++refusals;
+            EXPECT_EQ(line,
+                "Refused the answer from " + server.url("/endless/") + "APPAPIv2/planeUpdate.php"
+                    + ": its body went past the limit of 33554432 bytes");
+        }
+        EXPECT_EQ(refusals, 1u);
+        EXPECT_EQ(hexes(), std::vector<std::string>({ "A1" }));
+
+        // The next poll goes through.
+        KESTLiveDataManager::setServiceBaseURL(kBase);
+        answers.add(answer(kBase, R"({"planes":{"B2":)" + planeJSON("DLH2", 52) + "}}"));
+        clock.advance(10);
+        manager->performDeltaPoll();
+        drainAll();
+        EXPECT_EQ(hexes(), std::vector<std::string>({ "A1", "B2" }));
     }
 }
 
