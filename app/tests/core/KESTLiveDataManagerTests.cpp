@@ -1724,19 +1724,22 @@ TEST_F(KESTLiveDataManagerTest, PollAnswersKeepTheirGoodRecordsAndNameEachBadPla
     EXPECT_EQ(lines, expected);
 }
 
-// A service time far from both the device's clock and the answer's reports is a wrong header,
-// not the service's clock: it is taken as missing, and the clock offset stays. One near the
-// reports is taken even when the device's clock has been set far off.
+// A service time far from the answer's reports is a wrong header, not the service's clock: it
+// is taken as missing, and the clock offset stays, even when the device's clock has been set
+// off by as much and agrees with it. One near the reports is taken even when the device's clock
+// has been set far off.
 TEST_F(KESTLiveDataManagerTest, AServiceTimeFarFromTheDeviceAndTheReportsIsNotTaken)
 {
     // The plane is reported at 1388534390.
     std::string body = R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + "}}";
+    const std::string empty = R"({"planes":{}})";
     constexpr double kReport = 1388534390;
     struct Step {
         const char* name;
         double deviceSet; // added to the device's clock before the answer
         std::function<std::string()> header;
         bool taken;
+        bool withReports = true; // else an answer without planes, judged by the device's clock
     };
     auto fromDevice
         = [](double offset) { return [offset] { return Value(Clock::wallTime() + offset).stringValue(); }; };
@@ -1750,6 +1753,9 @@ TEST_F(KESTLiveDataManagerTest, AServiceTimeFarFromTheDeviceAndTheReportsIsNotTa
         { "8 s behind the device", 0, fromDevice(-8), true },
         { "device set 3 h ahead, service near the report", 3 * 3600.0, fixed(Value(kReport + 70).stringValue()), true },
         { "device set 3 h ahead, service far from both", 0, fixed(Value(kReport - 7200).stringValue()), false },
+        { "device set an hour behind, service an hour behind too", -4 * 3600.0, fromDevice(-3), false },
+        { "no reports, service an hour from the device", 0, fromDevice(-3600), false, false },
+        { "no reports, service near the device", 0, fromDevice(-5), true, false },
     };
     double expected = manager->serverTime();
     for (const auto& step : steps) {
@@ -1763,8 +1769,9 @@ TEST_F(KESTLiveDataManagerTest, AServiceTimeFarFromTheDeviceAndTheReportsIsNotTa
             NSURL::URLWithString(kBase), 200, "HTTP/1.1", { { "X-VX-S-TIME", header } });
         LogCapture logs;
         int successes = 0;
+        const std::string& sent = step.withReports ? body : empty;
         EXPECT_TRUE(manager->handlePlaneResponse(
-            response, Value::data(body.data(), body.size()), nullptr, true, [&] { ++successes; }, nullptr, nullptr));
+            response, Value::data(sent.data(), sent.size()), nullptr, true, [&] { ++successes; }, nullptr, nullptr));
         drainAll();
         EXPECT_EQ(successes, 1);
         if (step.taken)
