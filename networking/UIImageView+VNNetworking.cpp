@@ -2,6 +2,7 @@
 
 #include "foundation/Dispatch.h"
 #include "graphics/UIImage.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
@@ -46,6 +47,7 @@ void setImageWithURLPlaceholderImage(
 {
     auto request = NSMutableURLRequest::requestWithURL(url);
     request->addValueForHTTPHeaderField("image/*", "Accept");
+    request->setMaximumResponseLength(DownloadLimit::kPhoto);
     setImageWithURLRequestPlaceholderImageSuccessFailure(view, request, placeholder, nullptr, nullptr);
 }
 

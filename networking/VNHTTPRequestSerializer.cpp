@@ -110,6 +110,7 @@ Ref<NSMutableURLRequest> VNHTTPRequestSerializer::requestWithMethodURLStringPara
 {
     auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(URLString));
     request->setHTTPMethod(method);
+    request->setMaximumResponseLength(m_maximumResponseLength);
     auto serialized = requestBySerializingRequestWithParametersError(request, parameters, nullptr);
     return serialized ? serialized->mutableCopy() : nullptr;
 }
@@ -224,5 +225,6 @@ Ref<VNHTTPRequestSerializer> VNHTTPRequestSerializer::copy() const
     serializer->m_headers = m_headers.mutableCopy();
     serializer->m_queryStyle = m_queryStyle;
     serializer->m_queryBlock = m_queryBlock;
+    serializer->m_maximumResponseLength = m_maximumResponseLength;
     return serializer;
 }

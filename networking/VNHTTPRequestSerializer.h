@@ -44,6 +44,9 @@ public:
     // The default headers (an immutable copy).
     Value HTTPRequestHeaders() const { return m_headers.copy(); }
     uint32_t queryStringSerializationStyle() const { return m_queryStyle; }
+    // The most answer body bytes the requests it builds take (0, the default, for no limit).
+    int64_t maximumResponseLength() const { return m_maximumResponseLength; }
+    void setMaximumResponseLength(int64_t bytes) { m_maximumResponseLength = bytes; }
     const QueryStringSerializationBlock& queryStringSerialization() const { return m_queryBlock; }
 
     // Sets a default header; nullopt removes it.
@@ -88,5 +91,6 @@ private:
     std::set<std::string> m_methodsInURI;
     Value m_headers;
     uint32_t m_queryStyle { VNHTTPRequestQueryStringDefaultStyle };
+    int64_t m_maximumResponseLength { 0 };
     QueryStringSerializationBlock m_queryBlock;
 };

@@ -8,6 +8,7 @@
 #include "foundation/NSError.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSPropertyListSerialization.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
@@ -151,9 +152,9 @@ void HBRCrashManager::postXML(const std::string& xml)
 
     m_statusCode = 200;
     m_responseData.clear();
-    m_urlConnection = request->URL()
-        ? NSURLConnection::initWithRequestDelegateStartImmediately(request, self<HBRCrashManager>(), true)
-        : nullptr;
+    m_urlConnection = request->URL() ? NSURLConnection::initWithRequestDelegateStartImmediately(
+                          DownloadLimit::limited(request, DownloadLimit::kKitAnswer), self<HBRCrashManager>(), true)
+                                     : nullptr;
     if (m_urlConnection) {
         if (auto target = delegate())
             target->crashManagerWillSendCrashReport(*this);

@@ -9,6 +9,7 @@
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSRunLoop.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
@@ -188,7 +189,8 @@ void HBRFeedbackManager::sendNetworkRequestWithHTTPMethodWithMessageCompletionHa
         request->setHTTPBody(Value::data(body.data(), body.size()));
     }
     Weak<HBRFeedbackManager> weak = self<HBRFeedbackManager>();
-    NSURLConnection::sendAsynchronousRequestQueueCompletionHandler(request, NSOperationQueue::mainQueue(),
+    NSURLConnection::sendAsynchronousRequestQueueCompletionHandler(
+        DownloadLimit::limited(request, DownloadLimit::kKitAnswer), NSOperationQueue::mainQueue(),
         [weak, completion](const Ref<NSURLResponse>& response, const Value& data, const Ref<NSError>& error) {
             if (auto manager = weak.lock())
                 manager->handleResponse(response, data, error, completion);

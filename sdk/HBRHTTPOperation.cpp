@@ -2,6 +2,7 @@
 
 #include "foundation/Dispatch.h"
 #include "foundation/NSThread.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURLRequest.h"
 
@@ -36,8 +37,8 @@ void HBRHTTPOperation::start()
     willChangeValueForKey("isExecuting");
     m_isExecuting = true;
     didChangeValueForKey("isExecuting");
-    m_connection
-        = NSURLConnection::initWithRequestDelegateStartImmediately(m_URLRequest, self<HBRHTTPOperation>(), true);
+    m_connection = NSURLConnection::initWithRequestDelegateStartImmediately(
+        DownloadLimit::limited(m_URLRequest, DownloadLimit::kKitAnswer), self<HBRHTTPOperation>(), true);
 }
 
 void HBRHTTPOperation::cancel()

@@ -9,6 +9,7 @@
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
+#include "net/DownloadLimits.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
 #include "net/NSURLConnection.h"
@@ -141,7 +142,8 @@ void HBRStoreUpdateManager::checkForUpdateManual(bool manual)
     request->setHTTPMethod("GET");
     request->setValueForHTTPHeaderField("gzip", "Accept-Encoding");
     Weak<HBRStoreUpdateManager> weak = self<HBRStoreUpdateManager>();
-    NSURLConnection::sendAsynchronousRequestQueueCompletionHandler(request, NSOperationQueue::mainQueue(),
+    NSURLConnection::sendAsynchronousRequestQueueCompletionHandler(
+        DownloadLimit::limited(request, DownloadLimit::kKitAnswer), NSOperationQueue::mainQueue(),
         [weak](const Ref<NSURLResponse>&, const Value& data, const Ref<NSError>& error) {
             auto manager = weak.lock();
             if (!manager)

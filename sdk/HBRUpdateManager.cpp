@@ -15,6 +15,7 @@
 #include "foundation/NSTimeZone.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/Sandbox.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
@@ -414,9 +415,9 @@ void HBRUpdateManager::checkForUpdateShowFeedback(bool feedback)
     request->setValueForHTTPHeaderField("Harbor/iOS", "User-Agent");
     request->setValueForHTTPHeaderField("gzip", "Accept-Encoding");
     m_receivedData.clear();
-    m_urlConnection = request->URL()
-        ? NSURLConnection::initWithRequestDelegateStartImmediately(request, self<HBRUpdateManager>(), true)
-        : nullptr;
+    m_urlConnection = request->URL() ? NSURLConnection::initWithRequestDelegateStartImmediately(
+                          DownloadLimit::limited(request, DownloadLimit::kKitAnswer), self<HBRUpdateManager>(), true)
+                                     : nullptr;
     if (!m_urlConnection) {
         setCheckInProgress(false);
         reportError(updateError(5, "Url Connection could not be created."));

@@ -6,6 +6,7 @@
 #include "foundation/NSLog.h"
 #include "foundation/ThreadChecks.h"
 #include "graphics/UIImage.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
@@ -75,7 +76,8 @@ bool KESTAirlineLogoFetcher::fetchLogo(const std::string& airlineCode, LogoSize 
         NSLog("Invalid logo address %@", address);
         return false;
     }
-    auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
+    auto operation = VNHTTPRequestOperation::initWithRequest(
+        DownloadLimit::limited(NSURLRequest::requestWithURL(url), DownloadLimit::kLogo));
     operation->setResponseSerializer(VNImageResponseSerializer::serializer());
     auto& waiters = m_waiters[address];
     if (completion)

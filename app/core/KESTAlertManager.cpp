@@ -13,6 +13,7 @@
 #include "foundation/NSString.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/ThreadChecks.h"
+#include "net/DownloadLimits.h"
 #include "networking/VNHTTPRequestOperationManager.h"
 #include "networking/VNJSONResponseSerializer.h"
 #include "uikit/UIDevice.h"
@@ -87,6 +88,7 @@ Ref<KESTAlertManager> KESTAlertManager::sharedInstance()
         KESTAlert::registerClass();
         s_instance = make<KESTAlertManager>();
         s_instance->m_manager = VNHTTPRequestOperationManager::manager();
+        s_instance->m_manager->requestSerializer()->setMaximumResponseLength(DownloadLimit::kServiceAnswer);
         s_instance->m_manager->setResponseSerializer(VNJSONResponseSerializer::serializer());
         Value stored = NSUserDefaults::standardUserDefaults()->objectForKey(kDeviceTokenKey);
         if (stored.isString())

@@ -14,6 +14,7 @@
 #include "foundation/NSUserDefaults.h"
 #include "foundation/Random.h"
 #include "foundation/ThreadChecks.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "networking/VNHTTPRequestOperationManager.h"
 #include "networking/VNHTTPResponseSerializer.h"
@@ -54,6 +55,7 @@ Ref<KESTAuthManager> KESTAuthManager::sharedInstance()
         client->m_manager = VNHTTPRequestOperationManager::initWithBaseURL(
             NSURL::URLWithString(KESTServiceEndpoints::accountServiceBaseURL()));
         client->m_manager->setRequestSerializer(VNHTTPRequestSerializer::serializer());
+        client->m_manager->requestSerializer()->setMaximumResponseLength(DownloadLimit::kServiceAnswer);
         client->m_manager->setResponseSerializer(VNHTTPResponseSerializer::serializer());
         slot = client;
     }

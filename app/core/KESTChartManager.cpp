@@ -8,6 +8,7 @@
 #include "foundation/NSTimer.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/ThreadChecks.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURLError.h"
 #include "networking/VNHTTPRequestOperation.h"
 #include "networking/VNHTTPRequestOperationManager.h"
@@ -127,6 +128,7 @@ Ref<VNHTTPRequestOperationManager> KESTChartManager::manager()
     assertIsMainThread();
     if (!m_manager) {
         m_manager = VNHTTPRequestOperationManager::manager();
+        m_manager->requestSerializer()->setMaximumResponseLength(DownloadLimit::kServiceAnswer);
         m_manager->setResponseSerializer(VNJSONResponseSerializer::serializer());
     }
     return m_manager;

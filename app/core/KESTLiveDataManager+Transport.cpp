@@ -9,6 +9,7 @@
 #include "foundation/NSLog.h"
 #include "foundation/NSOperationQueue.h"
 #include "foundation/ThreadChecks.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
@@ -54,9 +55,8 @@ constexpr double kPollFailureLogInterval = 60.0;
 constexpr double kForegroundRequestTimeout = 30.0;
 constexpr double kForegroundResourceTimeout = 60.0;
 
-// How far the service's clock may be from the device's clock, or from a report of the answer,
-// and still be taken as the service's clock. A header further from both is wrong (a
-// device's clock set far off still leaves the reports to measure it against).
+// How far the service's clock may be from a report of the answer, or (for an answer without
+// reports) from the device's clock, and still be taken as the service's clock.
 constexpr double kServiceClockReach = 600.0;
 
 // The answer's service time (seconds since 1970): nullopt when the header is absent or not a
@@ -82,18 +82,32 @@ bool nearTheDevice(double serviceTime)
     return std::fabs(serviceTime - Clock::wallTime()) <= kServiceClockReach;
 }
 
-// Whether a plane of the answer was reported near the service time. Read only when the service
-// time is far from the device's, which is rare.
-bool nearAReport(double serviceTime, const KESTPlaneAnswer* answer)
+// Whether the service time is near a report of the answer: nullopt when the answer has no
+// readable report to judge it by. The first report read usually answers.
+std::optional<bool> nearAReport(double serviceTime, const KESTPlaneAnswer* answer)
 {
     if (!answer)
-        return false;
+        return std::nullopt;
     KESTPlane::FieldsView fields;
+    bool anyReport = false;
     for (size_t i = 0; i < answer->size(); ++i) {
-        if (answer->readFields(i, fields) && std::fabs(serviceTime - fields.mtime) <= kServiceClockReach)
+        if (!answer->readFields(i, fields) || fields.mtime <= 0)
+            continue;
+        if (std::fabs(serviceTime - fields.mtime) <= kServiceClockReach)
             return true;
+        anyReport = true;
     }
-    return false;
+    return anyReport ? std::optional<bool>(false) : std::nullopt;
+}
+
+// Whether an answer's service time is the service's clock. The answer's own reports judge it
+// first: a device clock set off by as much as the service's would otherwise vouch for a wrong
+// header. Only an answer without reports is judged by the device's clock.
+bool isServiceClock(double serviceTime, const KESTPlaneAnswer* answer)
+{
+    if (auto nearReport = nearAReport(serviceTime, answer))
+        return *nearReport;
+    return nearTheDevice(serviceTime);
 }
 
 // The error handleResponse reports for an empty body; its own log line has already named it.
@@ -217,9 +231,10 @@ Ref<NSURLSession> KESTLiveDataManager::URLSessionForBackground(bool background)
     return m_foregroundURLSession;
 }
 
-void KESTLiveDataManager::performFetchWithRequest(const Ref<NSURLRequest>& request, bool backgroundRequest,
+void KESTLiveDataManager::performFetchWithRequest(const Ref<NSURLRequest>& unlimited, bool backgroundRequest,
     JSONSuccess success, JSONFailure failure, size_t maxBodyBytes)
 {
+    auto request = DownloadLimit::limited(unlimited, int64_t(maxBodyBytes));
     if (backgroundRequest) {
         URLSessionForBackground(true)->downloadTaskWithRequest(request)->resume();
         return;
@@ -248,9 +263,10 @@ std::pair<const void*, size_t> KESTLiveDataManager::answerBodyBufferForTesting(b
     return { body.data(), body.capacity() };
 }
 
-void KESTLiveDataManager::performPlaneFetch(const Ref<NSURLRequest>& request, Transfer transfer, Poll poll)
+void KESTLiveDataManager::performPlaneFetch(const Ref<NSURLRequest>& unlimited, Transfer transfer, Poll poll)
 {
     assertIsMainThread();
+    auto request = DownloadLimit::limited(unlimited, DownloadLimit::kLiveFeed);
     m_pollSlots[size_t(poll)].inFlight = true;
     std::weak_ptr<KESTLiveDataManager> weak = self<KESTLiveDataManager>();
     // The poll ends once, when its answer has been merged or it has failed in any way (transport,
@@ -427,10 +443,10 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
         reported(response, refusal);
         return true;
     }
-    // A service time far from both the device's clock and the answer's reports would move every
-    // plane by the difference: it counts as missing.
+    // A service time far from the answer's reports (or, without reports, from the device's
+    // clock) would move every plane by the difference: it counts as missing.
     auto serviceTime = headerServiceTime(response);
-    if (serviceTime && (nearTheDevice(*serviceTime) || nearAReport(*serviceTime, answer.get())))
+    if (serviceTime && isServiceClock(*serviceTime, answer.get()))
         setServiceClock(*serviceTime);
     else
         reportMissingServiceClock();

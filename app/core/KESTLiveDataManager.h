@@ -9,6 +9,7 @@
 #include "foundation/Locked.h"
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
+#include "net/DownloadLimits.h"
 
 #include <array>
 #include <atomic>
@@ -145,12 +146,12 @@ public:
     bool hasFastStartTimer() const;
 
     // Transport.
-    // The largest answer body taken for each kind of request; a larger one is refused with a log
-    // line before it is decoded. A poll of 100,000 planes is about 15 MB and a long flight path
-    // well under a megabyte.
-    static constexpr size_t kMaximumPlaneAnswerBytes = size_t(32) << 20;
-    static constexpr size_t kMaximumFlightPathAnswerBytes = size_t(4) << 20;
-    static constexpr size_t kMaximumAnswerBytes = size_t(8) << 20;
+    // The largest answer body taken for each kind of request (from DownloadLimit): the load
+    // refuses a larger one while it arrives, with a log line. A poll of 100,000 planes is about
+    // 15 MB and a long flight path well under a megabyte.
+    static constexpr size_t kMaximumPlaneAnswerBytes = size_t(DownloadLimit::kLiveFeed);
+    static constexpr size_t kMaximumFlightPathAnswerBytes = size_t(DownloadLimit::kFlightPath);
+    static constexpr size_t kMaximumAnswerBytes = size_t(DownloadLimit::kServiceAnswer);
     // `maxBodyBytes` bounds the answer's body (a larger one reaches `failure`).
     void performFetchWithRequest(const Ref<NSURLRequest>& request, bool backgroundRequest, JSONSuccess success,
         JSONFailure failure, size_t maxBodyBytes = kMaximumAnswerBytes);

@@ -8,6 +8,7 @@
 #include "foundation/NSString.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/ThreadChecks.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "networking/VNHTTPRequestOperationManager.h"
 #include "networking/VNJSONResponseSerializer.h"
@@ -68,6 +69,7 @@ Ref<KESTMessagingManager> KESTMessagingManager::initWithDelegate(
     manager->m_delegate = delegate;
     manager->m_delegateOwner = std::move(owner);
     manager->m_manager = VNHTTPRequestOperationManager::manager();
+    manager->m_manager->requestSerializer()->setMaximumResponseLength(DownloadLimit::kServiceAnswer);
     manager->m_manager->setResponseSerializer(VNJSONResponseSerializer::serializer());
     manager->loadStoredNumbers();
     return manager;

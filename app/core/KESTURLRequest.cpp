@@ -2,6 +2,7 @@
 
 #include "foundation/NSError.h"
 #include "foundation/NSJSONSerialization.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURLConnection.h"
 
@@ -15,7 +16,8 @@ KESTURLRequest::KESTURLRequest(Passkey key)
 Ref<KESTURLRequest> KESTURLRequest::initWithJSONRequest(
     const Ref<NSURLRequest>& request, const Ref<NSOperationQueue>& queue, Success success, Failure failure)
 {
-    NSURLConnection::sendAsynchronousRequestQueueCompletionHandler(request, queue,
+    NSURLConnection::sendAsynchronousRequestQueueCompletionHandler(
+        DownloadLimit::limited(request, DownloadLimit::kServiceAnswer), queue,
         [success = std::move(success), failure = std::move(failure)](
             const Ref<NSURLResponse>& response, const Value& data, const Ref<NSError>& error) {
             if (error) {

@@ -11,6 +11,7 @@
 #include "foundation/ThreadChecks.h"
 #include "mapkit/MKGeometry.h"
 #include "mapkit/MKPolygon.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 #include "networking/VNHTTPRequestOperation.h"
@@ -82,7 +83,8 @@ void KESTVolcanoManager::pollForOverlay()
         NSLog("Invalid ash area address %@", address);
         return;
     }
-    auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
+    auto operation = VNHTTPRequestOperation::initWithRequest(
+        DownloadLimit::limited(NSURLRequest::requestWithURL(url), DownloadLimit::kServiceAnswer));
     operation->setResponseSerializer(VNJSONResponseSerializer::serializer());
     auto queue = NSOperationQueue::init();
     Weak<KESTVolcanoManager> weak = self<KESTVolcanoManager>();

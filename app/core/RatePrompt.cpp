@@ -9,6 +9,7 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSString.h"
 #include "foundation/NSUserDefaults.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "net/NSURLConnection.h"
 #include "net/NSURLRequest.h"
@@ -307,7 +308,9 @@ bool RatePrompt::connectedToNetwork()
     Ref<NSURLConnection> connection;
     if (auto url = NSURL::URLWithString(KESTServiceEndpoints::productSiteBaseURL())) {
         connection = NSURLConnection::initWithRequestDelegateStartImmediately(
-            NSURLRequest::requestWithURLCachePolicyTimeoutInterval(url, NSURLRequestCachePolicy(1), 20.0),
+            DownloadLimit::limited(
+                NSURLRequest::requestWithURLCachePolicyTimeoutInterval(url, NSURLRequestCachePolicy(1), 20.0),
+                DownloadLimit::kServiceAnswer),
             NetworkProbe::init(), false);
         if (connection) {
             // Heard on the main run loop, which always runs, rather than on this worker thread's.

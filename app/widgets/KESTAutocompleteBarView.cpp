@@ -6,6 +6,7 @@
 #include "graphics/NSString+Drawing.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 #include "networking/VNHTTPRequestOperation.h"
@@ -136,7 +137,8 @@ void KESTAutocompleteBarView::showSuggestionsForTextFromURL(
     auto address = NSURL::URLWithString(*url);
     if (!address)
         return;
-    auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(address));
+    auto operation = VNHTTPRequestOperation::initWithRequest(
+        DownloadLimit::limited(NSURLRequest::requestWithURL(address), DownloadLimit::kSearch));
     operation->setResponseSerializer(VNJSONResponseSerializer::serializer());
     Weak<KESTAutocompleteBarView> weak = self<KESTAutocompleteBarView>();
     operation->setCompletionBlockWithSuccessFailure(

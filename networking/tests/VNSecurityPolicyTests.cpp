@@ -36,6 +36,8 @@ TEST(VNSecurityPolicy, EvaluatesServerTrustByPinningMode)
 {
     auto clock = VirtualClock::install();
     TestCertificates certs;
+    auto weakLeaf = TestCertificates::issue(certs.authority(), "rsa:1024");
+    auto strongRSALeaf = TestCertificates::issue(certs.authority(), "rsa:2048");
     using Pins = std::optional<std::vector<const TestIdentity*>>;
     struct Case {
         const char* name;
@@ -71,6 +73,13 @@ TEST(VNSecurityPolicy, EvaluatesServerTrustByPinningMode)
         { "key pin elsewhere refuses", { &certs.localhost() }, true, 1, true, Pins({ &certs.selfSigned() }), false },
         { "key mode without pins", { &certs.localhost() }, true, 1, true, std::nullopt, false },
         { "unknown mode refuses", { &certs.localhost() }, true, 3, true, Pins({ &certs.localhost() }), false },
+        { "platform refuses a 1024-bit RSA leaf", { &weakLeaf }, true, 0, false, std::nullopt, false },
+        { "certificate pin refuses a 1024-bit RSA leaf", { &weakLeaf, &certs.authority() }, false, 2, false,
+            Pins({ &certs.authority() }), false },
+        { "key pin refuses a 1024-bit RSA leaf", { &weakLeaf, &certs.authority() }, false, 1, false,
+            Pins({ &certs.authority() }), false },
+        { "key pin accepts a 2048-bit RSA leaf", { &strongRSALeaf, &certs.authority() }, false, 1, false,
+            Pins({ &certs.authority() }), true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

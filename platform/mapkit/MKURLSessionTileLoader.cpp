@@ -2,9 +2,11 @@
 
 #include "foundation/NSError.h"
 #include "mapkit/MKTileOverlay.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
+#include "net/NSURLRequest.h"
 #include "net/NSURLSession.h"
 
 void MKInstallURLSessionTileLoader()
@@ -15,8 +17,9 @@ void MKInstallURLSessionTileLoader()
             result(Value(), NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorBadURL));
             return;
         }
-        auto task = NSURLSession::sharedSession()->dataTaskWithURLCompletionHandler(
-            nsurl, [result](const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+        auto task = NSURLSession::sharedSession()->dataTaskWithRequestCompletionHandler(
+            DownloadLimit::limited(NSURLRequest::requestWithURL(nsurl), DownloadLimit::kTile),
+            [result](const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
                 if (error) {
                     result(Value(), error);
                     return;

@@ -2,6 +2,8 @@
 
 #include "net/NSURLRequest.h"
 
+#include <algorithm>
+
 // A request that can be changed. Setting a body data drops a body stream and the other way
 // round. Not thread-safe: change it on one thread, then hand it over.
 class NSMutableURLRequest : public NSURLRequest {
@@ -29,6 +31,8 @@ public:
     void setCachePolicy(NSURLRequestCachePolicy policy) { m_cachePolicy = policy; }
     void setTimeoutInterval(NSTimeInterval timeout) { m_timeout = timeout; }
     void setHTTPShouldHandleCookies(bool handle) { m_handleCookies = handle; }
+    // 0 (or less) for no limit.
+    void setMaximumResponseLength(int64_t bytes) { m_maximumResponseLength = std::max<int64_t>(bytes, 0); }
 
     static Ref<NSMutableURLRequest> initWithCoder(NSCoder& coder);
 

@@ -35,6 +35,8 @@ std::string localizedDescriptionForURLErrorCode(int32_t code)
         return "The requested URL was not found on this server.";
     case NSURLErrorFileIsDirectory:
         return "file is directory";
+    case NSURLErrorDataLengthExceedsMaximum:
+        return "resource exceeds maximum size";
     case NSURLErrorSecureConnectionFailed:
         return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case NSURLErrorServerCertificateHasBadDate:

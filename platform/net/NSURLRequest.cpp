@@ -5,6 +5,7 @@
 #include "net/NSStream.h"
 #include "net/NSURL.h"
 
+#include <algorithm>
 #include <strings.h>
 
 VX_REGISTER_CODING_CLASS(NSURLRequest);
@@ -55,6 +56,7 @@ void NSURLRequest::copyInto(NSURLRequest& other) const
     other.m_cachePolicy = m_cachePolicy;
     other.m_timeout = m_timeout;
     other.m_handleCookies = m_handleCookies;
+    other.m_maximumResponseLength = m_maximumResponseLength;
 }
 
 Ref<NSURLRequest> NSURLRequest::copy() const
@@ -114,6 +116,8 @@ void NSURLRequest::encodeWithCoder(NSCoder& coder)
     coder.encodeInt32ForKey(int32_t(m_cachePolicy), "cachePolicy");
     coder.encodeDoubleForKey(m_timeout, "timeoutInterval");
     coder.encodeBoolForKey(m_handleCookies, "HTTPShouldHandleCookies");
+    if (m_maximumResponseLength > 0)
+        coder.encodeInt64ForKey(m_maximumResponseLength, "maximumResponseLength");
 }
 
 void NSURLRequest::decodeFields(NSCoder& coder)
@@ -137,6 +141,8 @@ void NSURLRequest::decodeFields(NSCoder& coder)
         m_timeout = coder.decodeDoubleForKey("timeoutInterval");
     if (coder.containsValueForKey("HTTPShouldHandleCookies"))
         m_handleCookies = coder.decodeBoolForKey("HTTPShouldHandleCookies");
+    if (coder.containsValueForKey("maximumResponseLength"))
+        m_maximumResponseLength = std::max<int64_t>(coder.decodeInt64ForKey("maximumResponseLength"), 0);
 }
 
 Ref<NSURLRequest> NSURLRequest::initWithCoder(NSCoder& coder)

@@ -19,9 +19,9 @@ enum NSURLRequestCachePolicy : uint32_t {
     NSURLRequestReloadRevalidatingCacheData = 5,
 };
 
-// A URL load request: URL, method, header fields, body (data or stream), cache policy and
-// timeout. Header names are matched without regard to case; the first spelling set is kept.
-// Immutable (see NSMutableURLRequest); any thread.
+// A URL load request: URL, method, header fields, body (data or stream), cache policy,
+// timeout and the largest answer body the load accepts. Header names are matched without regard to case; the first
+// spelling set is kept. Immutable (see NSMutableURLRequest); any thread.
 class NSURLRequest : public NSObject, public NSCoding {
     VX_OBJECT(NSURLRequest, NSObject)
 public:
@@ -48,6 +48,11 @@ public:
     NSURLRequestCachePolicy cachePolicy() const { return m_cachePolicy; }
     NSTimeInterval timeoutInterval() const { return m_timeout; }
     bool HTTPShouldHandleCookies() const { return m_handleCookies; }
+    // The most body bytes the load takes (0 for no limit). An answer that declares more in its
+    // Content-Length, or sends more, is refused while it arrives, its transfer is cancelled
+    // and the load fails with NSURLErrorDataLengthExceedsMaximum; the bytes counted are the
+    // body's as delivered (decoded), each redirect and retry counted on its own.
+    int64_t maximumResponseLength() const { return m_maximumResponseLength; }
 
     Ref<NSURLRequest> copy() const;
     Ref<NSMutableURLRequest> mutableCopy() const;
@@ -73,4 +78,5 @@ protected:
     NSURLRequestCachePolicy m_cachePolicy { NSURLRequestUseProtocolCachePolicy };
     NSTimeInterval m_timeout { 60 };
     bool m_handleCookies { true };
+    int64_t m_maximumResponseLength { 0 };
 };

@@ -369,9 +369,16 @@ void NSURLSessionTask::loadDidReceiveData(const Value& data)
     if (m_dataCompletion) {
         // The body keeps spare room past its end, so that the JSON reader can read it where it
         // lies (it may look a little past the last byte) instead of copying it.
+        // It grows by doubling, but never past what the request's limit allows, so the body
+        // never holds room it may not fill.
         size_t needed = m_data.size() + bytes.size() + JSONReader::kReadInPlacePadding;
-        if (m_data.capacity() < needed)
-            m_data.reserve(std::max(needed, 2 * m_data.capacity()));
+        if (m_data.capacity() < needed) {
+            size_t roomier = 2 * m_data.capacity();
+            int64_t limit = m_originalRequest ? m_originalRequest->maximumResponseLength() : 0;
+            if (size_t most = size_t(limit) + JSONReader::kReadInPlacePadding; limit > 0 && needed <= most)
+                roomier = std::min(roomier, most);
+            m_data.reserve(std::max(needed, roomier));
+        }
         m_data.insert(m_data.end(), bytes.begin(), bytes.end());
         return;
     }

@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSError.h"
+#include "foundation/NSLog.h"
 #include "net/CurlTransport.h"
 #include "net/NSCachedURLResponse.h"
 #include "net/NSHTTPURLResponse.h"
@@ -274,6 +275,7 @@ void URLLoad::startAttempt(const Ref<NSURLRequest>& request)
         m_hold = Hold::None;
         m_heldResponse = nullptr;
         m_body.clear();
+        m_bodyReceived = 0;
         m_cacheable = false;
         m_lastActivity = Clock::mediaTime();
     }
@@ -294,6 +296,34 @@ void URLLoad::startAttempt(const Ref<NSURLRequest>& request)
         return finishWithError(NSURLErrorBadURL);
     }
     CurlTransport::start(request, attempt);
+}
+
+bool URLLoad::passesLimit(int64_t bytes) const
+{
+    int64_t limit = m_current ? m_current->maximumResponseLength() : 0;
+    return limit > 0 && bytes > limit;
+}
+
+// Ends the current attempt (its transfer stops at its next callback, the worker woken to notice)
+// and fails the load. The line names where the answer came from without the query, which may
+// carry credentials.
+void URLLoad::refuseOversized(const std::string& reason)
+{
+    Ref<NSURLRequest> request;
+    {
+        std::lock_guard lock(m_lock);
+        ++m_attempt;
+        request = m_current;
+    }
+    CurlTransport::wake();
+    auto url = request->URL();
+    std::string where = lower(url->scheme()) + "://" + url->host();
+    if (auto port = url->port())
+        where += ":" + std::to_string(*port);
+    where += url->path();
+    NSLog("Refused the answer from %@: %@ the limit of %@ bytes", where, reason,
+        std::to_string(request->maximumResponseLength()));
+    finishWithError(NSURLErrorDataLengthExceedsMaximum);
 }
 
 void URLLoad::noteActivity()
@@ -365,6 +395,7 @@ void URLLoad::attemptDidReceiveResponse(uint64_t attempt, const Ref<NSHTTPURLRes
         return;
     noteActivity();
     m_body.clear();
+    m_bodyReceived = 0;
     int32_t status = response->statusCode();
     if (isRedirect(status) && response->headerValue("Location")) {
         m_hold = Hold::Redirect;
@@ -381,6 +412,15 @@ void URLLoad::attemptDidReceiveResponse(uint64_t attempt, const Ref<NSHTTPURLRes
         m_hold = Hold::Authenticate;
         m_heldResponse = response;
         return;
+    }
+    // The answer itself (not a redirect, challenge or revalidation, nor an answer to HEAD, whose
+    // length is that of a body not sent) is refused at once when it declares too long a body.
+    // An encoded body's declared length is not the length it decodes to: only its bytes count.
+    auto encoding = lower(response->headerValue("Content-Encoding").value_or("identity"));
+    if (int64_t declared = response->expectedContentLength();
+        m_current->HTTPMethod() != "HEAD" && encoding == "identity" && passesLimit(declared)) {
+        lock.unlock();
+        return refuseOversized("it declares " + std::to_string(declared) + " bytes, past");
     }
     m_cacheable = m_current->HTTPMethod() == "GET" && NSURLCache::isStorable(response)
         && m_current->cachePolicy() != NSURLRequestReloadIgnoringLocalAndRemoteCacheData;
@@ -400,6 +440,11 @@ void URLLoad::attemptDidLoadData(uint64_t attempt, Value::Bytes bytes)
     if (!isCurrent(attempt) || bytes.empty())
         return;
     noteActivity();
+    m_bodyReceived += int64_t(bytes.size());
+    if (passesLimit(m_bodyReceived)) {
+        lock.unlock();
+        return refuseOversized("its body went past");
+    }
     if (m_hold != Hold::None) {
         m_body.insert(m_body.end(), bytes.begin(), bytes.end());
         return;

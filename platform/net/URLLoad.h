@@ -34,8 +34,10 @@ public:
 
 // One URL load from request to finish, for sessions and connections alike: the URL cache, the
 // URL-protocol registry (stubs) before the network, file URLs, redirects, server-trust and
-// HTTP Basic challenges, the timeout (idle time on the process clock for stubbed loads), and
-// cancellation, which ends the load with NSURLErrorCancelled exactly once. Any thread.
+// HTTP Basic challenges, the timeout (idle time on the process clock for stubbed loads), the
+// request's limit on the answer's size (checked as the bytes arrive, on the thread that receives
+// them, so no more than the limit is ever held), and cancellation, which ends the load with
+// NSURLErrorCancelled exactly once. Any thread.
 class URLLoad : public std::enable_shared_from_this<URLLoad> {
 public:
     using Executor = std::function<void(std::function<void()>)>;
@@ -73,6 +75,8 @@ private:
     void finishWithError(int32_t code);
     void finish(const Ref<NSError>& error);
     void loadFile(const Ref<NSURLRequest>& request);
+    bool passesLimit(int64_t bytes) const;
+    void refuseOversized(const std::string& reason);
     void noteActivity();
     void scheduleTimeout(uint64_t attempt);
     void scheduleResourceTimeout(double deadline);
@@ -98,6 +102,7 @@ private:
     Hold m_hold { Hold::None };
     Ref<NSHTTPURLResponse> m_heldResponse;
     Value::Bytes m_body;
+    int64_t m_bodyReceived { 0 }; // by the current attempt, against the request's limit
     bool m_cacheable { false };
     bool m_responseDelivered { false };
     double m_lastActivity { 0 };

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
@@ -40,6 +41,26 @@ X509_STORE* systemStore()
         return made;
     }();
     return store;
+}
+
+// Whether a certificate's key is strong enough to trust: RSA (and DSA) of 2048 bits or more,
+// elliptic curves of 256 bits or more, other kinds (Edwards curves) of 112 bits of strength or
+// more, as current TLS libraries demand by default.
+bool hasStrongKey(X509* certificate)
+{
+    EVP_PKEY* key = X509_get0_pubkey(certificate);
+    if (!key)
+        return false;
+    switch (EVP_PKEY_get_base_id(key)) {
+    case EVP_PKEY_RSA:
+    case EVP_PKEY_RSA_PSS:
+    case EVP_PKEY_DSA:
+        return EVP_PKEY_get_bits(key) >= 2048;
+    case EVP_PKEY_EC:
+        return EVP_PKEY_get_bits(key) >= 256;
+    default:
+        return EVP_PKEY_get_security_bits(key) >= 112;
+    }
 }
 
 struct Access : SecTrust {
@@ -159,8 +180,11 @@ OSStatus SecTrustEvaluate(const SecTrustRef& trust, SecTrustResultType* result)
         }
     }
     bool valid = X509_verify_cert(context.get()) == 1;
+    // A weak key anywhere on the path (the leaf, an intermediate or the anchor) fails the chain.
+    STACK_OF(X509)* path = valid ? X509_STORE_CTX_get0_chain(context.get()) : nullptr;
+    for (int i = 0; path && i < sk_X509_num(path); ++i)
+        valid = valid && hasStrongKey(sk_X509_value(path, i));
     if (valid) {
-        STACK_OF(X509)* path = X509_STORE_CTX_get0_chain(context.get());
         for (int i = 0; path && i < sk_X509_num(path); ++i) {
             unsigned char* der = nullptr;
             int length = i2d_X509(sk_X509_value(path, i), &der);

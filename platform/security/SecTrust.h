@@ -21,7 +21,8 @@ enum SecTrustResultType : uint32_t {
 // leaf to an anchor: the system's default anchors, or the anchors set on the trust (alone, or as
 // well as the system's when anchorCertificatesOnly is false). A valid chain answers
 // kSecTrustResultUnspecified; a chain that fails (unknown root, expired or not yet valid at the
-// process clock's time, wrong host) answers kSecTrustResultRecoverableTrustFailure; a trust
+// process clock's time, wrong host, a key on the path weaker than 2048-bit RSA or a 256-bit
+// elliptic curve) answers kSecTrustResultRecoverableTrustFailure; a trust
 // without certificates kSecTrustResultInvalid. Any thread (evaluation is serialized).
 class SecTrust : public NSObject {
     VX_OBJECT(SecTrust, NSObject)

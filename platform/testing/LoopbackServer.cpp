@@ -2,6 +2,7 @@
 
 #include "testing/TestCertificates.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +34,9 @@ struct LoopbackServer::Impl {
 };
 
 namespace {
+
+constexpr size_t kPiece = 64 * 1024;
+constexpr size_t kMostSent = size_t(512) << 20;
 
 std::string gzipped(const std::string& text)
 {
@@ -155,6 +159,37 @@ void LoopbackServer::Impl::addRoutes()
         res.status = 401;
         res.set_header("WWW-Authenticate", "Basic realm=\"test\"");
         res.set_content("denied", "text/plain");
+    });
+    // Bodies past any sensible limit: 64 KiB pieces until the client goes away, the server stops
+    // or 512 MiB have gone out.
+    auto piecesUntilGone = [this](httplib::DataSink& sink, size_t total) {
+        static const std::string piece(kPiece, 'x');
+        for (size_t sent = 0; sent < total; sent += kPiece) {
+            {
+                std::lock_guard guard(lock);
+                if (stopping)
+                    return false;
+            }
+            if (!sink.write(piece.data(), std::min(kPiece, total - sent)))
+                return false;
+        }
+        return true;
+    };
+    s.Get(R"(/endless(/.*)?)", [piecesUntilGone](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/octet-stream", [piecesUntilGone](size_t, httplib::DataSink& sink) {
+                if (!piecesUntilGone(sink, kMostSent))
+                    return false;
+                sink.done();
+                return true;
+            });
+    });
+    s.Get("/declared", [piecesUntilGone](const httplib::Request& req, httplib::Response& res) {
+        size_t bytes = std::min<size_t>(std::stoull(req.get_param_value("bytes")), kMostSent);
+        res.set_content_provider(bytes, "application/octet-stream",
+            [piecesUntilGone, bytes](size_t offset, size_t, httplib::DataSink& sink) {
+                return offset == 0 && piecesUntilGone(sink, bytes);
+            });
     });
     s.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Encoding", "gzip");

@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -15,10 +16,18 @@ namespace {
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
 
-KeyPtr newKey()
+// "rsa:<bits>" or "ec:<curve>"; EC keys on P-256 by default, as they are quick to make, so every
+// test run can use fresh ones.
+KeyPtr newKey(const std::string& kind = "ec:prime256v1")
 {
-    // EC keys are quick to make, so every test run can use fresh ones.
-    return KeyPtr(EVP_EC_gen("prime256v1"), EVP_PKEY_free);
+    auto colon = kind.find(':');
+    std::string family = kind.substr(0, colon);
+    std::string parameter = colon == std::string::npos ? std::string() : kind.substr(colon + 1);
+    if (family == "rsa")
+        return KeyPtr(EVP_RSA_gen(unsigned(std::stoul(parameter))), EVP_PKEY_free);
+    if (family == "ec")
+        return KeyPtr(EVP_EC_gen(parameter.c_str()), EVP_PKEY_free);
+    throw std::invalid_argument("unknown key kind " + kind);
 }
 
 std::string toPEM(X509* cert)
@@ -56,10 +65,10 @@ struct Made {
 };
 
 Made make(const std::string& commonName, const char* subjectAltName, bool isAuthority, double notBefore,
-    double notAfter, X509* issuerCert, EVP_PKEY* issuerKey, long serial)
+    double notAfter, X509* issuerCert, EVP_PKEY* issuerKey, long serial, const std::string& keyKind = "ec:prime256v1")
 {
     Made made;
-    made.key = newKey();
+    made.key = newKey(keyKind);
     made.cert.reset(X509_new());
     X509* cert = made.cert.get();
     X509_set_version(cert, 2);
@@ -124,4 +133,25 @@ TestCertificates::TestCertificates(double now)
     m_wrongHost = identity(wrongHost);
     m_expired = identity(expired);
     m_selfSigned = identity(selfSigned);
+}
+
+TestIdentity TestCertificates::issue(
+    const TestIdentity& issuer, const std::string& keyKind, bool isAuthority, double now)
+{
+    if (now < 0)
+        now = Clock::wallTime();
+    constexpr double day = 86400;
+    std::unique_ptr<BIO, decltype(&BIO_free)> certBio(
+        BIO_new_mem_buf(issuer.certificatePEM.data(), int(issuer.certificatePEM.size())), BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(
+        BIO_new_mem_buf(issuer.privateKeyPEM.data(), int(issuer.privateKeyPEM.size())), BIO_free);
+    CertPtr issuerCert(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr), X509_free);
+    KeyPtr issuerKey(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+    if (!issuerCert || !issuerKey)
+        throw std::invalid_argument("the issuer's certificate or key does not read");
+    static std::atomic<long> s_serial { 100 };
+    auto made = make(isAuthority ? "Volantrix Test Intermediate" : "localhost",
+        isAuthority ? nullptr : "DNS:localhost,IP:127.0.0.1", isAuthority, now - day, now + 365 * day, issuerCert.get(),
+        issuerKey.get(), ++s_serial, keyKind);
+    return identity(made);
 }

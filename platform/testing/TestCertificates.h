@@ -28,6 +28,12 @@ public:
     // Self-signed for localhost.
     const TestIdentity& selfSigned() const { return m_selfSigned; }
 
+    // A certificate for localhost and 127.0.0.1 (or, with `isAuthority`, an intermediate
+    // authority) signed by `issuer`, valid a day before `now` to a year after, with a fresh key
+    // of the kind: "rsa:<bits>" or "ec:<curve>" (for example "rsa:1024", "ec:secp224r1").
+    static TestIdentity issue(
+        const TestIdentity& issuer, const std::string& keyKind, bool isAuthority = false, double now = -1);
+
 private:
     TestIdentity m_authority;
     TestIdentity m_localhost;

@@ -7,6 +7,7 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSString.h"
 #include "foundation/ThreadChecks.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "net/NSURLAuthenticationChallenge.h"
 #include "net/NSURLRequest.h"
@@ -104,7 +105,8 @@ void ConnectionQueue::tick()
         return;
     }
     auto connection = NSURLConnection::initWithRequestDelegateStartImmediately(
-        NSURLRequest::requestWithURL(url), self<ConnectionQueue>(), false);
+        DownloadLimit::limited(NSURLRequest::requestWithURL(url), DownloadLimit::kServiceAnswer),
+        self<ConnectionQueue>(), false);
     if (!connection) {
         endBackgroundTask();
         return;

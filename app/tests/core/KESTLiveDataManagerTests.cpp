@@ -16,12 +16,15 @@
 #include "foundation/NSJSONSerialization.h"
 #include "foundation/NSNotification.h"
 #include "foundation/NSOperationQueue.h"
+#include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
 #include "net/NSURLRequest.h"
 #include "testing/Drain.h"
 #include "testing/LogCapture.h"
+#include "testing/LoopbackServer.h"
+#include "testing/PeakMemory.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 
@@ -29,10 +32,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -917,7 +923,8 @@ TEST_F(KESTLiveDataManagerTest, FlightPathsReplaceTheLastPath)
     logs.clear();
     manager->performFlightPathFetch("HUGE", Value());
     drainAll();
-    EXPECT_EQ(logged(logs, "Refusing a webservice answer of "), 1u);
+    EXPECT_EQ(logged(logs, "Refused the answer from http://feed.invalid/APPAPIv2/planeFlightPath.php: "), 1u)
+        << ::testing::PrintToString(logs.messages());
     EXPECT_EQ(manager->flightPathArray().first.size(), 3u);
     EXPECT_EQ(notes, 1);
     NSNotificationCenter::defaultCenter()->removeObserver(token);
@@ -1556,7 +1563,7 @@ TEST_F(KESTLiveDataManagerTest, FailedPollsAreLoggedWithTheirReasonAndKeepTheLas
         { "connection refused", "", 200, NSURLErrorCannotConnectToHost, "NSURLErrorDomain -1004: " },
         { "no plane table", R"({"planes":[]})", 200, std::nullopt, "the answer holds no plane table" },
         { "far too large", std::string(KESTLiveDataManager::kMaximumPlaneAnswerBytes + 1, ' '), 200, std::nullopt,
-            "com.kestravon.error 1: Answer of 33554433 bytes" },
+            "NSURLErrorDomain -1103: resource exceeds maximum size" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1717,19 +1724,22 @@ TEST_F(KESTLiveDataManagerTest, PollAnswersKeepTheirGoodRecordsAndNameEachBadPla
     EXPECT_EQ(lines, expected);
 }
 
-// A service time far from both the device's clock and the answer's reports is a wrong header,
-// not the service's clock: it is taken as missing, and the clock offset stays. One near the
-// reports is taken even when the device's clock has been set far off.
+// A service time far from the answer's reports is a wrong header, not the service's clock: it
+// is taken as missing, and the clock offset stays, even when the device's clock has been set
+// off by as much and agrees with it. One near the reports is taken even when the device's clock
+// has been set far off.
 TEST_F(KESTLiveDataManagerTest, AServiceTimeFarFromTheDeviceAndTheReportsIsNotTaken)
 {
     // The plane is reported at 1388534390.
     std::string body = R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + "}}";
+    const std::string empty = R"({"planes":{}})";
     constexpr double kReport = 1388534390;
     struct Step {
         const char* name;
         double deviceSet; // added to the device's clock before the answer
         std::function<std::string()> header;
         bool taken;
+        bool withReports = true; // else an answer without planes, judged by the device's clock
     };
     auto fromDevice
         = [](double offset) { return [offset] { return Value(Clock::wallTime() + offset).stringValue(); }; };
@@ -1743,6 +1753,9 @@ TEST_F(KESTLiveDataManagerTest, AServiceTimeFarFromTheDeviceAndTheReportsIsNotTa
         { "8 s behind the device", 0, fromDevice(-8), true },
         { "device set 3 h ahead, service near the report", 3 * 3600.0, fixed(Value(kReport + 70).stringValue()), true },
         { "device set 3 h ahead, service far from both", 0, fixed(Value(kReport - 7200).stringValue()), false },
+        { "device set an hour behind, service an hour behind too", -4 * 3600.0, fromDevice(-3), false },
+        { "no reports, service an hour from the device", 0, fromDevice(-3600), false, false },
+        { "no reports, service near the device", 0, fromDevice(-5), true, false },
     };
     double expected = manager->serverTime();
     for (const auto& step : steps) {
@@ -1756,14 +1769,84 @@ TEST_F(KESTLiveDataManagerTest, AServiceTimeFarFromTheDeviceAndTheReportsIsNotTa
             NSURL::URLWithString(kBase), 200, "HTTP/1.1", { { "X-VX-S-TIME", header } });
         LogCapture logs;
         int successes = 0;
+        const std::string& sent = step.withReports ? body : empty;
         EXPECT_TRUE(manager->handlePlaneResponse(
-            response, Value::data(body.data(), body.size()), nullptr, true, [&] { ++successes; }, nullptr, nullptr));
+            response, Value::data(sent.data(), sent.size()), nullptr, true, [&] { ++successes; }, nullptr, nullptr));
         drainAll();
         EXPECT_EQ(successes, 1);
         if (step.taken)
             expected = std::trunc(Clock::wallTime() - std::stod(header));
         EXPECT_EQ(manager->serverTime(), expected);
         EXPECT_EQ(logged(logs, "Live feed answer without the service clock"), step.taken ? 0u : 1u);
+    }
+}
+
+// A live-feed answer that never ends is cut once it passes the feed's limit: the process grows
+// by no more than the limit and a few MB, one line names the address and the limit, the planes
+// stay and the next poll works. The same holds while the manager's network queue is busy and
+// the answer's pieces wait for it, as they are counted when they arrive, not when they are read.
+TEST_F(KESTLiveDataManagerTest, AnEndlessFeedAnswerIsCutAtItsLimit)
+{
+    auto map = std::make_shared<MapBounds>();
+    manager->setDelegate(map);
+    LoopbackServer server;
+    for (bool busy : { false, true }) {
+        SCOPED_TRACE(busy ? "network queue busy" : "network queue idle");
+        URLStubs answers;
+        answers.add(answer(kBase, R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + "}}"));
+        KESTLiveDataManager::setServiceBaseURL(kBase);
+        manager->performFullPoll();
+        drainAll();
+        ASSERT_EQ(hexes(), std::vector<std::string>({ "A1" }));
+        clock.advance(10);
+
+        // Lines logged, and a wake-up for the busy queue once the answer has been refused.
+        std::mutex lock;
+        std::condition_variable refusedNow;
+        std::vector<std::string> lines;
+        auto previous = setNSLogSink([&](const std::string& line) {
+            std::lock_guard guard(lock);
+            lines.push_back(line);
+            refusedNow.notify_all();
+        });
+        auto refused = [&] {
+            return std::any_of(lines.begin(), lines.end(),
+                [](const std::string& line) { return line.rfind("Refused the answer", 0) == 0; });
+        };
+        if (busy) {
+            manager->networkQueue()->addOperationWithBlock([&] {
+                std::unique_lock guard(lock);
+                refusedNow.wait_for(guard, std::chrono::seconds(20), refused);
+            });
+        }
+        KESTLiveDataManager::setServiceBaseURL(server.url("/endless/"));
+        PeakMemory memory;
+        manager->performDeltaPoll();
+        drainAll();
+        int64_t growth = memory.growth();
+        setNSLogSink(previous);
+
+        EXPECT_LE(growth, DownloadLimit::kLiveFeed + 8 * DownloadLimit::kMiB)
+            << "the process grew by " << growth << " bytes";
+        size_t refusals = 0;
+        for (const auto& line : lines) {
+            if (line.rfind("Refused the answer", 0) != 0)
+                continue;
+            ++refusals;
+            EXPECT_EQ(line,
+                "Refused the answer from " + server.url("/endless/") + "APPAPIv2/planeUpdate.php"
+                    + ": its body went past the limit of 33554432 bytes");
+        }
+        EXPECT_EQ(refusals, 1u);
+        EXPECT_EQ(hexes(), std::vector<std::string>({ "A1" }));
+
+        // The next poll goes through.
+        KESTLiveDataManager::setServiceBaseURL(kBase);
+        answers.add(answer(kBase, R"({"planes":{"B2":)" + planeJSON("DLH2", 52) + "}}"));
+        clock.advance(10);
+        manager->performDeltaPoll();
+        drainAll();
+        EXPECT_EQ(hexes(), std::vector<std::string>({ "A1", "B2" }));
     }
 }
 

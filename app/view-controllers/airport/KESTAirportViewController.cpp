@@ -17,6 +17,7 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIImage.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 #include "networking/VNHTTPRequestOperation.h"
@@ -74,7 +75,8 @@ void KESTAirportViewController::updateBoard()
         KESTLiveDataManager::serviceBaseURL(), KESTURLEscaping::escapedValue(m_airport ? m_airport->iata() : "")));
     if (!url)
         return; // as a failed request: the board keeps what it shows
-    auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
+    auto operation = VNHTTPRequestOperation::initWithRequest(
+        DownloadLimit::limited(NSURLRequest::requestWithURL(url), DownloadLimit::kBoard));
     operation->setResponseSerializer(VNJSONResponseSerializer::serializer());
     operation->setCompletionBlockWithSuccessFailure(
         [weak](const Ref<VNHTTPRequestOperation>&, const Value& answer) {

@@ -10,6 +10,7 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIImage.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 #include "networking/UIImageView+VNNetworking.h"
@@ -121,7 +122,8 @@ void KESTAppsViewController::fetch()
     if (!url)
         return;
     bool phone = UIDevice::currentDevice()->userInterfaceIdiom() != UIUserInterfaceIdiomPad;
-    auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
+    auto operation = VNHTTPRequestOperation::initWithRequest(
+        DownloadLimit::limited(NSURLRequest::requestWithURL(url), DownloadLimit::kServiceAnswer));
     operation->setResponseSerializer(VNJSONResponseSerializer::serializer());
     Weak<KESTAppsViewController> weak = self<KESTAppsViewController>();
     operation->setCompletionBlockWithSuccessFailure(
@@ -206,7 +208,7 @@ Ref<UITableViewCell> KESTAppsViewController::tableViewCellForRowAtIndexPath(
     Weak<KESTAppsViewController> weak = self<KESTAppsViewController>();
     Weak<KESTAppsViewCell> weakCell = cell;
     UIImageView_VNNetworking::setImageWithURLRequestPlaceholderImageSuccessFailure(
-        cell->imageView(), NSURLRequest::requestWithURL(url), nullptr,
+        cell->imageView(), DownloadLimit::limited(NSURLRequest::requestWithURL(url), DownloadLimit::kPhoto), nullptr,
         [weak, weakCell, icon](const Ref<NSURLRequest>&, const Ref<NSHTTPURLResponse>&, const Ref<UIImage>& image) {
             auto self = weak.lock();
             if (!self)

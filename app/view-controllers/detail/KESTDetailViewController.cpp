@@ -19,6 +19,7 @@
 #include "foundation/NSUserDefaults.h"
 #include "graphics/UIImage.h"
 #include "media/AVAudioPlayer.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 #include "networking/VNHTTPRequestOperation.h"
@@ -190,7 +191,8 @@ void KESTDetailViewController::queueRequest(const std::string& address, Answer a
         });
         return;
     }
-    auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
+    auto operation = VNHTTPRequestOperation::initWithRequest(DownloadLimit::limited(NSURLRequest::requestWithURL(url),
+        answer == Answer::JSON ? DownloadLimit::kServiceAnswer : DownloadLimit::kPhoto));
     if (answer == Answer::JSON)
         operation->setResponseSerializer(VNJSONResponseSerializer::serializer());
     else

@@ -13,6 +13,7 @@
 #include "graphics/UIFont.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 #include "networking/VNHTTPRequestOperation.h"
@@ -203,7 +204,8 @@ Ref<UICollectionViewCell> KESTGalleryFullScreenViewController::collectionViewCel
     cell->setPhotoAddress(address);
     if (url) {
         PHProgressHUD::showHUDAddedToAnimated(root, true);
-        auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
+        auto operation = VNHTTPRequestOperation::initWithRequest(
+            DownloadLimit::limited(NSURLRequest::requestWithURL(url), DownloadLimit::kPhoto));
         operation->setResponseSerializer(VNImageResponseSerializer::serializer());
         Weak<KESTFullScreenGalleryCell> weakCell = cell;
         Weak<UIView> weakRoot = root;

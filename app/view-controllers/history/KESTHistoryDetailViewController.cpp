@@ -15,6 +15,7 @@
 #include "mapkit/MKGeodesicPolyline.h"
 #include "mapkit/MKMapView.h"
 #include "mapkit/MKPolylineRenderer.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 #include "networking/VNHTTPRequestOperation.h"
@@ -89,7 +90,8 @@ void KESTHistoryDetailViewController::viewDidLoad()
             KESTLiveDataManager::serviceBaseURL(), KESTURLEscaping::escapedValue(m_flight->flightID())));
     if (!url)
         return; // no track can be asked for: the airports and the strip stay alone
-    auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
+    auto operation = VNHTTPRequestOperation::initWithRequest(
+        DownloadLimit::limited(NSURLRequest::requestWithURL(url), DownloadLimit::kServiceAnswer));
     operation->setResponseSerializer(VNJSONResponseSerializer::serializer());
     operation->setCompletionBlockWithSuccessFailure(
         [screen](const Ref<VNHTTPRequestOperation>&, const Value& answer) { screen->showTrack(answer); },

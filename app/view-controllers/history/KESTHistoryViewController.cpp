@@ -9,6 +9,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSString.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 #include "networking/VNHTTPRequestOperation.h"
@@ -59,7 +60,8 @@ void KESTHistoryViewController::viewDidLoad()
         dispatch_async(dispatch_get_main_queue(), [failure] { failure(nullptr, nullptr); });
         return;
     }
-    auto operation = VNHTTPRequestOperation::initWithRequest(NSURLRequest::requestWithURL(url));
+    auto operation = VNHTTPRequestOperation::initWithRequest(
+        DownloadLimit::limited(NSURLRequest::requestWithURL(url), DownloadLimit::kServiceAnswer));
     operation->setResponseSerializer(VNJSONResponseSerializer::serializer());
     operation->setCompletionBlockWithSuccessFailure(success, failure);
     operation->start();

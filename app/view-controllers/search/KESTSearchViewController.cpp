@@ -11,6 +11,7 @@
 #include "location/CLGeocoder.h"
 #include "location/CLLocation.h"
 #include "location/CLPlacemark.h"
+#include "net/DownloadLimits.h"
 #include "networking/VNHTTPRequestOperation.h"
 #include "networking/VNHTTPRequestOperationManager.h"
 #include "networking/VNJSONResponseSerializer.h"
@@ -53,6 +54,7 @@ void KESTSearchViewController::initSearch()
 {
     m_geocoder = CLGeocoder::init();
     m_manager = VNHTTPRequestOperationManager::manager();
+    m_manager->requestSerializer()->setMaximumResponseLength(DownloadLimit::kSearch);
     m_manager->setResponseSerializer(VNJSONResponseSerializer::serializer());
     m_searchController = nullptr;
     m_results = emptyResultSet();

@@ -8,7 +8,9 @@
 #include "net/NSURLError.h"
 #include "net/tests/NetTestSupport.h"
 #include "testing/Drain.h"
+#include "testing/LogCapture.h"
 #include "testing/LoopbackServer.h"
+#include "testing/PeakMemory.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 
@@ -281,3 +283,93 @@ TEST_F(NSURLSessionTransferTest, StaleEntriesWithAValidatorAreRevalidated)
 }
 
 } // namespace
+
+// An answer past the request's limit, whether it says so in its Content-Length or just keeps
+// coming, is refused while it arrives: the transfer is cut once the limit passes, the task fails
+// with NSURLErrorDataLengthExceedsMaximum, one line names the address and the limit, and the
+// process never holds much more than the limit. The next load goes through.
+TEST_F(NSURLSessionTransferTest, AnswersPastTheirLimitAreRefusedWhileTheyArrive)
+{
+    constexpr int64_t kLimit = int64_t(1) << 20;
+    LoopbackServer server;
+    URLStubs stubs;
+    stubs.add({ .url = "http://feed.invalid/big", .body = std::string(2 * kLimit, 'x'), .chunkSize = 64 * 1024 });
+    enum class Reader { CompletionHandler, Delegate, Download };
+    struct Case {
+        const char* name;
+        std::string url;
+        Reader reader;
+        std::string logged; // how the line names the answer
+        int64_t mostReceived;
+    };
+    const Case cases[] = {
+        { "endless body, completion handler", server.url("/endless/planes?key=secret"), Reader::CompletionHandler,
+            "Refused the answer from " + server.url("/endless/planes")
+                + ": its body went past the limit of 1048576 bytes",
+            kLimit },
+        { "endless body, delegate", server.url("/endless"), Reader::Delegate, "its body went past", kLimit },
+        { "endless body, download", server.url("/endless"), Reader::Download, "its body went past", kLimit },
+        { "declared length", server.url("/declared?bytes=268435456"), Reader::CompletionHandler,
+            "it declares 268435456 bytes, past the limit of 1048576 bytes", 0 },
+        { "stubbed answer", "http://feed.invalid/big", Reader::CompletionHandler, "its body went past", kLimit },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto delegate = std::make_shared<DownloadDelegate>();
+        auto session = NSURLSession::sessionWithConfigurationDelegateDelegateQueue(
+            NSURLSessionConfiguration::defaultSessionConfiguration(), delegate, nullptr);
+        auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(c.url));
+        request->setMaximumResponseLength(kLimit);
+        LogCapture logs;
+        Ref<NSError> error;
+        bool gotBody = false;
+        PeakMemory memory;
+        Ref<NSURLSessionTask> task;
+        if (c.reader == Reader::CompletionHandler) {
+            task = session->dataTaskWithRequestCompletionHandler(
+                request, [&](const Value& data, const Ref<NSURLResponse>&, const Ref<NSError>& failure) {
+                    error = failure;
+                    gotBody = data.isData();
+                });
+        } else if (c.reader == Reader::Delegate) {
+            task = session->dataTaskWithRequest(request);
+        } else {
+            task = session->downloadTaskWithRequest(request);
+        }
+        task->resume();
+        drainAll();
+        int64_t growth = memory.growth();
+        if (c.reader != Reader::CompletionHandler)
+            error = delegate->error();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), NSURLErrorDataLengthExceedsMaximum);
+        EXPECT_FALSE(gotBody);
+        EXPECT_LE(task->countOfBytesReceived(), c.mostReceived);
+        EXPECT_LE(growth, kLimit + (int64_t(8) << 20)) << "the process grew by " << growth << " bytes";
+        auto messages = logs.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(c.logged), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].find("secret"), std::string::npos);
+        if (c.reader == Reader::Download) {
+            EXPECT_TRUE(delegate->path.empty());
+        }
+
+        // Refused only past the limit: a body of exactly the limit is taken whole.
+        auto next = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(server.url("/hello")));
+        next->setMaximumResponseLength(5);
+        std::string body;
+        Ref<NSError> nextError;
+        session
+            ->dataTaskWithRequestCompletionHandler(next,
+                [&](const Value& data, const Ref<NSURLResponse>&, const Ref<NSError>& failure) {
+                    nextError = failure;
+                    if (data.isData())
+                        body.assign(data.bytes().begin(), data.bytes().end());
+                })
+            ->resume();
+        drainAll();
+        EXPECT_EQ(body, "hello");
+        EXPECT_FALSE(nextError) << nextError->description();
+        session->invalidateAndCancel();
+    }
+}

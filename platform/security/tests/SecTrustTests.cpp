@@ -67,6 +67,48 @@ TEST(SecTrust, EvaluatesChainsAgainstAnchorsHostAndTime)
     clock->uninstall();
 }
 
+// A chain to a trusted authority still fails when a key on it is weak: the leaf's, or an
+// intermediate authority's.
+TEST(SecTrust, RefusesWeakKeysOnThePath)
+{
+    TestCertificates certificates;
+    auto authority = certificate(certificates.authority());
+    auto weakIntermediate = TestCertificates::issue(certificates.authority(), "rsa:1024", true);
+    auto strongIntermediate = TestCertificates::issue(certificates.authority(), "ec:prime256v1", true);
+    struct Case {
+        const char* name;
+        TestIdentity leaf;
+        const TestIdentity* intermediate;
+        SecTrustResultType expected;
+    } cases[] = {
+        { "1024-bit RSA leaf", TestCertificates::issue(certificates.authority(), "rsa:1024"), nullptr,
+            kSecTrustResultRecoverableTrustFailure },
+        { "2048-bit RSA leaf", TestCertificates::issue(certificates.authority(), "rsa:2048"), nullptr,
+            kSecTrustResultUnspecified },
+        { "224-bit EC leaf", TestCertificates::issue(certificates.authority(), "ec:secp224r1"), nullptr,
+            kSecTrustResultRecoverableTrustFailure },
+        { "256-bit EC leaf", certificates.localhost(), nullptr, kSecTrustResultUnspecified },
+        { "under a 1024-bit RSA intermediate", TestCertificates::issue(weakIntermediate, "ec:prime256v1"),
+            &weakIntermediate, kSecTrustResultRecoverableTrustFailure },
+        { "under a 256-bit EC intermediate", TestCertificates::issue(strongIntermediate, "ec:prime256v1"),
+            &strongIntermediate, kSecTrustResultUnspecified },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SecCertificateRef> chain { certificate(c.leaf) };
+        if (c.intermediate)
+            chain.push_back(certificate(*c.intermediate));
+        SecTrustRef trust;
+        ASSERT_EQ(SecTrustCreateWithCertificates(chain, { SecPolicyCreateSSL(true, std::string("localhost")) }, &trust),
+            errSecSuccess);
+        SecTrustSetAnchorCertificates(trust, { authority });
+        SecTrustResultType result = kSecTrustResultInvalid;
+        EXPECT_EQ(SecTrustEvaluate(trust, &result), errSecSuccess);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(SecTrustCopyVerifiedChain(trust).empty(), c.expected != kSecTrustResultUnspecified);
+    }
+}
+
 TEST(SecTrust, CertificatesRoundTripAndKeysCompareForPinning)
 {
     TestCertificates certificates;
