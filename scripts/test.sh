@@ -19,7 +19,8 @@
 #                        uninstrumented system libraries.
 #   -h, --help           shows this text
 #
-# Each sanitizer build is a full build of its own beside the normal one.
+# Each sanitizer build is a full build of its own beside the normal one. While another of the
+# scripts builds in the same folder, this one says so and waits (see scripts/build-lock.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +45,9 @@ bash scripts/check-deps.sh
 bash scripts/format.sh --check
 
 jobs=$(nproc)
+# Held until the tests have run: a build in the folder would replace the programs under them.
+source scripts/build-lock.sh
+lock_build_folder "build${sanitizer:+-$sanitizer}" test.sh
 build_dir=$(bash scripts/configure.sh ${sanitizer:+"$sanitizer"})
 cmake --build "$build_dir" -j "$jobs"
 
