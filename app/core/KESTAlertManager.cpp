@@ -7,7 +7,6 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSError.h"
 #include "foundation/NSJSONSerialization.h"
-#include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSPredicate.h"
 #include "foundation/NSString.h"
@@ -193,8 +192,13 @@ void KESTAlertManager::postForm(const std::string& path, const Value& parameters
                 self->updateCoreDataStore(alerts);
         };
     } else {
-        failure = [](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>& error) {
-            NSLog("fail! %@", error ? error->localizedDescription() : std::string());
+        success = [weak](const Ref<VNHTTPRequestOperation>&, const Value&) {
+            if (auto self = weak.lock())
+                self->m_outage.succeeded();
+        };
+        failure = [weak](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>& error) {
+            if (auto self = weak.lock())
+                self->m_outage.failed(error);
         };
     }
     m_manager->POSTParametersConstructingBodyWithBlockSuccessFailure(
