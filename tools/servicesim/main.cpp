@@ -92,10 +92,8 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const auto& fault : line->faults) {
-        if (!simulator->servesPath(fault.path))
-            return usage(argv[0],
-                "--fault: no route serves " + fault.path
-                    + ", so the fault would never apply (tools/README.md lists the paths)");
+        if (auto problem = simulator->faultProblem(fault); !problem.empty())
+            return usage(argv[0], "--fault: " + problem);
         simulator->addFault(fault);
     }
     auto bound = simulator->start(line->port, &error);
