@@ -483,12 +483,13 @@ bool writePNG(const std::string& directory, const std::string& name)
 
 // The screen run's closing line on stderr: how many screens were written and where, and, when
 // anything fell short, the screens not shown and those not written (the lines above say why).
-void reportScreens(const std::string& directory, bool ok)
+// Returns whether the run did all it was asked.
+bool reportScreens(const std::string& directory, bool ok)
 {
     const auto& notShown = KESTDemoRun::screensNotShown();
     if (ok && notShown.empty() && s_screens.unwritten.empty()) {
         std::fprintf(stderr, "volantrix: wrote %d screens into %s\n", s_screens.written, directory.c_str());
-        return;
+        return true;
     }
     auto list = [](const std::vector<std::string>& names) {
         std::string text;
@@ -505,6 +506,7 @@ void reportScreens(const std::string& directory, bool ok)
         what = "; a step fell short without naming its screen";
     std::fprintf(stderr, "volantrix: the screen run failed: %d screens written into %s%s\n", s_screens.written,
         directory.c_str(), what.c_str());
+    return false;
 }
 
 Ref<KESTAppleMapViewController> mapScreen()
@@ -607,6 +609,5 @@ int main(int argc, char** argv)
     // Terminated before the closing line, so that whatever the application says as it ends
     // comes before it and the line stays the run's last.
     UIApplicationHost::terminate();
-    reportScreens(options.pngDirectory, ok);
-    finish(ok ? 0 : 1);
+    finish(reportScreens(options.pngDirectory, ok) ? 0 : 1);
 }
