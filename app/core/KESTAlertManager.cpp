@@ -7,6 +7,7 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSError.h"
 #include "foundation/NSJSONSerialization.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSPredicate.h"
 #include "foundation/NSString.h"
@@ -192,13 +193,8 @@ void KESTAlertManager::postForm(const std::string& path, const Value& parameters
                 self->updateCoreDataStore(alerts);
         };
     } else {
-        success = [weak](const Ref<VNHTTPRequestOperation>&, const Value&) {
-            if (auto self = weak.lock())
-                self->m_outage.succeeded();
-        };
-        failure = [weak](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>& error) {
-            if (auto self = weak.lock())
-                self->m_outage.failed(error);
+        failure = [](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>& error) {
+            NSLog("fail! %@", error ? error->localizedDescription() : std::string());
         };
     }
     m_manager->POSTParametersConstructingBodyWithBlockSuccessFailure(

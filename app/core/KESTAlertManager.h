@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/core/KESTOutageLog.h"
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
@@ -66,7 +65,4 @@ private:
     Ref<NSManagedObjectContext> m_alertMOC;
     Ref<VNHTTPRequestOperationManager> m_manager;
     std::optional<std::string> m_storedDeviceToken;
-    // The failures of the reports that are not merged (registrations, token changes), logged
-    // once per outage.
-    KESTOutageLog m_outage { "Alert service reports" };
 };

@@ -252,7 +252,7 @@ TEST(KESTAlertManager, RegistersTheTokenAndReportsAChange)
     EXPECT_EQ(reg["token"], "dead");
     EXPECT_EQ(reg["debugDevice"], "0");
     ASSERT_EQ(log.messages().size(), 1u) << "the failed change report";
-    EXPECT_EQ(log.messages()[0].rfind("Alert service reports failed: ", 0), 0u) << log.messages()[0];
+    EXPECT_EQ(log.messages()[0].rfind("fail! ", 0), 0u);
 
     // A new manager starts from the stored token.
     KESTAlertManager::resetSharedInstanceForTesting();

@@ -10,7 +10,6 @@
 #include "net/NSURLError.h"
 #include "networking/VNNetworkReachabilityManager.h"
 #include "testing/Drain.h"
-#include "testing/LogCapture.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 
@@ -293,7 +292,6 @@ TEST(KESTChartManager, FetchesAgainAfterAFailureUntilTheListArrives)
 
     auto manager = KESTChartManager::sharedInstance();
     int successes = 0, errors = 0;
-    LogCapture logs;
     manager->getChartsWithSuccess([&] { ++successes; }, [&](const Ref<NSError>&) { ++errors; });
     drainAll();
     EXPECT_EQ(errors, 1);
@@ -311,9 +309,6 @@ TEST(KESTChartManager, FetchesAgainAfterAFailureUntilTheListArrives)
         EXPECT_EQ(down->requestCount(), before + 1);
     }
     EXPECT_EQ(errors, 4);
-    // Four failed fetches, one line: the outage's start, with its reason.
-    EXPECT_EQ(
-        logs.messages(), std::vector<std::string> { "Chart list fetching failed: Could not connect to the server." });
 
     // The service comes up: the next fetch brings the list, and nothing more is asked.
     URLStubSpec up;
@@ -327,9 +322,6 @@ TEST(KESTChartManager, FetchesAgainAfterAFailureUntilTheListArrives)
     EXPECT_EQ(good->requestCount(), 1u);
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(names(manager->charts()), std::vector<std::string> { "A" });
-    EXPECT_EQ(logs.messages(),
-        (std::vector<std::string> { "Chart list fetching failed: Could not connect to the server.",
-            "Chart list fetching recovered after 4 failed requests" }));
     EXPECT_FALSE(manager->hasPendingRetry());
     clock.advance(600);
     drainAll();

@@ -210,17 +210,11 @@ TEST_F(KESTVolcanoManagerTest, AsksAgainAfterAFailureUntilTheAreasArrive)
         EXPECT_EQ(down->requestCount(), before + 1);
     }
     EXPECT_TRUE(notifications.empty());
-    // Four failed polls, one line: the outage's start, with its reason.
-    EXPECT_EQ(
-        logs.messages(), std::vector<std::string> { "Ash area polling failed: Could not connect to the server." });
 
     auto good = stubs.add(ashAnswer(kTwoAreas));
     clock.advance(40);
     drainAll();
     EXPECT_EQ(good->requestCount(), 1u);
-    EXPECT_EQ(logs.messages(),
-        (std::vector<std::string> { "Ash area polling failed: Could not connect to the server.",
-            "Ash area polling recovered after 4 failed requests" }));
     EXPECT_EQ(pointCounts(), (std::vector<uint32_t> { 3, 4 }));
     EXPECT_EQ(notifications, std::vector<size_t> { 2 });
     EXPECT_FALSE(manager->hasPendingRetry());

@@ -21,6 +21,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSError.h"
+#include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSOperationQueue.h"
 #include "graphics/UIColor.h"
@@ -106,8 +107,7 @@ void KESTAppleMapViewController::updateUI()
             if (auto screen = weak.lock())
                 screen->chartsUpdated();
         },
-        // The manager logs its failures, once per outage, and fetches again by itself.
-        nullptr);
+        [](const Ref<NSError>& error) { NSLog("%@", error ? error->description() : std::string()); });
 }
 
 void KESTAppleMapViewController::chartsUpdated()
