@@ -290,7 +290,6 @@ TEST(VolantrixProgram, AScreenRunSaysWhichScreensItCouldNotShowAndWhy)
              "volantrix: cannot show flight-graph.png and chart-crosshair.png: there is no plane on the map",
              "volantrix: cannot show cockpit.png: there is no plane on the map",
              "volantrix: cannot show feedback.png: ",
-             "volantrix: cannot show update.png: ",
              "volantrix: cannot show filter-editor.png: ",
              "volantrix: cannot show alerts.png: ",
              "volantrix: cannot show charts.png: ",
