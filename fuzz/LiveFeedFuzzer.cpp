@@ -16,7 +16,6 @@
 #include "fuzz/FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -98,23 +97,6 @@ struct BuiltAnswer {
     std::vector<std::string> badKeys;
 };
 
-// A key's raw bytes as the direct reader names a left-out key: printable ASCII as it is,
-// everything else (the backslash included) as \xNN.
-std::string printable(std::string_view key)
-{
-    std::string text;
-    for (unsigned char c : key) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            text += char(c);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            text += escaped;
-        }
-    }
-    return text;
-}
-
 BuiltAnswer builtAnswer(Recipe& recipe)
 {
     BuiltAnswer built;
@@ -138,7 +120,7 @@ BuiltAnswer builtAnswer(Recipe& recipe)
             // A bad key: the record is left out, whatever its value.
             std::string bad = key + "\xFF" + key;
             built.text += textSeparator + "\"" + bad + "\":" + value;
-            built.badKeys.push_back(printable(bad));
+            built.badKeys.push_back(KESTPlaneAnswer::printableKey(bad));
             continue;
         }
         firstInSound = false;

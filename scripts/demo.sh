@@ -7,7 +7,8 @@
 #     --service-time SECONDS
 #                   hold the simulated services' clock at this many seconds since 1970 (UTC),
 #                   to show the traffic of a given hour (default: the services follow the clock)
-# The options are checked before anything is installed or built.
+# The options are checked before anything is installed or built. While another of the scripts
+# builds in build/, this one says so and waits (see scripts/build-lock.sh).
 # Installs what the project needs and builds the program and the simulator when needed, starts
 # servicesim on loopback with a few thousand aircraft around London, runs the application
 # headless against it, selects a plane and writes into out/ (or DIR):
@@ -95,11 +96,14 @@ step "Checking the packages the project needs"
 bash scripts/install-deps.sh >&2
 
 jobs=$(nproc)
+source scripts/build-lock.sh
+lock_build_folder build demo.sh
 # Configured as scripts/test.sh configures it, so neither builds again what the other built.
 step "Configuring the build in $PWD/build"
 build_dir=$(bash scripts/configure.sh)
 step "Building the application, the simulated services and the bundle (the first build takes a while)"
 cmake --build "$build_dir" -j "$jobs" --target volantrix servicesim vxbundle >&2
+unlock_build_folder
 
 # The screens' paths are printed absolute, so they can be opened from anywhere.
 out=$(cd "$out" && pwd)

@@ -19,7 +19,8 @@
 #                        uninstrumented system libraries.
 #   -h, --help           shows this text
 #
-# Each sanitizer build is a full build of its own beside the normal one.
+# Each sanitizer build is a full build of its own beside the normal one. While another of the
+# scripts builds in the same folder, this one says so and waits (see scripts/build-lock.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +45,9 @@ bash scripts/check-deps.sh
 bash scripts/format.sh --check
 
 jobs=$(nproc)
+# Held until the tests have run: a build in the folder would replace the programs under them.
+source scripts/build-lock.sh
+lock_build_folder "build${sanitizer:+-$sanitizer}" test.sh
 build_dir=$(bash scripts/configure.sh ${sanitizer:+"$sanitizer"})
 cmake --build "$build_dir" -j "$jobs"
 
@@ -52,9 +56,16 @@ if [ "$sanitizer" = "thread" ]; then
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
 fi
 if [ "$sanitizer" = "address" ]; then
-  # intercept_tls_get_addr=0: the test programs' main sets it (see platform/testing/main/
-  # TestMain.cpp for why); the programs the tests start, the application among them, have their
-  # own main and take it from here.
+  # intercept_tls_get_addr=0: the test programs' main sets it (platform/testing/main/
+  # TestMain.cpp); the programs the tests start, the application among them, have their own main
+  # and take it from here. It works round a fault of the compiler's sanitizer runtime, not ours:
+  # with __tls_get_addr intercepted, the leak check at exit reads a dynamic thread-local block's
+  # bounds from the 16 bytes before the block when the block starts 16 bytes into a page, but
+  # this C library allocates such blocks from the heap, so those bytes are the heap's chunk
+  # header and the check dies with "Tracer caught signal 11" (about one run in 256). Remove it
+  # once a sanitizer runtime no longer reads that header; LeakCheckTests'
+  # ScansADynamicThreadLocalBlockThatStartsAPage places such a block at a page's start, so run
+  # with the option left out it shows whether the fault is still there.
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 fi

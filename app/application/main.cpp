@@ -25,6 +25,7 @@
 #include "foundation/HeapSettings.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
+#include "foundation/NSUserDefaults.h"
 #include "foundation/Sandbox.h"
 #include "mapkit/MKMapView.h"
 #include "net/NSURL.h"
@@ -75,7 +76,8 @@ void printUsage(FILE* out, const char* program)
         "                      (default: when terminated; %g with --png-dir, after which the screens\n"
         "                      are written)\n"
         "  --center LAT,LON    centre of the map at start\n"
-        "  --zoom LEVEL        zoom level of the map at start; needs --center (default 6)\n"
+        "  --zoom LEVEL        zoom level of the map at start, a whole number from 1 to 18; needs\n"
+        "                      --center (default 6)\n"
         "  --png-dir DIR       write the screen to DIR/map.png at the end of the run (DIR is made\n"
         "                      when missing)\n"
         "  --select-plane      then select the plane nearest the centre and write DIR/selected.png\n"
@@ -119,6 +121,8 @@ void printUsage(FILE* out, const char* program)
         "  VX_PASTEBOARD_ROOT  folder of the named pasteboards shared with the maker's other\n"
         "                      applications (default: the sandbox's path with \"-pasteboards\")\n"
         "  GALLIUM_DRIVER      the Mesa renderer; llvmpipe draws the same on every machine\n"
+        "  VX_HEAP             \"defaults\" leaves the heap at the allocator's own settings, to\n"
+        "                      compare with the ones the application sets for the live feed\n"
         "A VX_RESOURCES folder without a bundle, or a VX_SANDBOX that cannot be made or written, is\n"
         "refused before the application starts.\n"
         "\n"
@@ -306,8 +310,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options)
         } else if (arg == "--zoom") {
             const char* text = value();
             double level = 0;
-            if (!parseNumber(text, level) || level < 1 || level > 18)
-                return fail("--zoom needs a level from 1 to 18" + given(text));
+            // The map zooms in whole levels: a fraction is refused rather than cut off unsaid.
+            if (!parseNumber(text, level) || level < 1 || level > 18 || level != std::floor(level))
+                return fail("--zoom needs a whole level from 1 to 18" + given(text));
             options.zoom = static_cast<uint32_t>(level);
         } else if (arg == "--png-dir") {
             const char* dir = value();
@@ -476,24 +481,32 @@ bool writePNG(const std::string& directory, const std::string& name)
     return true;
 }
 
-// The screen run's closing line on stderr: how many screens were written and where, or, when
-// anything fell short, what did, as the one last line.
-void reportScreens(const std::string& directory, bool ok)
+// The screen run's closing line on stderr: how many screens were written and where, and, when
+// anything fell short, the screens not shown and those not written (the lines above say why).
+// Returns whether the run did all it was asked.
+bool reportScreens(const std::string& directory, bool ok)
 {
-    if (ok) {
+    const auto& notShown = KESTDemoRun::screensNotShown();
+    if (ok && notShown.empty() && s_screens.unwritten.empty()) {
         std::fprintf(stderr, "volantrix: wrote %d screens into %s\n", s_screens.written, directory.c_str());
-        return;
+        return true;
     }
-    std::string what = "every screen was written, but a step did not show what it should";
-    if (!s_screens.unwritten.empty()) {
-        what = "not written:";
-        for (const auto& name : s_screens.unwritten)
-            what += " " + name;
-    }
-    std::fprintf(stderr,
-        "volantrix: the screen run failed: %d screens written into %s; %s (the lines above say which step fell "
-        "short)\n",
-        s_screens.written, directory.c_str(), what.c_str());
+    auto list = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const auto& name : names)
+            text += (text.empty() ? "" : ", ") + name;
+        return text;
+    };
+    std::string what;
+    if (!notShown.empty())
+        what += "; not shown: " + list(notShown);
+    if (!s_screens.unwritten.empty())
+        what += "; not written: " + list(s_screens.unwritten);
+    if (what.empty())
+        what = "; a step fell short without naming its screen";
+    std::fprintf(stderr, "volantrix: the screen run failed: %d screens written into %s%s\n", s_screens.written,
+        directory.c_str(), what.c_str());
+    return false;
 }
 
 Ref<KESTAppleMapViewController> mapScreen()
@@ -546,6 +559,14 @@ int main(int argc, char** argv)
     if (auto status = checkEnvironmentFolders())
         return *status;
     installStopSignals();
+    // The tour's pages are screens of the run: it is shown whatever an earlier run in this
+    // sandbox left, as the legal page's reset would have it. The tour marks itself shown again
+    // when it ends.
+    if (options.screens.menuScreens) {
+        auto defaults = NSUserDefaults::standardUserDefaults();
+        defaults->setBool(false, "kHasShownIntroView");
+        defaults->synchronize();
+    }
 
     KESTLiveDataManager::setServiceBaseURL(options.serviceURL);
     KESTPlaneMarkerManager::setLogoServiceBaseURL(options.serviceURL);
@@ -584,8 +605,9 @@ int main(int argc, char** argv)
     s_screens.lastAt = Clock::wallTime();
     bool ok = KESTDemoRun::writeScreens(
         app, options.screens, [&](const std::string& name) { return writePNG(options.pngDirectory, name); }, runStep);
-    reportScreens(options.pngDirectory, ok);
     finishScreenRunIfStopRequested();
+    // Terminated before the closing line, so that whatever the application says as it ends
+    // comes before it and the line stays the run's last.
     UIApplicationHost::terminate();
-    finish(ok ? 0 : 1);
+    finish(reportScreens(options.pngDirectory, ok) ? 0 : 1);
 }

@@ -121,22 +121,6 @@ private:
     size_t m_mask { 0 };
 };
 
-// A key's bytes for a log line: printable ASCII as it is, everything else as \xNN.
-std::string printableKey(std::string_view key)
-{
-    std::string text;
-    for (unsigned char c : key) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            text += char(c);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            text += escaped;
-        }
-    }
-    return text;
-}
-
 // The code unit of the \uXXXX escape at `at` (the backslash), if there is one.
 std::optional<uint32_t> escapedUnit(std::string_view s, size_t at)
 {
@@ -582,6 +566,21 @@ std::vector<KESTPlaneAnswer::Entry> KESTPlaneAnswer::takeSpareEntries()
 {
     std::lock_guard guard(s_spareEntriesLock);
     return std::exchange(s_spareEntries, {});
+}
+
+std::string KESTPlaneAnswer::printableKey(std::string_view key)
+{
+    std::string text;
+    for (unsigned char c : key) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            text += char(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            text += escaped;
+        }
+    }
+    return text;
 }
 
 KESTPlaneAnswer::~KESTPlaneAnswer()

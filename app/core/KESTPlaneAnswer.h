@@ -72,9 +72,12 @@ public:
     std::vector<Record> records() const;
     // Test-only: how many entries the list of an answer read from bytes has room for.
     size_t entryRoomForTesting() const { return m_entries.capacity(); }
-    // The keys of the records left out because the key is not UTF-8, its bytes outside
-    // printable ASCII written as \xNN.
+    // The keys of the records left out because the key is not UTF-8, each as printableKey
+    // writes it.
     const std::vector<std::string>& unreadableKeys() const { return m_unreadableKeys; }
+    // A key's bytes for a log line: printable ASCII as it is, everything else (the backslash
+    // included) as \xNN.
+    static std::string printableKey(std::string_view key);
 
 private:
     // The table of a parsed document (of a mended text when `mended` is given): the answer, or

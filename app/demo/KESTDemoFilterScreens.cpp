@@ -7,6 +7,7 @@
 #include "app/core/KESTFilterDetail.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
+#include "app/demo/KESTDemoRun.h"
 #include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
 #include "app/view-controllers/alerts/KESTAlertViewController.h"
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
@@ -14,6 +15,7 @@
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/view-controllers/map/KESTMapViewController.h"
 #include "coredata/NSEntityDescription.h"
+#include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObjectContext.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIBarButtonItem.h"
@@ -98,8 +100,11 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
     const std::function<bool(const std::string&)>& writePNG)
 {
     auto context = screen ? screen->managedObjectContext() : nullptr;
-    if (!context)
+    if (!context) {
+        for (const char* name : { "filters.png", "filter-editor.png", "alerts.png", "alert-editor.png" })
+            KESTDemoRun::notShown(name, "the map screen has no store to keep filters and alerts in");
         return false;
+    }
     bool ok = true;
 
     // Two saved filters, the first one active: the map follows it.
@@ -112,13 +117,13 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
     if (auto item = screen->filterBarButtonItem())
         screen->showFilters(item->customView());
     runFor(3);
-    ok = writePNG("filters.png") && ok;
 
     // The editor for a new filter with an airline being typed and the service's suggestions.
     auto popover = screen->poc();
     auto navigation
         = popover ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController()) : nullptr;
     if (navigation) {
+        ok = writePNG("filters.png") && ok;
         auto editor = KESTFilterCreateViewController::init();
         editor->setManagedObjectContext(context);
         navigation->pushViewControllerAnimated(editor, false);
@@ -131,12 +136,20 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
         if (cell && cell->textInput())
             cell->textInput()->insertText(airlines[0].substr(0, 2));
         runFor(2);
-        ok = writePNG("filter-editor.png") && ok;
+        // The typed text is the first suggestion; the service's come after it.
+        if (!cell || !cell->autocompleteBar() || cell->autocompleteBar()->suggestions().size() < 2)
+            ok = KESTDemoRun::notShown(
+                "filter-editor.png", "the service sent no suggestions for \"" + airlines[0].substr(0, 2) + "\"");
+        else
+            ok = writePNG("filter-editor.png") && ok;
         if (cell && cell->textInput())
             cell->textInput()->resignFirstResponder();
         runFor(1);
         navigation->popViewControllerAnimated(false);
         runFor(1);
+    } else {
+        KESTDemoRun::notShown("filters.png", "the filter button opened no filter list");
+        ok = KESTDemoRun::notShown("filter-editor.png", "the filter list did not open");
     }
     if (popover)
         popover->dismissPopoverAnimated(false);
@@ -159,7 +172,17 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
         CGRectMake(bounds.size.width - 60, bounds.size.height - 44, 44, 44), screen->view(), UIPopoverArrowDirectionAny,
         false);
     runFor(3);
-    ok = writePNG("alerts.png") && ok;
+    // The list shows what it should once the service took the alerts and gave each its number.
+    bool synchronised = true;
+    Value stored = context->executeFetchRequest(NSFetchRequest::fetchRequestWithEntityName("KESTAlert"), &error);
+    for (size_t i = 0; stored.isArray() && i < stored.count(); ++i) {
+        auto alert = stored.objectAtIndex(i).objectAs<KESTAlert>();
+        synchronised = synchronised && alert && !alert->alertID().isNilOrNull();
+    }
+    if (!synchronised)
+        ok = KESTDemoRun::notShown("alerts.png", "the alert service did not take the alerts");
+    else
+        ok = writePNG("alerts.png") && ok;
     // The squawk alert opened in the editor, as a tap on its row does.
     if (auto table = list->tableView()) {
         list->tableViewDidSelectRowAtIndexPath(table, NSIndexPath::indexPathForRowInSection(0, 0));
@@ -168,13 +191,16 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
         auto editor = navigation
             ? std::dynamic_pointer_cast<KESTAlertCreateViewController>(navigation->topViewController())
             : nullptr;
-        ok = editor && writePNG("alert-editor.png") && ok;
+        if (editor)
+            ok = writePNG("alert-editor.png") && ok;
+        else
+            ok = KESTDemoRun::notShown("alert-editor.png", "a tap on the squawk alert opened no editor");
         // The editor's field holds the keyboard; it goes with the editor.
         if (editor && editor->alertTextField())
             editor->alertTextField()->resignFirstResponder();
         runFor(1);
     } else {
-        ok = false;
+        ok = KESTDemoRun::notShown("alert-editor.png", "the alert list has no table");
     }
     alertPopover->dismissPopoverAnimated(false);
     return ok;

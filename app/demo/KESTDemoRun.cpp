@@ -22,6 +22,7 @@
 #include "sdk/HBRFeedbackComposeViewController.h"
 #include "sdk/HBRFeedbackListViewController.h"
 #include "sdk/HBRFeedbackManager.h"
+#include "sdk/HBRFeedbackMessage.h"
 #include "sdk/HBRHarborManager.h"
 #include "sdk/HBRUpdateManager.h"
 #include "sdk/HBRUpdateViewController.h"
@@ -41,8 +42,28 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace KESTDemoRun {
+
+namespace {
+
+std::vector<std::string> s_notShown;
+
+} // namespace
+
+bool notShown(const std::string& name, const std::string& why)
+{
+    std::fprintf(stderr, "volantrix: cannot show %s: %s\n", name.c_str(), why.c_str());
+    s_notShown.push_back(name);
+    return false;
+}
+
+const std::vector<std::string>& screensNotShown()
+{
+    return s_notShown;
+}
 
 bool runUntil(const std::function<void(double)>& run, double limit, const std::function<bool()>& done)
 {
@@ -64,6 +85,17 @@ Ref<KESTAppleMapViewController> mapScreen()
 {
     return std::dynamic_pointer_cast<KESTAppleMapViewController>(
         KESTMapController::sharedInstance()->mapViewController());
+}
+
+// What the map screen, or the container that defines its context, presents; nullptr when
+// nothing is presented.
+Ref<UIViewController> presentedOver(const Ref<KESTAppleMapViewController>& screen)
+{
+    for (auto presenter = Ref<UIViewController>(screen); presenter; presenter = presenter->parentViewController()) {
+        if (auto presented = presenter->presentedViewController())
+            return presented;
+    }
+    return nullptr;
 }
 
 // The airborne live plane on the shown map nearest its centre (any plane when none flies).
@@ -94,14 +126,16 @@ Ref<KESTPlane> planeNearestCenter()
 // past the tour as a user would, with a tap on its "Jump in" button. The tour fades its controls
 // in and out with animations, and a short or busy run can reach this point before the button
 // can take a tap (a control still fading in is not hit) or before the tour has faded out, so
-// the tap waits for the button and the screens wait for the tour to go.
-void passFirstRunTour(const Ref<UIApplication>& app, const RunFunction& run)
+// the tap waits for the button and the screens wait for the tour to go. Returns false, having
+// said why, when the tour stayed.
+bool passFirstRunTour(const Ref<UIApplication>& app, const RunFunction& run)
 {
     constexpr double limit = 10;
     auto window = app->keyWindow();
     auto root = window ? window->rootViewController() : nullptr;
     if (!root)
-        return;
+        return notShown("map.png", "the application has no window with a root screen");
+    bool passed = true;
     // A copy: the tour leaves its parent's children once it has gone.
     auto children = root->childViewControllers();
     for (const auto& child : children) {
@@ -118,40 +152,43 @@ void passFirstRunTour(const Ref<UIApplication>& app, const RunFunction& run)
             return hit && hit->isDescendantOfView(button);
         });
         if (!tappable) {
-            std::fprintf(stderr, "volantrix: the tour's \"Jump in\" button did not come up\n");
+            passed = notShown("map.png", "the tour's \"Jump in\" button did not come up");
             continue;
         }
         UIApplicationHost::tap(buttonCenter());
         auto introView = intro->view();
         if (!runUntil(run, limit, [&] { return !introView->superview(); }))
-            std::fprintf(stderr, "volantrix: the tour stayed over the map\n");
+            passed = notShown("map.png", "the tour stayed over the map after a tap on \"Jump in\"");
     }
+    return passed;
 }
 
-// The first-run tour's pages after the first, each as a swipe leaves it: "intro-2.png" and on.
-// The tour is left on its last page, where its "Jump in" button is.
+// The first-run tour's pages: the first as it opens ("intro.png"), then each after it as a
+// swipe leaves it ("intro-2.png" and on). The tour is left on its last page, where its
+// "Jump in" button is.
 bool writeTourPages(const Ref<UIApplication>& app, const WriteFunction& write, const RunFunction& run)
 {
     auto window = app->keyWindow();
     auto root = window ? window->rootViewController() : nullptr;
-    if (!root)
-        return false;
-    for (const auto& child : root->childViewControllers()) {
+    for (const auto& child : root ? root->childViewControllers() : std::vector<Ref<UIViewController>> {}) {
         auto intro = std::dynamic_pointer_cast<KESTIntroViewController>(child);
         if (!intro || !intro->isViewLoaded() || !intro->scrollView())
             continue;
-        bool ok = true;
+        bool ok = write("intro.png");
         auto scroll = intro->scrollView();
         for (size_t page = 1; page < intro->pages().size(); ++page) {
+            std::string name = "intro-" + std::to_string(page + 1) + ".png";
             scroll->setContentOffset(CGPointMake(scroll->bounds().size.width * CGFloat(page), 0));
             intro->scrollViewDidEndDecelerating(scroll);
             run(2);
-            ok = intro->currentPage() == int32_t(page) && write("intro-" + std::to_string(page + 1) + ".png") && ok;
+            if (intro->currentPage() != int32_t(page))
+                ok = notShown(name, "the tour did not turn to its page " + std::to_string(page + 1));
+            else
+                ok = write(name) && ok;
         }
         return ok;
     }
-    std::fprintf(stderr, "volantrix: the first-run tour is not showing\n");
-    return false;
+    return notShown("intro.png", "the first-run tour is not showing");
 }
 
 // Modal screens are presented by the screen that defines the context, which may be one of the
@@ -179,7 +216,8 @@ bool writeSettingsPages(
     auto settings
         = navigation ? std::dynamic_pointer_cast<KESTSettingsViewController>(navigation->topViewController()) : nullptr;
     if (!settings || !settings->tableView()) {
-        std::fprintf(stderr, "volantrix: the settings did not open\n");
+        for (const char* name : { "help.png", "legal.png", "settings-debug.png" })
+            notShown(name, "the settings did not open");
         return false;
     }
     bool ok = true;
@@ -190,11 +228,13 @@ bool writeSettingsPages(
             navigation->pushViewControllerAnimated(KESTSettingsDebugViewController::init(), false);
         run(seconds);
         // The help page loads from the service: it is written once the page has arrived.
-        if (auto web = std::dynamic_pointer_cast<KESTWebViewController>(navigation->topViewController())) {
-            if (!runUntil(run, 10, [&] { return web->webView() && !web->webView()->isLoading(); }))
-                std::fprintf(stderr, "volantrix: the help page did not load\n");
-        }
-        ok = navigation->topViewController() != settings && write(name) && ok;
+        auto web = std::dynamic_pointer_cast<KESTWebViewController>(navigation->topViewController());
+        if (navigation->topViewController() == settings)
+            ok = notShown(name, "its row in the settings opened nothing");
+        else if (web && !runUntil(run, 10, [&] { return web->webView() && !web->webView()->isLoading(); }))
+            ok = notShown(name, "the page did not load within 10 seconds");
+        else
+            ok = write(name) && ok;
         navigation->popToRootViewControllerAnimated(false);
         run(1);
     };
@@ -214,23 +254,27 @@ bool writeMenuScreens(const Ref<KESTAppleMapViewController>& screen, const Write
             popover->dismissPopoverAnimated(false);
         run(1);
     };
+    // A screen written when `shown`, else noted as not shown.
+    auto writeIf = [&](bool shown, const std::string& name, const std::string& why) {
+        ok = (shown ? write(name) : notShown(name, why)) && ok;
+    };
     if (auto item = screen->menuBarButtonItem())
         screen->showMenu(item->customView());
     run(2);
-    ok = write("menu.png") && ok;
+    writeIf(screen->poc() != nullptr, "menu.png", "the menu button opened no menu");
     closePopover();
     screen->showSettings(nullptr);
     run(2);
-    ok = write("settings.png") && ok;
+    writeIf(screen->poc() != nullptr, "settings.png", "the settings did not open");
     ok = writeSettingsPages(screen, write, run) && ok;
     closePopover();
     KESTAuthManager::sharedInstance()->presentLoginInControllerCompletionFailure(screen, nullptr, nullptr);
     run(2);
-    ok = write("account.png") && ok;
+    writeIf(presentedOver(screen) != nullptr, "account.png", "the login form did not open");
     dismissPresented(screen, run);
     screen->showKESTApps();
     run(3);
-    ok = write("apps.png") && ok;
+    writeIf(presentedOver(screen) != nullptr, "apps.png", "the other apps did not open");
     dismissPresented(screen, run);
     return ok;
 }
@@ -242,8 +286,8 @@ bool writeFeedbackForms(const Ref<HBRFeedbackManager>& feedback, const WriteFunc
 {
     auto list = std::dynamic_pointer_cast<HBRFeedbackListViewController>(feedback->currentFeedbackListViewController());
     if (!list) {
-        std::fprintf(stderr, "volantrix: the feedback thread is not showing\n");
-        return false;
+        notShown("feedback-contact.png", "the feedback thread is not showing");
+        return notShown("feedback-compose.png", "the feedback thread is not showing");
     }
     bool ok = true;
     // The thread's navigation controller presents the sheets.
@@ -257,7 +301,10 @@ bool writeFeedbackForms(const Ref<HBRFeedbackManager>& feedback, const WriteFunc
     };
     list->setUserDataAction();
     run(2);
-    ok = host->presentedViewController() && write("feedback-contact.png") && ok;
+    if (host->presentedViewController())
+        ok = write("feedback-contact.png") && ok;
+    else
+        ok = notShown("feedback-contact.png", "the thread's contact action opened no form");
     closeSheet();
     list->newFeedbackAction();
     run(2);
@@ -271,7 +318,7 @@ bool writeFeedbackForms(const Ref<HBRFeedbackManager>& feedback, const WriteFunc
         ok = write("feedback-compose.png") && ok;
         compose->textView()->resignFirstResponder();
     } else {
-        ok = false;
+        ok = notShown("feedback-compose.png", "the thread's new-message action opened no message form");
     }
     closeSheet();
     return ok;
@@ -286,7 +333,8 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
     auto feedback = harbor->feedbackManager();
     auto updates = harbor->updateManager();
     if (!feedback || !updates) {
-        std::fprintf(stderr, "volantrix: the kit's feedback and update components are not running\n");
+        for (const char* name : { "feedback.png", "feedback-contact.png", "feedback-compose.png", "update.png" })
+            notShown(name, "the kit's feedback and update components are not running");
         return false;
     }
     feedback->setUserName(std::string("Demo Pilot"));
@@ -299,7 +347,11 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
     run(2);
     feedback->showFeedbackListView();
     run(3);
-    ok = write("feedback.png") && ok;
+    // The thread shows what it should once the message went to the service.
+    if (feedback->messagesWithStatus(HBRFeedbackMessageStatusDelivered).empty())
+        ok = notShown("feedback.png", "the message did not reach the feedback service");
+    else
+        ok = write("feedback.png") && ok;
     ok = writeFeedbackForms(feedback, write, run) && ok;
     dismissPresented(screen, run);
     feedback->setCurrentFeedbackListViewController(nullptr);
@@ -312,8 +364,13 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
         = std::dynamic_pointer_cast<HBRUpdateViewController>(updates->currentHarborViewController())) {
         updateScreen->showPreviousVersionAction();
         run(1);
+        if (updates->appVersions().empty())
+            ok = notShown("update.png", "the update service sent no versions");
+        else
+            ok = write("update.png") && ok;
+    } else {
+        ok = notShown("update.png", "the update screen did not open");
     }
-    ok = write("update.png") && ok;
     dismissPresented(screen, run);
     return ok;
 }
@@ -360,7 +417,7 @@ bool writeARScreen(const Screens& screens, const Ref<KESTAppleMapViewController>
     sensors.setAttitude(0, M_PI / 2, uprightYawFacing(bearing));
     screen->showAR();
     run(3);
-    bool written = write("ar.png");
+    bool written = presentedOver(screen) ? write("ar.png") : notShown("ar.png", "the AR button opened nothing");
     dismissPresented(screen, run);
     return written;
 }
@@ -370,13 +427,11 @@ bool writeARScreen(const Screens& screens, const Ref<KESTAppleMapViewController>
 bool writeScreens(
     const Ref<UIApplication>& app, const Screens& screens, const WriteFunction& write, const RunFunction& run)
 {
+    s_notShown.clear();
     bool ok = true;
-    if (screens.intro) {
-        ok = write("intro.png") && ok;
+    if (screens.intro)
         ok = writeTourPages(app, write, run) && ok;
-    }
-    passFirstRunTour(app, run);
-    ok = write("map.png") && ok;
+    ok = (passFirstRunTour(app, run) ? write("map.png") : false) && ok;
 
     auto screen = mapScreen();
     CLLocationCoordinate2D startCenter = screen ? screen->mapView()->centerCoordinate() : CLLocationCoordinate2D {};
@@ -394,25 +449,23 @@ bool writeScreens(
             screen->mapView()->setSelectedAnnotations({});
             screen->deselectAnnotation(plane);
         } else {
-            std::fprintf(stderr, "volantrix: no plane on the map to select\n");
-            ok = false;
+            ok = notShown("selected.png", "there is no plane on the map to select");
         }
     }
     if (screens.detailScreens && screen) {
-        auto plane = planeNearestCenter();
-        bool written = plane && KESTDetailScreensDemo::writeAll(screen, plane, write, run);
-        if (!written)
-            std::fprintf(stderr, "volantrix: the detail screens were not all written\n");
-        ok = written && ok;
+        if (auto plane = planeNearestCenter())
+            ok = KESTDetailScreensDemo::writeAll(screen, plane, write, run) && ok;
+        else
+            ok = notShown("detail-overview.png and the other detail screens", "there is no plane on the map");
     }
     if (screens.graphScreens && screen) {
-        auto plane = planeNearestCenter();
-        ok = plane && KESTFlightGraphDemo::write(screen, plane, write, run) && ok;
+        if (auto plane = planeNearestCenter())
+            ok = KESTFlightGraphDemo::write(screen, plane, write, run) && ok;
+        else
+            ok = notShown("flight-graph.png and chart-crosshair.png", "there is no plane on the map");
     }
-    if (screens.mapScreens && screen) {
-        auto plane = planeNearestCenter();
-        ok = plane && KESTMapScreensDemo::write(screen, plane, write, run) && ok;
-    }
+    if (screens.mapScreens && screen)
+        ok = KESTMapScreensDemo::write(screen, planeNearestCenter(), write, run) && ok;
     if (screens.menuScreens && screen)
         ok = writeMenuScreens(screen, write, run) && ok;
     if (screens.zoomedView && screen) {
@@ -434,6 +487,11 @@ bool writeScreens(
         ok = writeFilterAndAlertScreens(screen, run, write) && ok;
     if (screens.kitScreens && screen)
         ok = writeKitScreens(screen, write, run) && ok;
+    bool beyondTheMap = screens.selectPlane || screens.zoomedView || screens.detailScreens || screens.filterScreens
+        || screens.menuScreens || screens.arView || screens.listScreen || screens.kitScreens || screens.graphScreens
+        || screens.mapScreens;
+    if (!screen && beyondTheMap)
+        ok = notShown("the screens after map.png", "the map screen is not showing");
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class UIApplication;
 
@@ -32,9 +33,18 @@ struct Screens {
 };
 
 // Writes "map.png" and the screens asked for, in the demo's order. Returns false when any of
-// them could not be written.
+// them could not be written or a step could not show its screen; each such step says so on
+// stderr through notShown.
 bool writeScreens(const Ref<UIApplication>& app, const Screens& screens,
     const std::function<bool(const std::string&)>& write, const std::function<void(double)>& run);
+
+// Says on stderr that the run could not show the screen `name` and why, as
+// "volantrix: cannot show NAME: WHY", and notes the screen for screensNotShown. Returns false,
+// the step's result.
+bool notShown(const std::string& name, const std::string& why);
+
+// The screens noted by notShown since writeScreens began, in the order noted.
+const std::vector<std::string>& screensNotShown();
 
 // Runs the main run loop through `run` in short steps until `done` holds, for at most `limit`
 // seconds. Returns whether `done` came to hold.

@@ -76,7 +76,8 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
     run(4);
     auto detail = screen->activePlaneDetailVC();
     if (!detail)
-        return false;
+        return KESTDemoRun::notShown(
+            "detail-overview.png and the other detail screens", "the plane's detail popover did not open");
     const char* names[] = { "detail-overview.png", "detail-flight.png", "detail-aircraft.png" };
     for (uint32_t tab = 0; tab < 3; ++tab) {
         detail->userSelectedIndex(tab);
@@ -97,10 +98,12 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
             run(4);
             ok = write("history.png") && ok;
         } else {
-            ok = false;
+            ok = KESTDemoRun::notShown("history.png", "the aircraft's history listed no past flight");
         }
         navigation->popToRootViewControllerAnimated(false);
         run(1);
+    } else {
+        ok = KESTDemoRun::notShown("history.png", "the plane's aircraft tab did not open");
     }
 
     // The photo grid, from the overview's header.
@@ -109,8 +112,8 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
     if (auto overview = std::dynamic_pointer_cast<KESTOverviewDetailViewController>(detail->selectedViewController())) {
         overview->galleryPress(nullptr);
         run(4);
-        ok = write("gallery.png") && ok;
         std::vector<Ref<UIViewController>> presenters { overview, detail, detail->navigationController() };
+        bool gridShown = false;
         // The second photo of the grid, full screen in the pager, as a tap on it opens it.
         for (const auto& presenter : presenters) {
             auto sheet = presenter
@@ -120,19 +123,30 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
                 = sheet ? std::dynamic_pointer_cast<KESTGalleryViewController>(sheet->topViewController()) : nullptr;
             if (!grid || !grid->collectionView())
                 continue;
+            gridShown = true;
+            ok = write("gallery.png") && ok;
             int32_t photos = grid->collectionViewNumberOfItemsInSection(grid->collectionView(), 0);
             grid->collectionViewDidSelectItemAtIndexPath(
                 grid->collectionView(), NSIndexPath::indexPathForItemInSection(photos > 1 ? 1 : 0, 0));
             run(4);
-            ok = std::dynamic_pointer_cast<KESTGalleryFullScreenViewController>(sheet->topViewController())
-                && write("photo.png") && ok;
+            if (std::dynamic_pointer_cast<KESTGalleryFullScreenViewController>(sheet->topViewController()))
+                ok = write("photo.png") && ok;
+            else
+                ok = KESTDemoRun::notShown("photo.png", "a tap on a photo of the grid did not open it full screen");
             break;
+        }
+        if (!gridShown) {
+            KESTDemoRun::notShown("gallery.png", "the overview's photo button did not open the photo grid");
+            ok = KESTDemoRun::notShown("photo.png", "the photo grid did not open");
         }
         for (const auto& presenter : presenters) {
             if (presenter && presenter->presentedViewController())
                 presenter->dismissViewControllerAnimatedCompletion(false, nullptr);
         }
         run(1);
+    } else {
+        KESTDemoRun::notShown("gallery.png", "the plane's overview tab did not open");
+        ok = KESTDemoRun::notShown("photo.png", "the plane's overview tab did not open");
     }
     closePopover(screen);
     screen->mapView()->setSelectedAnnotations({});
@@ -148,7 +162,7 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
         }
     }
     if (!board)
-        return false;
+        return KESTDemoRun::notShown("airport-board.png", "the bundle's airports have no LHR");
     screen->showDetailScreenForAnnotation(board);
     run(4);
     auto boardNavigation = screen->mapViewPOC()
@@ -190,11 +204,10 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
             std::fprintf(stderr, "volantrix: the open row of the airport board showed no airline logo\n");
         // The row's opening animation.
         run(0.5);
+        ok = write("airport-board.png") && ok;
     } else {
-        std::fprintf(stderr, "volantrix: the airport board listed no flight\n");
-        ok = false;
+        ok = KESTDemoRun::notShown("airport-board.png", "the airport board listed no flight");
     }
-    ok = write("airport-board.png") && ok;
     closePopover(screen);
     run(1);
     return ok;

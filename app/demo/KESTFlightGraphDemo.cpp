@@ -20,7 +20,6 @@
 #include "uikit/UITableView.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace KESTFlightGraphDemo {
 
@@ -58,7 +57,7 @@ bool writeCrosshair(const Ref<KESTFlightGraphViewController>& graph,
 {
     const auto& chart = graph->chart();
     if (!chart || !chart->canvas() || !chart->canvasOverlayView())
-        return false;
+        return KESTDemoRun::notShown("chart-crosshair.png", "the flight graph has no chart to press on");
     for (const auto& series : chart->series())
         series->setCrosshairEnabled(true);
     chart->canvasOverlayView()->enableAppropriateGestureRecognisers();
@@ -66,7 +65,9 @@ bool writeCrosshair(const Ref<KESTFlightGraphViewController>& graph,
     auto touch = UIApplicationHost::touchDown(at);
     run(1.5);
     bool shown = chart->crosshair() && !chart->crosshair()->isHidden();
-    bool written = shown && write("chart-crosshair.png");
+    bool written = shown
+        ? write("chart-crosshair.png")
+        : KESTDemoRun::notShown("chart-crosshair.png", "a long press on the graph showed no crosshair");
     UIApplicationHost::touchUp(touch);
     run(0.5);
     return written;
@@ -105,13 +106,14 @@ bool write(const Ref<KESTAppleMapViewController>& screen, const Ref<KESTPlane>& 
             : nullptr;
         if (graph) {
             written = write("flight-graph.png");
-            if (!writeCrosshair(graph, write, run)) {
-                std::fprintf(stderr, "volantrix: the flight graph showed no crosshair on a long press\n");
-                written = false;
-            }
+            written = writeCrosshair(graph, write, run) && written;
         } else {
-            std::fprintf(stderr, "volantrix: the speed row did not open the flight graph\n");
+            KESTDemoRun::notShown("flight-graph.png", "the flight tab's speed row did not open the flight graph");
+            KESTDemoRun::notShown("chart-crosshair.png", "the flight graph did not open");
         }
+    } else {
+        KESTDemoRun::notShown("flight-graph.png", "the plane's detail popover did not open");
+        KESTDemoRun::notShown("chart-crosshair.png", "the plane's detail popover did not open");
     }
     if (auto popover = screen->mapViewPOC()) {
         popover->dismissPopoverAnimated(false);

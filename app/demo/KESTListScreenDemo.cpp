@@ -1,5 +1,7 @@
 #include "app/demo/KESTListScreenDemo.h"
 
+#include "app/demo/KESTDemoRun.h"
+
 #include "app/view-controllers/list/KESTListViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "grid/LGridCell.h"
@@ -9,7 +11,6 @@
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UINavigationController.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace KESTListScreenDemo {
@@ -89,8 +90,11 @@ bool write(const Ref<KESTAppleMapViewController>& screen, const std::function<bo
         showFirstColumnWhole(grid);
         auto column = grid->columns().size() > 5 ? grid->columns()[5] : nullptr;
         if (!column || column->sortOrder() != LDataGridColumnSortOrderDescending)
-            std::fprintf(stderr, "volantrix: the aircraft list is not sorted by altitude\n");
-        written = write("aircraft-list.png");
+            KESTDemoRun::notShown("aircraft-list.png", "two taps on its altitude header did not sort it by altitude");
+        else
+            written = write("aircraft-list.png");
+    } else {
+        KESTDemoRun::notShown("aircraft-list.png", "the aircraft list has no grid");
     }
     navigation->dismissViewControllerAnimatedCompletion(false, nullptr);
     run(1);

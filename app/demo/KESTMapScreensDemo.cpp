@@ -23,8 +23,6 @@
 #include "uikit/UITableView.h"
 #include "uikit/UITextField.h"
 
-#include <cstdio>
-
 namespace KESTMapScreensDemo {
 
 namespace {
@@ -64,6 +62,8 @@ template <typename T> Ref<T> barPopoverTop(const Ref<KESTAppleMapViewController>
 bool writeCockpit(const Ref<KESTAppleMapViewController>& screen, const Ref<KESTPlane>& plane,
     const WriteFunction& write, const RunFunction& run)
 {
+    if (!plane)
+        return KESTDemoRun::notShown("cockpit.png", "there is no plane on the map");
     auto flightPlane = KESTDetailScreensDemo::scheduledPlaneNear(plane);
     screen->selectAnnotationMakeVisible(std::static_pointer_cast<KESTAnnotation>(flightPlane), true);
     run(1);
@@ -83,8 +83,10 @@ bool writeCockpit(const Ref<KESTAppleMapViewController>& screen, const Ref<KESTP
             run(1);
             written = write("cockpit.png");
         } else {
-            std::fprintf(stderr, "volantrix: the flight tab did not open the cockpit view\n");
+            KESTDemoRun::notShown("cockpit.png", "the flight tab's cockpit button did not open the cockpit view");
         }
+    } else {
+        KESTDemoRun::notShown("cockpit.png", "the plane's detail popover did not open");
     }
     closeDetailPopover(screen);
     screen->mapView()->setSelectedAnnotations({});
@@ -101,18 +103,25 @@ bool writeBookmarks(const Ref<KESTAppleMapViewController>& screen, const WriteFu
     screen->showBookmarks(item ? item->customView() : nullptr);
     run(2);
     auto list = barPopoverTop<KESTBookmarksViewController>(screen);
-    bool ok = list && list->tableView() && write("bookmarks.png");
-    if (list && list->tableView() && !list->KESTBookmarks().empty()) {
+    if (!list || !list->tableView()) {
+        KESTDemoRun::notShown("bookmarks.png", "the bookmarks button did not open the bookmark list");
+        KESTDemoRun::notShown("bookmark-editor.png", "the bookmark list did not open");
+        closeBarPopover(screen, run);
+        return false;
+    }
+    bool ok = write("bookmarks.png");
+    if (!list->KESTBookmarks().empty()) {
         list->setEditingAnimated(true, false);
         run(1);
         list->tableViewDidSelectRowAtIndexPath(list->tableView(), NSIndexPath::indexPathForRowInSection(1, 0));
         run(3);
-        ok = barPopoverTop<KESTBookmarksCreateViewController>(screen) && write("bookmark-editor.png") && ok;
+        if (barPopoverTop<KESTBookmarksCreateViewController>(screen))
+            ok = write("bookmark-editor.png") && ok;
+        else
+            ok = KESTDemoRun::notShown("bookmark-editor.png", "a tap on a bookmark in edit mode opened no editor");
     } else {
-        ok = false;
+        ok = KESTDemoRun::notShown("bookmark-editor.png", "the bookmark list is empty");
     }
-    if (!ok)
-        std::fprintf(stderr, "volantrix: the bookmark list or its editor did not open\n");
     closeBarPopover(screen, run);
     return ok;
 }
@@ -122,10 +131,8 @@ bool writeBookmarks(const Ref<KESTAppleMapViewController>& screen, const WriteFu
 bool writeSearch(const Ref<KESTAppleMapViewController>& screen, const WriteFunction& write, const RunFunction& run)
 {
     auto bar = screen->searchBar();
-    if (!bar || !bar->searchField()) {
-        std::fprintf(stderr, "volantrix: the map has no search bar\n");
-        return false;
-    }
+    if (!bar || !bar->searchField())
+        return KESTDemoRun::notShown("search.png", "the map has no search bar");
     bar->becomeFirstResponder();
     run(1);
     bar->searchField()->insertText("BA");
@@ -164,7 +171,10 @@ bool writeCharts(const Ref<KESTAppleMapViewController>& screen, const WriteFunct
         return row < 0 ? nullptr : KESTChartManager::sharedInstance()->charts()[size_t(row)];
     };
     if (!list || !list->chartTable() || !radar()) {
-        std::fprintf(stderr, "volantrix: the chart list did not open with the service's charts\n");
+        std::string why = !list || !list->chartTable() ? "the menu's charts row did not open the chart list"
+                                                       : "the chart service sent no rain radar";
+        KESTDemoRun::notShown("charts.png", why);
+        KESTDemoRun::notShown("chart-overlay.png", why);
         closeBarPopover(screen, run);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "foundation/NSThread.h"
 #include "os/OSHost.h"
 #include "os/OSThreads.h"
+#include "testing/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -299,7 +300,7 @@ TEST_F(CrashReporterCrash, ChildCrashesLeaveDecodableLogs)
         std::ifstream(m_caches + "/threads") >> expectedThreads;
         EXPECT_GE(expectedThreads, size_t(1 + test.extraThreads));
         expectedThreads += test.crashOnSecondaryThread ? 1 : 0;
-#if defined(__SANITIZE_THREAD__)
+#if defined(VX_UNDER_THREAD_SANITIZER)
         EXPECT_GE(report->threads().size(), expectedThreads); // the sanitizer starts threads of its own
 #else
         EXPECT_EQ(report->threads().size(), expectedThreads);

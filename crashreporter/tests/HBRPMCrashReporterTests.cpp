@@ -6,6 +6,7 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSLog.h"
 #include "os/OSThreads.h"
+#include "testing/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST(HBRPMCrashReporterMachPath, WritesTheExceptionIntoTheLog)
     for (const auto& thread : report->threads())
         crashed += thread->crashed();
     EXPECT_EQ(crashed, 1);
-#if defined(__SANITIZE_THREAD__)
+#if defined(VX_UNDER_THREAD_SANITIZER)
     EXPECT_GE(report->threads().size(), 2u); // the sanitizer starts threads of its own
 #else
     EXPECT_EQ(report->threads().size(), 2u);

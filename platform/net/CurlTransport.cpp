@@ -269,8 +269,11 @@ curl_socket_t openSocketCallback(void*, curlsocktype, struct curl_sockaddr* addr
 int32_t errorCodeFor(CURLcode code)
 {
     switch (code) {
+    // Schemes other than http and https are refused before a transfer starts, so a transfer
+    // that ends with an unsupported protocol got an answer that is not HTTP (curl takes bytes
+    // that do not start with a status line for a protocol it will not speak).
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return NSURLErrorUnsupportedURL;
+        return NSURLErrorBadServerResponse;
     case CURLE_URL_MALFORMAT:
         return NSURLErrorBadURL;
     case CURLE_COULDNT_RESOLVE_HOST:

@@ -11,6 +11,8 @@
 #      included, so whichever runs second compiles nothing the first already compiled.
 #   5. Every script answers --help and -h with its usage, and installs, builds and changes
 #      nothing; an unknown option is refused with status 2 and a pointer to --help.
+#   6. While the build folder is locked, test.sh and demo.sh say they wait and run neither CMake
+#      nor the build until the lock is let go; then they go on.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 tree=$(mktemp -d)
@@ -144,6 +146,35 @@ case "$test_line" in
   *"-B build "*"-DVX_WERROR=ON"*) ;;
   *) fail "the configure line \"$test_line\" is not build/'s with warnings as errors" ;;
 esac
+
+# A lock held on build/ (as a script building there holds it): the script waits, says so, and
+# configures and builds only once the lock is let go. The lock's holder is this shell, on fd 9,
+# which the waiting script must not inherit.
+for script in test.sh demo.sh; do
+  rm -f "$tree/calls.log"
+  mkdir -p "$tree/build"
+  exec 9>"$tree/build/.scripts.lock"
+  flock 9
+  arguments=()
+  [ "$script" = demo.sh ] && arguments=(--out "$tree/out")
+  timeout "$hang_guard" bash "$tree/scripts/$script" "${arguments[@]}" >"$tree/locked.log" 2>&1 </dev/null 9>&- &
+  waiter=$!
+  # Polled until the line shows or the script ends; the hang guard bounds it.
+  for _ in $(seq 1 $((hang_guard * 10))); do
+    grep -q "waiting until it has finished" "$tree/locked.log" && break
+    kill -0 "$waiter" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "$script: another script is building in $tree/build; waiting until it has finished" "$tree/locked.log" \
+    || fail "$script with build/ locked: said \"$(cat "$tree/locked.log")\", not that it waits"
+  if grep -q '^cmake' "$tree/calls.log" 2>/dev/null; then
+    fail "$script with build/ locked: ran $(grep '^cmake' "$tree/calls.log" | head -n 1) while the lock was held"
+  fi
+  exec 9>&-
+  wait "$waiter"
+  grep -q -- '^cmake --build' "$tree/calls.log" 2>/dev/null \
+    || fail "$script: did not build once the lock was let go: $(cat "$tree/locked.log")"
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "script-tests: $failures failed" >&2

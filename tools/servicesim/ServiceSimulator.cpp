@@ -500,13 +500,30 @@ void ServiceSimulator::addFault(const SimFault& fault)
     m_impl->faults.push_back(fault);
 }
 
-bool ServiceSimulator::servesPath(const std::string& path) const
+bool ServiceSimulator::Impl::servesPath(const std::string& path) const
 {
-    for (const auto& pattern : m_impl->routePatterns) {
+    for (const auto& pattern : routePatterns) {
         if (std::regex_match(path, pattern))
             return true;
     }
     return false;
+}
+
+std::string ServiceSimulator::Impl::faultProblem(const SimFault& fault) const
+{
+    if (servesPath(fault.path))
+        return {};
+    return "no route serves " + fault.path + ", so the fault would never apply (tools/README.md lists the paths)";
+}
+
+bool ServiceSimulator::servesPath(const std::string& path) const
+{
+    return m_impl->servesPath(path);
+}
+
+std::string ServiceSimulator::faultProblem(const SimFault& fault) const
+{
+    return m_impl->faultProblem(fault);
 }
 
 void ServiceSimulator::clearFaults()
@@ -559,6 +576,8 @@ void ServiceSimulator::Impl::addControlRoutes()
             auto fault = SimFault::parse(line, &error);
             if (!fault)
                 return SimReply::error(400, error);
+            if (auto problem = faultProblem(*fault); !problem.empty())
+                return SimReply::error(400, problem);
             parsed.push_back(*fault);
         }
         std::lock_guard lock(mutex);

@@ -85,6 +85,8 @@ public:
     // Whether a route serves `path` (without the query), for any method: a fault on a path
     // nothing serves would never apply.
     bool servesPath(const std::string& path) const;
+    // Why `fault` cannot be set, naming its path when no route serves it; "" when it can.
+    std::string faultProblem(const SimFault& fault) const;
 
     // Adds a reply from the developer to a feedback thread; false for an unknown thread.
     bool addFeedbackReply(const std::string& threadToken, const std::string& text);

@@ -40,6 +40,8 @@ struct ServiceSimulator::Impl {
     // Every route's path pattern, whole-path regular expressions, filled while the routes are
     // added and read-only afterwards.
     std::vector<std::regex> routePatterns;
+    bool servesPath(const std::string& path) const;
+    std::string faultProblem(const SimFault& fault) const;
 
     // Guards everything below: the clock, the faults, the record and the stateful stores.
     mutable std::mutex mutex;

@@ -53,10 +53,7 @@ std::optional<SimFault> SimFault::parse(const std::string& text, std::string* er
     fault.path = text.substr(0, colon);
     if (fault.path.empty() || fault.path[0] != '/')
         return fail("a fault's path must start with \"/\": " + text);
-    if (colon == std::string::npos)
-        return fault;
-
-    std::string rest = text.substr(colon + 1);
+    std::string rest = colon == std::string::npos ? std::string() : text.substr(colon + 1);
     size_t start = 0;
     while (start <= rest.size()) {
         size_t comma = rest.find(',', start);
@@ -94,5 +91,10 @@ std::optional<SimFault> SimFault::parse(const std::string& text, std::string* er
             return fail("unknown fault setting: " + item);
         }
     }
+    // A fault that leaves the answer as it is would be set, and seem to work, for nothing.
+    if (fault.status == 0 && fault.delaySeconds == 0 && fault.body == Body::Normal && !fault.omitTimeHeader)
+        return fail("a fault needs a setting that changes the answer (status, delay, a body other than normal, or "
+                    "no-time-header): "
+            + text);
     return fault;
 }

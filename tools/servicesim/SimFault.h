@@ -26,9 +26,10 @@ struct SimFault {
     bool omitTimeHeader = false;
     int times = -1; // requests it still applies to; -1 for every request
 
-    // Parses "PATH[:key=value,...]" with the keys status, delay, body (normal, empty, truncated,
+    // Parses "PATH:key=value,..." with the keys status, delay, body (normal, empty, truncated,
     // malformed, planes-array, error-object, empty-object, empty-array, null-items), times, and
-    // the flag no-time-header. Returns nullopt with a message for anything else.
+    // the flag no-time-header. Returns nullopt with a message for anything else, and for a fault
+    // that changes nothing in the answer (no setting, or only times or body=normal).
     static std::optional<SimFault> parse(const std::string& text, std::string* error = nullptr);
     static std::optional<Body> bodyFromName(const std::string& name);
     // Every body name parse takes, in declaration order.

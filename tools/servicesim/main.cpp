@@ -33,8 +33,9 @@ void printHelp(FILE* out, const char* program)
         "                      LON from -180 to 180)\n"
         "  --feedback-reply TEXT\n"
         "                      answer each new feedback thread once with TEXT\n"
-        "  --fault PATH[:SETTING,...]\n"
-        "                      misbehave on requests to PATH (repeatable). Settings:\n"
+        "  --fault PATH:SETTING[,...]\n"
+        "                      misbehave on requests to PATH, which a route must serve\n"
+        "                      (repeatable); at least one setting must change the answer:\n"
         "                        status=N        answer with HTTP status N\n"
         "                        delay=S         wait S seconds before answering\n"
         "                        body=KIND       answer with another body; KIND is one of\n"
@@ -44,7 +45,8 @@ void printHelp(FILE* out, const char* program)
         "  --help, -h          show this text\n"
         "\n"
         "Control routes, on the same port:\n"
-        "  POST /_sim/faults            add faults, one PATH[:SETTING,...] per line of the body\n"
+        "  POST /_sim/faults            add faults, one PATH:SETTING[,...] per line of the body\n"
+        "                               (refused whole, with status 400, as --fault refuses)\n"
         "  DELETE /_sim/faults          remove every fault\n"
         "  GET /_sim/requests[?path=P]  the requests received, oldest first, as JSON\n"
         "  DELETE /_sim/requests        forget the requests received\n"
@@ -92,10 +94,8 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const auto& fault : line->faults) {
-        if (!simulator->servesPath(fault.path))
-            return usage(argv[0],
-                "--fault: no route serves " + fault.path
-                    + ", so the fault would never apply (tools/README.md lists the paths)");
+        if (auto problem = simulator->faultProblem(fault); !problem.empty())
+            return usage(argv[0], "--fault: " + problem);
         simulator->addFault(fault);
     }
     auto bound = simulator->start(line->port, &error);

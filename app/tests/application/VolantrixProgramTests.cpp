@@ -139,7 +139,8 @@ TEST(VolantrixProgram, RefusesWhatItCannotDoBeforeStarting)
         { { "--center", "91,0" },
             "--center needs LAT,LON, a latitude from -85 to 85 and a longitude from -180 to 180, not \"91,0\"" },
         { { "--center", "London" }, ", not \"London\"" },
-        { { "--center", "51,-0.4", "--zoom", "30" }, "--zoom needs a level from 1 to 18, not \"30\"" },
+        { { "--center", "51,-0.4", "--zoom", "30" }, "--zoom needs a whole level from 1 to 18, not \"30\"" },
+        { { "--center", "51,-0.4", "--zoom", "7.5" }, "--zoom needs a whole level from 1 to 18, not \"7.5\"" },
         { { "--zoom", "9", "--seconds", "600" }, "--zoom needs --center" },
         { { "--png-dir", file + "/screens", "--seconds", "600" }, "cannot write screens into" },
         { { "--service-url", "httpfoo://x", "--seconds", "600" },
@@ -244,4 +245,66 @@ TEST(VolantrixProgram, AShortScreenRunWritesTheMapWithoutTheTour)
         SCOPED_TRACE(point.name);
         EXPECT_GT(pixels.at(point.at).brightness(), 200);
     }
+}
+
+// A second run with the tour's screens in the same sandbox shows the tour again: the first run
+// left the tour marked as shown (as every run does when it ends), and the screen run still
+// writes the tour's pages rather than failing without them.
+TEST(VolantrixProgram, AScreenRunShowsTheTourInASandboxThatHasSeenIt)
+{
+    TemporarySandbox sandbox;
+    std::string home = sandbox.path("home");
+    std::string log = sandbox.path("first.log");
+    pid_t first = startProgram(
+        home, { "--service-url", "http://127.0.0.1:9/", "--seconds", "0.1", "--png-dir", sandbox.path("first") }, log);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(waitForExit(first, 120), 0) << contentsOf(log);
+
+    std::string screens = sandbox.path("second");
+    log = sandbox.path("second.log");
+    pid_t second = startProgram(home,
+        { "--service-url", "http://127.0.0.1:9/", "--seconds", "0.1", "--png-dir", screens, "--menu-screens" }, log);
+    ASSERT_GT(second, 0);
+    waitForExit(second, 300);
+    EXPECT_EQ(contentsOf(log).find("the first-run tour is not showing"), std::string::npos) << contentsOf(log);
+    for (const char* page : { "intro.png", "intro-2.png" })
+        EXPECT_TRUE(std::filesystem::exists(screens + "/" + page)) << page << "\n" << contentsOf(log);
+}
+
+// A screen run whose steps cannot show their screens (the service is down: no planes, no
+// thread, no versions, no suggestions) fails with status 1, each such step naming its screen and
+// why, and its last line counting the screens written and naming those not shown.
+TEST(VolantrixProgram, AScreenRunSaysWhichScreensItCouldNotShowAndWhy)
+{
+    TemporarySandbox sandbox;
+    std::string screens = sandbox.path("screens");
+    std::string log = sandbox.path("run.log");
+    pid_t pid = startProgram(sandbox.path("home"),
+        { "--service-url", "http://127.0.0.1:9/", "--seconds", "0.1", "--png-dir", screens, "--graph-screens",
+            "--map-screens", "--kit-screens", "--filter-screens" },
+        log);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitForExit(pid, 300), 1) << contentsOf(log);
+    std::string output = contentsOf(log);
+    for (const char* line : {
+             "volantrix: cannot show flight-graph.png and chart-crosshair.png: there is no plane on the map",
+             "volantrix: cannot show cockpit.png: there is no plane on the map",
+             "volantrix: cannot show feedback.png: ",
+             "volantrix: cannot show filter-editor.png: ",
+             "volantrix: cannot show alerts.png: ",
+             "volantrix: cannot show charts.png: ",
+         })
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    // The last line counts what the folder holds and names what is missing.
+    size_t written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(screens))
+        written += entry.path().extension() == ".png";
+    std::string last = output.substr(output.rfind('\n', output.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("volantrix: the screen run failed: " + std::to_string(written) + " screens written into "
+                      + screens + "; not shown: ",
+                  0),
+        0u)
+        << last;
+    EXPECT_NE(last.find("feedback.png"), std::string::npos) << last;
+    EXPECT_EQ(output.find("every screen was written"), std::string::npos) << output;
 }

@@ -8,6 +8,7 @@
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
 #include "testing/Drain.h"
+#include "testing/Sanitizers.h"
 #include "testing/VirtualClock.h"
 
 #include <gtest/gtest.h>
@@ -655,24 +656,11 @@ TEST(KESTPlane, TakesEveryTextOfAnAnswerThatChanged)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VX_TESTS_UNDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VX_TESTS_UNDER_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#if defined(VX_TESTS_UNDER_ADDRESS_SANITIZER) || defined(__SANITIZE_THREAD__)
-// The sanitizers bring allocators of their own, whose blocks the C library's heap figures leave out.
-#define VX_TESTS_UNDER_A_SANITIZER 1
-#endif
-
 // Planes come and go by the thousand; the memory of those gone goes back to the heap, for the
 // rest of the application, rather than staying with planes for good.
 TEST(KESTPlane, GivesItsMemoryBackToTheHeapWhenFreed)
 {
-#ifdef VX_TESTS_UNDER_A_SANITIZER
+#ifdef VX_UNDER_A_SANITIZER
     GTEST_SKIP() << "the heap's own figures count only the C library's allocator";
 #endif
     PlaneScope scope;
@@ -691,7 +679,7 @@ TEST(KESTPlane, GivesItsMemoryBackToTheHeapWhenFreed)
 // address sanitizer reports the read, even when another plane is made at once.
 TEST(KESTPlaneDeathTest, AReadOfAFreedPlaneIsReportedUnderTheAddressSanitizer)
 {
-#if !defined(VX_TESTS_UNDER_ADDRESS_SANITIZER)
+#if !defined(VX_UNDER_ADDRESS_SANITIZER)
     GTEST_SKIP() << "only the address sanitizer sees a freed plane read";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -67,9 +68,56 @@ Outcome load(const Ref<NSURLSession>& session, const std::string& url, double ti
     return load(session, request);
 }
 
+// A socket listening on a free loopback port, which is put in `port`.
+int listenOnLoopback(int backlog, int& port)
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, backlog);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+// A server on loopback that answers each connection with a line that is not HTTP, as another
+// kind of service at the address would, and closes it.
+class NonHTTPServer {
+public:
+    NonHTTPServer()
+    {
+        m_listener = listenOnLoopback(4, m_port);
+        m_acceptor = std::thread([this] {
+            for (int connection; (connection = accept(m_listener, nullptr, nullptr)) >= 0;) {
+                char request[4096];
+                [[maybe_unused]] auto received = recv(connection, request, sizeof request, 0);
+                const char answer[] = "SSH-2.0-Service_1.0\r\n";
+                [[maybe_unused]] auto sent = send(connection, answer, sizeof answer - 1, MSG_NOSIGNAL);
+                close(connection);
+            }
+        });
+    }
+    ~NonHTTPServer()
+    {
+        shutdown(m_listener, SHUT_RDWR);
+        close(m_listener);
+        m_acceptor.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_acceptor;
+};
+
 TEST_F(NSURLSessionTest, LoadsOverLoopbackAndEndsEachFailureWithItsError)
 {
     LoopbackServer server;
+    NonHTTPServer notHTTP;
     auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::defaultSessionConfiguration());
     std::string refused = "http://127.0.0.1:" + std::to_string(LoopbackServer::unusedPort()) + "/";
     struct Case {
@@ -87,6 +135,8 @@ TEST_F(NSURLSessionTest, LoadsOverLoopbackAndEndsEachFailureWithItsError)
         { server.url("/reset"), 5, 200, "", NSURLErrorNetworkConnectionLost },
         { server.url("/hang"), 0.3, 0, "", NSURLErrorTimedOut },
         { refused, 5, 0, "", NSURLErrorCannotConnectToHost },
+        // An http address is supported: bytes that are not an HTTP answer are a bad response.
+        { notHTTP.url(), 5, 0, "", NSURLErrorBadServerResponse },
         { "ftp://127.0.0.1/file", 5, 0, "", NSURLErrorUnsupportedURL },
         { "http:///nohost", 5, 0, "", NSURLErrorBadURL },
         { "file:///no/such/file.txt", 5, 0, "", NSURLErrorFileDoesNotExist },
@@ -114,15 +164,7 @@ class ResettingServer {
 public:
     ResettingServer()
     {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_listener, 16);
-        socklen_t length = sizeof address;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = listenOnLoopback(16, m_port);
         m_acceptor = std::thread([this] { acceptConnections(); });
     }
 

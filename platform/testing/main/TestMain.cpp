@@ -1,3 +1,4 @@
+#include "testing/Sanitizers.h"
 #include "testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ public:
 };
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VX_UNDER_ADDRESS_SANITIZER)
 // The leak check at exit scans each thread's thread-local storage. For the blocks the C library
 // allocates later, for modules loaded with dlopen (the GL driver's compiler), the sanitizer also
 // keeps a list of its own, filled as it intercepts __tls_get_addr. This compiler's sanitizer

@@ -1,6 +1,8 @@
+#include "testing/Sanitizers.h"
+
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VX_UNDER_ADDRESS_SANITIZER)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +11,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VX_UNDER_ADDRESS_SANITIZER)
 namespace {
 
 using KeepInSlot = void (*)(void*);
@@ -67,7 +69,7 @@ KeepInSlot loadTheModuleWithItsBlockAtTheStartOfAPage()
 // its end, takes a block the module's storage holds as reachable, and still reports one it let go.
 TEST(LeakCheck, ScansADynamicThreadLocalBlockThatStartsAPage)
 {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(VX_UNDER_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the leak check runs in the address-sanitizer build";
 #else
     const std::string style = GTEST_FLAG_GET(death_test_style);

@@ -288,9 +288,24 @@ TEST_F(ServiceSimulatorTest, FaultsChangeStatusBodyHeaderAndTiming)
     EXPECT_EQ(get("/v1/getLogo.php?airlineCode=BAW")->status, 500);
     auto nulled = getJson("/APPAPIv2/vaa.php");
     EXPECT_TRUE(nulled["ETNA-1"][0]["lat"].is_null());
-    auto refused = m_client->Post("/_sim/faults", "/x:status=99\n", "text/plain");
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->status, 400);
+    // Refused whole, as --fault refuses them: a setting out of range, a path no route serves and
+    // a fault that changes nothing; the faults already set stay as they were.
+    struct Refusal {
+        const char* body;
+        const char* message;
+    } refusals[] = {
+        { "/x:status=99\n", "status takes a whole number from 100 to 599" },
+        { "/APPAPIv2/vaa.php:status=500\n/nope.php:status=500\n", "no route serves /nope.php" },
+        { "/APPAPIv2/vaa.php\n", "a fault needs a setting that changes the answer" },
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.body);
+        auto refused = m_client->Post("/_sim/faults", refusal.body, "text/plain");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400);
+        EXPECT_NE(refused->body.find(refusal.message), std::string::npos) << refused->body;
+        EXPECT_EQ(get("/APPAPIv2/vaa.php")->status, 200);
+    }
 }
 
 // Stopping a simulator that has served nothing yet ends it, however soon after it started: a
@@ -386,7 +401,6 @@ TEST(SimFault, ParsesItsTextForm)
         int times = -1;
     };
     const Case cases[] = {
-        { "/a.php", true },
         { "/a.php:status=500", true, 500 },
         { "/a.php:delay=0.25,body=truncated,times=3", true, 0, 0.25, SimFault::Body::Truncated, false, 3 },
         { "/a.php:no-time-header,status=201", true, 201, 0, SimFault::Body::Normal, true },
@@ -398,6 +412,11 @@ TEST(SimFault, ParsesItsTextForm)
         { "/a.php:times=0", false },
         { "/a.php:body=sideways", false },
         { "/a.php:colour=red", false },
+        // Nothing that changes the answer.
+        { "/a.php", false },
+        { "/a.php:", false },
+        { "/a.php:times=3", false },
+        { "/a.php:body=normal", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -49,6 +49,9 @@ TEST(SimCommandLine, RefusesEachBadValueNamingTheOptionAndWhatItTakes)
             "--fault: times takes a whole number from 1 to 2147483647, not \"1e10\"" },
         { { "--fault", "/a.php:status=abc" }, "--fault: status takes a whole number from 100 to 599, not \"abc\"" },
         { { "--fault", "a.php" }, "--fault: a fault's path must start with \"/\": a.php" },
+        { { "--fault", "/a.php" },
+            "--fault: a fault needs a setting that changes the answer (status, delay, a body other than normal, or "
+            "no-time-header): /a.php" },
         { { "--time" }, "--time needs a value" },
         { { "--seed" }, "--seed needs a value" },
         { { "--hotspot" }, "--hotspot needs a value" },
