@@ -14,6 +14,7 @@
 #include "app/view-controllers/map/KESTMapContainerViewController.h"
 #include "app/widgets/ScreenshotCapture.h"
 #include "coredata/NSEntityDescription.h"
+#include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObject.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSTimeZone.h"
@@ -37,7 +38,10 @@
 #include "foundation/NSError.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLog.h"
+#include "foundation/NSString.h"
 #include "foundation/Sandbox.h"
+
+#include <algorithm>
 
 VX_REGISTER_CREATABLE_CLASS(KESTAppDelegate);
 
@@ -217,16 +221,29 @@ void KESTAppDelegate::migrateOldCoreDataStore()
     KESTCoreDataMigrator::migrateOldStoreIfNeededIntoContext(managedObjectContext());
 }
 
+bool KESTAppDelegate::bookmarksLostWithStore()
+{
+    auto context = managedObjectContext();
+    const auto& lost = m_entitiesLostWithStore;
+    return context && std::find(lost.begin(), lost.end(), "KESTBookmark") != lost.end()
+        && context->countForFetchRequest(NSFetchRequest::fetchRequestWithEntityName("KESTBookmark"), nullptr) == 0;
+}
+
 void KESTAppDelegate::addDefaultBookmarks()
 {
     auto defaults = NSUserDefaults::standardUserDefaults();
-    if (!defaults->objectForKey("prevStartupVersions").isNil() || defaults->boolForKey("kHasSetBookmarks"))
+    if (!defaults->objectForKey("prevStartupVersions").isNil())
+        return;
+    // The flag, and the store's record carried over from the damaged file, were for bookmarks
+    // that did not come back from it.
+    bool lost = bookmarksLostWithStore();
+    if (defaults->boolForKey("kHasSetBookmarks") && !lost)
         return;
     auto context = managedObjectContext();
     if (!context)
         return;
     // A launch stopped after the rows were saved finds them recorded and only sets the flag.
-    if (!KESTOneTimeInsert::isRecordedInStore(context, "kHasSetBookmarks")) {
+    if (lost || !KESTOneTimeInsert::isRecordedInStore(context, "kHasSetBookmarks")) {
         std::vector<Ref<NSManagedObject>> inserted;
         for (const auto& row : kDefaultBookmarks) {
             auto bookmark
@@ -285,6 +302,18 @@ Ref<NSPersistentStoreCoordinator> KESTAppDelegate::persistentStoreCoordinator()
         // to fail here (no disk space, a model the file cannot be migrated to) leaves the
         // application running without a store.
         NSLog("Unresolved error %@, %@", error, error ? error->userInfo() : Value());
+    }
+    // Told once: at the opening that set the damaged file aside.
+    auto stores = m_persistentStoreCoordinator->persistentStores();
+    const auto* setAside = stores.empty() || !stores.front()->setAside() ? nullptr : &*stores.front()->setAside();
+    if (setAside && !setAside->incompleteEntities.empty()) {
+        m_entitiesLostWithStore = setAside->incompleteEntities;
+        UIAlertView::initWithTitle(NSLocalizedString("Stored items set aside"),
+            NSString::stringWithFormat(NSLocalizedString("Some of your bookmarks, filters or alerts could not be read "
+                                                         "and have been set aside. They are kept in %@"),
+                setAside->keptPath),
+            nullptr, {}, NSLocalizedString("OK"), {})
+            ->show();
     }
     return m_persistentStoreCoordinator;
 }

@@ -91,8 +91,9 @@ public:
 
     Ref<NSManagedObjectModel> managedObjectModel();
     // A damaged store file is set aside by the store itself and a new one made in its place (with
-    // the rows that still read); a store that cannot be opened otherwise is logged and the
-    // coordinator kept without a store.
+    // the rows that still read); when some rows could not be read, the user is told where the
+    // file is kept. A store that cannot be opened otherwise is logged and the coordinator kept
+    // without a store.
     Ref<NSPersistentStoreCoordinator> persistentStoreCoordinator();
     // Nullptr when there is no coordinator (tried again on the next call).
     Ref<NSManagedObjectContext> managedObjectContext();
@@ -103,6 +104,9 @@ public:
 
 private:
     void finishLaunching();
+    // Whether the store was made anew from a damaged file whose bookmarks could not all be read,
+    // and none came back.
+    bool bookmarksLostWithStore();
 
     Ref<KESTMessagingManager> m_messagingManager;
     Ref<UIWindow> m_window;
@@ -110,4 +114,6 @@ private:
     Ref<NSManagedObjectModel> m_managedObjectModel;
     Ref<NSPersistentStoreCoordinator> m_persistentStoreCoordinator;
     Ref<NSManagedObjectContext> m_managedObjectContext;
+    // The entities of which rows could not be read from the damaged file the store replaced.
+    std::vector<std::string> m_entitiesLostWithStore;
 };

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -153,6 +154,107 @@ TEST(KESTAppDelegate, DefaultBookmarksAreStoredOnceWhateverStopsTheLaunch)
     app->addDefaultBookmarks();
     EXPECT_EQ(bookmarkNames(app->managedObjectContext()).size(), 8u);
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("kHasSetBookmarks"));
+}
+
+// A store file found damaged is kept aside and a new store takes its place. Bookmarks whose
+// table's definition no longer parses, their own pages intact, all come back. Where the table's
+// own pages cannot be read, the user is told once that stored items were set aside and where they
+// are kept, and the default bookmarks, lost with the rest, are stored again.
+TEST(KESTAppDelegate, ADamagedStoreBringsBookmarksBackOrSaysWhereTheyAreKept)
+{
+    AppTestScope scope;
+    SourceBundle bundle;
+    LogCapture logs;
+    UIAlertView::resetForTesting();
+    struct Case {
+        const char* name;
+        bool pagesRead; // whether the bookmarks' own pages read
+    };
+    const Case cases[] = { { "definition", true }, { "pages", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSUserDefaults::standardUserDefaults()->removeObjectForKey("kHasSetBookmarks");
+        NSUserDefaults::standardUserDefaults()->synchronize();
+        auto app = KESTAppDelegate::init();
+        std::string documents = app->applicationDocumentsDirectory();
+        std::string store = documents + "/Volantrix.sqlite";
+        for (const auto& entry : std::filesystem::directory_iterator(documents)) {
+            if (entry.path().filename().string().rfind("Volantrix.sqlite", 0) == 0)
+                std::filesystem::remove(entry.path());
+        }
+        app->addDefaultBookmarks();
+        auto seeded = bookmarkNames(app->managedObjectContext());
+        ASSERT_EQ(seeded.size(), 8u);
+        app = nullptr;
+
+        // The bookmarks' table: its definition, and where its pages start.
+        std::string definition;
+        int64_t rootPage = 0, pageSize = 0;
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db,
+                "SELECT sql, rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                "WHERE name = 'vx_KESTBookmark'",
+                -1, &s, nullptr);
+            ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+            definition = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            rootPage = sqlite3_column_int64(s, 1);
+            pageSize = sqlite3_column_int64(s, 2);
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+        }
+        std::string bytes;
+        {
+            std::ifstream file(store, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        if (c.pagesRead) {
+            size_t at = bytes.find(definition);
+            ASSERT_NE(at, std::string::npos);
+            bytes[at + definition.find("TABLE") + 4] = 'F'; // CREATE TABLF
+        } else {
+            bytes[size_t((rootPage - 1) * pageSize)] = 0; // not a kind of page
+        }
+        {
+            std::ofstream file(store, std::ios::binary | std::ios::trunc);
+            file.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+
+        app = KESTAppDelegate::init();
+        ASSERT_TRUE(app->managedObjectContext());
+        std::string kept;
+        for (const auto& entry : std::filesystem::directory_iterator(documents)) {
+            if (entry.path().filename().string().rfind("Volantrix.sqlite.unreadable-", 0) == 0)
+                kept = entry.path().string();
+        }
+        ASSERT_FALSE(kept.empty()) << "the damaged file is kept";
+        auto alerts = UIAlertView::visibleAlerts();
+        if (c.pagesRead) {
+            EXPECT_EQ(bookmarkNames(app->managedObjectContext()), seeded);
+            EXPECT_TRUE(alerts.empty()) << "nothing was lost";
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "Stored items set aside");
+        EXPECT_NE(alerts[0]->message().find(kept), std::string::npos) << alerts[0]->message();
+        app->persistentStoreCoordinator();
+        EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u) << "told once";
+        UIAlertView::resetForTesting();
+        // The flag and the store's record of the first seeding went with the bookmarks.
+        app->addDefaultBookmarks();
+        EXPECT_EQ(bookmarkNames(app->managedObjectContext()), seeded);
+
+        // The next launch says nothing more and stores no bookmark twice.
+        app = nullptr;
+        NSUserDefaults::resetStandardUserDefaults();
+        app = KESTAppDelegate::init();
+        ASSERT_TRUE(app->managedObjectContext());
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        app->addDefaultBookmarks();
+        EXPECT_EQ(bookmarkNames(app->managedObjectContext()), seeded);
+    }
 }
 
 TEST(KESTAppDelegate, LaunchSeedsBookmarksOnceAndDrivesTheFeed)
