@@ -393,6 +393,87 @@ TEST_F(KESTMapViewControllerTest, TheMapHoldsTheFeedsPlanesAfterAnyRunOfAnswers)
     }
 }
 
+// Zoomed out, a delta update changes no marker, but the map still follows the feed's changes: the
+// full answer after it adds the planes the delta brought and the answer's own, and takes off the
+// ones that left, without comparing every plane; a plane the delta brought that the full answer
+// drops never reaches the map.
+TEST_F(KESTMapViewControllerTest, AFullAnswerAfterADeltaLetPassWhileZoomedOutTakesTheChanges)
+{
+    auto backing = KESTMapController::sharedInstance()->backingMapView();
+    auto mapPlanes = [&] {
+        std::set<std::string> result;
+        for (const auto& annotation : KESTMapAnnotation::annotationsOf(backing->annotations())) {
+            if (auto plane = std::dynamic_pointer_cast<KESTPlane>(annotation))
+                result.insert(plane->adshex());
+        }
+        return result;
+    };
+    auto feedPlanes = [&] {
+        std::set<std::string> result;
+        for (const auto& plane : feed->unfilteredPlaneArray())
+            result.insert(plane->adshex());
+        return result;
+    };
+    auto plus = [](auto planes, const auto& more) {
+        planes.insert(planes.end(), more.begin(), more.end());
+        return planes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<std::string, double, double>> full;
+        size_t added, removed;
+    };
+    const Case cases[] = {
+        // P0-P4 leave; P50-P64 join, and P100-P104 that the delta brought.
+        { "the full answer lists the delta's planes", plus(numberedPlanes(5, 60), numberedPlanes(100, 5)), 20, 5 },
+        // P0-P4 leave and so do P100-P104, which the map never indexed.
+        { "the full answer drops the delta's planes", numberedPlanes(5, 60), 15, 10 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { 51.5, -0.5 }, 7, false);
+        drainAll();
+        publish({}, true);
+        publish(numberedPlanes(0, 50));
+        MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { 51.5, -0.5 }, 3, false);
+        drainAll();
+        auto shownBefore = shownHexes();
+        publish(numberedPlanes(100, 5), false);
+        EXPECT_EQ(shownHexes(), shownBefore);
+        EXPECT_EQ(mapPlanes().count("P100"), 0u);
+
+        publish(c.full);
+        auto applied = screen->lastLiveDataApplied();
+        EXPECT_TRUE(applied.fromChanges);
+        EXPECT_EQ(applied.added, c.added);
+        EXPECT_EQ(applied.removed, c.removed);
+        EXPECT_EQ(mapPlanes(), feedPlanes());
+    }
+}
+
+// A plane an answer reports far from where the map last put it is filed where it now is, also
+// when both places are far from the view: the map reads the planes the answer wrote, so the
+// index does not keep it where it was and miss it when the view comes to it.
+TEST_F(KESTMapViewControllerTest, APlaneAnAnswerMovesFarFromTheViewIsFiledWhereItNowIs)
+{
+    auto backing = KESTMapController::sharedInstance()->backingMapView();
+    auto filedNear = [&](const std::string& hex, double latitude, double longitude) {
+        MKMapRect around
+            = MKMapRectForCoordinateRegion(MKCoordinateRegionMake({ latitude, longitude }, MKCoordinateSpanMake(4, 4)));
+        for (const auto& annotation : KESTMapAnnotation::annotationsOf(backing->annotationsInMapRect(around))) {
+            if (auto plane = std::dynamic_pointer_cast<KESTPlane>(annotation); plane && plane->adshex() == hex)
+                return true;
+        }
+        return false;
+    };
+    publish({ { "A1", 51.5, -0.5 }, { "F1", 10.0, 100.0 } });
+    ASSERT_TRUE(filedNear("F1", 10.0, 100.0));
+    publish({ { "A1", 51.5, -0.5 }, { "F1", 20.0, 110.0 } });
+    ASSERT_TRUE(screen->lastLiveDataApplied().fromChanges);
+    EXPECT_TRUE(filedNear("F1", 20.0, 110.0));
+    EXPECT_FALSE(filedNear("F1", 10.0, 100.0));
+}
+
 TEST_F(KESTMapViewControllerTest, TheBannerCountsTheLiveSetTheMapReadEvenAfterAnotherFilteredRead)
 {
     publish({ { "A1", 51.5, -0.5 }, { "B2", 51.6, -0.4 }, { "C3", 10.0, 100.0 } });

@@ -24,13 +24,17 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
     auto facade = mapController();
     bool accept = !delta || facade->zoomLevel() > 4;
 
-    // The markers to redraw and the selection to step, once the map holds the update.
-    auto finish = [delta, accept](KESTMapViewController& screen) {
+    // The planes the update wrote, read where its changes hold them, without a copy.
+    std::shared_ptr<const std::vector<Ref<KESTPlane>>> written;
+    if (changes)
+        written = std::shared_ptr<const std::vector<Ref<KESTPlane>>>(changes, &changes->updated);
+    // The markers to move and redraw and the selection to step, once the map holds the update.
+    auto finish = [delta, accept, written](KESTMapViewController& screen) {
         auto facade = screen.mapController();
         if (delta)
             screen.m_lastDeltaMapRect = facade->visibleMapRectWithPadding(static_cast<float>(kDeltaPadding));
         if (accept) {
-            screen.updateAnnotationLocations();
+            screen.updateAnnotationLocations(written);
             screen.updateAnnotationVisibility();
             if (screen.m_mapWithinZoomThreshold)
                 screen.redrawVisibleMarkers();
@@ -39,13 +43,19 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
     };
 
     // The map holds the feed's planes as of the change before this one, unfiltered: the update's
-    // changes bring it up to date.
+    // changes bring it up to date, at every zoom. A delta update let pass while zoomed out changes
+    // no marker, so its changes are held and applied with the next update the map takes; the
+    // full answer after it then costs its changes too rather than a comparison of every plane.
     bool filtered = KESTFilterDataManager::sharedInstance()->predicate() != nullptr;
-    if (accept && changes && !filtered && m_liveComparisonsPending == 0 && m_liveChangesFollowed != 0
+    if (changes && !filtered && m_liveComparisonsPending == 0 && m_liveChangesFollowed != 0
         && changes->sequence == m_liveChangesFollowed + 1) {
         m_liveChangesFollowed = changes->sequence;
-        std::vector<Ref<KESTAnnotation>> added(changes->added.begin(), changes->added.end());
-        std::vector<Ref<KESTAnnotation>> removed(changes->removed.begin(), changes->removed.end());
+        if (!accept) {
+            holdLiveChanges(*changes);
+            finish(*this);
+            return;
+        }
+        auto [added, removed] = takeLiveChanges(*changes);
         m_lastLiveDataApplied = { added.size(), removed.size(), true };
         m_livePlaneCount = static_cast<int64_t>(changes->planeCount);
         if (!removed.empty()) {
@@ -60,6 +70,8 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
     // Otherwise every plane is compared with the map's. The map follows the changes again from
     // this update on when the comparison read every plane after a full answer without a filter.
     m_liveChangesFollowed = 0;
+    m_heldLiveAdded.clear();
+    m_heldLiveRemoved.clear();
     ++m_liveComparisonsPending;
     uint64_t sequence = changes ? changes->sequence : 0;
     auto shown = KESTMapAnnotation::annotationsOf(facade->annotations());
@@ -92,6 +104,31 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
                 finish(*screen);
             });
         });
+}
+
+void KESTMapViewController::holdLiveChanges(const KESTLiveDataChanges& changes)
+{
+    // A plane held as added that leaves again is simply no longer held; any other that leaves
+    // comes off the map with the next update taken.
+    if (!changes.removed.empty() && !m_heldLiveAdded.empty()) {
+        AnnotationSet leaving;
+        for (const auto& plane : changes.removed)
+            leaving.insert(plane.get());
+        std::erase_if(m_heldLiveAdded, [&](const Ref<KESTPlane>& plane) { return leaving.count(plane.get()) != 0; });
+    }
+    m_heldLiveRemoved.insert(m_heldLiveRemoved.end(), changes.removed.begin(), changes.removed.end());
+    m_heldLiveAdded.insert(m_heldLiveAdded.end(), changes.added.begin(), changes.added.end());
+}
+
+std::pair<std::vector<Ref<KESTAnnotation>>, std::vector<Ref<KESTAnnotation>>> KESTMapViewController::takeLiveChanges(
+    const KESTLiveDataChanges& changes)
+{
+    holdLiveChanges(changes);
+    std::vector<Ref<KESTAnnotation>> added(m_heldLiveAdded.begin(), m_heldLiveAdded.end());
+    std::vector<Ref<KESTAnnotation>> removed(m_heldLiveRemoved.begin(), m_heldLiveRemoved.end());
+    m_heldLiveAdded.clear();
+    m_heldLiveRemoved.clear();
+    return { std::move(added), std::move(removed) };
 }
 
 KESTMapViewController::LiveDataSets KESTMapViewController::computeLiveDataSets(

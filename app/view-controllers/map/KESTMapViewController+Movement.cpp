@@ -87,28 +87,38 @@ void KESTMapViewController::movePlanes()
         marker->updateLocationImmediately();
 }
 
-void KESTMapViewController::updateAnnotationLocations()
+void KESTMapViewController::updateAnnotationLocations(std::shared_ptr<const std::vector<Ref<KESTPlane>>> written)
 {
     auto facade = mapController();
-    auto around = backingAnnotationsInRect(facade->visibleMapRectWithPadding(static_cast<float>(kDeltaPadding)));
+    MKMapRect padded = facade->visibleMapRectWithPadding(static_cast<float>(kDeltaPadding));
+    auto around = backingAnnotationsInRect(padded);
     KESTLiveDataManager::sharedInstance()->cacheDeviceUTCTimestamp();
-    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [around = std::move(around)] {
-        for (const auto& annotation : around)
-            annotation->updateLocationLazily();
-        // The views are touched on the main queue only, in the same order.
-        dispatch_async(dispatch_get_main_queue(), [around] {
-            auto map = KESTMapController::sharedInstance()->appleMapView();
-            if (!map)
-                return;
-            for (const auto& annotation : around) {
-                if (!annotation->requiresRedraw())
-                    continue;
-                auto view = map->viewForAnnotation(KESTMapAnnotation::forAnnotation(annotation));
-                if (auto planeView = std::dynamic_pointer_cast<KESTPlaneAnnotationView>(view))
-                    planeView->setNeedsDisplay();
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),
+        [around = std::move(around), written = std::move(written), padded] {
+            for (const auto& annotation : around)
+                annotation->updateLocationLazily();
+            // The written planes the index files outside the padded view were not among those
+            // around it; the others just were.
+            if (written) {
+                for (const auto& plane : *written) {
+                    if (!MKMapRectContainsPoint(padded, MKMapPointForCoordinate(plane->coordinate())))
+                        plane->updateLocationLazily();
+                }
             }
+            // The views are touched on the main queue only, in the same order.
+            dispatch_async(dispatch_get_main_queue(), [around] {
+                auto map = KESTMapController::sharedInstance()->appleMapView();
+                if (!map)
+                    return;
+                for (const auto& annotation : around) {
+                    if (!annotation->requiresRedraw())
+                        continue;
+                    auto view = map->viewForAnnotation(KESTMapAnnotation::forAnnotation(annotation));
+                    if (auto planeView = std::dynamic_pointer_cast<KESTPlaneAnnotationView>(view))
+                        planeView->setNeedsDisplay();
+                }
+            });
         });
-    });
 }
 
 void KESTMapViewController::redrawVisibleMarkers()

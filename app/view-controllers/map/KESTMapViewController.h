@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class CADisplayLink;
@@ -138,7 +140,10 @@ public:
     void startPlaneUpdateTimer();
     void stopPlaneUpdateTimer();
     void movePlanes();
-    void updateAnnotationLocations();
+    // Brings the planes around the view to where they are reckoned to be, and of `written` (the
+    // planes a live update wrote) those further out, so the backing index files them where their
+    // new reports put them: a plane that flew into view from far off is then found there.
+    void updateAnnotationLocations(std::shared_ptr<const std::vector<Ref<KESTPlane>>> written = nullptr);
     void redrawVisibleMarkers();
     void updateMarkerRotation();
     const Ref<CADisplayLink>& displayLink() const { return m_displayLink; }
@@ -278,6 +283,11 @@ protected:
     Ref<NSObject> m_volcanoUpdateNotifier;
 
 private:
+    // Keeps a live update's changes for the next update the map takes.
+    void holdLiveChanges(const KESTLiveDataChanges& changes);
+    // The planes to add and to take off for an update taken: its changes and those held before it.
+    std::pair<std::vector<Ref<KESTAnnotation>>, std::vector<Ref<KESTAnnotation>>> takeLiveChanges(
+        const KESTLiveDataChanges& changes);
     MKMapRect m_lastDeltaMapRect {};
     Ref<NSObject> m_liveDataUpdateNotifier;
     Ref<NSObject> m_settingUpdateNotifier;
@@ -305,6 +315,10 @@ private:
     uint64_t m_liveChangesFollowed { 0 };
     // Full comparisons started and not yet applied.
     int m_liveComparisonsPending { 0 };
+    // The changes of the delta updates let pass while zoomed out, which the map follows without
+    // applying: the planes they added and removed wait for the next update the map takes.
+    std::vector<Ref<KESTPlane>> m_heldLiveAdded;
+    std::vector<Ref<KESTPlane>> m_heldLiveRemoved;
     LiveDataApplied m_lastLiveDataApplied;
     Ref<KESTAnnotation> m_selectedMarker;
     Ref<UIToolbar> m_bottomToolbar;
