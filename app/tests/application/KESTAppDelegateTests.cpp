@@ -12,6 +12,7 @@
 #include "coredata/NSManagedObject.h"
 #include "coredata/NSManagedObjectContext.h"
 #include "coredata/NSPersistentStoreCoordinator.h"
+#include "coredata/tests/StoredTable.h"
 #include "foundation/Clock.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSError.h"
@@ -188,34 +189,19 @@ TEST(KESTAppDelegate, ADamagedStoreBringsBookmarksBackOrSaysWhereTheyAreKept)
         app = nullptr;
 
         // The bookmarks' table: its definition, and where its pages start.
-        std::string definition;
-        int64_t rootPage = 0, pageSize = 0;
-        {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
-            sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(db,
-                "SELECT sql, rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
-                "WHERE name = 'vx_KESTBookmark'",
-                -1, &s, nullptr);
-            ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-            definition = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            rootPage = sqlite3_column_int64(s, 1);
-            pageSize = sqlite3_column_int64(s, 2);
-            sqlite3_finalize(s);
-            sqlite3_close(db);
-        }
+        auto table = storedTable(store, "vx_KESTBookmark");
+        ASSERT_TRUE(table);
         std::string bytes;
         {
             std::ifstream file(store, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         }
         if (c.pagesRead) {
-            size_t at = bytes.find(definition);
+            size_t at = bytes.find(table->definition);
             ASSERT_NE(at, std::string::npos);
-            bytes[at + definition.find("TABLE") + 4] = 'F'; // CREATE TABLF
+            bytes[at + table->definition.find("TABLE") + 4] = 'F'; // CREATE TABLF
         } else {
-            bytes[size_t((rootPage - 1) * pageSize)] = 0; // not a kind of page
+            bytes[table->firstPageOffset()] = 0; // not a kind of page
         }
         {
             std::ofstream file(store, std::ios::binary | std::ios::trunc);

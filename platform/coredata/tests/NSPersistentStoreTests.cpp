@@ -1,5 +1,6 @@
 #include "coredata/CoreDataErrors.h"
 #include "coredata/tests/CoreDataTestSupport.h"
+#include "coredata/tests/StoredTable.h"
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporarySandbox.h"
@@ -729,30 +730,15 @@ TEST(NSPersistentStore, TellsOfWhichEntitiesRowsMayBeLeftInTheFileSetAside)
             insert(stack.context, "KESTFilter", { { "filterName", Value("Heavies") } });
             ASSERT_TRUE(stack.context->save(nullptr));
         }
-        std::string definition;
-        int64_t rootPage = 0, pageSize = 0;
-        {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-            sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(db,
-                "SELECT sql, rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
-                "WHERE name = 'vx_KESTBookmark'",
-                -1, &s, nullptr);
-            ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-            definition = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            rootPage = sqlite3_column_int64(s, 1);
-            pageSize = sqlite3_column_int64(s, 2);
-            sqlite3_finalize(s);
-            sqlite3_close(db);
-        }
+        auto table = storedTable(path, "vx_KESTBookmark");
+        ASSERT_TRUE(table);
         auto bytes = ByteSweep::fileBytes(path);
         if (c.pages) {
-            bytes[size_t((rootPage - 1) * pageSize)] = 0; // not a kind of page
+            bytes[table->firstPageOffset()] = 0; // not a kind of page
         } else {
-            std::string damaged = definition;
+            std::string damaged = table->definition;
             damaged[damaged.find("TABLE") + 4] = 'F';
-            bytes = withReplaced(bytes, definition, damaged);
+            bytes = withReplaced(bytes, table->definition, damaged);
         }
         ByteSweep::writeFileBytes(path, bytes);
 
