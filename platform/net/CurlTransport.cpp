@@ -63,6 +63,8 @@ struct Transfer {
     // when a kept-alive one turns out to be dead.
     int sends { 0 };
     bool done { false };
+    // The body is held back (libcurl paused) until the client's reader catches up.
+    bool held { false };
 };
 
 // Fills in the response from the collected header lines and sends it once.
@@ -115,6 +117,13 @@ size_t writeCallback(char* data, size_t size, size_t count, void* context)
     if (transfer.client->isCancelled())
         return 0;
     sendResponse(transfer);
+    // A reader that is behind holds the transfer: the server waits (the connection's window
+    // fills) instead of the answer piling up in memory. libcurl hands this piece over again
+    // once the transfer is let go.
+    if (length > 0 && transfer.client->transportShouldHoldData()) {
+        transfer.held = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     transfer.client->protocolDidLoadData(Value::Bytes(data, data + length));
     return length;
 }
@@ -358,6 +367,14 @@ private:
             for (auto& transfer : active) {
                 if (transfer->done)
                     continue;
+                if (transfer->held && !transfer->client->isCancelled()) {
+                    // Time held counts as activity: the wait is the reader's, not the server's.
+                    transfer->lastActivity = now;
+                    if (!transfer->client->transportShouldHoldData()) {
+                        transfer->held = false;
+                        curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+                    }
+                }
                 if (transfer->client->isCancelled()) {
                     finishSilently(*transfer);
                 } else if (now - transfer->lastActivity > std::chrono::duration<double>(transfer->timeout)) {

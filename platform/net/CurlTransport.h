@@ -16,6 +16,10 @@ public:
         std::function<void(bool trusted, int32_t failureCode)> reply)
         = 0;
     virtual void transportDidSendBodyData(int64_t totalSent, int64_t totalExpected) = 0;
+    // Whether the body bytes already handed over are so far ahead of their reader that the
+    // transport should hold the rest back until it has caught up: the transport asks before each
+    // piece, and again for a held load each time it is woken (and every 20 ms).
+    virtual bool transportShouldHoldData() const { return false; }
 };
 
 // Network loads over libcurl's multi interface, on one worker thread for the process. Each load

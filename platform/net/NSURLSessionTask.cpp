@@ -93,6 +93,7 @@ void NSURLSessionTask::setBodyBuffer(Value::Bytes buffer, std::function<void(Val
 {
     buffer.clear();
     m_data = std::move(buffer);
+    m_givenBodyRoom = m_data.capacity();
     m_giveBackBody = std::move(giveBack);
 }
 
@@ -486,9 +487,13 @@ void NSURLSessionTask::loadDidFinish(const Ref<NSError>& error)
         Value body = finalError ? Value() : Value::data(std::move(m_data));
         m_dataCompletion(body, m_response, finalError);
         m_dataCompletion = nullptr;
-        // The buffer goes back to whoever gave it unless the handler kept the body.
+        // The buffer goes back to whoever gave it unless the handler kept the body. One grown for
+        // an answer that then failed is freed instead: its room was taken for a body nobody read
+        // (an answer cut at its limit would leave a buffer of the limit's size behind).
         if (auto giveBack = std::exchange(m_giveBackBody, nullptr)) {
             std::optional<Value::Bytes> buffer = body.isData() ? std::move(body).releaseBytes() : std::move(m_data);
+            if (finalError && buffer && buffer->capacity() > m_givenBodyRoom)
+                buffer.reset();
             if (buffer) {
                 buffer->clear();
                 giveBack(std::move(*buffer));

@@ -118,6 +118,7 @@ protected:
     DataCompletion m_dataCompletion;
     DownloadCompletion m_downloadCompletion;
     Value::Bytes m_data;
+    size_t m_givenBodyRoom { 0 }; // the capacity of the buffer setBodyBuffer gave
     std::function<void(Value::Bytes)> m_giveBackBody;
     bool m_needsBodyStream { false };
     std::optional<int32_t> m_startError;

@@ -31,6 +31,9 @@ namespace {
 constexpr int s_maxRedirects = 16;
 // Bodies above this size are not kept for the cache.
 constexpr size_t s_maxCachedBody = 4 * 1024 * 1024;
+// How far the body may run ahead of the delegate reading it before the transport holds the rest
+// back: a reader that stalls (a busy queue) costs at most this much memory, not the whole answer.
+constexpr int64_t s_mostUnreadBody = 2 * 1024 * 1024;
 
 std::string lower(std::string s)
 {
@@ -124,6 +127,11 @@ public:
     {
         auto load = m_load.lock();
         return !load || !load->isCurrent(m_id);
+    }
+    bool transportShouldHoldData() const override
+    {
+        auto load = m_load.lock();
+        return load && load->m_unreadBodyBytes.load() > s_mostUnreadBody;
     }
     void transportShouldTrustServer(const SecTrustRef& trust, const std::string& host, int32_t port,
         std::function<void(bool, int32_t)> reply) override
@@ -460,10 +468,15 @@ void URLLoad::attemptDidLoadData(uint64_t attempt, Value::Bytes bytes)
         }
     }
     lock.unlock();
-    post([self = shared_from_this(), data = Value::data(std::move(bytes))] {
-        if (self->m_cancelled || !self->m_delegate)
-            return;
-        self->m_delegate->loadDidReceiveData(data);
+    auto size = int64_t(bytes.size());
+    m_unreadBodyBytes += size;
+    post([self = shared_from_this(), data = Value::data(std::move(bytes)), size] {
+        if (!self->m_cancelled && self->m_delegate)
+            self->m_delegate->loadDidReceiveData(data);
+        // A transport holding the body back for this reader goes on once it has caught up.
+        int64_t before = self->m_unreadBodyBytes.fetch_sub(size);
+        if (before > s_mostUnreadBody && before - size <= s_mostUnreadBody)
+            CurlTransport::wake();
     });
 }
 

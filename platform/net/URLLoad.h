@@ -103,6 +103,9 @@ private:
     Ref<NSHTTPURLResponse> m_heldResponse;
     Value::Bytes m_body;
     int64_t m_bodyReceived { 0 }; // by the current attempt, against the request's limit
+    // Body bytes handed to the delegate's queue that it has not read yet; past a few MB (set in
+    // URLLoad.cpp) the transport holds the rest back.
+    std::atomic<int64_t> m_unreadBodyBytes { 0 };
     bool m_cacheable { false };
     bool m_responseDelivered { false };
     double m_lastActivity { 0 };

@@ -27,6 +27,8 @@ struct LoopbackServer::Impl {
     std::mutex lock;
     std::condition_variable stopped;
     bool stopping { false };
+    size_t piecesSent { 0 }; // bytes of the long bodies sent so far
+    std::condition_variable sentMore;
 
     void addRoutes();
     void start();
@@ -172,6 +174,9 @@ void LoopbackServer::Impl::addRoutes()
             }
             if (!sink.write(piece.data(), std::min(kPiece, total - sent)))
                 return false;
+            std::lock_guard guard(lock);
+            piecesSent += std::min(kPiece, total - sent);
+            sentMore.notify_all();
         }
         return true;
     };
@@ -268,6 +273,12 @@ int LoopbackServer::port() const
 std::string LoopbackServer::baseURL() const
 {
     return std::string(m_impl->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_impl->port);
+}
+
+bool LoopbackServer::waitUntilLongBodiesSent(size_t bytes, std::chrono::seconds most)
+{
+    std::unique_lock guard(m_impl->lock);
+    return m_impl->sentMore.wait_for(guard, most, [&] { return m_impl->piecesSent >= bytes; });
 }
 
 int LoopbackServer::requestCount() const

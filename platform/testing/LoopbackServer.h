@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <memory>
 #include <string>
 
@@ -38,6 +40,9 @@ public:
     std::string url(const std::string& path) const { return baseURL() + path; }
     // How many requests reached the server.
     int requestCount() const;
+    // Waits until the long bodies (/endless and /declared) have sent `bytes` in all, or at most
+    // `most`; says whether they did.
+    bool waitUntilLongBodiesSent(size_t bytes, std::chrono::seconds most);
 
     // A loopback port on which nothing listens (for refused connections).
     static int unusedPort();

@@ -1786,7 +1786,7 @@ TEST_F(KESTLiveDataManagerTest, AServiceTimeFarFromTheDeviceAndTheReportsIsNotTa
 
 // A live-feed answer that never ends is cut once it passes the feed's limit: one line names the
 // address and the limit, the planes stay and the next poll works. The same holds while the manager's network queue is
-// busy and the answer's pieces wait for it, as they are counted when they arrive, not when they are read.
+// busy and the answer's first pieces wait for it (the transfer is held back until the queue reads them).
 TEST_F(KESTLiveDataManagerTest, AnEndlessFeedAnswerIsCutAtItsLimit)
 {
     auto map = std::make_shared<MapBounds>();
@@ -1802,24 +1802,16 @@ TEST_F(KESTLiveDataManagerTest, AnEndlessFeedAnswerIsCutAtItsLimit)
         ASSERT_EQ(hexes(), std::vector<std::string>({ "A1" }));
         clock.advance(10);
 
-        // Lines logged, and a wake-up for the busy queue once the answer has been refused.
         std::mutex lock;
-        std::condition_variable refusedNow;
         std::vector<std::string> lines;
         auto previous = setNSLogSink([&](const std::string& line) {
             std::lock_guard guard(lock);
             lines.push_back(line);
-            refusedNow.notify_all();
         });
-        auto refused = [&] {
-            return std::any_of(lines.begin(), lines.end(),
-                [](const std::string& line) { return line.rfind("Refused the answer", 0) == 0; });
-        };
+        // The queue is busy until the answer's first megabyte has gone out.
         if (busy) {
-            manager->networkQueue()->addOperationWithBlock([&] {
-                std::unique_lock guard(lock);
-                refusedNow.wait_for(guard, std::chrono::seconds(20), refused);
-            });
+            manager->networkQueue()->addOperationWithBlock(
+                [&] { EXPECT_TRUE(server.waitUntilLongBodiesSent(size_t(1) << 20, std::chrono::seconds(20))); });
         }
         KESTLiveDataManager::setServiceBaseURL(server.url("/endless/"));
         manager->performDeltaPoll();

@@ -498,7 +498,9 @@ TEST_F(NSURLSessionTest, TaskStateIsObservableAndStreamedUploadsAskTheDelegate)
 // A data task given a buffer gathers its body there and hands the buffer back, emptied with its
 // room kept, once the completion handler has returned: a body that fits needs no new memory, a
 // larger one grows the buffer, a failed load hands it back unused, and a body the handler keeps
-// stays with the handler.
+// stays with the handler. A load that grew the buffer and then failed hands nothing back: its
+// room was taken for an answer that was never read (one cut at its limit would otherwise leave a
+// buffer of the limit's size behind for good).
 TEST_F(NSURLSessionTest, ADataTaskGathersItsBodyIntoTheBufferItIsGivenAndHandsItBack)
 {
     struct Case {
@@ -508,12 +510,14 @@ TEST_F(NSURLSessionTest, ADataTaskGathersItsBodyIntoTheBufferItIsGivenAndHandsIt
         bool handlerKeepsTheBody;
         bool sameStorage; // the body lies in the buffer given
         bool handedBack;
+        std::optional<size_t> failAfterBytes {};
     };
     const Case cases[] = {
         { "a body that fits", 1000, false, false, true, true },
         { "a body larger than the buffer", 100000, false, false, false, true },
         { "a failed load", 1000, true, false, true, true },
         { "a body the handler keeps", 1000, false, true, true, false },
+        { "a failed load that grew the buffer", 100000, true, false, false, false, 60000 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -524,6 +528,7 @@ TEST_F(NSURLSessionTest, ADataTaskGathersItsBodyIntoTheBufferItIsGivenAndHandsIt
         spec.chunkSize = 300;
         if (c.fails)
             spec.errorCode = NSURLErrorNetworkConnectionLost;
+        spec.failAfterBytes = c.failAfterBytes;
         stubs.add(spec);
         auto queue = NSOperationQueue::init();
         queue->setMaxConcurrentOperationCount(1);

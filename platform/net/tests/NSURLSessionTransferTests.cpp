@@ -2,6 +2,7 @@
 #include "foundation/NSFileManager.h"
 #include "foundation/NSJSONSerialization.h"
 #include "foundation/Sandbox.h"
+#include "net/CurlTransport.h"
 #include "net/NSCachedURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLCache.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 namespace {
 
@@ -372,4 +375,72 @@ TEST_F(NSURLSessionTransferTest, AnswersPastTheirLimitAreRefusedWhileTheyArrive)
         EXPECT_FALSE(nextError) << nextError->description();
         session->invalidateAndCancel();
     }
+}
+
+// A reader that falls behind holds its transfer back: the transport asks before handing a piece
+// over, hands nothing over while told to hold (asking again while it waits), and once let go and
+// woken, the body flows again. So a stalled reader costs the few pieces it has not read, not the
+// whole answer.
+TEST(CurlTransportTest, HoldsTheBodyBackWhileItsReaderIsBehind)
+{
+    struct Client final : TransportClient {
+        mutable std::mutex lock;
+        mutable std::condition_variable changed;
+        bool hold { true };
+        mutable int asked { 0 };
+        size_t received { 0 };
+        bool cancelled { false };
+
+        void protocolDidReceiveResponse(const Ref<NSHTTPURLResponse>&) override { }
+        void protocolDidLoadData(Value::Bytes bytes) override
+        {
+            std::lock_guard guard(lock);
+            received += bytes.size();
+            changed.notify_all();
+        }
+        void protocolDidFinishLoading() override { }
+        void protocolDidFailWithError(const Ref<NSError>&) override { }
+        bool isCancelled() const override
+        {
+            std::lock_guard guard(lock);
+            return cancelled;
+        }
+        void transportShouldTrustServer(
+            const SecTrustRef&, const std::string&, int32_t, std::function<void(bool, int32_t)> reply) override
+        {
+            reply(true, 0);
+        }
+        void transportDidSendBodyData(int64_t, int64_t) override { }
+        bool transportShouldHoldData() const override
+        {
+            std::lock_guard guard(lock);
+            ++asked;
+            changed.notify_all();
+            return hold;
+        }
+        // Waits (at most 20 s, so that a fault fails rather than hangs) until `done` holds.
+        bool waitUntil(const std::function<bool()>& done)
+        {
+            std::unique_lock guard(lock);
+            return changed.wait_for(guard, std::chrono::seconds(20), done);
+        }
+    };
+    LoopbackServer server;
+    auto client = std::make_shared<Client>();
+    CurlTransport::start(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/endless"))), client);
+
+    ASSERT_TRUE(client->waitUntil([&] { return client->asked >= 2; })) << "the transport never asked";
+    {
+        std::lock_guard guard(client->lock);
+        EXPECT_EQ(client->received, 0u) << "bytes were handed over while the reader was behind";
+        client->hold = false;
+    }
+    CurlTransport::wake();
+    EXPECT_TRUE(client->waitUntil([&] { return client->received >= (size_t(1) << 20); }));
+    {
+        std::lock_guard guard(client->lock);
+        client->cancelled = true;
+    }
+    CurlTransport::wake();
+    drainAll();
 }
