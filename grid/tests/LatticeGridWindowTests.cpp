@@ -1404,12 +1404,14 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWit
 }
 
 // The hand walk with turns of the device (during gestures too) and sections collapsing or
-// expanding while the client reloads. VX_GRID_MEETING_SEEDS=n runs n seeds from
-// VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 150).
+// expanding while the client reloads. Without VX_GRID_MEETING_SEEDS six seeds, and seeds whose
+// walk once found a fault (1005 and 1015: content let go past an edge was still easing back two
+// seconds later). VX_GRID_MEETING_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED,
+// VX_GRID_HAND_STEPS=m gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
-    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6 }));
+    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015 }));
 }
 
 namespace {
