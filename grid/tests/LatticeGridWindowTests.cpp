@@ -1630,3 +1630,46 @@ TEST_F(LatticeGridMeetingTest, AClientReloadDuringAColumnResizeEndsIt)
         SetUp();
     }
 }
+
+// A row dragged onto the header of a collapsed section above it, with rows of that section frozen,
+// and held there until the section expands: the frozen rows' cells, loaded see-through while the
+// section was collapsed, show again, while the finger is down and after the lift.
+TEST_F(LatticeGridMeetingTest, AHoverExpansionWithFrozenRowsShowsEveryCell)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        std::vector<int32_t> rows;
+        uint32_t frozen;
+        LGridRow dragged;
+    };
+    const std::vector<Case> cases = {
+        { "an empty section", 1, { 0, 3 }, 1, row(2, 1) },
+        { "a section of rows", 1, { 18, 7, 2 }, 3, row(3, 1) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 300, 400), c.columns, c.rows);
+        m_grid->setNumberOfFrozenRows(c.frozen);
+        m_grid->setSectionAtIndexAsCollapsed(0, true);
+        settle();
+        expectIdleAndRight("collapsed");
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 0, c.dragged));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            std::string what = hoverOverACollapsedHeader(finger);
+            EXPECT_EQ(what, "hover over the header of collapsed section 0");
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_FALSE(m_grid->sectionAtIndexIsCollapsed(0));
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+            finger.lift();
+        }
+        settle();
+        expectIdleAndRight("after the lift");
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
