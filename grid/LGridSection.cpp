@@ -534,6 +534,10 @@ void LGridSection::hideMovables()
 void LGridSection::expandWithCompletion(const std::function<void()>& completion)
 {
     m_collapsed = false;
+    // Cells of the section loaded while it was collapsed (its frozen rows, say) were made
+    // see-through then; they show again.
+    for (const auto& cell : visibleCells())
+        cell->setCollapsed(false);
     if (auto grid = owningGrid()) {
         grid->sectionCollapseChanged(m_index);
         // The sections below start higher by this section's rows and slide down.

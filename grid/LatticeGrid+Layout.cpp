@@ -74,9 +74,12 @@ void LatticeGrid::reloadInternal(bool internal)
         }
     } restore { *this, animations };
     // The client's data may have gained, lost or moved any line: the grid cannot tell which line
-    // a finger holds now, so a drag in progress ends, and every cell goes to its new place.
-    if (!internal)
+    // a finger holds now or which column two fingers stretch, so a drag or a resize in progress
+    // ends (the resize without a new width), and every cell goes to its new place.
+    if (!internal) {
         endDragForDataChange();
+        endColResize(true);
+    }
     UIView::setAnimationsEnabled(false);
     cancelEditing();
     if (!internal)

@@ -20,6 +20,7 @@
 
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
+#include "uikit/UIImageView.h"
 
 #include <gmock/gmock.h>
 
@@ -1404,12 +1405,14 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWit
 }
 
 // The hand walk with turns of the device (during gestures too) and sections collapsing or
-// expanding while the client reloads. VX_GRID_MEETING_SEEDS=n runs n seeds from
-// VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 150).
+// expanding while the client reloads. Without VX_GRID_MEETING_SEEDS six seeds, and seeds whose
+// walk once found a fault (1005 and 1015: content let go past an edge was still easing back two
+// seconds later). VX_GRID_MEETING_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED,
+// VX_GRID_HAND_STEPS=m gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
-    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6 }));
+    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015 }));
 }
 
 namespace {
@@ -1563,6 +1566,108 @@ TEST_F(LatticeGridMeetingTest, ATurnDuringAGestureLeavesEveryCellInItsPlace)
         EXPECT_FALSE(m_grid->userDragging());
         EXPECT_FALSE(m_grid->colResizing());
         EXPECT_THAT(problems(), testing::IsEmpty());
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A client reload while two fingers resize a column ends the resize without a new width, as the
+// data may have lost or moved that column: the fingers' later moves and lift change no column,
+// every cell is where the geometry puts it, and the next two fingers resize a column again.
+TEST_F(LatticeGridMeetingTest, AClientReloadDuringAColumnResizeEndsIt)
+{
+    struct Case {
+        const char* name;
+        int32_t columns; // after the reload
+        std::vector<int32_t> rows;
+    };
+    const std::vector<Case> cases = {
+        { "the same data", 14, { 5, 14, 16, 26 } },
+        { "the resized column goes", 1, { 5, 14, 16, 26 } },
+        { "columns and rows go", 3, { 3, 2 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 535, 562), 14, { 5, 14, 16, 26 });
+        for (int32_t column = 0; column < 14; ++column)
+            m_model.columnStyles[m_model.columnIds[static_cast<size_t>(column)]]->setSize(
+                static_cast<float>(80 + 5 * column));
+        m_grid->reload();
+        auto resizeColumnOne = [&](const std::function<void()>& halfway) {
+            CGRect frame = windowFrameOf(m_grid, 1, row(2, 0));
+            TouchSynthesis::TwoFingers fingers(CGPointMake(frame.origin.x + 1, frame.origin.y + 5),
+                CGPointMake(frame.origin.x + frame.size.width - 1, frame.origin.y + 5));
+            fingers.hold(0.3);
+            fingers.spread(30, 2, 0.02);
+            EXPECT_TRUE(m_grid->colResizing());
+            halfway();
+            fingers.spread(30, 2, 0.02);
+            fingers.lift();
+        };
+        resizeColumnOne([&] {
+            setColumns(m_random, c.columns);
+            setRows(m_random, c.rows);
+            m_grid->reload();
+            EXPECT_FALSE(m_grid->colResizing());
+            EXPECT_TRUE(m_grid->colResizingFloater()->isHidden());
+        });
+        settle();
+        EXPECT_FALSE(m_grid->colResizing());
+        for (int32_t column = 0; column < c.columns; ++column)
+            EXPECT_EQ(columnSize(column), 80 + 5 * column) << "column " << column;
+        expectIdleAndRight("after the lift");
+
+        // The grid takes the next resize.
+        if (c.columns > 1) {
+            resizeColumnOne([] {});
+            settle();
+            EXPECT_GT(columnSize(1), 85 + 30);
+            expectIdleAndRight("after the next resize");
+        }
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A row dragged onto the header of a collapsed section above it, with rows of that section frozen,
+// and held there until the section expands: the frozen rows' cells, loaded see-through while the
+// section was collapsed, show again, while the finger is down and after the lift.
+TEST_F(LatticeGridMeetingTest, AHoverExpansionWithFrozenRowsShowsEveryCell)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        std::vector<int32_t> rows;
+        uint32_t frozen;
+        LGridRow dragged;
+    };
+    const std::vector<Case> cases = {
+        { "an empty section", 1, { 0, 3 }, 1, row(2, 1) },
+        { "a section of rows", 1, { 18, 7, 2 }, 3, row(3, 1) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 300, 400), c.columns, c.rows);
+        m_grid->setNumberOfFrozenRows(c.frozen);
+        m_grid->setSectionAtIndexAsCollapsed(0, true);
+        settle();
+        expectIdleAndRight("collapsed");
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 0, c.dragged));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            std::string what = hoverOverACollapsedHeader(finger);
+            EXPECT_EQ(what, "hover over the header of collapsed section 0");
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_FALSE(m_grid->sectionAtIndexIsCollapsed(0));
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+            finger.lift();
+        }
+        settle();
+        expectIdleAndRight("after the lift");
         m_grid = nullptr;
         TearDown();
         SetUp();

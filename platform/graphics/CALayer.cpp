@@ -19,6 +19,17 @@ CALayer::CALayer(Passkey key)
 {
 }
 
+CALayer::~CALayer()
+{
+    // Nothing can reach the layer any more: a completion that looks for it finds it gone.
+    auto animations = std::move(m_animations);
+    m_animations.clear();
+    for (auto& added : animations) {
+        if (!added.finished && added.animation->completion())
+            added.animation->completion()(false);
+    }
+}
+
 Ref<CALayer> CALayer::layer()
 {
     return make<CALayer>();
@@ -647,7 +658,7 @@ void CALayer::addAnimation(const Ref<CAAnimation>& animation, const std::string&
     if (!animation)
         return;
     removeAnimationForKey(key);
-    m_animations.emplace_back(key, animation);
+    m_animations.push_back({ key, animation });
     // The animation shows for its duration on the process clock; then it finishes: it leaves
     // the layer unless told to stay, and its completion runs with true.
     double start = animation->beginTime() > 0 ? animation->beginTime() : CACurrentMediaTime();
@@ -662,11 +673,13 @@ void CALayer::addAnimation(const Ref<CAAnimation>& animation, const std::string&
             if (!layer || !finished)
                 return;
             auto it = std::find_if(layer->m_animations.begin(), layer->m_animations.end(),
-                [&](const auto& entry) { return entry.first == key && entry.second == finished; });
+                [&](const auto& added) { return added.key == key && added.animation == finished && !added.finished; });
             if (it == layer->m_animations.end())
                 return;
             if (finished->isRemovedOnCompletion())
                 layer->m_animations.erase(it);
+            else
+                it->finished = true;
             if (finished->completion())
                 finished->completion()(true);
         },
@@ -675,9 +688,9 @@ void CALayer::addAnimation(const Ref<CAAnimation>& animation, const std::string&
 
 Ref<CAAnimation> CALayer::animationForKey(const std::string& key) const
 {
-    for (const auto& [k, a] : m_animations) {
-        if (k == key)
-            return a;
+    for (const auto& added : m_animations) {
+        if (added.key == key)
+            return added.animation;
     }
     return nullptr;
 }
@@ -685,11 +698,11 @@ Ref<CAAnimation> CALayer::animationForKey(const std::string& key) const
 void CALayer::removeAnimationForKey(const std::string& key)
 {
     for (auto it = m_animations.begin(); it != m_animations.end(); ++it) {
-        if (it->first == key) {
-            auto animation = it->second;
+        if (it->key == key) {
+            auto removed = std::move(*it);
             m_animations.erase(it);
-            if (animation->completion())
-                animation->completion()(false);
+            if (!removed.finished && removed.animation->completion())
+                removed.animation->completion()(false);
             return;
         }
     }
@@ -699,17 +712,17 @@ void CALayer::removeAllAnimations()
 {
     auto animations = std::move(m_animations);
     m_animations.clear();
-    for (auto& [key, animation] : animations) {
-        if (animation->completion())
-            animation->completion()(false);
+    for (auto& removed : animations) {
+        if (!removed.finished && removed.animation->completion())
+            removed.animation->completion()(false);
     }
 }
 
 std::vector<std::string> CALayer::animationKeys() const
 {
     std::vector<std::string> keys;
-    for (const auto& [k, a] : m_animations)
-        keys.push_back(k);
+    for (const auto& added : m_animations)
+        keys.push_back(added.key);
     return keys;
 }
 

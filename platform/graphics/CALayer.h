@@ -34,6 +34,8 @@ class CALayer : public NSObject {
     VX_OBJECT(CALayer, NSObject)
 public:
     explicit CALayer(Passkey);
+    // Animations still running end unfinished, as when they are removed.
+    ~CALayer() override;
     static Ref<CALayer> layer();
 
     // Geometry.
@@ -216,5 +218,12 @@ private:
     bool m_hasDelegate { false };
     bool m_needsDisplay { false };
     bool m_needsLayout { false };
-    std::vector<std::pair<std::string, Ref<CAAnimation>>> m_animations;
+    // An animation kept on the layer after it finished (not removed on completion) has already
+    // had its completion run.
+    struct AddedAnimation {
+        std::string key;
+        Ref<CAAnimation> animation;
+        bool finished { false };
+    };
+    std::vector<AddedAnimation> m_animations;
 };

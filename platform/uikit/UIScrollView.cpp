@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 VX_REGISTER_CLASS(UIScrollView);
 
@@ -43,6 +44,41 @@ double easeOut(double t)
 double easeInOut(double t)
 {
     return t < 0.5 ? 4 * t * t * t : 1 - std::pow(-2 * t + 2, 3) / 2;
+}
+
+bool springsBack(CGPoint current, CGPoint inside, CGPoint target, CGPoint velocity)
+{
+    // Content released past an edge, which the flick does not carry back in past that edge,
+    // springs back in a bounce's time; another axis it moves along keeps it decelerating.
+    if (inside.x == current.x && inside.y == current.y)
+        return false;
+    auto axisSprings = [](CGFloat now, CGFloat in, CGFloat to, CGFloat v) { return now != in ? to == in : v == 0; };
+    return axisSprings(current.x, inside.x, target.x, velocity.x)
+        && axisSprings(current.y, inside.y, target.y, velocity.y);
+}
+
+std::optional<double> secondsToMeetEdges(
+    double decelerationRate, CGPoint current, CGPoint runTo, CGPoint unclamped, CGPoint velocity)
+{
+    // The content leaves at the finger's speed and slows at the deceleration rate; on an axis
+    // an edge stops it at `runTo`, reached after t milliseconds where
+    // (runTo - current) = v * travel * (1 - r^t).
+    double r = decelerationRate;
+    double travel = r / (1 - r);
+    std::optional<double> longest;
+    auto axis = [&](CGFloat from, CGFloat to, CGFloat free, CGFloat v) {
+        if (v == 0)
+            return true;
+        double share = (to - from) / (v * travel);
+        if (to == free || share <= 0 || share >= 1)
+            return false;
+        double seconds = std::log(1 - share) / std::log(r) / 1000;
+        longest = std::max(longest.value_or(0.0), std::max(seconds, kFrameInterval));
+        return true;
+    };
+    if (!axis(current.x, runTo.x, unclamped.x, velocity.x) || !axis(current.y, runTo.y, unclamped.y, velocity.y))
+        return std::nullopt;
+    return longest;
 }
 } // namespace
 
@@ -320,10 +356,13 @@ void UIScrollView::dragEnded(CGPoint windowPoint)
     CGFloat speed = std::hypot(velocity.x, velocity.y);
     if (m_pagingEnabled) {
         duration = kPageDuration;
-    } else if (speed > 0) {
-        // Until the decaying speed drops to rest.
+    } else if (speed > 0 && !springsBack(current, clampedOffset(current), target, velocity)) {
+        // Until the decaying speed drops to rest, or, when an edge stops the content on every
+        // axis it moves along, until it reaches its stop there.
         double frames = std::log(kRestingVelocity / speed) / std::log(double(m_decelerationRate));
         duration = std::max(kPageDuration, frames / 1000);
+        if (auto meeting = secondsToMeetEdges(m_decelerationRate, current, runTo, unclamped, velocity))
+            duration = *meeting;
     } else {
         duration = kBounceDuration;
         motion = Motion::Bounce;
@@ -524,11 +563,20 @@ void UIScrollView::finishMotion()
 {
     Motion motion = m_motion;
     if (motion == Motion::Deceleration && m_bounceBackTo) {
-        // Past the edge: spring back, still decelerating.
-        CGPoint back = *m_bounceBackTo;
+        // Past the edge: spring back, still decelerating, inside the limits as they are now.
+        CGPoint back = clampedOffset(*m_bounceBackTo);
         m_bounceBackTo.reset();
         startMotion(Motion::Bounce, back, kBounceDuration);
         return;
+    }
+    if (motion == Motion::Deceleration || motion == Motion::Bounce) {
+        // The frame or the content size changed on the way: the content springs back inside.
+        CGPoint now = contentOffset();
+        CGPoint inside = clampedOffset(now);
+        if (inside.x != now.x || inside.y != now.y) {
+            startMotion(Motion::Bounce, inside, kBounceDuration);
+            return;
+        }
     }
     if (m_motionTimer) {
         m_motionTimer->invalidate();

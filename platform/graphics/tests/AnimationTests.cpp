@@ -67,6 +67,64 @@ TEST(CATransaction, NestedSettingsAndImmediateCompletion)
     EXPECT_EQ(results, (std::vector<bool> { false }));
 }
 
+// An animation ends exactly once: finished when it runs its time, not finished when it is removed
+// or its layer goes away first. A completion that runs as the layer goes away finds it gone.
+TEST(CALayer, EveryAnimationCompletesOnceWhateverBecomesOfItsLayer)
+{
+    ScopedVirtualClock clock;
+    struct Case {
+        const char* name;
+        double before; // seconds on the clock before the layer goes
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        { "the layer goes while both run", 0.1, { "fade false", "border false" } },
+        { "the layer goes after the fade, the border kept", 0.5, { "fade true", "border true" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> events;
+        auto layer = CALayer::layer();
+        Weak<CALayer> weak = layer;
+        auto ended = [&](const char* name) {
+            return [&events, &weak, name](bool finished) {
+                events.push_back(std::string(name) + (finished ? " true" : " false"));
+                if (!finished) {
+                    EXPECT_FALSE(weak.lock()) << "the dying layer is reachable from a completion";
+                }
+            };
+        };
+        auto fade = CABasicAnimation::animationWithKeyPath("opacity");
+        fade->setDuration(0.3);
+        fade->setCompletion(ended("fade"));
+        layer->addAnimation(fade, "fade");
+        auto border = CABasicAnimation::animationWithKeyPath("borderColor");
+        border->setDuration(0.3);
+        border->setRemovedOnCompletion(false);
+        border->setCompletion(ended("border"));
+        layer->addAnimation(border, "border");
+        clock.advance(c.before);
+        layer = nullptr;
+        clock.advance(1);
+        EXPECT_EQ(events, c.expected);
+    }
+
+    // A finished animation kept on its layer has ended: removing it does not end it again.
+    std::vector<bool> results;
+    auto layer = CALayer::layer();
+    auto kept = CABasicAnimation::animationWithKeyPath("position");
+    kept->setDuration(0.2);
+    kept->setRemovedOnCompletion(false);
+    kept->setCompletion([&](bool finished) { results.push_back(finished); });
+    layer->addAnimation(kept, "move");
+    clock.advance(0.5);
+    layer->removeAnimationForKey("move");
+    layer->addAnimation(kept, "move");
+    clock.advance(0.5);
+    layer->removeAllAnimations();
+    EXPECT_EQ(results, (std::vector<bool> { true, true }));
+}
+
 TEST(CADisplayLink, TicksAtTheFrameIntervalOnTheClock)
 {
     ScopedVirtualClock clock;

@@ -190,6 +190,75 @@ TEST_F(UIScrollViewTest, DragsReportTheFullSequenceAndComeToRest)
     }
 }
 
+// Content released past an edge while still moving springs back in a bounce's time, and a
+// flick that meets an edge reaches it while still moving, instead of easing towards it for as
+// long as the flick would have run in open content.
+TEST_F(UIScrollViewTest, ContentThatMeetsAnEdgeComesToRestSoon)
+{
+    struct Case {
+        const char* name;
+        CGPoint start;
+        CGPoint from, to;
+        int steps;
+        CGFloat resting;
+        bool runsPastRest;
+    };
+    const std::vector<Case> cases = {
+        { "pulled past the top and released moving", { 0, 0 }, { 200, 100 }, { 200, 300 }, 10, 0, false },
+        { "flung into the bottom edge", { 0, 1000 }, { 200, 350 }, { 200, 150 }, 5, 1600, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_scrollView->setContentOffset(c.start);
+        m_delegate->log.take();
+        m_delegate->furthestY = c.start.y;
+        drag(c.from, c.to, c.steps);
+        m_clock.advance(0.75);
+        EXPECT_FALSE(m_scrollView->isDecelerating());
+        EXPECT_EQ(point(m_scrollView->contentOffset()), point(CGPointMake(0, c.resting)));
+        auto log = m_delegate->log.take();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "didEndDecelerating " + point(CGPointMake(0, c.resting)));
+        EXPECT_EQ(m_delegate->furthestY > c.resting + 1, c.runsPastRest);
+    }
+}
+
+// The limits the content comes to rest inside are those of the moment it stops: a frame or a
+// content size that changes while the content decelerates or springs back moves the resting place.
+TEST_F(UIScrollViewTest, MotionComesToRestInsideTheLimitsOfTheMomentItEnds)
+{
+    struct Case {
+        const char* name;
+        bool pastTheEdge;
+        bool taller; // the frame grows; otherwise the content shrinks
+    };
+    const std::vector<Case> cases = {
+        { "deceleration, the frame grows", false, true },
+        { "deceleration, the content shrinks", false, false },
+        { "spring back, the frame grows", true, true },
+        { "spring back, the content shrinks", true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_scrollView->setFrame(CGRectMake(0, 0, 400, 400));
+        m_scrollView->setContentSize(CGSizeMake(400, 2000));
+        m_scrollView->setContentOffset(CGPointMake(0, c.pastTheEdge ? 1600 : 500));
+        if (c.pastTheEdge)
+            drag(CGPointMake(200, 300), CGPointMake(200, 100), 10, 0.5);
+        else
+            drag(CGPointMake(200, 350), CGPointMake(200, 150), 5);
+        m_clock.advance(0.1);
+        ASSERT_TRUE(m_scrollView->isDecelerating());
+        if (c.taller)
+            m_scrollView->setFrame(CGRectMake(0, 0, 400, 800));
+        else
+            m_scrollView->setContentSize(CGSizeMake(400, 1600));
+        m_clock.advance(5);
+        EXPECT_FALSE(m_scrollView->isDecelerating());
+        EXPECT_EQ(point(m_scrollView->contentOffset()), "(0,1200)");
+    }
+}
+
 TEST_F(UIScrollViewTest, EveryOffsetChangeGoesThroughTheSingleEntryPoint)
 {
     // While pulled past the top the content follows the finger at half speed.
