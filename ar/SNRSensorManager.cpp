@@ -191,7 +191,6 @@ void SNRSensorManager::setSensorUpdateMode(uint32_t mode)
     m_sensorUpdateMode = mode;
     if (mode == old)
         return;
-    NSLog("setSensorUpdateMode %@", textForMode(mode));
     if (mode != 0)
         start();
     else if (old != 0)

@@ -41,74 +41,12 @@ Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::HTTPRequestOperationW
     return operation;
 }
 
-std::string VNHTTPRequestOperationManager::absoluteURLString(const std::string& URLString) const
-{
-    return VNBaseURL::resolve(URLString, m_baseURL);
-}
-
-Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::enqueueRequest(
+Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::sendRequest(
     const Ref<NSURLRequest>& request, SuccessBlock success, FailureBlock failure)
 {
     auto operation = HTTPRequestOperationWithRequestSuccessFailure(request, std::move(success), std::move(failure));
     m_operationQueue->addOperation(operation);
     return operation;
-}
-
-Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::enqueue(const std::string& method,
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    auto request
-        = m_requestSerializer->requestWithMethodURLStringParameters(method, absoluteURLString(URLString), parameters);
-    return enqueueRequest(request, std::move(success), std::move(failure));
-}
-
-Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::GETParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    return enqueue("GET", URLString, parameters, std::move(success), std::move(failure));
-}
-
-Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::HEADParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, HEADSuccessBlock success, FailureBlock failure)
-{
-    SuccessBlock wrapper = [success = std::move(success)](const Ref<VNHTTPRequestOperation>& operation, const Value&) {
-        if (success)
-            success(operation);
-    };
-    return enqueue("HEAD", URLString, parameters, std::move(wrapper), std::move(failure));
-}
-
-Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::POSTParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    return enqueue("POST", URLString, parameters, std::move(success), std::move(failure));
-}
-
-Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::POSTParametersConstructingBodyWithBlockSuccessFailure(
-    const std::string& URLString, const Value& parameters, const VNHTTPRequestSerializer::ConstructingBodyBlock& block,
-    SuccessBlock success, FailureBlock failure)
-{
-    auto request = m_requestSerializer->multipartFormRequestWithMethodURLStringParametersConstructingBodyWithBlock(
-        "POST", absoluteURLString(URLString), parameters, block);
-    return enqueueRequest(request, std::move(success), std::move(failure));
-}
-
-Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::PUTParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    return enqueue("PUT", URLString, parameters, std::move(success), std::move(failure));
-}
-
-Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::PATCHParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    return enqueue("PATCH", URLString, parameters, std::move(success), std::move(failure));
-}
-
-Ref<VNHTTPRequestOperation> VNHTTPRequestOperationManager::DELETEParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    return enqueue("DELETE", URLString, parameters, std::move(success), std::move(failure));
 }
 
 Ref<VNHTTPRequestOperationManager> VNHTTPRequestOperationManager::copy() const

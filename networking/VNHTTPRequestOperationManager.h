@@ -6,6 +6,7 @@
 #include "net/NetForward.h"
 #include "networking/VNHTTPRequestOperation.h"
 #include "networking/VNHTTPRequestSerializer.h"
+#include "networking/VNHTTPVerbs.h"
 
 #include <functional>
 #include <string>
@@ -21,13 +22,11 @@ class VNSecurityPolicy;
 // Request methods: any thread; success and failure blocks arrive on the operations' completion
 // queue (the main queue by default). Create managers on the main thread (reachability
 // monitoring is scheduled on the main run loop).
-class VNHTTPRequestOperationManager : public NSObject, public NSCoding {
+class VNHTTPRequestOperationManager : public NSObject,
+                                      public NSCoding,
+                                      public VNHTTPVerbs<VNHTTPRequestOperationManager, VNHTTPRequestOperation> {
     VX_OBJECT(VNHTTPRequestOperationManager, NSObject)
 public:
-    using SuccessBlock = VNHTTPRequestOperation::SuccessBlock;
-    using FailureBlock = VNHTTPRequestOperation::FailureBlock;
-    using HEADSuccessBlock = std::function<void(const Ref<VNHTTPRequestOperation>&)>;
-
     explicit VNHTTPRequestOperationManager(Passkey key)
         : NSObject(key)
     {
@@ -66,23 +65,8 @@ public:
     Ref<VNHTTPRequestOperation> HTTPRequestOperationWithRequestSuccessFailure(
         const Ref<NSURLRequest>& request, SuccessBlock success, FailureBlock failure);
 
-    // Each builds the request, queues its operation on `operationQueue` and returns it.
-    Ref<VNHTTPRequestOperation> GETParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure);
-    Ref<VNHTTPRequestOperation> HEADParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, HEADSuccessBlock success, FailureBlock failure);
-    Ref<VNHTTPRequestOperation> POSTParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure);
-    // A multipart form body; `block` (may be nullptr) appends the parts after the parameters.
-    Ref<VNHTTPRequestOperation> POSTParametersConstructingBodyWithBlockSuccessFailure(const std::string& URLString,
-        const Value& parameters, const VNHTTPRequestSerializer::ConstructingBodyBlock& block, SuccessBlock success,
-        FailureBlock failure);
-    Ref<VNHTTPRequestOperation> PUTParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure);
-    Ref<VNHTTPRequestOperation> PATCHParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure);
-    Ref<VNHTTPRequestOperation> DELETEParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure);
+    // The verbs (GETParametersSuccessFailure and the others, from VNHTTPVerbs) each build the
+    // request, queue its operation on `operationQueue` and return it.
 
     // A new manager on the same base URL with copies of both serializers; its queue,
     // reachability monitor, policy and credential settings are new defaults.
@@ -95,11 +79,9 @@ public:
     std::string description() const override;
 
 private:
-    // The absolute string of `URLString` resolved against the base URL ("" when it does not parse).
-    std::string absoluteURLString(const std::string& URLString) const;
-    Ref<VNHTTPRequestOperation> enqueue(const std::string& method, const std::string& URLString,
-        const Value& parameters, SuccessBlock success, FailureBlock failure);
-    Ref<VNHTTPRequestOperation> enqueueRequest(
+    friend class VNHTTPVerbs<VNHTTPRequestOperationManager, VNHTTPRequestOperation>;
+    // Queues an operation for the request.
+    Ref<VNHTTPRequestOperation> sendRequest(
         const Ref<NSURLRequest>& request, SuccessBlock success, FailureBlock failure);
 
     Ref<NSURL> m_baseURL;

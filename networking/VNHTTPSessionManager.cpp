@@ -31,12 +31,7 @@ void VNHTTPSessionManager::setResponseSerializer(Ref<VNHTTPResponseSerializer> s
     VNURLSessionManager::setResponseSerializer(std::move(serializer));
 }
 
-std::string VNHTTPSessionManager::absoluteURLString(const std::string& URLString) const
-{
-    return VNBaseURL::resolve(URLString, m_baseURL);
-}
-
-Ref<NSURLSessionDataTask> VNHTTPSessionManager::runRequest(
+Ref<NSURLSessionDataTask> VNHTTPSessionManager::sendRequest(
     const Ref<NSURLRequest>& request, SuccessBlock success, FailureBlock failure)
 {
     // The completion handler needs the task it belongs to, which exists only once the
@@ -60,63 +55,6 @@ Ref<NSURLSessionDataTask> VNHTTPSessionManager::runRequest(
     *slot = task;
     task->resume();
     return task;
-}
-
-Ref<NSURLSessionDataTask> VNHTTPSessionManager::run(const std::string& method, const std::string& URLString,
-    const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    auto request
-        = m_requestSerializer->requestWithMethodURLStringParameters(method, absoluteURLString(URLString), parameters);
-    return runRequest(request, std::move(success), std::move(failure));
-}
-
-Ref<NSURLSessionDataTask> VNHTTPSessionManager::GETParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    return run("GET", URLString, parameters, std::move(success), std::move(failure));
-}
-
-Ref<NSURLSessionDataTask> VNHTTPSessionManager::HEADParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, HEADSuccessBlock success, FailureBlock failure)
-{
-    SuccessBlock wrapper = [success = std::move(success)](const Ref<NSURLSessionDataTask>& task, const Value&) {
-        if (success)
-            success(task);
-    };
-    return run("HEAD", URLString, parameters, std::move(wrapper), std::move(failure));
-}
-
-Ref<NSURLSessionDataTask> VNHTTPSessionManager::POSTParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    return run("POST", URLString, parameters, std::move(success), std::move(failure));
-}
-
-Ref<NSURLSessionDataTask> VNHTTPSessionManager::POSTParametersConstructingBodyWithBlockSuccessFailure(
-    const std::string& URLString, const Value& parameters, const VNHTTPRequestSerializer::ConstructingBodyBlock& block,
-    SuccessBlock success, FailureBlock failure)
-{
-    auto request = m_requestSerializer->multipartFormRequestWithMethodURLStringParametersConstructingBodyWithBlock(
-        "POST", absoluteURLString(URLString), parameters, block);
-    return runRequest(request, std::move(success), std::move(failure));
-}
-
-Ref<NSURLSessionDataTask> VNHTTPSessionManager::PUTParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    return run("PUT", URLString, parameters, std::move(success), std::move(failure));
-}
-
-Ref<NSURLSessionDataTask> VNHTTPSessionManager::PATCHParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    return run("PATCH", URLString, parameters, std::move(success), std::move(failure));
-}
-
-Ref<NSURLSessionDataTask> VNHTTPSessionManager::DELETEParametersSuccessFailure(
-    const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure)
-{
-    return run("DELETE", URLString, parameters, std::move(success), std::move(failure));
 }
 
 Ref<VNURLSessionManager> VNHTTPSessionManager::copy() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "networking/VNHTTPRequestSerializer.h"
+#include "networking/VNHTTPVerbs.h"
 #include "networking/VNURLSessionManager.h"
 
 // The session manager for one HTTP service: resolves URL strings against `baseURL`, builds each
@@ -8,13 +9,10 @@
 // into a success or a failure block. Request methods: any thread; the blocks run on the
 // completion queue (main by default). The reachability monitor of a host base URL is not
 // started.
-class VNHTTPSessionManager : public VNURLSessionManager {
+class VNHTTPSessionManager : public VNURLSessionManager,
+                             public VNHTTPVerbs<VNHTTPSessionManager, NSURLSessionDataTask> {
     VX_OBJECT(VNHTTPSessionManager, VNURLSessionManager)
 public:
-    using SuccessBlock = std::function<void(const Ref<NSURLSessionDataTask>&, const Value& responseObject)>;
-    using HEADSuccessBlock = std::function<void(const Ref<NSURLSessionDataTask>&)>;
-    using FailureBlock = std::function<void(const Ref<NSURLSessionDataTask>&, const Ref<NSError>&)>;
-
     explicit VNHTTPSessionManager(Passkey key)
         : VNURLSessionManager(key)
     {
@@ -40,23 +38,8 @@ public:
     void setRequestSerializer(Ref<VNHTTPRequestSerializer> serializer) { m_requestSerializer = std::move(serializer); }
     void setResponseSerializer(Ref<VNHTTPResponseSerializer> serializer) override;
 
-    // Each builds the request, starts a data task for it and returns the task.
-    Ref<NSURLSessionDataTask> GETParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure);
-    Ref<NSURLSessionDataTask> HEADParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, HEADSuccessBlock success, FailureBlock failure);
-    Ref<NSURLSessionDataTask> POSTParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure);
-    // A multipart form body (sent by a data task); `block` (may be nullptr) appends the parts.
-    Ref<NSURLSessionDataTask> POSTParametersConstructingBodyWithBlockSuccessFailure(const std::string& URLString,
-        const Value& parameters, const VNHTTPRequestSerializer::ConstructingBodyBlock& block, SuccessBlock success,
-        FailureBlock failure);
-    Ref<NSURLSessionDataTask> PUTParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure);
-    Ref<NSURLSessionDataTask> PATCHParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure);
-    Ref<NSURLSessionDataTask> DELETEParametersSuccessFailure(
-        const std::string& URLString, const Value& parameters, SuccessBlock success, FailureBlock failure);
+    // The verbs (GETParametersSuccessFailure and the others, from VNHTTPVerbs) each build the
+    // request, start a data task for it (a multipart form body too) and return the task.
 
     // A new manager on the same base URL and configuration with copies of both serializers.
     Ref<VNURLSessionManager> copy() const override;
@@ -68,10 +51,9 @@ public:
     std::string description() const override;
 
 private:
-    std::string absoluteURLString(const std::string& URLString) const;
-    Ref<NSURLSessionDataTask> runRequest(const Ref<NSURLRequest>& request, SuccessBlock success, FailureBlock failure);
-    Ref<NSURLSessionDataTask> run(const std::string& method, const std::string& URLString, const Value& parameters,
-        SuccessBlock success, FailureBlock failure);
+    friend class VNHTTPVerbs<VNHTTPSessionManager, NSURLSessionDataTask>;
+    // Starts a data task for the request; nullptr when the session is invalidated.
+    Ref<NSURLSessionDataTask> sendRequest(const Ref<NSURLRequest>& request, SuccessBlock success, FailureBlock failure);
 
     Ref<NSURL> m_baseURL;
     Ref<VNHTTPRequestSerializer> m_requestSerializer;

@@ -7,7 +7,6 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSError.h"
 #include "foundation/NSJSONSerialization.h"
-#include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSPredicate.h"
 #include "foundation/NSString.h"
@@ -166,7 +165,7 @@ void KESTAlertManager::syncAlerts()
     fields.add("devicetoken", m_storedDeviceToken ? Value(*m_storedDeviceToken) : Value());
     fields.add("deviceAlerts", upload);
     fields.add("alertMode", Value(0));
-    postForm("APNS/sync_user_alerts.php", fields.fields, true);
+    postForm("APNS/sync_user_alerts.php", fields.fields, nullptr);
 }
 
 void KESTAlertManager::deleteAlertWithID(int32_t alertID)
@@ -176,16 +175,16 @@ void KESTAlertManager::deleteAlertWithID(int32_t alertID)
     fields.add("devicetoken", m_storedDeviceToken ? Value(*m_storedDeviceToken) : Value());
     fields.add("alertID", Value(alertID));
     fields.add("alertMode", Value(1));
-    postForm("APNS/sync_user_alerts.php", fields.fields, true);
+    postForm("APNS/sync_user_alerts.php", fields.fields, nullptr);
 }
 
-void KESTAlertManager::postForm(const std::string& path, const Value& parameters, bool merge)
+void KESTAlertManager::postForm(const std::string& path, const Value& parameters, KESTOutageLog* reportLog)
 {
     std::string url = NSString::stringWithFormat("%@%@", KESTLiveDataManager::serviceBaseURL(), path);
     Weak<KESTAlertManager> weak = self<KESTAlertManager>();
     VNHTTPRequestOperationManager::SuccessBlock success;
     VNHTTPRequestOperationManager::FailureBlock failure;
-    if (merge) {
+    if (!reportLog) {
         success = [weak](const Ref<VNHTTPRequestOperation>&, const Value& reply) {
             auto self = weak.lock();
             if (!self || !reply.isDictionary())
@@ -195,8 +194,14 @@ void KESTAlertManager::postForm(const std::string& path, const Value& parameters
                 self->updateCoreDataStore(alerts);
         };
     } else {
-        failure = [](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>& error) {
-            NSLog("fail! %@", error ? error->localizedDescription() : std::string());
+        // The log is only reached through the manager that owns it.
+        success = [weak, reportLog](const Ref<VNHTTPRequestOperation>&, const Value&) {
+            if (auto self = weak.lock())
+                reportLog->succeeded();
+        };
+        failure = [weak, reportLog](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>& error) {
+            if (auto self = weak.lock())
+                reportLog->failed(error);
         };
     }
     m_manager->POSTParametersConstructingBodyWithBlockSuccessFailure(
@@ -287,7 +292,7 @@ void KESTAlertManager::changeDeviceTokenOldToken(const std::string& newToken, co
     Value fields = Value::dictionary({ { Value("cmd"), Value("change") }, { Value("oldtoken"), Value(oldToken) },
         { Value("newtoken"), Value(newToken) },
         { Value("name"), Value(NSBundle::mainBundle()->bundleIdentifier().value_or("")) } });
-    postForm("APNS/apns_change_device.php", fields, false);
+    postForm("APNS/apns_change_device.php", fields, &m_tokenChangeOutage);
 }
 
 void KESTAlertManager::registerDeviceWithServer(const Value& deviceToken)
@@ -308,5 +313,5 @@ void KESTAlertManager::registerDeviceWithServer(const Value& deviceToken)
         { Value("appversion"), Value(bundle->objectForInfoDictionaryKey("CFBundleShortVersionString").stringValue()) },
         { Value("deviceversion"), Value(UIDevice::currentDevice()->systemVersion()) },
         { Value("debugDevice"), Value(0) } });
-    postForm("APNS/apns_new_device.php", fields, false);
+    postForm("APNS/apns_new_device.php", fields, &m_registrationOutage);
 }

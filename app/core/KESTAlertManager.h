@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/KESTOutageLog.h"
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
@@ -59,10 +60,16 @@ public:
     static std::string tokenText(const Value& deviceToken);
 
 private:
-    void postForm(const std::string& path, const Value& parameters, bool merge);
+    // Posts the form; the answer of an alert list request (`reportLog` null) is merged, and a
+    // report's failures and recovery go to `reportLog`, a member of this manager.
+    void postForm(const std::string& path, const Value& parameters, KESTOutageLog* reportLog);
 
     Ref<NSManagedObjectContext> m_managedObjectContext;
     Ref<NSManagedObjectContext> m_alertMOC;
     Ref<VNHTTPRequestOperationManager> m_manager;
     std::optional<std::string> m_storedDeviceToken;
+    // The reports' failures, logged once per outage of each kind of report: a token change that
+    // fails is not made good by a registration that goes through.
+    KESTOutageLog m_registrationOutage { "Device registration" };
+    KESTOutageLog m_tokenChangeOutage { "Device token change report" };
 };

@@ -150,17 +150,22 @@ void KESTChartManager::getChartsWithSuccess(SuccessBlock success, ErrorBlock err
             if (!self)
                 return;
             if (!products.isArray()) {
+                // The error carries no description: the line says what was wrong.
+                self->m_outage.failed(std::string("the answer is not a list of products"));
                 if (error)
                     error(NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorCannotParseResponse));
                 self->scheduleRetry(success, error);
                 return;
             }
             self->m_retryDelay = 0;
+            self->m_outage.succeeded();
             self->rebuildChartsWithProducts(products);
             if (success)
                 success();
         },
         [weak, success, error](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>& failure) {
+            if (auto self = weak.lock())
+                self->m_outage.failed(failure);
             if (error)
                 error(failure);
             if (auto self = weak.lock())

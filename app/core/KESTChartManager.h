@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/KESTOutageLog.h"
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
@@ -66,4 +67,6 @@ private:
     // The next fetch after a failure, and how long the one after it waits.
     Ref<NSTimer> m_retryTimer;
     double m_retryDelay { 0 };
+    // The fetches' failures, logged once per outage.
+    KESTOutageLog m_outage { "Chart list fetching" };
 };

@@ -96,11 +96,12 @@ void KESTVolcanoManager::pollForOverlay()
                 return;
             manager->requestFinished(weakQueue.lock());
             manager->m_retryDelay = 0;
+            manager->m_outage.succeeded();
             manager->parseJSON(reply);
         },
         [weak, weakQueue](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>& error) {
-            NSLog("%@", error ? error->description() : std::string("(null)"));
             if (auto manager = weak.lock()) {
+                manager->m_outage.failed(error);
                 manager->requestFinished(weakQueue.lock());
                 manager->scheduleRetry();
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/KESTOutageLog.h"
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
@@ -71,4 +72,6 @@ private:
     // The next request after a failure, and how long the one after it waits.
     Ref<NSTimer> m_retryTimer;
     double m_retryDelay { 0 };
+    // The polls' failures, logged once per outage.
+    KESTOutageLog m_outage { "Ash area polling" };
 };

@@ -19,6 +19,7 @@
 #include "ar/SNRSensorManager.h"
 #include "location/LocationSimulator.h"
 #include "mapkit/MKMapView.h"
+#include "sdk/HBRAppVersionMetaInfo.h"
 #include "sdk/HBRFeedbackComposeViewController.h"
 #include "sdk/HBRFeedbackListViewController.h"
 #include "sdk/HBRFeedbackManager.h"
@@ -347,16 +348,24 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
     run(2);
     feedback->showFeedbackListView();
     run(3);
-    // The thread shows what it should once the message went to the service.
-    if (feedback->messagesWithStatus(HBRFeedbackMessageStatusDelivered).empty())
-        ok = notShown("feedback.png", "the message did not reach the feedback service");
-    else
+    // The thread, and the forms over it, show what they should once the message went to the
+    // service.
+    if (feedback->messagesWithStatus(HBRFeedbackMessageStatusDelivered).empty()) {
+        for (const char* name : { "feedback.png", "feedback-contact.png", "feedback-compose.png" })
+            ok = notShown(name, "the message did not reach the feedback service");
+    } else {
         ok = write("feedback.png") && ok;
-    ok = writeFeedbackForms(feedback, write, run) && ok;
+        ok = writeFeedbackForms(feedback, write, run) && ok;
+    }
     dismissPresented(screen, run);
     feedback->setCurrentFeedbackListViewController(nullptr);
     updates->checkForUpdate();
     run(3);
+    // Without an answer the list holds only the installed version's placeholder, which has no
+    // date: the screen would say there are no versions.
+    const auto& versions = updates->appVersions();
+    if (std::none_of(versions.begin(), versions.end(), [](const auto& version) { return version->isValid(); }))
+        return notShown("update.png", "the update service sent no versions");
     updates->showUpdateView();
     run(3);
     // Both versions: the newer one and, revealed, the installed one.
@@ -364,10 +373,7 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
         = std::dynamic_pointer_cast<HBRUpdateViewController>(updates->currentHarborViewController())) {
         updateScreen->showPreviousVersionAction();
         run(1);
-        if (updates->appVersions().empty())
-            ok = notShown("update.png", "the update service sent no versions");
-        else
-            ok = write("update.png") && ok;
+        ok = write("update.png") && ok;
     } else {
         ok = notShown("update.png", "the update screen did not open");
     }

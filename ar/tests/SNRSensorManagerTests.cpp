@@ -2,6 +2,7 @@
 
 #include "location/CLHeading.h"
 #include "location/CLLocationManager.h"
+#include "testing/LogCapture.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ Ref<CLLocation> at(double latitude, double longitude)
 TEST(SNRSensorManager, ModeChangesSwitchTheSensors)
 {
     Fixture f;
+    // Switching sensors is no trouble: the log stays quiet (each AR screen switches them).
+    LogCapture log;
     EXPECT_TRUE(f.manager->startForLocationBasedPoiAR());
     EXPECT_EQ(f.manager->sensorUpdateMode(), 7u);
     EXPECT_EQ(f.manager->status(), SNRSensorStatusRunning);
@@ -51,6 +54,7 @@ TEST(SNRSensorManager, ModeChangesSwitchTheSensors)
     EXPECT_FALSE(f.manager->isUpdatingLocation());
     EXPECT_EQ(SNRSensorManager::textForMode(7),
         "SNRSensorManagerUpdateLocation|SNRSensorManagerUpdateHeading|SNRSensorManagerUpdateMotion=7");
+    EXPECT_TRUE(log.messages().empty()) << log.messages().front();
 }
 
 TEST(SNRSensorManager, MotionIsPolledIntoTheAttitude)

@@ -289,12 +289,20 @@ TEST(VolantrixProgram, AScreenRunSaysWhichScreensItCouldNotShowAndWhy)
     for (const char* line : {
              "volantrix: cannot show flight-graph.png and chart-crosshair.png: there is no plane on the map",
              "volantrix: cannot show cockpit.png: there is no plane on the map",
-             "volantrix: cannot show feedback.png: ",
+             "volantrix: cannot show feedback.png: the message did not reach the feedback service",
+             "volantrix: cannot show feedback-contact.png: the message did not reach the feedback service",
+             "volantrix: cannot show feedback-compose.png: the message did not reach the feedback service",
+             "volantrix: cannot show update.png: the update service sent no versions",
              "volantrix: cannot show filter-editor.png: ",
              "volantrix: cannot show alerts.png: ",
              "volantrix: cannot show charts.png: ",
          })
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+    // A screen that cannot be shown leaves no file: not the unsent thread, not an update screen
+    // without versions.
+    for (const char* name : { "feedback.png", "feedback-contact.png", "feedback-compose.png", "update.png",
+             "flight-graph.png", "cockpit.png" })
+        EXPECT_FALSE(std::filesystem::exists(screens + "/" + name)) << name << "\n" << output;
     // The last line counts what the folder holds and names what is missing.
     size_t written = 0;
     for (const auto& entry : std::filesystem::directory_iterator(screens))
@@ -305,6 +313,7 @@ TEST(VolantrixProgram, AScreenRunSaysWhichScreensItCouldNotShowAndWhy)
                   0),
         0u)
         << last;
-    EXPECT_NE(last.find("feedback.png"), std::string::npos) << last;
+    for (const char* name : { "feedback.png", "feedback-compose.png", "update.png" })
+        EXPECT_NE(last.find(name), std::string::npos) << name << "\n" << last;
     EXPECT_EQ(output.find("every screen was written"), std::string::npos) << output;
 }

@@ -5,11 +5,14 @@
 #include "coredata/NSFetchRequest.h"
 #include "foundation/NSJSONSerialization.h"
 #include "foundation/NSNotificationCenter.h"
+#include "net/NSURLError.h"
 #include "testing/LogCapture.h"
+#include "testing/URLStubs.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -251,12 +254,56 @@ TEST(KESTAlertManager, RegistersTheTokenAndReportsAChange)
     EXPECT_EQ(reg["cmd"], "reg");
     EXPECT_EQ(reg["token"], "dead");
     EXPECT_EQ(reg["debugDevice"], "0");
-    ASSERT_EQ(log.messages().size(), 1u) << "the failed change report";
-    EXPECT_EQ(log.messages()[0].rfind("fail! ", 0), 0u);
+    // The registration that went through after it does not make the lost change good.
+    EXPECT_EQ(log.messages(),
+        std::vector<std::string> { "Device token change report failed: Request failed: internal server error (500)" });
 
     // A new manager starts from the stored token.
     KESTAlertManager::resetSharedInstanceForTesting();
     EXPECT_EQ(KESTAlertManager::sharedInstance()->storedDeviceToken(), "dead");
+}
+
+// A registration that keeps failing (the service is down at each launch) logs one line when its
+// failures start, with the first reason, and one when a registration goes through again.
+TEST(KESTAlertManager, RegistrationFailuresLogOneLineAnOutage)
+{
+    AlertScope scope;
+    LogCapture log;
+    auto manager = KESTAlertManager::sharedInstance();
+    manager->setStoredDeviceToken("0a");
+    const std::string refusedLine = "Device registration failed: Could not connect to the server.";
+    struct Step {
+        const char* name;
+        std::optional<int32_t> error;
+        int32_t status;
+        std::vector<std::string> lines;
+    };
+    const Step steps[] = {
+        { "refused", NSURLErrorCannotConnectToHost, 200, { refusedLine } },
+        { "refused again", NSURLErrorCannotConnectToHost, 200, {} },
+        { "server error", std::nullopt, 500, {} },
+        { "through", std::nullopt, 200, { "Device registration recovered after 3 failed requests" } },
+        { "through again", std::nullopt, 200, {} },
+        { "refused once more", NSURLErrorCannotConnectToHost, 200, { refusedLine } },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        URLStubs answer;
+        URLStubSpec spec;
+        spec.url = "http://feed.invalid/APNS/apns_new_device.php";
+        spec.statusCode = step.status;
+        spec.errorCode = step.error;
+        spec.headers = { { "Content-Type", "application/json" } };
+        spec.body = R"({"ok":1})";
+        auto stub = answer.add(spec);
+        size_t before = log.messages().size();
+        manager->registerDeviceWithServer(Value::data({ 0x0a }));
+        drainAll();
+        EXPECT_EQ(stub->requestCount(), 1u);
+        auto lines = log.messages();
+        lines.erase(lines.begin(), lines.begin() + before);
+        EXPECT_EQ(lines, step.lines);
+    }
 }
 
 } // namespace

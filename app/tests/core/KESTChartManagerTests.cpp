@@ -10,6 +10,7 @@
 #include "net/NSURLError.h"
 #include "networking/VNNetworkReachabilityManager.h"
 #include "testing/Drain.h"
+#include "testing/LogCapture.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 
@@ -257,7 +258,8 @@ TEST(KESTChartManager, FetchesTheProductListOrLeavesEverythingOnFailure)
         int32_t status;
         std::string body;
     };
-    for (const auto& failure : { Failure { "server error", 500, "[]" }, Failure { "not a list", 200, "{\"a\": 1}" },
+    LogCapture logs;
+    for (const auto& failure : { Failure { "not a list", 200, "{\"a\": 1}" }, Failure { "server error", 500, "[]" },
              Failure { "not JSON", 200, "<html>" } }) {
         SCOPED_TRACE(failure.title);
         stubs.add(answer(failure.status, failure.body));
@@ -273,6 +275,16 @@ TEST(KESTChartManager, FetchesTheProductListOrLeavesEverythingOnFailure)
         EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("vxActiveCharts").count(), 1u);
     }
     EXPECT_EQ(errors, 3);
+    // Three failed fetches in a row, one line with the first one's reason; the list that comes
+    // next ends the outage.
+    EXPECT_EQ(logs.messages(),
+        std::vector<std::string> { "Chart list fetching failed: the answer is not a list of products" });
+    stubs.add(answer(200, body));
+    manager->getChartsWithSuccess(nullptr, nullptr);
+    drainAll();
+    EXPECT_EQ(logs.messages(),
+        (std::vector<std::string> { "Chart list fetching failed: the answer is not a list of products",
+            "Chart list fetching recovered after 3 failed requests" }));
     KESTLiveDataManager::setServiceBaseURL(previousBase);
 }
 
@@ -292,6 +304,7 @@ TEST(KESTChartManager, FetchesAgainAfterAFailureUntilTheListArrives)
 
     auto manager = KESTChartManager::sharedInstance();
     int successes = 0, errors = 0;
+    LogCapture logs;
     manager->getChartsWithSuccess([&] { ++successes; }, [&](const Ref<NSError>&) { ++errors; });
     drainAll();
     EXPECT_EQ(errors, 1);
@@ -309,6 +322,9 @@ TEST(KESTChartManager, FetchesAgainAfterAFailureUntilTheListArrives)
         EXPECT_EQ(down->requestCount(), before + 1);
     }
     EXPECT_EQ(errors, 4);
+    // Four failed fetches, one line: the outage's start, with its reason.
+    EXPECT_EQ(
+        logs.messages(), std::vector<std::string> { "Chart list fetching failed: Could not connect to the server." });
 
     // The service comes up: the next fetch brings the list, and nothing more is asked.
     URLStubSpec up;
@@ -322,6 +338,9 @@ TEST(KESTChartManager, FetchesAgainAfterAFailureUntilTheListArrives)
     EXPECT_EQ(good->requestCount(), 1u);
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(names(manager->charts()), std::vector<std::string> { "A" });
+    EXPECT_EQ(logs.messages(),
+        (std::vector<std::string> { "Chart list fetching failed: Could not connect to the server.",
+            "Chart list fetching recovered after 4 failed requests" }));
     EXPECT_FALSE(manager->hasPendingRetry());
     clock.advance(600);
     drainAll();

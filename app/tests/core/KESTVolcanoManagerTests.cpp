@@ -134,16 +134,18 @@ TEST_F(KESTVolcanoManagerTest, PollsTheServiceAndKeepsOldAreasOnFailure)
     EXPECT_EQ(pointCounts(), (std::vector<uint32_t> { 3, 4 }));
     EXPECT_EQ(notifications, std::vector<size_t> { 2 });
 
+    // The failures in a row are one outage: its first failure logs a line, the others nothing.
     struct Case {
         const char* name;
         URLStubSpec spec;
+        size_t lines;
     };
     URLStubSpec notJSON = ashAnswer("<html>busy</html>");
     notJSON.headers = { { "Content-Type", "text/html" } };
     const Case cases[] = {
-        { "server error", ashAnswer("{}", 500) },
-        { "not JSON", notJSON },
-        { "malformed JSON", ashAnswer("{\"a1\":[") },
+        { "server error", ashAnswer("{}", 500), 1 },
+        { "not JSON", notJSON, 0 },
+        { "malformed JSON", ashAnswer("{\"a1\":["), 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,8 +156,13 @@ TEST_F(KESTVolcanoManagerTest, PollsTheServiceAndKeepsOldAreasOnFailure)
         drainAll();
         EXPECT_EQ(pointCounts(), (std::vector<uint32_t> { 3, 4 }));
         EXPECT_EQ(notifications.size(), 1u);
-        EXPECT_EQ(logs.messages().size(), 1u);
+        EXPECT_EQ(logs.messages().size(), c.lines);
     }
+    LogCapture logs;
+    manager->pollForOverlay();
+    drainAll();
+    EXPECT_EQ(notifications.size(), 2u);
+    EXPECT_EQ(logs.messages(), std::vector<std::string> { "Ash area polling recovered after 3 failed requests" });
 }
 
 TEST_F(KESTVolcanoManagerTest, AnnouncesKnownAreasAtOnceAndAsksAgainAfterTenMinutes)
@@ -210,11 +217,17 @@ TEST_F(KESTVolcanoManagerTest, AsksAgainAfterAFailureUntilTheAreasArrive)
         EXPECT_EQ(down->requestCount(), before + 1);
     }
     EXPECT_TRUE(notifications.empty());
+    // Four failed polls, one line: the outage's start, with its reason.
+    EXPECT_EQ(
+        logs.messages(), std::vector<std::string> { "Ash area polling failed: Could not connect to the server." });
 
     auto good = stubs.add(ashAnswer(kTwoAreas));
     clock.advance(40);
     drainAll();
     EXPECT_EQ(good->requestCount(), 1u);
+    EXPECT_EQ(logs.messages(),
+        (std::vector<std::string> { "Ash area polling failed: Could not connect to the server.",
+            "Ash area polling recovered after 4 failed requests" }));
     EXPECT_EQ(pointCounts(), (std::vector<uint32_t> { 3, 4 }));
     EXPECT_EQ(notifications, std::vector<size_t> { 2 });
     EXPECT_FALSE(manager->hasPendingRetry());

@@ -21,6 +21,7 @@
 #include "coredata/NSManagedObjectContext.h"
 #include "foundation/NSBundle.h"
 #include "mapkit/MKMapView.h"
+#include "testing/LogCapture.h"
 #include "testing/URLStubs.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
@@ -538,6 +539,21 @@ TEST_F(KESTMapViewControllerBarsTest, ChartAlertOpensTheChartListOnlyOnOK)
             settle();
         }
     }
+}
+
+// The map screen leaves the chart list's failures to the chart manager, which logs an outage
+// once: the screen's updates while the list cannot be had (the service answers no list) add no
+// line of their own.
+TEST_F(KESTMapViewControllerBarsTest, UpdatesWhileTheChartListFailsLogNoLineOfTheirOwn)
+{
+    LogCapture logs;
+    for (int update = 0; update < 3; ++update) {
+        screen->updateUI();
+        settle();
+    }
+    for (const auto& line : logs.messages())
+        EXPECT_EQ(line.rfind("Chart list fetching failed: ", 0), 0u) << line;
+    EXPECT_LE(logs.messages().size(), 1u);
 }
 
 TEST_F(KESTMapViewControllerBarsTest, OtherAppsOpenAsAFormSheet)

@@ -21,7 +21,6 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSError.h"
-#include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSOperationQueue.h"
 #include "graphics/UIColor.h"
@@ -107,7 +106,8 @@ void KESTAppleMapViewController::updateUI()
             if (auto screen = weak.lock())
                 screen->chartsUpdated();
         },
-        [](const Ref<NSError>& error) { NSLog("%@", error ? error->description() : std::string()); });
+        // The manager logs its failures, once per outage, and fetches again by itself.
+        nullptr);
 }
 
 void KESTAppleMapViewController::chartsUpdated()
