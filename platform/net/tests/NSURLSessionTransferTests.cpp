@@ -12,6 +12,7 @@
 #include "testing/LogCapture.h"
 #include "testing/LoopbackServer.h"
 #include "testing/PeakMemory.h"
+#include "testing/Sanitizers.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 
@@ -348,7 +349,12 @@ TEST_F(NSURLSessionTransferTest, AnswersPastTheirLimitAreRefusedWhileTheyArrive)
         EXPECT_EQ(error->code(), NSURLErrorDataLengthExceedsMaximum);
         EXPECT_FALSE(gotBody);
         EXPECT_LE(task->countOfBytesReceived(), c.mostReceived);
+#ifndef VX_UNDER_A_SANITIZER
+        // A sanitizer's shadow memory grows with the memory the process touches.
         EXPECT_LE(growth, kLimit + (int64_t(8) << 20)) << "the process grew by " << growth << " bytes";
+#else
+        (void)growth;
+#endif
         auto messages = logs.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.logged), std::string::npos) << messages[0];
