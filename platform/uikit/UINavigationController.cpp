@@ -3,6 +3,7 @@
 #include "graphics/UIColor.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UIView.h"
+#include "uikit/UIWindow.h"
 
 #include <algorithm>
 
@@ -60,10 +61,14 @@ void UINavigationController::viewDidLayoutSubviews()
 void UINavigationController::placeNavigationBar()
 {
     // The bar sits below the status bar only while the controller's view reaches the top of the
-    // screen; in a popover or a form sheet it starts at the top of the view.
-    if (!m_navigationBar || !view()->window())
+    // screen; in a popover or a form sheet it starts at the top of the view. The top is the
+    // interface's (the root view turns with it), not the upright window's.
+    auto window = view()->window();
+    if (!m_navigationBar || !window)
         return;
-    bool underStatusBar = view()->convertPointToView(CGPointZero, nullptr).y < kStatusBarHeight;
+    auto root = window->rootViewController();
+    Ref<UIView> interface = root && root->isViewLoaded() ? root->view() : Ref<UIView>(window);
+    bool underStatusBar = view()->convertPointToView(CGPointZero, interface).y < kStatusBarHeight;
     CGRect frame = m_navigationBar->frame();
     CGFloat y = underStatusBar ? kStatusBarHeight : 0;
     if (frame.origin.y != y) {

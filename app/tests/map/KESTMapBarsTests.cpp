@@ -474,6 +474,63 @@ TEST_F(KESTMapViewControllerBarsTest, TypedResultsShowUnderTheSearchFieldAndATap
     EXPECT_FALSE(UIKeyboard::isVisible());
 }
 
+// With the interface turned, the plane's detail popover opens beside the plane in the turned
+// screen, and the map, moved aside once to make room, stays where it is each time the moving
+// planes' pass stands the popover against its plane again: it neither creeps nor runs away.
+TEST_F(KESTMapViewControllerBarsTest, TheDetailPopoverStaysBesideItsPlaneInEveryOrientation)
+{
+    // The tablet's upright window.
+    window->setFrame(CGRectMake(0, 0, 768, 1024));
+    UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+    KESTLiveDataManager::sharedInstance()->parsePlaneDataResponse(
+        feedAnswer({ { "A1", 51.5, -0.5 } }), true, nullptr, nullptr);
+    settle(2);
+    auto plane = KESTLiveDataManager::sharedInstance()->planeWithADSHEX("A1");
+    ASSERT_TRUE(plane);
+    auto map = screen->mapView();
+    const std::pair<const char*, UIDeviceOrientation> turns[] = {
+        { "portrait", UIDeviceOrientationPortrait },
+        { "landscape, device turned left", UIDeviceOrientationLandscapeLeft },
+        { "upside down", UIDeviceOrientationPortraitUpsideDown },
+        { "landscape, device turned right", UIDeviceOrientationLandscapeRight },
+    };
+    for (const auto& [name, turn] : turns) {
+        SCOPED_TRACE(name);
+        UIApplicationHost::setDeviceOrientation(turn);
+        settle();
+        // The plane in the middle of the map, selected, then its detail popover.
+        map->setCenterCoordinate({ 51.5, -0.5 });
+        settle();
+        screen->selectAnnotationMakeVisible(plane, false);
+        settle();
+        screen->showDetailScreenForAnnotation(plane);
+        settle();
+        auto popover = screen->mapViewPOC();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        CLLocationCoordinate2D placed = map->centerCoordinate();
+        for (int pass = 0; pass < 3; ++pass) {
+            screen->presentPopoverForViewControllerAnchoredToAnnotationAnimated(
+                popover->contentViewController(), plane, false);
+            settle();
+        }
+        CLLocationCoordinate2D now = map->centerCoordinate();
+        EXPECT_NEAR(now.longitude, placed.longitude, 1e-6) << "the map moved on each pass";
+        EXPECT_NEAR(now.latitude, placed.latitude, 1e-6) << "the map moved on each pass";
+        CGPoint at = map->convertCoordinateToPointToView({ 51.5, -0.5 }, nullptr);
+        CGRect panel = popover->popoverFrame();
+        EXPECT_TRUE(CGRectContainsPoint(map->convertRectToView(map->bounds(), nullptr), at))
+            << "the plane left the map: " << NSStringFromCGPoint(at);
+        EXPECT_FALSE(CGRectContainsPoint(panel, at))
+            << NSStringFromCGRect(panel) << " covers the plane at " << NSStringFromCGPoint(at);
+        EXPECT_TRUE(CGRectContainsRect(window->bounds(), panel)) << NSStringFromCGRect(panel);
+        popover->dismissPopoverAnimated(false);
+        screen->popoverControllerDidDismissPopover(popover);
+        settle();
+    }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+    settle();
+}
+
 TEST_F(KESTMapViewControllerBarsTest, HidingTheBarsClosesTheKeyboardAndAMapTapTogglesThem)
 {
     ASSERT_TRUE(screen->searchBar()->searchField()->becomeFirstResponder());

@@ -49,10 +49,14 @@ CGFloat shiftForRoom(
     auto window = map->window();
     if (!window)
         return 0;
+    // Measured across the interface as it stands (the root view, turned with the device), not
+    // across the window, which stays upright: turned, the window's x axis is not the map's.
+    auto root = window->rootViewController();
+    Ref<UIView> interface = root && root->isViewLoaded() ? root->view() : Ref<UIView>(window);
     UIEdgeInsets margins = popover->popoverLayoutMargins();
-    CGRect screen = UIEdgeInsetsInsetRect(window->bounds(), UIEdgeInsetsMake(0, margins.left, 0, margins.right));
-    CGRect shown = map->convertRectToView(map->bounds(), nullptr);
-    CGRect target = map->convertRectToView(anchor, nullptr);
+    CGRect screen = UIEdgeInsetsInsetRect(interface->bounds(), UIEdgeInsetsMake(0, margins.left, 0, margins.right));
+    CGRect shown = map->convertRectToView(map->bounds(), interface);
+    CGRect target = map->convertRectToView(anchor, interface);
     const CGFloat reach = UIPopoverBackgroundView::arrowHeight();
     if (arrow == UIPopoverArrowDirectionLeft) {
         CGFloat overflow = CGRectGetMaxX(target) + reach + kPopoverWidth - CGRectGetMaxX(screen);

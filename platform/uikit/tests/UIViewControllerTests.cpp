@@ -504,6 +504,48 @@ private:
 
 // The status bar follows the window's root or a controller presented over it full screen; a
 // controller in a popover or a form sheet asking for an update leaves the root's style in place.
+// A navigation controller whose view reaches the top of the interface keeps its bar below the
+// status bar in every orientation, the root's and one presented full screen alike, wherever the
+// turn puts the interface's top in the upright window; a form sheet's bar starts at its top.
+TEST_F(UIViewControllerTest, ANavigationBarStaysBelowTheStatusBarInEveryOrientation)
+{
+    struct Case {
+        const char* name;
+        UIInterfaceOrientation orientation;
+        UIModalPresentationStyle presented; // the root's own bar when full screen is not presented
+        bool presents;
+        CGFloat barTop;
+    };
+    const Case cases[] = {
+        { "root, portrait", UIInterfaceOrientationPortrait, UIModalPresentationFullScreen, false, 20 },
+        { "root, landscape right", UIInterfaceOrientationLandscapeRight, UIModalPresentationFullScreen, false, 20 },
+        { "root, upside down", UIInterfaceOrientationPortraitUpsideDown, UIModalPresentationFullScreen, false, 20 },
+        { "root, landscape left", UIInterfaceOrientationLandscapeLeft, UIModalPresentationFullScreen, false, 20 },
+        { "full screen, upside down", UIInterfaceOrientationPortraitUpsideDown, UIModalPresentationFullScreen, true,
+            20 },
+        { "full screen, landscape left", UIInterfaceOrientationLandscapeLeft, UIModalPresentationFullScreen, true, 20 },
+        { "form sheet, landscape left", UIInterfaceOrientationLandscapeLeft, UIModalPresentationFormSheet, true, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = UINavigationController::initWithRootViewController(UIViewController::init());
+        show(root);
+        auto navigation = root;
+        if (c.presents) {
+            navigation = UINavigationController::initWithRootViewController(UIViewController::init());
+            navigation->setModalPresentationStyle(c.presented);
+            root->presentViewControllerAnimatedCompletion(navigation, false, nullptr);
+            drainAll();
+        }
+        turnInterface(c.orientation);
+        EXPECT_EQ(navigation->navigationBar()->frame().origin.y, c.barTop);
+        if (c.presents)
+            root->dismissViewControllerAnimatedCompletion(false, nullptr);
+        turnInterface(UIInterfaceOrientationPortrait);
+        m_window->setRootViewController(nullptr);
+    }
+}
+
 TEST_F(UIViewControllerTest, TheStatusBarFollowsTheControllerThatCoversTheScreen)
 {
     auto app = UIApplication::sharedApplication();
