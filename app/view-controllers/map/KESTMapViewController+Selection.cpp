@@ -41,8 +41,8 @@ CGRect popoverAnchor(const Ref<MKMapView>& map, const Ref<KESTAnnotation>& annot
 }
 
 // How far (points, positive to the right) the map's content must move so that `popover` beside
-// `anchor` on the side `arrow` gives fits in the window, the anchor staying inside the map: the
-// panel stands off the anchor by its arrow's reach and keeps its margins from the window's edges.
+// `anchor` on the side `arrow` gives fits in the interface as turned, the anchor staying inside the map: the
+// panel stands off the anchor by its arrow's reach and keeps its margins from the interface's edges.
 CGFloat shiftForRoom(
     const Ref<MKMapView>& map, const Ref<UIPopoverController>& popover, CGRect anchor, UIPopoverArrowDirection arrow)
 {
