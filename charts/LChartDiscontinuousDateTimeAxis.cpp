@@ -395,8 +395,14 @@ std::optional<bool> LChartDiscontinuousDateTimeAxis::knownToCover(size_t i, doub
 bool LChartDiscontinuousDateTimeAxis::dataAllLeftOut() const
 {
     auto extent = dataExtent();
+    if (!extent)
+        return false;
+    // Series on the axis, none holding a kept point: every point given was left out, though
+    // kept time may lie between the first and the last (two weekends a week apart).
+    if (!ownedSeries().empty() && chart() && !visibleRangeInternal())
+        return true;
     const auto& skips = skipList();
-    if (!extent || !skips || !skips->skipContaining(extent->first) || !skips->skipContaining(extent->second))
+    if (!skips || !skips->skipContaining(extent->first) || !skips->skipContaining(extent->second))
         return false;
     // Kept time between the two ends would part their compressed places.
     return extent->first - skips->sumOfSkipsUpTo(extent->first)

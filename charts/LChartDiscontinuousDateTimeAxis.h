@@ -61,7 +61,8 @@ public:
     void updateDateSkips();
     void updateRepeatedDateSkips();
     bool isSkippedData(const Value& value) const override;
-    // The data's extent starts and ends in skips with nothing kept between them.
+    // No point given on the axis was kept: the series on it hold none, or the data's extent
+    // starts and ends in skips with nothing kept between them.
     bool dataAllLeftOut() const override;
 
     Value transformValueToInternal(const Value& value) const override;

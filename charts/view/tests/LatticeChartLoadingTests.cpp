@@ -745,9 +745,10 @@ TEST_F(LatticeChartLoadingTest, ExcludedWeekendsCoverEverySeriesOnTheAxisInEithe
     NSTimeZone::resetForTesting();
 }
 
-// Data that falls wholly in left-out time leaves the axis nothing to mark: no tick stands for a
-// date of its own choosing (the range it falls back to lies at the start of 1970), while points
-// outside the weekend bring the ticks back.
+// Data that falls wholly in left-out time leaves the axis nothing to mark, whether or not kept
+// time lies between its first and last points: no tick stands for a date of its own choosing
+// (the range it falls back to lies at the start of 1970), while points outside the weekend bring
+// the ticks back.
 TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarksNoDates)
 {
     NSTimeZone::setDefaultTimeZoneForTesting("UTC");
@@ -759,6 +760,9 @@ TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarks
     auto withMonday = weekend;
     withMonday.emplace_back(kSaturday + 50 * kHour, 1);
     withMonday.emplace_back(kSaturday + 53 * kHour, 2);
+    // Two weekends: kept time lies between the first point and the last, but no point in it.
+    auto twoWeekends = weekend;
+    twoWeekends.emplace_back(kSaturday + 7 * 24 * kHour + 10 * kHour, 3);
     struct Case {
         const char* name;
         std::vector<std::pair<double, double>> points;
@@ -766,6 +770,7 @@ TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarks
     };
     const Case cases[] = {
         { "every point on the weekend", weekend, false },
+        { "every point on one of two weekends a week apart", twoWeekends, false },
         { "points on the Monday too", withMonday, true },
     };
     for (const auto& c : cases) {
@@ -835,6 +840,53 @@ TEST_F(LatticeChartLoadingTest, ASeriesWhollyInLeftOutTimeAddsNothingToADisconti
         for (double seconds : dates)
             EXPECT_GE(seconds, kSaturday) << std::fixed << seconds;
         EXPECT_FALSE(dates.empty()) << tickList(axis->tickMarks());
+        chart->removeFromSuperview();
+    }
+    NSTimeZone::resetForTesting();
+}
+
+// One point, or one kept among points left out, has no span: the chart shows a range about it,
+// and its ticks stand near it, not in 1970 (the range a date axis held before any data came).
+TEST_F(LatticeChartLoadingTest, ASingleKeptPointIsShownWithTicksBesideIt)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    constexpr double kHour = 3600;
+    constexpr double kDay = 24 * kHour;
+    constexpr double kSaturday = 1772236800; // 2026-02-28 00:00 UTC
+    constexpr double kMonday = kSaturday + 2 * kDay + 10 * kHour; // 10:00
+    struct Case {
+        const char* name;
+        int32_t axisType;
+        bool weekends;
+        std::vector<std::pair<double, double>> points;
+        double kept;
+    };
+    const Case cases[] = {
+        { "a number axis, one point", 0, false, { { 7, 1 } }, 7 },
+        { "a date axis, one point", 1, false, { { kMonday, 1 } }, kMonday },
+        { "a date axis leaving out weekends, one point", 5, true, { { kMonday, 1 } }, kMonday },
+        { "a date axis leaving out weekends, one point kept after the Saturday's", 5, true,
+            { { kSaturday + 10 * kHour, 2 }, { kSaturday + 11 * kHour, 3 }, { kMonday, 1 } }, kMonday },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.datesAlongX = c.axisType != 0;
+        source.data = { c.points };
+        auto chart
+            = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), c.axisType, 0);
+        if (c.weekends) {
+            ASSERT_TRUE(axisWithoutWeekends(chart, kSaturday));
+        }
+        showLoaded(chart, false);
+        const auto& axis = chart->xAxes().front();
+        auto visible = axis->axisRange();
+        ASSERT_TRUE(visible);
+        EXPECT_LT(visible->min(), c.kept) << std::fixed << visible->min();
+        EXPECT_GT(visible->max(), c.kept) << std::fixed << visible->max();
+        const auto values = drawnTickDates(*axis);
+        for (double value : values)
+            EXPECT_LE(std::fabs(value - c.kept), 1) << std::fixed << value;
+        EXPECT_FALSE(values.empty()) << tickList(axis->tickMarks());
         chart->removeFromSuperview();
     }
     NSTimeZone::resetForTesting();
