@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -401,6 +403,136 @@ TEST(LChartDiscontinuousDateTimeAxis, ALoweredCapOfOccurrencesBoundsWhatALoadLay
     lifted.exclude(kNewYorkMarch1 + 3600, D::initWithHour(2), D::initWithDay(1));
     lifted.layOver(0.1, kNewYorkMarch1 + 20 * kYear);
     EXPECT_GT(lifted.axis->skipList()->count(), 3000u);
+}
+
+// Nights (18:00 to 08:00) and weekends left out of two weeks of data. Whoever chooses the ticks
+// (the axis, the caller with a frequency and anchor of its own, the chart's data source with
+// dates), a tick stands for its own date: each tick, major or minor, is kept time, one of the
+// anchor's multiples of its frequency (or a date the data source gave), and within the dates the
+// range shows, and every kept multiple there has its tick. A range whose end lies in a weekend
+// ends where the weekend starts: the Monday after it is not a date the range reaches.
+TEST(LChartDiscontinuousDateTimeAxis, TicksStandOnlyForKeptDatesOfTheirFrequency)
+{
+    using D = LChartDateFrequency;
+    constexpr double kHour = 3600;
+    constexpr double kMonday = kSaturday + 2 * kDay;
+    struct Ticks {
+        const char* name;
+        std::function<Ref<D>()> major; // unset: chosen by the axis
+        std::function<Ref<D>()> minor;
+        double anchor;
+        bool fromDataSource;
+    };
+    const Ticks tickings[] = {
+        { "automatic", nullptr, nullptr, kMonday + 9 * kHour, false }, // the reference date
+        { "every 5 hours from a Saturday midnight", [] { return D::initWithHour(5); }, nullptr, kSaturday, false },
+        { "every 3 hours from 01:00, minor every 30 minutes", [] { return D::initWithHour(3); },
+            [] { return D::initWithMinute(30); }, kSaturday + kHour, false },
+        { "daily at 09:00, minor hourly", [] { return D::initWithDay(1); }, [] { return D::initWithHour(1); },
+            kSaturday + 9 * kHour, false },
+        { "daily at midnight, always left out", [] { return D::initWithDay(1); }, nullptr, kSaturday, false },
+        { "hourly dates from the data source", [] { return D::initWithHour(1); }, nullptr, kSaturday, true },
+    };
+    struct Range {
+        const char* name;
+        double from;
+        double to;
+    };
+    const Range ranges[] = {
+        { "two weeks", kMonday + 9 * kHour, kMonday + 11 * kDay + 17 * kHour },
+        { "ending inside a weekend", kMonday + 9 * kHour, kMonday + 5 * kDay + 12 * kHour },
+        { "ending inside a night", kMonday + 9 * kHour, kMonday + 3 * kDay + 22 * kHour },
+    };
+    for (const auto& range : ranges) {
+        for (const auto& ticking : tickings) {
+            SCOPED_TRACE(std::string(range.name) + ", " + ticking.name);
+            LogCapture log;
+            WeekendAxis f;
+            auto& axis = *f.axis;
+            axis.addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                NSDate::dateWithTimeIntervalSince1970(kSaturday + 18 * kHour), D::initWithHour(14), D::initWithDay(1)));
+            axis.setRefDate(range.from);
+            axis.configureWithDataMinAndDataMax(Value::date(range.from), Value::date(range.to));
+            FakeAxisChart chart;
+            axis.setChart(&chart);
+            axis.setAnimationEnabled(false);
+            axis.setAllowPanningOutOfMaxRange(true);
+            axis.style()->majorTickStyle()->setShowTicks(true);
+            axis.style()->minorTickStyle()->setShowTicks(true);
+            axis.setRangeInternalWithMinimumAndMaximum(
+                axis.transformValueToInternal(Value(range.from)), axis.transformValueToInternal(Value(range.to)));
+            // The dates the range shows: from its start to its end, an end inside left-out time
+            // being where that time starts.
+            double last = range.to;
+            if (auto skip = axis.skipList()->skipContaining(range.to))
+                last = skip->start();
+            if (ticking.major) {
+                axis.setMajorTickFrequency(Value(ticking.major()));
+                if (ticking.minor)
+                    axis.setMinorTickFrequency(Value(ticking.minor()));
+                axis.setAnchorPoint(Value::date(ticking.anchor));
+            }
+            // The anchor's multiples of a frequency from the range's start to its end.
+            auto multiples = [&](const D& frequency) {
+                std::vector<double> all;
+                auto first = frequency.firstMultipleAtOrAfter(*axis.cal(), ticking.anchor, range.from);
+                for (double k = first ? first->multiples : 0; first; ++k) {
+                    auto at = frequency.multipleFrom(*axis.cal(), ticking.anchor, k);
+                    if (!at || *at > last)
+                        break;
+                    all.push_back(*at);
+                }
+                return all;
+            };
+            if (ticking.fromDataSource) {
+                chart.tickValues.emplace();
+                for (double at : multiples(*ticking.major()))
+                    chart.tickValues->push_back(Value::date(at));
+            }
+            axis.drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(chart.frame, &chart.drawer, true);
+
+            // The ticks drawn, and those made within the range (disabled ones among them: a
+            // label that overlaps another is hidden, its tick kept).
+            std::vector<double> majors;
+            std::vector<double> minors;
+            std::vector<double> madeMajors;
+            std::vector<double> madeMinors;
+            for (const auto& tick : axis.tickMarks()) {
+                if (tick->value() > axis.axisRangeInternal()->max())
+                    continue;
+                double t = axis.transformValueToExternal(Value(tick->value())).doubleValue();
+                (tick->isMajor() ? madeMajors : madeMinors).push_back(t);
+                if (tick->tickEnabled())
+                    (tick->isMajor() ? majors : minors).push_back(t);
+            }
+            auto check = [&](const char* kind, const std::vector<double>& ticks, const D& frequency) {
+                SCOPED_TRACE(kind);
+                std::vector<double> kept;
+                for (double at : multiples(frequency))
+                    if (!axis.skipList()->skipContaining(at))
+                        kept.push_back(at);
+                const auto& made = &ticks == &majors ? madeMajors : madeMinors;
+                for (double t : ticks) {
+                    EXPECT_FALSE(axis.skipList()->skipContaining(t)) << "in left-out time: " << std::fixed << t;
+                    EXPECT_TRUE(std::find(kept.begin(), kept.end(), t) != kept.end())
+                        << "not a kept multiple within the range: " << std::fixed << t;
+                }
+                for (double at : kept)
+                    EXPECT_TRUE(std::find(made.begin(), made.end(), at) != made.end())
+                        << "a kept multiple without a tick: " << std::fixed << at;
+            };
+            // The axis' own frequencies count from the reference date, the range's start.
+            auto major = ticking.fromDataSource ? ticking.major() : axis.internalMajorFrequency();
+            auto minor = axis.internalMinorFrequency();
+            ASSERT_TRUE(major);
+            check("majors", majors, *major);
+            if (minor && !ticking.fromDataSource)
+                check("minors", minors, *minor);
+            for (double t : majors)
+                EXPECT_LE(t, last) << "beyond the range's end: " << std::fixed << t;
+            axis.setChart(nullptr);
+        }
+    }
 }
 
 namespace {

@@ -892,6 +892,93 @@ TEST_F(LatticeChartLoadingTest, ASingleKeptPointIsShownWithTicksBesideIt)
     NSTimeZone::resetForTesting();
 }
 
+// Nights (18:00 to 08:00) and weekends left out, ticks chosen by the axis or set by the caller
+// with an anchor of their own. A tick stands for its own date: each major tick drawn is kept
+// time, one of the anchor's multiples when the caller set the frequency, and a date the data
+// reaches (between its first and last kept points, the range shown). Data with no kept point
+// shows no tick, whoever chose the frequency.
+TEST_F(LatticeChartLoadingTest, TicksOnADiscontinuousDateAxisStandOnlyForKeptDatesTheDataReaches)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    constexpr double kHour = 3600;
+    constexpr double kDay = 24 * kHour;
+    constexpr double kSaturday = 1772236800; // 2026-02-28 00:00 UTC
+    constexpr double kMonday = kSaturday + 2 * kDay;
+    auto hourly = [](double from, double to) {
+        std::vector<std::pair<double, double>> points;
+        for (double t = from; t <= to; t += kHour)
+            points.emplace_back(t, std::sin(t / kHour));
+        return points;
+    };
+    struct Data {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+    };
+    const Data data[] = {
+        { "two weeks, every hour", hourly(kMonday + 9 * kHour, kMonday + 11 * kDay + 17 * kHour) },
+        { "ending inside a weekend", hourly(kMonday + 9 * kHour, kMonday + 5 * kDay + 12 * kHour) },
+        { "ending inside a night", hourly(kMonday + 9 * kHour, kMonday + 3 * kDay + 22 * kHour) },
+        { "all on a Saturday", hourly(kSaturday + 7 * kDay + 10 * kHour, kSaturday + 7 * kDay + 12 * kHour) },
+    };
+    struct Ticks {
+        const char* name;
+        std::function<Ref<LChartDateFrequency>()> frequency;
+        double anchor;
+    };
+    const Ticks tickings[] = {
+        { "automatic", nullptr, 0 },
+        { "every 5 hours from a Saturday midnight", [] { return LChartDateFrequency::initWithHour(5); }, kSaturday },
+        { "every 3 hours from 01:00", [] { return LChartDateFrequency::initWithHour(3); }, kSaturday + kHour },
+        { "daily at 09:00", [] { return LChartDateFrequency::initWithDay(1); }, kSaturday + 9 * kHour },
+    };
+    auto kept = [&](double t) {
+        double day = std::fmod(t - kSaturday, 7 * kDay);
+        double hour = std::fmod(t - kSaturday, kDay);
+        return day >= 2 * kDay && hour >= 8 * kHour && hour < 18 * kHour;
+    };
+    for (const auto& d : data) {
+        for (const auto& ticking : tickings) {
+            SCOPED_TRACE(std::string(d.name) + ", " + ticking.name);
+            source.datesAlongX = true;
+            source.data = { d.points };
+            auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
+            auto axis = axisWithoutWeekends(chart, kSaturday);
+            ASSERT_TRUE(axis);
+            axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                NSDate::dateWithTimeIntervalSince1970(kSaturday + 18 * kHour), LChartDateFrequency::initWithHour(14),
+                LChartDateFrequency::initWithDay(1)));
+            if (ticking.frequency) {
+                axis->setMajorTickFrequency(Value(ticking.frequency()));
+                axis->setAnchorPoint(Value::date(ticking.anchor));
+            }
+            showLoaded(chart, false);
+            std::vector<double> keptDates;
+            for (const auto& [t, y] : d.points)
+                if (kept(t))
+                    keptDates.push_back(t);
+            int32_t drawn = 0;
+            for (const auto& tick : axis->tickMarks()) {
+                if (!tick->isMajor() || !tick->tickEnabled() || tick->value() > axis->axisRangeInternal()->max())
+                    continue;
+                ++drawn;
+                double t = axis->transformValueToExternal(Value(tick->value())).doubleValue();
+                EXPECT_TRUE(kept(t)) << "a tick in left-out time at " << std::fixed << t;
+                if (ticking.frequency) {
+                    double steps = (t - ticking.anchor) / ticking.frequency()->toSeconds();
+                    EXPECT_EQ(steps, std::round(steps)) << "a tick off the anchor's multiples at " << std::fixed << t;
+                }
+                if (!keptDates.empty()) {
+                    EXPECT_GE(t, keptDates.front()) << std::fixed << t;
+                    EXPECT_LE(t, keptDates.back()) << std::fixed << t;
+                }
+            }
+            EXPECT_EQ(drawn > 0, !keptDates.empty()) << tickList(axis->tickMarks());
+            chart->removeFromSuperview();
+        }
+    }
+    NSTimeZone::resetForTesting();
+}
+
 TEST_F(LatticeChartLoadingTest, ASeriesEmptiedOfItsPointsLeavesNothingOnScreen)
 {
     struct Case {
