@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -563,15 +564,99 @@ uint32_t environmentCount(const char* name, uint32_t fallback)
     return text && *text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
+// Draws the ticks of a frequency and anchor chosen at random over a few days of the data
+// (from and to, seconds since 1970), set on the axis or given as dates by the chart, and checks
+// that each major tick drawn stands for a kept date among the anchor's multiples of the
+// frequency within the range, and that each kept multiple there has its tick.
+void checkUserTicks(LChartDiscontinuousDateTimeAxis& axis, Walk& walk, double from, double to)
+{
+    using D = LChartDateFrequency;
+    const std::function<Ref<D>()> frequencies[] = {
+        [] { return D::initWithHour(1); },
+        [] { return D::initWithHour(5); },
+        [] { return D::initWithMinute(90); },
+        [] { return D::initWithHour(7); },
+        [] { return D::initWithDay(1); },
+    };
+    auto frequency = frequencies[walk.below(std::size(frequencies))]();
+    double anchor = walk.within(from - 400 * kDay, to + 400 * kDay);
+    double lo = axis.transformValueToInternal(Value(walk.within(from, to))).doubleValue();
+    double hi = std::min(lo + 3 * kDay, axis.transformValueToInternal(Value(to)).doubleValue());
+    if (!(lo < hi))
+        return;
+    SCOPED_TRACE(testing::Message() << "ticks every " << frequency->toSeconds() << " s from " << std::fixed << anchor
+                                    << " over " << lo << ".." << hi);
+    FakeAxisChart chart;
+    if (walk.below(2)) {
+        // Given as dates by the chart's data source instead: the multiples over the range.
+        double last = axis.transformValueToExternal(Value(hi)).doubleValue();
+        auto multiple = frequency->firstMultipleAtOrAfter(
+            *axis.cal(), anchor, axis.transformValueToExternal(Value(lo)).doubleValue());
+        chart.tickValues.emplace();
+        for (double k = multiple ? multiple->multiples : 0; multiple && chart.tickValues->size() < 500; ++k) {
+            auto at = frequency->multipleFrom(*axis.cal(), anchor, k);
+            if (!at || *at > last)
+                break;
+            chart.tickValues->push_back(Value::date(*at));
+        }
+    }
+    axis.setChart(&chart);
+    axis.setAnimationEnabled(false);
+    axis.setAllowPanningOutOfMaxRange(true);
+    axis.style()->majorTickStyle()->setShowTicks(true);
+    axis.setRangeInternalWithMinimumAndMaximum(Value(lo), Value(hi));
+    axis.setMajorTickFrequency(Value(frequency));
+    axis.setAnchorPoint(Value::date(anchor));
+    axis.drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(chart.frame, &chart.drawer, false);
+    // The dates the range shows: from where kept time starts at its start to its end, an end
+    // inside left-out time being where that time starts.
+    double first = axis.transformValueToExternal(Value(lo)).doubleValue();
+    double last = axis.transformValueToExternal(Value(hi)).doubleValue();
+    while (auto skip = axis.skipList()->skipContaining(std::nextafter(last, -INFINITY)))
+        last = skip->start();
+    std::vector<double> made;
+    for (const auto& tick : axis.tickMarks()) {
+        if (!tick->isMajor() || tick->value() > axis.axisRangeInternal()->max())
+            continue;
+        double t = axis.transformValueToExternal(Value(tick->value())).doubleValue();
+        made.push_back(t);
+        if (!tick->tickEnabled())
+            continue;
+        EXPECT_FALSE(axis.isSkippedData(Value::date(t))) << "a tick in left-out time at " << std::fixed << t;
+        auto multiple = frequency->firstMultipleAtOrAfter(*axis.cal(), anchor, t);
+        EXPECT_TRUE(multiple && multiple->seconds == t) << "a tick off the anchor's multiples at " << std::fixed << t;
+        EXPECT_LE(t, last) << "a tick past the range's end at " << std::fixed << t;
+    }
+    // Every kept multiple the range shows has its tick (one whose label another hides among
+    // them), unless the data source's list was cut short.
+    if (!chart.tickValues || chart.tickValues->size() < 500) {
+        auto multiple = frequency->firstMultipleAtOrAfter(*axis.cal(), anchor, first);
+        for (double k = multiple ? multiple->multiples : 0; multiple; ++k) {
+            auto at = frequency->multipleFrom(*axis.cal(), anchor, k);
+            if (!at || *at > last)
+                break;
+            if (!axis.isSkippedData(Value::date(*at))) {
+                EXPECT_TRUE(std::find(made.begin(), made.end(), *at) != made.end())
+                    << "a kept multiple without a tick at " << std::fixed << *at;
+            }
+        }
+    }
+    axis.setMajorTickFrequency(Value());
+    axis.setAnchorPoint(Value());
+    axis.setChart(nullptr);
+}
+
 } // namespace
 
 // One axis driven through random loads over a few repeated periods (nights, weekends, month
 // ends, every six hours) in zones with and without daylight saving: extents that grow a little
 // at either end, shrink, jump years away and come back, on either load path, and periods added
-// and removed between loads (single ones too). After every load
-// the skips are those a fresh axis lays over the same extent, values compress as they do
-// there, and a point is left out of the data exactly when one of the periods, walked to it on
-// its own, covers it. VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
+// and removed between loads (single ones too), several series on the axis, appended to into and
+// out of left-out time, more series wholly in it, and ticks at frequencies and anchors the caller
+// sets. After every load the skips are those a fresh axis lays over the same extent, values
+// compress as they do there, a point is left out of the data exactly when one of the periods,
+// walked to it on its own, covers it, and the caller's ticks stand on the kept multiples the
+// range shows, each of them. VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
 TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
 {
     using D = LChartDateFrequency;
@@ -624,9 +709,27 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
         auto axis = makeAxis();
         double from = kNewYorkMarch1 + walk.within(-30, 30) * kYear;
         double to = from + walk.within(0, 2) * kYear;
+        // An occurrence of one of the periods, as start and end (seconds since 1970), at or
+        // before the moment.
+        auto occurrenceAt = [&](double at) -> std::optional<std::pair<double, double>> {
+            if (chosen.empty())
+                return std::nullopt;
+            auto period = periodOf(chosen[walk.below(static_cast<uint32_t>(chosen.size()))]);
+            period->positionBefore(NSDate::dateWithTimeIntervalSince1970(at));
+            return std::pair { period->periodStart()->timeIntervalSince1970(),
+                period->periodEnd()->timeIntervalSince1970() };
+        };
+        // The extent of each series on the axis: a load gives it one, appends and more series
+        // add to them.
+        axis->setRefDate(from);
+        axis->configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
+        std::vector<std::pair<double, double>> series { { from, to } };
         for (int step = 0; step < 20; ++step) {
             SCOPED_TRACE(testing::Message() << zone << ", step " << step);
-            switch (walk.below(6)) {
+            // A series appended to, or one more series on the axis, widens the extent the axis
+            // holds as the loader widens it, by that series' extent.
+            std::optional<std::pair<double, double>> widened;
+            switch (walk.below(8)) {
             case 0: // a little more at the end
                 to += walk.within(0, 5) * kDay;
                 break;
@@ -661,13 +764,41 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
                 }
                 ASSERT_EQ(axis->excludedRepeatedTimePeriods().size(), chosen.size());
                 break;
+            case 6: { // a series appended to, its last point in left-out time or in kept time
+                auto& appended = series[walk.below(static_cast<uint32_t>(series.size()))];
+                double end = appended.second + walk.within(0, 4) * kDay;
+                if (walk.below(2))
+                    if (auto occurrence = occurrenceAt(end))
+                        end = std::max(appended.second, (occurrence->first + occurrence->second) / 2);
+                appended.second = end;
+                widened = appended;
+                break;
+            }
+            case 7: { // one more series, every point of it in one stretch of left-out time
+                auto occurrence = occurrenceAt(walk.within(from - 5 * kDay, to + 5 * kDay));
+                if (!occurrence)
+                    break;
+                double first = walk.within(occurrence->first, occurrence->second);
+                series.emplace_back(first, walk.within(first, occurrence->second));
+                widened = series.back();
+                break;
+            }
             default: // the same again
                 break;
             }
+            if (widened) {
+                from = std::min(from, widened->first);
+                to = std::max(to, widened->second);
+            }
             if (to < from)
                 std::swap(from, to);
+            // Anything else loads the data again: one series over the whole extent.
+            if (!widened)
+                series.assign(1, { from, to });
             axis->setRefDate(from);
-            if (walk.below(2)) {
+            if (widened) {
+                axis->widenDataExtentToDataMinAndDataMax(Value::date(widened->first), Value::date(widened->second));
+            } else if (walk.below(2)) {
                 auto copy = axis->stubCopyOfAxisForDataLoading();
                 copy->setRefDate(from);
                 copy->configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
@@ -704,6 +835,10 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
                 }
                 ASSERT_EQ(axis->isSkippedData(Value::date(at)), covered) << std::fixed << at;
             }
+            // Ticks at a frequency and anchor the caller sets, over a few days of the data:
+            // each major tick drawn stands for a kept date among the anchor's multiples.
+            if (walk.below(2))
+                checkUserTicks(*axis, walk, from, to);
         }
         NSTimeZone::resetForTesting();
     }
