@@ -608,6 +608,9 @@ void checkUserTicks(LChartDiscontinuousDateTimeAxis& axis, Walk& walk, double fr
     axis.setMajorTickFrequency(Value(frequency));
     axis.setAnchorPoint(Value::date(anchor));
     axis.drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(chart.frame, &chart.drawer, false);
+    // A tick's date comes back from compressed time, which over seconds counted in billions
+    // (and an anchor at a fraction of a second) may move it by a few units in the last place.
+    constexpr double kSameTick = 1e-5;
     // The dates the range shows: from where kept time starts at its start to its end, an end
     // inside left-out time being where that time starts.
     double first = axis.transformValueToExternal(Value(lo)).doubleValue();
@@ -623,9 +626,10 @@ void checkUserTicks(LChartDiscontinuousDateTimeAxis& axis, Walk& walk, double fr
         if (!tick->tickEnabled())
             continue;
         EXPECT_FALSE(axis.isSkippedData(Value::date(t))) << "a tick in left-out time at " << std::fixed << t;
-        auto multiple = frequency->firstMultipleAtOrAfter(*axis.cal(), anchor, t);
-        EXPECT_TRUE(multiple && multiple->seconds == t) << "a tick off the anchor's multiples at " << std::fixed << t;
-        EXPECT_LE(t, last) << "a tick past the range's end at " << std::fixed << t;
+        auto multiple = frequency->firstMultipleAtOrAfter(*axis.cal(), anchor, t - kSameTick);
+        EXPECT_TRUE(multiple && std::fabs(multiple->seconds - t) <= kSameTick)
+            << "a tick off the anchor's multiples at " << std::fixed << t;
+        EXPECT_LE(t, last + kSameTick) << "a tick past the range's end at " << std::fixed << t;
     }
     // Every kept multiple the range shows has its tick (one whose label another hides among
     // them), unless the data source's list was cut short.
@@ -636,7 +640,8 @@ void checkUserTicks(LChartDiscontinuousDateTimeAxis& axis, Walk& walk, double fr
             if (!at || *at > last)
                 break;
             if (!axis.isSkippedData(Value::date(*at))) {
-                EXPECT_TRUE(std::find(made.begin(), made.end(), *at) != made.end())
+                EXPECT_TRUE(
+                    std::any_of(made.begin(), made.end(), [&](double t) { return std::fabs(t - *at) <= kSameTick; }))
                     << "a kept multiple without a tick at " << std::fixed << *at;
             }
         }
