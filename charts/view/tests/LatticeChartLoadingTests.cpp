@@ -774,17 +774,24 @@ TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarks
         { "points on the Monday too", withMonday, true },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        source.data = { c.points };
-        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
-        auto axis = axisWithoutWeekends(chart, kSaturday);
-        ASSERT_TRUE(axis);
-        showLoaded(chart, false);
-        const auto dates = drawnTickDates(*axis);
-        for (double seconds : dates)
-            EXPECT_GE(seconds, kSaturday - 7 * 24 * kHour) << std::fixed << seconds;
-        EXPECT_EQ(!dates.empty(), c.marked) << tickList(axis->tickMarks());
-        chart->removeFromSuperview();
+        // Ticks chosen by the axis, or every hour from the Saturday's midnight as the caller asks.
+        for (bool hourly : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (hourly ? ", hourly ticks" : ", automatic ticks"));
+            source.data = { c.points };
+            auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
+            auto axis = axisWithoutWeekends(chart, kSaturday);
+            ASSERT_TRUE(axis);
+            if (hourly) {
+                axis->setMajorTickFrequency(Value(LChartDateFrequency::initWithHour(1)));
+                axis->setAnchorPoint(Value::date(kSaturday));
+            }
+            showLoaded(chart, false);
+            const auto dates = drawnTickDates(*axis);
+            for (double seconds : dates)
+                EXPECT_GE(seconds, kSaturday - 7 * 24 * kHour) << std::fixed << seconds;
+            EXPECT_EQ(!dates.empty(), c.marked) << tickList(axis->tickMarks());
+            chart->removeFromSuperview();
+        }
     }
     NSTimeZone::resetForTesting();
 }
