@@ -44,6 +44,11 @@
 
 namespace {
 
+constexpr double kHourLength = 3600;
+constexpr double kDayLength = 24 * kHourLength;
+// 2026-02-28 00:00 UTC, a Saturday.
+constexpr double kSaturdayIn2026 = 1772236800;
+
 class LatticeChartLoadingTest : public ChartViewTest {
 protected:
     // A chart with a primary axis of the given type on both sides, loaded from `source` in the
@@ -857,10 +862,9 @@ TEST_F(LatticeChartLoadingTest, ASeriesWhollyInLeftOutTimeAddsNothingToADisconti
 TEST_F(LatticeChartLoadingTest, ASingleKeptPointIsShownWithTicksBesideIt)
 {
     NSTimeZone::setDefaultTimeZoneForTesting("UTC");
-    constexpr double kHour = 3600;
-    constexpr double kDay = 24 * kHour;
-    constexpr double kSaturday = 1772236800; // 2026-02-28 00:00 UTC
-    constexpr double kMonday = kSaturday + 2 * kDay + 10 * kHour; // 10:00
+    constexpr double kSaturday = kSaturdayIn2026;
+    constexpr double kMonday = kSaturday + 2 * kDayLength + 10 * kHourLength; // 10:00
+    constexpr double kHour = kHourLength;
     struct Case {
         const char* name;
         int32_t axisType;
@@ -907,9 +911,9 @@ TEST_F(LatticeChartLoadingTest, ASingleKeptPointIsShownWithTicksBesideIt)
 TEST_F(LatticeChartLoadingTest, TicksOnADiscontinuousDateAxisStandOnlyForKeptDatesTheDataReaches)
 {
     NSTimeZone::setDefaultTimeZoneForTesting("UTC");
-    constexpr double kHour = 3600;
-    constexpr double kDay = 24 * kHour;
-    constexpr double kSaturday = 1772236800; // 2026-02-28 00:00 UTC
+    constexpr double kHour = kHourLength;
+    constexpr double kDay = kDayLength;
+    constexpr double kSaturday = kSaturdayIn2026;
     constexpr double kMonday = kSaturday + 2 * kDay;
     auto hourly = [](double from, double to) {
         std::vector<std::pair<double, double>> points;
