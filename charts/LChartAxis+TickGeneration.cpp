@@ -349,7 +349,7 @@ void LChartAxis::autoGenerateTickMarks(bool redraw)
         if (!firstMinor.isNil()) {
             v = firstMinor.doubleValue();
             int32_t made = 0;
-            while (v <= visibleMax && made < kMaxTicksPerPass) {
+            while (v <= visibleMax && !standsPastTheVisibleEnd(v) && made < kMaxTicksPerPass) {
                 addOrReplaceTickMarkForValue(v, false, alternate, autoCalc, redraw, {}, false, n, i, &ghosts);
                 double next = incrementTickMarkValueIsMajor(v, false);
                 ++i;
@@ -489,7 +489,7 @@ void LChartAxis::addOrReplaceTickMarkForValue(double v, bool isMajor, bool isAlt
                 disable = overlaps || (nearClipped && !farClipped && nearMode == 2) || (farClipped && farMode == 2);
             }
         }
-        if (category && v > dataMax)
+        if ((category && v > dataMax) || standsPastTheVisibleEnd(v))
             disable = true;
         if (disable)
             tick->disableTick(this);

@@ -360,9 +360,16 @@ void LChartAxis::refreshDataRange()
 
 void LChartAxis::updateDefaultRange()
 {
-    if ((m_defaultRangeInternal && !m_dataRangeValid) || m_defaultRangeSet)
+    if (m_defaultRangeSet)
         return;
     Ref<LChartRange> range = visibleRangeInternal();
+    // Data at a single value has no span, so its data range is not valid; it still stands
+    // somewhere, and the data range widened about it is shown rather than the range held before
+    // the data came (the point would be off the chart, on a date axis in 1970). Without data at
+    // all the range held stays.
+    bool singleValue = range && spanOf(range) <= 0;
+    if (m_defaultRangeInternal && !m_dataRangeValid && !singleValue)
+        return;
     if (!range || spanOf(range) <= 0)
         range = LChartRange::rangeWithRange(dataRangeInternal());
     setDefaultRangeInternal(range);

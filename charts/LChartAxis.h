@@ -255,6 +255,10 @@ public:
     // All of the data lies in left-out time, so no value on the axis stands for any of it and
     // the axis draws no ticks (its range is a stand-in, not the data's).
     virtual bool dataAllLeftOut() const { return false; }
+    // A tick at the internal value stands past the end of the visible range though it lies
+    // within it: where left-out time holds the range's end, the time after it is drawn at the
+    // same place but is not time the range reaches.
+    virtual bool standsPastTheVisibleEnd(double) const { return false; }
 
     // Zoom, pan and momentum. Zoom is the default span divided by the visible span; a fixed
     // point keeps its relative place. Momentum runs are delayed performs on the main run loop

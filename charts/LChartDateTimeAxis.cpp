@@ -343,6 +343,10 @@ std::optional<std::vector<double>> LChartDateTimeAxis::manualGenerateTickMarks()
                     value.description(), static_cast<int32_t>(i), "sChart:majorTickValuesForAxis:"),
                 this);
         }
+        // A date in left-out time has no place of its own: it would be drawn where the kept
+        // time after it is, under its own label.
+        if (skipList() && skipList()->skipContaining(secondsOf(value)))
+            continue;
         internal.push_back(transformValueToInternal(Value(secondsOf(value))).doubleValue());
     }
     return internal;
@@ -392,7 +396,7 @@ Value LChartDateTimeAxis::firstTickIsMajor(bool major)
     // what a near one does. An anchor the calendar cannot count from starts the ticks at the
     // range's start.
     double start = transformValueToExternal(Value(min)).doubleValue();
-    auto first = firstAnchoredTickAtOrAfter(start, *frequency);
+    auto first = keptTickAtOrAfter(firstAnchoredTickAtOrAfter(start, *frequency), *frequency);
     if (!first)
         return Value(min);
     double tick = std::max(transformValueToInternal(Value(first->seconds)).doubleValue(), min);
@@ -433,7 +437,7 @@ double LChartDateTimeAxis::alterInternalTickMarkValue(double value, bool major, 
     if (!negate && !(result > value) && std::isfinite(tick->multiples)) {
         // The next multiple lies in the same skipped time as the value: the walk goes on from
         // the first multiple after the value's real place (the skip's end).
-        if (auto after = multipleAfter(seconds, *frequency)) {
+        if (auto after = keptTickAtOrAfter(multipleAfter(seconds, *frequency), *frequency)) {
             tick = after;
             result = transformValueToInternal(Value::date(tick->seconds)).doubleValue();
         }

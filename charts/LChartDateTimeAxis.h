@@ -97,6 +97,13 @@ protected:
         double seconds, const LChartDateFrequency& frequency, std::optional<AnchoredTick> known, bool backwards) const;
     // The first of the anchor's multiples strictly after the seconds.
     std::optional<AnchoredTick> multipleAfter(double seconds, const LChartDateFrequency& frequency) const;
+    // The tick itself, or on an axis that leaves time out, the first tick at or after it that
+    // stands in kept time.
+    virtual std::optional<AnchoredTick> keptTickAtOrAfter(
+        std::optional<AnchoredTick> tick, const LChartDateFrequency&) const
+    {
+        return tick;
+    }
 
 private:
     // The multiple a walk's last step reached, when `value` (internal) is where it left it.

@@ -1,6 +1,7 @@
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
 
 #include "charts/LChartDateFrequency.h"
+#include "charts/LChartRange.h"
 #include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSkip.h"
 #include "charts/LChartSkipList.h"
@@ -395,8 +396,14 @@ std::optional<bool> LChartDiscontinuousDateTimeAxis::knownToCover(size_t i, doub
 bool LChartDiscontinuousDateTimeAxis::dataAllLeftOut() const
 {
     auto extent = dataExtent();
+    if (!extent)
+        return false;
+    // Series on the axis, none holding a kept point: every point given was left out, though
+    // kept time may lie between the first and the last (two weekends a week apart).
+    if (!ownedSeries().empty() && chart() && !visibleRangeInternal())
+        return true;
     const auto& skips = skipList();
-    if (!extent || !skips || !skips->skipContaining(extent->first) || !skips->skipContaining(extent->second))
+    if (!skips || !skips->skipContaining(extent->first) || !skips->skipContaining(extent->second))
         return false;
     // Kept time between the two ends would part their compressed places.
     return extent->first - skips->sumOfSkipsUpTo(extent->first)
@@ -453,10 +460,50 @@ std::optional<LChartDateTimeAxis::AnchoredTick> LChartDiscontinuousDateTimeAxis:
 {
     auto tick = LChartDateTimeAxis::tickBeside(seconds, frequency, known, backwards);
     if (!backwards)
-        return tick;
+        return keptTickAtOrAfter(tick, frequency);
     return stepBackOutOfSkips(
         *skipList(), tick, [](const std::optional<AnchoredTick>& t) { return t->seconds; },
         [&](double start) { return LChartDateTimeAxis::tickBeside(start, frequency, std::nullopt, true); });
+}
+
+std::optional<LChartDateTimeAxis::AnchoredTick> LChartDiscontinuousDateTimeAxis::keptTickAtOrAfter(
+    std::optional<AnchoredTick> tick, const LChartDateFrequency& frequency) const
+{
+    // A multiple in skipped time is dropped, not drawn at the skip's edge: there it would stand
+    // under the label of a date that is none of the frequency's, or share its place with the
+    // kept multiple after the skip. The walk goes on from the first multiple after the skip
+    // that is kept, found by jumping from skip to skip rather than by stepping through the
+    // multiples inside each (a second's frequency over a weekend would take 172,800 steps). A
+    // frequency none of whose multiples is kept leaves the skipped stretch of the axis without
+    // ticks. Skips never overlap, so each round lands past one more of them.
+    for (int32_t n = 0; tick && n < kMaxStepsBack; ++n) {
+        auto skip = skipList()->skipContaining(tick->seconds);
+        if (!skip)
+            break;
+        if (!std::isfinite(tick->multiples)) {
+            // Off the anchor's multiples (an anchor beyond the calendar's reach) there is no
+            // multiple to look for: the first kept moment stands in for it.
+            tick->seconds = skip->end();
+            continue;
+        }
+        auto after = firstAnchoredTickAtOrAfter(skip->end(), frequency);
+        // The calendar cannot count that far: no later multiple, so the walk ends here.
+        if (!after || !(after->seconds > tick->seconds))
+            return std::nullopt;
+        tick = after;
+    }
+    return tick;
+}
+
+bool LChartDiscontinuousDateTimeAxis::standsPastTheVisibleEnd(double value) const
+{
+    const auto& range = axisRangeInternal();
+    if (!range || !skipList() || skipList()->isEmpty() || value < range->max())
+        return false;
+    // The range's end read back into data time lies where the time after the skip holding it
+    // starts; the moment just before that is then skipped.
+    double end = transformValueToExternal(range->maximum()).doubleValue();
+    return skipList()->skipContaining(std::nextafter(end, -INFINITY)) != nullptr;
 }
 
 Ref<LChartAxis> LChartDiscontinuousDateTimeAxis::stubCopyOfAxisForDataLoading() const

@@ -61,7 +61,8 @@ public:
     void updateDateSkips();
     void updateRepeatedDateSkips();
     bool isSkippedData(const Value& value) const override;
-    // The data's extent starts and ends in skips with nothing kept between them.
+    // No point given on the axis was kept: the series on it hold none, or the data's extent
+    // starts and ends in skips with nothing kept between them.
     bool dataAllLeftOut() const override;
 
     Value transformValueToInternal(const Value& value) const override;
@@ -73,9 +74,17 @@ public:
 
 protected:
     Ref<LChartAxis> makeEmptyAxis() const override { return init(); }
-    // Backwards, a tick inside skipped time gives way to one step back from the skip's start.
+    // Backwards, a tick inside skipped time gives way to one step back from the skip's start;
+    // forwards, to the first kept multiple after the skip.
     std::optional<AnchoredTick> tickBeside(double seconds, const LChartDateFrequency& frequency,
         std::optional<AnchoredTick> known, bool backwards) const override;
+    // A tick in skipped time gives way to the first of the anchor's multiples after the skip
+    // that is kept (to the skip's end for a tick off the multiples).
+    std::optional<AnchoredTick> keptTickAtOrAfter(
+        std::optional<AnchoredTick> tick, const LChartDateFrequency& frequency) const override;
+    // Where skipped time holds the visible range's end, the range ends where that time starts:
+    // the kept time after it, drawn at the same place, lies past the range.
+    bool standsPastTheVisibleEnd(double value) const override;
 
 private:
     using Span = std::pair<double, double>;

@@ -1,18 +1,26 @@
 #include "charts/LChartAxis.h"
 
 #include "charts/LChartAxisStyle.h"
+#include "charts/LChartDateFrequency.h"
+#include "charts/LChartDateRange.h"
+#include "charts/LChartDiscontinuousDateTimeAxis.h"
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartNumberAxis.h"
 #include "charts/LChartNumberRange.h"
+#include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartTitle.h"
 #include "charts/tests/ChartAxisFixtures.h"
 #include "charts/tests/ChartTestSupport.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSDate.h"
+#include "foundation/NSTimeZone.h"
 #include "testing/Drain.h"
 #include "testing/LogCapture.h"
 #include "testing/VirtualClock.h"
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -323,6 +331,70 @@ TEST(LChartAxis, RangesFollowTheMappedDataAndTheSeriesGroups)
     chart.groupRanges = { range(1, 4), range(-5, 2) };
     expectRange(axis->visibleRangeInternal(), -5, 4);
     axis->setChart(nullptr);
+}
+
+// Data at a single value (one point, or one kept among points left out) has no span of its own.
+// The axis then shows the data range about it, half a unit each side, as it stores it; the range
+// it held before any data came (0 to 1, which a date axis reads as the first second of 1970)
+// would leave the point off the chart and the ticks in 1970.
+TEST(LChartAxis, ASingleValueGivesARangeAboutIt)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    constexpr double kDay = 86400;
+    constexpr double kSaturday = 1772236800; // 2026-02-28 00:00 UTC
+    constexpr double kMonday = kSaturday + 2 * kDay + 10 * 3600; // 10:00
+    struct Case {
+        const char* name;
+        std::function<Ref<LChartAxis>()> make;
+        double value;
+    };
+    const Case cases[] = {
+        { "a number axis", [] { return Ref<LChartAxis>(LChartNumberAxis::init()); }, 7 },
+        { "a date axis", [] { return Ref<LChartAxis>(LChartDateTimeAxis::init()); }, kMonday },
+        { "a date axis leaving out weekends, the Saturday's points left out",
+            [] {
+                auto axis = LChartDiscontinuousDateTimeAxis::init();
+                axis->setCal(NSCalendar::currentCalendar());
+                axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                    NSDate::dateWithTimeIntervalSince1970(kSaturday), LChartDateFrequency::initWithDay(2),
+                    LChartDateFrequency::initWithDay(7)));
+                axis->configureWithDataMinAndDataMax(Value::date(kSaturday + 10 * 3600), Value::date(kMonday));
+                return Ref<LChartAxis>(axis);
+            },
+            kMonday },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAxisChart chart;
+        auto axis = c.make();
+        axis->setChart(&chart);
+        if (axis->usesReferenceDate()) {
+            // As a load does: the reference date comes from the first kept point, and the range
+            // held until then keeps its dates.
+            auto held = axis->transformRangeToExternal(axis->defaultRangeInternal());
+            axis->setRefDate(c.value);
+            auto range = axis->transformRangeToInternal(held);
+            axis->setAxisRangeInternal(range);
+            axis->setDefaultRangeInternal(range);
+        }
+        FakeAxisSeries series;
+        axis->linkSeries(Ref<LChartAxisSeries>(std::shared_ptr<LChartAxisSeries>(), &series));
+        double internal = axis->transformValueToInternal(Value(c.value)).doubleValue();
+        axis->mapCoordinatesForDataPointInSeries(*point(internal, 0), series);
+        chart.groupRanges = { range(internal, internal) };
+        axis->updateGlRange();
+        axis->updateRanges();
+        EXPECT_FALSE(axis->dataRangeValid());
+        expectRange(axis->dataRangeInternal(), internal - 0.5, internal + 0.5);
+        expectRange(axis->defaultRangeInternal(), internal - 0.5, internal + 0.5);
+        expectRange(axis->maxRange(), internal - 0.5, internal + 0.5);
+        auto shown = axis->defaultRange();
+        ASSERT_TRUE(shown);
+        EXPECT_DOUBLE_EQ(shown->min(), c.value - 0.5);
+        EXPECT_DOUBLE_EQ(shown->max(), c.value + 0.5);
+        axis->setChart(nullptr);
+    }
+    NSTimeZone::resetForTesting();
 }
 
 TEST(LChartAxis, EnsuringAValueIsVisibleMovesByATenthOfTheSpan)

@@ -4,6 +4,7 @@
 #include "charts/LChartDateRange.h"
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
 #include "charts/LChartRepeatedTimePeriod.h"
+#include "charts/LChartSkip.h"
 #include "charts/LChartSkipList.h"
 #include "charts/LChartTickLabelFormatter.h"
 #include "charts/LChartTickMark.h"
@@ -22,6 +23,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -384,30 +387,53 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
                             .push_back(axis->transformValueToExternal(Value(tick->value())).doubleValue());
                     axis->setChart(nullptr);
                     ASSERT_FALSE(majors.empty());
-                    // Thirty years hold minors of any frequency here; a day may hold none.
-                    if (minor && to - from > kDay) {
-                        EXPECT_FALSE(minors.empty());
-                    }
+                    // On the discontinuous axis a tick stands only on a kept multiple: counted
+                    // from an anchor the calendar reaches, the ticks are exactly the kept
+                    // multiples, so the checks below ask that none is missed where the
+                    // continuous axis asks for a tick every step.
+                    bool keptMultiples = discontinuous && anchor.withinTheCalendar;
 
                     auto start = utc->componentsFromDate(units, NSDate::dateWithTimeIntervalSince1970(anchor.seconds));
                     // Years before the common era count down from 1 (1 BC is the year 0).
                     auto year = [](const NSDateComponents& c) {
                         return c.era() == 0 ? 1 - int64_t(c.year()) : int64_t(c.year());
                     };
-                    // Where skipped time ends: a multiple inside a skip is drawn at its edge.
-                    auto endsASkip = [&](double seconds) {
-                        const auto& skips = axis->skipList()->skips();
-                        return std::any_of(
-                            skips.begin(), skips.end(), [&](const auto& skip) { return skip->end() == seconds; });
-                    };
                     // Each kind of tick on its own: in order, a multiple of the anchor at its
-                    // frequency (or the edge of skipped time it fell in), never inside a skip,
-                    // and no gap wider than a step plus the time skipped in it; the first lies
-                    // within a step of the range's start. Majors run on past the range's end
-                    // and minors stop at it, each within a step, unless the pass stopped at its
-                    // tick limit.
+                    // frequency, never inside a skip, and no gap wider than a step plus the time
+                    // skipped in it (on the discontinuous axis: no kept multiple left out
+                    // between two ticks); the first lies within a step of the range's start.
+                    // Majors run on past the range's end and minors stop at it, each within a
+                    // step, unless the pass stopped at its tick limit.
                     auto checkTicks = [&](const char* kind, const std::vector<double>& ticks, const D& f) {
                         SCOPED_TRACE(kind);
+                        // The first kept multiple of f from `a` (included) to `b` (excluded),
+                        // found in each stretch of kept time between them.
+                        auto keptMultipleBetween = [&](double a, double b) -> std::optional<double> {
+                            const auto& skips = axis->skipList()->skips();
+                            auto next = std::upper_bound(skips.begin(), skips.end(), a,
+                                [](double value, const auto& skip) { return value < skip->start(); });
+                            double at = a;
+                            if (next != skips.begin() && std::prev(next)->get()->end() > at)
+                                at = std::prev(next)->get()->end();
+                            while (at < b) {
+                                double stretchEnd = next == skips.end() ? b : std::min(b, (*next)->start());
+                                auto multiple = f.firstMultipleAtOrAfter(*utc, anchor.seconds, at);
+                                if (multiple && multiple->seconds < stretchEnd)
+                                    return multiple->seconds;
+                                if (next == skips.end())
+                                    break;
+                                at = (*next)->end();
+                                ++next;
+                            }
+                            return std::nullopt;
+                        };
+                        if (ticks.empty()) {
+                            // Only where no kept multiple lies in the range.
+                            ASSERT_TRUE(keptMultiples);
+                            auto missed = keptMultipleBetween(lo, hi);
+                            EXPECT_FALSE(missed) << std::fixed << *missed;
+                            return;
+                        }
                         // A step of the frequency at its longest (months of 31 days, years of 366).
                         double step = f.denomination() == D::Month ? f.month() * 31 * kDay
                             : f.denomination() == D::Year          ? f.year() * 366 * kDay
@@ -428,19 +454,35 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
                         };
                         auto skipped
                             = [&](double from, double to) { return axis->skipList()->sumOfSkipsBetweenAnd(from, to); };
+                        // A kept multiple from a to b that has no tick, as a failure message.
+                        auto noneMissed = [&](double a, double b) {
+                            auto missed = keptMultipleBetween(a, b);
+                            return missed ? ::testing::AssertionFailure()
+                                    << "kept multiple without a tick at " << std::fixed << *missed
+                                          : ::testing::AssertionSuccess();
+                        };
                         EXPECT_GE(ticks.front(), lo) << std::fixed << ticks.front();
-                        EXPECT_LT(ticks.front() - step - skipped(lo, ticks.front()), lo) << std::fixed << ticks.front();
+                        if (keptMultiples) {
+                            EXPECT_TRUE(noneMissed(lo, ticks.front()));
+                        } else {
+                            EXPECT_LT(ticks.front() - step - skipped(lo, ticks.front()), lo)
+                                << std::fixed << ticks.front();
+                        }
                         for (size_t i = 0; i < ticks.size(); ++i) {
                             double t = ticks[i];
                             EXPECT_FALSE(axis->skipList()->skipContaining(t)) << std::fixed << t;
                             if (anchor.withinTheCalendar) {
-                                EXPECT_TRUE(isMultiple(t) || endsASkip(t)) << std::fixed << t << " (tick " << i << ")";
+                                EXPECT_TRUE(isMultiple(t)) << std::fixed << t << " (tick " << i << ")";
                             }
                             if (i == 0)
                                 continue;
                             EXPECT_GT(t, ticks[i - 1]) << i;
-                            EXPECT_LE(t - ticks[i - 1], step + skipped(ticks[i - 1], t))
-                                << std::fixed << t << " (tick " << i << ")";
+                            if (keptMultiples) {
+                                EXPECT_TRUE(noneMissed(std::nextafter(ticks[i - 1], INFINITY), t)) << "tick " << i;
+                            } else {
+                                EXPECT_LE(t - ticks[i - 1], step + skipped(ticks[i - 1], t))
+                                    << std::fixed << t << " (tick " << i << ")";
+                            }
                         }
                         if (ticks.size() >= 1000)
                             return;
@@ -448,13 +490,28 @@ TEST(LChartDateTimeAxis, TickPassesEndWhateverTheAnchorFrequencyAndRange)
                             EXPECT_GE(ticks.back(), hi);
                         } else {
                             EXPECT_LE(ticks.back(), hi) << std::fixed << ticks.back();
-                            EXPECT_GT(ticks.back() + step + skipped(ticks.back(), hi), hi)
-                                << std::fixed << ticks.back();
+                            if (keptMultiples) {
+                                EXPECT_TRUE(noneMissed(std::nextafter(ticks.back(), INFINITY), hi));
+                            } else if (discontinuous) {
+                                // An end in skipped time is where that time starts: the next
+                                // step may land on the skip's end, the place shown as `hi`,
+                                // which lies past the range.
+                                EXPECT_GE(ticks.back() + step + skipped(ticks.back(), hi), hi)
+                                    << std::fixed << ticks.back();
+                            } else {
+                                EXPECT_GT(ticks.back() + step + skipped(ticks.back(), hi), hi)
+                                    << std::fixed << ticks.back();
+                            }
                         }
                     };
                     checkTicks("majors", majors, *major);
-                    if (minor && !minors.empty())
+                    // Thirty years hold minors of any frequency here (on the discontinuous axis,
+                    // unless no multiple is kept time); a day may hold none.
+                    if (minor && (!minors.empty() || (to - from > kDay && keptMultiples)))
                         checkTicks("minors", minors, *minor);
+                    if (minor && to - from > kDay && !keptMultiples) {
+                        EXPECT_FALSE(minors.empty());
+                    }
                 }
             }
         }

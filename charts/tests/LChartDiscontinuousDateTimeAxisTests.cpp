@@ -16,11 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -403,6 +406,136 @@ TEST(LChartDiscontinuousDateTimeAxis, ALoweredCapOfOccurrencesBoundsWhatALoadLay
     EXPECT_GT(lifted.axis->skipList()->count(), 3000u);
 }
 
+// Nights (18:00 to 08:00) and weekends left out of two weeks of data. Whoever chooses the ticks
+// (the axis, the caller with a frequency and anchor of its own, the chart's data source with
+// dates), a tick stands for its own date: each tick, major or minor, is kept time, one of the
+// anchor's multiples of its frequency (or a date the data source gave), and within the dates the
+// range shows, and every kept multiple there has its tick. A range whose end lies in a weekend
+// ends where the weekend starts: the Monday after it is not a date the range reaches.
+TEST(LChartDiscontinuousDateTimeAxis, TicksStandOnlyForKeptDatesOfTheirFrequency)
+{
+    using D = LChartDateFrequency;
+    constexpr double kHour = 3600;
+    constexpr double kMonday = kSaturday + 2 * kDay;
+    struct Ticks {
+        const char* name;
+        std::function<Ref<D>()> major; // unset: chosen by the axis
+        std::function<Ref<D>()> minor;
+        double anchor;
+        bool fromDataSource;
+    };
+    const Ticks tickings[] = {
+        { "automatic", nullptr, nullptr, kMonday + 9 * kHour, false }, // the reference date
+        { "every 5 hours from a Saturday midnight", [] { return D::initWithHour(5); }, nullptr, kSaturday, false },
+        { "every 3 hours from 01:00, minor every 30 minutes", [] { return D::initWithHour(3); },
+            [] { return D::initWithMinute(30); }, kSaturday + kHour, false },
+        { "daily at 09:00, minor hourly", [] { return D::initWithDay(1); }, [] { return D::initWithHour(1); },
+            kSaturday + 9 * kHour, false },
+        { "daily at midnight, always left out", [] { return D::initWithDay(1); }, nullptr, kSaturday, false },
+        { "hourly dates from the data source", [] { return D::initWithHour(1); }, nullptr, kSaturday, true },
+    };
+    struct Range {
+        const char* name;
+        double from;
+        double to;
+    };
+    const Range ranges[] = {
+        { "two weeks", kMonday + 9 * kHour, kMonday + 11 * kDay + 17 * kHour },
+        { "ending inside a weekend", kMonday + 9 * kHour, kMonday + 5 * kDay + 12 * kHour },
+        { "ending inside a night", kMonday + 9 * kHour, kMonday + 3 * kDay + 22 * kHour },
+    };
+    for (const auto& range : ranges) {
+        for (const auto& ticking : tickings) {
+            SCOPED_TRACE(std::string(range.name) + ", " + ticking.name);
+            LogCapture log;
+            WeekendAxis f;
+            auto& axis = *f.axis;
+            axis.addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                NSDate::dateWithTimeIntervalSince1970(kSaturday + 18 * kHour), D::initWithHour(14), D::initWithDay(1)));
+            axis.setRefDate(range.from);
+            axis.configureWithDataMinAndDataMax(Value::date(range.from), Value::date(range.to));
+            FakeAxisChart chart;
+            axis.setChart(&chart);
+            axis.setAnimationEnabled(false);
+            axis.setAllowPanningOutOfMaxRange(true);
+            axis.style()->majorTickStyle()->setShowTicks(true);
+            axis.style()->minorTickStyle()->setShowTicks(true);
+            axis.setRangeInternalWithMinimumAndMaximum(
+                axis.transformValueToInternal(Value(range.from)), axis.transformValueToInternal(Value(range.to)));
+            // The dates the range shows: from its start to its end, an end inside left-out time
+            // being where that time starts.
+            double last = range.to;
+            if (auto skip = axis.skipList()->skipContaining(range.to))
+                last = skip->start();
+            if (ticking.major) {
+                axis.setMajorTickFrequency(Value(ticking.major()));
+                if (ticking.minor)
+                    axis.setMinorTickFrequency(Value(ticking.minor()));
+                axis.setAnchorPoint(Value::date(ticking.anchor));
+            }
+            // The anchor's multiples of a frequency from the range's start to its end.
+            auto multiples = [&](const D& frequency) {
+                std::vector<double> all;
+                auto first = frequency.firstMultipleAtOrAfter(*axis.cal(), ticking.anchor, range.from);
+                for (double k = first ? first->multiples : 0; first; ++k) {
+                    auto at = frequency.multipleFrom(*axis.cal(), ticking.anchor, k);
+                    if (!at || *at > last)
+                        break;
+                    all.push_back(*at);
+                }
+                return all;
+            };
+            if (ticking.fromDataSource) {
+                chart.tickValues.emplace();
+                for (double at : multiples(*ticking.major()))
+                    chart.tickValues->push_back(Value::date(at));
+            }
+            axis.drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(chart.frame, &chart.drawer, true);
+
+            // The ticks drawn, and those made within the range (disabled ones among them: a
+            // label that overlaps another is hidden, its tick kept).
+            std::vector<double> majors;
+            std::vector<double> minors;
+            std::vector<double> madeMajors;
+            std::vector<double> madeMinors;
+            for (const auto& tick : axis.tickMarks()) {
+                if (tick->value() > axis.axisRangeInternal()->max())
+                    continue;
+                double t = axis.transformValueToExternal(Value(tick->value())).doubleValue();
+                (tick->isMajor() ? madeMajors : madeMinors).push_back(t);
+                if (tick->tickEnabled())
+                    (tick->isMajor() ? majors : minors).push_back(t);
+            }
+            auto check = [&](const char* kind, const std::vector<double>& ticks, const D& frequency) {
+                SCOPED_TRACE(kind);
+                std::vector<double> kept;
+                for (double at : multiples(frequency))
+                    if (!axis.skipList()->skipContaining(at))
+                        kept.push_back(at);
+                const auto& made = &ticks == &majors ? madeMajors : madeMinors;
+                for (double t : ticks) {
+                    EXPECT_FALSE(axis.skipList()->skipContaining(t)) << "in left-out time: " << std::fixed << t;
+                    EXPECT_TRUE(std::find(kept.begin(), kept.end(), t) != kept.end())
+                        << "not a kept multiple within the range: " << std::fixed << t;
+                }
+                for (double at : kept)
+                    EXPECT_TRUE(std::find(made.begin(), made.end(), at) != made.end())
+                        << "a kept multiple without a tick: " << std::fixed << at;
+            };
+            // The axis' own frequencies count from the reference date, the range's start.
+            auto major = ticking.fromDataSource ? ticking.major() : axis.internalMajorFrequency();
+            auto minor = axis.internalMinorFrequency();
+            ASSERT_TRUE(major);
+            check("majors", majors, *major);
+            if (minor && !ticking.fromDataSource)
+                check("minors", minors, *minor);
+            for (double t : majors)
+                EXPECT_LE(t, last) << "beyond the range's end: " << std::fixed << t;
+            axis.setChart(nullptr);
+        }
+    }
+}
+
 namespace {
 
 // A seeded walk for the randomized test below.
@@ -431,15 +564,104 @@ uint32_t environmentCount(const char* name, uint32_t fallback)
     return text && *text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
+// Draws the ticks of a frequency and anchor chosen at random over a few days of the data
+// (from and to, seconds since 1970), set on the axis or given as dates by the chart, and checks
+// that each major tick drawn stands for a kept date among the anchor's multiples of the
+// frequency within the range, and that each kept multiple there has its tick.
+void checkUserTicks(LChartDiscontinuousDateTimeAxis& axis, Walk& walk, double from, double to)
+{
+    using D = LChartDateFrequency;
+    const std::function<Ref<D>()> frequencies[] = {
+        [] { return D::initWithHour(1); },
+        [] { return D::initWithHour(5); },
+        [] { return D::initWithMinute(90); },
+        [] { return D::initWithHour(7); },
+        [] { return D::initWithDay(1); },
+    };
+    auto frequency = frequencies[walk.below(std::size(frequencies))]();
+    double anchor = walk.within(from - 400 * kDay, to + 400 * kDay);
+    double lo = axis.transformValueToInternal(Value(walk.within(from, to))).doubleValue();
+    double hi = std::min(lo + 3 * kDay, axis.transformValueToInternal(Value(to)).doubleValue());
+    if (!(lo < hi))
+        return;
+    SCOPED_TRACE(testing::Message() << "ticks every " << frequency->toSeconds() << " s from " << std::fixed << anchor
+                                    << " over " << lo << ".." << hi);
+    FakeAxisChart chart;
+    if (walk.below(2)) {
+        // Given as dates by the chart's data source instead: the multiples over the range.
+        double last = axis.transformValueToExternal(Value(hi)).doubleValue();
+        auto multiple = frequency->firstMultipleAtOrAfter(
+            *axis.cal(), anchor, axis.transformValueToExternal(Value(lo)).doubleValue());
+        chart.tickValues.emplace();
+        for (double k = multiple ? multiple->multiples : 0; multiple && chart.tickValues->size() < 500; ++k) {
+            auto at = frequency->multipleFrom(*axis.cal(), anchor, k);
+            if (!at || *at > last)
+                break;
+            chart.tickValues->push_back(Value::date(*at));
+        }
+    }
+    axis.setChart(&chart);
+    axis.setAnimationEnabled(false);
+    axis.setAllowPanningOutOfMaxRange(true);
+    axis.style()->majorTickStyle()->setShowTicks(true);
+    axis.setRangeInternalWithMinimumAndMaximum(Value(lo), Value(hi));
+    axis.setMajorTickFrequency(Value(frequency));
+    axis.setAnchorPoint(Value::date(anchor));
+    axis.drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(chart.frame, &chart.drawer, false);
+    // A tick's date comes back from compressed time, which over seconds counted in billions
+    // (and an anchor at a fraction of a second) may move it by a few units in the last place.
+    constexpr double kSameTick = 1e-5;
+    // The dates the range shows: from where kept time starts at its start to its end, an end
+    // inside left-out time being where that time starts.
+    double first = axis.transformValueToExternal(Value(lo)).doubleValue();
+    double last = axis.transformValueToExternal(Value(hi)).doubleValue();
+    while (auto skip = axis.skipList()->skipContaining(std::nextafter(last, -INFINITY)))
+        last = skip->start();
+    std::vector<double> made;
+    for (const auto& tick : axis.tickMarks()) {
+        if (!tick->isMajor() || tick->value() > axis.axisRangeInternal()->max())
+            continue;
+        double t = axis.transformValueToExternal(Value(tick->value())).doubleValue();
+        made.push_back(t);
+        if (!tick->tickEnabled())
+            continue;
+        EXPECT_FALSE(axis.isSkippedData(Value::date(t))) << "a tick in left-out time at " << std::fixed << t;
+        auto multiple = frequency->firstMultipleAtOrAfter(*axis.cal(), anchor, t - kSameTick);
+        EXPECT_TRUE(multiple && std::fabs(multiple->seconds - t) <= kSameTick)
+            << "a tick off the anchor's multiples at " << std::fixed << t;
+        EXPECT_LE(t, last + kSameTick) << "a tick past the range's end at " << std::fixed << t;
+    }
+    // Every kept multiple the range shows has its tick (one whose label another hides among
+    // them), unless the data source's list was cut short.
+    if (!chart.tickValues || chart.tickValues->size() < 500) {
+        auto multiple = frequency->firstMultipleAtOrAfter(*axis.cal(), anchor, first);
+        for (double k = multiple ? multiple->multiples : 0; multiple; ++k) {
+            auto at = frequency->multipleFrom(*axis.cal(), anchor, k);
+            if (!at || *at > last)
+                break;
+            if (!axis.isSkippedData(Value::date(*at))) {
+                EXPECT_TRUE(
+                    std::any_of(made.begin(), made.end(), [&](double t) { return std::fabs(t - *at) <= kSameTick; }))
+                    << "a kept multiple without a tick at " << std::fixed << *at;
+            }
+        }
+    }
+    axis.setMajorTickFrequency(Value());
+    axis.setAnchorPoint(Value());
+    axis.setChart(nullptr);
+}
+
 } // namespace
 
 // One axis driven through random loads over a few repeated periods (nights, weekends, month
 // ends, every six hours) in zones with and without daylight saving: extents that grow a little
 // at either end, shrink, jump years away and come back, on either load path, and periods added
-// and removed between loads (single ones too). After every load
-// the skips are those a fresh axis lays over the same extent, values compress as they do
-// there, and a point is left out of the data exactly when one of the periods, walked to it on
-// its own, covers it. VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
+// and removed between loads (single ones too), several series on the axis, appended to into and
+// out of left-out time, more series wholly in it, and ticks at frequencies and anchors the caller
+// sets. After every load the skips are those a fresh axis lays over the same extent, values
+// compress as they do there, a point is left out of the data exactly when one of the periods,
+// walked to it on its own, covers it, and the caller's ticks stand on the kept multiples the
+// range shows, each of them. VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
 TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
 {
     using D = LChartDateFrequency;
@@ -492,9 +714,27 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
         auto axis = makeAxis();
         double from = kNewYorkMarch1 + walk.within(-30, 30) * kYear;
         double to = from + walk.within(0, 2) * kYear;
+        // An occurrence of one of the periods, as start and end (seconds since 1970), at or
+        // before the moment.
+        auto occurrenceAt = [&](double at) -> std::optional<std::pair<double, double>> {
+            if (chosen.empty())
+                return std::nullopt;
+            auto period = periodOf(chosen[walk.below(static_cast<uint32_t>(chosen.size()))]);
+            period->positionBefore(NSDate::dateWithTimeIntervalSince1970(at));
+            return std::pair { period->periodStart()->timeIntervalSince1970(),
+                period->periodEnd()->timeIntervalSince1970() };
+        };
+        // The extent of each series on the axis: a load gives it one, appends and more series
+        // add to them.
+        axis->setRefDate(from);
+        axis->configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
+        std::vector<std::pair<double, double>> series { { from, to } };
         for (int step = 0; step < 20; ++step) {
             SCOPED_TRACE(testing::Message() << zone << ", step " << step);
-            switch (walk.below(6)) {
+            // A series appended to, or one more series on the axis, widens the extent the axis
+            // holds as the loader widens it, by that series' extent.
+            std::optional<std::pair<double, double>> widened;
+            switch (walk.below(8)) {
             case 0: // a little more at the end
                 to += walk.within(0, 5) * kDay;
                 break;
@@ -529,13 +769,41 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
                 }
                 ASSERT_EQ(axis->excludedRepeatedTimePeriods().size(), chosen.size());
                 break;
+            case 6: { // a series appended to, its last point in left-out time or in kept time
+                auto& appended = series[walk.below(static_cast<uint32_t>(series.size()))];
+                double end = appended.second + walk.within(0, 4) * kDay;
+                if (walk.below(2))
+                    if (auto occurrence = occurrenceAt(end))
+                        end = std::max(appended.second, (occurrence->first + occurrence->second) / 2);
+                appended.second = end;
+                widened = appended;
+                break;
+            }
+            case 7: { // one more series, every point of it in one stretch of left-out time
+                auto occurrence = occurrenceAt(walk.within(from - 5 * kDay, to + 5 * kDay));
+                if (!occurrence)
+                    break;
+                double first = walk.within(occurrence->first, occurrence->second);
+                series.emplace_back(first, walk.within(first, occurrence->second));
+                widened = series.back();
+                break;
+            }
             default: // the same again
                 break;
             }
+            if (widened) {
+                from = std::min(from, widened->first);
+                to = std::max(to, widened->second);
+            }
             if (to < from)
                 std::swap(from, to);
+            // Anything else loads the data again: one series over the whole extent.
+            if (!widened)
+                series.assign(1, { from, to });
             axis->setRefDate(from);
-            if (walk.below(2)) {
+            if (widened) {
+                axis->widenDataExtentToDataMinAndDataMax(Value::date(widened->first), Value::date(widened->second));
+            } else if (walk.below(2)) {
                 auto copy = axis->stubCopyOfAxisForDataLoading();
                 copy->setRefDate(from);
                 copy->configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
@@ -572,6 +840,10 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
                 }
                 ASSERT_EQ(axis->isSkippedData(Value::date(at)), covered) << std::fixed << at;
             }
+            // Ticks at a frequency and anchor the caller sets, over a few days of the data:
+            // each major tick drawn stands for a kept date among the anchor's multiples.
+            if (walk.below(2))
+                checkUserTicks(*axis, walk, from, to);
         }
         NSTimeZone::resetForTesting();
     }

@@ -44,6 +44,11 @@
 
 namespace {
 
+constexpr double kHourLength = 3600;
+constexpr double kDayLength = 24 * kHourLength;
+// 2026-02-28 00:00 UTC, a Saturday.
+constexpr double kSaturdayIn2026 = 1772236800;
+
 class LatticeChartLoadingTest : public ChartViewTest {
 protected:
     // A chart with a primary axis of the given type on both sides, loaded from `source` in the
@@ -745,9 +750,10 @@ TEST_F(LatticeChartLoadingTest, ExcludedWeekendsCoverEverySeriesOnTheAxisInEithe
     NSTimeZone::resetForTesting();
 }
 
-// Data that falls wholly in left-out time leaves the axis nothing to mark: no tick stands for a
-// date of its own choosing (the range it falls back to lies at the start of 1970), while points
-// outside the weekend bring the ticks back.
+// Data that falls wholly in left-out time leaves the axis nothing to mark, whether or not kept
+// time lies between its first and last points: no tick stands for a date of its own choosing
+// (the range it falls back to lies at the start of 1970), while points outside the weekend bring
+// the ticks back.
 TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarksNoDates)
 {
     NSTimeZone::setDefaultTimeZoneForTesting("UTC");
@@ -759,6 +765,9 @@ TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarks
     auto withMonday = weekend;
     withMonday.emplace_back(kSaturday + 50 * kHour, 1);
     withMonday.emplace_back(kSaturday + 53 * kHour, 2);
+    // Two weekends: kept time lies between the first point and the last, but no point in it.
+    auto twoWeekends = weekend;
+    twoWeekends.emplace_back(kSaturday + 7 * 24 * kHour + 10 * kHour, 3);
     struct Case {
         const char* name;
         std::vector<std::pair<double, double>> points;
@@ -766,20 +775,28 @@ TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarks
     };
     const Case cases[] = {
         { "every point on the weekend", weekend, false },
+        { "every point on one of two weekends a week apart", twoWeekends, false },
         { "points on the Monday too", withMonday, true },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        source.data = { c.points };
-        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
-        auto axis = axisWithoutWeekends(chart, kSaturday);
-        ASSERT_TRUE(axis);
-        showLoaded(chart, false);
-        const auto dates = drawnTickDates(*axis);
-        for (double seconds : dates)
-            EXPECT_GE(seconds, kSaturday - 7 * 24 * kHour) << std::fixed << seconds;
-        EXPECT_EQ(!dates.empty(), c.marked) << tickList(axis->tickMarks());
-        chart->removeFromSuperview();
+        // Ticks chosen by the axis, or every hour from the Saturday's midnight as the caller asks.
+        for (bool hourly : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (hourly ? ", hourly ticks" : ", automatic ticks"));
+            source.data = { c.points };
+            auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
+            auto axis = axisWithoutWeekends(chart, kSaturday);
+            ASSERT_TRUE(axis);
+            if (hourly) {
+                axis->setMajorTickFrequency(Value(LChartDateFrequency::initWithHour(1)));
+                axis->setAnchorPoint(Value::date(kSaturday));
+            }
+            showLoaded(chart, false);
+            const auto dates = drawnTickDates(*axis);
+            for (double seconds : dates)
+                EXPECT_GE(seconds, kSaturday - 7 * 24 * kHour) << std::fixed << seconds;
+            EXPECT_EQ(!dates.empty(), c.marked) << tickList(axis->tickMarks());
+            chart->removeFromSuperview();
+        }
     }
     NSTimeZone::resetForTesting();
 }
@@ -836,6 +853,139 @@ TEST_F(LatticeChartLoadingTest, ASeriesWhollyInLeftOutTimeAddsNothingToADisconti
             EXPECT_GE(seconds, kSaturday) << std::fixed << seconds;
         EXPECT_FALSE(dates.empty()) << tickList(axis->tickMarks());
         chart->removeFromSuperview();
+    }
+    NSTimeZone::resetForTesting();
+}
+
+// One point, or one kept among points left out, has no span: the chart shows a range about it,
+// and its ticks stand near it, not in 1970 (the range a date axis held before any data came).
+TEST_F(LatticeChartLoadingTest, ASingleKeptPointIsShownWithTicksBesideIt)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    constexpr double kSaturday = kSaturdayIn2026;
+    constexpr double kMonday = kSaturday + 2 * kDayLength + 10 * kHourLength; // 10:00
+    constexpr double kHour = kHourLength;
+    struct Case {
+        const char* name;
+        int32_t axisType;
+        bool weekends;
+        std::vector<std::pair<double, double>> points;
+        double kept;
+    };
+    const Case cases[] = {
+        { "a number axis, one point", 0, false, { { 7, 1 } }, 7 },
+        { "a date axis, one point", 1, false, { { kMonday, 1 } }, kMonday },
+        { "a date axis leaving out weekends, one point", 5, true, { { kMonday, 1 } }, kMonday },
+        { "a date axis leaving out weekends, one point kept after the Saturday's", 5, true,
+            { { kSaturday + 10 * kHour, 2 }, { kSaturday + 11 * kHour, 3 }, { kMonday, 1 } }, kMonday },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.datesAlongX = c.axisType != 0;
+        source.data = { c.points };
+        auto chart
+            = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), c.axisType, 0);
+        if (c.weekends) {
+            ASSERT_TRUE(axisWithoutWeekends(chart, kSaturday));
+        }
+        showLoaded(chart, false);
+        const auto& axis = chart->xAxes().front();
+        auto visible = axis->axisRange();
+        ASSERT_TRUE(visible);
+        EXPECT_LT(visible->min(), c.kept) << std::fixed << visible->min();
+        EXPECT_GT(visible->max(), c.kept) << std::fixed << visible->max();
+        const auto values = drawnTickDates(*axis);
+        for (double value : values)
+            EXPECT_LE(std::fabs(value - c.kept), 1) << std::fixed << value;
+        EXPECT_FALSE(values.empty()) << tickList(axis->tickMarks());
+        chart->removeFromSuperview();
+    }
+    NSTimeZone::resetForTesting();
+}
+
+// Nights (18:00 to 08:00) and weekends left out, ticks chosen by the axis or set by the caller
+// with an anchor of their own. A tick stands for its own date: each major tick drawn is kept
+// time, one of the anchor's multiples when the caller set the frequency, and a date the data
+// reaches (between its first and last kept points, the range shown). Data with no kept point
+// shows no tick, whoever chose the frequency.
+TEST_F(LatticeChartLoadingTest, TicksOnADiscontinuousDateAxisStandOnlyForKeptDatesTheDataReaches)
+{
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    constexpr double kHour = kHourLength;
+    constexpr double kDay = kDayLength;
+    constexpr double kSaturday = kSaturdayIn2026;
+    constexpr double kMonday = kSaturday + 2 * kDay;
+    auto hourly = [](double from, double to) {
+        std::vector<std::pair<double, double>> points;
+        for (double t = from; t <= to; t += kHour)
+            points.emplace_back(t, std::sin(t / kHour));
+        return points;
+    };
+    struct Data {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+    };
+    const Data data[] = {
+        { "two weeks, every hour", hourly(kMonday + 9 * kHour, kMonday + 11 * kDay + 17 * kHour) },
+        { "ending inside a weekend", hourly(kMonday + 9 * kHour, kMonday + 5 * kDay + 12 * kHour) },
+        { "ending inside a night", hourly(kMonday + 9 * kHour, kMonday + 3 * kDay + 22 * kHour) },
+        { "all on a Saturday", hourly(kSaturday + 7 * kDay + 10 * kHour, kSaturday + 7 * kDay + 12 * kHour) },
+    };
+    struct Ticks {
+        const char* name;
+        std::function<Ref<LChartDateFrequency>()> frequency;
+        double anchor;
+    };
+    const Ticks tickings[] = {
+        { "automatic", nullptr, 0 },
+        { "every 5 hours from a Saturday midnight", [] { return LChartDateFrequency::initWithHour(5); }, kSaturday },
+        { "every 3 hours from 01:00", [] { return LChartDateFrequency::initWithHour(3); }, kSaturday + kHour },
+        { "daily at 09:00", [] { return LChartDateFrequency::initWithDay(1); }, kSaturday + 9 * kHour },
+    };
+    auto kept = [&](double t) {
+        double day = std::fmod(t - kSaturday, 7 * kDay);
+        double hour = std::fmod(t - kSaturday, kDay);
+        return day >= 2 * kDay && hour >= 8 * kHour && hour < 18 * kHour;
+    };
+    for (const auto& d : data) {
+        for (const auto& ticking : tickings) {
+            SCOPED_TRACE(std::string(d.name) + ", " + ticking.name);
+            source.datesAlongX = true;
+            source.data = { d.points };
+            auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 5, 0);
+            auto axis = axisWithoutWeekends(chart, kSaturday);
+            ASSERT_TRUE(axis);
+            axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                NSDate::dateWithTimeIntervalSince1970(kSaturday + 18 * kHour), LChartDateFrequency::initWithHour(14),
+                LChartDateFrequency::initWithDay(1)));
+            if (ticking.frequency) {
+                axis->setMajorTickFrequency(Value(ticking.frequency()));
+                axis->setAnchorPoint(Value::date(ticking.anchor));
+            }
+            showLoaded(chart, false);
+            std::vector<double> keptDates;
+            for (const auto& [t, y] : d.points)
+                if (kept(t))
+                    keptDates.push_back(t);
+            int32_t drawn = 0;
+            for (const auto& tick : axis->tickMarks()) {
+                if (!tick->isMajor() || !tick->tickEnabled() || tick->value() > axis->axisRangeInternal()->max())
+                    continue;
+                ++drawn;
+                double t = axis->transformValueToExternal(Value(tick->value())).doubleValue();
+                EXPECT_TRUE(kept(t)) << "a tick in left-out time at " << std::fixed << t;
+                if (ticking.frequency) {
+                    double steps = (t - ticking.anchor) / ticking.frequency()->toSeconds();
+                    EXPECT_EQ(steps, std::round(steps)) << "a tick off the anchor's multiples at " << std::fixed << t;
+                }
+                if (!keptDates.empty()) {
+                    EXPECT_GE(t, keptDates.front()) << std::fixed << t;
+                    EXPECT_LE(t, keptDates.back()) << std::fixed << t;
+                }
+            }
+            EXPECT_EQ(drawn > 0, !keptDates.empty()) << tickList(axis->tickMarks());
+            chart->removeFromSuperview();
+        }
     }
     NSTimeZone::resetForTesting();
 }
