@@ -71,6 +71,13 @@ function(vx_precompile_headers target library)
   list(TRANSFORM headers REPLACE ">" "$<ANGLE-R>")
   list(TRANSFORM headers REPLACE "^(.+)$" "$<$<COMPILE_LANGUAGE:CXX>:\\1>")
   target_precompile_headers(${target} PRIVATE ${headers})
+  # Clang writes the modification time of every header into a precompiled header, and ccache then
+  # hashes those times: a fresh clone, whose files all have new times, would miss the cache for
+  # every header and every source that uses it. Ninja's dependency files already rebuild the
+  # precompiled header when a header changes, so the times are not needed.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+  endif()
 endfunction()
 
 function(vx_library name)

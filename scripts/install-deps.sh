@@ -16,7 +16,7 @@ PACKAGES=(
   # toolchain and test tools
   build-essential g++ cmake ninja-build ccache pkg-config git ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev clang clang-format
-  clang-14 clang-format-14 libclang-rt-14-dev
+  clang-14 clang-format-14 libclang-rt-14-dev lld
   # foundation
   libicu-dev libssl-dev nlohmann-json3-dev libplist-dev zlib1g-dev libxml2-dev
   # storage and log formats
