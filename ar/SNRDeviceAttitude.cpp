@@ -24,22 +24,6 @@ Ref<SNRSensorDelegate> sensorDelegate()
     return SNRSensorManager::sharedSensorManager()->delegate().lock();
 }
 
-const char* signalQualityName(int32_t quality)
-{
-    switch (quality) {
-    case SNRSignalQualityBest:
-        return "SNRSignalQualityBest";
-    case SNRSignalQualityOkay:
-        return "SNRSignalQualityOkay";
-    case SNRSignalQualityMedium:
-        return "SNRSignalQualityMedium";
-    case SNRSignalQualityBad:
-        return "SNRSignalQualityBad";
-    default:
-        return "SNRSignalQualityNotUsable";
-    }
-}
-
 float wholeSecondsAgo(const Ref<NSDate>& date)
 {
     if (!date)
@@ -320,12 +304,13 @@ void SNRDeviceAttitude::setOrientation()
         delegate->didChangeDeviceOrientation(m_deviceOrientation);
 }
 
+// A change of grade is sent to the delegate only; it is not logged, since the log keeps to trouble
+// and the grade changes every few readings while an AR screen is up.
 void SNRDeviceAttitude::updateSignalQuality()
 {
     if (!m_hasLocation || !m_hasHeading) {
         if (m_signalQuality != 4) {
             m_signalQuality = 4;
-            NSLog("updateSignalQuality: signal quality changed (SIGNAL N/A)");
             if (auto delegate = sensorDelegate())
                 delegate->didChangeSignalQuality(4);
         }
@@ -350,7 +335,6 @@ void SNRDeviceAttitude::updateSignalQuality()
         m_signalQuality = overall;
         if (auto delegate = sensorDelegate())
             delegate->didChangeSignalQuality(overall);
-        NSLog("updateSignalQuality: signal quality changed to %@", std::string(signalQualityName(overall)));
     }
 }
 

@@ -157,6 +157,9 @@ TEST(SNRDeviceAttitude, LocationsAndTheirAge)
 TEST(SNRDeviceAttitude, SignalQualityGradesLocationAndHeading)
 {
     Fixture f;
+    // A change of grade goes to the delegate, not to the log: it changes with every few readings
+    // while an AR screen is up and is no trouble.
+    LogCapture log;
     // The first fix without a heading is not usable.
     f.attitude->setLocationFromCLLocation(fix(48, 11, 10));
     EXPECT_EQ(f.attitude->signalQuality(), 4);
@@ -178,4 +181,5 @@ TEST(SNRDeviceAttitude, SignalQualityGradesLocationAndHeading)
     EXPECT_FALSE(f.attitude->hasHeading());
     EXPECT_EQ(f.attitude->signalQuality(), 4);
     EXPECT_FLOAT_EQ(f.attitude->heading(), 12);
+    EXPECT_FALSE(log.containsText("signal quality")) << log.messages().front();
 }
