@@ -95,6 +95,14 @@ void KESTVolcanoManager::pollForOverlay()
             if (!manager)
                 return;
             manager->requestFinished(weakQueue.lock());
+            // An answer that is not an object holds no areas: the service is not answering as it
+            // should, so it is a failed poll like any other (the old areas stay, and it is asked
+            // again), not the end of an outage.
+            if (!reply.isDictionary()) {
+                manager->m_outage.failed(std::string("the answer is not an object but ") + reply.kindName());
+                manager->scheduleRetry();
+                return;
+            }
             manager->m_retryDelay = 0;
             manager->m_outage.succeeded();
             manager->parseJSON(reply);

@@ -146,6 +146,7 @@ TEST_F(KESTVolcanoManagerTest, PollsTheServiceAndKeepsOldAreasOnFailure)
         { "server error", ashAnswer("{}", 500), 1 },
         { "not JSON", notJSON, 0 },
         { "malformed JSON", ashAnswer("{\"a1\":["), 0 },
+        { "JSON that is not an object", ashAnswer("[1,2,3]"), 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,7 +163,8 @@ TEST_F(KESTVolcanoManagerTest, PollsTheServiceAndKeepsOldAreasOnFailure)
     manager->pollForOverlay();
     drainAll();
     EXPECT_EQ(notifications.size(), 2u);
-    EXPECT_EQ(logs.messages(), std::vector<std::string> { "Ash area polling recovered after 3 failed requests" });
+    EXPECT_EQ(logs.messages(), std::vector<std::string> { "Ash area polling recovered after 4 failed requests" });
+    EXPECT_FALSE(manager->hasPendingRetry());
 }
 
 TEST_F(KESTVolcanoManagerTest, AnnouncesKnownAreasAtOnceAndAsksAgainAfterTenMinutes)
