@@ -27,6 +27,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -457,7 +458,11 @@ TEST(RunUntilSettled, WaitsForWhatTheWorkLeadsToAndNoLonger)
     double start = Clock::mediaTime();
     EXPECT_TRUE(UIApplicationHost::runUntilSettled(limit));
     EXPECT_LT(Clock::mediaTime() - start, limit) << "the wait ran to its limit";
-    EXPECT_THAT(*log, ElementsAre("answer", "animation ended", "delayed step"));
+    // The animation's end and the delayed step are 10 ms apart on the real clock: on a busy
+    // machine both can fall due in one pass, so only the answer's place is certain.
+    ASSERT_FALSE(log->empty());
+    EXPECT_EQ(log->front(), "answer");
+    EXPECT_THAT(*log, UnorderedElementsAre("answer", "animation ended", "delayed step"));
     frameTimer->invalidate();
     loop->cancelDelayedPerforms(nullptr, nullptr);
 }
