@@ -275,10 +275,16 @@ std::string LoopbackServer::baseURL() const
     return std::string(m_impl->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_impl->port);
 }
 
-bool LoopbackServer::waitUntilLongBodiesSent(size_t bytes, std::chrono::seconds most)
+bool LoopbackServer::waitUntilLongBodiesSent(size_t bytes, std::chrono::milliseconds most)
 {
     std::unique_lock guard(m_impl->lock);
     return m_impl->sentMore.wait_for(guard, most, [&] { return m_impl->piecesSent >= bytes; });
+}
+
+size_t LoopbackServer::longBodyBytesSent() const
+{
+    std::lock_guard guard(m_impl->lock);
+    return m_impl->piecesSent;
 }
 
 int LoopbackServer::requestCount() const

@@ -42,7 +42,9 @@ public:
     int requestCount() const;
     // Waits until the long bodies (/endless and /declared) have sent `bytes` in all, or at most
     // `most`; says whether they did.
-    bool waitUntilLongBodiesSent(size_t bytes, std::chrono::seconds most);
+    bool waitUntilLongBodiesSent(size_t bytes, std::chrono::milliseconds most);
+    // The bytes the long bodies have sent in all so far.
+    size_t longBodyBytesSent() const;
 
     // A loopback port on which nothing listens (for refused connections).
     static int unusedPort();

@@ -18,9 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <random>
 
 namespace {
 
@@ -449,4 +453,191 @@ TEST(CurlTransportTest, HoldsTheBodyBackWhileItsReaderIsBehind)
     }
     CurlTransport::wake();
     drainAll();
+}
+
+namespace {
+
+// A session delegate whose reader can be stopped: while the gate is shut, each piece of body
+// waits on the delegate queue, as a reader busy with other work does, so the transfer behind it
+// is held back. Counts, per task, the bytes read and the completions with their error codes.
+class GatedReader final : public NSURLSessionDelegate {
+public:
+    void shut()
+    {
+        std::lock_guard guard(m_lock);
+        m_shut = true;
+    }
+    void open()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_shut = false;
+        }
+        m_opened.notify_all();
+        CurlTransport::wake();
+    }
+    size_t bytes(const NSURLSessionTask* task) const
+    {
+        std::lock_guard guard(m_lock);
+        auto found = m_bytes.find(task);
+        return found == m_bytes.end() ? 0 : found->second;
+    }
+    std::vector<int64_t> completions(const NSURLSessionTask* task) const
+    {
+        std::lock_guard guard(m_lock);
+        auto found = m_completions.find(task);
+        return found == m_completions.end() ? std::vector<int64_t> {} : found->second;
+    }
+
+    bool URLSessionDataTaskDidReceiveResponse(const Ref<NSURLSession>&, const Ref<NSURLSessionDataTask>&,
+        const Ref<NSURLResponse>&, std::function<void(NSURLSessionResponseDisposition)> handler) override
+    {
+        handler(NSURLSessionResponseAllow);
+        return true;
+    }
+    void URLSessionDataTaskDidReceiveData(
+        const Ref<NSURLSession>&, const Ref<NSURLSessionDataTask>& task, const Value& data) override
+    {
+        std::unique_lock guard(m_lock);
+        m_opened.wait(guard, [this] { return !m_shut; });
+        m_bytes[task.get()] += data.bytes().size();
+    }
+    void URLSessionTaskDidCompleteWithError(
+        const Ref<NSURLSession>&, const Ref<NSURLSessionTask>& task, const Ref<NSError>& error) override
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_completions[task.get()].push_back(error ? error->code() : 0);
+        }
+        m_completed.notify_all();
+    }
+    // Waits (at most 20 s, so that a transfer left held fails the walk rather than hanging it)
+    // until every one of `tasks` has completed.
+    bool waitUntilCompleted(const std::vector<const NSURLSessionTask*>& tasks)
+    {
+        std::unique_lock guard(m_lock);
+        return m_completed.wait_for(guard, std::chrono::seconds(20), [&] {
+            return std::all_of(tasks.begin(), tasks.end(), [&](auto task) { return m_completions.count(task) > 0; });
+        });
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_opened;
+    std::condition_variable m_completed;
+    bool m_shut { false };
+    std::map<const NSURLSessionTask*, size_t> m_bytes;
+    std::map<const NSURLSessionTask*, std::vector<int64_t>> m_completions;
+};
+
+} // namespace
+
+// Random walks over transfers whose reader stops and starts again (so they are held back and let
+// go), tasks cancelled at any moment, and sessions invalidated with their tasks under way, as a
+// screen that goes away does. However the events meet, every task completes exactly once: with
+// its whole body when nothing stopped it, cancelled when something did, and no transfer is left
+// held. VX_NET_WALK_SEEDS=n walks n seeds from 1.
+TEST_F(NSURLSessionTransferTest, HeldTransfersCancelledAndInvalidatedInAnyOrderEachCompleteOnce)
+{
+    int seeds = 4;
+    if (const char* text = std::getenv("VX_NET_WALK_SEEDS"))
+        seeds = std::max(1, std::atoi(text));
+    LoopbackServer server;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(static_cast<uint32_t>(seed));
+        auto pick = [&](int below) { return static_cast<int>(random() % static_cast<uint32_t>(below)); };
+        auto reader = std::make_shared<GatedReader>();
+        struct Started {
+            Ref<NSURLSessionTask> task;
+            size_t declared; // 0: an endless body
+            bool stopped; // cancelled, or its session invalidated
+            std::string steps;
+        };
+        std::vector<Started> started;
+        auto newSession = [&] {
+            return NSURLSession::sessionWithConfigurationDelegateDelegateQueue(
+                NSURLSessionConfiguration::defaultSessionConfiguration(), reader, nullptr);
+        };
+        auto session = newSession();
+        std::string steps;
+        for (int step = 0; step < 24; ++step) {
+            switch (pick(7)) {
+            case 0:
+            case 1: {
+                size_t declared = (size_t(1) << 20) * size_t(1 + pick(6)) + size_t(pick(4096));
+                auto task = session->dataTaskWithRequest(NSURLRequest::requestWithURL(
+                    NSURL::URLWithString(server.url("/declared?bytes=" + std::to_string(declared)))));
+                task->resume();
+                started.push_back({ task, declared, false, steps });
+                steps += " finite";
+                break;
+            }
+            case 2: {
+                auto task = session->dataTaskWithRequest(
+                    NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/endless"))));
+                task->resume();
+                started.push_back({ task, 0, false, steps });
+                steps += " endless";
+                break;
+            }
+            case 3:
+                reader->shut();
+                steps += " shut";
+                break;
+            case 4:
+                reader->open();
+                steps += " open";
+                break;
+            case 5:
+                if (!started.empty()) {
+                    auto& chosen = started[size_t(pick(static_cast<int>(started.size())))];
+                    chosen.task->cancel();
+                    chosen.stopped = true;
+                    steps += " cancel";
+                }
+                break;
+            case 6:
+                session->invalidateAndCancel();
+                for (auto& s : started)
+                    s.stopped = true;
+                session = newSession();
+                steps += " invalidate";
+                break;
+            }
+            // Some of the bodies go out before the next event (none may, when every transfer is
+            // held or done: the wait is short).
+            server.waitUntilLongBodiesSent(
+                server.longBodyBytesSent() + (size_t(pick(3)) << 18), std::chrono::milliseconds(50));
+        }
+        reader->open();
+        std::vector<const NSURLSessionTask*> tasks;
+        for (auto& s : started) {
+            if (s.declared == 0) {
+                s.task->cancel();
+                s.stopped = true;
+            }
+            tasks.push_back(s.task.get());
+        }
+        if (!reader->waitUntilCompleted(tasks)) {
+            ADD_FAILURE() << "a task had not completed 20 s after its reader caught up";
+            session->invalidateAndCancel();
+            for (auto& s : started)
+                s.task->cancel();
+        }
+        drainAll();
+        for (const auto& s : started) {
+            SCOPED_TRACE(testing::Message() << "task after" << s.steps << ", body of " << s.declared);
+            auto completions = reader->completions(s.task.get());
+            ASSERT_EQ(completions.size(), 1u) << "the task completed " << completions.size() << " times";
+            if (completions[0] == 0) {
+                EXPECT_EQ(reader->bytes(s.task.get()), s.declared);
+            } else {
+                EXPECT_EQ(completions[0], NSURLErrorCancelled);
+                EXPECT_TRUE(s.stopped) << "failed with " << completions[0] << " though nothing stopped it";
+            }
+        }
+        session->invalidateAndCancel();
+        drainAll();
+    }
 }
