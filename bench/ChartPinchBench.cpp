@@ -4,6 +4,18 @@
 // time of the whole process (the software rasteriser's threads included); the counters give the
 // frames the gesture took, its slowest frame and its mean frame. A frame is within budget under
 // 16 ms.
+//
+// Figures (taskset -c 5, the machine shared, load average 14-15), slowest frame / mean frame:
+// number axes 12-26 / 4.4-8.0 ms, date axis 21-32 / 5.5-8.1 ms, discontinuous date axis 21-24 /
+// 6.0-8.9 ms. The spread between runs is wider than the differences between the axes. A profile
+// of the date axis's gesture (perf, 3,700 samples) puts a third of the CPU time in zeroing the
+// pixel buffer each frame is read back into when the GL view presents it, and a fifth in the
+// kernel's page faults for that buffer; the chart library itself takes 5%, ICU's date formatting
+// 4% and the label text (Pango, Cairo, HarfBuzz) 5%. The date axis used to set its label format
+// again on every tick pass, which made the formatter build its ICU patterns anew each time; it
+// now sets it only when it changes (one tick pass, build/bench/charts BM_DateAxisTickPass: 0.26 to
+// 0.09 ms, 0.27 to 0.19 ms and 0.53 to 0.28-0.47 ms in the cases it mattered, the others within
+// the noise).
 
 #include "charts/LChartAxis.h"
 #include "charts/LChartDataPoint.h"

@@ -10,6 +10,8 @@
 #include "charts/LChartDateFrequency.h"
 #include "charts/LChartDateTimeAxis.h"
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
+#include "charts/LChartDonutSeries.h"
+#include "charts/LChartDonutSeriesStyle.h"
 #include "charts/LChartLineSeries.h"
 #include "charts/LChartPieSeries.h"
 #include "charts/LChartRepeatedTimePeriod.h"
@@ -33,8 +35,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -463,16 +467,19 @@ void BM_DateChartLoad(benchmark::State& state)
     });
 }
 
-// Slices of a pie, named "slice 0", "slice 1" ..., of values 1 to 7 in turn.
+// Slices of a pie (or a donut), named "slice 0", "slice 1" ..., of values 1 to 7 in turn.
 class PieSource final : public LChartDatasource {
 public:
-    explicit PieSource(int32_t count)
+    explicit PieSource(int32_t count, bool donut = false)
         : m_count(count)
+        , m_donut(donut)
     {
     }
     int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return 1; }
     Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t) override
     {
+        if (m_donut)
+            return LChartDonutSeries::init();
         return LChartPieSeries::init();
     }
     int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override { return m_count; }
@@ -486,6 +493,7 @@ public:
 
 private:
     int32_t m_count;
+    bool m_donut;
 };
 
 // A pie loaded through the data source, its slice labels made and placed, and its first frame
@@ -494,6 +502,76 @@ void BM_PieLoad(benchmark::State& state)
 {
     PieSource source(static_cast<int32_t>(state.range(0)));
     timeChartLoads(state, source, [] { return LatticeChart::initWithFrame(CGRectMake(0, 0, kWidth, kHeight)); });
+}
+
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// A donut of so many slices, labelled, spun as a fast flick leaves it and coasting to a stop
+// frame by frame on the virtual clock: (slices, 0 the slices' pieces kept as built and only
+// turned, or 1 the plain way, every slice built and uploaded again each frame, forced by a crust a
+// hair thicker or thinner on every other frame). Each frame is timed in CPU time of the whole
+// process (the rasteriser's threads included); the counters give the frames the spin took, its
+// mean and its slowest frame.
+//
+// Figures (taskset -c 5, the machine shared, load average 16-18; six runs), mean frame, kept /
+// plain: 8 slices 5.6-7.3 / 4.8-7.2 ms, no gain; 64 slices 11.4 / 15.4, 17.6 / 17.8, 17.2 / 16.8,
+// 16.6 / 17.9, 13.7 / 14.3, 12.4 / 15.1 ms, kept the cheaper in five runs of six, by about a tenth.
+// The spin takes 376 frames here. Under one core the rasteriser runs on the main thread, and a
+// profile (perf, 8,300 samples, 64 slices kept) puts 46% of a frame in rasterising (swrast and its
+// compiled shaders), 28% in zeroing the pixel buffer each frame is read back into when the GL
+// view presents it and 18% in the kernel, mostly that buffer's page faults; the chart library
+// itself takes 1.3%. A frame's cost is the drawing and the read-back, not what the library
+// builds.
+void BM_DonutSpinFrames(benchmark::State& state)
+{
+    preferSoftwareRendering();
+    ScopedVirtualClock clock;
+    UIApplicationHost::resetForTesting();
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
+    window->makeKeyAndVisible();
+    PieSource source(static_cast<int32_t>(state.range(0)), true);
+    const bool rebuild = state.range(1) != 0;
+    auto chart = LatticeChart::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
+    window->addSubview(chart);
+    chart->setDatasource(&source);
+    chart->setNeedsLayout();
+    drainAll();
+    clock.advance(3);
+    drainAll();
+    auto* donut = dynamic_cast<LChartDonutSeries*>(chart->series().front().get());
+    int frames = 0, spins = 0;
+    double slowest = 0, total = 0;
+    for (auto _ : state) {
+        // The fastest spin a flick gives a chart of this size.
+        donut->setVelocity(static_cast<float>(3000 / ((kWidth + kHeight) * 0.5) * 2 * M_PI));
+        chart->redrawChartIncludePlotArea(true);
+        for (int frame = 0; frame < 2000 && donut->rotationVelocity() != 0; ++frame) {
+            // A spin asks for its next frame at once: one run-loop pass is one frame.
+            double start = processCpuMs();
+            if (rebuild)
+                donut->style()->setCrustThickness(Value(frame % 2 ? 1.0 : 1.001));
+            clock.clock().moveWithoutDraining(1.0 / 60);
+            runOnePass();
+            double spent = processCpuMs() - start;
+            ++frames;
+            slowest = std::max(slowest, spent);
+            total += spent;
+        }
+        ++spins;
+    }
+    state.counters["frames"] = static_cast<double>(frames) / spins;
+    state.counters["mean_frame_ms"] = frames ? total / frames : 0;
+    state.counters["slowest_frame_ms"] = slowest;
+    chart->removeFromSuperview();
+    chart = nullptr;
+    window = nullptr;
+    drainAll();
+    UIApplicationHost::resetForTesting();
 }
 
 void dateChartLoads(benchmark::internal::Benchmark* benchmark)
@@ -515,4 +593,11 @@ BENCHMARK(BM_DiscontinuousNightsLaid)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark
 BENCHMARK(BM_DiscontinuousTransforms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkipsAddedOutOfOrder)->Arg(1000)->Arg(16000)->Arg(256000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateChartLoad)->Apply(dateChartLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DonutSpinFrames)
+    ->Args({ 8, 0 })
+    ->Args({ 8, 1 })
+    ->Args({ 64, 0 })
+    ->Args({ 64, 1 })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_PieLoad)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);

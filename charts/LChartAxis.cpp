@@ -338,7 +338,11 @@ void LChartAxis::setDataRangeInternal(const Ref<LChartRange>& range)
         m_dataRangeValid = true;
     } else {
         // Half a unit each side, or more where half a unit is below the resolution of the value
-        // (data beyond what can be drawn, pulled in to one end).
+        // (data beyond what can be drawn, pulled in to one end). On a date axis the unit is a
+        // second, so a single date gets one second about it, ticked and labelled to the second:
+        // the finest the axis can tell, and the only span the data itself gives. A wider one (a
+        // minute, an hour, a day) would be a scale of the axis' own choosing, and which one suits
+        // depends on what the dates are; a caller who wants one sets a default range or padding.
         double half = min - 0.5 < max + 0.5 ? 0.5 : std::fabs(min) * 1e-9;
         m_dataRangeInternal = LChartRange::initWithMinimumAndMaximum(Value(min - half), Value(max + half));
     }

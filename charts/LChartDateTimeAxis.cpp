@@ -557,7 +557,10 @@ void LChartDateTimeAxis::updateTickLabelConfiguration()
         else if (major->year())
             format = "yyyy";
     }
-    formatter->setDateFormat(format);
+    // Asked on every tick pass (and every step up the frequency ladder): a format set again makes
+    // the formatter build its calendar patterns anew, which a pinch would pay on every frame.
+    if (formatter->dateFormat() != format)
+        formatter->setDateFormat(format);
     m_formatStringSetInternally = true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -67,3 +68,30 @@ private:
     bool m_done { false };
     std::thread m_watchdog;
 };
+
+// A seeded walk for randomized tests: the same seed gives the same steps on every machine.
+class Walk {
+public:
+    explicit Walk(uint32_t seed)
+        : m_state(seed * 2654435761u + 1)
+    {
+    }
+    uint32_t below(uint32_t bound)
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state % bound;
+    }
+    double within(double lo, double hi) { return lo + (hi - lo) * below(1000001) / 1000000.0; }
+
+private:
+    uint32_t m_state;
+};
+
+// A count from the environment (how many seeds a randomized test runs), or the fallback.
+inline uint32_t environmentCount(const char* name, uint32_t fallback)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+}

@@ -538,32 +538,6 @@ TEST(LChartDiscontinuousDateTimeAxis, TicksStandOnlyForKeptDatesOfTheirFrequency
 
 namespace {
 
-// A seeded walk for the randomized test below.
-class Walk {
-public:
-    explicit Walk(uint32_t seed)
-        : m_state(seed * 2654435761u + 1)
-    {
-    }
-    uint32_t below(uint32_t bound)
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        return m_state % bound;
-    }
-    double within(double lo, double hi) { return lo + (hi - lo) * below(1000001) / 1000000.0; }
-
-private:
-    uint32_t m_state;
-};
-
-uint32_t environmentCount(const char* name, uint32_t fallback)
-{
-    const char* text = std::getenv(name);
-    return text && *text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
-}
-
 // Draws the ticks of a frequency and anchor chosen at random over a few days of the data
 // (from and to, seconds since 1970), set on the axis or given as dates by the chart, and checks
 // that each major tick drawn stands for a kept date among the anchor's multiples of the

@@ -12,6 +12,7 @@
 #include "charts/LChartTheme.h"
 #include "charts/gl/LChartGLView.h"
 #include "charts/tests/ChartTestSupport.h"
+#include "charts/view/LChartAnnotation.h"
 #include "charts/view/LChartCanvas.h"
 #include "charts/view/LChartCanvasOverlay.h"
 #include "charts/view/LChartCrosshairMultiValueTooltip.h"
@@ -23,9 +24,11 @@
 #include "graphics/NSString+Drawing.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
+#include "testing/Drain.h"
 #include "testing/GoldenImage.h"
 #include "testing/HostedWindow.h"
 #include "testing/LogCapture.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UILabel.h"
 #include "vxbuild/TestPaths.h"
@@ -646,4 +649,191 @@ TEST_F(LChartCrosshairTest, OnADateAxisTheCrosshairFollowsItsPointToo)
     EXPECT_NEAR(crosshair->crosshairCentre().x, after.x, 0.5);
     EXPECT_NEAR(crosshair->crosshairCentre().y, after.y, 0.5);
     EXPECT_DOUBLE_EQ(crosshair->trackingPoint().x, kStart + 10800);
+}
+
+namespace {
+
+// What a shown tracking crosshair must hold: its centre on the pixel where the axes now place
+// the values it shows, and its tooltip naming those values. Empty when it holds.
+std::string crosshairMismatch(LatticeChart& chart)
+{
+    auto crosshair = chart.crosshair();
+    const auto& series = crosshair->trackingSeries();
+    if (crosshair->isHidden() || !series)
+        return {};
+    auto [xAxis, yAxis] = chart.axesForSeries(series.get());
+    const LChartPoint shown = crosshair->trackingPoint();
+    const auto* axisSeries = dynamic_cast<const LChartAxisSeries*>(series.get());
+    const double px = xAxis->mapPixelValueForDataValueUsingSeries(
+        xAxis->transformValueToInternal(Value(shown.x)).doubleValue(), axisSeries);
+    const double py = yAxis->mapPixelValueForDataValueUsingSeries(
+        yAxis->transformValueToInternal(Value(shown.y)).doubleValue(), axisSeries);
+    const CGPoint centre = crosshair->crosshairCentre();
+    std::string text = chart.stringForXAndYUsingSeries(shown.x, shown.y, series.get());
+    if (std::fabs(centre.x - px) > 0.5 || std::fabs(centre.y - py) > 0.5)
+        return "centre (" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + ") but its values at ("
+            + std::to_string(px) + ", " + std::to_string(py) + ")";
+    if (crosshair->tooltip()->label()->text() != text)
+        return "tooltip '" + crosshair->tooltip()->label()->text() + "' but its values read '" + text + "'";
+    return {};
+}
+
+} // namespace
+
+// A crosshair held on a series through random steps: data appended, the chart through a 0x0
+// frame, annotations added, pinches whose momentum a theme change interrupts, legend moves and
+// taps, animated ranges and new long presses. After every frame it shows, the crosshair stands
+// on the pixel of the values its tooltip names. VX_CHART_SEEDS=n runs n seeds
+// (VX_CHART_FIRST_SEED=k starts at k).
+TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
+{
+    const uint32_t count = environmentCount("VX_CHART_SEEDS", 4), first = environmentCount("VX_CHART_FIRST_SEED", 1);
+    size_t failures = 0, failedRuns = 0, shownChecks = 0;
+    for (uint32_t seed = first; seed < first + count; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        Walk walk(seed);
+        const bool dates = walk.below(2) == 0;
+        const double start = dates ? 1.7e9 : 0, step = dates ? 3600 : 1;
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i < 12; ++i)
+            points.push_back({ start + i * step, static_cast<double>(walk.below(100)) });
+        const bool bars = walk.below(3) == 0;
+        std::vector<CrosshairSource::Series> table;
+        // One series, or two: side-by-side columns stand apart from their values' pixel.
+        const int seriesCount = 1 + static_cast<int>(walk.below(2));
+        for (int s = 0; s < seriesCount; ++s) {
+            auto series = bars ? columns(points) : line(points);
+            series.dates = dates;
+            for (auto& p : series.points)
+                p[1] += 10 * s;
+            table.push_back(series);
+        }
+        auto chart = show(table, dates ? 1 : 0);
+        for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
+            axis->setEnableGestureZooming(true);
+            axis->setEnableGesturePanning(true);
+            axis->setEnableMomentumZooming(true);
+            axis->setEnableMomentumPanning(true);
+        }
+        for (const auto& each : chart->series())
+            each->setCrosshairEnabled(true);
+        chart->canvasOverlayView()->enableAppropriateGestureRecognisers();
+        chart->crosshair()->setAnimationEnabled(walk.below(2) == 0);
+        m_host->settle(0);
+        auto inWindow = [&](CGPoint p) { return chart->canvas()->overlay()->convertPointToView(p, nullptr); };
+        auto plotPoint = [&] {
+            CGRect plot = chart->canvas()->glView()->UIView::frame();
+            return CGPointMake(plot.origin.x + 5 + walk.below(std::max(1, static_cast<int>(plot.size.width) - 10)),
+                plot.origin.y + 5 + walk.below(std::max(1, static_cast<int>(plot.size.height) - 10)));
+        };
+        auto longPress = [&] {
+            TouchSynthesis::Finger finger(inWindow(plotPoint()));
+            finger.hold(0.6);
+            finger.moveTo(inWindow(plotPoint()), 3, 0.02);
+        };
+        std::string what = "the first long press";
+        bool failed = false;
+        // The first mismatch of a run is reported; the run then only finishes.
+        auto check = [&] {
+            if (failed)
+                return;
+            if (!chart->crosshair()->isHidden() && chart->crosshair()->trackingSeries())
+                ++shownChecks;
+            std::string mismatch = crosshairMismatch(*chart);
+            if (mismatch.empty())
+                return;
+            ++failures;
+            failed = true;
+            ADD_FAILURE() << "after " << what << ": " << mismatch;
+        };
+        // Frames 1/60 s apart, checked after each.
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                m_host->clock().moveWithoutDraining(1.0 / 60);
+                runOnePass();
+                check();
+            }
+        };
+        longPress();
+        frames(2);
+        for (int move = 0; move < 25 && !failed; ++move) {
+            switch (walk.below(8)) {
+            case 0:
+            case 1: {
+                what = "points appended while it is held";
+                const int added = 1 + static_cast<int>(walk.below(4));
+                const auto target = static_cast<int32_t>(walk.below(static_cast<uint32_t>(source.series.size())));
+                auto& points = source.series[target].points;
+                for (int i = 0; i < added; ++i)
+                    points.push_back({ points.back()[0] + step, static_cast<double>(walk.below(100)) });
+                chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(added, target);
+                chart->redrawChart();
+                break;
+            }
+            case 2:
+                what = "a 0x0 frame and back";
+                chart->setFrame(CGRectMake(0, 0, 0, 0));
+                chart->setNeedsLayout();
+                frames(1);
+                chart->setFrame(CGRectMake(0, 0, 400, 300));
+                chart->setNeedsLayout();
+                break;
+            case 3: {
+                what = "an annotation";
+                const auto& last = source.series[0].points.back();
+                auto annotation = LChartAnnotation::
+                    annotationWithTextAndFontWithXAxisAndYAxisAtXPositionAndYPositionWithTextColorWithBackgroundColor(
+                        "mark", UIFont::systemFontOfSize(10), chart->xAxes().front(), chart->yAxes().front(),
+                        dates ? Value::date(last[0]) : Value(last[0]), Value(last[1]), UIColor::blackColor(),
+                        UIColor::whiteColor());
+                chart->addAnnotation(annotation);
+                chart->redrawChart();
+                break;
+            }
+            case 4: {
+                what = "a pinch whose momentum a theme change meets";
+                {
+                    CGPoint c = plotPoint();
+                    TouchSynthesis::TwoFingers fingers(
+                        inWindow(CGPointMake(c.x - 30, c.y)), inWindow(CGPointMake(c.x + 30, c.y)));
+                    fingers.spread(walk.below(2) ? 60 : -30, 4, 0.02);
+                }
+                frames(static_cast<int>(walk.below(6)));
+                if (walk.below(2))
+                    chart->setTheme(LChartDarkTheme::init());
+                else
+                    chart->setTheme(LChartTheme::init());
+                chart->setNeedsLayout();
+                break;
+            }
+            case 5:
+                what = "a legend moved, shown or hidden";
+                chart->legend()->setPosition(static_cast<int32_t>(walk.below(9)));
+                chart->legend()->setHidden(walk.below(2) == 0);
+                chart->setNeedsLayout();
+                break;
+            case 6:
+                what = "a tap on the legend";
+                chart->legend()->setHidden(false);
+                chart->setNeedsLayout();
+                frames(1);
+                TouchSynthesis::tap(chart->legend()->convertPointToView(
+                    CGPointMake(CGRectGetMidX(chart->legend()->bounds()), CGRectGetMidY(chart->legend()->bounds())),
+                    nullptr));
+                break;
+            default:
+                what = "a long press";
+                longPress();
+                break;
+            }
+            frames(1 + static_cast<int>(walk.below(30)));
+        }
+        failedRuns += failed;
+        chart->removeFromSuperview();
+        m_host->settle(1);
+    }
+    // The run must have held the crosshair up for its checks to mean anything.
+    EXPECT_GT(shownChecks, count * 10);
+    if (failures)
+        ADD_FAILURE() << failures << " mismatches in " << failedRuns << " of " << count << " runs";
 }
