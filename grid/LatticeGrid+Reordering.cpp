@@ -640,7 +640,9 @@ void LatticeGrid::switchDraggingRowWithStaticRowFromCurrentState(LGridRow static
     auto staticReference = loadAndRetrieveCellAtColAtRow(reference, staticRow);
     if (!draggedReference || !staticReference)
         return;
-    float dH = draggedReference->frame().size.height;
+    // The height of the dragged row's place, not its cells': they keep the height of the place
+    // the drag began at, which lacks the half grid line above when no row is shown above it.
+    float dH = rowStyleSizeForRow(dragged);
     CGRect s = staticReference->frame();
     // The two rows' styles change places first: moving up, the static row starts below the
     // dragged row's height at its new place, which gains or loses the half grid line of the

@@ -1396,12 +1396,13 @@ protected:
 // columns; 84: the check asked the window for a column a float's rounding inside the view's
 // edge; these seeds ran a different mix of steps then). With the steps of a finger held down,
 // 9 found cells placed against a held column's new cell, 110 a section expanded under a dragged
-// row showing blank rows, and 177 a hover expansion running after the lift.
+// row showing blank rows, 177 a hover expansion running after the lift, and 2026 a row 0.5 pt off
+// after a row dragged down from the top row shown below an empty section.
 // VX_GRID_HAND_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED (default 1), VX_GRID_HAND_STEPS=m
 // gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWithItsText)
 {
-    walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177 }));
+    walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177, 2026 }));
 }
 
 // The hand walk with turns of the device (during gestures too) and sections collapsing or
@@ -1445,6 +1446,13 @@ protected:
                  m_grid->verticallyFrozenLayer(), m_grid->staticLayer() })
             EXPECT_TRUE(pane->isUserInteractionEnabled()) << when;
         EXPECT_THAT(problems(), testing::IsEmpty()) << when;
+    }
+    // A fresh window and clock for the next case of a table.
+    void nextCase()
+    {
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
     }
 
     // A double tap on the cell at (column, row) begins an edit, noted in the model.
@@ -1671,5 +1679,52 @@ TEST_F(LatticeGridMeetingTest, AHoverExpansionWithFrozenRowsShowsEveryCell)
         m_grid = nullptr;
         TearDown();
         SetUp();
+    }
+}
+
+// A row dragged down from the first place of a section with no row shown above it (the
+// sections above collapsed or empty), its top without the half grid line a row above would
+// give it: each row it passes moves up to the place it left, while the finger is down (with the
+// client scrolling too) and after the lift.
+TEST_F(LatticeGridMeetingTest, ARowDraggedDownFromTheTopRowShownMovesItsNeighboursToItsPlace)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        bool collapseFirst;
+        bool clientScrolls;
+    };
+    const std::vector<Case> cases = {
+        { "the first section", { 6 }, false, false },
+        { "below a collapsed section", { 2, 6 }, true, false },
+        { "below an empty section", { 0, 6 }, false, false },
+        { "below an empty section, the client scrolling", { 0, 6 }, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 300, 200), 2, c.rows);
+        auto section = static_cast<int32_t>(c.rows.size()) - 1;
+        const float heights[] = { 76, 21, 53, 21, 26, 27 };
+        for (int32_t i = 0; i < 6; ++i)
+            m_model.rowStyles[rowId(row(i, section))]->setSize(heights[i]);
+        m_grid->reload();
+        if (c.collapseFirst)
+            m_grid->setSectionAtIndexAsCollapsed(0, true);
+        settle();
+        expectIdleAndRight("before the drag");
+        TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(0, section)));
+        finger.hold(0.6);
+        finger.moveBy(0, 12);
+        finger.moveBy(0, 54, 2, 0.05);
+        if (c.clientScrolls)
+            m_grid->setContentOffset(CGPointMake(0, 20));
+        m_clock.advance(0.5);
+        drainAll();
+        EXPECT_EQ(m_grid->draggingIndex()->row(), row(2, section));
+        EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+        finger.lift();
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
     }
 }
