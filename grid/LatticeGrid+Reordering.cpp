@@ -919,6 +919,18 @@ void LatticeGrid::expandHeader(const Ref<LGridSection>& section)
         // The drag may have ended while the section expanded: then no row is walked into it.
         if (!grid->m_userDragging)
             return;
+        // The section's rows pushed the held row's place below the window the layout pass at
+        // the animation's end loaded, and that pass could not put its cells under the finger:
+        // the window grows to take the held row in, so that the walk below passes loaded rows
+        // from under the finger, and the held row's cells go back under the finger.
+        LGridRow held = grid->m_draggingIndex->row();
+        const auto& shown = grid->m_visibleRowIndexes;
+        while (std::find(shown.begin(), shown.end(), held) == shown.end()
+            && LGridRowGreaterThanRow(held, grid->lastVisibleRow())) {
+            if (!grid->addLine(WindowAxis::Rows, WindowEdge::Far))
+                break;
+        }
+        grid->keepDraggedRowUnderFinger();
         auto columns = grid->m_visibleColIndexes;
         for (int32_t column : columns) {
             if (auto cell = grid->loadAndRetrieveCellAtColAtRow(column, grid->m_draggingIndex->row()))

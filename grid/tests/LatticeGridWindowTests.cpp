@@ -1408,12 +1408,13 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWit
 // The hand walk with turns of the device (during gestures too) and sections collapsing or
 // expanding while the client reloads. Without VX_GRID_MEETING_SEEDS six seeds, and seeds whose
 // walk once found a fault (1005 and 1015: content let go past an edge was still easing back two
-// seconds later). VX_GRID_MEETING_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED,
+// seconds later; 1089: a row held over a section that expanded past the window switched back and
+// forth across the section's boundary). VX_GRID_MEETING_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED,
 // VX_GRID_HAND_STEPS=m gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
-    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015 }));
+    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089 }));
 }
 
 namespace {
@@ -1723,6 +1724,56 @@ TEST_F(LatticeGridMeetingTest, ARowDraggedDownFromTheTopRowShownMovesItsNeighbou
         EXPECT_EQ(m_grid->draggingIndex()->row(), row(2, section));
         EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
         finger.lift();
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}
+
+// A row held over the header of a collapsed section above it until the section expands, the
+// expanded rows pushing the held row's place out of sight: the held row walks into the section
+// from under the finger, each row it passes going to its place once, and stays under the finger.
+// With frozen rows, the walk stops below them.
+TEST_F(LatticeGridMeetingTest, ARowHeldOverASectionExpandingPastTheWindowWalksIntoItUnderTheFinger)
+{
+    struct Case {
+        uint32_t frozenRows;
+        LGridRow heldAfter;
+    };
+    for (const auto& c : { Case { 0, row(0, 0) }, Case { 3, row(3, 0) } }) {
+        SCOPED_TRACE(testing::Message() << c.frozenRows << " frozen rows");
+        start(CGRectMake(0, 0, 300, 400), 2, { 9, 4 });
+        const std::vector<std::vector<float>> heights = { { 70, 56, 65, 70, 65, 55, 75, 65, 32 }, { 29, 82, 72, 73 } };
+        for (size_t s = 0; s < heights.size(); ++s) {
+            for (size_t i = 0; i < heights[s].size(); ++i)
+                m_model.rowStyles[rowId(row(static_cast<int32_t>(i), static_cast<int32_t>(s)))]->setSize(heights[s][i]);
+        }
+        m_grid->reload();
+        m_grid->setNumberOfFrozenRows(c.frozenRows);
+        m_grid->setSectionAtIndexAsCollapsed(0, true);
+        settle();
+        expectIdleAndRight("collapsed");
+        std::vector<LGridRow> switches;
+        m_client->onRowSwitched = [&, switched = m_client->onRowSwitched](LGridRow a, LGridRow b) {
+            switches.push_back(b);
+            switched(a, b);
+        };
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(1, 1)));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            finger.moveBy(0, -54, 2, 0.05);
+            EXPECT_EQ(hoverOverACollapsedHeader(finger), "hover over the header of collapsed section 0");
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_FALSE(m_grid->sectionAtIndexIsCollapsed(0));
+            EXPECT_EQ(m_grid->draggingIndex()->row(), c.heldAfter);
+            // Up through the section, each row once.
+            for (size_t k = 1; k < switches.size(); ++k)
+                EXPECT_TRUE(LGridRowLessThanRow(switches[k], switches[k - 1])) << "switch " << k;
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+            finger.lift();
+        }
         settle();
         expectIdleAndRight("after the lift");
         nextCase();
