@@ -18,6 +18,7 @@
 #include "grid/LGridReorderArrow.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridSectionHeaderStyle.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridViewTinter.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UILongPressGestureRecognizer.h"
@@ -66,18 +67,18 @@ void LatticeGrid::reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer)
         int32_t column = m_draggingIndex->column();
         bool moved = false;
         if (m_dragDecision == 2 && row.index != -1 && row.section != -1) {
-            if (delegate && delegate->respondsToSelector("latticeGrid:willEndReorderingRow:"))
+            if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridWillEndReorderingRow))
                 delegate->latticeGridWillEndReorderingRow(protectedThis, row);
             dragRowToPositionFromCurrentState(row, m_positionToSnapDraggingCellsTo.y, false);
             moved = true;
-            if (delegate && delegate->respondsToSelector("latticeGrid:didEndReorderingRow:"))
+            if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidEndReorderingRow))
                 delegate->latticeGridDidEndReorderingRow(protectedThis, row);
         } else if (m_dragDecision == 1 && column != -1) {
-            if (delegate && delegate->respondsToSelector("latticeGrid:willEndReorderingColumnAtIndex:"))
+            if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridWillEndReorderingColumnAtIndex))
                 delegate->latticeGridWillEndReorderingColumnAtIndex(protectedThis, static_cast<uint32_t>(column));
             dragColToPositionFromCurrentState(column, m_positionToSnapDraggingCellsTo.x, false);
             moved = true;
-            if (delegate && delegate->respondsToSelector("latticeGrid:didEndReorderingColumnAtIndex:"))
+            if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidEndReorderingColumnAtIndex))
                 delegate->latticeGridDidEndReorderingColumnAtIndex(protectedThis, static_cast<uint32_t>(column));
         }
         resetHoldToReorder();
@@ -181,7 +182,7 @@ int32_t LatticeGrid::decideIfColOrRowDrag()
         return m_dragDecision;
     int32_t d = m_dragDecision;
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeGrid:permittedDragDirectionForCellAtCoord:")) {
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord)) {
         if (!m_dragDelegateChecked)
             d = delegate->latticeGridPermittedDragDirectionForCellAtCoord(
                 protectedGrid(), m_userPrimaryCellCoord ? m_userPrimaryCellCoord->copy() : nullptr);
@@ -488,7 +489,7 @@ Ref<LGridReorderArrow> LatticeGrid::arrowForOrientationAtGridCoord(int32_t orien
     auto image = m_defaultArrowImage;
     bool userControlsOrientation = false;
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeGrid:arrowImageForOrientation:forCellAtCoord:")) {
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridArrowImageForOrientationForCellAtCoord)) {
         if (auto answer = delegate->latticeGridArrowImageForOrientationForCellAtCoord(
                 protectedGrid(), orientation, coord ? coord->copy() : nullptr)) {
             image = answer;
@@ -570,7 +571,7 @@ void LatticeGrid::switchRowsIfNeeded()
     }
     auto delegate = this->delegate();
     auto tellSwitch = [&](LGridRow from, LGridRow to) {
-        if (delegate && delegate->respondsToSelector("latticeGrid:row:hasBeenSwitchedWithRow:"))
+        if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridRowHasBeenSwitchedWithRow))
             delegate->latticeGridRowHasBeenSwitchedWithRow(protectedThis, from, to);
     };
 
@@ -775,7 +776,7 @@ void LatticeGrid::switchColsIfNeeded()
     auto nextCell = dragged != last ? safelyRetrieveCellAtColAtRow(dragged + 1, reference) : nullptr;
     auto delegate = this->delegate();
     auto tellSwitch = [&](int32_t from, int32_t to) {
-        if (delegate && delegate->respondsToSelector("latticeGrid:colAtIndex:hasBeenSwitchedWithColAtIndex:"))
+        if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex))
             delegate->latticeGridColAtIndexHasBeenSwitchedWithColAtIndex(protectedThis, from, to);
     };
     if (previousCell && left < previousCell->center().x) {

@@ -18,6 +18,7 @@
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
 
+#include "grid/LGridSelector.h"
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIImageView.h"
@@ -280,7 +281,7 @@ protected:
         auto& r = run.random;
         int32_t sections = static_cast<int32_t>(1 + pick(r, 6));
         run.client = FakeGridClient::make(static_cast<int32_t>(1 + pick(r, 40)), randomRows(r, sections));
-        run.client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        run.client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
         run.grid = makeGrid(run.client, CGRectMake(0, 0, kViewWidth, kViewHeight));
         run.grid->setSelectionMode(LGridSelectionModeMultipleRows);
         watchdog.enter(seed, 0, "first layout");
@@ -540,7 +541,7 @@ TEST_F(LatticeGridWindowTest, TheCellsAPassAsksForDoNotGrowWithWhatWasScrolledPa
     };
     auto cellsAsked = [&](const Case& c) {
         auto client = FakeGridClient::make(c.columns, c.rows);
-        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
         auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
         grid->setNumberOfFrozenRows(c.frozenRows);
         grid->setNumberOfFrozenColumns(c.frozenColumns);
@@ -802,9 +803,11 @@ protected:
     {
         m_model = Model();
         m_client = FakeGridClient::make(0, {});
-        m_client->implemented = { "numberOfSectionsInLatticeGrid:", "latticeGrid:styleForColAtIndex:",
-            "latticeGrid:styleForRowAtIndex:inSection:", "latticeGrid:row:hasBeenSwitchedWithRow:",
-            "latticeGrid:colAtIndex:hasBeenSwitchedWithColAtIndex:", "latticeGrid:didFinishEditingAutoCell:" };
+        m_client->implemented = { LGridSelector::numberOfSectionsInLatticeGrid,
+            LGridSelector::latticeGridStyleForColAtIndex, LGridSelector::latticeGridStyleForRowAtIndexInSection,
+            LGridSelector::latticeGridRowHasBeenSwitchedWithRow,
+            LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex,
+            LGridSelector::latticeGridDidFinishEditingAutoCell };
         setColumns(r, static_cast<int32_t>(1 + pick(r, 30)));
         setRows(r, randomRows(r, static_cast<int32_t>(1 + pick(r, 5))));
         m_client->colStyle
