@@ -28,6 +28,7 @@
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSource.h"
 #include "grid/LGridDelegate.h"
+#include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
 #include "testing/VirtualClock.h"
 
@@ -83,7 +84,7 @@ public:
     static Ref<StyledBenchClient> make(int32_t rows) { return NSObject::make<StyledBenchClient>(rows); }
     bool respondsToSelector(std::string_view selector) const override
     {
-        return selector == "latticeGrid:styleForRowAtIndex:inSection:";
+        return selector == LGridSelector::latticeGridStyleForRowAtIndexInSection;
     }
     Ref<LGridColRowStyle> latticeGridStyleForRowAtIndexInSection(
         const Ref<LatticeGrid>&, int32_t index, int32_t) override
@@ -249,7 +250,7 @@ public:
     }
     bool respondsToSelector(std::string_view selector) const override
     {
-        return m_sections != 1 && selector == "numberOfSectionsInLatticeGrid:";
+        return m_sections != 1 && selector == LGridSelector::numberOfSectionsInLatticeGrid;
     }
     int32_t numberOfColsForLatticeGrid(const Ref<LatticeGrid>&) override { return m_columns; }
     int32_t numberOfSectionsInLatticeGrid(const Ref<LatticeGrid>&) override { return m_sections; }

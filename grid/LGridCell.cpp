@@ -13,6 +13,7 @@
 #include "grid/LGridGradient.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridShadow.h"
 #include "grid/LGridTextField.h"
 #include "grid/LatticeGrid.h"
@@ -119,7 +120,7 @@ void LGridCell::applyStyle(const Ref<LGridCellStyle>& style)
         style->setFont(UIFont::fontWithNameSize("EuphemiaUCAS", 17));
     if (auto grid = owningGrid()) {
         auto delegate = grid->delegate();
-        if (delegate && delegate->respondsToSelector("latticeGrid:alterStyle:beforeApplyingToCellAtCoord:"))
+        if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridAlterStyleBeforeApplyingToCellAtCoord))
             delegate->latticeGridAlterStyleBeforeApplyingToCellAtCoord(grid, style, m_gridCoord);
     }
     if (style->backgroundColor())
@@ -256,10 +257,10 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
     auto grid = owningGrid();
     auto delegate = grid ? grid->delegate() : nullptr;
     if (level == 0 && delegate) {
-        if (selected && delegate->respondsToSelector("latticeGrid:shouldSelectCellAtCoord:")
+        if (selected && delegate->respondsToSelector(LGridSelector::latticeGridShouldSelectCellAtCoord)
             && !delegate->latticeGridShouldSelectCellAtCoord(grid, coord))
             return;
-        if (!selected && delegate->respondsToSelector("latticeGrid:shouldDeselectCellAtCoord:")
+        if (!selected && delegate->respondsToSelector(LGridSelector::latticeGridShouldDeselectCellAtCoord)
             && !delegate->latticeGridShouldDeselectCellAtCoord(grid, coord))
             return;
     }
@@ -272,25 +273,25 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
         UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
     };
     if (selected) {
-        if (tell && delegate->respondsToSelector("latticeGrid:willSelectCellAtCoord:"))
+        if (tell && delegate->respondsToSelector(LGridSelector::latticeGridWillSelectCellAtCoord))
             delegate->latticeGridWillSelectCellAtCoord(grid, coord);
         m_selected = true;
         beginAnimation();
         applySelectedStyleCacheDeselectedStyle(selectedStyleFromStylePrecedenceWithDefault(style), becomesSelected);
         if (animated)
             UIView::commitAnimations();
-        if (tell && delegate->respondsToSelector("latticeGrid:didSelectCellAtCoord:"))
+        if (tell && delegate->respondsToSelector(LGridSelector::latticeGridDidSelectCellAtCoord))
             delegate->latticeGridDidSelectCellAtCoord(grid, coord);
         bringToFront();
     } else {
-        if (tell && delegate->respondsToSelector("latticeGrid:willDeselectCellAtCoord:"))
+        if (tell && delegate->respondsToSelector(LGridSelector::latticeGridWillDeselectCellAtCoord))
             delegate->latticeGridWillDeselectCellAtCoord(grid, coord);
         m_selected = false;
         beginAnimation();
         applyDeselectedStyle();
         if (animated)
             UIView::commitAnimations();
-        if (tell && delegate->respondsToSelector("latticeGrid:didDeselectCellAtCoord:"))
+        if (tell && delegate->respondsToSelector(LGridSelector::latticeGridDidDeselectCellAtCoord))
             delegate->latticeGridDidDeselectCellAtCoord(grid, coord);
     }
     if (grid && coord)

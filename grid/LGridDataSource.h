@@ -13,7 +13,8 @@ class UIView;
 
 // What a grid asks of its client about the data it shows. The three pure operations are
 // required; the others are optional, and the grid calls one only when respondsToSelector
-// answers true for its selector name (for example "numberOfSectionsInLatticeGrid:"), which an
+// answers true for its selector name, the constant of LGridSelector named as the operation
+// (LGridSelector::numberOfSectionsInLatticeGrid for "numberOfSectionsInLatticeGrid:"), which an
 // implementation must answer the same way for as long as it is the grid's data source.
 // Counts are signed so that a wrong (negative) answer can be reported. Main thread only.
 class LGridDataSource {

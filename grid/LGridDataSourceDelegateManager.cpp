@@ -15,6 +15,7 @@
 #include "grid/LGridLineStyle.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridSectionHeaderStyle.h"
+#include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
 #include "grid/LatticeGridLog.h"
 #include "grid/NSValue+LGridRow.h"
@@ -65,7 +66,7 @@ void LGridDataSourceDelegateManager::setDataSource(const Ref<LGridDataSource>& d
         return;
     m_dataSource = dataSource;
     m_respondsToDatasourceNumberOfSectionsSelector
-        = dataSource && dataSource->respondsToSelector("numberOfSectionsInLatticeGrid:");
+        = dataSource && dataSource->respondsToSelector(LGridSelector::numberOfSectionsInLatticeGrid);
     if (auto owner = grid())
         owner->invalidateRowHeights();
 }
@@ -82,13 +83,14 @@ void LGridDataSourceDelegateManager::setDelegate(const Ref<LGridDelegate>& deleg
             owner->setZoomDelegate(owner.get(), owner);
     }
     m_delegate = delegate;
-    auto responds = [&](const char* selector) { return delegate && delegate->respondsToSelector(selector); };
-    m_respondsToDelegateColStyleSelector = responds("latticeGrid:styleForColAtIndex:");
-    m_respondsToDelegateRowStyleSelector = responds("latticeGrid:styleForRowAtIndex:inSection:");
+    auto responds = [&](std::string_view selector) { return delegate && delegate->respondsToSelector(selector); };
+    m_respondsToDelegateColStyleSelector = responds(LGridSelector::latticeGridStyleForColAtIndex);
+    m_respondsToDelegateRowStyleSelector = responds(LGridSelector::latticeGridStyleForRowAtIndexInSection);
     m_respondsToDelegateHorizontalGridLineStyleSelector
-        = responds("latticeGrid:styleForHorizontalGridLineAtIndex:inSection:");
-    m_respondsToDelegateVerticalGridLineStyleSelector = responds("latticeGrid:styleForVerticalGridLineAtIndex:");
-    m_respondsToDelegateSectionHeaderStyleSelector = responds("latticeGrid:styleForSectionHeaderAtIndex:");
+        = responds(LGridSelector::latticeGridStyleForHorizontalGridLineAtIndexInSection);
+    m_respondsToDelegateVerticalGridLineStyleSelector
+        = responds(LGridSelector::latticeGridStyleForVerticalGridLineAtIndex);
+    m_respondsToDelegateSectionHeaderStyleSelector = responds(LGridSelector::latticeGridStyleForSectionHeaderAtIndex);
     if (auto owner = grid())
         owner->invalidateRowHeights();
 }
@@ -563,8 +565,8 @@ std::string LGridDataSourceDelegateManager::titleFor(std::map<int32_t, std::stri
         return cached->second;
     auto dataSource = this->dataSource();
     auto owner = grid();
-    const char* selector
-        = frozen ? "latticeGrid:titleForFrozenHeaderInSection:" : "latticeGrid:titleForHeaderInSection:";
+    std::string_view selector = frozen ? LGridSelector::latticeGridTitleForFrozenHeaderInSection
+                                       : LGridSelector::latticeGridTitleForHeaderInSection;
     if (dataSource && dataSource->respondsToSelector(selector)) {
         auto title = frozen ? dataSource->latticeGridTitleForFrozenHeaderInSection(owner, index)
                             : dataSource->latticeGridTitleForHeaderInSection(owner, index);
@@ -594,8 +596,8 @@ Ref<UIView> LGridDataSourceDelegateManager::viewFor(
         return cached->second;
     auto dataSource = this->dataSource();
     auto owner = grid();
-    const char* selector
-        = frozen ? "latticeGrid:viewForFrozenHeaderInSection:inFrame:" : "latticeGrid:viewForHeaderInSection:inFrame:";
+    std::string_view selector = frozen ? LGridSelector::latticeGridViewForFrozenHeaderInSectionInFrame
+                                       : LGridSelector::latticeGridViewForHeaderInSectionInFrame;
     if (!dataSource || !dataSource->respondsToSelector(selector))
         return nullptr;
     CGRect local = CGRectMake(0, 0, frame.size.width, frame.size.height);

@@ -12,8 +12,9 @@ class LGridTextInputCell;
 class UIImage;
 
 // What a grid asks of and tells its client about looks and actions. Every operation is
-// optional: the grid calls one only when respondsToSelector answers true for its selector name
-// (for example "latticeGrid:styleForColAtIndex:"; the scroll-view callbacks by their own names,
+// optional: the grid calls one only when respondsToSelector answers true for its selector name,
+// the constant of LGridSelector named as the operation (LGridSelector::latticeGridStyleForColAtIndex
+// for "latticeGrid:styleForColAtIndex:"; the scroll-view callbacks by their own names,
 // "scrollViewDidScroll:"). The style questions are probed once, when the delegate is set.
 // A nullptr style answer stands for an empty style. Main thread only.
 class LGridDelegate : public UIScrollViewDelegate {

@@ -3,6 +3,7 @@
 #include "grid/LGridCell.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDelegate.h"
+#include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
 
 Ref<LGridReorderArrow> LGridReorderArrow::initWithOrientationWithImageUserControlsOrientation(
@@ -38,7 +39,7 @@ void LGridReorderArrow::addToCell(const Ref<LGridCell>& cell)
     auto grid = cell->owningGrid();
     auto delegate = grid ? grid->delegate() : nullptr;
     if (delegate && cell->gridCoord()
-        && delegate->respondsToSelector("latticeGrid:offsetForArrowImageWithOrientation:forCellAtCoord:")) {
+        && delegate->respondsToSelector(LGridSelector::latticeGridOffsetForArrowImageWithOrientationForCellAtCoord)) {
         CGPoint offset = delegate->latticeGridOffsetForArrowImageWithOrientationForCellAtCoord(
             grid, orientation(), cell->gridCoord()->copy());
         origin.x += offset.x;

@@ -13,6 +13,7 @@
 #include "grid/LGridDelegate.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSectionHeaderStyle.h"
+#include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
 #include "grid/LatticeGridLog.h"
 #include "grid/NSArray+LGridBinarySearch.h"
@@ -441,8 +442,8 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
     auto delegate = grid->delegate();
     auto index = static_cast<uint32_t>(m_index);
     bool expanding = m_collapsed;
-    const char* should
-        = expanding ? "latticeGrid:shouldExpandSectionAtIndex:" : "latticeGrid:shouldCollapseSectionAtIndex:";
+    std::string_view should = expanding ? LGridSelector::latticeGridShouldExpandSectionAtIndex
+                                        : LGridSelector::latticeGridShouldCollapseSectionAtIndex;
     if (!programmatic && delegate && delegate->respondsToSelector(should)) {
         bool allowed = expanding ? delegate->latticeGridShouldExpandSectionAtIndex(grid, index)
                                  : delegate->latticeGridShouldCollapseSectionAtIndex(grid, index);
@@ -451,9 +452,9 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
             return;
         }
     }
-    if (delegate && expanding && delegate->respondsToSelector("latticeGrid:willExpandSectionAtIndex:"))
+    if (delegate && expanding && delegate->respondsToSelector(LGridSelector::latticeGridWillExpandSectionAtIndex))
         delegate->latticeGridWillExpandSectionAtIndex(grid, index);
-    if (delegate && !expanding && delegate->respondsToSelector("latticeGrid:willCollapseSectionAtIndex:"))
+    if (delegate && !expanding && delegate->respondsToSelector(LGridSelector::latticeGridWillCollapseSectionAtIndex))
         delegate->latticeGridWillCollapseSectionAtIndex(grid, index);
     // The end of the animation belongs to the grid, not to this section object: a reload may
     // drop or replace the section meanwhile, and the grid must still lay itself out and take
@@ -468,9 +469,9 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
         if (completion)
             completion();
         auto delegate = grid->delegate();
-        if (delegate && expanding && delegate->respondsToSelector("latticeGrid:didExpandSectionAtIndex:"))
+        if (delegate && expanding && delegate->respondsToSelector(LGridSelector::latticeGridDidExpandSectionAtIndex))
             delegate->latticeGridDidExpandSectionAtIndex(grid, index);
-        if (delegate && !expanding && delegate->respondsToSelector("latticeGrid:didCollapseSectionAtIndex:"))
+        if (delegate && !expanding && delegate->respondsToSelector(LGridSelector::latticeGridDidCollapseSectionAtIndex))
             delegate->latticeGridDidCollapseSectionAtIndex(grid, index);
     };
     if (expanding)

@@ -5,6 +5,7 @@
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDelegate.h"
+#include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIScrollView.h"
@@ -199,7 +200,7 @@ void LGridTextInputCell::respondToEditEvent()
     auto protectedThis = self<LGridTextInputCell>();
     auto grid = owningGrid();
     auto delegate = grid ? grid->delegate() : nullptr;
-    if (delegate && delegate->respondsToSelector("latticeGrid:shouldBeginEditingAutoCell:")
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridShouldBeginEditingAutoCell)
         && !delegate->latticeGridShouldBeginEditingAutoCell(grid, protectedThis))
         return;
     if (grid)
@@ -220,9 +221,9 @@ bool LGridTextInputCell::textInputShouldBeginEditing(const Ref<UIView>& input)
     auto grid = owningGrid();
     auto delegate = grid ? grid->delegate() : nullptr;
     if (delegate) {
-        if (delegate->respondsToSelector("latticeGrid:willBeginEditingAutoCell:"))
+        if (delegate->respondsToSelector(LGridSelector::latticeGridWillBeginEditingAutoCell))
             delegate->latticeGridWillBeginEditingAutoCell(grid, protectedThis);
-        else if (delegate->respondsToSelector("latticeGrid:willCommenceEditingAutoCell:"))
+        else if (delegate->respondsToSelector(LGridSelector::latticeGridWillCommenceEditingAutoCell))
             delegate->latticeGridWillCommenceEditingAutoCell(grid, protectedThis);
     }
     return true;
@@ -251,7 +252,7 @@ void LGridTextInputCell::commitChangesToDelegate()
     if (grid && !grid->dataSourceHasCoord(gridCoord()))
         return;
     auto delegate = grid ? grid->delegate() : nullptr;
-    if (delegate && delegate->respondsToSelector("latticeGrid:didFinishEditingAutoCell:"))
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidFinishEditingAutoCell))
         delegate->latticeGridDidFinishEditingAutoCell(grid, self<LGridTextInputCell>());
 }
 

@@ -17,6 +17,7 @@
 #include "grid/LGridDelegate.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/LatticeGridLog.h"
 #include "grid/LatticeGridWindowAxis.h"
 
@@ -45,7 +46,7 @@ void LatticeGrid::layoutSubviews()
     if (m_frozenRowsStillNeedsValidation)
         completeFrozenRowsValidation();
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("didFinishLayingOutLatticeGrid:"))
+    if (delegate && delegate->respondsToSelector(LGridSelector::didFinishLayingOutLatticeGrid))
         delegate->didFinishLayingOutLatticeGrid(protectedThis);
 }
 

@@ -18,6 +18,7 @@
 #include "grid/LGridReorderArrow.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridSectionHeaderStyle.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridViewTinter.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UILongPressGestureRecognizer.h"
@@ -66,18 +67,18 @@ void LatticeGrid::reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer)
         int32_t column = m_draggingIndex->column();
         bool moved = false;
         if (m_dragDecision == 2 && row.index != -1 && row.section != -1) {
-            if (delegate && delegate->respondsToSelector("latticeGrid:willEndReorderingRow:"))
+            if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridWillEndReorderingRow))
                 delegate->latticeGridWillEndReorderingRow(protectedThis, row);
             dragRowToPositionFromCurrentState(row, m_positionToSnapDraggingCellsTo.y, false);
             moved = true;
-            if (delegate && delegate->respondsToSelector("latticeGrid:didEndReorderingRow:"))
+            if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidEndReorderingRow))
                 delegate->latticeGridDidEndReorderingRow(protectedThis, row);
         } else if (m_dragDecision == 1 && column != -1) {
-            if (delegate && delegate->respondsToSelector("latticeGrid:willEndReorderingColumnAtIndex:"))
+            if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridWillEndReorderingColumnAtIndex))
                 delegate->latticeGridWillEndReorderingColumnAtIndex(protectedThis, static_cast<uint32_t>(column));
             dragColToPositionFromCurrentState(column, m_positionToSnapDraggingCellsTo.x, false);
             moved = true;
-            if (delegate && delegate->respondsToSelector("latticeGrid:didEndReorderingColumnAtIndex:"))
+            if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidEndReorderingColumnAtIndex))
                 delegate->latticeGridDidEndReorderingColumnAtIndex(protectedThis, static_cast<uint32_t>(column));
         }
         resetHoldToReorder();
@@ -181,7 +182,7 @@ int32_t LatticeGrid::decideIfColOrRowDrag()
         return m_dragDecision;
     int32_t d = m_dragDecision;
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeGrid:permittedDragDirectionForCellAtCoord:")) {
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord)) {
         if (!m_dragDelegateChecked)
             d = delegate->latticeGridPermittedDragDirectionForCellAtCoord(
                 protectedGrid(), m_userPrimaryCellCoord ? m_userPrimaryCellCoord->copy() : nullptr);
@@ -488,7 +489,7 @@ Ref<LGridReorderArrow> LatticeGrid::arrowForOrientationAtGridCoord(int32_t orien
     auto image = m_defaultArrowImage;
     bool userControlsOrientation = false;
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeGrid:arrowImageForOrientation:forCellAtCoord:")) {
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridArrowImageForOrientationForCellAtCoord)) {
         if (auto answer = delegate->latticeGridArrowImageForOrientationForCellAtCoord(
                 protectedGrid(), orientation, coord ? coord->copy() : nullptr)) {
             image = answer;
@@ -570,7 +571,7 @@ void LatticeGrid::switchRowsIfNeeded()
     }
     auto delegate = this->delegate();
     auto tellSwitch = [&](LGridRow from, LGridRow to) {
-        if (delegate && delegate->respondsToSelector("latticeGrid:row:hasBeenSwitchedWithRow:"))
+        if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridRowHasBeenSwitchedWithRow))
             delegate->latticeGridRowHasBeenSwitchedWithRow(protectedThis, from, to);
     };
 
@@ -640,7 +641,9 @@ void LatticeGrid::switchDraggingRowWithStaticRowFromCurrentState(LGridRow static
     auto staticReference = loadAndRetrieveCellAtColAtRow(reference, staticRow);
     if (!draggedReference || !staticReference)
         return;
-    float dH = draggedReference->frame().size.height;
+    // The height of the dragged row's place, not its cells': they keep the height of the place
+    // the drag began at, which lacks the half grid line above when no row is shown above it.
+    float dH = rowStyleSizeForRow(dragged);
     CGRect s = staticReference->frame();
     // The two rows' styles change places first: moving up, the static row starts below the
     // dragged row's height at its new place, which gains or loses the half grid line of the
@@ -756,118 +759,6 @@ void LatticeGrid::updateSelectedCellGridCoordsForRowSwitchingWithRow(LGridRow a,
     m_selection.switchRows(a, b);
 }
 
-// Switching columns
-
-void LatticeGrid::switchColsIfNeeded()
-{
-    auto protectedThis = protectedGrid();
-    int32_t dragged = m_draggingIndex->column();
-    LGridRow reference = firstVisibleRow();
-    auto draggedCell = loadAndRetrieveCellAtColAtRow(dragged, reference);
-    if (!draggedCell)
-        return;
-    float left = draggedCell->frame().origin.x;
-    float right = left + draggedCell->frame().size.width;
-    int32_t last = m_dataSourceDelegateManager->totalNumberOfColumnsInGrid() - 1;
-    auto previousCell = dragged != 0 ? safelyRetrieveCellAtColAtRow(dragged - 1, reference) : nullptr;
-    auto nextCell = dragged != last ? safelyRetrieveCellAtColAtRow(dragged + 1, reference) : nullptr;
-    auto delegate = this->delegate();
-    auto tellSwitch = [&](int32_t from, int32_t to) {
-        if (delegate && delegate->respondsToSelector("latticeGrid:colAtIndex:hasBeenSwitchedWithColAtIndex:"))
-            delegate->latticeGridColAtIndexHasBeenSwitchedWithColAtIndex(protectedThis, from, to);
-    };
-    if (previousCell && left < previousCell->center().x) {
-        if (previousCell->horizontallyFrozen())
-            return;
-        switchDraggingColWithStaticColFromCurrentState(dragged - 1, true);
-        tellSwitch(dragged, dragged - 1);
-        m_draggingIndex->setColumn(dragged - 1);
-        int32_t column = m_draggingIndex->column();
-        if (static_cast<uint32_t>(column) > m_innerNumberOfFrozenColumns) {
-            auto leftCell = safelyRetrieveCellAtColAtRow(column - 1, reference);
-            if (leftCell && leftCell->owningContentPane()) {
-                float a = leftCell->owningContentPane()->convertPointToView(leftCell->frame().origin, protectedThis).x;
-                float boundary = widthOfLeftBorder();
-                if (m_innerNumberOfFrozenColumns > 0) {
-                    if (auto frozen = loadAndRetrieveCellAtColAtRow(
-                            static_cast<int32_t>(m_innerNumberOfFrozenColumns) - 1, reference))
-                        boundary = frozen->frame().origin.x + frozen->frame().size.width;
-                }
-                if (a < boundary) {
-                    CGPoint offset = contentOffset();
-                    setContentOffsetAnimatedBoundedByContentSize(
-                        CGPointMake(offset.x - (boundary - a), offset.y), true, true);
-                }
-            }
-        }
-        return;
-    }
-    if (nextCell && nextCell->center().x < right && !nextCell->horizontallyFrozen()) {
-        switchDraggingColWithStaticColFromCurrentState(dragged + 1, true);
-        tellSwitch(dragged, dragged + 1);
-        m_draggingIndex->setColumn(dragged + 1);
-        int32_t column = m_draggingIndex->column();
-        if (column < last) {
-            auto rightCell = safelyRetrieveCellAtColAtRow(column + 1, reference);
-            if (rightCell && rightCell->owningContentPane()) {
-                CGRect f = rightCell->frame();
-                float a = rightCell->owningContentPane()
-                              ->convertPointToView(CGPointMake(f.origin.x + f.size.width, f.origin.y), protectedThis)
-                              .x;
-                float edge = frame().origin.x + frame().size.width;
-                if (edge < a) {
-                    CGPoint offset = contentOffset();
-                    setContentOffsetAnimatedBoundedByContentSize(
-                        CGPointMake(offset.x + (a - edge), offset.y), true, true);
-                }
-            }
-        }
-    }
-}
-
-void LatticeGrid::switchDraggingColWithStaticColFromCurrentState(int32_t staticColumn, bool fromCurrentState)
-{
-    int32_t dragged = m_draggingIndex->column();
-    LGridRow reference = firstVisibleRow();
-    auto draggedCell = loadAndRetrieveCellAtColAtRow(dragged, reference);
-    if (!draggedCell)
-        return;
-    float dW = draggedCell->frame().size.width;
-    int32_t neighbour = dragged < staticColumn ? dragged + 1 : dragged - 1;
-    auto neighbourCell = loadAndRetrieveCellAtColAtRow(neighbour, reference);
-    if (!neighbourCell)
-        return;
-    CGRect n = neighbourCell->frame();
-    // The two columns' styles change places first: moving left, the static column starts right
-    // of the dragged column's width at its new place, which gains or loses the half grid line of
-    // the grid's outer edge when that place is the first or last.
-    m_dataSourceDelegateManager->switchColStyleAtIndexWithColStyleAtIndex(dragged, staticColumn);
-    float newOrigin = 0;
-    if (dragged < staticColumn) {
-        newOrigin = n.origin.x - dW;
-        m_positionToSnapDraggingCellsTo.x = n.origin.x + n.size.width - dW / 2;
-    } else {
-        newOrigin = n.origin.x + colStyleSizeForColIndex(neighbour);
-        m_positionToSnapDraggingCellsTo.x = n.origin.x + dW / 2;
-    }
-    m_dataSourceDelegateManager->switchDraggingColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
-        neighbour, newOrigin, fromCurrentState);
-    // A column moved into or out of the grid's first or last place gains or loses the half grid
-    // line of the outer edge: the static cells, now at the dragged column's index, take the width
-    // of their new place, their left edge where the switch put it.
-    float width = colStyleSizeForColIndex(dragged);
-    for (LGridRow row : visibleRowsPrivate(false)) {
-        // (The placeholder row of an empty section included.)
-        auto cell = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(dragged, row);
-        if (!cell || cell->beingDragged() || cell->frame().size.width == width)
-            continue;
-        CGRect frame = cell->frame();
-        CGRect placed = CGRectMake(newOrigin, frame.origin.y, width, frame.size.height);
-        executeDragAnimationFromCurrentStateWithBlock(fromCurrentState, [cell, placed] { cell->setFrame(placed); });
-    }
-    setUserPrimaryCellCoord(LGridCoord::initWithColumnWithRow(neighbour, m_draggingIndex->row()));
-}
-
 // Helpers of the switches
 
 Ref<LGridCell> LatticeGrid::safelyRetrieveCellAtColAtRow(int32_t column, LGridRow row)
@@ -917,6 +808,18 @@ void LatticeGrid::expandHeader(const Ref<LGridSection>& section)
         // The drag may have ended while the section expanded: then no row is walked into it.
         if (!grid->m_userDragging)
             return;
+        // The section's rows pushed the held row's place below the window the layout pass at
+        // the animation's end loaded, and that pass could not put its cells under the finger:
+        // the window grows to take the held row in, so that the walk below passes loaded rows
+        // from under the finger, and the held row's cells go back under the finger.
+        LGridRow held = grid->m_draggingIndex->row();
+        const auto& shown = grid->m_visibleRowIndexes;
+        while (std::find(shown.begin(), shown.end(), held) == shown.end()
+            && LGridRowGreaterThanRow(held, grid->lastVisibleRow())) {
+            if (!grid->addLine(WindowAxis::Rows, WindowEdge::Far))
+                break;
+        }
+        grid->keepDraggedRowUnderFinger();
         auto columns = grid->m_visibleColIndexes;
         for (int32_t column : columns) {
             if (auto cell = grid->loadAndRetrieveCellAtColAtRow(column, grid->m_draggingIndex->row()))

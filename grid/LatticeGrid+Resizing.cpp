@@ -18,6 +18,7 @@
 #include "grid/LGridLayer.h"
 #include "grid/LGridMultiTouchRecognizer.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIImageView.h"
 
@@ -152,10 +153,10 @@ bool LatticeGrid::colResizeStartWithTouches(const float touches[2])
     m_colResizingIndex = boundaries[0].column;
     auto column = static_cast<uint32_t>(m_colResizingIndex);
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeGrid:shouldBeginResizingColumnAtIndex:")
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridShouldBeginResizingColumnAtIndex)
         && !delegate->latticeGridShouldBeginResizingColumnAtIndex(protectedThis, column))
         return false;
-    if (delegate && delegate->respondsToSelector("latticeGrid:willBeginResizingColumnAtIndex:"))
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridWillBeginResizingColumnAtIndex))
         delegate->latticeGridWillBeginResizingColumnAtIndex(protectedThis, column);
 
     // A snapshot of the content without section headers, cropped to the column.
@@ -219,11 +220,13 @@ void LatticeGrid::colResizeDragWithTouches(const float touches[2])
         centre = cell->owningContentPane()->convertPointToView(cell->center(), protectedThis).x;
     auto column = static_cast<uint32_t>(m_colResizingIndex);
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeGrid:willResizeColumnAtIndex:fromWidth:toWidth:withXCenter:"))
+    if (delegate
+        && delegate->respondsToSelector(LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter))
         delegate->latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter(
             protectedThis, column, current, target, centre);
     if (delegate
-        && delegate->respondsToSelector("latticeGrid:widthForResizingColAtIndex:withCurrentWidth:targetWidth:")) {
+        && delegate->respondsToSelector(
+            LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth)) {
         if (auto answer = delegate->latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth(
                 protectedThis, column, current, target)) {
             target = *answer;
@@ -235,7 +238,7 @@ void LatticeGrid::colResizeDragWithTouches(const float touches[2])
         CGPoint c = m_colResizingFloater->center();
         m_colResizingFloater->setCenter(CGPointMake((touches[0] + touches[1]) / 2 - offset.x, c.y));
     }
-    if (delegate && delegate->respondsToSelector("latticeGrid:didResizeColumnAtIndex:fromWidth:toWidth:"))
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth))
         delegate->latticeGridDidResizeColumnAtIndexFromWidthToWidth(protectedThis, column, current, target);
 }
 
@@ -265,14 +268,17 @@ void LatticeGrid::colResizeEndWithTouches(const float touches[2])
         newWidth = std::fabs(touches[1] - touches[0]);
     }
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeGrid:willResizeColumnAtIndex:fromWidth:toWidth:withXCenter:"))
+    if (delegate
+        && delegate->respondsToSelector(LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter))
         delegate->latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter(
             protectedThis, column, oldWidth, newWidth, centre);
-    if (delegate && delegate->respondsToSelector("latticeGrid:willEndResizingColumnAtIndex:fromWidth:toWidth:"))
+    if (delegate
+        && delegate->respondsToSelector(LGridSelector::latticeGridWillEndResizingColumnAtIndexFromWidthToWidth))
         delegate->latticeGridWillEndResizingColumnAtIndexFromWidthToWidth(protectedThis, column, oldWidth, newWidth);
     float minimum = minimumWidthForColumnAtIndex(c);
     if (delegate
-        && delegate->respondsToSelector("latticeGrid:widthForResizingColAtIndex:withCurrentWidth:targetWidth:")) {
+        && delegate->respondsToSelector(
+            LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth)) {
         auto answer = delegate->latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth(
             protectedThis, column, oldWidth, newWidth);
         float width = answer.value_or(newWidth);
@@ -298,9 +304,9 @@ void LatticeGrid::colResizeEndWithTouches(const float touches[2])
     setWidth(c, newWidth);
     setCellsInColAsHidden(c, false);
     reloadInternal(true);
-    if (delegate && delegate->respondsToSelector("latticeGrid:didResizeColumnAtIndex:fromWidth:toWidth:"))
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth))
         delegate->latticeGridDidResizeColumnAtIndexFromWidthToWidth(protectedThis, column, oldWidth, newWidth);
-    if (delegate && delegate->respondsToSelector("latticeGrid:didEndResizingColumnAtIndex:fromWidth:toWidth:"))
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth))
         delegate->latticeGridDidEndResizingColumnAtIndexFromWidthToWidth(protectedThis, column, oldWidth, newWidth);
 }
 

@@ -10,6 +10,7 @@
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/LatticeGridLog.h"
 #include "grid/NSValue+LGridRow.h"
 
@@ -94,17 +95,17 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
     auto protectedThis = protectedGrid();
     auto delegate = this->delegate();
     if (level == 0 && delegate) {
-        if (selected && delegate->respondsToSelector("latticeGrid:shouldSelectRow:")
+        if (selected && delegate->respondsToSelector(LGridSelector::latticeGridShouldSelectRow)
             && !delegate->latticeGridShouldSelectRow(protectedThis, row))
             return;
-        if (!selected && delegate->respondsToSelector("latticeGrid:shouldDeselectRow:")
+        if (!selected && delegate->respondsToSelector(LGridSelector::latticeGridShouldDeselectRow)
             && !delegate->latticeGridShouldDeselectRow(protectedThis, row))
             return;
     }
     if (level != 2 && delegate) {
-        if (selected && delegate->respondsToSelector("latticeGrid:willSelectRow:"))
+        if (selected && delegate->respondsToSelector(LGridSelector::latticeGridWillSelectRow))
             delegate->latticeGridWillSelectRow(protectedThis, row);
-        if (!selected && delegate->respondsToSelector("latticeGrid:willDeselectRow:"))
+        if (!selected && delegate->respondsToSelector(LGridSelector::latticeGridWillDeselectRow))
             delegate->latticeGridWillDeselectRow(protectedThis, row);
     }
     // The row's loaded cells take the look; the row is recorded as one entry, which replaces
@@ -118,9 +119,9 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
         m_selection.recordRow(row, m_dataSourceDelegateManager->totalNumberOfColumnsInGrid());
     delegate = this->delegate();
     if (level != 2 && delegate) {
-        if (selected && delegate->respondsToSelector("latticeGrid:didSelectRow:"))
+        if (selected && delegate->respondsToSelector(LGridSelector::latticeGridDidSelectRow))
             delegate->latticeGridDidSelectRow(protectedThis, row);
-        if (!selected && delegate->respondsToSelector("latticeGrid:didDeselectRow:"))
+        if (!selected && delegate->respondsToSelector(LGridSelector::latticeGridDidDeselectRow))
             delegate->latticeGridDidDeselectRow(protectedThis, row);
     }
 }

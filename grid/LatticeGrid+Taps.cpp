@@ -13,6 +13,7 @@
 #include "grid/LGridMultiTouchRecognizer.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridSectionHeader.h"
+#include "grid/LGridSelector.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 
 void LatticeGrid::setUpGestureRecognizers()
@@ -100,7 +101,7 @@ void LatticeGrid::handleTenativeSingleTap(const Ref<UIGestureRecognizer>& recogn
 bool LatticeGrid::cellCanRespondToDoubleTapAccordingToDelegate(const Ref<LGridCell>& cell)
 {
     auto delegate = this->delegate();
-    if (!delegate || !delegate->respondsToSelector("latticeGrid:cellCanRespondToDoubleTap:"))
+    if (!delegate || !delegate->respondsToSelector(LGridSelector::latticeGridCellCanRespondToDoubleTap))
         return true;
     return delegate->latticeGridCellCanRespondToDoubleTap(protectedGrid(), cell);
 }
@@ -158,7 +159,7 @@ void LatticeGrid::handleGestureForResponder(int32_t type, const Ref<UIView>& ele
     dispatchEventToResponder(type == 1 ? m_doubleTapEventMask : m_singleTapEventMask, element);
     auto cell = std::dynamic_pointer_cast<LGridCell>(element);
     auto delegate = this->delegate();
-    if (cell && delegate && delegate->respondsToSelector("latticeGrid:didTapCellAtCoord:isDoubleTap:"))
+    if (cell && delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap))
         delegate->latticeGridDidTapCellAtCoordIsDoubleTap(protectedThis, cell->gridCoord(), type == 1);
 }
 

@@ -28,6 +28,7 @@
 #include "grid/LGridLineStyle.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridSectionHeaderStyle.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridStyleMerge.h"
 #include "grid/LGridViewTinter.h"
 #include "grid/LatticeGridLog.h"
@@ -159,13 +160,14 @@ void LatticeGrid::setDelegate(const Ref<LGridDelegate>& delegate)
     m_dataSourceDelegateManager->setDelegate(delegate);
     if (m_dataSourceDelegateManager->hasDataSource()) {
         if ((m_defaultPermittedDragDirection & 1)
-            && !(delegate && delegate->respondsToSelector("latticeGrid:colAtIndex:hasBeenSwitchedWithColAtIndex:")))
+            && !(delegate
+                && delegate->respondsToSelector(LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex)))
             LatticeGridLog::logMessageFromSource(
                 "Ensure that the delegate method latticeGrid:colAtIndex:hasBeenSwitchedWithColAtIndex: is implemented "
                 "so that you can keep your data source updated with column switching.",
                 this);
         if ((m_defaultPermittedDragDirection & 2)
-            && !(delegate && delegate->respondsToSelector("latticeGrid:row:hasBeenSwitchedWithRow:")))
+            && !(delegate && delegate->respondsToSelector(LGridSelector::latticeGridRowHasBeenSwitchedWithRow)))
             LatticeGridLog::logMessageFromSource(
                 "Ensure that the delegate method latticeGrid:row:hasBeenSwitchedWithRow: is implemented so that you "
                 "can keep your data source updated with row switching.",
@@ -212,7 +214,7 @@ bool LatticeGrid::dataSourceHasCoord(const Ref<LGridCoord>& coord)
     if (!coord || !source)
         return false;
     auto self = protectedGrid();
-    int32_t sections = source->respondsToSelector("numberOfSectionsInLatticeGrid:")
+    int32_t sections = source->respondsToSelector(LGridSelector::numberOfSectionsInLatticeGrid)
         ? source->numberOfSectionsInLatticeGrid(self)
         : 1;
     LGridRow row = coord->row();
@@ -732,7 +734,7 @@ void LatticeGrid::setHoldToOrderEnabledAppropriately()
 {
     auto delegate = this->delegate();
     m_holdToReorderEnabled = m_defaultPermittedDragDirection != 0
-        || (delegate && delegate->respondsToSelector("latticeGrid:permittedDragDirectionForCellAtCoord:"));
+        || (delegate && delegate->respondsToSelector(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord));
     if (m_holdToReorder)
         m_holdToReorder->setEnabled(m_holdToReorderEnabled);
 }

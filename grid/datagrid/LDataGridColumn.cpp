@@ -8,6 +8,7 @@
 #include "grid/datagrid/LDataGridDelegate.h"
 #include "grid/datagrid/LDataGridHeaderCell.h"
 #include "grid/datagrid/LDataGridHeaderCellProtocol.h"
+#include "grid/datagrid/LDataGridSelector.h"
 #include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LatticeDataGrid.h"
 
@@ -165,13 +166,13 @@ void LDataGridColumn::setSortOrderAndResetSiblings(int32_t order, bool resetSibl
         resetSortOrderForSiblingColumns();
     auto grid = owningGrid();
     auto delegate = grid ? grid->delegate() : nullptr;
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:willChangeSortOrderForColumn:to:"))
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridWillChangeSortOrderForColumnTo))
         delegate->latticeDataGridWillChangeSortOrderForColumnTo(grid, protectedThis, order);
     int32_t previous = m_sortOrder;
     m_sortOrder = order;
     if (auto cell = headerCell())
         cell->showArrowForSortOrderSortMode(order, m_sortMode);
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:didChangeSortOrderForColumn:from:"))
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridDidChangeSortOrderForColumnFrom))
         delegate->latticeDataGridDidChangeSortOrderForColumnFrom(grid, protectedThis, previous);
 }
 

@@ -14,7 +14,8 @@ class UIView;
 
 // What a data grid asks its client about content, in the user's section numbering (from 0).
 // The first two operations are required; the others are optional and called only when
-// respondsToSelector answers true for their selector name (for example
+// respondsToSelector answers true for their selector name, the constant of LDataGridSelector
+// named as the operation (LDataGridSelector::numberOfSectionsInLatticeDataGrid for
 // "numberOfSectionsInLatticeDataGrid:"). Main thread only.
 class LDataGridDataSource {
 public:

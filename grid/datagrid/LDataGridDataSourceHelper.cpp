@@ -15,6 +15,7 @@
 #include "grid/datagrid/LDataGridMultiLineTextCell.h"
 #include "grid/datagrid/LDataGridRow.h"
 #include "grid/datagrid/LDataGridSectionHeaderStyle.h"
+#include "grid/datagrid/LDataGridSelector.h"
 #include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LatticeDataGrid.h"
 #include "uikit/UILabel.h"
@@ -115,7 +116,8 @@ int32_t LDataGridDataSourceHelper::compareValues(const Value& a, const Value& b)
 Value LDataGridDataSourceHelper::groupPropertyValueWithSourceObject(const std::string& key, const Ref<NSObject>& item)
 {
     if (m_delegate
-        && m_delegate->respondsToSelector("dataGridDataSourceHelper:groupValueForProperty:withSourceObject:")) {
+        && m_delegate->respondsToSelector(
+            LDataGridSelector::dataGridDataSourceHelperGroupValueForPropertyWithSourceObject)) {
         Value value = m_delegate->dataGridDataSourceHelperGroupValueForPropertyWithSourceObject(
             self<LDataGridDataSourceHelper>(), key, item);
         if (value)
@@ -127,7 +129,8 @@ Value LDataGridDataSourceHelper::groupPropertyValueWithSourceObject(const std::s
 Value LDataGridDataSourceHelper::sortPropertyValueWithSourceObject(const std::string& key, const Ref<NSObject>& item)
 {
     if (m_delegate
-        && m_delegate->respondsToSelector("dataGridDataSourceHelper:sortValueForProperty:withSourceObject:")) {
+        && m_delegate->respondsToSelector(
+            LDataGridSelector::dataGridDataSourceHelperSortValueForPropertyWithSourceObject)) {
         Value value = m_delegate->dataGridDataSourceHelperSortValueForPropertyWithSourceObject(
             self<LDataGridDataSourceHelper>(), key, item);
         if (value)
@@ -139,7 +142,8 @@ Value LDataGridDataSourceHelper::sortPropertyValueWithSourceObject(const std::st
 Value LDataGridDataSourceHelper::displayPropertyValueWithSourceObject(const std::string& key, const Ref<NSObject>& item)
 {
     if (m_delegate
-        && m_delegate->respondsToSelector("dataGridDataSourceHelper:displayValueForProperty:withSourceObject:")) {
+        && m_delegate->respondsToSelector(
+            LDataGridSelector::dataGridDataSourceHelperDisplayValueForPropertyWithSourceObject)) {
         Value value = m_delegate->dataGridDataSourceHelperDisplayValueForPropertyWithSourceObject(
             self<LDataGridDataSourceHelper>(), key, item);
         if (value)
@@ -318,7 +322,7 @@ void LDataGridDataSourceHelper::updateSelection()
             items.push_back(item);
     }
     m_selectedItems = std::move(items);
-    if (m_delegate && m_delegate->respondsToSelector("dataGridDataSourceHelper:didUpdateSelectedItems:"))
+    if (m_delegate && m_delegate->respondsToSelector(LDataGridSelector::dataGridDataSourceHelperDidUpdateSelectedItems))
         m_delegate->dataGridDataSourceHelperDidUpdateSelectedItems(self<LDataGridDataSourceHelper>(), m_selectedItems);
 }
 
@@ -345,9 +349,10 @@ bool LDataGridDataSourceHelper::respondsToSelector(std::string_view selector) co
 {
     if (m_delegate && m_delegate->respondsToSelector(selector))
         return true;
-    for (std::string_view own : { "numberOfSectionsInLatticeDataGrid:", "latticeDataGrid:titleForHeaderInSection:",
-             "latticeDataGrid:didChangeSortOrderForColumn:from:", "latticeDataGrid:didSelectRow:",
-             "latticeDataGrid:didReorderRow:withRow:" }) {
+    for (std::string_view own : { LDataGridSelector::numberOfSectionsInLatticeDataGrid,
+             LDataGridSelector::latticeDataGridTitleForHeaderInSection,
+             LDataGridSelector::latticeDataGridDidChangeSortOrderForColumnFrom,
+             LDataGridSelector::latticeDataGridDidSelectRow, LDataGridSelector::latticeDataGridDidReorderRowWithRow }) {
         if (own == selector)
             return true;
     }
@@ -396,7 +401,7 @@ void LDataGridDataSourceHelper::latticeDataGridPrepareCellForDisplay(
     const std::string& key = *column->propertyKey();
     if (m_delegate
         && m_delegate->respondsToSelector(
-            "dataGridDataSourceHelper:populateCell:withValue:forProperty:sourceObject:")) {
+            LDataGridSelector::dataGridDataSourceHelperPopulateCellWithValueForPropertySourceObject)) {
         Value value;
         try {
             value = displayPropertyValueWithSourceObject(key, item);
@@ -432,7 +437,7 @@ void LDataGridDataSourceHelper::latticeDataGridDidChangeSortOrderForColumnFrom(
     auto protectedThis = self<LDataGridDataSourceHelper>();
     suppressRowReOrderingWhenSorted();
     refreshGrid();
-    if (m_delegate && m_delegate->respondsToSelector("latticeDataGrid:didChangeSortOrderForColumn:from:"))
+    if (m_delegate && m_delegate->respondsToSelector(LDataGridSelector::latticeDataGridDidChangeSortOrderForColumnFrom))
         m_delegate->latticeDataGridDidChangeSortOrderForColumnFrom(grid, column, previous);
 }
 
@@ -442,7 +447,7 @@ void LDataGridDataSourceHelper::latticeDataGridDidSelectRow(
     if (m_isUpdatingSelectionState)
         return;
     updateSelection();
-    if (m_delegate && m_delegate->respondsToSelector("latticeDataGrid:didSelectRow:"))
+    if (m_delegate && m_delegate->respondsToSelector(LDataGridSelector::latticeDataGridDidSelectRow))
         m_delegate->latticeDataGridDidSelectRow(grid, row);
 }
 
@@ -464,7 +469,7 @@ void LDataGridDataSourceHelper::latticeDataGridDidReorderRowWithRow(
                 std::iter_swap(dataA, dataB);
         }
     }
-    if (m_delegate && m_delegate->respondsToSelector("latticeDataGrid:didReorderRow:withRow:"))
+    if (m_delegate && m_delegate->respondsToSelector(LDataGridSelector::latticeDataGridDidReorderRowWithRow))
         m_delegate->latticeDataGridDidReorderRowWithRow(grid, a, b);
 }
 

@@ -10,9 +10,10 @@ class LDataGridCell;
 class LDataGridDataSourceHelper;
 
 // What the data-source helper asks of and tells its delegate. Every operation is optional and
-// called only when respondsToSelector answers true for its selector name. Besides these, every
-// operation of the data grid's delegate and the data source's optional title and view
-// operations that the delegate implements reach it through the helper. Main thread only.
+// called only when respondsToSelector answers true for its selector name (its constant in
+// LDataGridSelector is named as the operation). Besides these, every operation of the data
+// grid's delegate and the data source's optional title and view operations that the delegate
+// implements reach it through the helper. Main thread only.
 class LDataGridDataSourceHelperDelegate : public LDataGridDelegate {
 public:
     // "dataGridDataSourceHelper:populateCell:withValue:forProperty:sourceObject:" — true when

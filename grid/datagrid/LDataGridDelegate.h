@@ -18,8 +18,9 @@ class LatticeDataGrid;
 
 // What a data grid asks of and tells its client about looks and actions, in terms of columns,
 // rows and coordinates of the user's sections. Every operation is optional: the grid calls one
-// only when respondsToSelector answers true for its selector name (given beside each; the
-// scroll-view callbacks by their own names, "scrollViewDidScroll:"). Main thread only.
+// only when respondsToSelector answers true for its selector name (given beside each; its
+// constant in LDataGridSelector is named as the operation; the scroll-view callbacks by their
+// own names, "scrollViewDidScroll:"). Main thread only.
 class LDataGridDelegate : public UIScrollViewDelegate {
 public:
     virtual bool respondsToSelector(std::string_view /*selector*/) const { return false; }

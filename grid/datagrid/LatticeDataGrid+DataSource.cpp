@@ -9,6 +9,7 @@
 #include "graphics/UIFont.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridSectionHeaderStyle.h"
+#include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
 #include "grid/LatticeGridLog.h"
 #include "grid/datagrid/GradientLayerUIView.h"
@@ -20,6 +21,7 @@
 #include "grid/datagrid/LDataGridHeaderCellProtocol.h"
 #include "grid/datagrid/LDataGridRow.h"
 #include "grid/datagrid/LDataGridSectionHeaderStyle.h"
+#include "grid/datagrid/LDataGridSelector.h"
 #include "grid/datagrid/LDataGridTextInputCell.h"
 #include "grid/datagrid/LDataGridTheme.h"
 #include "uikit/UILabel.h"
@@ -30,55 +32,55 @@ namespace {
 
 // The operations of the engine's protocols that the data grid answers, by selector name.
 constexpr std::array<std::string_view, 49> kAnsweredSelectors {
-    "numberOfSectionsInLatticeGrid:",
-    "latticeGrid:titleForHeaderInSection:",
-    "latticeGrid:titleForFrozenHeaderInSection:",
-    "latticeGrid:viewForHeaderInSection:inFrame:",
-    "latticeGrid:viewForFrozenHeaderInSection:inFrame:",
-    "latticeGrid:styleForRowAtIndex:inSection:",
-    "latticeGrid:styleForColAtIndex:",
-    "latticeGrid:alterStyle:beforeApplyingToCellAtCoord:",
-    "latticeGrid:styleForHorizontalGridLineAtIndex:inSection:",
-    "latticeGrid:styleForVerticalGridLineAtIndex:",
-    "latticeGrid:styleForSectionHeaderAtIndex:",
-    "didFinishLayingOutLatticeGrid:",
-    "latticeGrid:shouldExpandSectionAtIndex:",
-    "latticeGrid:willExpandSectionAtIndex:",
-    "latticeGrid:didExpandSectionAtIndex:",
-    "latticeGrid:shouldCollapseSectionAtIndex:",
-    "latticeGrid:willCollapseSectionAtIndex:",
-    "latticeGrid:didCollapseSectionAtIndex:",
-    "latticeGrid:shouldSelectCellAtCoord:",
-    "latticeGrid:willSelectCellAtCoord:",
-    "latticeGrid:didSelectCellAtCoord:",
-    "latticeGrid:shouldDeselectCellAtCoord:",
-    "latticeGrid:willDeselectCellAtCoord:",
-    "latticeGrid:didDeselectCellAtCoord:",
-    "latticeGrid:shouldBeginEditingAutoCell:",
-    "latticeGrid:willBeginEditingAutoCell:",
-    "latticeGrid:didFinishEditingAutoCell:",
-    "latticeGrid:didTapCellAtCoord:isDoubleTap:",
-    "latticeGrid:cellCanRespondToDoubleTap:",
-    "latticeGrid:shouldSelectRow:",
-    "latticeGrid:willSelectRow:",
-    "latticeGrid:didSelectRow:",
-    "latticeGrid:shouldDeselectRow:",
-    "latticeGrid:willDeselectRow:",
-    "latticeGrid:didDeselectRow:",
-    "latticeGrid:shouldBeginResizingColumnAtIndex:",
-    "latticeGrid:widthForResizingColAtIndex:withCurrentWidth:targetWidth:",
-    "latticeGrid:didResizeColumnAtIndex:fromWidth:toWidth:",
-    "latticeGrid:willEndResizingColumnAtIndex:fromWidth:toWidth:",
-    "latticeGrid:didEndResizingColumnAtIndex:fromWidth:toWidth:",
-    "latticeGrid:permittedDragDirectionForCellAtCoord:",
-    "latticeGrid:colAtIndex:hasBeenSwitchedWithColAtIndex:",
-    "latticeGrid:willEndReorderingColumnAtIndex:",
-    "latticeGrid:didEndReorderingColumnAtIndex:",
-    "latticeGrid:row:hasBeenSwitchedWithRow:",
-    "latticeGrid:willEndReorderingRow:",
-    "latticeGrid:didEndReorderingRow:",
-    "latticeGrid:arrowImageForOrientation:forCellAtCoord:",
-    "latticeGrid:offsetForArrowImageWithOrientation:forCellAtCoord:",
+    LGridSelector::numberOfSectionsInLatticeGrid,
+    LGridSelector::latticeGridTitleForHeaderInSection,
+    LGridSelector::latticeGridTitleForFrozenHeaderInSection,
+    LGridSelector::latticeGridViewForHeaderInSectionInFrame,
+    LGridSelector::latticeGridViewForFrozenHeaderInSectionInFrame,
+    LGridSelector::latticeGridStyleForRowAtIndexInSection,
+    LGridSelector::latticeGridStyleForColAtIndex,
+    LGridSelector::latticeGridAlterStyleBeforeApplyingToCellAtCoord,
+    LGridSelector::latticeGridStyleForHorizontalGridLineAtIndexInSection,
+    LGridSelector::latticeGridStyleForVerticalGridLineAtIndex,
+    LGridSelector::latticeGridStyleForSectionHeaderAtIndex,
+    LGridSelector::didFinishLayingOutLatticeGrid,
+    LGridSelector::latticeGridShouldExpandSectionAtIndex,
+    LGridSelector::latticeGridWillExpandSectionAtIndex,
+    LGridSelector::latticeGridDidExpandSectionAtIndex,
+    LGridSelector::latticeGridShouldCollapseSectionAtIndex,
+    LGridSelector::latticeGridWillCollapseSectionAtIndex,
+    LGridSelector::latticeGridDidCollapseSectionAtIndex,
+    LGridSelector::latticeGridShouldSelectCellAtCoord,
+    LGridSelector::latticeGridWillSelectCellAtCoord,
+    LGridSelector::latticeGridDidSelectCellAtCoord,
+    LGridSelector::latticeGridShouldDeselectCellAtCoord,
+    LGridSelector::latticeGridWillDeselectCellAtCoord,
+    LGridSelector::latticeGridDidDeselectCellAtCoord,
+    LGridSelector::latticeGridShouldBeginEditingAutoCell,
+    LGridSelector::latticeGridWillBeginEditingAutoCell,
+    LGridSelector::latticeGridDidFinishEditingAutoCell,
+    LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap,
+    LGridSelector::latticeGridCellCanRespondToDoubleTap,
+    LGridSelector::latticeGridShouldSelectRow,
+    LGridSelector::latticeGridWillSelectRow,
+    LGridSelector::latticeGridDidSelectRow,
+    LGridSelector::latticeGridShouldDeselectRow,
+    LGridSelector::latticeGridWillDeselectRow,
+    LGridSelector::latticeGridDidDeselectRow,
+    LGridSelector::latticeGridShouldBeginResizingColumnAtIndex,
+    LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth,
+    LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth,
+    LGridSelector::latticeGridWillEndResizingColumnAtIndexFromWidthToWidth,
+    LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth,
+    LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord,
+    LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex,
+    LGridSelector::latticeGridWillEndReorderingColumnAtIndex,
+    LGridSelector::latticeGridDidEndReorderingColumnAtIndex,
+    LGridSelector::latticeGridRowHasBeenSwitchedWithRow,
+    LGridSelector::latticeGridWillEndReorderingRow,
+    LGridSelector::latticeGridDidEndReorderingRow,
+    LGridSelector::latticeGridArrowImageForOrientationForCellAtCoord,
+    LGridSelector::latticeGridOffsetForArrowImageWithOrientationForCellAtCoord,
 };
 
 constexpr std::array<std::string_view, 9> kScrollSelectors {
@@ -116,7 +118,7 @@ int32_t LatticeDataGrid::numberOfColsForLatticeGrid(const Ref<LatticeGrid>&)
 int32_t LatticeDataGrid::numberOfSectionsInLatticeGrid(const Ref<LatticeGrid>&)
 {
     auto source = dataSource();
-    if (!source || !source->respondsToSelector("numberOfSectionsInLatticeDataGrid:"))
+    if (!source || !source->respondsToSelector(LDataGridSelector::numberOfSectionsInLatticeDataGrid))
         return 2;
     int32_t sections = source->numberOfSectionsInLatticeDataGrid(protectedGrid());
     if (sections < 0)
@@ -192,7 +194,7 @@ std::optional<std::string> LatticeDataGrid::latticeGridTitleForHeaderInSection(c
     if (section == 0)
         return std::string("Headers");
     auto source = dataSource();
-    if (source && source->respondsToSelector("latticeDataGrid:titleForHeaderInSection:"))
+    if (source && source->respondsToSelector(LDataGridSelector::latticeDataGridTitleForHeaderInSection))
         return source->latticeDataGridTitleForHeaderInSection(protectedGrid(), section - 1);
     return NSString::stringWithFormat("Section %ld", static_cast<long>(section - 1));
 }
@@ -203,7 +205,7 @@ std::optional<std::string> LatticeDataGrid::latticeGridTitleForFrozenHeaderInSec
     if (section == 0)
         return std::string("Headers");
     auto source = dataSource();
-    if (source && source->respondsToSelector("latticeDataGrid:titleForFrozenHeaderInSection:"))
+    if (source && source->respondsToSelector(LDataGridSelector::latticeDataGridTitleForFrozenHeaderInSection))
         return source->latticeDataGridTitleForFrozenHeaderInSection(protectedGrid(), section - 1);
     return NSString::stringWithFormat("Section %ld", static_cast<long>(section - 1));
 }
@@ -214,7 +216,7 @@ Ref<UIView> LatticeDataGrid::latticeGridViewForHeaderInSectionInFrame(
     if (section == 0)
         return nullptr;
     auto source = dataSource();
-    if (source && source->respondsToSelector("latticeDataGrid:viewForHeaderInSection:inFrame:"))
+    if (source && source->respondsToSelector(LDataGridSelector::latticeDataGridViewForHeaderInSectionInFrame))
         return source->latticeDataGridViewForHeaderInSectionInFrame(protectedGrid(), section - 1, frame);
     return sectionHeaderViewAtIndexAsFrozenInFrame(section - 1, false, frame);
 }
@@ -225,7 +227,7 @@ Ref<UIView> LatticeDataGrid::latticeGridViewForFrozenHeaderInSectionInFrame(
     if (section == 0)
         return nullptr;
     auto source = dataSource();
-    if (source && source->respondsToSelector("latticeDataGrid:viewForFrozenHeaderInSection:inFrame:"))
+    if (source && source->respondsToSelector(LDataGridSelector::latticeDataGridViewForFrozenHeaderInSectionInFrame))
         return source->latticeDataGridViewForFrozenHeaderInSectionInFrame(protectedGrid(), section - 1, frame);
     return sectionHeaderViewAtIndexAsFrozenInFrame(section - 1, true, frame);
 }

@@ -23,6 +23,7 @@
 #include "grid/datagrid/LDataGridLineStyle.h"
 #include "grid/datagrid/LDataGridRow.h"
 #include "grid/datagrid/LDataGridSectionHeaderStyle.h"
+#include "grid/datagrid/LDataGridSelector.h"
 
 #include <atomic>
 
@@ -84,7 +85,7 @@ Ref<LGridColRowStyle> LatticeDataGrid::latticeGridStyleForRowAtIndexInSection(
         style->setMinimumSize(minimumRowHeight());
     }
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:heightForRowAtIndex:inSection:")) {
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridHeightForRowAtIndexInSection)) {
         if (auto height = delegate->latticeDataGridHeightForRowAtIndexInSection(protectedGrid(), index, section - 1)) {
             if (!style)
                 style = LGridColRowStyle::init();
@@ -117,7 +118,8 @@ void LatticeDataGrid::latticeGridAlterStyleBeforeApplyingToCellAtCoord(
         return;
     }
     auto delegate = this->delegate();
-    if (!delegate || !delegate->respondsToSelector("latticeDataGrid:alterStyle:beforeApplyingToCellAtCoordinate:"))
+    if (!delegate
+        || !delegate->respondsToSelector(LDataGridSelector::latticeDataGridAlterStyleBeforeApplyingToCellAtCoordinate))
         return;
     auto wrapper = LDataGridCellStyle::wrapperOfEngineStyle(style);
     performWithGridCoordToPassout(
@@ -131,8 +133,8 @@ Ref<LGridLineStyle> LatticeDataGrid::latticeGridStyleForHorizontalGridLineAtInde
     const Ref<LatticeGrid>&, int32_t index, int32_t section)
 {
     auto delegate = this->delegate();
-    bool implemented
-        = delegate && delegate->respondsToSelector("latticeDataGrid:styleForHorizontalGridLineAtIndex:inSection:");
+    bool implemented = delegate
+        && delegate->respondsToSelector(LDataGridSelector::latticeDataGridStyleForHorizontalGridLineAtIndexInSection);
     if (!implemented) {
         if (index == 0 && section == 0)
             return LGridLineStyle::initWithWidthWithColor(0, nullptr);
@@ -148,7 +150,7 @@ Ref<LGridLineStyle> LatticeDataGrid::latticeGridStyleForHorizontalGridLineAtInde
 Ref<LGridLineStyle> LatticeDataGrid::latticeGridStyleForVerticalGridLineAtIndex(const Ref<LatticeGrid>&, int32_t index)
 {
     auto delegate = this->delegate();
-    if (!delegate || !delegate->respondsToSelector("latticeDataGrid:styleForVerticalGridLineAtIndex:"))
+    if (!delegate || !delegate->respondsToSelector(LDataGridSelector::latticeDataGridStyleForVerticalGridLineAtIndex))
         return nullptr;
     auto style = delegate->latticeDataGridStyleForVerticalGridLineAtIndex(protectedGrid(), index);
     return style ? style->lineStyle() : nullptr;
@@ -160,7 +162,7 @@ Ref<LGridSectionHeaderStyle> LatticeDataGrid::latticeGridStyleForSectionHeaderAt
     if (section == 0)
         return hiddenStyle();
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:styleForSectionHeaderAtIndex:")) {
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridStyleForSectionHeaderAtIndex)) {
         auto style = delegate->latticeDataGridStyleForSectionHeaderAtIndex(protectedGrid(), section - 1);
         return style ? style->sectionHeaderStyle() : nullptr;
     }
@@ -172,7 +174,7 @@ Ref<LGridSectionHeaderStyle> LatticeDataGrid::latticeGridStyleForSectionHeaderAt
 void LatticeDataGrid::didFinishLayingOutLatticeGrid(const Ref<LatticeGrid>&)
 {
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("didFinishLayingOutLatticeDataGrid:"))
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::didFinishLayingOutLatticeDataGrid))
         delegate->didFinishLayingOutLatticeDataGrid(protectedGrid());
 }
 
@@ -181,7 +183,8 @@ void LatticeDataGrid::didFinishLayingOutLatticeGrid(const Ref<LatticeGrid>&)
 bool LatticeDataGrid::latticeGridShouldExpandSectionAtIndex(const Ref<LatticeGrid>&, uint32_t section)
 {
     auto delegate = this->delegate();
-    if (section == 0 || !delegate || !delegate->respondsToSelector("latticeDataGrid:shouldExpandSectionAtIndex:"))
+    if (section == 0 || !delegate
+        || !delegate->respondsToSelector(LDataGridSelector::latticeDataGridShouldExpandSectionAtIndex))
         return true;
     return delegate->latticeDataGridShouldExpandSectionAtIndex(protectedGrid(), section - 1);
 }
@@ -189,7 +192,8 @@ bool LatticeDataGrid::latticeGridShouldExpandSectionAtIndex(const Ref<LatticeGri
 bool LatticeDataGrid::latticeGridShouldCollapseSectionAtIndex(const Ref<LatticeGrid>&, uint32_t section)
 {
     auto delegate = this->delegate();
-    if (section == 0 || !delegate || !delegate->respondsToSelector("latticeDataGrid:shouldCollapseSectionAtIndex:"))
+    if (section == 0 || !delegate
+        || !delegate->respondsToSelector(LDataGridSelector::latticeDataGridShouldCollapseSectionAtIndex))
         return true;
     return delegate->latticeDataGridShouldCollapseSectionAtIndex(protectedGrid(), section - 1);
 }
@@ -198,28 +202,28 @@ void LatticeDataGrid::latticeGridWillExpandSectionAtIndex(const Ref<LatticeGrid>
 {
     passDelegateToUserWithSectionIndex(
         [&](LDataGridDelegate& d, uint32_t s) { d.latticeDataGridWillExpandSectionAtIndex(protectedGrid(), s); },
-        "latticeDataGrid:willExpandSectionAtIndex:", section);
+        LDataGridSelector::latticeDataGridWillExpandSectionAtIndex, section);
 }
 
 void LatticeDataGrid::latticeGridDidExpandSectionAtIndex(const Ref<LatticeGrid>&, uint32_t section)
 {
     passDelegateToUserWithSectionIndex(
         [&](LDataGridDelegate& d, uint32_t s) { d.latticeDataGridDidExpandSectionAtIndex(protectedGrid(), s); },
-        "latticeDataGrid:didExpandSectionAtIndex:", section);
+        LDataGridSelector::latticeDataGridDidExpandSectionAtIndex, section);
 }
 
 void LatticeDataGrid::latticeGridWillCollapseSectionAtIndex(const Ref<LatticeGrid>&, uint32_t section)
 {
     passDelegateToUserWithSectionIndex(
         [&](LDataGridDelegate& d, uint32_t s) { d.latticeDataGridWillCollapseSectionAtIndex(protectedGrid(), s); },
-        "latticeDataGrid:willCollapseSectionAtIndex:", section);
+        LDataGridSelector::latticeDataGridWillCollapseSectionAtIndex, section);
 }
 
 void LatticeDataGrid::latticeGridDidCollapseSectionAtIndex(const Ref<LatticeGrid>&, uint32_t section)
 {
     passDelegateToUserWithSectionIndex(
         [&](LDataGridDelegate& d, uint32_t s) { d.latticeDataGridDidCollapseSectionAtIndex(protectedGrid(), s); },
-        "latticeDataGrid:didCollapseSectionAtIndex:", section);
+        LDataGridSelector::latticeDataGridDidCollapseSectionAtIndex, section);
 }
 
 // Cell selection, taps and editing
@@ -233,7 +237,7 @@ bool LatticeDataGrid::latticeGridShouldSelectCellAtCoord(const Ref<LatticeGrid>&
         [&](LDataGridDelegate& d, const Ref<LDataGridCoord>& c) {
             answer = d.latticeDataGridShouldSelectCellAtCoordinate(protectedGrid(), c);
         },
-        "latticeDataGrid:shouldSelectCellAtCoordinate:", coord);
+        LDataGridSelector::latticeDataGridShouldSelectCellAtCoordinate, coord);
     return answer;
 }
 
@@ -246,7 +250,7 @@ bool LatticeDataGrid::latticeGridShouldDeselectCellAtCoord(const Ref<LatticeGrid
         [&](LDataGridDelegate& d, const Ref<LDataGridCoord>& c) {
             answer = d.latticeDataGridShouldDeselectCellAtCoordinate(protectedGrid(), c);
         },
-        "latticeDataGrid:shouldDeselectCellAtCoordinate:", coord);
+        LDataGridSelector::latticeDataGridShouldDeselectCellAtCoordinate, coord);
     return answer;
 }
 
@@ -256,7 +260,7 @@ void LatticeDataGrid::latticeGridWillSelectCellAtCoord(const Ref<LatticeGrid>&, 
         [&](LDataGridDelegate& d, const Ref<LDataGridCoord>& c) {
             d.latticeDataGridWillSelectCellAtCoordinate(protectedGrid(), c);
         },
-        "latticeDataGrid:willSelectCellAtCoordinate:", coord);
+        LDataGridSelector::latticeDataGridWillSelectCellAtCoordinate, coord);
 }
 
 void LatticeDataGrid::latticeGridDidSelectCellAtCoord(const Ref<LatticeGrid>&, const Ref<LGridCoord>& coord)
@@ -265,7 +269,7 @@ void LatticeDataGrid::latticeGridDidSelectCellAtCoord(const Ref<LatticeGrid>&, c
         [&](LDataGridDelegate& d, const Ref<LDataGridCoord>& c) {
             d.latticeDataGridDidSelectCellAtCoordinate(protectedGrid(), c);
         },
-        "latticeDataGrid:didSelectCellAtCoordinate:", coord);
+        LDataGridSelector::latticeDataGridDidSelectCellAtCoordinate, coord);
 }
 
 void LatticeDataGrid::latticeGridWillDeselectCellAtCoord(const Ref<LatticeGrid>&, const Ref<LGridCoord>& coord)
@@ -274,7 +278,7 @@ void LatticeDataGrid::latticeGridWillDeselectCellAtCoord(const Ref<LatticeGrid>&
         [&](LDataGridDelegate& d, const Ref<LDataGridCoord>& c) {
             d.latticeDataGridWillDeselectCellAtCoordinate(protectedGrid(), c);
         },
-        "latticeDataGrid:willDeselectCellAtCoordinate:", coord);
+        LDataGridSelector::latticeDataGridWillDeselectCellAtCoordinate, coord);
 }
 
 void LatticeDataGrid::latticeGridDidDeselectCellAtCoord(const Ref<LatticeGrid>&, const Ref<LGridCoord>& coord)
@@ -283,7 +287,7 @@ void LatticeDataGrid::latticeGridDidDeselectCellAtCoord(const Ref<LatticeGrid>&,
         [&](LDataGridDelegate& d, const Ref<LDataGridCoord>& c) {
             d.latticeDataGridDidDeselectCellAtCoordinate(protectedGrid(), c);
         },
-        "latticeDataGrid:didDeselectCellAtCoordinate:", coord);
+        LDataGridSelector::latticeDataGridDidDeselectCellAtCoordinate, coord);
 }
 
 void LatticeDataGrid::latticeGridDidTapCellAtCoordIsDoubleTap(
@@ -297,7 +301,7 @@ void LatticeDataGrid::latticeGridDidTapCellAtCoordIsDoubleTap(
             [&](LDataGridDelegate& d, const Ref<LDataGridCoord>& c) {
                 d.latticeDataGridDidTapCellAtCoordinateIsDoubleTap(protectedThis, c, doubleTap);
             },
-            "latticeDataGrid:didTapCellAtCoordinate:isDoubleTap:", coord);
+            LDataGridSelector::latticeDataGridDidTapCellAtCoordinateIsDoubleTap, coord);
         return;
     }
     if (doubleTap && !s_loggedHeaderDoubleTap.exchange(true)) {
@@ -320,7 +324,8 @@ bool LatticeDataGrid::latticeGridCellCanRespondToDoubleTap(const Ref<LatticeGrid
     if (column && !column->editable() && (doubleTapEventMask() & ~2) == 0)
         return false;
     auto delegate = this->delegate();
-    if (dataCell && delegate && delegate->respondsToSelector("latticeDataGrid:cellCanRespondToDoubleTap:"))
+    if (dataCell && delegate
+        && delegate->respondsToSelector(LDataGridSelector::latticeDataGridCellCanRespondToDoubleTap))
         return delegate->latticeDataGridCellCanRespondToDoubleTap(protectedGrid(), dataCell);
     return true;
 }
@@ -334,7 +339,8 @@ bool LatticeDataGrid::latticeGridShouldBeginEditingAutoCell(
     auto column = columnAtIndex(coord->column());
     bool answer = column && column->editable();
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:shouldBeginEditingCellAtCoordinate:")) {
+    if (delegate
+        && delegate->respondsToSelector(LDataGridSelector::latticeDataGridShouldBeginEditingCellAtCoordinate)) {
         performWithGridCoordToPassout(
             [&](const Ref<LDataGridCoord>& c) {
                 answer = delegate->latticeDataGridShouldBeginEditingCellAtCoordinate(protectedGrid(), c);
@@ -350,7 +356,7 @@ void LatticeDataGrid::latticeGridWillBeginEditingAutoCell(const Ref<LatticeGrid>
         [&](LDataGridDelegate& d, const Ref<LDataGridCoord>& c) {
             d.latticeDataGridWillBeginEditingCellAtCoordinate(protectedGrid(), c);
         },
-        "latticeDataGrid:willBeginEditingCellAtCoordinate:", cell ? cell->gridCoord() : nullptr);
+        LDataGridSelector::latticeDataGridWillBeginEditingCellAtCoordinate, cell ? cell->gridCoord() : nullptr);
 }
 
 void LatticeDataGrid::latticeGridDidFinishEditingAutoCell(const Ref<LatticeGrid>&, const Ref<LGridTextInputCell>& cell)
@@ -359,7 +365,7 @@ void LatticeDataGrid::latticeGridDidFinishEditingAutoCell(const Ref<LatticeGrid>
         [&](LDataGridDelegate& d, const Ref<LDataGridCoord>& c) {
             d.latticeDataGridDidFinishEditingCellAtCoordinate(protectedGrid(), c);
         },
-        "latticeDataGrid:didFinishEditingCellAtCoordinate:", cell ? cell->gridCoord() : nullptr);
+        LDataGridSelector::latticeDataGridDidFinishEditingCellAtCoordinate, cell ? cell->gridCoord() : nullptr);
 }
 
 // Row selection
@@ -371,7 +377,7 @@ bool LatticeDataGrid::latticeGridShouldSelectRow(const Ref<LatticeGrid>&, LGridR
     bool answer = true;
     passRowToUser([&](LDataGridDelegate& d,
                       const Ref<LDataGridRow>& r) { answer = d.latticeDataGridShouldSelectRow(protectedGrid(), r); },
-        "latticeDataGrid:shouldSelectRow:", row);
+        LDataGridSelector::latticeDataGridShouldSelectRow, row);
     return answer;
 }
 
@@ -382,7 +388,7 @@ bool LatticeDataGrid::latticeGridShouldDeselectRow(const Ref<LatticeGrid>&, LGri
     bool answer = true;
     passRowToUser([&](LDataGridDelegate& d,
                       const Ref<LDataGridRow>& r) { answer = d.latticeDataGridShouldDeselectRow(protectedGrid(), r); },
-        "latticeDataGrid:shouldDeselectRow:", row);
+        LDataGridSelector::latticeDataGridShouldDeselectRow, row);
     return answer;
 }
 
@@ -390,28 +396,28 @@ void LatticeDataGrid::latticeGridWillSelectRow(const Ref<LatticeGrid>&, LGridRow
 {
     passRowToUser(
         [&](LDataGridDelegate& d, const Ref<LDataGridRow>& r) { d.latticeDataGridWillSelectRow(protectedGrid(), r); },
-        "latticeDataGrid:willSelectRow:", row);
+        LDataGridSelector::latticeDataGridWillSelectRow, row);
 }
 
 void LatticeDataGrid::latticeGridDidSelectRow(const Ref<LatticeGrid>&, LGridRow row)
 {
     passRowToUser(
         [&](LDataGridDelegate& d, const Ref<LDataGridRow>& r) { d.latticeDataGridDidSelectRow(protectedGrid(), r); },
-        "latticeDataGrid:didSelectRow:", row);
+        LDataGridSelector::latticeDataGridDidSelectRow, row);
 }
 
 void LatticeDataGrid::latticeGridWillDeselectRow(const Ref<LatticeGrid>&, LGridRow row)
 {
     passRowToUser(
         [&](LDataGridDelegate& d, const Ref<LDataGridRow>& r) { d.latticeDataGridWillDeselectRow(protectedGrid(), r); },
-        "latticeDataGrid:willDeselectRow:", row);
+        LDataGridSelector::latticeDataGridWillDeselectRow, row);
 }
 
 void LatticeDataGrid::latticeGridDidDeselectRow(const Ref<LatticeGrid>&, LGridRow row)
 {
     passRowToUser(
         [&](LDataGridDelegate& d, const Ref<LDataGridRow>& r) { d.latticeDataGridDidDeselectRow(protectedGrid(), r); },
-        "latticeDataGrid:didDeselectRow:", row);
+        LDataGridSelector::latticeDataGridDidDeselectRow, row);
 }
 
 // Column resizing
@@ -427,7 +433,8 @@ std::optional<float> LatticeDataGrid::latticeGridWidthForResizingColAtIndexWithC
 {
     auto delegate = this->delegate();
     if (!delegate
-        || !delegate->respondsToSelector("latticeDataGrid:widthForResizingColumn:withCurrentWidth:targetWidth:"))
+        || !delegate->respondsToSelector(
+            LDataGridSelector::latticeDataGridWidthForResizingColumnWithCurrentWidthTargetWidth))
         return std::nullopt;
     return delegate->latticeDataGridWidthForResizingColumnWithCurrentWidthTargetWidth(
         protectedGrid(), columnAtIndex(static_cast<int32_t>(column)), current, target);
@@ -437,7 +444,7 @@ void LatticeDataGrid::latticeGridDidResizeColumnAtIndexFromWidthToWidth(
     const Ref<LatticeGrid>&, uint32_t column, float from, float to)
 {
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:didResizeColumn:fromWidth:toWidth:"))
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridDidResizeColumnFromWidthToWidth))
         delegate->latticeDataGridDidResizeColumnFromWidthToWidth(
             protectedGrid(), columnAtIndex(static_cast<int32_t>(column)), from, to);
 }
@@ -446,7 +453,8 @@ void LatticeDataGrid::latticeGridWillEndResizingColumnAtIndexFromWidthToWidth(
     const Ref<LatticeGrid>&, uint32_t column, float from, float to)
 {
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:willEndResizingColumn:fromWidth:toWidth:"))
+    if (delegate
+        && delegate->respondsToSelector(LDataGridSelector::latticeDataGridWillEndResizingColumnFromWidthToWidth))
         delegate->latticeDataGridWillEndResizingColumnFromWidthToWidth(
             protectedGrid(), columnAtIndex(static_cast<int32_t>(column)), from, to);
 }
@@ -455,7 +463,8 @@ void LatticeDataGrid::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth(
     const Ref<LatticeGrid>&, uint32_t column, float from, float to)
 {
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:didEndResizingColumn:fromWidth:toWidth:"))
+    if (delegate
+        && delegate->respondsToSelector(LDataGridSelector::latticeDataGridDidEndResizingColumnFromWidthToWidth))
         delegate->latticeDataGridDidEndResizingColumnFromWidthToWidth(
             protectedGrid(), columnAtIndex(static_cast<int32_t>(column)), from, to);
 }
@@ -472,7 +481,7 @@ int32_t LatticeDataGrid::latticeGridPermittedDragDirectionForCellAtCoord(
     // Header rows always follow the rule below, so a header row can never be dragged up or
     // down into the user's rows, whatever the delegate answers for body cells.
     if (!header && delegate
-        && delegate->respondsToSelector("latticeDataGrid:permittedDragDirectionForCellAtCoordinate:")) {
+        && delegate->respondsToSelector(LDataGridSelector::latticeDataGridPermittedDragDirectionForCellAtCoordinate)) {
         int32_t answer = 0;
         performWithGridCoordToPassout(
             [&](const Ref<LDataGridCoord>& c) {
@@ -500,21 +509,21 @@ void LatticeDataGrid::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex(const R
     second->setDisplayIndex(a);
     std::swap(m_cols[static_cast<size_t>(a)], m_cols[static_cast<size_t>(b)]);
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:didReorderColumn:withColumn:"))
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridDidReorderColumnWithColumn))
         delegate->latticeDataGridDidReorderColumnWithColumn(protectedGrid(), first, second);
 }
 
 void LatticeDataGrid::latticeGridWillEndReorderingColumnAtIndex(const Ref<LatticeGrid>&, uint32_t column)
 {
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:willEndReorderingColumn:"))
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridWillEndReorderingColumn))
         delegate->latticeDataGridWillEndReorderingColumn(protectedGrid(), columnAtIndex(static_cast<int32_t>(column)));
 }
 
 void LatticeDataGrid::latticeGridDidEndReorderingColumnAtIndex(const Ref<LatticeGrid>&, uint32_t column)
 {
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:didEndReorderingColumn:"))
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridDidEndReorderingColumn))
         delegate->latticeDataGridDidEndReorderingColumn(protectedGrid(), columnAtIndex(static_cast<int32_t>(column)));
 }
 
@@ -522,7 +531,7 @@ void LatticeDataGrid::latticeGridRowHasBeenSwitchedWithRow(const Ref<LatticeGrid
 {
     m_internalGrid->redrawRows(Value::array({ NSValue_LGridRow::valueWithRow(a), NSValue_LGridRow::valueWithRow(b) }));
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:didReorderRow:withRow:")) {
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridDidReorderRowWithRow)) {
         delegate->latticeDataGridDidReorderRowWithRow(protectedGrid(),
             LDataGridRow::rowFromRowStruct(translateRowToExternal(a, true)),
             LDataGridRow::rowFromRowStruct(translateRowToExternal(b, true)));
@@ -532,7 +541,7 @@ void LatticeDataGrid::latticeGridRowHasBeenSwitchedWithRow(const Ref<LatticeGrid
 void LatticeDataGrid::latticeGridWillEndReorderingRow(const Ref<LatticeGrid>&, LGridRow row)
 {
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:willEndReorderingRow:"))
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridWillEndReorderingRow))
         delegate->latticeDataGridWillEndReorderingRow(
             protectedGrid(), LDataGridRow::rowFromRowStruct(translateRowToExternal(row, true)));
 }
@@ -540,7 +549,7 @@ void LatticeDataGrid::latticeGridWillEndReorderingRow(const Ref<LatticeGrid>&, L
 void LatticeDataGrid::latticeGridDidEndReorderingRow(const Ref<LatticeGrid>&, LGridRow row)
 {
     auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector("latticeDataGrid:didEndReorderingRow:"))
+    if (delegate && delegate->respondsToSelector(LDataGridSelector::latticeDataGridDidEndReorderingRow))
         delegate->latticeDataGridDidEndReorderingRow(
             protectedGrid(), LDataGridRow::rowFromRowStruct(translateRowToExternal(row, true)));
 }

@@ -14,6 +14,7 @@
 #include "grid/LGridLineStyle.h"
 #include "grid/LGridSectionHeader.h"
 #include "grid/LGridSectionHeaderStyle.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextInputCell.h"
 #include "grid/LatticeGrid.h"
@@ -48,14 +49,11 @@ public:
         client->columns = columns;
         client->rowsPerSection = std::move(rowsPerSection);
         if (client->rowsPerSection.size() != 1)
-            client->implemented.insert("numberOfSectionsInLatticeGrid:");
+            client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
         return client;
     }
 
-    bool respondsToSelector(std::string_view selector) const override
-    {
-        return implemented.count(std::string(selector)) != 0;
-    }
+    bool respondsToSelector(std::string_view selector) const override { return implemented.count(selector) != 0; }
 
     // Data source.
     int32_t numberOfColsForLatticeGrid(const Ref<LatticeGrid>&) override
@@ -336,7 +334,7 @@ public:
     int32_t columns { 0 };
     std::vector<int32_t> rowsPerSection;
     std::optional<int32_t> sectionsOverride;
-    std::set<std::string> implemented;
+    std::set<std::string_view> implemented;
     std::vector<std::string> calls;
     std::set<std::pair<int32_t, int32_t>> nilCells;
     bool dequeues { true };
@@ -397,21 +395,21 @@ protected:
     // Makes the client implement every section should/will/did callback.
     static void implementSectionCallbacks(const Ref<FakeGridClient>& client)
     {
-        for (const char* verb : { "should", "will", "did" }) {
-            for (const char* what : { "Collapse", "Expand" })
-                client->implemented.insert(std::string("latticeGrid:") + verb + what + "SectionAtIndex:");
-        }
+        client->implemented.insert({ LGridSelector::latticeGridShouldCollapseSectionAtIndex,
+            LGridSelector::latticeGridWillCollapseSectionAtIndex, LGridSelector::latticeGridDidCollapseSectionAtIndex,
+            LGridSelector::latticeGridShouldExpandSectionAtIndex, LGridSelector::latticeGridWillExpandSectionAtIndex,
+            LGridSelector::latticeGridDidExpandSectionAtIndex });
     }
 
     // Makes the client implement every row and cell selection callback.
     static void implementSelectionCallbacks(const Ref<FakeGridClient>& client)
     {
-        for (const char* verb : { "should", "will", "did" }) {
-            for (const char* what : { "Select", "Deselect" }) {
-                client->implemented.insert(std::string("latticeGrid:") + verb + what + "Row:");
-                client->implemented.insert(std::string("latticeGrid:") + verb + what + "CellAtCoord:");
-            }
-        }
+        client->implemented.insert({ LGridSelector::latticeGridShouldSelectRow, LGridSelector::latticeGridWillSelectRow,
+            LGridSelector::latticeGridDidSelectRow, LGridSelector::latticeGridShouldDeselectRow,
+            LGridSelector::latticeGridWillDeselectRow, LGridSelector::latticeGridDidDeselectRow,
+            LGridSelector::latticeGridShouldSelectCellAtCoord, LGridSelector::latticeGridWillSelectCellAtCoord,
+            LGridSelector::latticeGridDidSelectCellAtCoord, LGridSelector::latticeGridShouldDeselectCellAtCoord,
+            LGridSelector::latticeGridWillDeselectCellAtCoord, LGridSelector::latticeGridDidDeselectCellAtCoord });
     }
 
     static LGridRow row(int32_t index, int32_t section) { return LGridRowMake(index, section); }

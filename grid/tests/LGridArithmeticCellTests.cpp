@@ -1,5 +1,6 @@
 #include "grid/LGridArithmeticCell.h"
 
+#include "grid/LGridSelector.h"
 #include "grid/LGridTextField.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/TouchSynthesis.h"
@@ -74,7 +75,7 @@ TEST(LGridArithmeticCell, DeepNestingIsRefusedAndLongChainsEvaluate)
 TEST_F(LGridArithmeticCellTest, EditingShowsTheFormulaAndEndingShowsItsValue)
 {
     auto client = FakeGridClient::make(3, { 4 });
-    client->implemented.insert("latticeGrid:didFinishEditingAutoCell:");
+    client->implemented.insert(LGridSelector::latticeGridDidFinishEditingAutoCell);
     Ref<LGridArithmeticCell> formulaCell;
     client->makeCell = [&](const Ref<LatticeGrid>&, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
         if (coord->column() == 1 && coord->rowIndex() == 1) {

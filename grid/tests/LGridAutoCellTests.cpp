@@ -6,6 +6,7 @@
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridNumberCell.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextField.h"
 #include "grid/NSValue+LGridRow.h"
@@ -79,9 +80,9 @@ TEST_F(LGridAutoCellTest, AColourSetFromOutsideOutlivesStylesUntilReuse)
 TEST_F(LGridAutoCellTest, EditingRunsItsLifeCycleAndKeepsTheCellClearOfTheKeyboard)
 {
     auto client = FakeGridClient::make(5, { 30 });
-    for (const char* name : { "latticeGrid:shouldBeginEditingAutoCell:", "latticeGrid:willBeginEditingAutoCell:",
-             "latticeGrid:willCommenceEditingAutoCell:", "latticeGrid:didFinishEditingAutoCell:" })
-        client->implemented.insert(name);
+    client->implemented.insert({ LGridSelector::latticeGridShouldBeginEditingAutoCell,
+        LGridSelector::latticeGridWillBeginEditingAutoCell, LGridSelector::latticeGridWillCommenceEditingAutoCell,
+        LGridSelector::latticeGridDidFinishEditingAutoCell });
     auto grid = textGrid(client);
     // Row 19 ends at about 821 points in the window; the portrait keyboard's top is at 760.
     CGRect frame = windowFrameOf(grid, 1, row(19, 0));
@@ -125,8 +126,8 @@ TEST_F(LGridAutoCellTest, EditingRunsItsLifeCycleAndKeepsTheCellClearOfTheKeyboa
 TEST_F(LGridAutoCellTest, ACellAboveTheKeyboardOrARefusalChangesNothing)
 {
     auto client = FakeGridClient::make(5, { 30 });
-    client->implemented.insert("latticeGrid:shouldBeginEditingAutoCell:");
-    client->implemented.insert("latticeGrid:willCommenceEditingAutoCell:");
+    client->implemented.insert(LGridSelector::latticeGridShouldBeginEditingAutoCell);
+    client->implemented.insert(LGridSelector::latticeGridWillCommenceEditingAutoCell);
     auto grid = textGrid(client);
 
     TouchSynthesis::doubleTap(centreOf(grid, 0, row(2, 0)));
@@ -188,7 +189,7 @@ class LGridAutoCellReuseTest : public WindowedGridTest {
 protected:
     Ref<LatticeGrid> pooledTextGrid(const Ref<FakeGridClient>& client)
     {
-        client->implemented.insert("latticeGrid:didFinishEditingAutoCell:");
+        client->implemented.insert(LGridSelector::latticeGridDidFinishEditingAutoCell);
         client->makeCell = [this](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
             return pooledTextCell(grid, textAt(coord->column(), coord->rowIndex()));
         };

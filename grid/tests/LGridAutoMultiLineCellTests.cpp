@@ -1,6 +1,7 @@
 #include "grid/LGridAutoMultiLineCell.h"
 
 #include "graphics/UIColor.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridTextLabel.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/TouchSynthesis.h"
@@ -10,7 +11,7 @@ class LGridAutoMultiLineCellTest : public WindowedGridTest { };
 TEST_F(LGridAutoMultiLineCellTest, EditingSwapsInATextViewAndTheLabelTakesTheEditedText)
 {
     auto client = FakeGridClient::make(3, { 5 });
-    client->implemented.insert("latticeGrid:didFinishEditingAutoCell:");
+    client->implemented.insert(LGridSelector::latticeGridDidFinishEditingAutoCell);
     Ref<LGridAutoMultiLineCell> notes;
     client->makeCell = [&](const Ref<LatticeGrid>&, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
         auto cell = LGridAutoMultiLineCell::initWithReuseIdentifier("Notes");

@@ -6,6 +6,7 @@
 #include "grid/LGridCellBorder.h"
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridReorderArrow.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridShadow.h"
 #include "grid/LGridTextField.h"
 #include "grid/tests/GridTestSupport.h"
@@ -53,7 +54,7 @@ TEST_F(LGridCellTest, AnEmptyStyleShowsTheDefaultsAndTheDelegateHasTheLastWord)
     EXPECT_TRUE(sameColour(cell->backgroundColor(), 255, 104, 35));
     cell->setSelected(false);
 
-    client->implemented.insert("latticeGrid:alterStyle:beforeApplyingToCellAtCoord:");
+    client->implemented.insert(LGridSelector::latticeGridAlterStyleBeforeApplyingToCellAtCoord);
     client->alterStyle
         = [](const Ref<LGridCellStyle>& s, const Ref<LGridCoord>&) { s->setBackgroundColor(UIColor::redColor()); };
     cell->applyStyle(LGridCellStyle::init());
@@ -62,10 +63,9 @@ TEST_F(LGridCellTest, AnEmptyStyleShowsTheDefaultsAndTheDelegateHasTheLastWord)
 
 TEST_F(LGridCellTest, SelectionCallbacksFollowTheCallbackLevel)
 {
-    for (const char* name : { "latticeGrid:shouldSelectCellAtCoord:", "latticeGrid:willSelectCellAtCoord:",
-             "latticeGrid:didSelectCellAtCoord:", "latticeGrid:willDeselectCellAtCoord:",
-             "latticeGrid:didDeselectCellAtCoord:" })
-        client->implemented.insert(name);
+    client->implemented.insert({ LGridSelector::latticeGridShouldSelectCellAtCoord,
+        LGridSelector::latticeGridWillSelectCellAtCoord, LGridSelector::latticeGridDidSelectCellAtCoord,
+        LGridSelector::latticeGridWillDeselectCellAtCoord, LGridSelector::latticeGridDidDeselectCellAtCoord });
 
     struct Case {
         const char* name;

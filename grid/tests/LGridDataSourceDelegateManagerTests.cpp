@@ -5,6 +5,7 @@
 #include "graphics/UIColor.h"
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/LogCapture.h"
@@ -43,7 +44,7 @@ TEST_F(LGridDataSourceDelegateManagerTest, ZeroColumnsMakeAnEmptyGridThatAsksFor
 TEST_F(LGridDataSourceDelegateManagerTest, WithoutTheSectionCountTheGridHasOneSection)
 {
     auto client = FakeGridClient::make(3, { 4 });
-    client->implemented.erase("numberOfSectionsInLatticeGrid:");
+    client->implemented.erase(LGridSelector::numberOfSectionsInLatticeGrid);
     auto grid = makeGrid(client, CGRectMake(0, 0, 300, 200));
     auto& manager = grid->dataSourceDelegateManager();
     EXPECT_EQ(manager->totalNumberOfSectionsInGrid(), 1);
@@ -162,8 +163,8 @@ TEST_F(LGridDataSourceDelegateManagerTest, RowAndColumnStylesComeFromTheDelegate
     EXPECT_FALSE(manager->styleOfCellAtCol(3));
 
     // Style operations are probed when the delegate is set; nil answers are cached as empty styles.
-    client->implemented.insert("latticeGrid:styleForRowAtIndex:inSection:");
-    client->implemented.insert("latticeGrid:styleForColAtIndex:");
+    client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+    client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
     grid->setDelegate(nullptr);
     grid->setDelegate(client);
     auto rowStyle = manager->styleOfCellAtRow(LGridRowMake(1, 0));
@@ -183,8 +184,8 @@ TEST_F(LGridDataSourceDelegateManagerTest, RowAndColumnStylesComeFromTheDelegate
 TEST_F(LGridDataSourceDelegateManagerTest, TheHierarchyFollowsTheGridsThreeSwitches)
 {
     auto client = FakeGridClient::make(3, { 3 });
-    client->implemented.insert("latticeGrid:styleForRowAtIndex:inSection:");
-    client->implemented.insert("latticeGrid:styleForColAtIndex:");
+    client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+    client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
     auto red = UIColor::redColor();
     auto blue = UIColor::blueColor();
     auto green = UIColor::greenColor();
@@ -238,7 +239,7 @@ TEST_F(LGridDataSourceDelegateManagerTest, TheHierarchyFollowsTheGridsThreeSwitc
 TEST_F(LGridDataSourceDelegateManagerTest, LinesHeadersAndTitlesHaveTheirDefaults)
 {
     auto client = FakeGridClient::make(3, { 2 });
-    client->implemented.erase("numberOfSectionsInLatticeGrid:");
+    client->implemented.erase(LGridSelector::numberOfSectionsInLatticeGrid);
     auto grid = makeGrid(client, CGRectMake(0, 0, 300, 200));
     auto& manager = grid->dataSourceDelegateManager();
     EXPECT_FLOAT_EQ(manager->gridLineSizeVerticalAtIndex(2), 0) << "no line right of the last column";
@@ -256,6 +257,6 @@ TEST_F(LGridDataSourceDelegateManagerTest, LinesHeadersAndTitlesHaveTheirDefault
     EXPECT_FLOAT_EQ(manager->sectionHeaderStyleAtIndex(4)->height(), 0);
 
     EXPECT_EQ(manager->sectionTitleForFrozenSectionAtIndex(0), "Section 1");
-    client->implemented.insert("latticeGrid:titleForHeaderInSection:");
+    client->implemented.insert(LGridSelector::latticeGridTitleForHeaderInSection);
     EXPECT_EQ(manager->sectionTitleForLiquidSectionAtIndex(0), "Title 0");
 }

@@ -3,6 +3,7 @@
 #include "graphics/CAAnimation.h"
 #include "graphics/CATransaction.h"
 #include "grid/LGridLayer.h"
+#include "grid/LGridSelector.h"
 #include "grid/tests/GridTestSupport.h"
 
 class LGridSectionTest : public GridTest {
@@ -50,7 +51,7 @@ TEST_F(LGridSectionTest, TheRowStoreKeepsCellsByRowInColumnOrder)
 TEST_F(LGridSectionTest, HeightCountersAreAddedTo)
 {
     auto client = FakeGridClient::make(2, { 3 });
-    client->implemented.insert("latticeGrid:styleForRowAtIndex:inSection:");
+    client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
     client->rowStyle = [](int32_t i, int32_t) {
         return i == 1 ? LGridColRowStyle::styleWithSizeWithCellStyle(50.0f, nullptr) : nullptr;
     };

@@ -4,6 +4,7 @@
 #include "grid/LGridCompositeSectionHeader.h"
 #include "grid/LGridNumberCell.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextField.h"
 #include "grid/tests/GridTestSupport.h"
@@ -37,11 +38,13 @@ public:
 
     bool respondsToSelector(std::string_view selector) const override
     {
-        static const std::set<std::string_view> implemented { "numberOfSectionsInLatticeGrid:",
-            "latticeGrid:titleForHeaderInSection:", "latticeGrid:didFinishEditingAutoCell:",
-            "latticeGrid:row:hasBeenSwitchedWithRow:", "latticeGrid:colAtIndex:hasBeenSwitchedWithColAtIndex:",
-            "latticeGrid:didEndResizingColumnAtIndex:fromWidth:toWidth:", "latticeGrid:didCollapseSectionAtIndex:",
-            "latticeGrid:didExpandSectionAtIndex:", "latticeGrid:didSelectRow:" };
+        static const std::set<std::string_view> implemented { LGridSelector::numberOfSectionsInLatticeGrid,
+            LGridSelector::latticeGridTitleForHeaderInSection, LGridSelector::latticeGridDidFinishEditingAutoCell,
+            LGridSelector::latticeGridRowHasBeenSwitchedWithRow,
+            LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex,
+            LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth,
+            LGridSelector::latticeGridDidCollapseSectionAtIndex, LGridSelector::latticeGridDidExpandSectionAtIndex,
+            LGridSelector::latticeGridDidSelectRow };
         return implemented.count(selector) != 0;
     }
 

@@ -2,6 +2,7 @@
 
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
 
@@ -43,7 +44,7 @@ TEST_F(LatticeGridTest, SettingTheDefaultColumnStyleStopsStretching)
 TEST_F(LatticeGridTest, SizesHonourMinimumsAndHalfLines)
 {
     auto client = FakeGridClient::make(3, { 3, 2 });
-    client->implemented.insert("latticeGrid:styleForColAtIndex:");
+    client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
     client->colStyle = [](int32_t c) {
         auto style = LGridColRowStyle::styleWithSizeWithCellStyle(20.0f, nullptr);
         if (c == 2)
@@ -84,7 +85,7 @@ TEST_F(LatticeGridTest, SectionHeadersSitBetweenSectionsAndCollapsedSectionsKeep
 TEST_F(LatticeGridTest, PanesHoldBorderSegmentsAndSectionHeaders)
 {
     auto client = FakeGridClient::make(6, { 3, 3 });
-    client->implemented.insert("latticeGrid:titleForHeaderInSection:");
+    client->implemented.insert(LGridSelector::latticeGridTitleForHeaderInSection);
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 600));
     grid->setNumberOfFrozenColumns(1);
     grid->layoutIfNeeded();
@@ -236,8 +237,8 @@ TEST_F(LatticeGridTest, AFarJumpAfterSizesChangePlacesCellsByTheNewSizes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto client = FakeGridClient::make(40, std::vector<int32_t>(10, 20));
-        client->implemented.insert("latticeGrid:styleForRowAtIndex:inSection:");
-        client->implemented.insert("latticeGrid:styleForColAtIndex:");
+        client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+        client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
         client->dequeues = true;
         auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
         grid->layoutIfNeeded();

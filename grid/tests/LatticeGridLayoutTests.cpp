@@ -3,6 +3,7 @@
 #include "grid/LGridLayer.h"
 #include "grid/LGridRunningSums.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
@@ -13,7 +14,7 @@
 TEST_F(LatticeGridTest, LayoutLoadsARectangularWindowFromTheTopLeft)
 {
     auto client = FakeGridClient::make(20, { 100 });
-    client->implemented.insert("didFinishLayingOutLatticeGrid:");
+    client->implemented.insert(LGridSelector::didFinishLayingOutLatticeGrid);
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
     grid->layoutIfNeeded();
 
@@ -274,8 +275,8 @@ TEST_F(LatticeGridTest, AFarJumpLoadsOnlyTheRowsThatEndUpVisible)
 TEST_F(LatticeGridTest, ALayoutPassMeasuresOnlyTheRowsItShows)
 {
     auto client = FakeGridClient::make(20, { 1000 });
-    client->implemented.insert("latticeGrid:styleForHorizontalGridLineAtIndex:inSection:");
-    client->implemented.insert("latticeGrid:styleForRowAtIndex:inSection:");
+    client->implemented.insert(LGridSelector::latticeGridStyleForHorizontalGridLineAtIndexInSection);
+    client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
     grid->layoutIfNeeded();
     for (int32_t step = 1; step <= 20; ++step)
@@ -300,7 +301,7 @@ TEST_F(LatticeGridTest, ALayoutPassMeasuresOnlyTheRowsItShows)
 TEST_F(LatticeGridTest, RowStylesAreKeptForTheLoadedRowsOnly)
 {
     auto client = FakeGridClient::make(20, { 1000 });
-    client->implemented.insert("latticeGrid:styleForRowAtIndex:inSection:");
+    client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
     client->rowStyle = [](int32_t index, int32_t) -> Ref<LGridColRowStyle> {
         if (index % 10 != 5)
             return nullptr;
@@ -360,7 +361,7 @@ TEST_F(LatticeGridTest, AReloadAfterTheDataShrankShowsTheLastRows)
 TEST_F(LatticeGridTest, OneSectionLeavesLaterReloadsTheirHeaders)
 {
     auto client = FakeGridClient::make(3, { 4 });
-    client->implemented.erase("numberOfSectionsInLatticeGrid:");
+    client->implemented.erase(LGridSelector::numberOfSectionsInLatticeGrid);
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
     grid->layoutIfNeeded();
     EXPECT_FLOAT_EQ(grid->visibleCellAtColAndRow(0, row(0, 0))->frame().origin.y, 1.5f);
@@ -497,9 +498,9 @@ TEST_F(LatticeGridShrinkTest, EveryRowThatFitsIsShownAfterTheDataShrinksDuringAD
     for (int32_t after : { 2, 4, 6 }) {
         SCOPED_TRACE(testing::Message() << after << " rows after");
         auto client = FakeGridClient::make(3, { 40 });
-        client->implemented.insert("latticeGrid:row:hasBeenSwitchedWithRow:");
-        client->implemented.insert("latticeGrid:willEndReorderingRow:");
-        client->implemented.insert("latticeGrid:didEndReorderingRow:");
+        client->implemented.insert(LGridSelector::latticeGridRowHasBeenSwitchedWithRow);
+        client->implemented.insert(LGridSelector::latticeGridWillEndReorderingRow);
+        client->implemented.insert(LGridSelector::latticeGridDidEndReorderingRow);
         auto grid = hostedGrid(client, CGRectMake(0, 0, 400, 300));
         grid->setDefaultPermittedDragDirection(3);
         grid->setNumberOfFrozenRows(3);
@@ -627,7 +628,7 @@ class LatticeGridHeaderTest : public WindowedGridTest { };
 TEST_F(LatticeGridHeaderTest, SectionHeadersOutOfSightOrUnchangedCostNoViewWork)
 {
     auto client = FakeGridClient::make(3, std::vector<int32_t>(200, 3));
-    client->implemented.insert("latticeGrid:viewForHeaderInSection:inFrame:");
+    client->implemented.insert(LGridSelector::latticeGridViewForHeaderInSectionInFrame);
     std::map<int32_t, Ref<WatchedView>> views;
     client->headerView = [&](int32_t section, CGRect) -> Ref<UIView> {
         auto view = WatchedView::make();
@@ -798,9 +799,9 @@ protected:
     Ref<LatticeGrid> sizedGrid(int32_t columns, std::vector<int32_t> rows, CGRect frame = CGRectMake(0, 0, 400, 300))
     {
         m_client = FakeGridClient::make(columns, std::move(rows));
-        m_client->implemented.insert("numberOfSectionsInLatticeGrid:");
-        m_client->implemented.insert("latticeGrid:styleForColAtIndex:");
-        m_client->implemented.insert("latticeGrid:styleForRowAtIndex:inSection:");
+        m_client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+        m_client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
+        m_client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
         m_client->colStyle = [this](int32_t c) {
             return LGridColRowStyle::styleWithSizeWithCellStyle(static_cast<float>(columnSize(c)), nullptr);
         };

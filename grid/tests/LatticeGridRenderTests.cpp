@@ -5,6 +5,7 @@
 #include "graphics/UIImage.h"
 #include "grid/LGridLineStyle.h"
 #include "grid/LGridSectionHeaderStyle.h"
+#include "grid/LGridSelector.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/GoldenImage.h"
 #include "vxbuild/TestPaths.h"
@@ -29,14 +30,14 @@ Ref<UIImage> renderGrid(const Ref<LatticeGrid>& grid)
 TEST_F(LatticeGridTest, FrozenPanesBordersHeadersAndShadowsRender)
 {
     auto client = FakeGridClient::make(8, { 6, 6 });
-    client->implemented.insert("latticeGrid:styleForColAtIndex:");
+    client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
     client->colStyle = [](int32_t c) {
         auto style = LGridColRowStyle::init();
         if (c == 0)
             style->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(0.2f, 0.3f, 0.5f, 1));
         return style;
     };
-    client->implemented.insert("latticeGrid:styleForRowAtIndex:inSection:");
+    client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
     client->rowStyle = [](int32_t i, int32_t s) {
         auto style = LGridColRowStyle::init();
         if (i == 0 && s == 0)

@@ -6,6 +6,7 @@
 #include "grid/LGridLayer.h"
 #include "grid/LGridReorderArrow.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridTextCell.h"
 #include "grid/LGridViewTinter.h"
 #include "grid/tests/GridTestSupport.h"
@@ -22,12 +23,11 @@ class LatticeGridReorderingTest : public WindowedGridTest {
 protected:
     Ref<LatticeGrid> reorderGrid(const Ref<FakeGridClient>& client, int32_t directions = 3)
     {
-        client->implemented.insert("latticeGrid:row:hasBeenSwitchedWithRow:");
-        client->implemented.insert("latticeGrid:colAtIndex:hasBeenSwitchedWithColAtIndex:");
-        for (const char* what : { "Row:", "ColumnAtIndex:" }) {
-            client->implemented.insert(std::string("latticeGrid:willEndReordering") + what);
-            client->implemented.insert(std::string("latticeGrid:didEndReordering") + what);
-        }
+        client->implemented.insert(LGridSelector::latticeGridRowHasBeenSwitchedWithRow);
+        client->implemented.insert(LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex);
+        client->implemented.insert({ LGridSelector::latticeGridWillEndReorderingRow,
+            LGridSelector::latticeGridDidEndReorderingRow, LGridSelector::latticeGridWillEndReorderingColumnAtIndex,
+            LGridSelector::latticeGridDidEndReorderingColumnAtIndex });
         auto grid = hostedGrid(client, CGRectMake(0, 0, 320, 600));
         grid->setDefaultPermittedDragDirection(directions);
         return grid;
@@ -121,7 +121,7 @@ protected:
     // collapsed and the collapse settled.
     Ref<LatticeGrid> gridWithACollapsedSection(const Ref<FakeGridClient>& client, int32_t collapsed)
     {
-        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
         auto grid = reorderGrid(client, 2);
         grid->setFrame(CGRectMake(0, 0, 400, 500));
         grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(collapsed), true);
@@ -229,7 +229,7 @@ TEST_F(LatticeGridReorderingTest, AColumnDraggedRightSwitchesWithItsNeighbour)
 TEST_F(LatticeGridReorderingTest, ADelegateThatPermitsNothingCancelsThePress)
 {
     auto client = FakeGridClient::make(3, { 8 });
-    client->implemented.insert("latticeGrid:permittedDragDirectionForCellAtCoord:");
+    client->implemented.insert(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord);
     client->permittedDragDirection = 0;
     auto grid = reorderGrid(client, 0);
     EXPECT_TRUE(grid->holdToReorder()->isEnabled()) << "the delegate may permit drags cell by cell";
@@ -250,7 +250,7 @@ TEST_F(LatticeGridReorderingTest, AFrozenRowCannotBeDraggedAsARow)
 {
     // The delegate permits rows only: the frozen row drops that, leaving nothing.
     auto client = FakeGridClient::make(3, { 8 });
-    client->implemented.insert("latticeGrid:permittedDragDirectionForCellAtCoord:");
+    client->implemented.insert(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord);
     client->permittedDragDirection = 2;
     auto grid = reorderGrid(client);
     grid->setNumberOfFrozenRows(1);
@@ -521,7 +521,7 @@ TEST_F(LatticeGridReorderingTest, AColumnDragOverTheFrozenRowBandLeavesEveryCell
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto client = FakeGridClient::make(3, { 52, 31 });
-        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
         auto grid = reorderGrid(client);
         grid->setDefaultRowStyle(LGridColRowStyle::styleWithSizeWithCellStyle(65, nullptr));
         grid->setNumberOfFrozenRows(1);
@@ -769,7 +769,7 @@ TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellIn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto client = textClient(20, { 30, 30, 30 });
-        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
         auto grid = reorderGrid(client, c.directions);
         grid->setFrame(CGRectMake(0, 0, 400, 300));
         grid->setNeedsLayout();

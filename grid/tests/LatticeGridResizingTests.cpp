@@ -1,6 +1,7 @@
 #include "grid/LatticeGrid.h"
 
 #include "grid/LGridMultiTouchRecognizer.h"
+#include "grid/LGridSelector.h"
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
 #include "testing/LogCapture.h"
@@ -16,13 +17,12 @@ class LatticeGridResizingTest : public WindowedGridTest {
 protected:
     Ref<LatticeGrid> resizeGrid(const Ref<FakeGridClient>& client)
     {
-        for (const char* name :
-            { "latticeGrid:shouldBeginResizingColumnAtIndex:", "latticeGrid:willBeginResizingColumnAtIndex:",
-                "latticeGrid:willResizeColumnAtIndex:fromWidth:toWidth:withXCenter:",
-                "latticeGrid:didResizeColumnAtIndex:fromWidth:toWidth:",
-                "latticeGrid:willEndResizingColumnAtIndex:fromWidth:toWidth:",
-                "latticeGrid:didEndResizingColumnAtIndex:fromWidth:toWidth:" })
-            client->implemented.insert(name);
+        client->implemented.insert({ LGridSelector::latticeGridShouldBeginResizingColumnAtIndex,
+            LGridSelector::latticeGridWillBeginResizingColumnAtIndex,
+            LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter,
+            LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth,
+            LGridSelector::latticeGridWillEndResizingColumnAtIndexFromWidthToWidth,
+            LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth });
         auto grid = hostedGrid(client, CGRectMake(0, 0, 600, 400));
         grid->setCanResizeColumnsViaPinch(true);
         return grid;
@@ -100,7 +100,7 @@ TEST_F(LatticeGridResizingTest, FingersThatAreNotOnOneColumnOrAThirdFingerStartN
 TEST_F(LatticeGridResizingTest, TheDelegateCanRefuseOrCorrectTheWidth)
 {
     auto client = FakeGridClient::make(5, { 6 });
-    client->implemented.insert("latticeGrid:widthForResizingColAtIndex:withCurrentWidth:targetWidth:");
+    client->implemented.insert(LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth);
     auto grid = resizeGrid(client);
     client->allowResizing = false;
     {
@@ -152,7 +152,7 @@ TEST_F(LatticeGridResizingTest, WithNoVisibleColumnThereIsNothingToSnapTo)
 TEST_F(LatticeGridResizingTest, TheFirstColumnKeepsItsLeftEdgeAtTheBorder)
 {
     auto client = FakeGridClient::make(5, { 6 });
-    client->implemented.insert("latticeGrid:widthForResizingColAtIndex:withCurrentWidth:targetWidth:");
+    client->implemented.insert(LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth);
     auto grid = resizeGrid(client);
     float left = static_cast<float>(grid->loadAndRetrieveCellAtColAtRow(0, row(0, 0))->frame().origin.x);
     client->resizeWidth = 150;

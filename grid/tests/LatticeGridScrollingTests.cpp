@@ -24,9 +24,8 @@ std::vector<std::string> collapsed(const std::vector<std::string>& calls)
 TEST_F(LatticeGridTest, AUserDragScrollsThePanesTellsTheDelegateAndKeepsTheIndicatorUp)
 {
     auto client = FakeGridClient::make(20, { 200 });
-    for (const char* name : { "scrollViewDidScroll:", "scrollViewWillBeginDragging:",
-             "scrollViewDidEndDragging:willDecelerate:", "scrollViewDidEndDecelerating:" })
-        client->implemented.insert(name);
+    client->implemented.insert({ "scrollViewDidScroll:", "scrollViewWillBeginDragging:",
+        "scrollViewDidEndDragging:willDecelerate:", "scrollViewDidEndDecelerating:" });
     auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
     window->makeKeyAndVisible();
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));

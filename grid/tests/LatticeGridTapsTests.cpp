@@ -2,6 +2,7 @@
 
 #include "grid/LGridDoubleTapGestureRecognizer.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UILongPressGestureRecognizer.h"
@@ -17,9 +18,9 @@ protected:
 TEST_F(LatticeGridTapsTest, SingleAndDoubleTapsSendTheirMasksEvents)
 {
     auto client = FakeGridClient::make(3, { 4 });
-    client->implemented.insert("latticeGrid:didTapCellAtCoord:isDoubleTap:");
-    client->implemented.insert("latticeGrid:didSelectCellAtCoord:");
-    client->implemented.insert("latticeGrid:didDeselectCellAtCoord:");
+    client->implemented.insert(LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap);
+    client->implemented.insert(LGridSelector::latticeGridDidSelectCellAtCoord);
+    client->implemented.insert(LGridSelector::latticeGridDidDeselectCellAtCoord);
     auto grid = hostedGrid(client);
     grid->setSelectionMode(LGridSelectionModeMultipleCells);
     CGPoint point = centreOf(grid, 1, row(1, 0));
@@ -52,8 +53,8 @@ TEST_F(LatticeGridTapsTest, SingleAndDoubleTapsSendTheirMasksEvents)
 TEST_F(LatticeGridTapsTest, ACellThatMayNotBeDoubleTappedAnswersAtOnce)
 {
     auto client = FakeGridClient::make(3, { 4 });
-    client->implemented.insert("latticeGrid:cellCanRespondToDoubleTap:");
-    client->implemented.insert("latticeGrid:didTapCellAtCoord:isDoubleTap:");
+    client->implemented.insert(LGridSelector::latticeGridCellCanRespondToDoubleTap);
+    client->implemented.insert(LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap);
     client->allowDoubleTap = false;
     auto grid = hostedGrid(client);
     UIApplicationHost::tap(centreOf(grid, 0, row(2, 0)));
@@ -66,7 +67,7 @@ TEST_F(LatticeGridTapsTest, ACellThatMayNotBeDoubleTappedAnswersAtOnce)
 TEST_F(LatticeGridTapsTest, AHeaderTapTogglesItsSectionWithoutACellCallAndAFrozenCellWins)
 {
     auto client = FakeGridClient::make(6, { 3, 3 });
-    client->implemented.insert("latticeGrid:didTapCellAtCoord:isDoubleTap:");
+    client->implemented.insert(LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap);
     implementSectionCallbacks(client);
     auto grid = hostedGrid(client);
     grid->setNumberOfFrozenColumns(1);

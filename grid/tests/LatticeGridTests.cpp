@@ -7,6 +7,7 @@
 #include "grid/LGridBorderStyle.h"
 #include "grid/LGridColourBlender.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/LogCapture.h"
 
@@ -100,8 +101,8 @@ TEST_F(LatticeGridTest, RowsStepAcrossSectionsAndRaiseBeyondThem)
 TEST_F(LatticeGridTest, CollapsingBeforeTheFirstLayoutIsQueuedUntilTheFirstReload)
 {
     auto client = FakeGridClient::make(3, { 3, 3, 3 });
-    client->implemented.insert("latticeGrid:willCollapseSectionAtIndex:");
-    client->implemented.insert("latticeGrid:didCollapseSectionAtIndex:");
+    client->implemented.insert(LGridSelector::latticeGridWillCollapseSectionAtIndex);
+    client->implemented.insert(LGridSelector::latticeGridDidCollapseSectionAtIndex);
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 800));
     grid->setSectionAtIndexAsCollapsed(1, true);
     grid->setSectionAtIndexAsCollapsed(0, true);

@@ -18,6 +18,7 @@
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
 
+#include "grid/LGridSelector.h"
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIImageView.h"
@@ -280,7 +281,7 @@ protected:
         auto& r = run.random;
         int32_t sections = static_cast<int32_t>(1 + pick(r, 6));
         run.client = FakeGridClient::make(static_cast<int32_t>(1 + pick(r, 40)), randomRows(r, sections));
-        run.client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        run.client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
         run.grid = makeGrid(run.client, CGRectMake(0, 0, kViewWidth, kViewHeight));
         run.grid->setSelectionMode(LGridSelectionModeMultipleRows);
         watchdog.enter(seed, 0, "first layout");
@@ -540,7 +541,7 @@ TEST_F(LatticeGridWindowTest, TheCellsAPassAsksForDoNotGrowWithWhatWasScrolledPa
     };
     auto cellsAsked = [&](const Case& c) {
         auto client = FakeGridClient::make(c.columns, c.rows);
-        client->implemented.insert("numberOfSectionsInLatticeGrid:");
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
         auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
         grid->setNumberOfFrozenRows(c.frozenRows);
         grid->setNumberOfFrozenColumns(c.frozenColumns);
@@ -802,9 +803,11 @@ protected:
     {
         m_model = Model();
         m_client = FakeGridClient::make(0, {});
-        m_client->implemented = { "numberOfSectionsInLatticeGrid:", "latticeGrid:styleForColAtIndex:",
-            "latticeGrid:styleForRowAtIndex:inSection:", "latticeGrid:row:hasBeenSwitchedWithRow:",
-            "latticeGrid:colAtIndex:hasBeenSwitchedWithColAtIndex:", "latticeGrid:didFinishEditingAutoCell:" };
+        m_client->implemented = { LGridSelector::numberOfSectionsInLatticeGrid,
+            LGridSelector::latticeGridStyleForColAtIndex, LGridSelector::latticeGridStyleForRowAtIndexInSection,
+            LGridSelector::latticeGridRowHasBeenSwitchedWithRow,
+            LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex,
+            LGridSelector::latticeGridDidFinishEditingAutoCell };
         setColumns(r, static_cast<int32_t>(1 + pick(r, 30)));
         setRows(r, randomRows(r, static_cast<int32_t>(1 + pick(r, 5))));
         m_client->colStyle
@@ -1396,23 +1399,25 @@ protected:
 // columns; 84: the check asked the window for a column a float's rounding inside the view's
 // edge; these seeds ran a different mix of steps then). With the steps of a finger held down,
 // 9 found cells placed against a held column's new cell, 110 a section expanded under a dragged
-// row showing blank rows, and 177 a hover expansion running after the lift.
+// row showing blank rows, 177 a hover expansion running after the lift, and 2026 a row 0.5 pt off
+// after a row dragged down from the top row shown below an empty section.
 // VX_GRID_HAND_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED (default 1), VX_GRID_HAND_STEPS=m
 // gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWithItsText)
 {
-    walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177 }));
+    walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177, 2026 }));
 }
 
 // The hand walk with turns of the device (during gestures too) and sections collapsing or
 // expanding while the client reloads. Without VX_GRID_MEETING_SEEDS six seeds, and seeds whose
 // walk once found a fault (1005 and 1015: content let go past an edge was still easing back two
-// seconds later). VX_GRID_MEETING_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED,
+// seconds later; 1089: a row held over a section that expanded past the window switched back and
+// forth across the section's boundary). VX_GRID_MEETING_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED,
 // VX_GRID_HAND_STEPS=m gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
-    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015 }));
+    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089 }));
 }
 
 namespace {
@@ -1445,6 +1450,13 @@ protected:
                  m_grid->verticallyFrozenLayer(), m_grid->staticLayer() })
             EXPECT_TRUE(pane->isUserInteractionEnabled()) << when;
         EXPECT_THAT(problems(), testing::IsEmpty()) << when;
+    }
+    // A fresh window and clock for the next case of a table.
+    void nextCase()
+    {
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
     }
 
     // A double tap on the cell at (column, row) begins an edit, noted in the model.
@@ -1671,5 +1683,102 @@ TEST_F(LatticeGridMeetingTest, AHoverExpansionWithFrozenRowsShowsEveryCell)
         m_grid = nullptr;
         TearDown();
         SetUp();
+    }
+}
+
+// A row dragged down from the first place of a section with no row shown above it (the
+// sections above collapsed or empty), its top without the half grid line a row above would
+// give it: each row it passes moves up to the place it left, while the finger is down (with the
+// client scrolling too) and after the lift.
+TEST_F(LatticeGridMeetingTest, ARowDraggedDownFromTheTopRowShownMovesItsNeighboursToItsPlace)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        bool collapseFirst;
+        bool clientScrolls;
+    };
+    const std::vector<Case> cases = {
+        { "the first section", { 6 }, false, false },
+        { "below a collapsed section", { 2, 6 }, true, false },
+        { "below an empty section", { 0, 6 }, false, false },
+        { "below an empty section, the client scrolling", { 0, 6 }, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 300, 200), 2, c.rows);
+        auto section = static_cast<int32_t>(c.rows.size()) - 1;
+        const float heights[] = { 76, 21, 53, 21, 26, 27 };
+        for (int32_t i = 0; i < 6; ++i)
+            m_model.rowStyles[rowId(row(i, section))]->setSize(heights[i]);
+        m_grid->reload();
+        if (c.collapseFirst)
+            m_grid->setSectionAtIndexAsCollapsed(0, true);
+        settle();
+        expectIdleAndRight("before the drag");
+        TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(0, section)));
+        finger.hold(0.6);
+        finger.moveBy(0, 12);
+        finger.moveBy(0, 54, 2, 0.05);
+        if (c.clientScrolls)
+            m_grid->setContentOffset(CGPointMake(0, 20));
+        m_clock.advance(0.5);
+        drainAll();
+        EXPECT_EQ(m_grid->draggingIndex()->row(), row(2, section));
+        EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+        finger.lift();
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}
+
+// A row held over the header of a collapsed section above it until the section expands, the
+// expanded rows pushing the held row's place out of sight: the held row walks into the section
+// from under the finger, each row it passes going to its place once, and stays under the finger.
+// With frozen rows, the walk stops below them.
+TEST_F(LatticeGridMeetingTest, ARowHeldOverASectionExpandingPastTheWindowWalksIntoItUnderTheFinger)
+{
+    struct Case {
+        uint32_t frozenRows;
+        LGridRow heldAfter;
+    };
+    for (const auto& c : { Case { 0, row(0, 0) }, Case { 3, row(3, 0) } }) {
+        SCOPED_TRACE(testing::Message() << c.frozenRows << " frozen rows");
+        start(CGRectMake(0, 0, 300, 400), 2, { 9, 4 });
+        const std::vector<std::vector<float>> heights = { { 70, 56, 65, 70, 65, 55, 75, 65, 32 }, { 29, 82, 72, 73 } };
+        for (size_t s = 0; s < heights.size(); ++s) {
+            for (size_t i = 0; i < heights[s].size(); ++i)
+                m_model.rowStyles[rowId(row(static_cast<int32_t>(i), static_cast<int32_t>(s)))]->setSize(heights[s][i]);
+        }
+        m_grid->reload();
+        m_grid->setNumberOfFrozenRows(c.frozenRows);
+        m_grid->setSectionAtIndexAsCollapsed(0, true);
+        settle();
+        expectIdleAndRight("collapsed");
+        std::vector<LGridRow> switches;
+        m_client->onRowSwitched = [&, switched = m_client->onRowSwitched](LGridRow a, LGridRow b) {
+            switches.push_back(b);
+            switched(a, b);
+        };
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(1, 1)));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            finger.moveBy(0, -54, 2, 0.05);
+            EXPECT_EQ(hoverOverACollapsedHeader(finger), "hover over the header of collapsed section 0");
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_FALSE(m_grid->sectionAtIndexIsCollapsed(0));
+            EXPECT_EQ(m_grid->draggingIndex()->row(), c.heldAfter);
+            // Up through the section, each row once.
+            for (size_t k = 1; k < switches.size(); ++k)
+                EXPECT_TRUE(LGridRowLessThanRow(switches[k], switches[k - 1])) << "switch " << k;
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+            finger.lift();
+        }
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
     }
 }

@@ -14,6 +14,7 @@
 #include "grid/datagrid/LDataGridColumn.h"
 #include "grid/datagrid/LDataGridCoord.h"
 #include "grid/datagrid/LDataGridRow.h"
+#include "grid/datagrid/LDataGridSelector.h"
 #include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LatticeDataGrid.h"
 #include "uikit/UIAlertView.h"
@@ -344,8 +345,8 @@ std::vector<Ref<KESTPlane>> KESTListViewController::planesSortedByField(
 
 bool KESTListViewController::respondsToSelector(std::string_view selector) const
 {
-    return selector == "latticeDataGrid:didSelectRow:"
-        || selector == "latticeDataGrid:didChangeSortOrderForColumn:from:";
+    return selector == LDataGridSelector::latticeDataGridDidSelectRow
+        || selector == LDataGridSelector::latticeDataGridDidChangeSortOrderForColumnFrom;
 }
 
 uint32_t KESTListViewController::latticeDataGridNumberOfRowsInSection(const Ref<LatticeDataGrid>&, int32_t)

@@ -11,6 +11,7 @@
 #include "grid/datagrid/LDataGridDataSource.h"
 #include "grid/datagrid/LDataGridDelegate.h"
 #include "grid/datagrid/LDataGridRow.h"
+#include "grid/datagrid/LDataGridSelector.h"
 #include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LDataGridTheme.h"
 #include "grid/datagrid/LatticeDataGrid.h"
@@ -41,14 +42,11 @@ public:
         auto client = NSObject::make<FakeDataGridClient>();
         client->rowsPerSection = std::move(rowsPerSection);
         if (client->rowsPerSection.size() != 1)
-            client->implemented.insert("numberOfSectionsInLatticeDataGrid:");
+            client->implemented.insert(LDataGridSelector::numberOfSectionsInLatticeDataGrid);
         return client;
     }
 
-    bool respondsToSelector(std::string_view selector) const override
-    {
-        return implemented.count(std::string(selector)) != 0;
-    }
+    bool respondsToSelector(std::string_view selector) const override { return implemented.count(selector) != 0; }
 
     void latticeDataGridPrepareCellForDisplay(const Ref<LatticeDataGrid>&, const Ref<LDataGridCell>& cell) override
     {
@@ -131,7 +129,7 @@ public:
 
     std::vector<uint32_t> rowsPerSection;
     std::optional<int32_t> sectionsOverride;
-    std::set<std::string> implemented;
+    std::set<std::string_view> implemented;
     std::vector<std::string> calls;
     std::function<std::optional<float>(int32_t, int32_t)> rowHeight;
     int32_t dragAnswer { 3 };

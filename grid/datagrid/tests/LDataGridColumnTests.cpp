@@ -4,6 +4,7 @@
 #include "grid/datagrid/LDataGridHeaderCell.h"
 #include "grid/datagrid/LDataGridHeaderMultiLineCell.h"
 #include "grid/datagrid/LDataGridMultiLineTextCell.h"
+#include "grid/datagrid/LDataGridSelector.h"
 #include "grid/datagrid/tests/DataGridTestSupport.h"
 #include "testing/LogCapture.h"
 
@@ -87,8 +88,8 @@ TEST_F(LDataGridColumnTest, NextSortOrderFollowsTheModeTable)
 TEST_F(LDataGridColumnTest, SortOrderChangeResetsSiblingsAndTellsTheDelegate)
 {
     auto client = FakeDataGridClient::make({ 2 });
-    client->implemented.insert("latticeDataGrid:willChangeSortOrderForColumn:to:");
-    client->implemented.insert("latticeDataGrid:didChangeSortOrderForColumn:from:");
+    client->implemented.insert(LDataGridSelector::latticeDataGridWillChangeSortOrderForColumnTo);
+    client->implemented.insert(LDataGridSelector::latticeDataGridDidChangeSortOrderForColumnFrom);
     auto columns = columnsTitled({ "A", "B", "C" });
     for (const auto& column : columns)
         column->setSortMode(LDataGridColumnSortModeCycle);

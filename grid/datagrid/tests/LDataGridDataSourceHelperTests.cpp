@@ -4,6 +4,7 @@
 #include "grid/LGridTextField.h"
 #include "grid/datagrid/LDataGridDataGroup.h"
 #include "grid/datagrid/LDataGridDataSourceHelperDelegate.h"
+#include "grid/datagrid/LDataGridSelector.h"
 #include "grid/datagrid/tests/DataGridTestSupport.h"
 #include "testing/LogCapture.h"
 #include "uikit/UITextField.h"
@@ -50,10 +51,7 @@ public:
     {
     }
     static Ref<RecordingHelperDelegate> make() { return NSObject::make<RecordingHelperDelegate>(); }
-    bool respondsToSelector(std::string_view selector) const override
-    {
-        return implemented.count(std::string(selector)) != 0;
-    }
+    bool respondsToSelector(std::string_view selector) const override { return implemented.count(selector) != 0; }
     bool dataGridDataSourceHelperPopulateCellWithValueForPropertySourceObject(const Ref<LDataGridDataSourceHelper>&,
         const Ref<LDataGridCell>& cell, const Value& value, const std::string& key, const Ref<NSObject>&) override
     {
@@ -72,7 +70,7 @@ public:
         calls.push_back("willSelect " + row->description());
     }
 
-    std::set<std::string> implemented;
+    std::set<std::string_view> implemented;
     std::vector<std::string> calls;
     bool populateItself { false };
 };
@@ -182,7 +180,7 @@ TEST_F(LDataGridDataSourceHelperTest, GroupsBecomeSectionsTitledWithTheirValue)
 TEST_F(LDataGridDataSourceHelperTest, SelectionFollowsItems)
 {
     auto delegate = RecordingHelperDelegate::make();
-    delegate->implemented.insert("dataGridDataSourceHelper:didUpdateSelectedItems:");
+    delegate->implemented.insert(LDataGridSelector::dataGridDataSourceHelperDidUpdateSelectedItems);
     helper->setDelegate(delegate);
     helper->setSelectedItems({ items[1] });
     drainAll();
@@ -231,15 +229,15 @@ TEST_F(LDataGridDataSourceHelperTest, CellsThatCannotBeFilled)
 TEST_F(LDataGridDataSourceHelperTest, DelegateFillsCellsAndHearsTheRest)
 {
     auto delegate = RecordingHelperDelegate::make();
-    delegate->implemented = { "dataGridDataSourceHelper:populateCell:withValue:forProperty:sourceObject:",
-        "latticeDataGrid:willSelectRow:" };
+    delegate->implemented = { LDataGridSelector::dataGridDataSourceHelperPopulateCellWithValueForPropertySourceObject,
+        LDataGridSelector::latticeDataGridWillSelectRow };
     delegate->populateItself = true;
     helper->setDelegate(delegate);
     grid->internalGrid()->layoutIfNeeded();
     EXPECT_EQ(cellText(0, 0), "by delegate");
     EXPECT_NE(std::find(delegate->calls.begin(), delegate->calls.end(), "populate name Delta"), delegate->calls.end());
-    EXPECT_TRUE(helper->respondsToSelector("latticeDataGrid:willSelectRow:"));
-    EXPECT_FALSE(helper->respondsToSelector("latticeDataGrid:didDeselectRow:"));
+    EXPECT_TRUE(helper->respondsToSelector(LDataGridSelector::latticeDataGridWillSelectRow));
+    EXPECT_FALSE(helper->respondsToSelector(LDataGridSelector::latticeDataGridDidDeselectRow));
     grid->setRowAsSelectedAnimated(LDataGridRow::rowWithRowIndexSectionIndex(2, 0), true, false);
     drainAll();
     EXPECT_NE(

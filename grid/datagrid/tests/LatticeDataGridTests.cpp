@@ -14,6 +14,7 @@
 #include "grid/datagrid/LDataGridHeaderCell.h"
 #include "grid/datagrid/LDataGridLineStyle.h"
 #include "grid/datagrid/LDataGridSectionHeaderStyle.h"
+#include "grid/datagrid/LDataGridSelector.h"
 #include "grid/datagrid/LDataGridSortArrowManager.h"
 #include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LGridSortOrderArrow.h"
@@ -183,7 +184,7 @@ TEST_F(LatticeDataGridTest, EngineCountsIncludeTheHeaderSection)
     EXPECT_EQ(grid->numberOfSectionsInLatticeGrid(engine), 2);
     EXPECT_EQ(grid->latticeGridNumberOfRowsInSection(engine, 0), 1);
     EXPECT_EQ(grid->latticeGridNumberOfRowsInSection(engine, 1), 3);
-    client->implemented.insert("numberOfSectionsInLatticeDataGrid:");
+    client->implemented.insert(LDataGridSelector::numberOfSectionsInLatticeDataGrid);
     client->sectionsOverride = 0;
     EXPECT_EQ(grid->numberOfSectionsInLatticeGrid(engine), 1);
     client->sectionsOverride = -1;
@@ -192,7 +193,7 @@ TEST_F(LatticeDataGridTest, EngineCountsIncludeTheHeaderSection)
     EXPECT_EQ(grid->latticeGridTitleForHeaderInSection(engine, 0), "Headers");
     EXPECT_EQ(grid->latticeGridTitleForFrozenHeaderInSection(engine, 0), "Headers");
     EXPECT_EQ(grid->latticeGridTitleForHeaderInSection(engine, 2), "Section 1");
-    client->implemented.insert("latticeDataGrid:titleForHeaderInSection:");
+    client->implemented.insert(LDataGridSelector::latticeDataGridTitleForHeaderInSection);
     EXPECT_EQ(grid->latticeGridTitleForHeaderInSection(engine, 2), "Group 1");
     EXPECT_FALSE(grid->latticeGridViewForHeaderInSectionInFrame(engine, 0, CGRectMake(0, 0, 100, 30)));
     auto view = grid->latticeGridViewForHeaderInSectionInFrame(engine, 1, CGRectMake(0, 0, 100, 30));
@@ -249,7 +250,7 @@ TEST_F(LatticeDataGridTest, LaidOutGridShowsAndSelectsUserRows)
 {
     LogCapture log;
     auto client = FakeDataGridClient::make({ 3 });
-    client->implemented.insert("latticeDataGrid:didSelectRow:");
+    client->implemented.insert(LDataGridSelector::latticeDataGridDidSelectRow);
     auto grid = makeGrid(client, columnsTitled({ "A", "B", "C" }));
     EXPECT_EQ(descriptionsOf(grid->visibleRows()),
         (std::vector<std::string> { "Row: {i=0, s=0}", "Row: {i=1, s=0}", "Row: {i=2, s=0}" }));
@@ -286,7 +287,7 @@ TEST_F(LatticeDataGridTest, RowStylesAlternateAndHeaderRowsTakeTheHeaderStyle)
 {
     LDataGridTheme::setInitialTheme(1);
     auto client = FakeDataGridClient::make({ 4, 4 });
-    client->implemented.insert("latticeDataGrid:heightForRowAtIndex:inSection:");
+    client->implemented.insert(LDataGridSelector::latticeDataGridHeightForRowAtIndexInSection);
     client->rowHeight = [](int32_t i, int32_t s) -> std::optional<float> {
         if (i == 2 && s == 1)
             return 80.0f;
@@ -336,7 +337,7 @@ TEST_F(LatticeDataGridTest, ColumnStylesAndGridLines)
     ASSERT_TRUE(line);
     EXPECT_EQ(line->width(), 0);
     EXPECT_FALSE(grid->latticeGridStyleForHorizontalGridLineAtIndexInSection(engine, 1, 0));
-    client->implemented.insert("latticeDataGrid:styleForHorizontalGridLineAtIndex:inSection:");
+    client->implemented.insert(LDataGridSelector::latticeDataGridStyleForHorizontalGridLineAtIndexInSection);
     EXPECT_FALSE(grid->latticeGridStyleForHorizontalGridLineAtIndexInSection(engine, 0, 0));
 
     // Header cells take the column's header style over the engine's.
@@ -355,10 +356,9 @@ TEST_F(LatticeDataGridTest, HeaderTapsSortAndBodyTapsPassOn)
 {
     LogCapture log;
     auto client = FakeDataGridClient::make({ 3 });
-    for (const char* selector :
-        { "latticeDataGrid:willChangeSortOrderForColumn:to:", "latticeDataGrid:didChangeSortOrderForColumn:from:",
-            "latticeDataGrid:didTapCellAtCoordinate:isDoubleTap:" })
-        client->implemented.insert(selector);
+    client->implemented.insert({ LDataGridSelector::latticeDataGridWillChangeSortOrderForColumnTo,
+        LDataGridSelector::latticeDataGridDidChangeSortOrderForColumnFrom,
+        LDataGridSelector::latticeDataGridDidTapCellAtCoordinateIsDoubleTap });
     auto columns = columnsTitled({ "A", "B" });
     columns[0]->setSortMode(LDataGridColumnSortModeCycle);
     columns[1]->setSortMode(LDataGridColumnSortModeCycle);
@@ -396,7 +396,7 @@ TEST_F(LatticeDataGridTest, HeaderTapsSortAndBodyTapsPassOn)
 TEST_F(LatticeDataGridTest, HeaderRowsAreNeverSelected)
 {
     auto client = FakeDataGridClient::make({ 3 });
-    client->implemented.insert("latticeDataGrid:shouldSelectRow:");
+    client->implemented.insert(LDataGridSelector::latticeDataGridShouldSelectRow);
     auto grid = makeGrid(client, columnsTitled({ "A" }));
     const auto& engine = grid->internalGrid();
     client->calls.clear();
@@ -427,7 +427,7 @@ TEST_F(LatticeDataGridTest, DragPermissions)
     EXPECT_EQ(grid->latticeGridPermittedDragDirectionForCellAtCoord(engine, header), 1);
     EXPECT_EQ(grid->latticeGridPermittedDragDirectionForCellAtCoord(engine, body), 2);
 
-    client->implemented.insert("latticeDataGrid:permittedDragDirectionForCellAtCoordinate:");
+    client->implemented.insert(LDataGridSelector::latticeDataGridPermittedDragDirectionForCellAtCoordinate);
     client->dragAnswer = 3;
     EXPECT_EQ(grid->latticeGridPermittedDragDirectionForCellAtCoord(engine, body), 3);
     EXPECT_EQ(grid->latticeGridPermittedDragDirectionForCellAtCoord(engine, header), 1);
@@ -438,7 +438,7 @@ TEST_F(LatticeDataGridTest, DragPermissions)
 TEST_F(LatticeDataGridTest, SwitchedColumnsTakeTheirNewPlaces)
 {
     auto client = FakeDataGridClient::make({ 1 });
-    client->implemented.insert("latticeDataGrid:didReorderColumn:withColumn:");
+    client->implemented.insert(LDataGridSelector::latticeDataGridDidReorderColumnWithColumn);
     auto grid = makeGrid(client, columnsTitled({ "A", "B", "C" }));
     grid->latticeGridColAtIndexHasBeenSwitchedWithColAtIndex(grid->internalGrid(), 0, 2);
     EXPECT_EQ(titlesOf(grid->columns()), (std::vector<std::string> { "C@0", "B@1", "A@2" }));
