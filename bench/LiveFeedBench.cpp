@@ -10,6 +10,17 @@
 // (run with VX_HEAP=defaults in the environment to compare with the allocator's defaults).
 // On a shared machine, run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true:
 // the ratios are then taken between medians of repetitions run in turn with the others.
+//
+// Figures of 2026-12-14 (taskset -c 6,7, medians of 5 interleaved repetitions, the application's
+// heap settings, CPU time of all threads; load 13.3-15.7 of 8 cores): full answer path against
+// decode 8.34 / 3.08 ms = 2.71x at 20,000 and 30.4 / 14.3 ms = 2.12x at 100,000 (goal 2x, not
+// met); decode against simdjson's parse 1.25x and 1.50x. perf record of the path at 20,000:
+// simdjson's stages 35% (the decode), reading each record's fields from the parsed document 23%
+// (JSONReader::Element::firstScalars, readElementFields, Fields::takeFront: the decode's own
+// work, done in the merge, which the bare decode timed here leaves out), the change set's list of
+// updated planes 9% (KESTLiveDataChanges::~KESTLiveDataChanges and its push_back: a reference
+// taken and dropped on every plane's control block), page faults and sysmalloc about 5%, the
+// merge's own loop, locks and field compares about 10%.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
