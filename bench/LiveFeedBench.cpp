@@ -20,7 +20,10 @@
 // work, done in the merge, which the bare decode timed here leaves out), the change set's list of
 // updated planes 9% (KESTLiveDataChanges::~KESTLiveDataChanges and its push_back: a reference
 // taken and dropped on every plane's control block), page faults and sysmalloc about 5%, the
-// merge's own loop, locks and field compares about 10%.
+// merge's own loop, locks and field compares about 10%. Two runs side by side at load 15-17, with
+// the heap's trim threshold at 1 GB (GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824) and
+// without: 2.65x against 3.13x at 20,000, 1.91x against 2.68x at 100,000, but the decode alone
+// moved by a third between them (2.04 and 2.73 ms at 20,000): not settled at that load.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
