@@ -10,6 +10,20 @@
 // (run with VX_HEAP=defaults in the environment to compare with the allocator's defaults).
 // On a shared machine, run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true:
 // the ratios are then taken between medians of repetitions run in turn with the others.
+//
+// Figures of 2026-12-14 (taskset -c 6,7, medians of 5 interleaved repetitions, the application's
+// heap settings, CPU time of all threads; load 13.3-15.7 of 8 cores): full answer path against
+// decode 8.34 / 3.08 ms = 2.71x at 20,000 and 30.4 / 14.3 ms = 2.12x at 100,000 (goal 2x, not
+// met); decode against simdjson's parse 1.25x and 1.50x. perf record of the path at 20,000:
+// simdjson's stages 35% (the decode), reading each record's fields from the parsed document 23%
+// (JSONReader::Element::firstScalars, readElementFields, Fields::takeFront: the decode's own
+// work, done in the merge, which the bare decode timed here leaves out), the change set's list of
+// updated planes 9% (KESTLiveDataChanges::~KESTLiveDataChanges and its push_back: a reference
+// taken and dropped on every plane's control block), page faults and sysmalloc about 5%, the
+// merge's own loop, locks and field compares about 10%. Two runs side by side at load 15-17, with
+// the heap's trim threshold at 1 GB (GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824) and
+// without: 2.65x against 3.13x at 20,000, 1.91x against 2.68x at 100,000, but the decode alone
+// moved by a third between them (2.04 and 2.73 ms at 20,000): not settled at that load.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"

@@ -2,8 +2,9 @@
 // after a live update, one display-link tick with 250 markers on the map, and the spatial
 // index's rect query against a brute-force scan of the same annotations; and at 10,000 and
 // 100,000 annotations, indexing and removing them, indexing them alone, and moving every one;
-// an update of the index alone beside the plain way (a standard hash map of nodes), and a live
-// change set applied to a map of 10,000 and of 100,000 planes. It runs under the heap settings
+// an update of the index alone beside the plain way (a standard hash map of nodes), indexing and
+// removing with the map annotations made one by one (the plain way beside mapAnnotationsFor's
+// look-ahead), and a live change set applied to a map of 10,000 and of 100,000 planes. It runs under the heap settings
 // the application sets for itself.
 #include "PlainAnnotationIndex.h"
 #include "app/categories/MKMapView+ZoomLevel.h"
@@ -175,18 +176,35 @@ template <typename MakeAnnotations> void warmUp(const Ref<MKMapView>& map, MakeA
     map->removeAnnotations(annotations);
 }
 
+// The plain way to give each plane its map annotation, one after the other, for comparison with
+// KESTMapAnnotation::mapAnnotationsFor, which starts loading the planes a few steps ahead.
+std::vector<Ref<MKAnnotation>> mapAnnotationsOneByOne(const std::vector<Ref<KESTAnnotation>>& annotations)
+{
+    std::vector<Ref<MKAnnotation>> result;
+    result.reserve(annotations.size());
+    for (const auto& annotation : annotations)
+        result.push_back(KESTMapAnnotation::forAnnotation(annotation));
+    return result;
+}
+
 // Indexes n live planes on a map that shows none of them (as the facade's backing map does) and
-// takes them all off again; the removal is timed unless `removal` says otherwise.
+// takes them all off again; the removal is timed unless `removal` says otherwise. The map
+// annotations are made by mapAnnotationsFor, or one by one the plain way.
 enum class Removal { Timed, Untimed };
-void indexAndRemovePlanes(benchmark::State& state, Removal removal)
+enum class Making { Listed, OneByOne };
+void indexAndRemovePlanes(benchmark::State& state, Removal removal, Making making = Making::Listed)
 {
     auto count = static_cast<int>(state.range(0));
     auto planes = makePlanes(count, 6);
     auto annotations = asAnnotations(planes);
     auto map = MKMapView::init();
-    warmUp(map, [&] { return KESTMapAnnotation::mapAnnotationsFor(annotations); });
+    auto make = [&] {
+        return making == Making::Listed ? KESTMapAnnotation::mapAnnotationsFor(annotations)
+                                        : mapAnnotationsOneByOne(annotations);
+    };
+    warmUp(map, make);
     for (auto _ : state) {
-        auto mapAnnotations = KESTMapAnnotation::mapAnnotationsFor(annotations);
+        auto mapAnnotations = make();
         map->addAnnotations(mapAnnotations);
         if (removal == Removal::Untimed)
             state.PauseTiming();
@@ -231,6 +249,21 @@ void BM_IndexUpdate(benchmark::State& state)
 
 // Indexing n live planes, then taking them all off again, as a live update that a filter empties
 // does. Each plane is followed through its map annotation; the time should grow about as n does.
+//
+// Figures (taskset -c 6,7, medians of 5 interleaved repetitions, the application's heap
+// settings; CPU time). Before mapAnnotationsFor loaded planes ahead (load 13.5-16.7 of 8 cores):
+// 3.16 -> 43.0 ms, 13.6x (316 -> 430 ns per annotation, 1.36x); BM_IndexPlanes 2.22 -> 35.2 ms,
+// 15.9x (222 -> 352 ns, 1.59x); BM_ReadCoordinates, one read of each plane's coordinate through
+// its map annotation, 0.172 -> 4.15 ms, 24x. perf record at 100,000 put the growth in first
+// touches of memory outside the caches: the plane's lock (pthread_mutex_lock 9% of the time at
+// 10,000, 21% at 100,000: 31 -> 114 ns per annotation) and the heap's top, from which each new
+// map annotation is carved (_int_malloc 5% -> 15%: 17 -> 79 ns). With the look-ahead, beside the
+// plain way (BM_*OneByOne) in one run (load 13.6-16.0): 2.70 -> 22.5 ms, 8.3x (270 -> 225 ns);
+// one by one 2.66 -> 33.6 ms, 12.6x (266 -> 336 ns, 1.26x). BM_IndexPlanes 1.49 -> 18.7 ms,
+// 12.5x (149 -> 187 ns, 1.25x); one by one 1.48 -> 27.8 ms, 18.8x. A second run (load
+// 13.4-16.1): 2.09 -> 24.5 ms, 11.7x (209 -> 245 ns, 1.17x); one by one 2.48 -> 37.4 ms, 15.1x
+// (248 -> 374 ns, 1.51x); BM_IndexPlanes 1.49 -> 16.8 ms, 11.3x (149 -> 168 ns, 1.13x), one by
+// one 1.78 -> 32.3 ms, 18.1x; BM_ReadCoordinates 0.137 -> 5.04 ms, 37x.
 void BM_AddAndRemovePlanes(benchmark::State& state)
 {
     indexAndRemovePlanes(state, Removal::Timed);
@@ -241,6 +274,17 @@ void BM_AddAndRemovePlanes(benchmark::State& state)
 void BM_IndexPlanes(benchmark::State& state)
 {
     indexAndRemovePlanes(state, Removal::Untimed);
+}
+
+// BM_AddAndRemovePlanes and BM_IndexPlanes with the map annotations made the plain way.
+void BM_AddAndRemovePlanesOneByOne(benchmark::State& state)
+{
+    indexAndRemovePlanes(state, Removal::Timed, Making::OneByOne);
+}
+
+void BM_IndexPlanesOneByOne(benchmark::State& state)
+{
+    indexAndRemovePlanes(state, Removal::Untimed, Making::OneByOne);
 }
 
 // The same with annotations that are followed by observing "coordinate" (MapKit's own points):
@@ -336,6 +380,8 @@ BENCHMARK(BM_AnnotationsInMapRectIndex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnotationsInMapRectScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddAndRemovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexPlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAndRemovePlanesOneByOne)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexPlanesOneByOne)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddAndRemoveObservedPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCoordinates)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -285,3 +285,38 @@ TEST_F(KESTMapControllerTest, APlaneGetsANewMapAnnotationOnceItsLastOneIsGone)
     auto list = backing->annotationsInMapRect(MKMapRectMake(p.x - 1000, p.y - 1000, 2000, 2000));
     EXPECT_NE(std::find(list.begin(), list.end(), std::static_pointer_cast<MKAnnotation>(second)), list.end());
 }
+
+// The list conversion loads planes a few steps ahead of the one it pairs: over a list longer than
+// that look-ahead, with gaps near its start and end, each plane still gets its own map annotation,
+// the one forAnnotation gives, in the list's order, and nil entries are left out.
+TEST_F(KESTMapControllerTest, MapAnnotationsForAListPairEachPlaneInOrderAndSkipNil)
+{
+    std::vector<std::tuple<std::string, double, double>> records;
+    for (int i = 0; i < 20; ++i)
+        records.emplace_back("4CA1" + std::to_string(10 + i), 40 + i, 5);
+    Value answer = feedAnswer(records);
+    std::vector<Ref<KESTAnnotation>> list;
+    std::vector<Ref<KESTAnnotation>> planes;
+    for (const auto& [hex, lat, lon] : records) {
+        auto plane = KESTPlane::initWithAdshexAndInfo(hex, answer["planes"][hex]);
+        ASSERT_TRUE(plane);
+        planes.push_back(plane);
+    }
+    for (size_t i = 0; i < planes.size(); ++i) {
+        if (i == 1 || i == planes.size() - 2)
+            list.push_back(nullptr);
+        list.push_back(planes[i]);
+    }
+    drainAll();
+    auto already = KESTMapAnnotation::forAnnotation(planes[12]);
+
+    auto mapAnnotations = KESTMapAnnotation::mapAnnotationsFor(list);
+    ASSERT_EQ(mapAnnotations.size(), planes.size());
+    for (size_t i = 0; i < planes.size(); ++i) {
+        EXPECT_EQ(KESTMapAnnotation::annotationOf(mapAnnotations[i]), planes[i]) << i;
+        EXPECT_EQ(
+            mapAnnotations[i], std::static_pointer_cast<MKAnnotation>(KESTMapAnnotation::forAnnotation(planes[i])))
+            << i;
+    }
+    EXPECT_EQ(mapAnnotations[12], std::static_pointer_cast<MKAnnotation>(already));
+}
