@@ -13,6 +13,7 @@
 #include "mapkit/MKMapView.h"
 #include "testing/LogCapture.h"
 #include "testing/ScreenProbe.h"
+#include "testing/ScreenUsability.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
@@ -199,6 +200,43 @@ TEST_F(KESTBookmarksViewControllerTest, TheEditorsNameFieldSitsBelowTheBarAboveI
     EXPECT_TRUE(CGRectContainsRect(popover->popoverFrame(), map));
     // The name is drawn where the field sits.
     EXPECT_TRUE(probe.drawsInside(field));
+    popover->dismissPopoverAnimated(false);
+    drainAll();
+}
+
+// In the menu's 320-point popover the longest of the bookmarks the application starts with shows
+// its whole name beside the disclosure indicator, and beside the delete and detail buttons while
+// the list is edited: the label lays the text out without cutting it off, and draws it.
+TEST_F(KESTBookmarksViewControllerTest, ALongNameShowsWholeInThePopover)
+{
+    add("Amsterdam, Netherlands", 52.25, 4.75);
+    add("Melbourne, Australia", -38.109, 144.822);
+    add("New York City, USA", 40.398, -73.671);
+    auto list = KESTBookmarksViewController::init();
+    list->setManagedObjectContext(m_context);
+    auto navigation = UINavigationController::initWithRootViewController(list);
+    auto popover = UIPopoverController::initWithContentViewController(navigation);
+    popover->setPopoverContentSize(CGSizeMake(320, 500));
+    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        CGRectMake(700, 30, 30, 30), m_home->view(), UIPopoverArrowDirectionAny, false);
+    drainAll();
+    for (bool editing : { false, true }) {
+        SCOPED_TRACE(editing ? "editing" : "not editing");
+        list->setEditingAnimated(editing, false);
+        drainAll();
+        list->tableView()->layoutIfNeeded();
+        ScreenProbe probe;
+        for (int32_t r = 1; r <= 3; ++r) {
+            auto shown
+                = std::dynamic_pointer_cast<KESTBookmarksCheckCell>(list->tableView()->cellForRowAtIndexPath(row(r)));
+            ASSERT_TRUE(shown);
+            auto name = shown->bookmarkNameLabel();
+            SCOPED_TRACE(name->text());
+            EXPECT_FALSE(ScreenUsability::textIsCutOff(name)) << "in " << NSStringFromCGSize(name->bounds().size);
+            EXPECT_TRUE(CGRectContainsRect(popover->popoverFrame(), ScreenProbe::frameInWindow(name)));
+            EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(name)));
+        }
+    }
     popover->dismissPopoverAnimated(false);
     drainAll();
 }
