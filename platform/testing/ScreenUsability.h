@@ -436,8 +436,10 @@ inline Findings check(const Ref<UIWindow>& window, const std::string& screen, co
 }
 
 // Whether the label's text does not fit its bounds as the label lays it out: a single line
-// wider than the label (after any shrinking to fit), or more lines than it shows. Such text is
-// drawn cut off, with an ellipsis where the line break mode truncates.
+// wider than the label (after any shrinking to fit), lines taller than the label, or more lines
+// than it shows. Such text is drawn cut off, with an ellipsis where the line break mode
+// truncates. The lines' height is the label's fitting size: a label's text rect may reach past
+// its text (one drawing with a flipped text matrix answers a rect down to its bounds' bottom).
 inline bool textIsCutOff(const Ref<UILabel>& label)
 {
     CGRect bounds = label->bounds();
@@ -447,9 +449,13 @@ inline bool textIsCutOff(const Ref<UILabel>& label)
         CGRect oneLine = label->textRectForBoundsLimitedToNumberOfLines(CGRectMake(0, 0, 1e6f, 1e6f), 1);
         return oneLine.size.width > bounds.size.width + 0.5f;
     }
-    CGRect all = label->textRectForBoundsLimitedToNumberOfLines(CGRectMake(0, 0, bounds.size.width, 1e6f), 0);
-    CGRect shown = label->textRectForBoundsLimitedToNumberOfLines(bounds, label->numberOfLines());
-    return all.size.height > shown.size.height + 0.5f;
+    if (label->sizeThatFits(CGSizeMake(bounds.size.width, 0)).height > bounds.size.height + 0.5f)
+        return true;
+    if (label->numberOfLines() == 0)
+        return false;
+    CGRect tall = CGRectMake(0, 0, bounds.size.width, 1e6f);
+    return label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height
+        > label->textRectForBoundsLimitedToNumberOfLines(tall, label->numberOfLines()).size.height + 0.5f;
 }
 
 // The showing labels of the window's screen in front (those painted from the view check() takes

@@ -274,9 +274,33 @@ TEST(ScreenUsability, FindsControlsThatCannotBeSeenOrReached)
     }
 }
 
+// A label that answers, as its text rect, the rect its text is drawn into when the text matrix
+// is flipped: centred, and reaching down to the bottom of the bounds it is given.
+class FlippedDrawingLabel : public UILabel {
+    VX_OBJECT(FlippedDrawingLabel, UILabel)
+public:
+    explicit FlippedDrawingLabel(Passkey key)
+        : UILabel(key)
+    {
+    }
+    static Ref<FlippedDrawingLabel> initWithFrame(CGRect frame)
+    {
+        auto label = makeView<FlippedDrawingLabel>(frame);
+        label->setFont(UIFont::systemFontOfSize(15));
+        label->setNumberOfLines(0);
+        return label;
+    }
+    CGRect textRectForBoundsLimitedToNumberOfLines(CGRect bounds, int32_t lines) const override
+    {
+        CGRect text = UILabel::textRectForBoundsLimitedToNumberOfLines(bounds, lines);
+        CGFloat offset = std::floor((bounds.size.height - text.size.height) / 2);
+        return CGRectMake(bounds.origin.x, bounds.origin.y + offset, bounds.size.width, text.size.height + offset);
+    }
+};
+
 // A label whose text does not fit is told, as the label lays the text out: one line wider than the
-// label, or more lines than it shows; not one that shrinks its font to fit, nor one hidden or
-// cut away by a clipping ancestor.
+// label, lines taller than it, or more lines than it shows; not one that shrinks its font to fit,
+// one whose text rect reaches past its text, nor one hidden or cut away by a clipping ancestor.
 TEST(ScreenUsability, FindsLabelsWhoseTextIsCutOff)
 {
     HostedWindow host;
@@ -304,13 +328,22 @@ TEST(ScreenUsability, FindsLabelsWhoseTextIsCutOff)
     clippedAway->setText(text);
     panel->addSubview(clippedAway);
     root->addSubview(panel);
+    auto flipped = FlippedDrawingLabel::initWithFrame(CGRectMake(10, 350, 300, 60));
+    flipped->setText(text);
+    root->addSubview(flipped);
+    auto flippedTooLow = FlippedDrawingLabel::initWithFrame(CGRectMake(10, 420, 300, 20));
+    flippedTooLow->setText(text);
+    root->addSubview(flippedTooLow);
     host.settle();
 
     auto cutOff = ScreenUsability::cutOffLabels(host.window(), "fixture", "portrait");
-    std::vector<Ref<UIView>> found;
+    // Each label told by where it stands.
+    std::vector<CGFloat> found;
     for (const auto& offender : cutOff)
-        found.push_back(offender.view);
-    EXPECT_EQ(found, (std::vector<Ref<UIView>> { narrow, twoLinesTooLow }));
+        found.push_back(offender.view->frame().origin.y);
+    EXPECT_EQ(found,
+        (std::vector<CGFloat> {
+            narrow->frame().origin.y, twoLinesTooLow->frame().origin.y, flippedTooLow->frame().origin.y }));
     EXPECT_FALSE(ScreenUsability::textIsCutOff(wide));
     EXPECT_FALSE(ScreenUsability::textIsCutOff(twoLines));
     EXPECT_FALSE(ScreenUsability::textIsCutOff(shrinking));
