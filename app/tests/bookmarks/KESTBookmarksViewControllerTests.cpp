@@ -108,6 +108,18 @@ protected:
         }
         return out;
     }
+    // Opens the list in a 320-point popover over the home screen, as the map's toolbar opens it.
+    Ref<UIPopoverController> openInPopover(const Ref<KESTBookmarksViewController>& list)
+    {
+        list->setManagedObjectContext(m_context);
+        auto popover = UIPopoverController::initWithContentViewController(
+            UINavigationController::initWithRootViewController(list));
+        popover->setPopoverContentSize(CGSizeMake(320, 500));
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+            CGRectMake(700, 30, 30, 30), m_home->view(), UIPopoverArrowDirectionAny, false);
+        drainAll();
+        return popover;
+    }
     void tapToggle(int32_t row) { cell(row)->toggleButton()->sendActionsForControlEvents(UIControlEventTouchUpInside); }
     static Ref<NSIndexPath> row(int32_t r) { return NSIndexPath::indexPathForRowInSection(r, 0); }
     // A synthetic touch on the item's button in the navigation bar.
@@ -176,13 +188,8 @@ TEST_F(KESTBookmarksViewControllerTest, TheEditorsNameFieldSitsBelowTheBarAboveI
 {
     add("London", 51.4775, -0.4614, 2.0, 3.0);
     auto list = KESTBookmarksViewController::init();
-    list->setManagedObjectContext(m_context);
-    auto navigation = UINavigationController::initWithRootViewController(list);
-    auto popover = UIPopoverController::initWithContentViewController(navigation);
-    popover->setPopoverContentSize(CGSizeMake(320, 500));
-    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        CGRectMake(700, 30, 30, 30), m_home->view(), UIPopoverArrowDirectionAny, false);
-    drainAll();
+    auto popover = openInPopover(list);
+    auto navigation = list->navigationController();
     list->setEditingAnimated(true, false);
     list->tableViewDidSelectRowAtIndexPath(list->tableView(), row(1));
     m_scope->clock().advance(1);
@@ -213,13 +220,7 @@ TEST_F(KESTBookmarksViewControllerTest, ALongNameShowsWholeInThePopover)
     add("Melbourne, Australia", -38.109, 144.822);
     add("New York City, USA", 40.398, -73.671);
     auto list = KESTBookmarksViewController::init();
-    list->setManagedObjectContext(m_context);
-    auto navigation = UINavigationController::initWithRootViewController(list);
-    auto popover = UIPopoverController::initWithContentViewController(navigation);
-    popover->setPopoverContentSize(CGSizeMake(320, 500));
-    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        CGRectMake(700, 30, 30, 30), m_home->view(), UIPopoverArrowDirectionAny, false);
-    drainAll();
+    auto popover = openInPopover(list);
     for (bool editing : { false, true }) {
         SCOPED_TRACE(editing ? "editing" : "not editing");
         list->setEditingAnimated(editing, false);
