@@ -14,6 +14,7 @@
 #include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObjectContext.h"
 #include "mapkit/MKMapView.h"
+#include "sdk/HBRHarborManager.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenUsability.h"
 #include "testing/TemporarySandbox.h"
@@ -496,6 +497,9 @@ TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
     UIPasteboard::setSharedRoot(pasteboards.root());
     HostedWindow host(HostedWindow::Window::None);
     resetAppSingletonsForTesting();
+    // A fresh kit: its update manager keeps when it last asked for versions, and asks again only
+    // a day later, so a second run in the same process would show no update screen.
+    HBRHarborManager::resetSharedHarborManagerForTesting();
     ServiceSimScope services(heathrowTraffic(11, 2000));
     ASSERT_TRUE(services.started());
     KESTPlaneMarkerManager::setLogoServiceBaseURL(services.baseUrl());
