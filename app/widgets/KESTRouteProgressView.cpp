@@ -11,6 +11,7 @@
 #include "uikit/UILabel.h"
 
 #include <algorithm>
+#include <cmath>
 
 VX_REGISTER_CLASS(KESTRouteProgressView);
 
@@ -164,8 +165,8 @@ void KESTRouteProgressView::layoutSubviews()
     performLayout();
 }
 
-void KESTRouteProgressView::placeLabels(
-    const std::vector<Ref<UILabel>>& labels, const std::string& textStyle, CGFloat y, std::optional<bool> hidden)
+void KESTRouteProgressView::placeLabels(const std::vector<Ref<UILabel>>& labels, const std::string& textStyle,
+    CGFloat y, std::optional<bool> hidden, std::optional<CGFloat> wrapAbove)
 {
     auto font = UIFont::preferredFontForTextStyle(textStyle);
     CGFloat half = (bounds().size.width - 2 * kInset) / 2;
@@ -176,14 +177,20 @@ void KESTRouteProgressView::placeLabels(
         CGFloat width = NSString_Drawing::sizeWithAttributes(
             label->text(), Value::dictionary({ { NSFontAttributeName, Value::object(font) } }))
                             .width;
+        CGFloat top = y, height = 20;
         if (width > half) {
             width = std::max<CGFloat>(0, half);
             label->setTextAlignment(NSTextAlignmentLeft);
+            if (wrapAbove) {
+                label->setNumberOfLines(2);
+                height = std::max(height, std::ceil(label->sizeThatFits(CGSizeMake(width, 0)).height));
+                top = std::min(y, *wrapAbove - height);
+            }
         }
         CGFloat x = (sum > 0 ? sum - width : 0) - (first ? 6 : 0);
         if (offset >= x)
             x = sum - 6;
-        label->setFrame(CGRectMake(x, y, width, 20));
+        label->setFrame(CGRectMake(x, top, width, height));
         if (hidden)
             label->setHidden(*hidden);
         sum += m_scrollView->bounds().size.width;
@@ -208,7 +215,9 @@ void KESTRouteProgressView::performLayout()
     m_distanceTravelledLabel->setHidden(!m_showDistances);
     m_totalDistanceLabel->setHidden(!m_showDistances);
     placeLabels(m_airportLabels, UIFontTextStyleBody, 12, std::nullopt);
-    placeLabels(m_airportTerminalLabels, UIFontTextStyleCaption1, 28, !m_showTerminals);
+    // A long airport name under its code wraps, ending above the route's bar, which starts 53
+    // points down when the terminals show.
+    placeLabels(m_airportTerminalLabels, UIFontTextStyleCaption1, 28, !m_showTerminals, 53);
     m_internalView->setNeedsDisplay();
 }
 

@@ -71,9 +71,10 @@ public:
     bool hasScrolledToLatestHop() const { return m_hasScrolledToLatestHop; }
 
 private:
-    // Places the labels of one row; `hidden`, when given, shows or hides each of them.
-    void placeLabels(
-        const std::vector<Ref<UILabel>>& labels, const std::string& textStyle, CGFloat y, std::optional<bool> hidden);
+    // Places the labels of one row; `hidden`, when given, shows or hides each of them. With
+    // `wrapAbove`, a text wider than half the row wraps onto two lines ending no lower than it.
+    void placeLabels(const std::vector<Ref<UILabel>>& labels, const std::string& textStyle, CGFloat y,
+        std::optional<bool> hidden, std::optional<CGFloat> wrapAbove = std::nullopt);
 
     bool m_showProgress { true };
     bool m_showTerminals { false };

@@ -151,8 +151,13 @@ public:
     {
         if (m_front && candidate.order < m_frontOrder && !candidate.view->isDescendantOfView(m_front))
             return false;
-        CGRect shown = CGRectIntersection(candidate.frame, candidate.clip);
-        return !CGRectIsEmpty(shown);
+        return showsAnything(CGRectIntersection(candidate.frame, candidate.clip));
+    }
+    // Whether a view's shown part is more than a sliver: in a turned interface two edges that
+    // meet (a refresh control's and its table's top) agree only to a ten-thousandth of a point.
+    static bool showsAnything(CGRect shown)
+    {
+        return !CGRectIsNull(shown) && shown.size.width > 0.5f && shown.size.height > 0.5f;
     }
     const Ref<UIView>& front() const { return m_front; }
     size_t frontOrder() const { return m_frontOrder; }
@@ -428,6 +433,63 @@ inline Findings check(const Ref<UIWindow>& window, const std::string& screen, co
         }
     }
     return findings;
+}
+
+// Whether the label's text does not fit its bounds as the label lays it out: a single line
+// wider than the label (after any shrinking to fit), lines taller than the label, or more lines
+// than it shows. Such text is drawn cut off, with an ellipsis where the line break mode
+// truncates. The lines' height is the label's fitting size: a label's text rect may reach past
+// its text (one drawing with a flipped text matrix answers a rect down to its bounds' bottom).
+inline bool textIsCutOff(const Ref<UILabel>& label)
+{
+    CGRect bounds = label->bounds();
+    if (label->text().empty() || CGRectIsEmpty(bounds))
+        return false;
+    if (label->numberOfLines() == 1) {
+        CGRect oneLine = label->textRectForBoundsLimitedToNumberOfLines(CGRectMake(0, 0, 1e6f, 1e6f), 1);
+        return oneLine.size.width > bounds.size.width + 0.5f;
+    }
+    if (label->sizeThatFits(CGSizeMake(bounds.size.width, 0)).height > bounds.size.height + 0.5f)
+        return true;
+    if (label->numberOfLines() == 0)
+        return false;
+    CGRect tall = CGRectMake(0, 0, bounds.size.width, 1e6f);
+    return label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height
+        > label->textRectForBoundsLimitedToNumberOfLines(tall, label->numberOfLines()).size.height + 0.5f;
+}
+
+// The showing labels of the window's screen in front (those painted from the view check() takes
+// for its front on, not hidden, see-through or cut away by a clipping ancestor) whose text is cut
+// off; `screen` and `orientation` name the screen in the offenders.
+inline std::vector<Offender> cutOffLabels(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    using namespace detail;
+    std::vector<Offender> offenders;
+    if (!window)
+        return offenders;
+    Walk walk(window);
+    bool inFront = !walk.front();
+    auto visit = [&](auto& self, const Ref<UIView>& view, CGRect clip) -> void {
+        if (view->isHidden() || view->alpha() < 0.01f)
+            return;
+        if (view == walk.front())
+            inFront = true;
+        CGRect frame = frameInWindow(view);
+        if (auto label = std::dynamic_pointer_cast<UILabel>(view);
+            label && inFront && Walk::showsAnything(CGRectIntersection(frame, clip)) && textIsCutOff(label))
+            offenders.push_back({ screen, orientation, "UILabel" + inQuotes(label->text()), frame,
+                "its text is cut off at " + NSStringFromCGSize(label->bounds().size), label, false });
+        if (view->clipsToBounds() && view != window) {
+            clip = CGRectIntersection(clip, frame);
+            if (CGRectIsNull(clip))
+                return;
+        }
+        for (const auto& subview : view->subviews())
+            self(self, subview, clip);
+    };
+    visit(visit, window, window->bounds());
+    return offenders;
 }
 
 // The text fields and editable text views that take editing, of the showing controls that

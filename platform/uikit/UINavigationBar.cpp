@@ -5,6 +5,8 @@
 #include "graphics/UIFont.h"
 #include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
+#include "uikit/UIViewController.h"
+#include "uikit/UIWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +147,14 @@ void UINavigationBar::updateStatusBarBackdrop()
     CGFloat height = m_statusBarBackdrop->frame().size.height;
     m_statusBarBackdrop->setFrame(CGRectMake(0, -height, bounds().size.width, height));
     m_statusBarBackdrop->setBackgroundColor(backgroundColor());
-    bool attached = window() && std::fabs(convertPointToView(CGPointZero, nullptr).y - height) < 0.5f;
+    // The top is the interface's (the root view turns with it), not the upright window's.
+    auto window = this->window();
+    bool attached = false;
+    if (window) {
+        auto root = window->rootViewController();
+        Ref<UIView> interface = root && root->isViewLoaded() ? root->view() : Ref<UIView>(window);
+        attached = std::fabs(convertPointToView(CGPointZero, interface).y - height) < 0.5f;
+    }
     m_statusBarBackdrop->setHidden(!attached);
 }
 

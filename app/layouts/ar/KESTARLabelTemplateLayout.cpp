@@ -19,12 +19,12 @@ Ref<UILabel> makeLabel(
 }
 
 // One plane's label: a dark card with the flight in large type and the distance at the top, the
-// route and airports below, then speed, altitude and registration, and the airline logo on a strip
-// along the bottom. The card is opaque: where planes crowd, nearer cards are drawn over farther
-// ones, and a see-through card would show the texts behind it through its own.
+// route and airports below (an airport's full name takes up to two lines), then speed, altitude
+// and registration, and the airline logo on a strip along the bottom. The card is opaque: where planes crowd, nearer
+// cards are drawn over farther ones, and a see-through card would show the texts behind it through its own.
 std::vector<Value> buildFloatingView(const Ref<NSObject>&, const Value&)
 {
-    auto root = KESTARLabelTemplate::initWithFrame(CGRectMake(0, 0, 260, 112));
+    auto root = KESTARLabelTemplate::initWithFrame(CGRectMake(0, 0, 260, 138));
     root->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(0.06f, 0.09f, 0.16f, 1));
     auto white = UIColor::whiteColor();
     auto soft = UIColor::colorWithWhiteAlpha(0.82f, 1);
@@ -33,13 +33,15 @@ std::vector<Value> buildFloatingView(const Ref<NSObject>&, const Value&)
     auto distance
         = makeLabel(CGRectMake(170, 6, 82, 20), UIFont::boldSystemFontOfSize(15), accent, NSTextAlignmentRight);
     auto content = makeLabel(CGRectMake(8, 28, 244, 14), UIFont::systemFontOfSize(11), soft);
-    auto dep = makeLabel(CGRectMake(8, 42, 244, 14), UIFont::systemFontOfSize(11), soft);
-    auto arr = makeLabel(CGRectMake(8, 56, 244, 14), UIFont::systemFontOfSize(11), soft);
-    auto speedAlt = makeLabel(CGRectMake(8, 70, 160, 16), UIFont::systemFontOfSize(13), white);
-    auto reg = makeLabel(CGRectMake(170, 70, 82, 16), UIFont::systemFontOfSize(13), white, NSTextAlignmentRight);
+    auto dep = makeLabel(CGRectMake(8, 42, 244, 27), UIFont::systemFontOfSize(11), soft);
+    dep->setNumberOfLines(2);
+    auto arr = makeLabel(CGRectMake(8, 69, 244, 27), UIFont::systemFontOfSize(11), soft);
+    arr->setNumberOfLines(2);
+    auto speedAlt = makeLabel(CGRectMake(8, 96, 160, 16), UIFont::systemFontOfSize(13), white);
+    auto reg = makeLabel(CGRectMake(170, 96, 82, 16), UIFont::systemFontOfSize(13), white, NSTextAlignmentRight);
     auto image = UIImageView::initWithFrame(CGRectMake(230, 4, 24, 24));
     image->setHidden(true);
-    auto logo = UIImageView::initWithFrame(CGRectMake(8, 88, 104, 20));
+    auto logo = UIImageView::initWithFrame(CGRectMake(8, 114, 104, 20));
     logo->setContentMode(UIViewContentModeScaleAspectFit);
     for (auto& view : std::vector<Ref<UIView>> { title, distance, content, dep, arr, speedAlt, reg, image, logo })
         root->addSubview(view);

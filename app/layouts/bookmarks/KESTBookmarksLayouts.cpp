@@ -13,18 +13,21 @@
 namespace {
 
 // A 59-point row: the house check box (added by the cell) at the left, the name above the
-// centre to its right.
+// centre to its right, reaching to the row's right edge; a long name shrinks to fit beside the
+// buttons the row shows while the list is edited.
 std::vector<Value> buildBookmarksCheckCell(const Ref<NSObject>&, const Value&)
 {
     auto cell
         = KESTBookmarksCheckCell::initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "KESTBookmarksCheckCell");
     cell->setFrame(CGRectMake(0, 0, 320, 59));
-    auto name = UILabel::initWithFrame(CGRectMake(60, 9, 220, 22));
+    auto name = UILabel::initWithFrame(CGRectMake(60, 9, 252, 22));
     name->setFont(UIFont::boldSystemFontOfSize(16));
+    name->setAdjustsFontSizeToFitWidth(true);
+    name->setMinimumScaleFactor(0.75f);
     name->setTextColor(UIColor::blackColor());
     name->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     cell->contentView()->addSubview(name);
-    auto location = UILabel::initWithFrame(CGRectMake(60, 31, 220, 18));
+    auto location = UILabel::initWithFrame(CGRectMake(60, 31, 252, 18));
     location->setFont(UIFont::systemFontOfSize(12));
     location->setTextColor(UIColor::darkGrayColor());
     location->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);

@@ -167,6 +167,9 @@ std::vector<Value> buildAircraftOverview(const Ref<NSObject>&, const Value&)
     auto name = label(cell, CGRectMake(16, 71, 200, 22), bottom | UIViewAutoresizingFlexibleWidth);
     auto details
         = label(cell, CGRectMake(16, 95, kWidth - 32, 20), bottom | UIViewAutoresizingFlexibleWidth, headerGrey());
+    // The engines and the age in one line: a long description shrinks to fit a narrow view.
+    details->setAdjustsFontSizeToFitWidth(true);
+    details->setMinimumScaleFactor(0.75f);
     auto button = UIButton::buttonWithType(UIButtonTypeSystem);
     button->setFrame(CGRectMake(kWidth - 96, 68, 80, 26));
     button->setAutoresizingMask(bottom | UIViewAutoresizingFlexibleLeftMargin);

@@ -10,6 +10,7 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
+#include "testing/ScreenUsability.h"
 #include "testing/URLStubs.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
@@ -267,6 +268,36 @@ std::vector<uint8_t> drawnPixels(const Ref<UIView>& view, size_t& stride)
 }
 
 } // namespace
+
+// A card shows an airport's whole name, the longest on two lines, each row below the one
+// above it and every row inside the card.
+TEST(KESTARLabelTemplate, LongAirportNamesShowWhole)
+{
+    Fixture f;
+    auto view
+        = std::dynamic_pointer_cast<KESTARLabelTemplate>(SLKPoiLabelTemplate::loadPoiLabelTemplate("SLKFloatingView"));
+    ASSERT_TRUE(view);
+    view->title()->setText("BA117");
+    view->content()->setText("B738");
+    view->depLabel()->setText("Niagara Falls International Airport, Niagara Falls, United States");
+    view->arrLabel()->setText("Shoreham Airport, Shoreham By Sea, United Kingdom");
+    view->speedAltLabel()->setText("450 kts 35,000 ft");
+    view->regLabel()->setText("G-STBA");
+    view->layoutIfNeeded();
+    const std::vector<Ref<UIView>> rows = { view->title(), view->content(), view->depLabel(), view->arrLabel(),
+        view->speedAltLabel(), view->logoView() };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        CGRect frame = rows[i]->frame();
+        SCOPED_TRACE(NSStringFromCGRect(frame));
+        EXPECT_TRUE(CGRectContainsRect(view->bounds(), frame)) << "outside the card";
+        if (i > 0) {
+            EXPECT_GE(frame.origin.y, CGRectGetMaxY(rows[i - 1]->frame()) - 0.5f) << "over the row above";
+        }
+        if (auto label = std::dynamic_pointer_cast<UILabel>(rows[i])) {
+            EXPECT_FALSE(ScreenUsability::textIsCutOff(label)) << label->text();
+        }
+    }
+}
 
 // Where planes crowd, cards overlap: the nearer card is drawn in front and must hide what lies
 // behind it, or the farther card's texts show through it as ghost text.

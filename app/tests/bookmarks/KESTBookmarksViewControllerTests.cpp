@@ -13,6 +13,7 @@
 #include "mapkit/MKMapView.h"
 #include "testing/LogCapture.h"
 #include "testing/ScreenProbe.h"
+#include "testing/ScreenUsability.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
@@ -107,6 +108,18 @@ protected:
         }
         return out;
     }
+    // Opens the list in a 320-point popover over the home screen, as the map's toolbar opens it.
+    Ref<UIPopoverController> openInPopover(const Ref<KESTBookmarksViewController>& list)
+    {
+        list->setManagedObjectContext(m_context);
+        auto popover = UIPopoverController::initWithContentViewController(
+            UINavigationController::initWithRootViewController(list));
+        popover->setPopoverContentSize(CGSizeMake(320, 500));
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+            CGRectMake(700, 30, 30, 30), m_home->view(), UIPopoverArrowDirectionAny, false);
+        drainAll();
+        return popover;
+    }
     void tapToggle(int32_t row) { cell(row)->toggleButton()->sendActionsForControlEvents(UIControlEventTouchUpInside); }
     static Ref<NSIndexPath> row(int32_t r) { return NSIndexPath::indexPathForRowInSection(r, 0); }
     // A synthetic touch on the item's button in the navigation bar.
@@ -175,13 +188,8 @@ TEST_F(KESTBookmarksViewControllerTest, TheEditorsNameFieldSitsBelowTheBarAboveI
 {
     add("London", 51.4775, -0.4614, 2.0, 3.0);
     auto list = KESTBookmarksViewController::init();
-    list->setManagedObjectContext(m_context);
-    auto navigation = UINavigationController::initWithRootViewController(list);
-    auto popover = UIPopoverController::initWithContentViewController(navigation);
-    popover->setPopoverContentSize(CGSizeMake(320, 500));
-    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        CGRectMake(700, 30, 30, 30), m_home->view(), UIPopoverArrowDirectionAny, false);
-    drainAll();
+    auto popover = openInPopover(list);
+    auto navigation = list->navigationController();
     list->setEditingAnimated(true, false);
     list->tableViewDidSelectRowAtIndexPath(list->tableView(), row(1));
     m_scope->clock().advance(1);
@@ -199,6 +207,37 @@ TEST_F(KESTBookmarksViewControllerTest, TheEditorsNameFieldSitsBelowTheBarAboveI
     EXPECT_TRUE(CGRectContainsRect(popover->popoverFrame(), map));
     // The name is drawn where the field sits.
     EXPECT_TRUE(probe.drawsInside(field));
+    popover->dismissPopoverAnimated(false);
+    drainAll();
+}
+
+// In the menu's 320-point popover the longest of the bookmarks the application starts with shows
+// its whole name beside the disclosure indicator, and beside the delete and detail buttons while
+// the list is edited: the label lays the text out without cutting it off, and draws it.
+TEST_F(KESTBookmarksViewControllerTest, ALongNameShowsWholeInThePopover)
+{
+    add("Amsterdam, Netherlands", 52.25, 4.75);
+    add("Melbourne, Australia", -38.109, 144.822);
+    add("New York City, USA", 40.398, -73.671);
+    auto list = KESTBookmarksViewController::init();
+    auto popover = openInPopover(list);
+    for (bool editing : { false, true }) {
+        SCOPED_TRACE(editing ? "editing" : "not editing");
+        list->setEditingAnimated(editing, false);
+        drainAll();
+        list->tableView()->layoutIfNeeded();
+        ScreenProbe probe;
+        for (int32_t r = 1; r <= 3; ++r) {
+            auto shown
+                = std::dynamic_pointer_cast<KESTBookmarksCheckCell>(list->tableView()->cellForRowAtIndexPath(row(r)));
+            ASSERT_TRUE(shown);
+            auto name = shown->bookmarkNameLabel();
+            SCOPED_TRACE(name->text());
+            EXPECT_FALSE(ScreenUsability::textIsCutOff(name)) << "in " << NSStringFromCGSize(name->bounds().size);
+            EXPECT_TRUE(CGRectContainsRect(popover->popoverFrame(), ScreenProbe::frameInWindow(name)));
+            EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(name)));
+        }
+    }
     popover->dismissPopoverAnimated(false);
     drainAll();
 }

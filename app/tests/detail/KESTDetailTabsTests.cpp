@@ -1,6 +1,7 @@
 #include "app/tests/detail/DetailTestSupport.h"
 #include "app/view-controllers/cockpit/KESTCockpitViewController.h"
 #include "app/view-controllers/detail/KESTAircraftDetailViewController.h"
+#include "app/view-controllers/detail/KESTAircraftOverviewViewCell.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/detail/KESTFlightCodeshareViewCell.h"
 #include "app/view-controllers/detail/KESTFlightDaysOfOperationViewCell.h"
@@ -20,6 +21,7 @@
 #include "mapkit/MKMapView.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
+#include "testing/ScreenUsability.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIImageView.h"
@@ -405,6 +407,24 @@ TEST(KESTFlightCodeshareViewCell, ShowsUpToFifteenAndSizesByLines)
             shown += cell->codeshareLabel(i)->isHidden() ? 0 : 1;
         EXPECT_EQ(shown, c.visible) << "a reused cell hides what a longer list showed";
     }
+}
+
+// An aircraft's engines and age fill one line of a 320-point detail view: a long description
+// shrinks to fit it rather than being cut off.
+TEST(KESTAircraftOverviewViewCell, ALongDescriptionShowsWhole)
+{
+    AppTestScope scope;
+    auto objects = UINib::nibWithNibNameBundle("KESTAircraftOverviewViewCell", nullptr)
+                       ->instantiateWithOwnerOptions(nullptr, {});
+    auto cell = objects.at(0).objectAs<KESTAircraftOverviewViewCell>();
+    ASSERT_TRUE(cell);
+    cell->setFrame(CGRectMake(0, 0, 320, 126));
+    cell->aircraftNameLabel()->setText("Bombardier Dash 8");
+    cell->aircraftDetailsLabel()->setText("Twin Turboprop Engines | 15 years old");
+    cell->layoutIfNeeded();
+    auto details = cell->aircraftDetailsLabel();
+    EXPECT_FALSE(ScreenUsability::textIsCutOff(details)) << "in " << NSStringFromCGSize(details->bounds().size);
+    EXPECT_TRUE(CGRectContainsRect(cell->contentView()->bounds(), details->frame()));
 }
 
 TEST(KESTFlightDetailViewController, CockpitButtonOpensTheCockpitView)

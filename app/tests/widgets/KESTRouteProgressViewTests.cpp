@@ -4,7 +4,10 @@
 #include "app/widgets/KESTHistoryRouteProgressContainerView.h"
 #include "app/widgets/KESTHistoryRouteProgressView.h"
 #include "graphics/UIImage.h"
+#include "testing/ScreenProbe.h"
+#include "testing/ScreenUsability.h"
 #include "uikit/UILabel.h"
+#include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,40 @@ TEST(KESTRouteProgressView, FewerThanTwoAirportsShowTwoPlaceholdersAndTerminalsM
     EXPECT_FALSE(withTerminals->airportTerminalLabels()[0]->isHidden());
     EXPECT_EQ(withTerminals->airportTerminalLabels()[1]->text(), "JFK Airport (JFK)");
     EXPECT_EQ(withTerminals->airportTerminalLabels()[1]->frame().origin.y, 28);
+}
+
+// In a 320-point detail view an airport whose name takes more than half the row shows it whole
+// on two lines under the code, clear of the route's bar below; a short name keeps one line.
+TEST(KESTRouteProgressView, ALongAirportNameUnderTheCodeShowsWhole)
+{
+    AppTestScope scope;
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 200));
+    window->makeKeyAndVisible();
+    auto view = KESTRouteProgressView::initWithFrame(CGRectMake(0, 0, 320, 95));
+    view->setShowTerminals(true);
+    view->setShowAirportNameUnderTitle(true);
+    view->setShowFullAirportNames(false);
+    Value airports = Value::array({ Value::array({ Value("LRD"), Value("Laredo International Airport"), Value("Laredo"),
+                                        Value("United States") }),
+        Value::array({ Value("TLV"), Value("Ben Gurion International Airport"), Value("Tel Aviv"), Value("Israel") }),
+        Value::array({ Value("LHR"), Value("Heathrow"), Value("London"), Value("United Kingdom") }) });
+    view->setAirportData(airports);
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    ScreenProbe probe;
+    for (const auto& label : view->airportTerminalLabels()) {
+        SCOPED_TRACE(label->text());
+        CGRect frame = ScreenProbe::frameInWindow(label);
+        EXPECT_FALSE(ScreenUsability::textIsCutOff(label)) << "in " << NSStringFromCGSize(label->bounds().size);
+        // No more than two points above the row's place, under the airport's code.
+        EXPECT_GE(frame.origin.y, 26);
+        // The bar and the airports' markers start 53 points down.
+        EXPECT_LE(CGRectGetMaxY(frame), 53);
+    }
+    // The first hop's two names are drawn where they sit.
+    for (size_t i : { size_t(0), size_t(1) })
+        EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(view->airportTerminalLabels()[i])));
+    EXPECT_EQ(view->airportTerminalLabels()[2]->frame().size.height, 20) << "a short name keeps one line";
 }
 
 // The terminal row follows the flag at every layout, both ways.

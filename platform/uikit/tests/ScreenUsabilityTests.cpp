@@ -1,10 +1,13 @@
 #include "testing/ScreenUsability.h"
 
 #include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
 #include "testing/HostedWindow.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIKeyboard.h"
+#include "uikit/UILabel.h"
 #include "uikit/UIPopoverController.h"
+#include "uikit/UIScrollView.h"
 #include "uikit/UISegmentedControl.h"
 #include "uikit/UISwitch.h"
 #include "uikit/UITableView.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,6 +110,20 @@ TEST(ScreenUsability, FindsControlsThatCannotBeSeenOrReached)
                 root->addSubview(button("Next", CGRectMake(708, 100, 120, 44)));
             },
             1, { "UIButton \"Next\": reaches outside the screen" } },
+        { "a control above a turned scroll view's content, where a refresh control waits",
+            [](HostedWindow&, const Ref<UIView>& root) {
+                // Turned upside down, the control's edge and the scroll view's agree only to a
+                // ten-thousandth of a point: touching them is not showing.
+                auto turned = UIView::initWithFrame(root->bounds());
+                turned->setTransform(CGAffineTransformMakeRotation(float(M_PI)));
+                auto scroll = UIScrollView::initWithFrame(CGRectMake(114, 246, 540, 500));
+                scroll->setClipsToBounds(true);
+                scroll->setContentSize(CGSizeMake(540, 1000));
+                scroll->addSubview(button("Pull", CGRectMake(0, -60, 540, 60)));
+                turned->addSubview(scroll);
+                root->addSubview(turned);
+            },
+            0, {} },
         { "a button cut off by its panel",
             [](HostedWindow&, const Ref<UIView>& root) {
                 auto panel = UIView::initWithFrame(CGRectMake(100, 100, 300, 200));
@@ -254,6 +272,84 @@ TEST(ScreenUsability, FindsControlsThatCannotBeSeenOrReached)
             EXPECT_NE(found[i].find("}: " + problem), std::string::npos) << found[i];
         }
     }
+}
+
+// A label that answers, as its text rect, the rect its text is drawn into when the text matrix
+// is flipped: centred, and reaching down to the bottom of the bounds it is given.
+class FlippedDrawingLabel : public UILabel {
+    VX_OBJECT(FlippedDrawingLabel, UILabel)
+public:
+    explicit FlippedDrawingLabel(Passkey key)
+        : UILabel(key)
+    {
+    }
+    static Ref<FlippedDrawingLabel> initWithFrame(CGRect frame)
+    {
+        auto label = makeView<FlippedDrawingLabel>(frame);
+        label->setFont(UIFont::systemFontOfSize(15));
+        label->setNumberOfLines(0);
+        return label;
+    }
+    CGRect textRectForBoundsLimitedToNumberOfLines(CGRect bounds, int32_t lines) const override
+    {
+        CGRect text = UILabel::textRectForBoundsLimitedToNumberOfLines(bounds, lines);
+        CGFloat offset = std::floor((bounds.size.height - text.size.height) / 2);
+        return CGRectMake(bounds.origin.x, bounds.origin.y + offset, bounds.size.width, text.size.height + offset);
+    }
+};
+
+// A label whose text does not fit is told, as the label lays the text out: one line wider than the
+// label, lines taller than it, or more lines than it shows; not one that shrinks its font to fit,
+// one whose text rect reaches past its text, nor one hidden or cut away by a clipping ancestor.
+TEST(ScreenUsability, FindsLabelsWhoseTextIsCutOff)
+{
+    HostedWindow host;
+    auto root = host.root()->view();
+    const std::string text = "Niagara Falls International Airport, Niagara Falls";
+    auto label = [&](CGRect frame, int32_t lines) {
+        auto made = UILabel::initWithFrame(frame);
+        made->setFont(UIFont::systemFontOfSize(15));
+        made->setText(text);
+        made->setNumberOfLines(lines);
+        root->addSubview(made);
+        return made;
+    };
+    auto narrow = label(CGRectMake(10, 100, 200, 20), 1);
+    auto wide = label(CGRectMake(10, 130, 700, 20), 1);
+    auto twoLinesTooLow = label(CGRectMake(10, 160, 200, 20), 2);
+    auto twoLines = label(CGRectMake(10, 190, 300, 40), 2);
+    auto shrinking = label(CGRectMake(10, 240, 200, 20), 1);
+    shrinking->setAdjustsFontSizeToFitWidth(true);
+    shrinking->setMinimumScaleFactor(0.5f);
+    label(CGRectMake(10, 270, 200, 20), 1)->setHidden(true);
+    auto panel = UIView::initWithFrame(CGRectMake(10, 300, 200, 40));
+    panel->setClipsToBounds(true);
+    auto clippedAway = UILabel::initWithFrame(CGRectMake(0, 50, 100, 20));
+    clippedAway->setText(text);
+    panel->addSubview(clippedAway);
+    root->addSubview(panel);
+    auto flipped = FlippedDrawingLabel::initWithFrame(CGRectMake(10, 350, 300, 60));
+    flipped->setText(text);
+    root->addSubview(flipped);
+    auto flippedTooLow = FlippedDrawingLabel::initWithFrame(CGRectMake(10, 420, 300, 20));
+    flippedTooLow->setText(text);
+    root->addSubview(flippedTooLow);
+    host.settle();
+
+    auto cutOff = ScreenUsability::cutOffLabels(host.window(), "fixture", "portrait");
+    // Each label told by where it stands.
+    std::vector<CGFloat> found;
+    for (const auto& offender : cutOff)
+        found.push_back(offender.view->frame().origin.y);
+    EXPECT_EQ(found,
+        (std::vector<CGFloat> {
+            narrow->frame().origin.y, twoLinesTooLow->frame().origin.y, flippedTooLow->frame().origin.y }));
+    EXPECT_FALSE(ScreenUsability::textIsCutOff(wide));
+    EXPECT_FALSE(ScreenUsability::textIsCutOff(twoLines));
+    EXPECT_FALSE(ScreenUsability::textIsCutOff(shrinking));
+    ASSERT_FALSE(cutOff.empty());
+    EXPECT_NE(ScreenUsability::describe(cutOff[0]).find("its text is cut off at {200, 20}"), std::string::npos)
+        << ScreenUsability::describe(cutOff[0]);
 }
 
 // The frame reported is the control's in window coordinates, also for a turned interface.

@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <optional>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -502,8 +503,6 @@ private:
 
 } // namespace
 
-// The status bar follows the window's root or a controller presented over it full screen; a
-// controller in a popover or a form sheet asking for an update leaves the root's style in place.
 // A navigation controller whose view reaches the top of the interface keeps its bar below the
 // status bar in every orientation, the root's and one presented full screen alike, wherever the
 // turn puts the interface's top in the upright window; a form sheet's bar starts at its top.
@@ -546,6 +545,60 @@ TEST_F(UIViewControllerTest, ANavigationBarStaysBelowTheStatusBarInEveryOrientat
     }
 }
 
+// A navigation bar at the top of the interface paints its own colour across the whole status bar
+// strip above it in every orientation, the root's and one presented full screen once the
+// interface has turned alike; a form sheet's bar paints nothing above the sheet.
+TEST_F(UIViewControllerTest, ANavigationBarPaintsUnderTheStatusBarInEveryOrientation)
+{
+    struct Case {
+        const char* name;
+        UIInterfaceOrientation orientation;
+        std::optional<UIModalPresentationStyle> presented; // after the turn; the root's own bar without
+        bool paintsAbove;
+    };
+    const Case cases[] = {
+        { "root, portrait", UIInterfaceOrientationPortrait, std::nullopt, true },
+        { "root, landscape right", UIInterfaceOrientationLandscapeRight, std::nullopt, true },
+        { "root, upside down", UIInterfaceOrientationPortraitUpsideDown, std::nullopt, true },
+        { "root, landscape left", UIInterfaceOrientationLandscapeLeft, std::nullopt, true },
+        { "full screen, portrait", UIInterfaceOrientationPortrait, UIModalPresentationFullScreen, true },
+        { "full screen, landscape right", UIInterfaceOrientationLandscapeRight, UIModalPresentationFullScreen, true },
+        { "full screen, upside down", UIInterfaceOrientationPortraitUpsideDown, UIModalPresentationFullScreen, true },
+        { "full screen, landscape left", UIInterfaceOrientationLandscapeLeft, UIModalPresentationFullScreen, true },
+        { "form sheet, upside down", UIInterfaceOrientationPortraitUpsideDown, UIModalPresentationFormSheet, false },
+        { "form sheet, landscape left", UIInterfaceOrientationLandscapeLeft, UIModalPresentationFormSheet, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = UINavigationController::initWithRootViewController(UIViewController::init());
+        show(root);
+        turnInterface(c.orientation);
+        auto navigation = root;
+        if (c.presented) {
+            navigation = UINavigationController::initWithRootViewController(UIViewController::init());
+            navigation->setModalPresentationStyle(*c.presented);
+            root->presentViewControllerAnimatedCompletion(navigation, false, nullptr);
+            drainAll();
+        }
+        // Ten points above the bar along the interface, near each end of it and in the middle.
+        auto bar = navigation->navigationBar();
+        ScreenProbe probe;
+        auto barColour
+            = probe.colourAt(bar->convertPointToView(CGPointMake(bar->bounds().size.width / 2, 22), nullptr));
+        for (CGFloat x : { CGFloat(4), bar->bounds().size.width / 2, bar->bounds().size.width - 4 }) {
+            CGPoint above = bar->convertPointToView(CGPointMake(x, -10), nullptr);
+            EXPECT_EQ(probe.colourAt(above).distance(barColour) <= 8, c.paintsAbove)
+                << "at " << x << " along the bar, " << NSStringFromCGPoint(above) << " in the window";
+        }
+        if (c.presented)
+            root->dismissViewControllerAnimatedCompletion(false, nullptr);
+        turnInterface(UIInterfaceOrientationPortrait);
+        m_window->setRootViewController(nullptr);
+    }
+}
+
+// The status bar follows the window's root or a controller presented over it full screen; a
+// controller in a popover or a form sheet asking for an update leaves the root's style in place.
 TEST_F(UIViewControllerTest, TheStatusBarFollowsTheControllerThatCoversTheScreen)
 {
     auto app = UIApplication::sharedApplication();

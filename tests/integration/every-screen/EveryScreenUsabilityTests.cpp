@@ -1,24 +1,41 @@
 #include "app/categories/MKMapView+ZoomLevel.h"
+#include "app/core/KESTAuthManager.h"
+#include "app/core/KESTBookmark.h"
 #include "app/core/KESTPlaneMarkerManager.h"
 #include "app/demo/KESTDemoRun.h"
 #include "app/view-controllers/account/KESTAuthCreateAccountView.h"
 #include "app/view-controllers/account/KESTAuthLoginView.h"
+#include "app/view-controllers/bookmarks/KESTBookmarksViewController.h"
+#include "app/view-controllers/detail/KESTDetailViewController.h"
+#include "app/view-controllers/filters/KESTFilterViewController.h"
+#include "app/view-controllers/history/KESTHistoryViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
+#include "app/view-controllers/menu/KESTMenuViewController.h"
+#include "coredata/NSFetchRequest.h"
+#include "coredata/NSManagedObjectContext.h"
 #include "mapkit/MKMapView.h"
+#include "sdk/HBRHarborManager.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenUsability.h"
 #include "testing/TemporarySandbox.h"
 #include "tests/integration/AppLaunch.h"
 #include "tests/integration/ServiceSimScope.h"
+#include "uikit/NSIndexPath.h"
 #include "uikit/UIApplicationHost.h"
+#include "uikit/UIBarButtonItem.h"
 #include "uikit/UIKeyboard.h"
+#include "uikit/UILabel.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPasteboard.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UIResponder.h"
+#include "uikit/UISearchBar.h"
+#include "uikit/UITextField.h"
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -26,9 +43,10 @@
 
 namespace {
 
-// Looks at each screen the demonstration run shows, as it shows it, in portrait and turned to
-// landscape, and again with each of its text inputs being edited (the keyboard up), and keeps
-// what the usability check finds.
+// Looks at each screen it is shown, as it shows it and turned to each orientation while it is up,
+// and again with each of its text inputs being edited (the keyboard up), and keeps what the
+// usability check finds, the screens that did not turn with the interface and the labels whose
+// text is cut off.
 class ScreenTour {
 public:
     ScreenTour(const Ref<UIApplication>& application, VirtualClock& clock)
@@ -41,17 +59,27 @@ public:
     // answers arriving in between.
     void run(double seconds) { m_clock.advanceInSteps(seconds); }
 
-    // Looks at the key window's screen in both orientations, and at its editing.
+    // Looks at the key window's screen as it is shown and then turned, while it is up, to each
+    // of the interface's four orientations: each time whether every screen in the window has
+    // turned with the interface, its labels and controls, and its editing.
     void look(const std::string& screen)
     {
         m_screens.insert(screen);
         struct Turn {
             const char* name;
             UIDeviceOrientation device;
-        } turns[] = { { "portrait", UIDeviceOrientationPortrait }, { "landscape", UIDeviceOrientationLandscapeLeft } };
+            UIInterfaceOrientation interface;
+        } turns[] = {
+            { "portrait", UIDeviceOrientationPortrait, UIInterfaceOrientationPortrait },
+            // The device turned to its left shows the interface turned to the right.
+            { "landscape right", UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeRight },
+            { "upside down", UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationPortraitUpsideDown },
+            { "landscape left", UIDeviceOrientationLandscapeRight, UIInterfaceOrientationLandscapeLeft },
+        };
         for (const auto& turn : turns) {
             UIApplicationHost::setDeviceOrientation(turn.device);
             run(1);
+            checkTurned(screen, turn.name, turn.interface);
             lookAsShown(screen, turn.name);
         }
         UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
@@ -77,6 +105,85 @@ private:
         }
     }
 
+    void offend(const std::string& screen, const std::string& orientation, const Ref<UIView>& view,
+        const std::string& what, const std::string& problem)
+    {
+        m_offenders.push_back(
+            { screen, orientation, what, ScreenUsability::detail::frameInWindow(view), problem, view, false });
+    }
+
+    // Every screen in the key window (the root's, each presented one wherever it was presented
+    // from, a popover's content) stands turned as the interface is, lies inside the window and,
+    // when it covers the screen, takes the interface's size.
+    void checkTurned(const std::string& screen, const std::string& orientation, UIInterfaceOrientation interface)
+    {
+        auto window = m_application->keyWindow();
+        if (!window)
+            return;
+        if (m_application->statusBarOrientation() != interface) {
+            offend(screen, orientation, window, "the interface", "did not turn");
+            return;
+        }
+        CGFloat expected = UIApplicationHost::interfaceRotationAngle(interface);
+        CGRect windowBounds = window->bounds();
+        bool sideways
+            = interface == UIInterfaceOrientationLandscapeLeft || interface == UIInterfaceOrientationLandscapeRight;
+        CGSize interfaceSize
+            = sideways ? CGSizeMake(windowBounds.size.height, windowBounds.size.width) : windowBounds.size;
+        for (const auto& controller : screensIn(window)) {
+            auto view = controller->view();
+            std::string what = controller->className() + " view";
+            CGPoint origin = view->convertPointToView(CGPointMake(0, 0), nullptr);
+            CGPoint across = view->convertPointToView(CGPointMake(1, 0), nullptr);
+            CGFloat angle = std::atan2(across.y - origin.y, across.x - origin.x);
+            if (std::abs(std::remainder(angle - expected, 2 * M_PI)) > 0.01) {
+                char problem[96];
+                std::snprintf(problem, sizeof problem, "stands turned by %.0f degrees in an interface turned by %.0f",
+                    double(angle * 180 / M_PI), double(expected * 180 / M_PI));
+                offend(screen, orientation, view, what, problem);
+                continue;
+            }
+            CGRect frame = ScreenUsability::detail::frameInWindow(view);
+            if (!CGRectContainsRect(CGRectInset(windowBounds, -0.5f, -0.5f), frame)) {
+                offend(screen, orientation, view, what, "reaches outside the window");
+                continue;
+            }
+            bool coversTheScreen = controller == window->rootViewController()
+                || (controller->presentingViewController()
+                    && controller->modalPresentationStyle() == UIModalPresentationFullScreen);
+            CGSize size = view->bounds().size;
+            if (coversTheScreen
+                && (std::abs(size.width - interfaceSize.width) > 0.5f
+                    || std::abs(size.height - interfaceSize.height) > 0.5f))
+                offend(screen, orientation, view, what,
+                    "lays out at " + NSStringFromCGSize(size) + " in an interface of "
+                        + NSStringFromCGSize(interfaceSize));
+        }
+    }
+
+    // The controllers whose views stand in the window on their own: the root, those presented
+    // and those shown in popovers (none of them a child of another controller).
+    static std::vector<Ref<UIViewController>> screensIn(const Ref<UIView>& view)
+    {
+        std::vector<Ref<UIViewController>> found;
+        if (view->isHidden())
+            return found;
+        if (auto controller = view->viewController();
+            controller && controller->view() == view && !controller->parentViewController())
+            found.push_back(controller);
+        for (const auto& subview : view->subviews()) {
+            auto inner = screensIn(subview);
+            found.insert(found.end(), inner.begin(), inner.end());
+        }
+        return found;
+    }
+
+    void checkLabels(const std::string& screen, const std::string& orientation)
+    {
+        auto cutOff = ScreenUsability::cutOffLabels(m_application->keyWindow(), screen, orientation);
+        m_offenders.insert(m_offenders.end(), cutOff.begin(), cutOff.end());
+    }
+
     // The screen as it is, then with each of its inputs being edited in turn; the input that was
     // being edited before is edited again afterwards.
     void lookAsShown(const std::string& screen, const std::string& orientation)
@@ -89,6 +196,7 @@ private:
                 editing = input;
         }
         record(screen, orientation, editing);
+        checkLabels(screen, orientation);
         for (const auto& input : inputs) {
             if (input == editing)
                 continue;
@@ -142,10 +250,246 @@ void lookAtAccountForms(ScreenTour& tour, const Ref<KESTAppleMapViewController>&
     tour.run(1);
 }
 
-// Every control a user taps or reads on every screen the demonstration run writes (and the
-// account forms the login form opens), in portrait and landscape and with each text input being
-// edited, lies inside the screen and its popover and takes a tap at its centre and corners with
-// nothing over it.
+// The signed-in account menu: the account manager's screen for a user whose credentials are
+// stored, presented over the map screen as the account settings present it.
+void lookAtSignedInAccount(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    auto auth = KESTAuthManager::sharedInstance();
+    ASSERT_TRUE(auth->storeUserCredentials(
+        Value::dictionary({ { "email", "demo.pilot@volantrix.example" }, { "password", "correct horse" } })));
+    auth->presentManagerInControllerCompletionFailure(screen, nullptr, nullptr);
+    tour.run(2);
+    tour.look("account-signed-in");
+    if (auto navigation = presentedNavigation(screen))
+        navigation->dismissViewControllerAnimatedCompletion(false, nullptr);
+    auth->removeStoredCredentials();
+    tour.run(1);
+}
+
+// The menu in its popover, opened as its bar button opens it.
+Ref<KESTMenuViewController> openMenu(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    if (auto item = screen->menuBarButtonItem())
+        screen->showMenu(item->customView());
+    tour.run(2);
+    auto popover = screen->poc();
+    auto navigation
+        = popover ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController()) : nullptr;
+    return navigation ? std::dynamic_pointer_cast<KESTMenuViewController>(navigation->topViewController()) : nullptr;
+}
+
+// A tap on one of the menu's rows.
+void chooseMenuRow(ScreenTour& tour, const Ref<KESTMenuViewController>& menu, int32_t row)
+{
+    menu->tableViewDidSelectRowAtIndexPath(menu->tableView(), NSIndexPath::indexPathForRowInSection(row, 0));
+    tour.run(3);
+}
+
+// Takes down what the menu presented and the menu's popover.
+void closeMenu(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    if (auto popover = screen->poc()) {
+        if (auto content = popover->contentViewController(); content && content->presentedViewController())
+            content->dismissViewControllerAnimatedCompletion(false, nullptr);
+        tour.run(1);
+        popover->dismissPopoverAnimated(false);
+    }
+    tour.run(1);
+}
+
+// The top of the navigation controller in the menu's popover.
+template <typename Controller> Ref<Controller> menuTop(const Ref<KESTAppleMapViewController>& screen)
+{
+    auto popover = screen->poc();
+    auto navigation
+        = popover ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController()) : nullptr;
+    return navigation ? std::dynamic_pointer_cast<Controller>(navigation->topViewController()) : nullptr;
+}
+
+// The screens the menu presents over itself from its popover (the aircraft list, the
+// augmented-reality view and the forum), each turned while it is up, as the menu's rows open
+// them.
+void lookAtScreensTheMenuPresents(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    const std::pair<int32_t, const char*> rows[] = {
+        { 2, "menu-list" },
+        { 5, "menu-ar" },
+        { 7, "menu-forum" },
+    };
+    for (const auto& [row, name] : rows) {
+        auto menu = openMenu(tour, screen);
+        ASSERT_TRUE(menu) << "the menu did not open";
+        chooseMenuRow(tour, menu, row);
+        EXPECT_TRUE(menu->navigationController()->presentedViewController()) << name << " did not open";
+        tour.look(name);
+        closeMenu(tour, screen);
+    }
+}
+
+// With nothing saved yet: the menu's routes to the alerts (the editor for a first alert opens
+// over the empty list) and to the bookmarks (none yet), the bookmark editor for a new bookmark
+// and, once one is saved, for changing it.
+void lookAtFirstUseScreens(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    auto menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 1);
+    tour.look("menu-alerts-first-alert");
+    closeMenu(tour, screen);
+
+    menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 4);
+    auto bookmarks = menuTop<KESTBookmarksViewController>(screen);
+    ASSERT_TRUE(bookmarks && bookmarks->tableView()) << "the bookmarks did not open";
+    // The application starts with a few bookmarks: each is deleted as its row's delete button
+    // deletes it, to be put back once the empty list has been looked at.
+    struct Kept {
+        Value name, lat, lon, latSpan, lonSpan;
+    };
+    std::vector<Kept> kept;
+    Ref<NSError> error;
+    Value stored = screen->managedObjectContext()->executeFetchRequest(
+        NSFetchRequest::fetchRequestWithEntityName("KESTBookmark"), &error);
+    for (const auto& row : stored.elements()) {
+        if (auto bookmark = row.objectAs<KESTBookmark>())
+            kept.push_back({ bookmark->bookmarkName(), bookmark->bookmarkLat(), bookmark->bookmarkLon(),
+                bookmark->bookmarkLatSpan(), bookmark->bookmarkLonSpan() });
+    }
+    for (size_t i = 0; i < kept.size() && bookmarks->tableViewNumberOfRowsInSection(bookmarks->tableView(), 0) > 1;
+         ++i) {
+        bookmarks->tableViewCommitEditingStyleForRowAtIndexPath(
+            bookmarks->tableView(), UITableViewCellEditingStyleDelete, NSIndexPath::indexPathForRowInSection(1, 0));
+        tour.run(1);
+    }
+    EXPECT_EQ(bookmarks->tableViewNumberOfRowsInSection(bookmarks->tableView(), 0), 1)
+        << "the list holds more than the current location";
+    tour.look("bookmarks-none");
+    bookmarks->addPress(nullptr);
+    tour.run(2);
+    tour.look("bookmark-editor-new");
+    closeMenu(tour, screen);
+
+    auto context = screen->managedObjectContext();
+    for (const auto& bookmark : kept) {
+        auto restored = KESTBookmark::insertInManagedObjectContext(context);
+        restored->setValueForKey(bookmark.name, "bookmarkName");
+        restored->setValueForKey(bookmark.lat, "bookmarkLat");
+        restored->setValueForKey(bookmark.lon, "bookmarkLon");
+        restored->setValueForKey(bookmark.latSpan, "bookmarkLatSpan");
+        restored->setValueForKey(bookmark.lonSpan, "bookmarkLonSpan");
+    }
+    auto saved = KESTBookmark::insertInManagedObjectContext(context);
+    ASSERT_TRUE(saved);
+    saved->setValueForKey(Value("Heathrow approach"), "bookmarkName");
+    saved->setValueForKey(Value(51.47), "bookmarkLat");
+    saved->setValueForKey(Value(-0.45), "bookmarkLon");
+    saved->setValueForKey(Value(0.5), "bookmarkLatSpan");
+    saved->setValueForKey(Value(0.8), "bookmarkLonSpan");
+    context->save(&error);
+    menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 4);
+    bookmarks = menuTop<KESTBookmarksViewController>(screen);
+    ASSERT_TRUE(bookmarks && bookmarks->tableView()) << "the bookmarks did not open";
+    bookmarks->setEditingAnimated(true, false);
+    tour.run(1);
+    bookmarks->tableViewDidSelectRowAtIndexPath(bookmarks->tableView(), NSIndexPath::indexPathForRowInSection(1, 0));
+    tour.run(2);
+    EXPECT_FALSE(menuTop<KESTBookmarksViewController>(screen)) << "the bookmark's editor did not open";
+    tour.look("bookmark-editor-existing");
+    closeMenu(tour, screen);
+}
+
+// A search of the map for something that matches nothing, as typed into its search bar.
+void lookAtSearchWithNoResult(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    auto bar = screen->searchBar();
+    ASSERT_TRUE(bar) << "the map screen has no search bar";
+    ASSERT_TRUE(bar->becomeFirstResponder());
+    tour.run(1);
+    auto field = std::dynamic_pointer_cast<UITextField>(UIResponder::currentFirstResponder());
+    ASSERT_TRUE(field) << "the search bar did not take the typing";
+    field->insertText("Qxzqv");
+    tour.run(3);
+    tour.look("search-no-result");
+    if (auto search = screen->searchController())
+        search->setActive(false);
+    tour.run(1);
+}
+
+// The saved filters' editor for one of them, as a tap on its row in the filter list opens it.
+void lookAtFilterEditorOfASavedFilter(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    auto list = menuTop<KESTFilterViewController>(screen);
+    ASSERT_TRUE(list && list->tableView()) << "the filter list is not showing";
+    list->tableViewDidSelectRowAtIndexPath(list->tableView(), NSIndexPath::indexPathForRowInSection(0, 0));
+    tour.run(2);
+    EXPECT_FALSE(menuTop<KESTFilterViewController>(screen)) << "the filter's editor did not open";
+    tour.look("filter-editor-saved");
+    if (auto navigation = list->navigationController())
+        navigation->popToRootViewControllerAnimated(false);
+    tour.run(1);
+}
+
+// The history list of an aircraft, one step back from a flight of it.
+void lookAtHistoryList(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    auto detail = screen->activePlaneDetailVC();
+    auto navigation = detail ? detail->navigationController() : nullptr;
+    ASSERT_TRUE(navigation) << "the detail screen is not showing";
+    navigation->popViewControllerAnimated(false);
+    tour.run(1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<KESTHistoryViewController>(navigation->topViewController()))
+        << "the history list is not under the flight";
+    tour.look("history-list");
+}
+
+// After the demonstration: the menu's route to the saved alerts, the map and the aircraft list
+// while the live feed fails, and both where no plane flies.
+void lookAtLaterScreens(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, ServiceSimScope& services)
+{
+    auto menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 1);
+    tour.look("menu-alerts");
+    closeMenu(tour, screen);
+
+    SimFault outage;
+    outage.path = "/APPAPIv2/planeUpdate.php";
+    outage.status = 503;
+    services.sim().addFault(outage);
+    tour.run(12);
+    tour.look("map-feed-outage");
+    menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 2);
+    tour.look("menu-list-feed-outage");
+    closeMenu(tour, screen);
+    services.sim().clearFaults();
+    tour.run(6);
+
+    // Far out over the southern ocean, where no plane flies.
+    CLLocationCoordinate2D center = screen->mapView()->centerCoordinate();
+    MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { -55, -140 }, 8, false);
+    tour.run(6);
+    tour.look("map-no-planes");
+    menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 2);
+    tour.look("menu-list-no-planes");
+    closeMenu(tour, screen);
+    MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), center, 7, false);
+    tour.run(3);
+}
+
+// Every control a user taps or reads on every screen the demonstration run writes and on those
+// it passes by or never opens (the account forms, the signed-in account, the aircraft history,
+// the menu's own routes and what it presents from its popover, the editors in their other modes,
+// the empty and failing states), in each of the four orientations the device turns the screen to
+// while it is up and with each text input being edited, lies inside the screen and its popover
+// and takes a tap at its centre and corners with nothing over it; every screen in the window
+// turns with the interface, and no label's text is cut off.
 TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
 {
     TemporarySandbox pasteboards;
@@ -153,6 +497,9 @@ TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
     UIPasteboard::setSharedRoot(pasteboards.root());
     HostedWindow host(HostedWindow::Window::None);
     resetAppSingletonsForTesting();
+    // A fresh kit: its update manager keeps when it last asked for versions, and asks again only
+    // a day later, so a second run in the same process would show no update screen.
+    HBRHarborManager::resetSharedHarborManagerForTesting();
     ServiceSimScope services(heathrowTraffic(11, 2000));
     ASSERT_TRUE(services.started());
     KESTPlaneMarkerManager::setLogoServiceBaseURL(services.baseUrl());
@@ -168,14 +515,30 @@ TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
     screens.intro = screens.selectPlane = screens.zoomedView = screens.detailScreens = screens.filterScreens
         = screens.menuScreens = screens.arView = screens.listScreen = screens.kitScreens = screens.graphScreens
         = screens.mapScreens = true;
+    // Beside the screens the demonstration writes, the ones it passes by or never opens, each
+    // reached where the run leaves the application ready for it.
     auto write = [&](const std::string& name) {
         std::string screen = name.substr(0, name.rfind(".png"));
         tour.look(screen);
-        if (screen == "account")
+        if (screen == "map") {
+            lookAtFirstUseScreens(tour, app.screen);
+            lookAtScreensTheMenuPresents(tour, app.screen);
+            lookAtSearchWithNoResult(tour, app.screen);
+        } else if (screen == "account") {
             lookAtAccountForms(tour, app.screen);
+            if (auto login = presentedNavigation(app.screen))
+                login->dismissViewControllerAnimatedCompletion(false, nullptr);
+            tour.run(1);
+            lookAtSignedInAccount(tour, app.screen);
+        } else if (screen == "history") {
+            lookAtHistoryList(tour, app.screen);
+        } else if (screen == "filters") {
+            lookAtFilterEditorOfASavedFilter(tour, app.screen);
+        }
         return true;
     };
     EXPECT_TRUE(KESTDemoRun::writeScreens(app.application, screens, write, [&](double s) { tour.run(s); }));
+    lookAtLaterScreens(tour, app.screen, services);
 
     std::string found;
     for (const auto& offender : tour.offenders())
@@ -187,8 +550,8 @@ TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
     for (const auto& screen : tour.screens())
         names += (names.empty() ? "" : ", ") + screen;
     std::printf("The screens: %s.\n", names.c_str());
-    // The demonstration writes 42 screens; the account forms add two.
-    EXPECT_GE(tour.screens().size(), 44u);
+    // The demonstration writes 42 screens; the account forms add two and the walk sixteen more.
+    EXPECT_GE(tour.screens().size(), 60u);
     EXPECT_TRUE(tour.offenders().empty()) << tour.offenders().size() << " controls cannot be seen or tapped:" << found;
 }
 
