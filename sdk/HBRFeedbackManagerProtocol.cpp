@@ -261,7 +261,10 @@ void HBRFeedbackManager::updateMessageListFromResponse(const std::optional<Value
         for (const auto& message : m_feedbackList)
             if (message->status != HBRFeedbackMessageStatusPending)
                 message->status = HBRFeedbackMessageStatusOrphaned;
+        // Out of the keychain as well: a save writes only a token that is there, so the gone
+        // thread's would come back at the next launch and the next message go to it again.
         m_token.reset();
+        removeKeyFromKeychain(std::string(kTokenKey));
         saveMessages();
         return;
     }

@@ -4,6 +4,7 @@
 #include "coredata/NSManagedObjectModel.h"
 #include "coredata/NSRelationshipDescription.h"
 #include "coredata/StoreDatabase.h"
+#include "coredata/StorePages.h"
 #include "coredata/StoreSQL.h"
 #include "foundation/CommonDigest.h"
 
@@ -114,23 +115,40 @@ std::optional<int64_t> damagedDefinition(sqlite3* db, const Ref<NSEntityDescript
     return row;
 }
 
-// A scratch copy, in memory, of the damaged file `kept` in which the damaged definitions of the
-// tables of `entities` are written again as the model makes them. Answers whether any was
-// written; the file itself is never written.
-bool rewriteDefinitions(NSPersistentStore::Database& scratch, const std::string& kept,
-    const std::vector<Ref<NSEntityDescription>>& entities)
+std::string fileContents(const std::string& path)
 {
-    std::ifstream file(kept, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Opens `scratch` on a copy, in memory and writable, of `bytes`.
+bool openScratch(NSPersistentStore::Database& scratch, const std::string& bytes)
+{
     if (bytes.empty() || sqlite3_open(":memory:", &scratch.handle) != SQLITE_OK)
         return false;
     auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
     if (!copy)
         return false;
     std::copy(bytes.begin(), bytes.end(), copy);
-    if (sqlite3_deserialize(scratch.handle, "main", copy, sqlite3_int64(bytes.size()), sqlite3_int64(bytes.size()),
-            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)
-        != SQLITE_OK)
+    return sqlite3_deserialize(scratch.handle, "main", copy, sqlite3_int64(bytes.size()), sqlite3_int64(bytes.size()),
+               SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)
+        == SQLITE_OK;
+}
+
+// Makes SQLite read the scratch copy's schema again, as it now is.
+bool reloadSchema(NSPersistentStore::Database& scratch)
+{
+    return sqlite3_exec(scratch.handle, "PRAGMA writable_schema = RESET", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(scratch.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A scratch copy, in memory, of the damaged file `bytes` in which the damaged definitions of the
+// tables of `entities` are written again as the model makes them. Answers whether any was
+// written; the file itself is never written.
+bool rewriteDefinitions(NSPersistentStore::Database& scratch, const std::string& bytes,
+    const std::vector<Ref<NSEntityDescription>>& entities)
+{
+    if (!openScratch(scratch, bytes))
         return false;
     sqlite3_exec(scratch.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
     bool rewritten = false;
@@ -145,10 +163,78 @@ bool rewriteDefinitions(NSPersistentStore::Database& scratch, const std::string&
         sqlite3_bind_int64(write.statement, 2, *row);
         rewritten = sqlite3_step(write.statement) == SQLITE_DONE || rewritten;
     }
-    // Reads the definitions again, as they now are.
-    return rewritten
-        && sqlite3_exec(scratch.handle, "PRAGMA writable_schema = RESET", nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(scratch.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return rewritten && reloadSchema(scratch);
+}
+
+// The store's own tables, as the recovery reads them (their keys' uniqueness is not needed).
+const std::pair<const char*, const char*> kStoreTables[] = {
+    { "vx_metadata", "CREATE TABLE vx_metadata (key TEXT, value TEXT)" },
+    { "vx_sequence", "CREATE TABLE vx_sequence (entity TEXT, last INTEGER)" },
+};
+
+// The root page and definition the schema SQLite reads from `db` gives the table `name`.
+std::pair<std::optional<int64_t>, std::string> listedTable(sqlite3* db, const std::string& name)
+{
+    NSPersistentStore::Database::Statement find;
+    if (sqlite3_prepare_v2(db,
+            "SELECT rootpage, sql FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE", -1,
+            &find.statement, nullptr)
+        != SQLITE_OK)
+        return {};
+    sqlite3_bind_text(find.statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(find.statement) != SQLITE_ROW)
+        return {};
+    auto sql = reinterpret_cast<const char*>(sqlite3_column_text(find.statement, 1));
+    return { sqlite3_column_int64(find.statement, 0), sql ? sql : "" };
+}
+
+// Whether SQLite reading `db` knows the table `name`: a damaged entry before it in the schema
+// can end SQLite's reading of the schema, although the table's own entry reads.
+bool knowsTable(sqlite3* db, const std::string& name)
+{
+    NSPersistentStore::Database::Statement info;
+    return sqlite3_prepare_v2(db, ("PRAGMA table_info(" + quoted(name) + ")").c_str(), -1, &info.statement, nullptr)
+        == SQLITE_OK
+        && sqlite3_step(info.statement) == SQLITE_ROW;
+}
+
+// A scratch copy, in memory, of the damaged file `bytes` whose schema is written anew from the
+// tables found in its pages (`roots`, by table name): the model's with the definition `damaged`
+// (the file as SQLite reads it) still gives, unless that is a damaged copy of the model's or
+// missing, then with the model's; the store's own as the recovery reads them. For a file whose
+// schema itself is damaged: its page header, a cell pointer, a record's header or serial types,
+// a root page number, the file's header, or the schema's pages cut off.
+bool rebuildSchema(NSPersistentStore::Database& scratch, const std::string& bytes,
+    const std::map<std::string, uint32_t>& roots, const Ref<NSManagedObjectModel>& model, sqlite3* damaged)
+{
+    auto copy = StorePages::withEmptySchema(bytes);
+    if (!copy || !openScratch(scratch, *copy))
+        return false;
+    sqlite3_exec(scratch.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    NSPersistentStore::Database::Statement write;
+    if (!scratch.prepare(write,
+            "INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) VALUES ('table', ?1, ?1, ?2, ?3)", nullptr,
+            ""))
+        return false;
+    auto add = [&](const std::string& name, const std::string& sql) {
+        auto root = roots.find(name);
+        if (root == roots.end())
+            return;
+        sqlite3_reset(write.statement);
+        sqlite3_bind_text(write.statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write.statement, 2, root->second);
+        sqlite3_bind_text(write.statement, 3, sql.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(write.statement);
+    };
+    for (const auto& entity : model->entities()) {
+        std::string wanted = createTable(entity);
+        std::string table = unquotedTableName(entity->name());
+        std::string listed = knowsTable(damaged, table) ? listedTable(damaged, table).second : std::string();
+        add(table, listed.empty() || isDamagedCopyOf(listed, wanted) ? wanted : listed);
+    }
+    for (const auto& [name, sql] : kStoreTables)
+        add(name, sql);
+    return reloadSchema(scratch);
 }
 
 } // namespace
@@ -227,9 +313,12 @@ CarriedRows carryOver(
         return {};
     // Tables whose definitions still parse are read even when another's does not.
     sqlite3_exec(from.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    // Each table is read from `source`: the file as SQLite finds it, or a scratch copy of it.
+    sqlite3* source = from.handle;
     auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
-        return sqlite3_prepare_v2(from.handle, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK;
+        return sqlite3_prepare_v2(source, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK;
     };
+    std::string bytes = fileContents(kept);
     // A table whose definition was damaged (so that it no longer parses, and SQLite does not know
     // the table, or so that a column has another name or swallowed the next) is read from a copy
     // with its definition written again, its rows being intact.
@@ -240,15 +329,37 @@ CarriedRows carryOver(
     }
     if (!damaged.empty()) {
         NSPersistentStore::Database scratch;
-        if (rewriteDefinitions(scratch, kept, damaged))
+        if (rewriteDefinitions(scratch, bytes, damaged))
             std::swap(from.handle, scratch.handle);
+        source = from.handle;
     }
+    // A table whose schema entry is damaged otherwise (SQLite finds no entry for it, or one whose
+    // root page is not the table's, or cannot read the schema at all) is read from a copy whose
+    // schema is written anew from the tables found in the file's pages.
+    std::vector<StorePages::WantedTable> wanted;
+    for (const auto& entity : model->entities())
+        wanted.push_back({ unquotedTableName(entity->name()), modelColumns(entity).size() + 1 });
+    for (const auto& [name, sql] : kStoreTables)
+        wanted.push_back({ name, 0 });
+    auto roots = StorePages::findRoots(bytes, wanted);
+    NSPersistentStore::Database rebuilt;
+    std::optional<bool> rebuiltOpen;
+    auto sourceOf = [&](const std::string& table) {
+        auto root = roots.find(table);
+        if (root == roots.end()
+            || (listedTable(from.handle, table).first == int64_t(root->second) && knowsTable(from.handle, table)))
+            return from.handle;
+        if (!rebuiltOpen)
+            rebuiltOpen = rebuildSchema(rebuilt, bytes, roots, model, from.handle);
+        return *rebuiltOpen ? rebuilt.handle : from.handle;
+    };
 
     if (!into.exec("BEGIN IMMEDIATE", nullptr, "Carrying rows over"))
         return {};
     size_t carried = 0, leftOut = 0;
     std::vector<std::string> incomplete;
     for (const auto& entity : model->entities()) {
+        source = sourceOf(unquotedTableName(entity->name()));
         std::vector<std::pair<std::string, std::string>> columns; // (read from, written to)
         {
             NSPersistentStore::Database::Statement info;
@@ -429,6 +540,7 @@ CarriedRows carryOver(
         }
     }
     // Keys are never given twice: the sequence goes on from the damaged file's where it reads.
+    source = sourceOf("vx_sequence");
     for (const auto& entity : model->entities()) {
         int64_t last = 0;
         NSPersistentStore::Database::Statement read;
@@ -448,6 +560,7 @@ CarriedRows carryOver(
         }
     }
     // The store's own metadata (the caller's entries among it) comes along where it reads.
+    source = sourceOf("vx_metadata");
     {
         NSPersistentStore::Database::Statement read;
         if (prepare(read, "SELECT value FROM vx_metadata WHERE key = 'metadata'")

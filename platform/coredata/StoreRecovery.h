@@ -37,8 +37,12 @@ std::string copyBeforeOpening(const std::string& path);
 // or not one value) is what a damaged page makes of bytes that are not a row: it is left out,
 // and counted. A table whose definition is the model's but for damage (so that it no longer
 // parses, or a column has another name or swallowed the next) is read from a copy of the file,
-// in memory, with the definition the model makes for it. Answers the rows carried over, those left out, and the
-// entities of which rows may not have been read (their table not found, or a page of it unreadable).
+// in memory, with the definition the model makes for it. A table SQLite cannot find through the
+// file's schema, or finds at a root page that is not the table's (an entry damaged outside its
+// text, the schema's pages cut off, the file's header damaged), is read from such a copy whose
+// schema is written anew from the tables found in the file's pages (StorePages). Answers the rows
+// carried over, those left out, and the entities of which rows may not have been read (their
+// table not found, or a page of it unreadable).
 struct CarriedRows {
     size_t carried { 0 };
     size_t leftOut { 0 };

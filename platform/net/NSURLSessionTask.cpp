@@ -32,6 +32,9 @@ VX_REGISTER_CLASS(NSURLSessionDownloadTask);
 
 namespace {
 
+// Past this room a data task's body with a limit takes the limit's room at once.
+constexpr size_t kRoomTakenAtOnce = size_t(1) << 20;
+
 std::string newDownloadPath()
 {
     static std::atomic<uint64_t> s_counter { 0 };
@@ -371,13 +374,17 @@ void NSURLSessionTask::loadDidReceiveData(const Value& data)
         // The body keeps spare room past its end, so that the JSON reader can read it where it
         // lies (it may look a little past the last byte) instead of copying it.
         // It grows by doubling, but never past what the request's limit allows, so the body
-        // never holds room it may not fill.
+        // never holds room it may not fill. Past a MB, a body with a limit takes the limit's
+        // room at once: room reserved and not yet written costs no memory, while each doubling
+        // on the way holds the old copy beside the new one and leaves its block to the heap, which
+        // may keep it (an endless answer cut at a 32 MiB limit raised the process's peak by 47 to
+        // 79 MB while the body doubled; see the live feed's endless-answer test).
         size_t needed = m_data.size() + bytes.size() + JSONReader::kReadInPlacePadding;
         if (m_data.capacity() < needed) {
             size_t roomier = 2 * m_data.capacity();
             int64_t limit = m_originalRequest ? m_originalRequest->maximumResponseLength() : 0;
             if (size_t most = size_t(limit) + JSONReader::kReadInPlacePadding; limit > 0 && needed <= most)
-                roomier = std::min(roomier, most);
+                roomier = roomier > kRoomTakenAtOnce ? most : std::min(roomier, most);
             m_data.reserve(std::max(needed, roomier));
         }
         m_data.insert(m_data.end(), bytes.begin(), bytes.end());

@@ -461,8 +461,9 @@ void URLLoad::attemptDidLoadData(uint64_t attempt, Value::Bytes bytes)
         return;
     if (m_cacheable) {
         if (m_body.size() + bytes.size() > s_maxCachedBody) {
+            // Too large to cache: the copy gives its room back now, not when the load ends.
             m_cacheable = false;
-            m_body.clear();
+            Value::Bytes().swap(m_body);
         } else {
             m_body.insert(m_body.end(), bytes.begin(), bytes.end());
         }

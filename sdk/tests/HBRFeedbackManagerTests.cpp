@@ -260,6 +260,51 @@ TEST_F(HBRFeedbackManagerTest, ConflictAndGoneThreadsFollowTheirRules)
     }
 }
 
+// A thread the service answers 404 for is given up for good: its token leaves the keychain too, so
+// after a relaunch the next message opens a new thread (POST, no token) instead of going to the
+// gone one again, and every message the user wrote is still there to go out.
+TEST_F(HBRFeedbackManagerTest, AGoneThreadIsForgottenAcrossLaunches)
+{
+    const std::string tokenKey = "HarborFeedbackToken";
+    auto manager = feedback();
+    {
+        URLStubs stubs;
+        answer(stubs, reply("t0k3n", ""));
+        manager->submitMessageWithText("First");
+        drainAll();
+        ASSERT_EQ(manager->token(), "t0k3n");
+        ASSERT_EQ(manager->stringValueFromKeychainForKey(tokenKey), "t0k3n");
+    }
+    {
+        URLStubs stubs;
+        auto gone = answer(stubs, "{}", 404);
+        manager->submitPendingMessages();
+        drainAll();
+        ASSERT_EQ(gone->requestCount(), 1u);
+        EXPECT_EQ(gone->requests()[0].url.rfind(kFeedbackBase + "/t0k3n?", 0), 0u);
+        EXPECT_FALSE(manager->token());
+        EXPECT_FALSE(manager->stringValueFromKeychainForKey(tokenKey));
+    }
+
+    resetKit();
+    auto relaunched = feedback();
+    relaunched->loadMessages();
+    EXPECT_FALSE(relaunched->token());
+    URLStubs stubs;
+    auto opened = answer(stubs, reply("n3w", ""));
+    relaunched->submitMessageWithText("Second");
+    drainAll();
+    ASSERT_GE(opened->requestCount(), 1u);
+    EXPECT_EQ(opened->requests()[0].method, "POST");
+    EXPECT_EQ(opened->requests()[0].url.rfind(kFeedbackBase + "?", 0), 0u) << opened->requests()[0].url;
+    EXPECT_EQ(relaunched->token(), "n3w");
+    std::vector<std::string> pending;
+    for (const auto& message : relaunched->messagesWithStatus(HBRFeedbackMessageStatusPending))
+        pending.push_back(message->text.value_or(""));
+    std::sort(pending.begin(), pending.end());
+    EXPECT_EQ(pending, (std::vector<std::string> { "First", "Second" }));
+}
+
 // Submissions wait for the running request; then the pending messages go out oldest first, so
 // that a message that opened a thread is the one confirmed in it, and the next follows 0.1 s
 // after each reply.

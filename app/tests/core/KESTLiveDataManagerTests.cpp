@@ -24,6 +24,8 @@
 #include "testing/Drain.h"
 #include "testing/LogCapture.h"
 #include "testing/LoopbackServer.h"
+#include "testing/PeakMemory.h"
+#include "testing/Sanitizers.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 
@@ -1814,13 +1816,20 @@ TEST_F(KESTLiveDataManagerTest, AnEndlessFeedAnswerIsCutAtItsLimit)
                 [&] { EXPECT_TRUE(server.waitUntilLongBodiesSent(size_t(1) << 20, std::chrono::seconds(20))); });
         }
         KESTLiveDataManager::setServiceBaseURL(server.url("/endless/"));
+        PeakMemory memory;
         manager->performDeltaPoll();
         drainAll();
+        int64_t growth = memory.growth();
         setNSLogSink(previous);
 
-        // The process's peak is not asserted here: it also holds the loopback server that runs
-        // in this process and varied from run to run (62-113 MB over a 32 MB limit); the load's
-        // own tests hold the body to its limit.
+        // The process's peak rises by the answer's limit and a few MB (the pieces on their way,
+        // the loopback server's, which runs in this process) at most.
+        std::printf("endless answer (%s): the process grew by %.1f MB\n", busy ? "busy" : "idle", double(growth) / 1e6);
+#ifndef VX_UNDER_A_SANITIZER
+        // A sanitizer's shadow memory grows with the memory the process touches.
+        EXPECT_LE(growth, DownloadLimit::kLiveFeed + 8 * DownloadLimit::kMiB)
+            << "the process grew by " << growth << " bytes";
+#endif
         size_t refusals = 0;
         for (const auto& line : lines) {
             if (line.rfind("Refused the answer", 0) != 0)

@@ -702,6 +702,97 @@ TEST(NSPersistentStore, ATableWhoseDefinitionIsDamagedLosesNoRow)
     }
 }
 
+// Damage to the schema outside the text of a table's definition, its rows' pages intact: the
+// entry's cell pointer, its record header, a serial type, its root page number, the header of
+// page 1, the file's header, or the schema's last page cut off. The file is kept as it was found,
+// and every row whose own pages are spared comes back whole: the table is found in the file's
+// pages by its entry's name, or by the shape of its rows.
+TEST(NSPersistentStore, ASchemaEntryDamagedOutsideItsTextLosesNoRow)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    auto fixture = SweepFixture::make(sandbox.path("original.sqlite"));
+    const auto& bytes = fixture.bytes;
+    const size_t pageSize = fixture.pageSize;
+    // The alerts' schema record: its header (size, then the serial types of type, name, table
+    // name, root page and definition, the last taking two bytes), then "table" and the names.
+    std::string named = "tablevx_KESTAlertvx_KESTAlert";
+    auto at = std::search(bytes.begin(), bytes.end(), named.begin(), named.end());
+    ASSERT_NE(at, bytes.end());
+    const size_t values = size_t(at - bytes.begin());
+    const size_t header = values - 7;
+    ASSERT_EQ(bytes[header], 7);
+    const size_t root = values + named.size();
+    // The cell starts with the payload's size (two bytes) and the row id (one); its pointer is in
+    // the page's pointer array.
+    const size_t page = header / pageSize;
+    const size_t cell = header - 3 - page * pageSize;
+    std::optional<size_t> pointer;
+    for (size_t i = page * pageSize + (page == 0 ? 108 : 8); i + 1 < (page + 1) * pageSize && !pointer; i += 2) {
+        if ((size_t(bytes[i]) << 8 | bytes[i + 1]) == cell)
+            pointer = i;
+    }
+    ASSERT_TRUE(pointer);
+    // Page 1, the schema's root, is an interior page: its pointer array follows its 12-byte header.
+    ASSERT_EQ(bytes[100], 0x05);
+    const size_t lastOnPage1 = 112 + 2 * ((size_t(bytes[103]) << 8 | bytes[104]) - 1);
+    std::map<std::string, uint8_t> rootOf;
+    for (const char* name : { "vx_KESTFilter", "vx_KESTBookmark" }) {
+        auto table = storedTable(sandbox.path("original.sqlite"), name);
+        ASSERT_TRUE(table);
+        rootOf[name] = uint8_t(table->rootPage);
+    }
+    struct Case {
+        const char* name;
+        size_t first; // the damaged range
+        size_t last;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    auto set = [](size_t at, uint8_t to) { return [at, to](std::vector<uint8_t>& file) { file[at] = to; }; };
+    const Case cases[] = {
+        // One byte on: the cell read from inside its record.
+        { "cell pointer", *pointer + 1, *pointer + 2, set(*pointer + 1, uint8_t(bytes[*pointer + 1] + 1)) },
+        { "page 1's last cell pointer", lastOnPage1, lastOnPage1 + 1, set(lastOnPage1, 0) },
+        { "record header size", header, header + 1, set(header, 0x7F) },
+        { "serial type of the name", header + 2, header + 3, set(header + 2, 0) },
+        { "serial type of the definition", header + 5, header + 6, set(header + 5, 0) },
+        { "root page past the end", root, root + 1, set(root, 0x7F) },
+        // Each the root of a table whose rows also fit the alerts' definition (fewer columns).
+        { "root page of the filters' table", root, root + 1, set(root, rootOf["vx_KESTFilter"]) },
+        { "root page of the bookmarks' table", root, root + 1, set(root, rootOf["vx_KESTBookmark"]) },
+        { "page 1's kind", 100, 101, set(100, 0) },
+        { "page 1's cell count", 104, 105, set(104, 0) },
+        { "the file's header", 0, 1, set(0, 0) },
+        { "the schema's page cut off", page * pageSize, bytes.size(),
+            [&](std::vector<uint8_t>& file) { file.resize(page * pageSize); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteSweep::Damage damage { bytes, c.first, c.last, c.name };
+        c.damage(damage.bytes);
+        auto [directory, path] = storeFolder(sandbox, c.name);
+        ByteSweep::writeFileBytes(path, damage.bytes);
+
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damage.bytes)) << "the damaged file is kept as it was";
+        std::map<std::string, std::vector<std::vector<std::pair<std::string, std::string>>>> read;
+        size_t spared = 0;
+        for (const auto& row : fixture.rows) {
+            if (!read.count(row.entity))
+                read[row.entity] = SweepFixture::rowValues(stack, row.entity);
+            if (!fixture.spares(row.own, damage))
+                continue;
+            ++spared;
+            const auto& rows = read[row.entity];
+            EXPECT_NE(std::find(rows.begin(), rows.end(), row.values), rows.end())
+                << row.entity << " " << row.values.front().second << " was lost or changed";
+        }
+        EXPECT_GE(spared, 4u) << "the alerts at least";
+    }
+}
+
 // A store made anew from a damaged file tells where the file is kept and of which entities rows
 // may not have come along: those whose table was there and could not be read whole, not those
 // whose table the file never had (laid out by a model without the entity).
@@ -758,12 +849,10 @@ TEST(NSPersistentStore, TellsOfWhichEntitiesRowsMayBeLeftInTheFileSetAside)
 
 // Every byte of a small store replaced by 0x00, 0xFF and a drawn byte, and the file cut at every
 // length: the store opens, a file that is set aside is kept byte for byte, and a save made after
-// the damage is there at the next launch. Every row whose pages the damage spares reads back
-// with all its values, and so does one whose own pages are spared when only the text of its
-// table's definition is damaged. One whose own pages are spared while the rest of the pages that
-// define its table are damaged reads back whole too, unless the file was set aside (kept and
-// logged): no value is lost silently. What such damage costs is counted. The suite takes every
-// 29th place; VX_STORE_SWEEP=full takes them all.
+// the damage is there at the next launch. Every row whose own pages the damage spares reads back
+// with all its values, whether the damage hits the text of its table's definition or the rest of
+// the pages that define its table. The suite takes every 29th place; VX_STORE_SWEEP=full takes
+// them all.
 TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
 {
     ByteSweep::InMemoryTemporaryDirectory memory;
@@ -783,7 +872,7 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
     };
     std::string directory = sandbox.path("case");
     std::string path = directory + "/Volantrix.sqlite";
-    size_t cases = 0, setAside = 0, definitionCases = 0, definitionRowsLost = 0, textCases = 0;
+    size_t cases = 0, setAside = 0, definitionCases = 0, textCases = 0, rowsLost = 0;
     ByteSweep::forEach(fixture.bytes, options, [&](const ByteSweep::Damage& damage) {
         SCOPED_TRACE(damage.label);
         ++cases;
@@ -810,16 +899,13 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
                     continue;
                 const auto& rows = read[row.entity];
                 bool found = std::find(rows.begin(), rows.end(), row.values) != rows.end();
-                if (fixture.spares(row.definition, damage) || inText(row, damage)) {
-                    // Only the text of its table's definition damaged: the table is read through
-                    // the definition the model makes.
-                    EXPECT_TRUE(found) << row.entity << " " << row.values.front().second << " was lost or changed";
-                } else if (!keptAside) {
-                    EXPECT_TRUE(found) << row.entity << " " << row.values.front().second
-                                       << " was lost or changed with no copy kept";
-                } else if (!found && countLost) {
-                    ++definitionRowsLost;
-                }
+                // Whatever else the damage hits (the text of its table's definition, the schema's
+                // pages, the file's header), the row reads back whole, the table being found in
+                // the file's pages.
+                EXPECT_TRUE(found) << row.entity << " " << row.values.front().second << " was lost or changed"
+                                   << (keptAside ? "" : " with no copy kept");
+                if (!found && countLost)
+                    ++rowsLost;
             }
             const auto& bookmarks = read["KESTBookmark"];
             EXPECT_EQ(size_t(std::count_if(bookmarks.begin(), bookmarks.end(),
@@ -843,10 +929,9 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
         ASSERT_TRUE(relaunch.store) << relaunch.error->description();
         expectRows(relaunch, 1, false);
     });
-    std::printf("store sweep: %zu cases, %zu set aside; %zu damaged the text of a table's definition, costing no "
-                "row; %zu damaged the rest of the pages that define a table only, costing %zu rows (kept in the file "
-                "set aside)\n",
-        cases, setAside, textCases, definitionCases, definitionRowsLost);
+    std::printf("store sweep: %zu cases, %zu set aside; %zu damaged the text of a table's definition, %zu the rest "
+                "of the pages that define a table only; %zu rows lost\n",
+        cases, setAside, textCases, definitionCases, rowsLost);
 }
 
 // A writer process saves batches in a loop and is killed at an arbitrary point of a save. Each

@@ -387,6 +387,42 @@ TEST_F(NSURLSessionTransferTest, AnswersPastTheirLimitAreRefusedWhileTheyArrive)
     }
 }
 
+// An endless answer cut at a large limit costs the process about the limit, not more: the body
+// does not leave the copies it doubled through behind, and the copy kept for the cache gives its
+// room back once the answer is too large to cache.
+TEST_F(NSURLSessionTransferTest, AnEndlessAnswerCutAtALargeLimitCostsAboutTheLimit)
+{
+    constexpr int64_t kLimit = int64_t(16) << 20;
+    LoopbackServer server;
+    auto session = NSURLSession::sessionWithConfigurationDelegateDelegateQueue(
+        NSURLSessionConfiguration::defaultSessionConfiguration(), nullptr, nullptr);
+    // The first round sets up what every later one shares (the threads' heaps among it) and is
+    // not measured.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(server.url("/endless")));
+        request->setMaximumResponseLength(kLimit);
+        LogCapture logs;
+        Ref<NSError> error;
+        PeakMemory memory;
+        session
+            ->dataTaskWithRequestCompletionHandler(
+                request, [&](const Value&, const Ref<NSURLResponse>&, const Ref<NSError>& failure) { error = failure; })
+            ->resume();
+        drainAll();
+        int64_t growth = memory.growth();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), NSURLErrorDataLengthExceedsMaximum);
+        std::printf("answer cut at 16 MiB: the process grew by %.1f MB\n", double(growth) / 1e6);
+#ifndef VX_UNDER_A_SANITIZER
+        if (round > 0) {
+            EXPECT_LE(growth, kLimit + (int64_t(3) << 20)) << "the process grew by " << growth << " bytes";
+        }
+#endif
+    }
+    session->invalidateAndCancel();
+}
+
 // A reader that falls behind holds its transfer back: the transport asks before handing a piece
 // over, hands nothing over while told to hold (asking again while it waits), and once let go and
 // woken, the body flows again. So a stalled reader costs the few pieces it has not read, not the

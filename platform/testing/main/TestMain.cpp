@@ -1,3 +1,4 @@
+#include "foundation/HeapSettings.h"
 #include "testing/Sanitizers.h"
 #include "testing/TestEnvironment.h"
 
@@ -37,6 +38,11 @@ extern "C" const char* __lsan_default_options()
 
 int main(int argc, char** argv)
 {
+    // The heap the application runs with, set before any thread starts: what a test measures of
+    // the process's memory is then what the application would use (with the allocator's own
+    // defaults, its threshold for mapping large blocks moves with what was freed last, and a
+    // body buffer grown on the heap stays resident after it is freed).
+    HeapSettings::apply();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new Environment);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSingletons);
