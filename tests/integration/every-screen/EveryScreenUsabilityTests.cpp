@@ -297,6 +297,16 @@ void closeMenu(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
     tour.run(1);
 }
 
+// Opens the menu, takes one of its rows, looks at the screen the row opens, and closes them.
+void lookThroughMenuRow(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, int32_t row, const char* name)
+{
+    auto menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, row);
+    tour.look(name);
+    closeMenu(tour, screen);
+}
+
 // The top of the navigation controller in the menu's popover.
 template <typename Controller> Ref<Controller> menuTop(const Ref<KESTAppleMapViewController>& screen)
 {
@@ -331,13 +341,9 @@ void lookAtScreensTheMenuPresents(ScreenTour& tour, const Ref<KESTAppleMapViewCo
 // and, once one is saved, for changing it.
 void lookAtFirstUseScreens(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
 {
-    auto menu = openMenu(tour, screen);
-    ASSERT_TRUE(menu) << "the menu did not open";
-    chooseMenuRow(tour, menu, 1);
-    tour.look("menu-alerts-first-alert");
-    closeMenu(tour, screen);
+    lookThroughMenuRow(tour, screen, 1, "menu-alerts-first-alert");
 
-    menu = openMenu(tour, screen);
+    auto menu = openMenu(tour, screen);
     ASSERT_TRUE(menu) << "the menu did not open";
     chooseMenuRow(tour, menu, 4);
     auto bookmarks = menuTop<KESTBookmarksViewController>(screen);
@@ -449,11 +455,7 @@ void lookAtHistoryList(ScreenTour& tour, const Ref<KESTAppleMapViewController>& 
 // while the live feed fails, and both where no plane flies.
 void lookAtLaterScreens(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, ServiceSimScope& services)
 {
-    auto menu = openMenu(tour, screen);
-    ASSERT_TRUE(menu) << "the menu did not open";
-    chooseMenuRow(tour, menu, 1);
-    tour.look("menu-alerts");
-    closeMenu(tour, screen);
+    lookThroughMenuRow(tour, screen, 1, "menu-alerts");
 
     SimFault outage;
     outage.path = "/APPAPIv2/planeUpdate.php";
@@ -461,11 +463,7 @@ void lookAtLaterScreens(ScreenTour& tour, const Ref<KESTAppleMapViewController>&
     services.sim().addFault(outage);
     tour.run(12);
     tour.look("map-feed-outage");
-    menu = openMenu(tour, screen);
-    ASSERT_TRUE(menu) << "the menu did not open";
-    chooseMenuRow(tour, menu, 2);
-    tour.look("menu-list-feed-outage");
-    closeMenu(tour, screen);
+    lookThroughMenuRow(tour, screen, 2, "menu-list-feed-outage");
     services.sim().clearFaults();
     tour.run(6);
 
@@ -474,11 +472,7 @@ void lookAtLaterScreens(ScreenTour& tour, const Ref<KESTAppleMapViewController>&
     MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { -55, -140 }, 8, false);
     tour.run(6);
     tour.look("map-no-planes");
-    menu = openMenu(tour, screen);
-    ASSERT_TRUE(menu) << "the menu did not open";
-    chooseMenuRow(tour, menu, 2);
-    tour.look("menu-list-no-planes");
-    closeMenu(tour, screen);
+    lookThroughMenuRow(tour, screen, 2, "menu-list-no-planes");
     MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), center, 7, false);
     tour.run(3);
 }
