@@ -16,6 +16,10 @@
 // now sets it only when it changes (one tick pass, build/bench/charts BM_DateAxisTickPass: 0.26 to
 // 0.09 ms, 0.27 to 0.19 ms and 0.53 to 0.28-0.47 ms in the cases it mattered, the others within
 // the noise).
+//
+// On the idle machine (taskset -c 3, load average under 1, medians of three), slowest / mean
+// frame: number axes 5.9 / 2.7 ms, date axis 6.3 / 2.7 ms, discontinuous date axis 2.2 / 1.0 ms:
+// every frame within budget. The budget is missed only with the cores shared.
 
 #include "charts/LChartAxis.h"
 #include "charts/LChartDataPoint.h"

@@ -527,6 +527,10 @@ double processCpuMs()
 // view presents it and 18% in the kernel, mostly that buffer's page faults; the chart library
 // itself takes 1.3%. A frame's cost is the drawing and the read-back, not what the library
 // builds.
+//
+// On the idle machine (taskset -c 2, load average under 1, medians of three), mean / slowest
+// frame, kept and plain: 8 slices 2.6 / 6.1 ms and 3.0 / 7.6 ms; 64 slices 9.7 / 20.5 ms and
+// 8.7 / 18.6 ms.
 void BM_DonutSpinFrames(benchmark::State& state)
 {
     preferSoftwareRendering();
