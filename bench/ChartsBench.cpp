@@ -530,7 +530,9 @@ double processCpuMs()
 //
 // On the idle machine (taskset -c 2, load average under 1, medians of three), mean / slowest
 // frame, kept and plain: 8 slices 2.6 / 6.1 ms and 3.0 / 7.6 ms; 64 slices 9.7 / 20.5 ms and
-// 8.7 / 18.6 ms.
+// 8.7 / 18.6 ms. Five repetitions interleaved (taskset -c 4, load under 2), median of the mean
+// frame, kept and plain: 8 slices 2.58 and 2.50 ms, 64 slices 9.26 and 8.70 ms. Idle, keeping the
+// pieces gains nothing measurable.
 void BM_DonutSpinFrames(benchmark::State& state)
 {
     preferSoftwareRendering();
