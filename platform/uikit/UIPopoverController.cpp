@@ -544,6 +544,19 @@ void UIPopoverController::interfaceDidTurn(const Ref<NSNotification>&)
         place();
 }
 
+namespace {
+
+// Dismisses what `controller` or any controller inside it has presented.
+void dismissPresentedWithin(const Ref<UIViewController>& controller, bool animated)
+{
+    for (const auto& child : controller->childViewControllers())
+        dismissPresentedWithin(child, animated);
+    if (controller->presentedViewController())
+        controller->dismissViewControllerAnimatedCompletion(animated, nullptr);
+}
+
+} // namespace
+
 void UIPopoverController::dismissPopoverAnimated(bool animated)
 {
     dismiss(animated, nullptr);
@@ -557,6 +570,10 @@ void UIPopoverController::dismiss(bool animated, std::function<void()> then)
     auto self_ = self<UIPopoverController>();
     NSNotificationCenter::defaultCenter()->removeObserver(self_);
     auto content = m_content;
+    // A screen the content presented goes with it: left behind, it would stand in the window with
+    // nothing to reach it by, and turn no more with the interface.
+    if (content)
+        dismissPresentedWithin(content, animated);
     if (content)
         content->beginAppearanceTransition(false, animated);
     UIViewController::finishTransition(animated, [self_, content, then = std::move(then)] {

@@ -592,6 +592,53 @@ TEST_F(UIPopoverControllerTest, LivesWhileShowingAndGoesWhenDismissedOrWithItsWi
     }
 }
 
+// A popover dismissed while its content (or a screen inside it) has a screen presented takes that
+// screen down with it, animated or not: nothing stays in the window that no one can reach and that
+// no longer turns with the interface.
+TEST_F(UIPopoverControllerTest, ADismissedPopoverTakesDownWhatItsContentPresented)
+{
+    struct Case {
+        const char* name;
+        bool animated;
+        bool fromInner; // presented by the screen on top of the content's navigation
+    };
+    const Case cases[] = {
+        { "by the content", false, false },
+        { "by the content, animated", true, false },
+        { "by a screen inside it", false, true },
+        { "by a screen inside it, animated", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [window, root, anchor] = makeTurningScreen();
+        Weak<UIViewController> sheet;
+        {
+            auto navigation = UINavigationController::initWithRootViewController(ContentController::init());
+            auto popover = UIPopoverController::initWithContentViewController(navigation);
+            popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+                anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false);
+            drainAll();
+            auto presented = UIViewController::init();
+            presented->setModalPresentationStyle(UIModalPresentationFormSheet);
+            Ref<UIViewController> presenter = c.fromInner ? navigation->topViewController() : navigation;
+            presenter->presentViewControllerAnimatedCompletion(presented, false, nullptr);
+            drainAll();
+            ASSERT_TRUE(presented->view()->window());
+            sheet = presented;
+            popover->dismissPopoverAnimated(c.animated);
+            m_clock.advance(UIViewControllerTransitionDuration);
+            drainAll();
+            EXPECT_FALSE(presented->view()->window()) << "the presented screen stays in the window";
+            EXPECT_FALSE(navigation->presentedViewController());
+            EXPECT_FALSE(navigation->topViewController()->presentedViewController());
+        }
+        drainAll();
+        EXPECT_TRUE(sheet.expired()) << "the presented screen outlives its popover";
+        window->setRootViewController(nullptr);
+        s_log.take();
+    }
+}
+
 // A popover showing when the interface turns turns with it and stands again beside its anchor
 // (here a button that keeps to the interface's top-right corner) in the turned interface, below
 // the status bar; its content draws there, with the arrow pointing at the anchor, and a tap on
