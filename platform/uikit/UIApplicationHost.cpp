@@ -244,6 +244,9 @@ Ref<UIApplication> UIApplicationHost::launchWithDelegate(
         d->applicationWillFinishLaunchingWithOptions(app, options);
         d->applicationDidFinishLaunchingWithOptions(app, options);
     }
+    // The interface comes up as the device is held: an application launched on a turned device
+    // turns its window's root screen to it, as it would for a turn once running.
+    setDeviceOrientation(UIDevice::currentDevice()->orientation());
     post(UIApplicationDidFinishLaunchingNotification);
     if (state == LaunchState::Foreground)
         becomeActive();

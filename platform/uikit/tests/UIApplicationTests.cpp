@@ -310,6 +310,47 @@ VX_REGISTER_CREATABLE_CLASS(WindowAppDelegate);
 
 } // namespace
 
+// An application launched with the device already turned comes up with its interface turned as
+// the device is held: the status bar and the root screen, at the turned interface's size.
+TEST_F(UIApplicationTest, TheInterfaceStartsTurnedAsTheDeviceIsHeldAtLaunch)
+{
+    struct Case {
+        const char* name;
+        UIDeviceOrientation device;
+        UIInterfaceOrientation interface;
+        CGSize size;
+    };
+    const Case cases[] = {
+        { "portrait", UIDeviceOrientationPortrait, UIInterfaceOrientationPortrait, CGSizeMake(768, 1024) },
+        { "turned left", UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeRight,
+            CGSizeMake(1024, 768) },
+        { "upside down", UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationPortraitUpsideDown,
+            CGSizeMake(768, 1024) },
+        { "turned right", UIDeviceOrientationLandscapeRight, UIInterfaceOrientationLandscapeLeft,
+            CGSizeMake(1024, 768) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIApplicationHost::resetForTesting();
+        UIApplicationHost::setDeviceOrientation(c.device);
+        auto delegate = WindowAppDelegate::init();
+        auto app = UIApplicationHost::launchWithDelegate(delegate);
+        m_clock.advance(1);
+        drainAll();
+        EXPECT_EQ(c.interface, app->statusBarOrientation());
+        auto root = delegate->window()->rootViewController();
+        EXPECT_TRUE(CGSizeEqualToSize(root->view()->bounds().size, c.size))
+            << NSStringFromCGSize(root->view()->bounds().size);
+        CGAffineTransform turned
+            = CGAffineTransformMakeRotation(UIApplicationHost::interfaceRotationAngle(c.interface));
+        EXPECT_NEAR(root->view()->transform().a, turned.a, 1e-5);
+        EXPECT_NEAR(root->view()->transform().b, turned.b, 1e-5);
+        UIApplicationHost::terminate();
+        delegate->m_window = nullptr;
+    }
+    UIApplicationHost::resetForTesting();
+}
+
 TEST_F(UIApplicationTest, ApplicationMainRendersTheKeyWindowOnRequest)
 {
     std::string path = TestEnvironment::sandboxRoot() + "/launch.png";
