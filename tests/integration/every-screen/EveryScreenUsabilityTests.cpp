@@ -19,6 +19,7 @@
 #include "testing/ScreenUsability.h"
 #include "testing/TemporarySandbox.h"
 #include "tests/integration/AppLaunch.h"
+#include "tests/integration/ScreenTurns.h"
 #include "tests/integration/ServiceSimScope.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIApplicationHost.h"
@@ -35,7 +36,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -117,65 +117,8 @@ private:
     // when it covers the screen, takes the interface's size.
     void checkTurned(const std::string& screen, const std::string& orientation, UIInterfaceOrientation interface)
     {
-        auto window = m_application->keyWindow();
-        if (!window)
-            return;
-        if (m_application->statusBarOrientation() != interface) {
-            offend(screen, orientation, window, "the interface", "did not turn");
-            return;
-        }
-        CGFloat expected = UIApplicationHost::interfaceRotationAngle(interface);
-        CGRect windowBounds = window->bounds();
-        bool sideways
-            = interface == UIInterfaceOrientationLandscapeLeft || interface == UIInterfaceOrientationLandscapeRight;
-        CGSize interfaceSize
-            = sideways ? CGSizeMake(windowBounds.size.height, windowBounds.size.width) : windowBounds.size;
-        for (const auto& controller : screensIn(window)) {
-            auto view = controller->view();
-            std::string what = controller->className() + " view";
-            CGPoint origin = view->convertPointToView(CGPointMake(0, 0), nullptr);
-            CGPoint across = view->convertPointToView(CGPointMake(1, 0), nullptr);
-            CGFloat angle = std::atan2(across.y - origin.y, across.x - origin.x);
-            if (std::abs(std::remainder(angle - expected, 2 * M_PI)) > 0.01) {
-                char problem[96];
-                std::snprintf(problem, sizeof problem, "stands turned by %.0f degrees in an interface turned by %.0f",
-                    double(angle * 180 / M_PI), double(expected * 180 / M_PI));
-                offend(screen, orientation, view, what, problem);
-                continue;
-            }
-            CGRect frame = ScreenUsability::detail::frameInWindow(view);
-            if (!CGRectContainsRect(CGRectInset(windowBounds, -0.5f, -0.5f), frame)) {
-                offend(screen, orientation, view, what, "reaches outside the window");
-                continue;
-            }
-            bool coversTheScreen = controller == window->rootViewController()
-                || (controller->presentingViewController()
-                    && controller->modalPresentationStyle() == UIModalPresentationFullScreen);
-            CGSize size = view->bounds().size;
-            if (coversTheScreen
-                && (std::abs(size.width - interfaceSize.width) > 0.5f
-                    || std::abs(size.height - interfaceSize.height) > 0.5f))
-                offend(screen, orientation, view, what,
-                    "lays out at " + NSStringFromCGSize(size) + " in an interface of "
-                        + NSStringFromCGSize(interfaceSize));
-        }
-    }
-
-    // The controllers whose views stand in the window on their own: the root, those presented
-    // and those shown in popovers (none of them a child of another controller).
-    static std::vector<Ref<UIViewController>> screensIn(const Ref<UIView>& view)
-    {
-        std::vector<Ref<UIViewController>> found;
-        if (view->isHidden())
-            return found;
-        if (auto controller = view->viewController();
-            controller && controller->view() == view && !controller->parentViewController())
-            found.push_back(controller);
-        for (const auto& subview : view->subviews()) {
-            auto inner = screensIn(subview);
-            found.insert(found.end(), inner.begin(), inner.end());
-        }
-        return found;
+        for (const auto& problem : ScreenTurns::check(m_application, interface))
+            offend(screen, orientation, problem.view, problem.what, problem.problem);
     }
 
     void checkLabels(const std::string& screen, const std::string& orientation)
