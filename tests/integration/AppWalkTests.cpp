@@ -84,8 +84,9 @@ std::set<std::string> storedBookmarkNames(const Ref<KESTAppleMapViewController>&
 
 // Random walks over the application as a whole. However the events meet (a turn while a screen
 // presented from a popover is up or still animating in, a feed answer while the detail opens, a
-// relaunch with popovers showing), every screen in the window stands turned as the interface is
-// once things come to rest, and every bookmark saved is there after each launch.
+// relaunch with popovers showing, a kill mid-animation), every screen in the window stands turned
+// as the interface is once things come to rest, and every bookmark saved is there after each
+// launch.
 // VX_APP_WALK_SEEDS=n walks n seeds from VX_APP_WALK_FIRST_SEED (1).
 TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
 {
@@ -245,11 +246,20 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                         ADD_FAILURE() << problem << " after" << steps;
                 }
             }
+            // The application is killed where it stands (no word to its delegate, animations cut
+            // off), or ends as the system ends it once things are at rest.
+            if (relaunch && pick(2)) {
+                steps += " killed |";
+                app.container->teardownVisibleMapController();
+                KESTLiveDataManager::sharedInstance()->invalidateTimers();
+                drainAll();
+                continue;
+            }
             clock.advanceInSteps(2);
             for (const auto& problem :
                 ScreenTurns::describe(ScreenTurns::check(app.application, ScreenTurns::interfaceFor(device))))
                 ADD_FAILURE() << problem << " at the end of launch " << launches << ", after" << steps;
-            steps += " |";
+            steps += " ended |";
             closeTheApp(app);
         }
         services.sim().clearFaults();
