@@ -178,11 +178,21 @@ void KESTRouteProgressView::placeLabels(const std::vector<Ref<UILabel>>& labels,
             label->text(), Value::dictionary({ { NSFontAttributeName, Value::object(font) } }))
                             .width;
         CGFloat top = y, height = 20;
+        label->setFont(font);
         if (width > half) {
             width = std::max<CGFloat>(0, half);
             label->setTextAlignment(NSTextAlignmentLeft);
             if (wrapAbove) {
                 label->setNumberOfLines(2);
+                // A name too long for two lines at the style's size (the longest airport names
+                // are) is set smaller, down to two thirds of it, so it still shows whole.
+                CGRect tall = CGRectMake(0, 0, width, 1e6f);
+                for (CGFloat size = font->pointSize(); size - 0.5f >= font->pointSize() * 2 / 3
+                     && label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height
+                         > label->textRectForBoundsLimitedToNumberOfLines(tall, 2).size.height + 0.5f;) {
+                    size -= 0.5f;
+                    label->setFont(font->fontWithSize(size));
+                }
                 height = std::max(height, std::ceil(label->sizeThatFits(CGSizeMake(width, 0)).height));
                 top = std::min(y, *wrapAbove - height);
             }

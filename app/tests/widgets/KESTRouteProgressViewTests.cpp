@@ -183,6 +183,43 @@ TEST(KESTRouteProgressView, TerminalRowFollowsTheFlagAtEachLayout)
     }
 }
 
+// The longest airport names of the bundle's list, too long for two lines at the caption's size,
+// are set smaller so they still show whole on two lines, ending above the route's bar; the
+// shorter name beside them keeps the caption's size.
+TEST(KESTRouteProgressView, TheLongestAirportNamesShowWholeOnTwoLines)
+{
+    AppTestScope scope;
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 200));
+    window->makeKeyAndVisible();
+    auto view = KESTRouteProgressView::initWithFrame(CGRectMake(0, 0, 320, 95));
+    view->setShowTerminals(true);
+    view->setShowAirportNameUnderTitle(true);
+    view->setShowFullAirportNames(false);
+    Value airports = Value::array(
+        { Value::array({ Value("GRU"), Value("Guarulhos - Governador André Franco Montoro International Airport"),
+              Value("Sao Paulo"), Value("Brazil") }),
+            Value::array({ Value("BWI"), Value("Baltimore/Washington International Thurgood Marshall Airport"),
+                Value("Baltimore"), Value("United States") }),
+            Value::array({ Value("LHR"), Value("Heathrow"), Value("London"), Value("United Kingdom") }) });
+    view->setAirportData(airports);
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    ScreenProbe probe;
+    auto caption = UIFont::preferredFontForTextStyle(UIFontTextStyleCaption1);
+    for (size_t i : { size_t(0), size_t(1) }) {
+        const auto& label = view->airportTerminalLabels()[i];
+        SCOPED_TRACE(label->text());
+        EXPECT_FALSE(ScreenUsability::textIsCutOff(label))
+            << "in " << NSStringFromCGSize(label->bounds().size) << " at " << label->font()->pointSize() << " pt";
+        EXPECT_LT(label->font()->pointSize(), caption->pointSize());
+        CGRect frame = ScreenProbe::frameInWindow(label);
+        EXPECT_GE(frame.origin.y, 26);
+        EXPECT_LE(CGRectGetMaxY(frame), 53);
+        EXPECT_TRUE(probe.drawsInside(frame));
+    }
+    EXPECT_EQ(view->airportTerminalLabels()[2]->font()->pointSize(), caption->pointSize());
+}
+
 TEST(KESTHistoryRouteProgressView, LabelsEachHopOnceAndChoosesCaps)
 {
     AppTestScope scope;
