@@ -11,6 +11,7 @@
 #include "coredata/NSManagedObjectContext.h"
 #include "mapkit/MKMapView.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenUsability.h"
 #include "testing/VirtualClock.h"
 #include "tests/integration/AppLaunch.h"
 #include "tests/integration/ScreenTurns.h"
@@ -84,9 +85,9 @@ std::set<std::string> storedBookmarkNames(const Ref<KESTAppleMapViewController>&
 
 // Random walks over the application as a whole. However the events meet (a turn while a screen
 // presented from a popover is up or still animating in, a feed answer while the detail opens, a
-// relaunch with popovers showing, a kill mid-animation), every screen in the window stands turned
-// as the interface is once things come to rest, and every bookmark saved is there after each
-// launch.
+// relaunch with popovers showing, a kill mid-animation), once things come to rest every screen in
+// the window stands turned as the interface is, every control of the screen in front can be seen
+// and tapped and no label's text is cut off; every bookmark saved is there after each launch.
 // VX_APP_WALK_SEEDS=n walks n seeds from VX_APP_WALK_FIRST_SEED (1).
 TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
 {
@@ -244,6 +245,12 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                     for (const auto& problem :
                         ScreenTurns::describe(ScreenTurns::check(app.application, ScreenTurns::interfaceFor(device))))
                         ADD_FAILURE() << problem << " after" << steps;
+                    auto findings = ScreenUsability::check(app.application->keyWindow(), "walk", "");
+                    for (const auto& offender : findings.offenders)
+                        if (!offender.underKeyboard)
+                            ADD_FAILURE() << ScreenUsability::describe(offender) << " after" << steps;
+                    for (const auto& offender : ScreenUsability::cutOffLabels(app.application->keyWindow(), "walk", ""))
+                        ADD_FAILURE() << ScreenUsability::describe(offender) << " after" << steps;
                 }
             }
             // The application is killed where it stands (no word to its delegate, animations cut
