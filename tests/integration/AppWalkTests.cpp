@@ -34,7 +34,8 @@ namespace {
 
 // What a user and the world do to the application, in any order and at any moment: the device
 // turns, the menu opens one of its screens from its popover, a plane's detail opens (and its
-// photos over it), popovers close, the live feed answers or fails, the map moves, a bookmark is
+// photos over it), each only when a finger could reach what opens it; popovers close (as the
+// application closes them), the live feed answers or fails, the map moves, a bookmark is
 // saved, and the application ends and is launched again.
 enum class Step { Turn, MenuRow, CloseMenu, Detail, Gallery, CloseDetail, Feed, Outage, Move, Bookmark, Relaunch };
 constexpr int kStepKinds = 11;
@@ -66,6 +67,17 @@ const char* stepName(Step step)
         return "relaunch";
     }
     return "?";
+}
+
+// Whether a finger can reach `view`: a tap at its centre lands on it.
+bool reachable(const Ref<UIView>& view)
+{
+    auto window = view ? view->window() : nullptr;
+    if (!window || view->isHidden())
+        return false;
+    CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+    auto hit = window->hitTest(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), nullptr);
+    return hit && (hit == view || hit->isDescendantOfView(view));
 }
 
 std::set<std::string> storedBookmarkNames(const Ref<KESTAppleMapViewController>& screen)
@@ -141,8 +153,13 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                     break;
                 }
                 case Step::MenuRow: {
-                    if (auto item = screen->menuBarButtonItem())
-                        screen->showMenu(item->customView());
+                    // Only as a finger can: with the menu's button in front.
+                    auto item = screen->menuBarButtonItem();
+                    if (!item || !reachable(item->customView())) {
+                        steps += " (out of reach)";
+                        break;
+                    }
+                    screen->showMenu(item->customView());
                     clock.advanceInSteps(pick(2) ? 0.1 : 1);
                     auto popover = screen->poc();
                     auto navigation = popover
@@ -174,8 +191,10 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                     break;
                 case Step::Detail: {
                     auto planes = KESTLiveDataManager::sharedInstance()->unfilteredPlaneArray();
-                    if (planes.empty())
+                    if (planes.empty() || !reachable(screen->mapView())) {
+                        steps += " (out of reach)";
                         break;
+                    }
                     auto plane = std::static_pointer_cast<KESTAnnotation>(planes[pick(int(planes.size()))]);
                     screen->selectAnnotationMakeVisible(plane, pick(2));
                     clock.advanceInSteps(pick(2) ? 0.1 : 1);
@@ -183,7 +202,7 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                     break;
                 }
                 case Step::Gallery:
-                    if (auto detail = screen->activePlaneDetailVC()) {
+                    if (auto detail = screen->activePlaneDetailVC(); detail && reachable(detail->view())) {
                         detail->userSelectedIndex(0);
                         if (auto overview = std::dynamic_pointer_cast<KESTOverviewDetailViewController>(
                                 detail->selectedViewController()))
