@@ -572,14 +572,16 @@ private:
 // go), tasks cancelled at any moment, and sessions invalidated with their tasks under way, as a
 // screen that goes away does. However the events meet, every task completes exactly once: with
 // its whole body when nothing stopped it, cancelled when something did, and no transfer is left
-// held. VX_NET_WALK_SEEDS=n walks n seeds from 1.
+// held. VX_NET_WALK_SEEDS=n walks n seeds from VX_NET_WALK_FIRST_SEED (1).
 TEST_F(NSURLSessionTransferTest, HeldTransfersCancelledAndInvalidatedInAnyOrderEachCompleteOnce)
 {
-    int seeds = 4;
+    int seeds = 4, first = 1;
     if (const char* text = std::getenv("VX_NET_WALK_SEEDS"))
         seeds = std::max(1, std::atoi(text));
+    if (const char* text = std::getenv("VX_NET_WALK_FIRST_SEED"))
+        first = std::max(0, std::atoi(text));
     LoopbackServer server;
-    for (int seed = 1; seed <= seeds; ++seed) {
+    for (int seed = first; seed < first + seeds; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 random(static_cast<uint32_t>(seed));
         auto pick = [&](int below) { return static_cast<int>(random() % static_cast<uint32_t>(below)); };
