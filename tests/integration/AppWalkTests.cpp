@@ -5,10 +5,18 @@
 #include "app/tests/AppTestSupport.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
+#include "app/view-controllers/intro/KESTIntroViewController.h"
+#include "app/view-controllers/list/KESTListViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObjectContext.h"
+#include "grid/LGridTextField.h"
+#include "grid/datagrid/LDataGridColumn.h"
+#include "grid/datagrid/LDataGridCoord.h"
+#include "grid/datagrid/LDataGridRow.h"
+#include "grid/datagrid/LDataGridTextCell.h"
+#include "grid/datagrid/LatticeDataGrid.h"
 #include "mapkit/MKMapView.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenUsability.h"
@@ -21,6 +29,7 @@
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPopoverController.h"
+#include "uikit/UITouch.h"
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +45,24 @@ namespace {
 // turns, the menu opens one of its screens from its popover, a plane's detail opens (and its
 // photos over it), each only when a finger could reach what opens it; popovers close (as the
 // application closes them), the live feed answers or fails, the map moves, a bookmark is
-// saved, and the application ends and is launched again.
-enum class Step { Turn, MenuRow, CloseMenu, Detail, Gallery, CloseDetail, Feed, Outage, Move, Bookmark, Relaunch };
-constexpr int kStepKinds = 11;
+// saved, the application ends and is launched again, and on the aircraft list a finger scrolls
+// (held across other events), taps a title or a row, the list changes its area or scrolls itself;
+// the first-run tour over the map is left by its "Jump in" button, at once or after other events.
+enum class Step {
+    Turn,
+    MenuRow,
+    CloseMenu,
+    Detail,
+    Gallery,
+    CloseDetail,
+    Feed,
+    Outage,
+    Move,
+    Bookmark,
+    Relaunch,
+    List,
+    Tour
+};
 
 const char* stepName(Step step)
 {
@@ -65,6 +89,10 @@ const char* stepName(Step step)
         return "bookmark";
     case Step::Relaunch:
         return "relaunch";
+    case Step::List:
+        return "list";
+    case Step::Tour:
+        return "tour";
     }
     return "?";
 }
@@ -78,6 +106,66 @@ bool reachable(const Ref<UIView>& view)
     CGRect frame = view->convertRectToView(view->bounds(), nullptr);
     auto hit = window->hitTest(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), nullptr);
     return hit && (hit == view || hit->isDescendantOfView(view));
+}
+
+// The first-run tour's "Jump in" button while the tour stands over the map.
+Ref<UIView> tourButton(const Ref<UIApplication>& application)
+{
+    auto window = application->keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root)
+        return nullptr;
+    for (const auto& child : root->childViewControllers()) {
+        auto intro = std::dynamic_pointer_cast<KESTIntroViewController>(child);
+        if (intro && intro->isViewLoaded() && intro->view()->superview() && intro->jumpInButton())
+            return intro->jumpInButton();
+    }
+    return nullptr;
+}
+
+// The aircraft list, when the menu's popover has it presented.
+Ref<KESTListViewController> shownList(const Ref<KESTAppleMapViewController>& screen)
+{
+    auto popover = screen->poc();
+    auto content = popover && popover->isPopoverVisible() ? popover->contentViewController() : nullptr;
+    Ref<UIViewController> presented;
+    auto find = [&](auto& self, const Ref<UIViewController>& controller) -> void {
+        if (!controller || presented)
+            return;
+        presented = controller->presentedViewController();
+        for (const auto& child : controller->childViewControllers())
+            self(self, child);
+    };
+    find(find, content);
+    auto sheet = std::dynamic_pointer_cast<UINavigationController>(presented);
+    return sheet ? std::dynamic_pointer_cast<KESTListViewController>(sheet->topViewController()) : nullptr;
+}
+
+// Each cell the list's grid shows that does not hold its plane's text for its column.
+std::vector<std::string> listCellsAstray(const Ref<KESTListViewController>& list)
+{
+    std::vector<std::string> astray;
+    auto grid = list->gridView();
+    const auto& planes = list->sortedGridContent();
+    for (const auto& row : grid->visibleRows()) {
+        for (int32_t column = 0; column < int32_t(KESTListViewController::kFieldCount); ++column) {
+            auto cell = std::dynamic_pointer_cast<LDataGridTextCell>(grid->visibleCellAtColAndRow(column, row));
+            auto coord = cell ? cell->coordinate() : nullptr;
+            if (!coord || !coord->column() || !cell->textField())
+                continue;
+            auto field = list->fieldForTitle(coord->column()->title().value_or(""));
+            int32_t index = row->rowIndex();
+            if (!field || index < 0)
+                continue;
+            std::string expected = size_t(index) < planes.size()
+                ? KESTListViewController::textForField(planes[size_t(index)], *field)
+                : "(no plane)";
+            if (cell->textField()->text() != expected)
+                astray.push_back("row " + std::to_string(index) + ", column " + std::to_string(column) + " shows \""
+                    + cell->textField()->text() + "\" where its plane has \"" + expected + "\"");
+        }
+    }
+    return astray;
 }
 
 std::set<std::string> storedBookmarkNames(const Ref<KESTAppleMapViewController>& screen)
@@ -133,13 +221,31 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
             auto screen = app.screen;
             MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { 51.47, -0.45 }, 7, false);
             clock.advanceInSteps(2);
+            // Mostly the user goes past the tour at once; otherwise it stays up until a tour step.
+            if (pick(4) != 0) {
+                if (auto button = tourButton(app.application); button && reachable(button)) {
+                    CGRect shown = button->convertRectToView(button->bounds(), nullptr);
+                    UIApplicationHost::tap(CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown)));
+                    clock.advanceInSteps(2);
+                }
+            }
             std::set<std::string> found = storedBookmarkNames(screen);
             for (const auto& name : saved)
                 EXPECT_TRUE(found.count(name))
                     << "the bookmark \"" << name << "\" was lost by launch " << launches << " after" << steps;
             bool relaunch = false;
-            for (int i = 0; i < 30 && !relaunch; ++i) {
-                auto step = static_cast<Step>(pick(kStepKinds));
+            Ref<UITouch> held; // a finger on the aircraft list, across steps
+            CGPoint heldAt = CGPointZero;
+            for (int i = 0; i < 40 && !relaunch; ++i) {
+                // The menu's rows and turns come up more often than the rest; with the aircraft list
+                // up, a third of the steps are on it.
+                const Step weighted[] = { Step::Turn, Step::Turn, Step::MenuRow, Step::MenuRow, Step::MenuRow,
+                    Step::CloseMenu, Step::Detail, Step::Gallery, Step::CloseDetail, Step::Feed, Step::Outage,
+                    Step::Move, Step::Bookmark, Step::Relaunch, Step::List, Step::Tour };
+                auto step = shownList(screen) && pick(3) == 0 ? Step::List : weighted[pick(int(std::size(weighted)))];
+                // A launch lasts some forty steps on average.
+                if (step == Step::Relaunch && pick(3) != 0)
+                    step = Step::Feed;
                 steps += std::string(" ") + stepName(step);
                 switch (step) {
                 case Step::Turn: {
@@ -253,6 +359,62 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                 case Step::Relaunch:
                     relaunch = true;
                     break;
+                case Step::Tour: {
+                    auto button = tourButton(app.application);
+                    if (!button || !reachable(button)) {
+                        steps += " (none in reach)";
+                        break;
+                    }
+                    CGRect shown = button->convertRectToView(button->bounds(), nullptr);
+                    UIApplicationHost::tap(CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown)));
+                    break;
+                }
+                case Step::List: {
+                    auto list = shownList(screen);
+                    auto grid = list ? list->gridView() : nullptr;
+                    if (held) {
+                        steps += " lifts";
+                        UIApplicationHost::touchMove(held, CGPointMake(heldAt.x, heldAt.y - 40));
+                        UIApplicationHost::touchUp(held);
+                        held = nullptr;
+                        break;
+                    }
+                    if (!grid || !reachable(grid)) {
+                        steps += " (out of reach)";
+                        break;
+                    }
+                    CGRect shown = grid->convertRectToView(grid->bounds(), nullptr);
+                    CGPoint at = CGPointMake(
+                        CGRectGetMinX(shown) + 10 + pick(int(std::max<CGFloat>(1, shown.size.width - 20))),
+                        CGRectGetMinY(shown) + 10 + pick(int(std::max<CGFloat>(1, shown.size.height - 20))));
+                    switch (pick(4)) {
+                    case 0: {
+                        CGSize content = grid->contentSize(), size = grid->bounds().size;
+                        CGPoint offset = CGPointMake(pick(int(std::max<CGFloat>(1, content.width - size.width))),
+                            pick(int(std::max<CGFloat>(1, content.height - size.height))));
+                        bool animated = pick(2);
+                        steps += animated ? " scrolls itself, animated" : " scrolls itself";
+                        grid->setContentOffsetAnimated(offset, animated);
+                        break;
+                    }
+                    case 1:
+                        steps += " changes its area";
+                        list->toggleLocalArea(nullptr);
+                        break;
+                    case 2:
+                        steps += " tapped";
+                        UIApplicationHost::tap(at);
+                        break;
+                    default:
+                        steps += " held and moved";
+                        held = UIApplicationHost::touchDown(at);
+                        heldAt = CGPointMake(at.x, at.y - 30 - pick(200));
+                        clock.advanceInSteps(0.1);
+                        UIApplicationHost::touchMove(held, heldAt);
+                        break;
+                    }
+                    break;
+                }
                 }
                 // The next event comes at once (mid-animation), soon, or once things are at rest.
                 const double waits[] = { 0, 0.1, 0.4, 2 };
@@ -261,6 +423,10 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                 if (wait > 0)
                     clock.advanceInSteps(wait);
                 if (wait >= 2) {
+                    if (auto list = shownList(screen)) {
+                        for (const auto& problem : listCellsAstray(list))
+                            ADD_FAILURE() << "in the aircraft list, " << problem << " after" << steps;
+                    }
                     for (const auto& problem :
                         ScreenTurns::describe(ScreenTurns::check(app.application, ScreenTurns::interfaceFor(device))))
                         ADD_FAILURE() << problem << " after" << steps;
@@ -274,6 +440,10 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
             }
             // The application is killed where it stands (no word to its delegate, animations cut
             // off), or ends as the system ends it once things are at rest.
+            if (held) {
+                UIApplicationHost::touchCancel(held);
+                held = nullptr;
+            }
             if (relaunch && pick(2)) {
                 steps += " killed |";
                 app.container->teardownVisibleMapController();
