@@ -79,7 +79,7 @@ void LatticeGrid::reloadInternal(bool internal)
     // ends (the resize without a new width), and every cell goes to its new place.
     if (!internal) {
         m_lineDrag.clientReloaded();
-        endColResize(true);
+        m_columnResize.clientReloaded();
     }
     UIView::setAnimationsEnabled(false);
     cancelEditing();

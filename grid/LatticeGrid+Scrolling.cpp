@@ -38,7 +38,7 @@ void LatticeGrid::setBounds(CGRect bounds)
     if (!resized || !m_liquidLayer)
         return;
     m_lineDrag.frameChanged();
-    endColResize(true);
+    m_columnResize.frameChanged();
 }
 
 void LatticeGrid::setContentOffsetAnimated(CGPoint offset, bool animated)

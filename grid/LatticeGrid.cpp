@@ -110,10 +110,7 @@ void LatticeGrid::commonInit()
     UIDevice::currentDevice()->beginGeneratingDeviceOrientationNotifications();
     center->addObserver(self, &LatticeGrid::handleOrientationNotification,
         std::string(UIDeviceOrientationDidChangeNotification), nullptr);
-    m_colResizingFloater = UIImageView::initWithFrame(CGRectZero);
-    m_colResizingFloater->setAlpha(0.5f);
-    m_colResizingFloater->setBackgroundColor(orange());
-    m_masterContent->addSubview(m_colResizingFloater);
+    m_columnResize.addFloaterTo(m_masterContent, orange());
     m_blendsDelegateRowStylesWithDefaultRowStyle = true;
     m_enableBlending = false;
     m_backgroundColorBlender = LGridColourBlender::init();

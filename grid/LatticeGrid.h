@@ -2,6 +2,7 @@
 
 #include "foundation/Value.h"
 #include "grid/GridForward.h"
+#include "grid/LGridColumnResize.h"
 #include "grid/LGridLineDrag.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRunningSums.h"
@@ -474,14 +475,17 @@ public:
     bool canResizeColumnsViaPinch() const { return m_canResizeColumnsViaPinch; }
     void setCanResizeColumnsViaPinch(bool enabled);
     const Ref<LGridMultiTouchRecognizer>& resizeGesture() const { return m_resizeGesture; }
-    bool colResizing() const { return m_colResizing; }
-    int32_t colResizingIndex() const { return m_colResizingIndex; }
-    const Ref<UIImageView>& colResizingFloater() const { return m_colResizingFloater; }
-    void colResizeGesture(const Ref<UIGestureRecognizer>& recognizer);
+    // LGridColumnResize holds the resize and answers the events that meet it; these pass on to it.
+    LGridColumnResize& columnResize() { return m_columnResize; }
+    const LGridColumnResize& columnResize() const { return m_columnResize; }
+    bool colResizing() const { return m_columnResize.resizing(); }
+    int32_t colResizingIndex() const { return m_columnResize.columnIndex(); }
+    const Ref<UIImageView>& colResizingFloater() const { return m_columnResize.floater(); }
+    void colResizeGesture(const Ref<UIGestureRecognizer>& recognizer) { m_columnResize.gestureChanged(recognizer); }
     // Every way out of a resize in progress passes here: the column shows again, the floater
     // goes and, with `endGesture`, the two fingers' gesture ends with it (a resize ended that
     // way gives the column no new width).
-    void endColResize(bool endGesture);
+    void endColResize(bool endGesture) { m_columnResize.end(endGesture); }
     void colResizeMaybe(const Ref<UIGestureRecognizer>&) { }
     void retrieveTouchesFromGesture(float touches[2], const Ref<LGridMultiTouchRecognizer>& recognizer);
     struct ColumnBoundary {
@@ -490,9 +494,9 @@ public:
     };
     // False also when no column is visible: there is no boundary to snap to.
     bool touchesToColumns(const float touches[2], ColumnBoundary boundaries[2]);
-    bool colResizeStartWithTouches(const float touches[2]);
-    void colResizeDragWithTouches(const float touches[2]);
-    void colResizeEndWithTouches(const float touches[2]);
+    bool colResizeStartWithTouches(const float touches[2]) { return m_columnResize.startWithTouches(touches); }
+    void colResizeDragWithTouches(const float touches[2]) { m_columnResize.dragWithTouches(touches); }
+    void colResizeEndWithTouches(const float touches[2]) { m_columnResize.endWithTouches(touches); }
     void setCellsInColAsHidden(int32_t column, bool hidden);
     Ref<LGridCell> firstVisibleCell();
     Ref<LGridCell> lastVisibleCell();
@@ -675,6 +679,7 @@ public:
 private:
     friend class LatticeGridWindowAxis;
     friend class LGridLineDrag;
+    friend class LGridColumnResize;
     void commonInit();
     float headerHeightOfSection(int32_t section);
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,
@@ -740,9 +745,8 @@ private:
     Ref<LGridViewTinter> m_tinter;
     Ref<LGridMultiTouchRecognizer> m_resizeGesture;
     bool m_canResizeColumnsViaPinch { false };
-    bool m_colResizing { false };
-    int32_t m_colResizingIndex { 0 };
-    Ref<UIImageView> m_colResizingFloater;
+    // The column resize, with its state and floater; it reaches the grid through a reference.
+    LGridColumnResize m_columnResize { *this };
     CGPoint m_lastContentOffset {};
     int32_t m_panDecision { 0 };
     Ref<LGridDoubleTapGestureRecognizer> m_doubleTapToEdit;
