@@ -33,7 +33,6 @@
 #include "grid/LGridViewTinter.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIDevice.h"
-#include "uikit/UIImageView.h"
 #include "uikit/UIKeyboard.h"
 
 #include <algorithm>

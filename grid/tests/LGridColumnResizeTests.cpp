@@ -2,12 +2,12 @@
 
 #include "grid/LGridCell.h"
 #include "grid/LatticeGrid.h"
-#include "grid/NSValue+LGridRow.h"
+#include "grid/tests/GridEvents.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIImageView.h"
 
-#include <functional>
+#include <map>
 
 using TouchSynthesis::TwoFingers;
 
@@ -18,29 +18,19 @@ class LGridColumnResizeTest : public WindowedGridTest { };
 // again, takes the floater away and gives the column no new width, even when the fingers lift.
 TEST_F(LGridColumnResizeTest, EachEventEndsTheResizeOrLetsItGoOnAsTheTableSays)
 {
-    struct Case {
-        const char* event;
-        std::function<void(LatticeGrid&)> send;
-        bool goesOn;
+    const std::map<std::string, bool> goesOn {
+        { "a new frame size", false },
+        { "an orientation notification", false },
+        { "a client reload", false },
+        { "a layout pass", true },
+        { "a reload of one row", true },
+        { "a section animation starting", true },
+        { "a scroll", true },
     };
-    const std::vector<Case> cases {
-        { "a new frame size", [](LatticeGrid& grid) { grid.setFrame(CGRectMake(0, 0, 600, 420)); }, false },
-        { "a client reload", [](LatticeGrid& grid) { grid.reload(); }, false },
-        { "a layout pass",
-            [](LatticeGrid& grid) {
-                grid.setNeedsLayout();
-                grid.layoutIfNeeded();
-            },
-            true },
-        { "a reload of a row",
-            [](LatticeGrid& grid) {
-                grid.reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(4, 0)) }));
-            },
-            true },
-        { "a scroll", [](LatticeGrid& grid) { grid.setContentOffset(CGPointMake(0, 20)); }, true },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.event);
+    for (const auto& event : gridEvents()) {
+        SCOPED_TRACE(event.name);
+        ASSERT_EQ(goesOn.count(event.name), 1u);
+        bool expected = goesOn.at(event.name);
         auto client = FakeGridClient::make(5, { 12 });
         auto grid = hostedGrid(client, CGRectMake(0, 0, 600, 400));
         grid->setCanResizeColumnsViaPinch(true);
@@ -56,10 +46,12 @@ TEST_F(LGridColumnResizeTest, EachEventEndsTheResizeOrLetsItGoOnAsTheTableSays)
             ASSERT_EQ(resize.columnIndex(), 2);
             fingers.spread(40, 4, 0.02);
 
-            c.send(*grid);
-            EXPECT_EQ(resize.resizing(), c.goesOn);
-            EXPECT_EQ(resize.floater()->isHidden(), !c.goesOn);
+            event.send(*grid);
+            EXPECT_EQ(resize.resizing(), expected);
+            EXPECT_EQ(resize.floater()->isHidden(), !expected);
             EXPECT_EQ(grid->colResizing(), resize.resizing());
+            if (grid->aSectionIsCollapsing())
+                grid->sectionAnimationDidEnd(false);
             fingers.lift();
         }
         m_clock.advance(1);
@@ -69,7 +61,7 @@ TEST_F(LGridColumnResizeTest, EachEventEndsTheResizeOrLetsItGoOnAsTheTableSays)
         for (LGridRow r : grid->visibleRows())
             EXPECT_FALSE(grid->loadAndRetrieveCellAtColAtRow(2, r)->isHidden()) << r.index;
         float after = static_cast<float>(grid->loadAndRetrieveCellAtColAtRow(2, row(0, 0))->frame().size.width);
-        if (c.goesOn)
+        if (expected)
             EXPECT_GT(after, before + 20) << "the lift gives the column its new width";
         else
             EXPECT_EQ(after, before) << "a resize that ended gives the column no new width";

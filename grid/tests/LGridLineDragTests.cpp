@@ -1,48 +1,37 @@
 #include "grid/LGridLineDrag.h"
 
-#include "grid/LGridCell.h"
 #include "grid/LGridCoordMutable.h"
 #include "grid/LatticeGrid.h"
-#include "grid/NSValue+LGridRow.h"
+#include "grid/tests/GridEvents.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/TouchSynthesis.h"
 
-#include <functional>
+#include <map>
 
 using TouchSynthesis::Finger;
 
 class LGridLineDragTest : public WindowedGridTest { };
 
 // Each event that meets a row held by a finger, and whether the drag the grid keeps goes on
-// after it, as grid/README.md's table says.
+// after it, as grid/README.md's table says. A drag that ends this way is not dropped: the lift
+// that follows finds no drag.
 TEST_F(LGridLineDragTest, EachEventEndsTheDragOrLetsItGoOnAsTheTableSays)
 {
-    struct Case {
-        const char* event;
-        std::function<void(LatticeGrid&)> send;
-        bool goesOn;
+    const std::map<std::string, bool> goesOn {
+        { "a new frame size", false },
+        { "an orientation notification", false },
+        { "a client reload", false },
+        { "a layout pass", true },
+        { "a reload of one row", true },
+        { "a section animation starting", true },
+        { "a scroll", true },
     };
-    const std::vector<Case> cases {
-        { "a new frame size", [](LatticeGrid& grid) { grid.setFrame(CGRectMake(0, 0, 500, 600)); }, false },
-        { "an orientation notification", [](LatticeGrid& grid) { grid.orientationChanged(); }, false },
-        { "a client reload", [](LatticeGrid& grid) { grid.reload(); }, false },
-        { "a layout pass",
-            [](LatticeGrid& grid) {
-                grid.setNeedsLayout();
-                grid.layoutIfNeeded();
-            },
-            true },
-        { "a reload of another row",
-            [](LatticeGrid& grid) {
-                grid.reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(6, 0)) }));
-            },
-            true },
-        { "a section animation starting", [](LatticeGrid& grid) { grid.sectionAnimationWillStart(); }, true },
-        { "a scroll", [](LatticeGrid& grid) { grid.setContentOffset(CGPointMake(0, 20)); }, true },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.event);
+    for (const auto& event : gridEvents()) {
+        SCOPED_TRACE(event.name);
+        ASSERT_EQ(goesOn.count(event.name), 1u);
+        bool expected = goesOn.at(event.name);
         auto client = FakeGridClient::make(3, { 12 });
+        client->implemented.insert(LGridSelector::latticeGridDidEndReorderingRow);
         auto grid = hostedGrid(client, CGRectMake(0, 0, 320, 400));
         grid->setDefaultPermittedDragDirection(2);
         const LGridLineDrag& drag = grid->lineDrag();
@@ -54,13 +43,11 @@ TEST_F(LGridLineDragTest, EachEventEndsTheDragOrLetsItGoOnAsTheTableSays)
             ASSERT_EQ(drag.dragDecision(), 2);
             ASSERT_EQ(drag.draggingIndex()->row(), row(3, 0));
 
-            c.send(*grid);
-            EXPECT_EQ(drag.userDragging(), c.goesOn);
-            EXPECT_EQ(drag.reordering(), c.goesOn);
+            event.send(*grid);
+            EXPECT_EQ(drag.userDragging(), expected);
+            EXPECT_EQ(drag.reordering(), expected);
+            EXPECT_EQ(drag.dragDecision(), expected ? 2 : 3);
             EXPECT_EQ(grid->userDragging(), drag.userDragging());
-            if (!c.goesOn) {
-                EXPECT_EQ(drag.dragDecision(), 3);
-            }
             if (grid->aSectionIsCollapsing())
                 grid->sectionAnimationDidEnd(false);
             finger.lift();
@@ -69,6 +56,7 @@ TEST_F(LGridLineDragTest, EachEventEndsTheDragOrLetsItGoOnAsTheTableSays)
         drainAll();
         EXPECT_FALSE(drag.userDragging());
         EXPECT_FALSE(drag.currentlyDragging());
+        EXPECT_EQ(client->callsStartingWith("didEndReordering").size(), expected ? 1u : 0u);
         TearDown();
         SetUp();
     }
