@@ -12,6 +12,9 @@
 struct GridEvent {
     std::string name;
     std::function<void(LatticeGrid&)> send;
+    // Whether it ends a line drag or a column resize in progress: both end on the events after
+    // which the line they hold may no longer be where it was, and go on through the others.
+    bool endsADragOrResize;
 };
 
 // Every such event but a tap and the steps of the interaction's own gesture. The frame change
@@ -24,19 +27,22 @@ inline std::vector<GridEvent> gridEvents()
             [](LatticeGrid& grid) {
                 CGRect frame = grid.frame();
                 grid.setFrame(CGRectMake(frame.origin.x, frame.origin.y, frame.size.width, frame.size.height + 20));
-            } },
-        { "an orientation notification", [](LatticeGrid& grid) { grid.orientationChanged(); } },
-        { "a client reload", [](LatticeGrid& grid) { grid.reload(); } },
+            },
+            true },
+        { "an orientation notification", [](LatticeGrid& grid) { grid.orientationChanged(); }, true },
+        { "a client reload", [](LatticeGrid& grid) { grid.reload(); }, true },
         { "a layout pass",
             [](LatticeGrid& grid) {
                 grid.setNeedsLayout();
                 grid.layoutIfNeeded();
-            } },
+            },
+            false },
         { "a reload of one row",
             [](LatticeGrid& grid) {
                 grid.reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(4, 0)) }));
-            } },
-        { "a section animation starting", [](LatticeGrid& grid) { grid.sectionAnimationWillStart(); } },
-        { "a scroll", [](LatticeGrid& grid) { grid.setContentOffset(CGPointMake(0, 20)); } },
+            },
+            false },
+        { "a section animation starting", [](LatticeGrid& grid) { grid.sectionAnimationWillStart(); }, false },
+        { "a scroll", [](LatticeGrid& grid) { grid.setContentOffset(CGPointMake(0, 20)); }, false },
     };
 }

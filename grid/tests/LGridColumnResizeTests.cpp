@@ -7,8 +7,6 @@
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIImageView.h"
 
-#include <map>
-
 using TouchSynthesis::TwoFingers;
 
 class LGridColumnResizeTest : public WindowedGridTest { };
@@ -18,19 +16,9 @@ class LGridColumnResizeTest : public WindowedGridTest { };
 // again, takes the floater away and gives the column no new width, even when the fingers lift.
 TEST_F(LGridColumnResizeTest, EachEventEndsTheResizeOrLetsItGoOnAsTheTableSays)
 {
-    const std::map<std::string, bool> goesOn {
-        { "a new frame size", false },
-        { "an orientation notification", false },
-        { "a client reload", false },
-        { "a layout pass", true },
-        { "a reload of one row", true },
-        { "a section animation starting", true },
-        { "a scroll", true },
-    };
     for (const auto& event : gridEvents()) {
         SCOPED_TRACE(event.name);
-        ASSERT_EQ(goesOn.count(event.name), 1u);
-        bool expected = goesOn.at(event.name);
+        bool expected = !event.endsADragOrResize;
         auto client = FakeGridClient::make(5, { 12 });
         auto grid = hostedGrid(client, CGRectMake(0, 0, 600, 400));
         grid->setCanResizeColumnsViaPinch(true);

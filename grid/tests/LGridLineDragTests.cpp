@@ -6,8 +6,6 @@
 #include "grid/tests/GridTestSupport.h"
 #include "testing/TouchSynthesis.h"
 
-#include <map>
-
 using TouchSynthesis::Finger;
 
 class LGridLineDragTest : public WindowedGridTest { };
@@ -17,19 +15,9 @@ class LGridLineDragTest : public WindowedGridTest { };
 // that follows finds no drag.
 TEST_F(LGridLineDragTest, EachEventEndsTheDragOrLetsItGoOnAsTheTableSays)
 {
-    const std::map<std::string, bool> goesOn {
-        { "a new frame size", false },
-        { "an orientation notification", false },
-        { "a client reload", false },
-        { "a layout pass", true },
-        { "a reload of one row", true },
-        { "a section animation starting", true },
-        { "a scroll", true },
-    };
     for (const auto& event : gridEvents()) {
         SCOPED_TRACE(event.name);
-        ASSERT_EQ(goesOn.count(event.name), 1u);
-        bool expected = goesOn.at(event.name);
+        bool expected = !event.endsADragOrResize;
         auto client = FakeGridClient::make(3, { 12 });
         client->implemented.insert(LGridSelector::latticeGridDidEndReorderingRow);
         auto grid = hostedGrid(client, CGRectMake(0, 0, 320, 400));
