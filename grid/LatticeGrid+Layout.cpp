@@ -78,8 +78,8 @@ void LatticeGrid::reloadInternal(bool internal)
     // a finger holds now or which column two fingers stretch, so a drag or a resize in progress
     // ends (the resize without a new width), and every cell goes to its new place.
     if (!internal) {
-        endDragForDataChange();
-        endColResize(true);
+        m_lineDrag.clientReloaded();
+        m_columnResize.clientReloaded();
     }
     UIView::setAnimationsEnabled(false);
     cancelEditing();
@@ -103,13 +103,14 @@ void LatticeGrid::reloadInternal(bool internal)
     tidyRowAndColEdges();
     m_delayUntilReloadQueue->executeQueue();
     if (internal)
-        keepDraggedRowUnderFinger();
+        m_lineDrag.layoutPassEnded();
 }
 
 void LatticeGrid::sectionAnimationWillStart()
 {
     ++m_sectionAnimationsRunning;
     setLayersUserInteractionEnabled(false);
+    m_lineDrag.sectionAnimationStarted();
 }
 
 void LatticeGrid::sectionAnimationDidEnd(bool ran)
@@ -197,7 +198,7 @@ void LatticeGrid::updateDatasourceCounts(bool)
 void LatticeGrid::loadAndLayoutVisibleData()
 {
     assertValid();
-    if (!m_reordering) {
+    if (!m_lineDrag.reordering()) {
         stretchColsIfNeeded();
         stretchRowsIfNeeded();
     }
@@ -367,7 +368,7 @@ void LatticeGrid::prepareNewCellWithFrameAtColumnAndRow(const Ref<LGridCell>& ce
     if (!cell)
         return;
     cell->setFrame(frame);
-    if (!m_currentlyDragging)
+    if (!m_lineDrag.currentlyDragging())
         cell->shadeIfFrozen();
     addCellToAppropriateLayer(cell);
     cell->applyStyle(m_dataSourceDelegateManager->styleForCell(cell));

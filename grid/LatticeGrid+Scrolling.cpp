@@ -37,8 +37,8 @@ void LatticeGrid::setBounds(CGRect bounds)
     UIView::setBounds(CGRectMake(0, 0, bounds.size.width, bounds.size.height));
     if (!resized || !m_liquidLayer)
         return;
-    endDragForDataChange();
-    endColResize(true);
+    m_lineDrag.frameChanged();
+    m_columnResize.frameChanged();
 }
 
 void LatticeGrid::setContentOffsetAnimated(CGPoint offset, bool animated)
@@ -160,7 +160,7 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
             showSectionHeadersInSight();
         UIView::setAnimationsEnabled(animations);
     }
-    noteDragScrollDirection(contentOffset());
+    m_lineDrag.scrolled(contentOffset());
     m_lastContentOffset = contentOffset();
     bool positiveX = m_lastContentOffset.x > 0;
     bool positiveY = m_lastContentOffset.y > 0;
@@ -235,7 +235,7 @@ void LatticeGrid::scrollViewDidEndScrollingAnimation(const Ref<UIScrollView>& sc
         d.scrollViewDidEndScrollingAnimation(protectedThis);
     });
     if (scrollView == m_liquidLayer)
-        continueDragAfterScrollingAnimation();
+        m_lineDrag.scrollAnimationEnded();
 }
 
 bool LatticeGrid::scrollViewShouldScrollToTop(const Ref<UIScrollView>&)
@@ -254,7 +254,7 @@ void LatticeGrid::scrollViewDidScrollToTop(const Ref<UIScrollView>& scrollView)
 
 void LatticeGrid::showFrozenShade(bool show)
 {
-    if (m_currentlyDragging && show)
+    if (m_lineDrag.currentlyDragging() && show)
         return;
     auto rows = visibleRowsPrivate(true);
     auto columns = m_visibleColIndexes;

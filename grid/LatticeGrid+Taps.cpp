@@ -5,7 +5,6 @@
 
 #include "grid/LGridCell.h"
 #include "grid/LGridCoord.h"
-#include "grid/LGridCoordMutable.h"
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
 #include "grid/LGridDoubleTapGestureRecognizer.h"
@@ -41,10 +40,6 @@ void LatticeGrid::setUpGestureRecognizers()
     m_holdToReorder->setEnabled(false);
     m_singleTapEventMask = 1;
     m_doubleTapEventMask = 3;
-    m_positionToSnapDraggingCellsTo = CGPointMake(-1, -1);
-    m_lastTouchPosition = CGPointMake(-1, -1);
-    m_dragDecision = 3;
-    m_draggingIndex = LGridCoordMutable::initWithColumnWithRow(0, LGridRowMake(0, 0));
     addGestureRecognizer(m_doubleTapToEdit);
     addGestureRecognizer(m_singleTapToSelect);
     addGestureRecognizer(m_resizeGesture);

@@ -325,7 +325,7 @@ void LatticeGrid::addNewLeftColumnToGrid()
 bool LatticeGrid::reanchorIfOutOfSight(WindowAxis axis)
 {
     LatticeGridWindowAxis window(*this, axis);
-    if (m_reordering || m_currentlyDragging || aSectionIsCollapsing() || window.acrossIsEmpty())
+    if (m_lineDrag.reordering() || m_lineDrag.currentlyDragging() || aSectionIsCollapsing() || window.acrossIsEmpty())
         return false;
     size_t first = window.firstScrolledPosition();
     if (first >= window.size())

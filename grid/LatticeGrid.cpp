@@ -33,7 +33,6 @@
 #include "grid/LGridViewTinter.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIDevice.h"
-#include "uikit/UIImageView.h"
 #include "uikit/UIKeyboard.h"
 
 #include <algorithm>
@@ -59,8 +58,6 @@ Ref<LatticeGrid> LatticeGrid::initWithFrame(CGRect frame)
 LatticeGrid::~LatticeGrid()
 {
     cancelPreviousPerformRequestsWithTarget(this);
-    if (m_activeArrowsPurgeTarget)
-        cancelPreviousPerformRequestsWithTarget(m_activeArrowsPurgeTarget);
     NSNotificationCenter::defaultCenter()->removeObserver(this);
     m_dataSourceDelegateManager = nullptr;
     LGridCellPool::reset();
@@ -77,9 +74,6 @@ void LatticeGrid::commonInit()
 {
     auto self = protectedGrid();
     m_delayUntilReloadQueue = LGridBlockQueue::init();
-    m_activeArrows.clear();
-    m_activeArrowsPurgeTarget = NSObject::init();
-    m_needsDrawArrows = true;
     m_dataSourceDelegateManager = LGridDataSourceDelegateManager::initWithGrid(self);
     m_defaultBorderStyle = LGridBorderStyle::init();
     UIScrollView::setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(26 / 255.0f, 25 / 255.0f, 25 / 255.0f, 1));
@@ -115,10 +109,7 @@ void LatticeGrid::commonInit()
     UIDevice::currentDevice()->beginGeneratingDeviceOrientationNotifications();
     center->addObserver(self, &LatticeGrid::handleOrientationNotification,
         std::string(UIDeviceOrientationDidChangeNotification), nullptr);
-    m_colResizingFloater = UIImageView::initWithFrame(CGRectZero);
-    m_colResizingFloater->setAlpha(0.5f);
-    m_colResizingFloater->setBackgroundColor(orange());
-    m_masterContent->addSubview(m_colResizingFloater);
+    m_columnResize.addFloaterTo(m_masterContent, orange());
     m_blendsDelegateRowStylesWithDefaultRowStyle = true;
     m_enableBlending = false;
     m_backgroundColorBlender = LGridColourBlender::init();
@@ -244,11 +235,13 @@ Ref<LGridCellStyle> LatticeGrid::blendedStyleFromHierarchyCellIsSelected(
 
 void LatticeGrid::reloadRows(const Value& rows)
 {
+    m_lineDrag.lineReloaded();
     m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, true);
 }
 
 void LatticeGrid::reloadColsAtIndices(const Value& columns)
 {
+    m_lineDrag.lineReloaded();
     m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, true);
 }
 
@@ -528,7 +521,7 @@ void LatticeGrid::orientationChanged()
 
 void LatticeGrid::cancelGestures()
 {
-    resetHoldToReorder();
+    m_lineDrag.orientationChanged();
     const std::vector<Ref<UIGestureRecognizer>> recognizers { m_doubleTapToEdit, m_singleTapToSelect, m_holdToReorder,
         m_resizeGesture };
     for (const auto& recognizer : recognizers) {
@@ -538,7 +531,7 @@ void LatticeGrid::cancelGestures()
         recognizer->setEnabled(false);
         recognizer->setEnabled(enabled);
     }
-    m_activeArrows.clear();
+    m_lineDrag.recognizersReset();
     m_panDecision = 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include "foundation/Value.h"
 #include "grid/GridForward.h"
+#include "grid/LGridColumnResize.h"
+#include "grid/LGridLineDrag.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRunningSums.h"
 #include "grid/LGridSelectionRecord.h"
@@ -325,8 +327,8 @@ public:
     std::optional<float> initialDefaultRowHeight() const { return m_initialDefaultRowHeight; }
     const Ref<LGridColourBlender>& backgroundColorBlender() const { return m_backgroundColorBlender; }
     const Ref<LGridColourBlender>& textColorBlender() const { return m_textColorBlender; }
-    bool isReordering() const { return m_reordering; }
-    bool currentlyDragging() const { return m_currentlyDragging; }
+    bool isReordering() const { return m_lineDrag.reordering(); }
+    bool currentlyDragging() const { return m_lineDrag.currentlyDragging(); }
     void observeValueForKeyPath(
         const std::string& keyPath, const Ref<NSObject>& object, const Value& change, void* context) override;
 
@@ -401,13 +403,14 @@ public:
     const Ref<LGridCoord>& userPrimaryCellCoord() const { return m_userPrimaryCellCoord; }
     void setUserPrimaryCellCoord(const Ref<LGridCoord>& coord);
 
-    // Reordering: a long press picks up a cell's row or column, which follows the finger along
-    // one axis, switches places with the neighbours it passes and snaps home on release. Drag
-    // directions: 0 none, 1 columns, 2 rows, 3 both (as a decision: not decided yet).
-    void reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer);
-    int32_t decideIfColOrRowDrag();
-    void reorderRowsAboutCell(const Ref<LGridCell>& cell);
-    void reorderColsAboutCell(const Ref<LGridCell>& cell);
+    // Reordering: a long press picks up a cell's row or column (see LGridLineDrag, which holds
+    // the drag and answers the events that meet it; these pass on to it).
+    LGridLineDrag& lineDrag() { return m_lineDrag; }
+    const LGridLineDrag& lineDrag() const { return m_lineDrag; }
+    void reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer) { m_lineDrag.pressChanged(recognizer); }
+    int32_t decideIfColOrRowDrag() { return m_lineDrag.decideDirection(); }
+    void reorderRowsAboutCell(const Ref<LGridCell>& cell) { m_lineDrag.reorderRowsAboutCell(cell); }
+    void reorderColsAboutCell(const Ref<LGridCell>& cell) { m_lineDrag.reorderColsAboutCell(cell); }
     void dragRowToPositionFromCurrentState(LGridRow row, float y, bool fromCurrentState);
     void dragColToPositionFromCurrentState(int32_t column, float x, bool fromCurrentState);
     void animateGridElementToPositionInFrontFromCurrentState(
@@ -416,23 +419,26 @@ public:
         const Ref<LGridCompositeSectionHeader>& header, CGPoint position, bool inFront, bool fromCurrentState);
     void executeDragAnimationFromCurrentStateWithBlock(bool fromCurrentState, const std::function<void()>& block);
     CGRect tintBounds();
-    void setDraggingRowBeingDragged(bool dragged);
-    void setDraggingColBeingDragged(bool dragged);
+    void setDraggingRowBeingDragged(bool dragged) { m_lineDrag.setRowBeingDragged(dragged); }
+    void setDraggingColBeingDragged(bool dragged) { m_lineDrag.setColBeingDragged(dragged); }
     void setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction);
-    void resetHoldToReorder();
+    void resetHoldToReorder() { m_lineDrag.reset(); }
     // Ends a drag, and the press driving it, because the data changed under it.
-    void endDragForDataChange();
+    void endDragForDataChange() { m_lineDrag.endForDataChange(); }
     // A layout pass during a row drag puts the dragged row back under the finger.
-    void keepDraggedRowUnderFinger();
-    bool userDragging() const { return m_userDragging; }
-    bool reordering() const { return m_reordering; }
-    const Ref<LGridCoordMutable>& draggingIndex() const { return m_draggingIndex; }
-    int32_t dragDecision() const { return m_dragDecision; }
-    int32_t autoScroll() const { return m_autoScroll; }
-    CGPoint positionToSnapDraggingCellsTo() const { return m_positionToSnapDraggingCellsTo; }
-    int32_t sectionWaitingForExpand() const { return m_sectionWaitingForExpand; }
-    Ref<LGridReorderArrow> arrowForOrientationAtGridCoord(int32_t orientation, const Ref<LGridCoord>& coord);
-    const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_activeArrows; }
+    void keepDraggedRowUnderFinger() { m_lineDrag.keepRowUnderFinger(); }
+    bool userDragging() const { return m_lineDrag.userDragging(); }
+    bool reordering() const { return m_lineDrag.reordering(); }
+    const Ref<LGridCoordMutable>& draggingIndex() const { return m_lineDrag.draggingIndex(); }
+    int32_t dragDecision() const { return m_lineDrag.dragDecision(); }
+    int32_t autoScroll() const { return m_lineDrag.autoScroll(); }
+    CGPoint positionToSnapDraggingCellsTo() const { return m_lineDrag.positionToSnapDraggingCellsTo(); }
+    int32_t sectionWaitingForExpand() const { return m_lineDrag.sectionWaitingForExpand(); }
+    Ref<LGridReorderArrow> arrowForOrientationAtGridCoord(int32_t orientation, const Ref<LGridCoord>& coord)
+    {
+        return m_lineDrag.arrowForOrientationAtGridCoord(orientation, coord);
+    }
+    const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_lineDrag.activeArrows(); }
     const Ref<UIImage>& defaultArrowImage() const { return m_defaultArrowImage; }
     void setDefaultArrowImage(const Ref<UIImage>& image) { m_defaultArrowImage = image; }
     Ref<UIColor> tintColor() const;
@@ -440,34 +446,46 @@ public:
     const Ref<LGridViewTinter>& tinter() const { return m_tinter; }
 
     // Switching dragged rows and columns with their neighbours.
-    void switchRowsIfNeeded();
-    void switchColsIfNeeded();
-    void switchDraggingRowWithStaticRowFromCurrentState(LGridRow staticRow, bool fromCurrentState);
-    void switchDraggingColWithStaticColFromCurrentState(int32_t staticColumn, bool fromCurrentState);
-    void exchangeIndexesOfDraggingRowWithRow(LGridRow staticRow);
+    void switchRowsIfNeeded() { m_lineDrag.switchRowsIfNeeded(); }
+    void switchColsIfNeeded() { m_lineDrag.switchColsIfNeeded(); }
+    void switchDraggingRowWithStaticRowFromCurrentState(LGridRow staticRow, bool fromCurrentState)
+    {
+        m_lineDrag.switchRowWithStaticRow(staticRow, fromCurrentState);
+    }
+    void switchDraggingColWithStaticColFromCurrentState(int32_t staticColumn, bool fromCurrentState)
+    {
+        m_lineDrag.switchColWithStaticCol(staticColumn, fromCurrentState);
+    }
+    void exchangeIndexesOfDraggingRowWithRow(LGridRow staticRow)
+    {
+        m_lineDrag.exchangeIndexesOfDraggingRowWithRow(staticRow);
+    }
     void updateSelectedCellGridCoordsForRowSwitchingWithRow(LGridRow a, LGridRow b);
     Ref<LGridCell> safelyRetrieveCellAtColAtRow(int32_t column, LGridRow row);
     void setContentOffsetAnimatedBoundedByContentSize(CGPoint offset, bool animated, bool bounded);
-    void expandHeader(const Ref<LGridSection>& section);
+    void expandHeader(const Ref<LGridSection>& section) { m_lineDrag.expandHeader(section); }
     float totalHeightOfSectionHeadersFromSectionIndexToSectionIndex(int32_t from, int32_t to);
     LGridRow lastRow();
     // The drag branches of the liquid pane's scroll callbacks: which way a reveal scroll goes,
     // and the next drag step when it ends.
-    void noteDragScrollDirection(CGPoint offset);
-    void continueDragAfterScrollingAnimation();
+    void noteDragScrollDirection(CGPoint offset) { m_lineDrag.scrolled(offset); }
+    void continueDragAfterScrollingAnimation() { m_lineDrag.scrollAnimationEnded(); }
 
     // Two-finger column resizing.
     bool canResizeColumnsViaPinch() const { return m_canResizeColumnsViaPinch; }
     void setCanResizeColumnsViaPinch(bool enabled);
     const Ref<LGridMultiTouchRecognizer>& resizeGesture() const { return m_resizeGesture; }
-    bool colResizing() const { return m_colResizing; }
-    int32_t colResizingIndex() const { return m_colResizingIndex; }
-    const Ref<UIImageView>& colResizingFloater() const { return m_colResizingFloater; }
-    void colResizeGesture(const Ref<UIGestureRecognizer>& recognizer);
+    // LGridColumnResize holds the resize and answers the events that meet it; these pass on to it.
+    LGridColumnResize& columnResize() { return m_columnResize; }
+    const LGridColumnResize& columnResize() const { return m_columnResize; }
+    bool colResizing() const { return m_columnResize.resizing(); }
+    int32_t colResizingIndex() const { return m_columnResize.columnIndex(); }
+    const Ref<UIImageView>& colResizingFloater() const { return m_columnResize.floater(); }
+    void colResizeGesture(const Ref<UIGestureRecognizer>& recognizer) { m_columnResize.gestureChanged(recognizer); }
     // Every way out of a resize in progress passes here: the column shows again, the floater
     // goes and, with `endGesture`, the two fingers' gesture ends with it (a resize ended that
     // way gives the column no new width).
-    void endColResize(bool endGesture);
+    void endColResize(bool endGesture) { m_columnResize.end(endGesture); }
     void colResizeMaybe(const Ref<UIGestureRecognizer>&) { }
     void retrieveTouchesFromGesture(float touches[2], const Ref<LGridMultiTouchRecognizer>& recognizer);
     struct ColumnBoundary {
@@ -476,9 +494,9 @@ public:
     };
     // False also when no column is visible: there is no boundary to snap to.
     bool touchesToColumns(const float touches[2], ColumnBoundary boundaries[2]);
-    bool colResizeStartWithTouches(const float touches[2]);
-    void colResizeDragWithTouches(const float touches[2]);
-    void colResizeEndWithTouches(const float touches[2]);
+    bool colResizeStartWithTouches(const float touches[2]) { return m_columnResize.startWithTouches(touches); }
+    void colResizeDragWithTouches(const float touches[2]) { m_columnResize.dragWithTouches(touches); }
+    void colResizeEndWithTouches(const float touches[2]) { m_columnResize.endWithTouches(touches); }
     void setCellsInColAsHidden(int32_t column, bool hidden);
     Ref<LGridCell> firstVisibleCell();
     Ref<LGridCell> lastVisibleCell();
@@ -660,6 +678,8 @@ public:
 
 private:
     friend class LatticeGridWindowAxis;
+    friend class LGridLineDrag;
+    friend class LGridColumnResize;
     void commonInit();
     float headerHeightOfSection(int32_t section);
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,
@@ -674,7 +694,6 @@ private:
     Ref<LGridColRowStyle> m_defaultColumnStyle;
     bool m_rowStylesTakePriority { false };
     bool m_keyBoardIsShowing { false };
-    bool m_needsDrawArrows { true };
     Ref<LGridDataSourceDelegateManager> m_dataSourceDelegateManager;
     Ref<UIView> m_masterContent;
     Ref<LGridLayer> m_liquidLayer;
@@ -720,29 +739,14 @@ private:
     bool m_userSetDefaultRowStyle { false };
     LGridSelectionRecord m_selection;
     bool m_holdToReorderEnabled { false };
-    bool m_reordering { false };
-    bool m_currentlyDragging { false };
-    int32_t m_dragDecision { 3 };
-    int32_t m_autoScroll { 0 };
-    CGPoint m_positionToSnapDraggingCellsTo { -1, -1 };
-    CGPoint m_lastTouchPosition { -1, -1 };
-    Ref<LGridCoordMutable> m_draggingIndex;
-    bool m_dragDecisionMade { false };
-    bool m_dragDelegateChecked { false };
-    bool m_userDragging { false };
-    float m_cellReorderOffset { 0 };
-    // -1 = none, so hovering over section 0 is scheduled at once.
-    int32_t m_sectionWaitingForExpand { -1 };
-    std::map<int32_t, Ref<LGridReorderArrow>> m_activeArrows;
-    // Stands for the arrow cache as the target of its delayed purge.
-    Ref<NSObject> m_activeArrowsPurgeTarget;
+    // The line drag, with its state; it reaches the grid through a reference.
+    LGridLineDrag m_lineDrag { *this };
     Ref<UIImage> m_defaultArrowImage;
     Ref<LGridViewTinter> m_tinter;
     Ref<LGridMultiTouchRecognizer> m_resizeGesture;
     bool m_canResizeColumnsViaPinch { false };
-    bool m_colResizing { false };
-    int32_t m_colResizingIndex { 0 };
-    Ref<UIImageView> m_colResizingFloater;
+    // The column resize, with its state and floater; it reaches the grid through a reference.
+    LGridColumnResize m_columnResize { *this };
     CGPoint m_lastContentOffset {};
     int32_t m_panDecision { 0 };
     Ref<LGridDoubleTapGestureRecognizer> m_doubleTapToEdit;

@@ -1,0 +1,259 @@
+// A column resize: the two fingers' gesture that starts, stretches and ends it, and the new
+// widths it gives the columns.
+
+#include "grid/LGridColumnResize.h"
+
+#include "foundation/NSString.h"
+#include "graphics/CALayer.h"
+#include "graphics/CGImage.h"
+#include "graphics/UIColor.h"
+#include "graphics/UIGraphics.h"
+#include "graphics/UIImage.h"
+#include "grid/LGridCell.h"
+#include "grid/LGridColRowStyle.h"
+#include "grid/LGridCompositeSectionHeader.h"
+#include "grid/LGridDataSourceDelegateManager.h"
+#include "grid/LGridDelegate.h"
+#include "grid/LGridLayer.h"
+#include "grid/LGridMultiTouchRecognizer.h"
+#include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
+#include "grid/LatticeGrid.h"
+#include "grid/LatticeGridLog.h"
+#include "uikit/UIImageView.h"
+
+#include <cmath>
+
+LGridColumnResize::LGridColumnResize(LatticeGrid& grid)
+    : m_grid(grid)
+{
+}
+
+void LGridColumnResize::addFloaterTo(const Ref<UIView>& content, const Ref<UIColor>& colour)
+{
+    m_floater = UIImageView::initWithFrame(CGRectZero);
+    m_floater->setAlpha(0.5f);
+    m_floater->setBackgroundColor(colour);
+    content->addSubview(m_floater);
+}
+
+void LGridColumnResize::gestureChanged(const Ref<UIGestureRecognizer>& recognizer)
+{
+    auto protectedThis = m_grid.protectedGrid();
+    auto gesture = std::dynamic_pointer_cast<LGridMultiTouchRecognizer>(recognizer);
+    if (!m_grid.canResizeColumnsViaPinch() || !gesture)
+        return;
+    auto state = gesture->state();
+    bool twoTouches = gesture->touchCount() == 2;
+    float touches[2] = { 0, 0 };
+    if (twoTouches || state == UIGestureRecognizerStateChanged || state == UIGestureRecognizerStateEnded) {
+        m_grid.retrieveTouchesFromGesture(touches, gesture);
+        if (touches[0] < 0 || touches[1] - touches[0] > m_grid.bounds().size.width) {
+            // Fingers past the grid's left edge or wider apart than the grid end the resize
+            // without a new width.
+            end(false);
+            gesture->setEnabled(false);
+            gesture->setEnabled(true);
+            return;
+        }
+    }
+    if (!m_resizing) {
+        if (!twoTouches || (state != UIGestureRecognizerStateBegan && state != UIGestureRecognizerStateChanged))
+            return;
+        if (startWithTouches(touches)) {
+            dragWithTouches(touches);
+            m_resizing = true;
+        } else {
+            gesture->cancel();
+        }
+        return;
+    }
+    if (state == UIGestureRecognizerStateChanged && twoTouches) {
+        dragWithTouches(touches);
+    } else if (state == UIGestureRecognizerStateEnded) {
+        endWithTouches(touches);
+        end(false);
+    } else if (state == UIGestureRecognizerStateCancelled || state == UIGestureRecognizerStateFailed) {
+        end(false);
+    }
+}
+
+void LGridColumnResize::end(bool endGesture)
+{
+    // Every way out of a resize shows the column again and takes the floater away.
+    if (!m_resizing)
+        return;
+    m_resizing = false;
+    m_floater->setHidden(true);
+    m_grid.setCellsInColAsHidden(m_columnIndex, false);
+    if (endGesture && m_grid.resizeGesture() && m_grid.resizeGesture()->isEnabled()) {
+        m_grid.resizeGesture()->setEnabled(false);
+        m_grid.resizeGesture()->setEnabled(true);
+    }
+}
+
+bool LGridColumnResize::startWithTouches(const float touches[2])
+{
+    auto protectedThis = m_grid.protectedGrid();
+    LatticeGrid::ColumnBoundary boundaries[2] {};
+    if (!m_grid.touchesToColumns(touches, boundaries))
+        return false;
+    m_columnIndex = boundaries[0].column;
+    auto column = static_cast<uint32_t>(m_columnIndex);
+    auto delegate = m_grid.delegate();
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridShouldBeginResizingColumnAtIndex)
+        && !delegate->latticeGridShouldBeginResizingColumnAtIndex(protectedThis, column))
+        return false;
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridWillBeginResizingColumnAtIndex))
+        delegate->latticeGridWillBeginResizingColumnAtIndex(protectedThis, column);
+
+    // A snapshot of the content without section headers, cropped to the column.
+    auto setHeadersHidden = [&](bool hidden) {
+        for (int32_t s : m_grid.sectionsWithHeadersShown()) {
+            auto section = m_grid.dataSourceDelegateManager()->existingSectionAtIndex(s);
+            if (section && section->existingHeader())
+                section->existingHeader()->setHidden(hidden);
+        }
+    };
+    setHeadersHidden(true);
+    CGSize size = m_grid.bounds().size;
+    Ref<UIImage> snapshot;
+    if (size.width > 0 && size.height > 0) {
+        UIGraphicsBeginImageContextWithOptions(size, false, 1);
+        m_grid.masterContent()->layer()->renderInContext(UIGraphicsGetCurrentContext());
+        snapshot = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+    }
+    setHeadersHidden(false);
+    auto first = m_grid.firstVisibleCell();
+    auto last = m_grid.lastVisibleCell();
+    CGPoint offset = m_grid.contentOffset();
+    if (snapshot && first && last) {
+        CGRect crop = CGRectMake(boundaries[0].x - offset.x, first->frame().origin.y - offset.y,
+            boundaries[1].x - boundaries[0].x,
+            last->frame().origin.y - first->frame().origin.y + last->frame().size.height);
+        if (auto cropped = CGImageCreateWithImageInRect(snapshot->CGImage(), crop))
+            m_floater->setImage(UIImage::imageWithCGImage(cropped));
+    }
+    m_floater->setHidden(false);
+    CGRect floater = m_floater->frame();
+    if (auto cell = m_grid.loadAndRetrieveCellAtColAtRow(m_columnIndex, m_grid.firstVisibleRow()))
+        m_floater->setFrame(
+            CGRectMake(cell->frame().origin.x, floater.origin.y, cell->frame().size.width, floater.size.height));
+    m_grid.masterContent()->bringSubviewToFront(m_floater);
+    m_grid.setCellsInColAsHidden(m_columnIndex, true);
+    return true;
+}
+
+void LGridColumnResize::dragWithTouches(const float touches[2])
+{
+    auto protectedThis = m_grid.protectedGrid();
+    CGPoint offset = m_grid.contentOffset();
+    auto first = m_grid.firstVisibleCell();
+    auto last = m_grid.lastVisibleCell();
+    float top = first ? std::max<float>(first->frame().origin.y - offset.y, 0) : 0;
+    float height = last ? last->frame().origin.y + last->frame().size.height - offset.y : 0;
+    height = std::min<float>(height, m_grid.bounds().size.height - top);
+    CGRect rect = CGRectMake(std::min(touches[0], touches[1]) - offset.x, top, touches[1] - touches[0], height);
+    float border = m_grid.widthOfLeftBorder();
+    if (m_columnIndex == 0) {
+        rect.origin.x = border;
+        rect.size.width = border + touches[1];
+    }
+    float target = rect.size.width;
+    float current = m_floater->bounds().size.width;
+    float centre = 0;
+    auto cell = m_grid.loadAndRetrieveCellAtColAtRow(m_columnIndex, m_grid.firstVisibleRow());
+    if (cell && cell->owningContentPane())
+        centre = cell->owningContentPane()->convertPointToView(cell->center(), protectedThis).x;
+    auto column = static_cast<uint32_t>(m_columnIndex);
+    auto delegate = m_grid.delegate();
+    if (delegate
+        && delegate->respondsToSelector(LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter))
+        delegate->latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter(
+            protectedThis, column, current, target, centre);
+    if (delegate
+        && delegate->respondsToSelector(
+            LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth)) {
+        if (auto answer = delegate->latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth(
+                protectedThis, column, current, target)) {
+            target = *answer;
+            rect.size.width = target;
+        }
+    }
+    m_floater->setFrame(rect);
+    if (m_columnIndex != 0) {
+        CGPoint c = m_floater->center();
+        m_floater->setCenter(CGPointMake((touches[0] + touches[1]) / 2 - offset.x, c.y));
+    }
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth))
+        delegate->latticeGridDidResizeColumnAtIndexFromWidthToWidth(protectedThis, column, current, target);
+}
+
+void LGridColumnResize::endWithTouches(const float touches[2])
+{
+    auto protectedThis = m_grid.protectedGrid();
+    int32_t c = m_columnIndex;
+    auto column = static_cast<uint32_t>(c);
+    LGridRow row = m_grid.firstVisibleRow();
+    auto cell = m_grid.loadAndRetrieveCellAtColAtRow(c, row);
+    float oldWidth = cell ? cell->frame().size.width : 0;
+    float centre = cell ? cell->center().x : 0;
+    float leftReference = m_grid.widthOfLeftBorder();
+    float newWidth = 0;
+    auto setWidth = [&](int32_t index, float width) {
+        if (auto style = m_grid.dataSourceDelegateManager()->styleOfCellAtColAddToDictionary(index, true))
+            style->setSize(width);
+        m_grid.invalidateColumnWidths();
+    };
+    if (c == 0) {
+        newWidth = touches[1];
+    } else {
+        // The previous column's left edge comes from the column widths: that column may be out
+        // of the window (scrolled off, or under the frozen columns), with no cell placed.
+        leftReference = m_grid.widthOfLeftBorder() + static_cast<float>(m_grid.widthOfColumnsBefore(c - 1));
+        setWidth(c - 1, std::max(std::fabs(touches[0] - leftReference), m_grid.minimumWidthForColumnAtIndex(c - 1)));
+        newWidth = std::fabs(touches[1] - touches[0]);
+    }
+    auto delegate = m_grid.delegate();
+    if (delegate
+        && delegate->respondsToSelector(LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter))
+        delegate->latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter(
+            protectedThis, column, oldWidth, newWidth, centre);
+    if (delegate
+        && delegate->respondsToSelector(LGridSelector::latticeGridWillEndResizingColumnAtIndexFromWidthToWidth))
+        delegate->latticeGridWillEndResizingColumnAtIndexFromWidthToWidth(protectedThis, column, oldWidth, newWidth);
+    float minimum = m_grid.minimumWidthForColumnAtIndex(c);
+    if (delegate
+        && delegate->respondsToSelector(
+            LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth)) {
+        auto answer = delegate->latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth(
+            protectedThis, column, oldWidth, newWidth);
+        float width = answer.value_or(newWidth);
+        if (width != newWidth) {
+            if (c == 0) {
+                LatticeGridLog::logMessageFromSource("Cannot alter x position of first column.", &m_grid);
+            } else {
+                float previousWidth = m_grid.contentOffset().x + m_floater->center().x - width / 2 - leftReference;
+                setWidth(c - 1, std::max(previousWidth, m_grid.minimumWidthForColumnAtIndex(c - 1)));
+            }
+        }
+        if (width < 0) {
+            LatticeGridLog::logMessageFromSource(
+                NSString::stringWithFormat("The width of column %ld has been set to %f, using %f instead.",
+                    static_cast<long>(c), static_cast<double>(width), static_cast<double>(newWidth)),
+                &m_grid);
+        } else {
+            newWidth = width;
+        }
+    }
+    if (newWidth <= minimum)
+        newWidth = minimum;
+    setWidth(c, newWidth);
+    m_grid.setCellsInColAsHidden(c, false);
+    m_grid.reloadInternal(true);
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth))
+        delegate->latticeGridDidResizeColumnAtIndexFromWidthToWidth(protectedThis, column, oldWidth, newWidth);
+    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth))
+        delegate->latticeGridDidEndResizingColumnAtIndexFromWidthToWidth(protectedThis, column, oldWidth, newWidth);
+}

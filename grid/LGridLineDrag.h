@@ -1,0 +1,109 @@
+#pragma once
+
+#include "foundation/Ref.h"
+#include "graphics/CGGeometry.h"
+#include "grid/GridForward.h"
+#include "grid/LGridRow.h"
+
+#include <cstdint>
+#include <map>
+
+class NSObject;
+class UIGestureRecognizer;
+class LGridReorderArrow;
+
+// A line drag: a long press picks up a cell's row or column, which follows the finger along one
+// axis, switches places with the neighbours it passes (a hovered collapsed section expands, the
+// grid scrolls to reveal the next neighbour) and snaps home on release. Drag directions: 0 none,
+// 1 columns, 2 rows, 3 both (as a decision: not decided yet).
+//
+// It owns the drag's state and answers each event that can meet a drag; its grid keeps one and
+// passes it those events (grid/README.md's table says what each does). It reaches the grid's
+// geometry, cells and delegate through the grid it lives in, which outlives it.
+//
+// Main thread only.
+class LGridLineDrag {
+public:
+    explicit LGridLineDrag(LatticeGrid& grid);
+    ~LGridLineDrag();
+    LGridLineDrag(const LGridLineDrag&) = delete;
+    LGridLineDrag& operator=(const LGridLineDrag&) = delete;
+
+    // Events.
+    // A step of the long press: it begins, moves, ends (a drop) or is cancelled.
+    void pressChanged(const Ref<UIGestureRecognizer>& recognizer);
+    // The grid took a new size: the drag ends without a drop.
+    void frameChanged() { endForDataChange(); }
+    // The client reloaded the data, which may have moved any line: the drag ends without a drop.
+    void clientReloaded() { endForDataChange(); }
+    // A turn of the device: the drag ends without a drop or a snap.
+    void orientationChanged() { reset(); }
+    // After the grid reset its recognisers on a turn: the cached arrows go, so that the next
+    // drag asks for its arrows afresh.
+    void recognizersReset() { m_activeArrows.clear(); }
+    // A layout pass ended: a held row goes back under the finger.
+    void layoutPassEnded() { keepRowUnderFinger(); }
+    // One line was reloaded: the drag goes on, as the cells it holds are left where they are.
+    void lineReloaded() { }
+    // A section began to collapse or expand: the drag goes on, and the press's steps are
+    // ignored until the animation ends, but for its end or cancellation, which ends the drag.
+    void sectionAnimationStarted() { }
+    // The liquid pane scrolled to `offset`: notes which way a reveal scroll goes, from the
+    // grid's last offset.
+    void scrolled(CGPoint offset);
+    // A scrolling animation of the liquid pane ended: the drag takes its next step.
+    void scrollAnimationEnded();
+
+    // Ends the drag without a drop or a snap: the cells go back to their shading, the arrows
+    // fade, the tint hides.
+    void reset();
+    // Ends a drag, and the press driving it, because the data changed under it.
+    void endForDataChange();
+    // A layout pass during a row drag puts the dragged row back under the finger.
+    void keepRowUnderFinger();
+
+    // The steps of a drag.
+    int32_t decideDirection();
+    void reorderRowsAboutCell(const Ref<LGridCell>& cell);
+    void reorderColsAboutCell(const Ref<LGridCell>& cell);
+    void setRowBeingDragged(bool dragged);
+    void setColBeingDragged(bool dragged);
+    void switchRowsIfNeeded();
+    void switchColsIfNeeded();
+    void switchRowWithStaticRow(LGridRow staticRow, bool fromCurrentState);
+    void switchColWithStaticCol(int32_t staticColumn, bool fromCurrentState);
+    void exchangeIndexesOfDraggingRowWithRow(LGridRow staticRow);
+    void expandHeader(const Ref<LGridSection>& section);
+    Ref<LGridReorderArrow> arrowForOrientationAtGridCoord(int32_t orientation, const Ref<LGridCoord>& coord);
+
+    // State.
+    bool reordering() const { return m_reordering; }
+    bool currentlyDragging() const { return m_currentlyDragging; }
+    bool userDragging() const { return m_userDragging; }
+    const Ref<LGridCoordMutable>& draggingIndex() const { return m_draggingIndex; }
+    int32_t dragDecision() const { return m_dragDecision; }
+    int32_t autoScroll() const { return m_autoScroll; }
+    CGPoint positionToSnapDraggingCellsTo() const { return m_positionToSnapDraggingCellsTo; }
+    int32_t sectionWaitingForExpand() const { return m_sectionWaitingForExpand; }
+    const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_activeArrows; }
+
+private:
+    LatticeGrid& m_grid;
+    bool m_reordering { false };
+    bool m_currentlyDragging { false };
+    int32_t m_dragDecision { 3 };
+    int32_t m_autoScroll { 0 };
+    CGPoint m_positionToSnapDraggingCellsTo { -1, -1 };
+    CGPoint m_lastTouchPosition { -1, -1 };
+    Ref<LGridCoordMutable> m_draggingIndex;
+    bool m_dragDecisionMade { false };
+    bool m_dragDelegateChecked { false };
+    bool m_userDragging { false };
+    bool m_needsDrawArrows { true };
+    float m_cellReorderOffset { 0 };
+    // -1 = none, so hovering over section 0 is scheduled at once.
+    int32_t m_sectionWaitingForExpand { -1 };
+    std::map<int32_t, Ref<LGridReorderArrow>> m_activeArrows;
+    // Stands for the arrow cache as the target of its delayed purge.
+    Ref<NSObject> m_activeArrowsPurgeTarget;
+};
