@@ -819,6 +819,9 @@ void LatticeGrid::expandHeader(const Ref<LGridSection>& section)
             if (!grid->addLine(WindowAxis::Rows, WindowEdge::Far))
                 break;
         }
+        // The held row may have left the window in the pass and come back as new cells: they are
+        // marked as dragged again, or the window would place its other rows against the finger.
+        grid->setDraggingRowBeingDragged(true);
         grid->keepDraggedRowUnderFinger();
         auto columns = grid->m_visibleColIndexes;
         for (int32_t column : columns) {

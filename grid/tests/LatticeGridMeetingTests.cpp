@@ -362,3 +362,50 @@ TEST_F(LatticeGridMeetingTest, ARowHeldOverASectionExpandingPastTheWindowWalksIn
         nextCase();
     }
 }
+
+// A row held over the header of a collapsed section above it until the section expands, scrolled
+// so that the row above the collapsed and empty sections is out of sight: the pass at the end of
+// the expansion loads the held row's cells again, and they stay the held row's, so that the row
+// above, scrolled back into sight as the held row walks into the section, goes to its place
+// rather than against the finger.
+TEST_F(LatticeGridMeetingTest, ARowScrolledIntoSightAboveARowHeldOverAnExpandedSectionGoesToItsPlace)
+{
+    struct Case {
+        const char* name;
+        double offset;
+        LGridRow heldAfter;
+    };
+    const std::vector<Case> cases = {
+        { "the held row stops in the expanded section", 80, row(0, 3) },
+        { "the held row walks on to the first section", 120, row(0, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 400, 300), 2, { 1, 2, 0, 11, 10 });
+        for (size_t s = 0; s < m_model.rowIds.size(); ++s) {
+            for (size_t i = 0; i < m_model.rowIds[s].size(); ++i)
+                m_model.rowStyles[rowId(row(static_cast<int32_t>(i), static_cast<int32_t>(s)))]->setSize(40);
+        }
+        m_grid->reload();
+        m_grid->setContentOffset(CGPointMake(0, c.offset));
+        for (uint32_t s : { 1u, 2u, 3u })
+            m_grid->setSectionAtIndexAsCollapsed(s, true);
+        settle();
+        expectIdleAndRight("collapsed");
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(0, 4)));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            EXPECT_EQ(hoverOverACollapsedHeader(finger), "hover over the header of collapsed section 3");
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_FALSE(m_grid->sectionAtIndexIsCollapsed(3));
+            EXPECT_EQ(m_grid->draggingIndex()->row(), c.heldAfter);
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+            finger.lift();
+        }
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}
