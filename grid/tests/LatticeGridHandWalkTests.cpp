@@ -19,10 +19,11 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWit
 // expanding while the client reloads. Without VX_GRID_MEETING_SEEDS six seeds, and seeds whose
 // walk once found a fault (1005 and 1015: content let go past an edge was still easing back two
 // seconds later; 1089: a row held over a section that expanded past the window switched back and
-// forth across the section's boundary). VX_GRID_MEETING_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED,
-// VX_GRID_HAND_STEPS=m gives each m steps (default 150).
+// forth across the section's boundary; 6078: content flung along the rows after a turn had left it
+// past its right edge was still easing in two seconds later). VX_GRID_MEETING_SEEDS=n runs n seeds from
+// VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
-    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089 }));
+    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089, 6078 }));
 }

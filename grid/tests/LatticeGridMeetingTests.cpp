@@ -48,6 +48,15 @@ protected:
         ASSERT_TRUE(m_model.editing);
     }
 
+    // Every row of the client's data takes `height`; the client reloads after.
+    void setEveryRowHeight(float height)
+    {
+        for (const auto& section : m_model.rowIds) {
+            for (int32_t id : section)
+                m_model.rowStyles.at(id)->setSize(height);
+        }
+    }
+
     std::mt19937 m_random;
 };
 
@@ -382,10 +391,7 @@ TEST_F(LatticeGridMeetingTest, ARowScrolledIntoSightAboveARowHeldOverAnExpandedS
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         start(CGRectMake(0, 0, 400, 300), 2, { 1, 2, 0, 11, 10 });
-        for (size_t s = 0; s < m_model.rowIds.size(); ++s) {
-            for (size_t i = 0; i < m_model.rowIds[s].size(); ++i)
-                m_model.rowStyles[rowId(row(static_cast<int32_t>(i), static_cast<int32_t>(s)))]->setSize(40);
-        }
+        setEveryRowHeight(40);
         m_grid->reload();
         m_grid->setContentOffset(CGPointMake(0, c.offset));
         for (uint32_t s : { 1u, 2u, 3u })
@@ -406,6 +412,47 @@ TEST_F(LatticeGridMeetingTest, ARowScrolledIntoSightAboveARowHeldOverAnExpandedS
         }
         settle();
         expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}
+
+// A finger scrolls along the rows of a grid scrolled to its right edge and the device turns
+// halfway, the grid becoming wider, so that the content is past its right edge when the finger
+// flings it: the content comes back inside its right edge while it runs on along the rows, and
+// has come to rest inside its limits before two seconds are out.
+TEST_F(LatticeGridMeetingTest, ContentFlungAlongTheRowsAfterATurnComesBackInsideItsEdgeSoon)
+{
+    struct Case {
+        const char* name;
+        uint32_t frozenRows;
+        double y;
+        LGridRow touched;
+    };
+    const std::vector<Case> cases = {
+        { "from the top", 0, 0, row(4, 0) },
+        { "on a frozen row", 3, 300, row(1, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 300, 400), 3, { 6, 3, 3, 10 });
+        const float widths[] = { 100, 200, 200 };
+        for (size_t i = 0; i < 3; ++i)
+            m_model.columnStyles[m_model.columnIds[i]]->setSize(widths[i]);
+        setEveryRowHeight(50);
+        m_grid->reload();
+        m_grid->setNumberOfFrozenRows(c.frozenRows);
+        m_grid->setContentOffset(CGPointMake(200, c.y));
+        settle();
+        expectIdleAndRight("before the fling");
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 2, c.touched));
+            finger.moveBy(0, -58, 2, 0.05);
+            turn();
+            finger.moveBy(0, -58, 2, 0.05);
+            finger.lift();
+        }
+        settle();
+        expectIdleAndRight("after the fling");
         nextCase();
     }
 }
