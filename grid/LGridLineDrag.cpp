@@ -653,6 +653,10 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
                 if (!grid->addLine(LatticeGrid::WindowAxis::Rows, LatticeGrid::WindowEdge::Far))
                     break;
             }
+            // The held row may have left the window in the pass and come back as new cells: they
+            // are marked as dragged again, or the window would place its other rows against the
+            // finger.
+            drag.setRowBeingDragged(true);
             drag.keepRowUnderFinger();
             auto columns = grid->visibleColumnIndexes();
             for (int32_t column : columns) {

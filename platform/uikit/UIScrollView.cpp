@@ -370,6 +370,13 @@ void UIScrollView::dragEnded(CGPoint windowPoint)
     startMotion(motion, runTo, duration);
     if (runTo.x != target.x || runTo.y != target.y)
         m_bounceBackTo = target;
+    if (motion == Motion::Deceleration && !m_pagingEnabled) {
+        // An axis past its edge that the flick does not move along springs back in a bounce's
+        // time; following the deceleration, it would ease in for as long as the flick runs.
+        CGPoint inside = clampedOffset(current);
+        m_springsBackX = current.x != inside.x && velocity.x == 0;
+        m_springsBackY = current.y != inside.y && velocity.y == 0;
+    }
 }
 
 void UIScrollView::dragCancelled()
@@ -492,6 +499,7 @@ void UIScrollView::startMotion(Motion motion, CGPoint target, double duration)
     }
     m_motion = motion;
     m_bounceBackTo.reset();
+    m_springsBackX = m_springsBackY = false;
     m_motionFrom = contentOffset();
     m_motionTo = target;
     m_motionStart = Clock::mediaTime();
@@ -548,12 +556,15 @@ void UIScrollView::step()
     }
     if (t >= 1)
         p = 1;
+    double spring = easeOut(std::clamp(elapsed / kBounceDuration, 0.0, 1.0));
+    double px = m_springsBackX ? std::max(p, spring) : p;
+    double py = m_springsBackY ? std::max(p, spring) : p;
     auto self = protectedThis();
     Motion motion = m_motion;
     if (motion == Motion::ZoomAnimation)
         applyZoomScale(CGFloat(m_zoomFrom + (m_zoomTo - m_zoomFrom) * p));
-    setContentOffset(CGPointMake(CGFloat(m_motionFrom.x + (m_motionTo.x - m_motionFrom.x) * p),
-        CGFloat(m_motionFrom.y + (m_motionTo.y - m_motionFrom.y) * p)));
+    setContentOffset(CGPointMake(CGFloat(m_motionFrom.x + (m_motionTo.x - m_motionFrom.x) * px),
+        CGFloat(m_motionFrom.y + (m_motionTo.y - m_motionFrom.y) * py)));
     // The delegate may have started another motion or stopped this one.
     if (t >= 1 && m_motion == motion)
         finishMotion();

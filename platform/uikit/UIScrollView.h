@@ -270,6 +270,10 @@ private:
     CGFloat m_zoomTo { 1 };
     // Where a deceleration that ran past an edge settles once it has stopped.
     std::optional<CGPoint> m_bounceBackTo;
+    // The axes along which a deceleration springs back from past an edge in a bounce's time
+    // while it runs on along the other.
+    bool m_springsBackX { false };
+    bool m_springsBackY { false };
     double m_motionStart { 0 };
     double m_motionDuration { 0 };
     Ref<NSTimer> m_motionTimer;

@@ -223,6 +223,36 @@ TEST_F(UIScrollViewTest, ContentThatMeetsAnEdgeComesToRestSoon)
     }
 }
 
+// Content flung along one axis while past its edge on the other (the frame grew during the drag)
+// springs back on that axis in a bounce's time and runs on along the other, instead of easing in
+// for as long as the flick runs.
+TEST_F(UIScrollViewTest, ContentPastOneEdgeSpringsBackWhileItRunsOnAlongTheOther)
+{
+    m_scrollView->setContentSize(CGSizeMake(800, 2000));
+    m_scrollView->setContentOffset(CGPointMake(400, 500));
+    auto touch = UIApplicationHost::touchDown(CGPointMake(200, 350));
+    for (CGFloat y : { 320, 290, 260 }) {
+        m_clock.advance(1.0 / 60);
+        UIApplicationHost::touchMove(touch, CGPointMake(200, y));
+    }
+    m_scrollView->setFrame(CGRectMake(0, 0, 600, 400));
+    for (CGFloat y : { 230, 200, 170 }) {
+        m_clock.advance(1.0 / 60);
+        UIApplicationHost::touchMove(touch, CGPointMake(200, y));
+    }
+    UIApplicationHost::touchUp(touch);
+    ASSERT_GT(m_scrollView->contentOffset().x, 200);
+    m_clock.advance(0.5);
+    EXPECT_EQ(m_scrollView->contentOffset().x, 200);
+    EXPECT_TRUE(m_scrollView->isDecelerating());
+    CGFloat y = m_scrollView->contentOffset().y;
+    m_clock.advance(0.2);
+    EXPECT_GT(m_scrollView->contentOffset().y, y) << "still running on along the other axis";
+    m_clock.advance(5);
+    EXPECT_FALSE(m_scrollView->isDecelerating());
+    EXPECT_EQ(m_scrollView->contentOffset().x, 200);
+}
+
 // The limits the content comes to rest inside are those of the moment it stops: a frame or a
 // content size that changes while the content decelerates or springs back moves the resting place.
 TEST_F(UIScrollViewTest, MotionComesToRestInsideTheLimitsOfTheMomentItEnds)

@@ -1,0 +1,745 @@
+#pragma once
+
+#include "grid/LatticeGrid.h"
+
+#include "grid/LGridCompositeSectionHeader.h"
+#include "grid/LGridCoordMutable.h"
+#include "grid/LGridDataSourceDelegateManager.h"
+#include "grid/LGridLayer.h"
+#include "grid/LGridSection.h"
+#include "grid/LGridSectionHeader.h"
+#include "grid/LGridTextCell.h"
+#include "grid/LGridTextField.h"
+#include "grid/NSValue+LGridRow.h"
+#include "grid/tests/GridTestSupport.h"
+#include "grid/tests/GridWalkSupport.h"
+#include "grid/tests/GridWindowCheck.h"
+
+#include "grid/LGridSelector.h"
+#include "testing/LogCapture.h"
+#include "testing/TouchSynthesis.h"
+#include "uikit/UIImageView.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <random>
+#include <sstream>
+
+// The hand walk: one grid driven through random steps of what a hand and a client do to it.
+// The client answers a style for every row and column (some without a size, taking the grid's
+// default) and keeps each line's style object with the line, so that its model follows
+// reorders and resizes; cells are text cells showing the client's text for their place. Steps:
+// scrolls and far jumps, a single row or column reloaded after its size changed, the data
+// growing or shrinking and a client reload, frozen counts, default style changes, edits begun
+// by a double tap, typed into and ended while the grid scrolls and the data changes, two-finger
+// resizes (at the grid's edges and wider than it too), taps on section headers collapsing and
+// expanding their sections, and rows and columns dragged by a long press, across sections and
+// under frozen panes, some with something happening halfway while the finger is down: the data
+// changes and the client reloads, the client scrolls, or the dragged row hovers over a section's
+// header collapsed by a tap until the section expands. After every step (and, halfway through
+// those drags, for every cell but the held line's) every cell that fits is on screen once, where
+// the client's sizes put it, showing the client's text for its place, and every edit reported
+// was reported for the row it began on with what was typed there.
+class LatticeGridHandWalkTest : public WindowedGridTest {
+protected:
+    struct Model {
+        std::vector<int32_t> columnIds;
+        std::vector<std::vector<int32_t>> rowIds;
+        std::map<int32_t, Ref<LGridColRowStyle>> columnStyles;
+        std::map<int32_t, Ref<LGridColRowStyle>> rowStyles;
+        std::map<std::pair<int32_t, int32_t>, std::string> edited;
+        int32_t nextId { 1 };
+        // The edit in progress: the row and column ids it began on, the text it began with and
+        // what was typed since.
+        std::optional<std::pair<int32_t, int32_t>> editing;
+        Weak<LGridTextCell> editingCell;
+        std::string editBase;
+        std::string typed;
+        std::vector<std::string> faults;
+    };
+
+    static uint32_t pick(std::mt19937& random, uint32_t n) { return n == 0 ? 0 : random() % n; }
+    // The grid's size now: a turn of the device swaps it.
+    double viewWidth() const { return m_grid->frame().size.width; }
+    double viewHeight() const { return m_grid->frame().size.height; }
+
+    Ref<LGridColRowStyle> newStyle(std::mt19937& r, uint32_t low, uint32_t spread)
+    {
+        std::optional<float> size;
+        if (pick(r, 4) != 0)
+            size = static_cast<float>(low + pick(r, spread));
+        auto style = LGridColRowStyle::styleWithSizeWithCellStyle(size.value_or(0), nullptr);
+        if (!size)
+            style = LGridColRowStyle::init();
+        return style;
+    }
+    int32_t newColumn(std::mt19937& r)
+    {
+        int32_t id = m_model.nextId++;
+        m_model.columnStyles[id] = newStyle(r, 40, 140);
+        return id;
+    }
+    int32_t newRow(std::mt19937& r)
+    {
+        int32_t id = m_model.nextId++;
+        m_model.rowStyles[id] = newStyle(r, 15, 75);
+        return id;
+    }
+    void setColumns(std::mt19937& r, int32_t count)
+    {
+        while (static_cast<int32_t>(m_model.columnIds.size()) < count)
+            m_model.columnIds.push_back(newColumn(r));
+        m_model.columnIds.resize(static_cast<size_t>(count));
+        m_client->columns = count;
+    }
+    void setRows(std::mt19937& r, std::vector<int32_t> rows)
+    {
+        m_model.rowIds.resize(rows.size());
+        for (size_t s = 0; s < rows.size(); ++s) {
+            auto& ids = m_model.rowIds[s];
+            while (static_cast<int32_t>(ids.size()) < rows[s])
+                ids.push_back(newRow(r));
+            ids.resize(static_cast<size_t>(rows[s]));
+        }
+        m_client->rowsPerSection = std::move(rows);
+    }
+    static std::vector<int32_t> randomRows(std::mt19937& r, int32_t sections)
+    {
+        std::vector<int32_t> rows;
+        for (int32_t s = 0; s < sections; ++s) {
+            uint32_t kind = pick(r, 10);
+            rows.push_back(kind == 0 ? 0
+                    : kind == 1      ? static_cast<int32_t>(60 + pick(r, 100))
+                                     : static_cast<int32_t>(1 + pick(r, 20)));
+        }
+        return rows;
+    }
+
+    int32_t rowId(LGridRow row) const
+    {
+        return m_model.rowIds[static_cast<size_t>(row.section)][static_cast<size_t>(row.index)];
+    }
+    std::string textAt(int32_t column, LGridRow row) const
+    {
+        int32_t c = m_model.columnIds[static_cast<size_t>(column)];
+        int32_t r = rowId(row);
+        auto found = m_model.edited.find({ r, c });
+        return found != m_model.edited.end() ? found->second : "r" + std::to_string(r) + "c" + std::to_string(c);
+    }
+    bool exists(const std::pair<int32_t, int32_t>& ids) const
+    {
+        bool column
+            = std::find(m_model.columnIds.begin(), m_model.columnIds.end(), ids.second) != m_model.columnIds.end();
+        bool row = false;
+        for (const auto& section : m_model.rowIds)
+            row = row || std::find(section.begin(), section.end(), ids.first) != section.end();
+        return row && column;
+    }
+
+    double columnSize(int32_t column) const
+    {
+        auto size = m_model.columnStyles.at(m_model.columnIds[static_cast<size_t>(column)])->size();
+        return size ? *size : m_grid->defaultColumnStyle()->size().value_or(0);
+    }
+    double rowSize(LGridRow row) const
+    {
+        auto size = m_model.rowStyles.at(rowId(row))->size();
+        return size ? *size : m_grid->defaultRowStyle()->size().value_or(0);
+    }
+
+    void makeClient(std::mt19937& r)
+    {
+        m_model = Model();
+        m_client = FakeGridClient::make(0, {});
+        m_client->implemented = { LGridSelector::numberOfSectionsInLatticeGrid,
+            LGridSelector::latticeGridStyleForColAtIndex, LGridSelector::latticeGridStyleForRowAtIndexInSection,
+            LGridSelector::latticeGridRowHasBeenSwitchedWithRow,
+            LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex,
+            LGridSelector::latticeGridDidFinishEditingAutoCell };
+        setColumns(r, static_cast<int32_t>(1 + pick(r, 30)));
+        setRows(r, randomRows(r, static_cast<int32_t>(1 + pick(r, 5))));
+        m_client->colStyle
+            = [this](int32_t c) { return m_model.columnStyles.at(m_model.columnIds.at(static_cast<size_t>(c))); };
+        m_client->rowStyle = [this](int32_t i, int32_t s) { return m_model.rowStyles.at(rowId(LGridRowMake(i, s))); };
+        m_client->makeCell = [this](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            return pooledTextCell(grid, textAt(coord->column(), coord->row()));
+        };
+        m_client->onRowSwitched = [this](LGridRow a, LGridRow b) {
+            if (std::getenv("VX_GRID_TRACE"))
+                std::fprintf(stderr, "  rowSwitched %d,%d with %d,%d\n", a.index, a.section, b.index, b.section);
+            std::swap(m_model.rowIds[static_cast<size_t>(a.section)][static_cast<size_t>(a.index)],
+                m_model.rowIds[static_cast<size_t>(b.section)][static_cast<size_t>(b.index)]);
+        };
+        m_client->onColSwitched = [this](int32_t a, int32_t b) {
+            if (std::getenv("VX_GRID_TRACE"))
+                std::fprintf(stderr, "  colSwitched %d with %d\n", a, b);
+            std::swap(m_model.columnIds[static_cast<size_t>(a)], m_model.columnIds[static_cast<size_t>(b)]);
+            // The grid keeps copies of the two columns' styles after a switch, and a later resize
+            // changes those: the client takes them as its own.
+            for (int32_t c : { a, b }) {
+                if (auto kept = m_grid->dataSourceDelegateManager()->styleOfCellAtCol(c))
+                    m_model.columnStyles[m_model.columnIds[static_cast<size_t>(c)]] = kept;
+            }
+        };
+        m_client->onFinishEditing = [this](const Ref<LGridTextInputCell>& cell) {
+            auto coord = cell->gridCoord();
+            std::pair<int32_t, int32_t> ids { rowId(coord->row()),
+                m_model.columnIds.at(static_cast<size_t>(coord->column())) };
+            if (!m_model.editing)
+                m_model.faults.push_back("an edit no one began was reported for " + coord->description());
+            else if (ids != *m_model.editing)
+                m_model.faults.push_back("an edit begun on row id " + std::to_string(m_model.editing->first)
+                    + " was reported for " + coord->description() + " (row id " + std::to_string(ids.first) + ")");
+            else if (cell->text() != m_model.editBase + m_model.typed)
+                m_model.faults.push_back(
+                    "an edit reported " + cell->text() + ", not " + m_model.editBase + m_model.typed);
+            m_model.edited[ids] = cell->text();
+            m_model.editing.reset();
+        };
+    }
+
+    // The grid's cells under the finger at `point` (window coordinates), or null when the
+    // point is outside the grid or another view is on top.
+    Ref<LGridCell> cellUnder(CGPoint point)
+    {
+        if (point.x < 1 || point.y < 1 || point.x > viewWidth() - 1 || point.y > viewHeight() - 1)
+            return nullptr;
+        auto hit = m_window->hitTest(point, nullptr);
+        for (auto view = hit; view; view = view->superview()) {
+            if (auto cell = std::dynamic_pointer_cast<LGridCell>(view))
+                return cell;
+        }
+        return nullptr;
+    }
+    // A cell of the window that a finger can reach at its centre, with that centre.
+    std::optional<std::pair<Ref<LGridCell>, CGPoint>> reachableCell(std::mt19937& r)
+    {
+        auto rows = m_grid->visibleRows();
+        auto columns = m_grid->visibleColumnIndexes();
+        if (rows.empty() || columns.empty())
+            return std::nullopt;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            LGridRow row = rows[pick(r, static_cast<uint32_t>(rows.size()))];
+            int32_t column = columns[pick(r, static_cast<uint32_t>(columns.size()))];
+            auto cell = m_grid->loadAndRetrieveCellAtColAtRow(column, row);
+            if (!cell || !cell->superview() || cell->isHidden())
+                continue;
+            CGRect frame = cell->superview()->convertRectToView(cell->frame(), nullptr);
+            CGPoint centre = CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
+            if (cellUnder(centre) == cell && frame.size.height > 4)
+                return std::make_pair(cell, centre);
+        }
+        return std::nullopt;
+    }
+
+    // The data changes and the client reloads; answers what changed.
+    std::string changeDataAndReload(std::mt19937& r)
+    {
+        auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
+        uint32_t kind = pick(r, 4);
+        if (kind == 0)
+            setColumns(r, static_cast<int32_t>(1 + pick(r, 30)));
+        else if (kind == 1)
+            setRows(r, randomRows(r, static_cast<int32_t>(1 + pick(r, 5))));
+        else if (sections > 0) {
+            auto rows = m_client->rowsPerSection;
+            rows[pick(r, sections)] = randomRows(r, 1)[0];
+            setRows(r, rows);
+        }
+        std::ostringstream what;
+        what << "data " << m_client->columns << " columns, rows " << testing::PrintToString(m_client->rowsPerSection)
+             << ", reload";
+        m_grid->reload();
+        return what.str();
+    }
+
+    // The section header part whose centre a finger can reach, with that centre, of a section
+    // with its header in sight.
+    std::optional<std::pair<int32_t, CGPoint>> reachableHeader(std::mt19937& r)
+    {
+        std::vector<std::pair<int32_t, CGPoint>> found;
+        for (int32_t s : m_grid->sectionsWithHeadersShown()) {
+            auto section = m_grid->dataSourceDelegateManager()->sectionAtIndex(s);
+            auto composite = section ? section->existingHeader() : nullptr;
+            for (uint32_t part = 0; composite && part < 2; ++part) {
+                auto header = composite->headerAtIndex(part);
+                if (!header || !header->superview() || header->isHidden())
+                    continue;
+                CGRect frame = header->superview()->convertRectToView(header->frame(), nullptr);
+                CGPoint centre
+                    = CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
+                if (centre.x < 1 || centre.y < 1 || centre.x > viewWidth() - 1 || centre.y > viewHeight() - 1)
+                    continue;
+                for (auto view = m_window->hitTest(centre, nullptr); view; view = view->superview()) {
+                    if (view == header) {
+                        found.emplace_back(s, centre);
+                        break;
+                    }
+                }
+            }
+        }
+        if (found.empty())
+            return std::nullopt;
+        return found[pick(r, static_cast<uint32_t>(found.size()))];
+    }
+
+    // With a row dragged: brings its middle onto the header of a collapsed section next to its
+    // own and holds it there until the section expands; answers what it did.
+    std::string hoverOverACollapsedHeader(TouchSynthesis::Finger& finger)
+    {
+        if (!m_grid->userDragging() || m_grid->dragDecision() != 2)
+            return "no row dragged to hover";
+        LGridRow held = m_grid->draggingIndex()->row();
+        auto cell = m_grid->visibleCellAtColAndRow(m_grid->firstVisibleColumnIndex(), held);
+        if (!cell || !cell->superview())
+            return "the dragged row is out of sight";
+        for (int32_t s : { held.section - 1, held.section + 1 }) {
+            if (s < 0 || s >= static_cast<int32_t>(m_client->rowsPerSection.size())
+                || !m_grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(s)))
+                continue;
+            auto composite = m_grid->dataSourceDelegateManager()->sectionAtIndex(s)->existingHeader();
+            auto header = composite ? composite->headerAtIndex(0) : nullptr;
+            if (!header || !header->superview())
+                continue;
+            CGFloat to = header->superview()->convertPointToView(header->center(), nullptr).y;
+            CGFloat from = cell->superview()->convertPointToView(cell->center(), nullptr).y;
+            CGFloat y = finger.location().y + (to - from);
+            if (y < 1 || y > viewHeight() - 1)
+                continue;
+            finger.moveBy(0, to - from);
+            finger.hold(1.5);
+            return "hover over the header of collapsed section " + std::to_string(s);
+        }
+        return "no collapsed header to hover over";
+    }
+
+    // A turn of the device: the grid's width and height swap.
+    std::string turn()
+    {
+        CGRect frame = m_grid->frame();
+        m_grid->setFrame(CGRectMake(frame.origin.x, frame.origin.y, frame.size.height, frame.size.width));
+        std::ostringstream what;
+        what << "a turn to " << frame.size.height << " x " << frame.size.width;
+        return what.str();
+    }
+    // A double tap on `cell` at `centre`; an edit that begins is noted in the model.
+    void noteEditBegun(const Ref<LGridCell>& target, CGPoint centre)
+    {
+        auto cell = std::dynamic_pointer_cast<LGridTextCell>(target);
+        auto coord = target->gridCoord()->copy();
+        TouchSynthesis::doubleTap(centre);
+        m_clock.advance(0.5);
+        drainAll();
+        if (cell && cell->textField()->isFirstResponder() && !m_model.editing) {
+            m_model.editing
+                = std::make_pair(rowId(coord->row()), m_model.columnIds[static_cast<size_t>(coord->column())]);
+            m_model.editingCell = cell;
+            m_model.editBase = cell->text();
+            m_model.typed.clear();
+        }
+    }
+    void typeKeys(const std::string& keys)
+    {
+        if (UIKeyboard::typeText(keys) && m_model.editing)
+            m_model.typed += keys;
+    }
+
+    // What is wrong while a finger holds a line: every problem but those the hold explains.
+    std::vector<std::string> problemsWhileHeld() { return problemsBesidesTheHeldLine(m_grid, problems()); }
+
+    std::string step(std::mt19937& r)
+    {
+        std::ostringstream what;
+        auto& grid = m_grid;
+        CGSize content = grid->contentSize();
+        double maxX = std::max(0.0, static_cast<double>(content.width) - viewWidth());
+        double maxY = std::max(0.0, static_cast<double>(content.height) - viewHeight());
+        CGPoint offset = grid->contentOffset();
+        auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
+        uint32_t kind = pick(r, m_meetings ? 22 : 18);
+        switch (kind) {
+        case 0:
+        case 1: {
+            double dx = pick(r, 3) == 0 ? 0 : static_cast<double>(pick(r, 801)) - 400;
+            double dy = pick(r, 3) == 0 ? 0 : static_cast<double>(pick(r, 601)) - 300;
+            if (pick(r, 4) == 0) {
+                dx = maxX * pick(r, 1001) / 1000 - offset.x;
+                dy = maxY * pick(r, 1001) / 1000 - offset.y;
+            }
+            CGPoint to = CGPointMake(std::clamp(offset.x + dx, 0.0, maxX), std::clamp(offset.y + dy, 0.0, maxY));
+            what << "scroll to (" << to.x << ", " << to.y << ")";
+            grid->setContentOffset(to);
+            break;
+        }
+        case 2: {
+            // One column's width changes and the client reloads that column alone.
+            if (m_model.columnIds.empty())
+                return "no column to resize";
+            auto c = static_cast<int32_t>(pick(r, static_cast<uint32_t>(m_model.columnIds.size())));
+            auto width = static_cast<float>(30 + pick(r, 170));
+            m_model.columnStyles[m_model.columnIds[static_cast<size_t>(c)]]->setSize(width);
+            what << "column " << c << " becomes " << width << " wide, reload it";
+            grid->reloadColsAtIndices(Value::array({ Value(c) }));
+            break;
+        }
+        case 3: {
+            // One row's height changes and the client reloads that row alone.
+            std::vector<LGridRow> rows;
+            for (uint32_t s = 0; s < sections; ++s) {
+                auto count = static_cast<int32_t>(m_model.rowIds[s].size());
+                if (count > 0)
+                    rows.push_back(LGridRowMake(
+                        static_cast<int32_t>(pick(r, static_cast<uint32_t>(count))), static_cast<int32_t>(s)));
+            }
+            if (rows.empty())
+                return "no row to resize";
+            LGridRow row = rows[pick(r, static_cast<uint32_t>(rows.size()))];
+            auto height = static_cast<float>(12 + pick(r, 90));
+            m_model.rowStyles[rowId(row)]->setSize(height);
+            what << "row " << row.index << "," << row.section << " becomes " << height << " high, reload it";
+            grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(row) }));
+            break;
+        }
+        case 4:
+            what << changeDataAndReload(r);
+            break;
+        case 5: {
+            uint32_t frozenRows = pick(r, 3) == 0 ? pick(r, 4) : 0;
+            uint32_t frozenColumns = pick(r, 3) == 0 ? pick(r, 4) : 0;
+            grid->setNumberOfFrozenRows(frozenRows);
+            grid->setNumberOfFrozenColumns(frozenColumns);
+            what << "freeze " << frozenRows << " rows, " << frozenColumns << " columns, layout";
+            grid->setNeedsLayout();
+            grid->layoutIfNeeded();
+            break;
+        }
+        case 6: {
+            // A default style changes (the lines without a size of their own follow it).
+            if (pick(r, 2)) {
+                auto height = static_cast<float>(20 + pick(r, 50));
+                what << "default rows " << height << " high";
+                grid->setDefaultRowStyle(LGridColRowStyle::styleWithSizeWithCellStyle(height, nullptr));
+            } else {
+                auto width = static_cast<float>(50 + pick(r, 100));
+                what << "default columns " << width << " wide";
+                grid->setDefaultColumnStyle(LGridColRowStyle::styleWithSizeWithCellStyle(width, nullptr));
+            }
+            grid->setNeedsLayout();
+            grid->layoutIfNeeded();
+            break;
+        }
+        case 7:
+        case 8: {
+            // A double tap begins an edit.
+            auto target = reachableCell(r);
+            if (!target)
+                return "no cell to edit";
+            what << "double-tap " << target->first->gridCoord()->description();
+            noteEditBegun(target->first, target->second);
+            break;
+        }
+        case 9: {
+            std::string keys = "k" + std::to_string(pick(r, 10));
+            what << "type " << keys;
+            typeKeys(keys);
+            if (pick(r, 3) == 0) {
+                what << ", return";
+                UIKeyboard::pressReturn();
+            }
+            break;
+        }
+        case 10:
+        case 11: {
+            // Two fingers on a column's edges spread or pinch, or leave the grid, and lift.
+            auto target = reachableCell(r);
+            if (!target)
+                return "no column to resize by hand";
+            auto cell = target->first;
+            CGRect frame = cell->superview()->convertRectToView(cell->frame(), nullptr);
+            CGPoint left = CGPointMake(frame.origin.x + 1, target->second.y);
+            CGPoint right = CGPointMake(frame.origin.x + frame.size.width - 1, target->second.y);
+            if (left.x < 1 || right.x > viewWidth() - 1 || right.x - left.x < 8)
+                return "the column's edges are out of reach";
+            CGFloat spread = pick(r, 6) == 0 ? 900 : static_cast<CGFloat>(pick(r, 161)) - 60;
+            what << "two fingers on column " << cell->gridCoord()->column() << " spread " << spread;
+            TouchSynthesis::TwoFingers fingers(left, right);
+            fingers.hold(0.3);
+            fingers.spread(spread, 4, 0.02);
+            fingers.lift();
+            break;
+        }
+        case 12:
+        case 13:
+        case 15:
+        case 16: {
+            // A long press and a drag, down or up, left or right; in the later kinds something
+            // happens halfway while the finger is down: the data changes and the client
+            // reloads, the client scrolls, or the dragged row hovers over a collapsed section's
+            // header until the section expands (first collapsed by a tap on its header).
+            uint32_t halfway = kind < 15 ? 3 : pick(r, 3);
+            if (halfway == 2) {
+                if (auto header = reachableHeader(r);
+                    header && !grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(header->first))) {
+                    what << "tap the header of section " << header->first << ", ";
+                    TouchSynthesis::tap(header->second);
+                    m_clock.advance(1);
+                    drainAll();
+                }
+            }
+            auto target = reachableCell(r);
+            if (!target)
+                return what.str() + "no cell to drag";
+            bool rows = halfway == 2 || pick(r, 2);
+            CGFloat distance = static_cast<CGFloat>(pick(r, 241)) - 120;
+            CGFloat sign = distance < 0 ? -1 : 1;
+            what << "drag " << target->first->gridCoord()->description() << (rows ? " down " : " right ") << distance;
+            TouchSynthesis::Finger finger(target->second);
+            finger.hold(0.6);
+            finger.moveBy(rows ? 0 : 12 * sign, rows ? 12 * sign : 0);
+            if (kind < 15) {
+                finger.moveBy(rows ? 0 : distance, rows ? distance : 0, 4, 0.05);
+                finger.lift();
+                break;
+            }
+            finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
+            switch (halfway) {
+            case 0:
+                what << ", halfway " << changeDataAndReload(r);
+                break;
+            case 1: {
+                CGPoint at = grid->contentOffset();
+                CGSize now = grid->contentSize();
+                CGPoint to = CGPointMake(std::clamp(at.x + static_cast<double>(pick(r, 241)) - 120, 0.0,
+                                             std::max(0.0, static_cast<double>(now.width) - viewWidth())),
+                    std::clamp(at.y + static_cast<double>(pick(r, 241)) - 120, 0.0,
+                        std::max(0.0, static_cast<double>(now.height) - viewHeight())));
+                what << ", halfway the client scrolls to (" << to.x << ", " << to.y << ")";
+                grid->setContentOffset(to);
+                break;
+            }
+            default:
+                what << ", halfway " << hoverOverACollapsedHeader(finger);
+                break;
+            }
+            m_clock.advance(0.5);
+            drainAll();
+            for (const auto& fault : problemsWhileHeld())
+                m_model.faults.push_back("with the finger down: " + fault);
+            finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
+            finger.lift();
+            break;
+        }
+        case 17: {
+            // A tap on a section's header collapses or expands the section.
+            auto header = reachableHeader(r);
+            if (!header)
+                return "no section header to tap";
+            what << "tap the header of section " << header->first;
+            TouchSynthesis::tap(header->second);
+            break;
+        }
+        case 18:
+            what << turn();
+            break;
+        case 19: {
+            // A gesture with a turn of the device halfway: a line drag, a resize, an edit or a
+            // scroll by a finger.
+            auto target = reachableCell(r);
+            if (!target)
+                return "no cell for a gesture";
+            uint32_t gesture = pick(r, 4);
+            CGFloat distance = static_cast<CGFloat>(pick(r, 241)) - 120;
+            if (gesture == 2) {
+                what << "double-tap " << target->first->gridCoord()->description() << ", ";
+                noteEditBegun(target->first, target->second);
+                what << "type k, turn, type k";
+                typeKeys("k");
+                turn();
+                typeKeys("k");
+                break;
+            }
+            if (gesture == 1) {
+                CGRect frame = target->first->superview()->convertRectToView(target->first->frame(), nullptr);
+                CGPoint left = CGPointMake(frame.origin.x + 1, target->second.y);
+                CGPoint right = CGPointMake(frame.origin.x + frame.size.width - 1, target->second.y);
+                if (right.x - left.x < 8)
+                    return "the column is too narrow to resize";
+                what << "two fingers on column " << target->first->gridCoord()->column() << " spread " << distance
+                     << " with a turn halfway";
+                TouchSynthesis::TwoFingers fingers(left, right);
+                fingers.hold(0.3);
+                fingers.spread(distance / 2, 2, 0.02);
+                turn();
+                fingers.spread(distance / 2, 2, 0.02);
+                fingers.lift();
+                break;
+            }
+            bool rows = pick(r, 2);
+            bool drag = gesture == 0;
+            what << (drag ? "drag " : "scroll by a finger on ") << target->first->gridCoord()->description()
+                 << (rows ? " down " : " right ") << distance << " with a turn halfway";
+            TouchSynthesis::Finger finger(target->second);
+            if (drag)
+                finger.hold(0.6);
+            finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
+            turn();
+            finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
+            finger.lift();
+            break;
+        }
+        case 20:
+        case 21: {
+            // A section collapses or expands, and in the same run-loop turn the client reloads
+            // one column or one row after its size changed, or changes the data and reloads.
+            if (sections == 0)
+                return "no section to collapse";
+            auto s = pick(r, sections);
+            bool collapse = !grid->sectionAtIndexIsCollapsed(s);
+            what << (collapse ? "collapse" : "expand") << " section " << s << ", then ";
+            grid->setSectionAtIndexAsCollapsed(s, collapse);
+            uint32_t reload = pick(r, 3);
+            if (reload == 0 && !m_model.columnIds.empty()) {
+                auto c = static_cast<int32_t>(pick(r, static_cast<uint32_t>(m_model.columnIds.size())));
+                auto width = static_cast<float>(30 + pick(r, 170));
+                m_model.columnStyles[m_model.columnIds[static_cast<size_t>(c)]]->setSize(width);
+                what << "column " << c << " becomes " << width << " wide, reload it";
+                grid->reloadColsAtIndices(Value::array({ Value(c) }));
+            } else if (reload == 1 && !m_model.rowIds[s].empty()) {
+                LGridRow line
+                    = LGridRowMake(static_cast<int32_t>(pick(r, static_cast<uint32_t>(m_model.rowIds[s].size()))),
+                        static_cast<int32_t>(s));
+                auto height = static_cast<float>(12 + pick(r, 90));
+                m_model.rowStyles[rowId(line)]->setSize(height);
+                what << "row " << line.index << "," << line.section << " becomes " << height << " high, reload it";
+                grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(line) }));
+            } else {
+                what << changeDataAndReload(r);
+            }
+            break;
+        }
+        default:
+            what << "layout pass";
+            grid->setNeedsLayout();
+            grid->layoutIfNeeded();
+            break;
+        }
+        return what.str();
+    }
+
+    std::vector<std::string> problems()
+    {
+        auto found = gridWindowProblems(
+            m_grid, m_client, [this](int32_t c) { return columnSize(c); },
+            [this](LGridRow row) { return rowSize(row); });
+        for (const auto& fault : m_model.faults)
+            found.push_back(fault);
+        m_model.faults.clear();
+        // An edit that ended unreported must have lost its row or column.
+        if (m_model.editing) {
+            auto cell = m_model.editingCell.lock();
+            bool going = cell && cell->textField()->isFirstResponder();
+            if (!going) {
+                if (exists(*m_model.editing))
+                    found.push_back("an edit ended without being reported, its row and column still there");
+                m_model.editing.reset();
+            }
+        }
+        if (!found.empty() || m_client->columns == 0 || m_client->rowsPerSection.empty())
+            return found;
+        for (const auto& pane : { m_grid->liquidLayer(), m_grid->horizontallyFrozenLayer(),
+                 m_grid->verticallyFrozenLayer(), m_grid->staticLayer() }) {
+            for (const auto& view : pane->content()->subviews()) {
+                auto cell = std::dynamic_pointer_cast<LGridTextCell>(view);
+                if (!cell || cell->isHidden() || !cell->gridCoord() || cell->frame().origin.x < -1e30
+                    || cell->frame().origin.y < -1e30)
+                    continue;
+                auto coord = cell->gridCoord();
+                LGridRow row = coord->row();
+                if (coord->column() < 0 || coord->column() >= m_client->columns || row.section < 0
+                    || row.section >= static_cast<int32_t>(m_model.rowIds.size()) || row.index < 0
+                    || row.index >= static_cast<int32_t>(m_model.rowIds[static_cast<size_t>(row.section)].size())) {
+                    found.push_back("the cell " + coord->description() + " is on screen but the data has no such cell");
+                    continue;
+                }
+                std::string expected = textAt(coord->column(), coord->row());
+                if (cell->textField()->isFirstResponder())
+                    expected = m_model.editBase + m_model.typed;
+                if (cell->text() != expected)
+                    found.push_back(
+                        "the cell " + coord->description() + " shows " + cell->text() + ", not " + expected);
+            }
+        }
+        return found;
+    }
+
+    bool walk(uint32_t seed, int32_t steps, StepWatchdog& watchdog)
+    {
+        std::mt19937 r(seed);
+        makeClient(r);
+        m_grid = hostedGrid(m_client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        m_grid->setCanResizeColumnsViaPinch(true);
+        m_grid->setDefaultPermittedDragDirection(3);
+        std::deque<std::string> history;
+        for (int32_t i = 1; i <= steps; ++i) {
+            std::string what;
+            try {
+                watchdog.enter(seed, i, "a hand step");
+                what = step(r);
+                watchdog.enter(seed, i, what);
+                m_clock.advance(2);
+                drainAll();
+            } catch (const NSException& e) {
+                ADD_FAILURE() << "seed " << seed << ", step " << i << ": " << what << " threw " << e.name() << ": "
+                              << e.reason();
+                return false;
+            }
+            if (std::getenv("VX_GRID_TRACE"))
+                std::fprintf(stderr, "hand seed %u, step %d: %s\n", seed, i, what.c_str());
+            history.push_back(what);
+            if (history.size() > 30)
+                history.pop_front();
+            auto wrong = problems();
+            if (!wrong.empty()) {
+                std::string text;
+                for (size_t k = 0; k < wrong.size() && k < 10; ++k)
+                    text += "  " + wrong[k] + "\n";
+                std::string steps;
+                for (const auto& line : history)
+                    steps += "  " + line + "\n";
+                ADD_FAILURE() << "hand seed " << seed << ", step " << i << ": " << what << "\n"
+                              << text << "data: " << m_client->columns << " columns, rows "
+                              << testing::PrintToString(m_client->rowsPerSection) << "\nafter:\n"
+                              << steps;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Walks every seed of `seeds`, VX_GRID_HAND_STEPS steps each (default 150).
+    void walkSeeds(const std::vector<uint32_t>& seeds)
+    {
+        int32_t steps = environmentNumber("VX_GRID_HAND_STEPS", 150);
+        StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
+        int32_t failed = 0;
+        for (uint32_t seed : seeds) {
+            if (!walk(seed, steps, watchdog))
+                ++failed;
+            m_grid = nullptr;
+            TearDown();
+            SetUp();
+        }
+        EXPECT_EQ(failed, 0) << failed << " of " << seeds.size() << " seeds failed";
+    }
+
+    Model m_model;
+    Ref<FakeGridClient> m_client;
+    Ref<LatticeGrid> m_grid;
+    // The walk also turns the device, during gestures too, and has sections collapse or expand
+    // while the client reloads.
+    bool m_meetings { false };
+};

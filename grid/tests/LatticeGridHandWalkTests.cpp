@@ -1,0 +1,29 @@
+#include "grid/tests/GridHandWalk.h"
+
+// Without VX_GRID_HAND_SEEDS a fixed set of seeds: six, and seeds whose walk once found a fault
+// (7 and 8: a column dragged after a column had left the window switched the cells of the wrong
+// columns; 84: the check asked the window for a column a float's rounding inside the view's
+// edge; these seeds ran a different mix of steps then). With the steps of a finger held down,
+// 9 found cells placed against a held column's new cell, 110 a section expanded under a dragged
+// row showing blank rows, 177 a hover expansion running after the lift, 2026 a row 0.5 pt off
+// after a row dragged down from the top row shown below an empty section, and 5100 a row placed
+// against the finger after a hover expansion had loaded the held row's cells again.
+// VX_GRID_HAND_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED (default 1), VX_GRID_HAND_STEPS=m
+// gives each m steps (default 150).
+TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWithItsText)
+{
+    walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177, 2026, 5100 }));
+}
+
+// The hand walk with turns of the device (during gestures too) and sections collapsing or
+// expanding while the client reloads. Without VX_GRID_MEETING_SEEDS six seeds, and seeds whose
+// walk once found a fault (1005 and 1015: content let go past an edge was still easing back two
+// seconds later; 1089: a row held over a section that expanded past the window switched back and
+// forth across the section's boundary; 6078: content flung along the rows after a turn had left it
+// past its right edge was still easing in two seconds later). VX_GRID_MEETING_SEEDS=n runs n seeds from
+// VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 150).
+TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
+{
+    m_meetings = true;
+    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089, 6078 }));
+}

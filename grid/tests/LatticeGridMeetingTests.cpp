@@ -1,0 +1,458 @@
+#include "grid/tests/GridHandWalk.h"
+
+namespace {
+
+// Two events meeting: a section animation and a reload, a turn during a gesture. The grids are
+// the hand walk's, with the client's sizes and texts, made to a given shape.
+class LatticeGridMeetingTest : public LatticeGridHandWalkTest {
+protected:
+    void start(CGRect frame, int32_t columns, std::vector<int32_t> rows, uint32_t seed = 1)
+    {
+        std::mt19937 r(seed);
+        m_random = r;
+        makeClient(m_random);
+        setColumns(m_random, columns);
+        setRows(m_random, std::move(rows));
+        m_grid = hostedGrid(m_client, frame);
+        m_grid->setCanResizeColumnsViaPinch(true);
+        m_grid->setDefaultPermittedDragDirection(3);
+    }
+    void settle()
+    {
+        m_clock.advance(2);
+        drainAll();
+    }
+    // Everything that should hold of a grid at rest and taking touches and reloads.
+    void expectIdleAndRight(const std::string& when)
+    {
+        EXPECT_FALSE(m_grid->aSectionIsCollapsing()) << when;
+        for (const auto& pane : { m_grid->liquidLayer(), m_grid->horizontallyFrozenLayer(),
+                 m_grid->verticallyFrozenLayer(), m_grid->staticLayer() })
+            EXPECT_TRUE(pane->isUserInteractionEnabled()) << when;
+        EXPECT_THAT(problems(), testing::IsEmpty()) << when;
+    }
+    // A fresh window and clock for the next case of a table.
+    void nextCase()
+    {
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+
+    // A double tap on the cell at (column, row) begins an edit, noted in the model.
+    void beginEdit(int32_t column, LGridRow at)
+    {
+        auto cell = std::dynamic_pointer_cast<LGridTextCell>(m_grid->loadAndRetrieveCellAtColAtRow(column, at));
+        ASSERT_TRUE(cell);
+        noteEditBegun(cell, centreOf(m_grid, column, at));
+        ASSERT_TRUE(m_model.editing);
+    }
+
+    // Every row of the client's data takes `height`; the client reloads after.
+    void setEveryRowHeight(float height)
+    {
+        for (const auto& section : m_model.rowIds) {
+            for (int32_t id : section)
+                m_model.rowStyles.at(id)->setSize(height);
+        }
+    }
+
+    std::mt19937 m_random;
+};
+
+} // namespace
+
+// The one-column reload replaces the section objects the collapse animates; the animation still
+// ends the busy state, and the grid takes client reloads and touches again.
+TEST_F(LatticeGridMeetingTest, ACollapseMeetingAOneColumnReloadStillEndsTheAnimation)
+{
+    for (bool collapse : { true, false }) {
+        SCOPED_TRACE(collapse ? "collapse" : "expand");
+        start(CGRectMake(0, 0, 612, 580), 11, { 13, 15, 7 });
+        if (!collapse) {
+            m_grid->setSectionAtIndexAsCollapsed(0, true);
+            settle();
+        }
+        m_grid->setSectionAtIndexAsCollapsed(0, collapse);
+        m_model.columnStyles[m_model.columnIds[4]]->setSize(214);
+        m_grid->reloadColsAtIndices(Value::array({ Value(4) }));
+        settle();
+        expectIdleAndRight("after the animation");
+        EXPECT_EQ(m_grid->sectionAtIndexIsCollapsed(0), collapse);
+
+        setRows(m_random, { 13, 15, 7, 4 });
+        LogCapture log;
+        m_grid->reload();
+        EXPECT_THAT(log.messages(), testing::IsEmpty());
+        EXPECT_EQ(m_grid->numberOfSections(), 4);
+        expectIdleAndRight("after a client reload");
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A client reload made while a section collapses or expands is refused and logged, and run
+// when the animation ends, with the client's new counts and texts.
+TEST_F(LatticeGridMeetingTest, AClientReloadDuringASectionAnimationRunsWhenItEnds)
+{
+    for (bool collapse : { true, false }) {
+        SCOPED_TRACE(collapse ? "collapse" : "expand");
+        start(CGRectMake(0, 0, 400, 500), 3, { 6, 6, 6 });
+        if (!collapse) {
+            m_grid->setSectionAtIndexAsCollapsed(1, true);
+            settle();
+        }
+        m_grid->setSectionAtIndexAsCollapsed(1, collapse);
+        // Section 0: two rows arrive, two leave, a column arrives, the rows reverse.
+        auto& ids = m_model.rowIds[0];
+        ids.erase(ids.begin(), ids.begin() + 2);
+        ids.push_back(newRow(m_random));
+        ids.push_back(newRow(m_random));
+        std::reverse(ids.begin(), ids.end());
+        setColumns(m_random, 4);
+        LogCapture log;
+        m_grid->reload();
+        ASSERT_EQ(log.messages().size(), 1u);
+        EXPECT_EQ(messageOf(log.messages()[0]),
+            "Cannot call reload on a grid that is about to expand/collapse a section as a grid internally reloads "
+            "itself at the appropriate time.");
+        settle();
+        EXPECT_EQ(m_grid->sectionAtIndexIsCollapsed(1), collapse);
+        expectIdleAndRight("after the animation");
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A turn of the device (the grid's frame from 535 x 562 to 562 x 535) while a finger holds a
+// row or a column, two fingers resize a column, an edit goes on or a finger scrolls: the drag
+// and the resize end as a reload ends them, the edit ends reported, the scroll goes on, and
+// every cell is where the geometry puts it afterwards.
+TEST_F(LatticeGridMeetingTest, ATurnDuringAGestureLeavesEveryCellInItsPlace)
+{
+    for (const char* gesture : { "row drag", "column drag", "resize", "edit", "scroll" }) {
+        SCOPED_TRACE(gesture);
+        start(CGRectMake(0, 0, 535, 562), 14, { 5, 14, 16, 26 });
+        std::string name = gesture;
+        if (name == "row drag" || name == "column drag" || name == "scroll") {
+            bool rows = name != "column drag";
+            TouchSynthesis::Finger finger(centreOf(m_grid, 1, row(2, 0)));
+            if (name == "scroll") {
+                finger.moveBy(0, -60, 3, 0.02);
+            } else {
+                finger.hold(0.6);
+                finger.moveBy(rows ? 0 : 40, rows ? 4 : 0);
+            }
+            turn();
+            finger.moveBy(rows ? 0 : 40, rows ? 4 : -60, 2, 0.02);
+            finger.lift();
+        } else if (name == "resize") {
+            CGRect frame = windowFrameOf(m_grid, 1, row(2, 0));
+            TouchSynthesis::TwoFingers fingers(CGPointMake(frame.origin.x + 1, frame.origin.y + 5),
+                CGPointMake(frame.origin.x + frame.size.width - 1, frame.origin.y + 5));
+            fingers.hold(0.3);
+            fingers.spread(30, 2, 0.02);
+            turn();
+            fingers.spread(30, 2, 0.02);
+            fingers.lift();
+        } else {
+            beginEdit(1, row(2, 0));
+            typeKeys("k1");
+            turn();
+            typeKeys("k2");
+        }
+        settle();
+        EXPECT_FALSE(m_grid->userDragging());
+        EXPECT_FALSE(m_grid->colResizing());
+        EXPECT_THAT(problems(), testing::IsEmpty());
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A client reload while two fingers resize a column ends the resize without a new width, as the
+// data may have lost or moved that column: the fingers' later moves and lift change no column,
+// every cell is where the geometry puts it, and the next two fingers resize a column again.
+TEST_F(LatticeGridMeetingTest, AClientReloadDuringAColumnResizeEndsIt)
+{
+    struct Case {
+        const char* name;
+        int32_t columns; // after the reload
+        std::vector<int32_t> rows;
+    };
+    const std::vector<Case> cases = {
+        { "the same data", 14, { 5, 14, 16, 26 } },
+        { "the resized column goes", 1, { 5, 14, 16, 26 } },
+        { "columns and rows go", 3, { 3, 2 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 535, 562), 14, { 5, 14, 16, 26 });
+        for (int32_t column = 0; column < 14; ++column)
+            m_model.columnStyles[m_model.columnIds[static_cast<size_t>(column)]]->setSize(
+                static_cast<float>(80 + 5 * column));
+        m_grid->reload();
+        auto resizeColumnOne = [&](const std::function<void()>& halfway) {
+            CGRect frame = windowFrameOf(m_grid, 1, row(2, 0));
+            TouchSynthesis::TwoFingers fingers(CGPointMake(frame.origin.x + 1, frame.origin.y + 5),
+                CGPointMake(frame.origin.x + frame.size.width - 1, frame.origin.y + 5));
+            fingers.hold(0.3);
+            fingers.spread(30, 2, 0.02);
+            EXPECT_TRUE(m_grid->colResizing());
+            halfway();
+            fingers.spread(30, 2, 0.02);
+            fingers.lift();
+        };
+        resizeColumnOne([&] {
+            setColumns(m_random, c.columns);
+            setRows(m_random, c.rows);
+            m_grid->reload();
+            EXPECT_FALSE(m_grid->colResizing());
+            EXPECT_TRUE(m_grid->colResizingFloater()->isHidden());
+        });
+        settle();
+        EXPECT_FALSE(m_grid->colResizing());
+        for (int32_t column = 0; column < c.columns; ++column)
+            EXPECT_EQ(columnSize(column), 80 + 5 * column) << "column " << column;
+        expectIdleAndRight("after the lift");
+
+        // The grid takes the next resize.
+        if (c.columns > 1) {
+            resizeColumnOne([] {});
+            settle();
+            EXPECT_GT(columnSize(1), 85 + 30);
+            expectIdleAndRight("after the next resize");
+        }
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A row dragged onto the header of a collapsed section above it, with rows of that section frozen,
+// and held there until the section expands: the frozen rows' cells, loaded see-through while the
+// section was collapsed, show again, while the finger is down and after the lift.
+TEST_F(LatticeGridMeetingTest, AHoverExpansionWithFrozenRowsShowsEveryCell)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        std::vector<int32_t> rows;
+        uint32_t frozen;
+        LGridRow dragged;
+    };
+    const std::vector<Case> cases = {
+        { "an empty section", 1, { 0, 3 }, 1, row(2, 1) },
+        { "a section of rows", 1, { 18, 7, 2 }, 3, row(3, 1) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 300, 400), c.columns, c.rows);
+        m_grid->setNumberOfFrozenRows(c.frozen);
+        m_grid->setSectionAtIndexAsCollapsed(0, true);
+        settle();
+        expectIdleAndRight("collapsed");
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 0, c.dragged));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            std::string what = hoverOverACollapsedHeader(finger);
+            EXPECT_EQ(what, "hover over the header of collapsed section 0");
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_FALSE(m_grid->sectionAtIndexIsCollapsed(0));
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+            finger.lift();
+        }
+        settle();
+        expectIdleAndRight("after the lift");
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A row dragged down from the first place of a section with no row shown above it (the
+// sections above collapsed or empty), its top without the half grid line a row above would
+// give it: each row it passes moves up to the place it left, while the finger is down (with the
+// client scrolling too) and after the lift.
+TEST_F(LatticeGridMeetingTest, ARowDraggedDownFromTheTopRowShownMovesItsNeighboursToItsPlace)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        bool collapseFirst;
+        bool clientScrolls;
+    };
+    const std::vector<Case> cases = {
+        { "the first section", { 6 }, false, false },
+        { "below a collapsed section", { 2, 6 }, true, false },
+        { "below an empty section", { 0, 6 }, false, false },
+        { "below an empty section, the client scrolling", { 0, 6 }, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 300, 200), 2, c.rows);
+        auto section = static_cast<int32_t>(c.rows.size()) - 1;
+        const float heights[] = { 76, 21, 53, 21, 26, 27 };
+        for (int32_t i = 0; i < 6; ++i)
+            m_model.rowStyles[rowId(row(i, section))]->setSize(heights[i]);
+        m_grid->reload();
+        if (c.collapseFirst)
+            m_grid->setSectionAtIndexAsCollapsed(0, true);
+        settle();
+        expectIdleAndRight("before the drag");
+        TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(0, section)));
+        finger.hold(0.6);
+        finger.moveBy(0, 12);
+        finger.moveBy(0, 54, 2, 0.05);
+        if (c.clientScrolls)
+            m_grid->setContentOffset(CGPointMake(0, 20));
+        m_clock.advance(0.5);
+        drainAll();
+        EXPECT_EQ(m_grid->draggingIndex()->row(), row(2, section));
+        EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+        finger.lift();
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}
+
+// A row held over the header of a collapsed section above it until the section expands, the
+// expanded rows pushing the held row's place out of sight: the held row walks into the section
+// from under the finger, each row it passes going to its place once, and stays under the finger.
+// With frozen rows, the walk stops below them.
+TEST_F(LatticeGridMeetingTest, ARowHeldOverASectionExpandingPastTheWindowWalksIntoItUnderTheFinger)
+{
+    struct Case {
+        uint32_t frozenRows;
+        LGridRow heldAfter;
+    };
+    for (const auto& c : { Case { 0, row(0, 0) }, Case { 3, row(3, 0) } }) {
+        SCOPED_TRACE(testing::Message() << c.frozenRows << " frozen rows");
+        start(CGRectMake(0, 0, 300, 400), 2, { 9, 4 });
+        const std::vector<std::vector<float>> heights = { { 70, 56, 65, 70, 65, 55, 75, 65, 32 }, { 29, 82, 72, 73 } };
+        for (size_t s = 0; s < heights.size(); ++s) {
+            for (size_t i = 0; i < heights[s].size(); ++i)
+                m_model.rowStyles[rowId(row(static_cast<int32_t>(i), static_cast<int32_t>(s)))]->setSize(heights[s][i]);
+        }
+        m_grid->reload();
+        m_grid->setNumberOfFrozenRows(c.frozenRows);
+        m_grid->setSectionAtIndexAsCollapsed(0, true);
+        settle();
+        expectIdleAndRight("collapsed");
+        std::vector<LGridRow> switches;
+        m_client->onRowSwitched = [&, switched = m_client->onRowSwitched](LGridRow a, LGridRow b) {
+            switches.push_back(b);
+            switched(a, b);
+        };
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(1, 1)));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            finger.moveBy(0, -54, 2, 0.05);
+            EXPECT_EQ(hoverOverACollapsedHeader(finger), "hover over the header of collapsed section 0");
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_FALSE(m_grid->sectionAtIndexIsCollapsed(0));
+            EXPECT_EQ(m_grid->draggingIndex()->row(), c.heldAfter);
+            // Up through the section, each row once.
+            for (size_t k = 1; k < switches.size(); ++k)
+                EXPECT_TRUE(LGridRowLessThanRow(switches[k], switches[k - 1])) << "switch " << k;
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+            finger.lift();
+        }
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}
+
+// A row held over the header of a collapsed section above it until the section expands, scrolled
+// so that the row above the collapsed and empty sections is out of sight: the pass at the end of
+// the expansion loads the held row's cells again, and they stay the held row's, so that the row
+// above, scrolled back into sight as the held row walks into the section, goes to its place
+// rather than against the finger.
+TEST_F(LatticeGridMeetingTest, ARowScrolledIntoSightAboveARowHeldOverAnExpandedSectionGoesToItsPlace)
+{
+    struct Case {
+        const char* name;
+        double offset;
+        LGridRow heldAfter;
+    };
+    const std::vector<Case> cases = {
+        { "the held row stops in the expanded section", 80, row(0, 3) },
+        { "the held row walks on to the first section", 120, row(0, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 400, 300), 2, { 1, 2, 0, 11, 10 });
+        setEveryRowHeight(40);
+        m_grid->reload();
+        m_grid->setContentOffset(CGPointMake(0, c.offset));
+        for (uint32_t s : { 1u, 2u, 3u })
+            m_grid->setSectionAtIndexAsCollapsed(s, true);
+        settle();
+        expectIdleAndRight("collapsed");
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(0, 4)));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            EXPECT_EQ(hoverOverACollapsedHeader(finger), "hover over the header of collapsed section 3");
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_FALSE(m_grid->sectionAtIndexIsCollapsed(3));
+            EXPECT_EQ(m_grid->draggingIndex()->row(), c.heldAfter);
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+            finger.lift();
+        }
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}
+
+// A finger scrolls along the rows of a grid scrolled to its right edge and the device turns
+// halfway, the grid becoming wider, so that the content is past its right edge when the finger
+// flings it: the content comes back inside its right edge while it runs on along the rows, and
+// has come to rest inside its limits before two seconds are out.
+TEST_F(LatticeGridMeetingTest, ContentFlungAlongTheRowsAfterATurnComesBackInsideItsEdgeSoon)
+{
+    struct Case {
+        const char* name;
+        uint32_t frozenRows;
+        double y;
+        LGridRow touched;
+    };
+    const std::vector<Case> cases = {
+        { "from the top", 0, 0, row(4, 0) },
+        { "on a frozen row", 3, 300, row(1, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 300, 400), 3, { 6, 3, 3, 10 });
+        const float widths[] = { 100, 200, 200 };
+        for (size_t i = 0; i < 3; ++i)
+            m_model.columnStyles[m_model.columnIds[i]]->setSize(widths[i]);
+        setEveryRowHeight(50);
+        m_grid->reload();
+        m_grid->setNumberOfFrozenRows(c.frozenRows);
+        m_grid->setContentOffset(CGPointMake(200, c.y));
+        settle();
+        expectIdleAndRight("before the fling");
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 2, c.touched));
+            finger.moveBy(0, -58, 2, 0.05);
+            turn();
+            finger.moveBy(0, -58, 2, 0.05);
+            finger.lift();
+        }
+        settle();
+        expectIdleAndRight("after the fling");
+        nextCase();
+    }
+}
