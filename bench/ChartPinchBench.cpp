@@ -32,6 +32,8 @@
 #include "charts/view/LatticeChart.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSTimeZone.h"
+#include "gles/CAEAGLLayer.h"
+#include "gles/EAGLContext.h"
 #include "gles/SoftwareRendering.h"
 #include "testing/Drain.h"
 #include "testing/TouchSynthesis.h"
@@ -188,6 +190,54 @@ void BM_PinchWithMomentum(benchmark::State& state)
     UIApplicationHost::resetForTesting();
 }
 
+// One frame's read-back into its layer, as the chart view presents each frame: (width and height
+// in points at a contents scale of 2; 0 the plain way, a fresh block every frame, or 1 the block
+// of an earlier frame whose image is gone).
+// Each frame's image is kept until the next replaces it, as a layer's contents are.
+//
+// The context reads each frame back into the block of the frame before last once nothing holds
+// that frame's image; the plain way takes a fresh, zeroed block every frame. With the
+// application's heap settings a block of 5 MB (800 x 400 points) comes from the top of the heap
+// and goes back to the system when freed, so every plain frame faults its pages in afresh and
+// writes them first in the zeroing (a profile: 61% of it in memset, 19% in the kernel).
+// Figures (taskset -c 5, the machine shared, load average 12-13, five repetitions interleaved,
+// median CPU time per frame), plain / reused: 800 x 400 points 27.3 / 0.66 ms and, in an
+// earlier run, 27.7 / 0.83 ms; 200 x 200 points 2,074 / 41 us and 64 / 43 us (whether the
+// small block's pages are given back between frames varies from run to run).
+void BM_PresentRenderbuffer(benchmark::State& state)
+{
+    const auto width = static_cast<CGFloat>(state.range(0)), height = static_cast<CGFloat>(state.range(1));
+    const bool reused = state.range(2) != 0;
+    state.SetLabel(reused ? "blocks reused" : "the plain way, fresh blocks");
+    preferSoftwareRendering();
+    auto gles = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES2);
+    if (!gles || !EAGLContext::setCurrentContext(gles)) {
+        state.SkipWithError("no GL ES 2 context");
+        return;
+    }
+    auto layer = CAEAGLLayer::layer();
+    layer->setBounds(CGRectMake(0, 0, width, height));
+    layer->setContentsScale(2);
+    GLuint renderbuffer = 0;
+    gl().GenRenderbuffers(1, &renderbuffer);
+    gl().BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    gles->renderbufferStorageFromDrawable(GL_RENDERBUFFER, layer);
+    gles->setPixelBlocksForBenchmarking(reused ? EAGLContext::PixelBlocks::Reused : EAGLContext::PixelBlocks::Fresh);
+    for (auto _ : state) {
+        gles->presentRenderbuffer(GL_RENDERBUFFER);
+        benchmark::DoNotOptimize(layer->contents());
+    }
+    gl().DeleteRenderbuffers(1, &renderbuffer);
+    layer = nullptr;
+    EAGLContext::setCurrentContext(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(BM_PinchWithMomentum)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PresentRenderbuffer)
+    ->Args({ 800, 400, 0 })
+    ->Args({ 800, 400, 1 })
+    ->Args({ 200, 200, 0 })
+    ->Args({ 200, 200, 1 })
+    ->Unit(benchmark::kMicrosecond);
