@@ -19,7 +19,15 @@
 //
 // On the idle machine (taskset -c 3, load average under 1, medians of three), slowest / mean
 // frame: number axes 5.9 / 2.7 ms, date axis 6.3 / 2.7 ms, discontinuous date axis 2.2 / 1.0 ms:
-// every frame within budget. The budget is missed only with the cores shared.
+// every frame within budget. The budget was missed only with the cores shared.
+//
+// Since the GL view reads each frame back into the pixel block of an earlier frame rather than a
+// fresh zeroed one (BM_PresentRenderbuffer below), the budget is met with the cores shared too,
+// all but one frame in five runs of the three axis kinds. Three runs (taskset -c 5, the machine
+// shared, load average 12-13), slowest / mean frame: number axes 8.4, 12.2, 8.3 / 1.6-2.0 ms;
+// date axis 7.3, 13.1, 6.4 / 1.7-2.0 ms; discontinuous date axis 16.2, 6.8, 6.7 / 1.6-1.9 ms.
+// Two more beside a busy loop on the same core (load average 13): number axes 12.5, 13.5 /
+// 2.2-2.3 ms; date axis 12.6, 8.0 / 2.2-2.4 ms; discontinuous date axis 14.3, 9.4 / 2.1-2.5 ms.
 
 #include "charts/LChartAxis.h"
 #include "charts/LChartDataPoint.h"
