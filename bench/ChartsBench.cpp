@@ -529,6 +529,11 @@ double processCpuMs()
 // view presents it and 18% in the kernel, mostly that buffer's page faults; the chart library
 // itself takes 1.3%. A frame's cost is the drawing and the read-back, not what the library
 // builds.
+//
+// Every slice built each frame, and the frame read back into the pixel block of an earlier frame
+// instead of a fresh zeroed one (three runs, taskset -c 5, the machine shared, load average
+// 11-12.5), mean / slowest frame: 8 slices 1.65, 1.50, 1.72 / 5.3-7.6 ms; 64 slices 7.0, 7.1,
+// 8.2 / 16.6-19.8 ms.
 void BM_DonutSpinFrames(benchmark::State& state)
 {
     preferSoftwareRendering();
