@@ -19,7 +19,15 @@
 //
 // On the idle machine (taskset -c 3, load average under 1, medians of three), slowest / mean
 // frame: number axes 5.9 / 2.7 ms, date axis 6.3 / 2.7 ms, discontinuous date axis 2.2 / 1.0 ms:
-// every frame within budget. The budget is missed only with the cores shared.
+// every frame within budget. The budget was missed only with the cores shared.
+//
+// Since the GL view reads each frame back into the pixel block of an earlier frame rather than a
+// fresh zeroed one (BM_PresentRenderbuffer below), the budget is met with the cores shared too,
+// all but one frame in five runs of the three axis kinds. Three runs (taskset -c 5, the machine
+// shared, load average 12-13), slowest / mean frame: number axes 8.4, 12.2, 8.3 / 1.6-2.0 ms;
+// date axis 7.3, 13.1, 6.4 / 1.7-2.0 ms; discontinuous date axis 16.2, 6.8, 6.7 / 1.6-1.9 ms.
+// Two more beside a busy loop on the same core (load average 13): number axes 12.5, 13.5 /
+// 2.2-2.3 ms; date axis 12.6, 8.0 / 2.2-2.4 ms; discontinuous date axis 14.3, 9.4 / 2.1-2.5 ms.
 
 #include "charts/LChartAxis.h"
 #include "charts/LChartDataPoint.h"
@@ -32,6 +40,8 @@
 #include "charts/view/LatticeChart.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSTimeZone.h"
+#include "gles/CAEAGLLayer.h"
+#include "gles/EAGLContext.h"
 #include "gles/SoftwareRendering.h"
 #include "testing/Drain.h"
 #include "testing/TouchSynthesis.h"
@@ -188,6 +198,54 @@ void BM_PinchWithMomentum(benchmark::State& state)
     UIApplicationHost::resetForTesting();
 }
 
+// One frame's read-back into its layer, as the chart view presents each frame: (width and height
+// in points at a contents scale of 2; 0 the plain way, a fresh block every frame, or 1 the block
+// of an earlier frame whose image is gone).
+// Each frame's image is kept until the next replaces it, as a layer's contents are.
+//
+// The context reads each frame back into the block of the frame before last once nothing holds
+// that frame's image; the plain way takes a fresh, zeroed block every frame. With the
+// application's heap settings a block of 5 MB (800 x 400 points) comes from the top of the heap
+// and goes back to the system when freed, so every plain frame faults its pages in afresh and
+// writes them first in the zeroing (a profile: 61% of it in memset, 19% in the kernel).
+// Figures (taskset -c 5, the machine shared, load average 12-13, five repetitions interleaved,
+// median CPU time per frame), plain / reused: 800 x 400 points 27.3 / 0.66 ms and, in an
+// earlier run, 27.7 / 0.83 ms; 200 x 200 points 2,074 / 41 us and 64 / 43 us (whether the
+// small block's pages are given back between frames varies from run to run).
+void BM_PresentRenderbuffer(benchmark::State& state)
+{
+    const auto width = static_cast<CGFloat>(state.range(0)), height = static_cast<CGFloat>(state.range(1));
+    const bool reused = state.range(2) != 0;
+    state.SetLabel(reused ? "blocks reused" : "the plain way, fresh blocks");
+    preferSoftwareRendering();
+    auto gles = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES2);
+    if (!gles || !EAGLContext::setCurrentContext(gles)) {
+        state.SkipWithError("no GL ES 2 context");
+        return;
+    }
+    auto layer = CAEAGLLayer::layer();
+    layer->setBounds(CGRectMake(0, 0, width, height));
+    layer->setContentsScale(2);
+    GLuint renderbuffer = 0;
+    gl().GenRenderbuffers(1, &renderbuffer);
+    gl().BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    gles->renderbufferStorageFromDrawable(GL_RENDERBUFFER, layer);
+    gles->setPixelBlocksForBenchmarking(reused ? EAGLContext::PixelBlocks::Reused : EAGLContext::PixelBlocks::Fresh);
+    for (auto _ : state) {
+        gles->presentRenderbuffer(GL_RENDERBUFFER);
+        benchmark::DoNotOptimize(layer->contents());
+    }
+    gl().DeleteRenderbuffers(1, &renderbuffer);
+    layer = nullptr;
+    EAGLContext::setCurrentContext(nullptr);
+}
+
 } // namespace
 
 BENCHMARK(BM_PinchWithMomentum)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PresentRenderbuffer)
+    ->Args({ 800, 400, 0 })
+    ->Args({ 800, 400, 1 })
+    ->Args({ 200, 200, 0 })
+    ->Args({ 200, 200, 1 })
+    ->Unit(benchmark::kMicrosecond);

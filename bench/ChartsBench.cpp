@@ -512,27 +512,28 @@ double processCpuMs()
 }
 
 // A donut of so many slices, labelled, spun as a fast flick leaves it and coasting to a stop
-// frame by frame on the virtual clock: (slices, 0 the slices' pieces kept as built and only
-// turned, or 1 the plain way, every slice built and uploaded again each frame, forced by a crust a
-// hair thicker or thinner on every other frame). Each frame is timed in CPU time of the whole
-// process (the rasteriser's threads included); the counters give the frames the spin took, its
-// mean and its slowest frame.
+// frame by frame on the virtual clock: (slices). Every frame builds and uploads each slice again.
+// Each frame is timed in CPU time of the whole process (the rasteriser's threads included); the
+// counters give the frames the spin took, its mean and its slowest frame.
 //
-// Figures (taskset -c 5, the machine shared, load average 16-18; six runs), mean frame, kept /
-// plain: 8 slices 5.6-7.3 / 4.8-7.2 ms, no gain; 64 slices 11.4 / 15.4, 17.6 / 17.8, 17.2 / 16.8,
-// 16.6 / 17.9, 13.7 / 14.3, 12.4 / 15.1 ms, kept the cheaper in five runs of six, by about a tenth.
-// The spin takes 376 frames here. Under one core the rasteriser runs on the main thread, and a
-// profile (perf, 8,300 samples, 64 slices kept) puts 46% of a frame in rasterising (swrast and its
+// The drawer once kept a slice's built pieces from frame to frame, only turning them, when the
+// slice's shape was unchanged. Measured against building every slice each frame (the plain way,
+// forced by a crust a hair thicker or thinner on every other frame), it gained nothing that
+// showed, so it was taken out. Under load (taskset -c 5, load average 16-18; six runs), mean
+// frame, kept / plain: 8 slices 5.6-7.3 / 4.8-7.2 ms; 64 slices 11.4 / 15.4, 17.6 / 17.8,
+// 17.2 / 16.8, 16.6 / 17.9, 13.7 / 14.3, 12.4 / 15.1 ms. Idle, five repetitions interleaved
+// (taskset -c 4, load under 2), median of the mean frame, kept and plain: 8 slices 2.58 and
+// 2.50 ms, 64 slices 9.26 and 8.70 ms. The reason: the spin takes 376 frames, and a profile
+// (perf, 8,300 samples, 64 slices kept) puts 46% of a frame in rasterising (swrast and its
 // compiled shaders), 28% in zeroing the pixel buffer each frame is read back into when the GL
 // view presents it and 18% in the kernel, mostly that buffer's page faults; the chart library
 // itself takes 1.3%. A frame's cost is the drawing and the read-back, not what the library
 // builds.
 //
-// On the idle machine (taskset -c 2, load average under 1, medians of three), mean / slowest
-// frame, kept and plain: 8 slices 2.6 / 6.1 ms and 3.0 / 7.6 ms; 64 slices 9.7 / 20.5 ms and
-// 8.7 / 18.6 ms. Five repetitions interleaved (taskset -c 4, load under 2), median of the mean
-// frame, kept and plain: 8 slices 2.58 and 2.50 ms, 64 slices 9.26 and 8.70 ms. Idle, keeping the
-// pieces gains nothing measurable.
+// Every slice built each frame, and the frame read back into the pixel block of an earlier frame
+// instead of a fresh zeroed one (three runs, taskset -c 5, the machine shared, load average
+// 11-12.5), mean / slowest frame: 8 slices 1.65, 1.50, 1.72 / 5.3-7.6 ms; 64 slices 7.0, 7.1,
+// 8.2 / 16.6-19.8 ms.
 void BM_DonutSpinFrames(benchmark::State& state)
 {
     preferSoftwareRendering();
@@ -541,7 +542,6 @@ void BM_DonutSpinFrames(benchmark::State& state)
     auto window = UIWindow::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
     window->makeKeyAndVisible();
     PieSource source(static_cast<int32_t>(state.range(0)), true);
-    const bool rebuild = state.range(1) != 0;
     auto chart = LatticeChart::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
     window->addSubview(chart);
     chart->setDatasource(&source);
@@ -559,8 +559,6 @@ void BM_DonutSpinFrames(benchmark::State& state)
         for (int frame = 0; frame < 2000 && donut->rotationVelocity() != 0; ++frame) {
             // A spin asks for its next frame at once: one run-loop pass is one frame.
             double start = processCpuMs();
-            if (rebuild)
-                donut->style()->setCrustThickness(Value(frame % 2 ? 1.0 : 1.001));
             clock.clock().moveWithoutDraining(1.0 / 60);
             runOnePass();
             double spent = processCpuMs() - start;
@@ -599,11 +597,5 @@ BENCHMARK(BM_DiscontinuousNightsLaid)->Arg(10)->Arg(30)->Arg(60)->Unit(benchmark
 BENCHMARK(BM_DiscontinuousTransforms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkipsAddedOutOfOrder)->Arg(1000)->Arg(16000)->Arg(256000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateChartLoad)->Apply(dateChartLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DonutSpinFrames)
-    ->Args({ 8, 0 })
-    ->Args({ 8, 1 })
-    ->Args({ 64, 0 })
-    ->Args({ 64, 1 })
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_DonutSpinFrames)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PieLoad)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -327,10 +327,15 @@ void LChartAxis::autoGenerateTickMarks(bool redraw)
         }
         addOrReplaceTickMarkForValue(
             v, true, alternate, autoCalc, redraw, { { 0, 0 }, labelSize }, t == c, n, i, &ghosts);
+        auto from = majorTickMultiple(v);
         double next = incrementTickMarkValueIsMajor(v, true);
         alternate = !alternate;
         ++i;
-        c = c + 1 == n ? 0 : c + 1;
+        // Labels stand on every n-th step of the frequency, counting steps whose ticks were
+        // dropped, as they would with none dropped.
+        auto to = majorTickMultiple(next);
+        double steps = from && to && *to > *from ? *to - *from : 1;
+        c = static_cast<int32_t>(std::fmod(c + (std::isfinite(steps) ? steps : 1), n));
         // A frequency below the float resolution of v makes no new tick; one past the largest
         // double none with a place.
         if (!(next > v) || !std::isfinite(next))

@@ -367,6 +367,12 @@ void LChartAxis::updateDefaultRange()
     if (m_defaultRangeSet)
         return;
     Ref<LChartRange> range = visibleRangeInternal();
+    if (!range) {
+        if (auto leftOut = rangeOfDataLeftOut()) {
+            setDefaultRangeInternal(leftOut);
+            return;
+        }
+    }
     // Data at a single value has no span, so its data range is not valid; it still stands
     // somewhere, and the data range widened about it is shown rather than the range held before
     // the data came (the point would be off the chart, on a date axis in 1970). Without data at
@@ -382,6 +388,10 @@ void LChartAxis::updateDefaultRange()
 void LChartAxis::updateMaxRange()
 {
     Ref<LChartRange> data = dataRangeInternal();
+    if (!visibleRangeInternal()) {
+        if (auto leftOut = rangeOfDataLeftOut())
+            data = leftOut;
+    }
     Value min;
     Value max;
     if ((!m_defaultRangeSet && !visibleRangeInternal()) || !m_defaultRangeInternal) {

@@ -255,6 +255,11 @@ public:
     // All of the data lies in left-out time, so no value on the axis stands for any of it and
     // the axis draws no ticks (its range is a stand-in, not the data's).
     virtual bool dataAllLeftOut() const { return false; }
+    // Where, in internal values, data that was all left out lies (the place its left-out time
+    // is compressed to, widened half a unit either side when that is one place); null unless
+    // dataAllLeftOut. The default and visible ranges stand there rather than where they stood
+    // before the data came.
+    virtual Ref<LChartRange> rangeOfDataLeftOut() const { return nullptr; }
     // A tick at the internal value stands past the end of the visible range though it lies
     // within it: where left-out time holds the range's end, the time after it is drawn at the
     // same place but is not time the range reaches.
@@ -396,6 +401,10 @@ public:
     void removeOverlappingTickmarks();
     // Which of the first n ticks carries a label so that the anchor value is labelled.
     virtual int32_t indexOfFirstLabel(int32_t n);
+    // Which multiple of the major frequency the major tick the walk has just reached at `value`
+    // (internal) stands on, where the axis counts them (a date axis, whose multiples in left-out
+    // time are dropped but still count towards the label stride); nullopt elsewhere.
+    virtual std::optional<double> majorTickMultiple(double) const { return std::nullopt; }
     CGSize sizeCustomTickLabels(const std::vector<double>& values);
     void rotateLabel(UILabel& label) const;
     void restyleTickLabels();

@@ -357,10 +357,11 @@ int32_t LChartDateTimeAxis::indexOfFirstLabel(int32_t n)
     auto major = internalMajorFrequency();
     if (anchorPoint().isNil() || !major || !axisRangeInternal() || n < 1)
         return 0;
-    // The first tick is the anchor's k-th multiple of the frequency, so the anchor's tick lies k
-    // ticks before it and the labelled ticks are those k + i apart from it by whole strides.
+    // The first tick is the anchor's k-th multiple of the frequency (the first kept one), so the
+    // anchor's tick lies k steps before it and the labelled ticks are those k + i apart from it
+    // by whole strides.
     double start = transformValueToExternal(axisRangeInternal()->minimum()).doubleValue();
-    auto first = firstAnchoredTickAtOrAfter(start, *major);
+    auto first = keptTickAtOrAfter(firstAnchoredTickAtOrAfter(start, *major), *major);
     if (!first) {
         // No tick can be counted from the anchor: label from the second tick on rather than
         // leaving every tick without a label.
@@ -368,6 +369,13 @@ int32_t LChartDateTimeAxis::indexOfFirstLabel(int32_t n)
     }
     double r = std::fmod(-first->multiples, static_cast<double>(n));
     return static_cast<int32_t>(r < 0 ? r + n : r);
+}
+
+std::optional<double> LChartDateTimeAxis::majorTickMultiple(double value) const
+{
+    auto major = internalMajorFrequency();
+    auto tick = major ? walkedTick(true, *major, value) : std::nullopt;
+    return tick ? std::optional(tick->multiples) : std::nullopt;
 }
 
 double LChartDateTimeAxis::anchorSeconds() const

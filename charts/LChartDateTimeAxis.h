@@ -41,6 +41,7 @@ public:
     // The index among the first n ticks of the one whose distance from the anchor's tick is a
     // whole number of n-tick strides.
     int32_t indexOfFirstLabel(int32_t n) override;
+    std::optional<double> majorTickMultiple(double value) const override;
     void updateInternalTickFrequencies(CGSize* labelSize) override;
     // A tick among the anchor's calendar multiples of a frequency: its seconds since 1970 and
     // how many frequencies it lies from the anchor.

@@ -410,6 +410,24 @@ bool LChartDiscontinuousDateTimeAxis::dataAllLeftOut() const
         == extent->second - skips->sumOfSkipsUpTo(extent->second);
 }
 
+Ref<LChartRange> LChartDiscontinuousDateTimeAxis::rangeOfDataLeftOut() const
+{
+    auto extent = dataExtent();
+    if (!extent || !dataAllLeftOut())
+        return nullptr;
+    double min = transformValueToInternal(Value::date(extent->first)).doubleValue();
+    double max = transformValueToInternal(Value::date(extent->second)).doubleValue();
+    if (!std::isfinite(min) || !std::isfinite(max) || max < min)
+        return nullptr;
+    // Left-out time that holds all of the data is compressed to one place: the range is about it,
+    // as about a single date.
+    if (!(min < max)) {
+        min -= 0.5;
+        max += 0.5;
+    }
+    return LChartRange::initWithMinimumAndMaximum(Value(min), Value(max));
+}
+
 bool LChartDiscontinuousDateTimeAxis::isSkippedData(const Value& value) const
 {
     if (value.isNil())

@@ -64,6 +64,7 @@ public:
     // No point given on the axis was kept: the series on it hold none, or the data's extent
     // starts and ends in skips with nothing kept between them.
     bool dataAllLeftOut() const override;
+    Ref<LChartRange> rangeOfDataLeftOut() const override;
 
     Value transformValueToInternal(const Value& value) const override;
     Value transformValueToExternal(const Value& value) const override;

@@ -74,18 +74,9 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
     transform.displace = displace;
     auto angle = [&](uint32_t i) { return -std::fabs(span) / 2 + static_cast<float>(i) * std::fabs(span) / n; };
 
-    // A ring draws every slice each frame; one that lies as it was built keeps its pieces, which
-    // take the new transform, and nothing is built or uploaded for it.
-    const RadialShape shape { span, innerRadius, outerRadius, k, lineWidth, m_depth * 0.998f, fillColour, lineColour,
-        effect };
-    const int32_t firstId = *fillCounter;
-    if (keepSlice(series, firstId, pie, shape, transform)) {
-        *fillCounter += 2;
-        *outlineCounter += pie ? 2 : 3;
-        for (int piece = 0; piece < 3; ++piece)
-            m_depth *= 0.998f;
-        return;
-    }
+    // Built every frame; a slice turned from pie to donut (or back) first loses the outline pieces
+    // its new form does not build.
+    dropOtherOutline(series, *outlineCounter, pie);
 
     // The fill, in the slice's own frame.
     const uint32_t vertexCount = pie ? n + 2 : 2 * (n + 1);
@@ -127,7 +118,6 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
         piece.vertexCount = static_cast<int32_t>(vertexCount);
         piece.indexCount = static_cast<int32_t>(indexCount);
         piece.radial = transform;
-        piece.shape = shape;
         addOrReplaceRenderData(series, piece, true);
     }
     // A piece that would draw nothing (a clear outline, an effect without texture) keeps its id,
@@ -230,44 +220,22 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
     (void)sliceIndex;
 }
 
-bool Drawer::keepSlice(const SeriesHandleRef& series, int32_t firstId, bool pie, const RadialShape& shape,
-    const RadialTransform& transform)
+void Drawer::dropOtherOutline(const SeriesHandleRef& series, int32_t firstId, bool pie)
 {
-    auto types = m_opaqueRenderData.find(series);
-    if (types == m_opaqueRenderData.end())
-        return false;
-    auto fills = types->second.find(RenderDataType::RadialFill);
-    if (fills == types->second.end())
-        return false;
-    RenderData probe(series, nullptr, nullptr, nullptr, GL_TRIANGLES, nullptr, nullptr);
-    probe.id = firstId;
-    auto fill = findPiece(fills->second, probe);
-    if (fill == fills->second.end())
-        return false;
-    const bool wasPie = fill->shape.innerRadius * fill->shape.resolutionScale == 0;
-    if (!(fill->shape == shape)) {
-        // A pie slice turned donut (or back) numbers its outline pieces otherwise: the old ones go.
-        if (wasPie != pie) {
-            std::vector<RenderData> old;
-            forEachPieceWithIds(series, firstId, 3, [&](RenderData& piece) { old.push_back(piece); });
-            for (const auto& piece : old)
-                removeRenderData(series, piece, piece.type == RenderDataType::RadialFill);
-        }
-        return false;
-    }
-    // The effect, the arcs and the edges must all be there too.
-    size_t pieces = 0;
-    forEachPieceWithIds(series, firstId, 3, [&](RenderData&) { ++pieces; });
-    if (pieces != (pie ? 4u : 5u))
-        return false;
-    forEachPieceWithIds(series, firstId, 3, [&](RenderData& piece) {
-        piece.radial = transform;
-        if (piece.type == RenderDataType::RadialOutline)
-            piece.lineWidth = piece.mode == GL_LINE_STRIP ? shape.lineWidth : shape.lineWidth / 2;
-        else
-            piece.lineWidth = 0;
+    // A pie's outline is an arc and its edges; a donut's two arcs and its edges.
+    auto stale = [&](const RenderData& piece) {
+        if (piece.type != RenderDataType::RadialOutline)
+            return false;
+        const int32_t place = piece.id - firstId;
+        return pie ? (place == 1 && piece.mode != GL_LINES) || place == 2 : place == 1 && piece.mode == GL_LINES;
+    };
+    std::vector<RenderData> old;
+    forEachPieceWithIds(series, firstId + 1, 2, [&](RenderData& piece) {
+        if (stale(piece))
+            old.push_back(piece);
     });
-    return true;
+    for (const auto& piece : old)
+        removeRenderData(series, piece, false);
 }
 
 void Drawer::addBandFill(const float* high, const SeriesHandleRef& series, const float* low, int32_t* idCounter,

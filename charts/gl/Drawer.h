@@ -148,10 +148,9 @@ private:
     // (a slice's fill, effect, arcs and edges are numbered from three times its index).
     void forEachPieceWithIds(
         const SeriesHandleRef& series, int32_t firstId, int32_t count, const std::function<void(RenderData&)>& visit);
-    // Whether the slice's pieces were built from `shape`; if so they only take the new transform
-    // and line widths.
-    bool keepSlice(const SeriesHandleRef& series, int32_t firstId, bool pie, const RadialShape& shape,
-        const RadialTransform& transform);
+    // Takes away the slice's outline pieces that its new form does not build again: a pie's edges
+    // share an id with a donut's outer arc, and a donut's edges have an id a pie does not use.
+    void dropOtherOutline(const SeriesHandleRef& series, int32_t firstId, bool pie);
 
     // Render pass.
     void rebuffer();

@@ -32,30 +32,6 @@ struct RadialTransform {
     float displace { 0 };
 };
 
-// What a slice's vertices were built from, kept on its fill piece: a slice drawn again with the
-// same shape at the same depth keeps its blocks, and only its transform moves.
-struct RadialShape {
-    float span { 0 };
-    float innerRadius { 0 };
-    float outerRadius { 0 };
-    float resolutionScale { 0 };
-    float lineWidth { 0 };
-    float depth { 0 };
-    Colour4f fill;
-    Colour4f line;
-    int32_t effect { 0 };
-
-    bool operator==(const RadialShape& other) const
-    {
-        auto same = [](const Colour4f& a, const Colour4f& b) {
-            return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
-        };
-        return span == other.span && innerRadius == other.innerRadius && outerRadius == other.outerRadius
-            && resolutionScale == other.resolutionScale && lineWidth == other.lineWidth && depth == other.depth
-            && same(fill, other.fill) && same(line, other.line) && effect == other.effect;
-    }
-};
-
 // Vertex layouts (floats): position x, y, z; colour r, g, b, a; then the layout's own fields.
 struct PlainVertex {
     float x, y, z;
@@ -99,7 +75,6 @@ struct RenderData {
     StencilSettings stencil;
     LChartGLTranslation translation;
     RadialTransform radial;
-    RadialShape shape;
     SeriesHandleRef series;
     std::shared_ptr<VboData> vertices;
     std::shared_ptr<VboData> indices;

@@ -12,6 +12,7 @@
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSTimeZone.h"
+#include "graphics/UIFont.h"
 #include "testing/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -909,4 +910,80 @@ TEST(LChartDiscontinuousDateTimeAxis, LeftOutTimeThatMeetsMoreAtTheDatasEndIsLef
         axis->setChart(nullptr);
     }
     NSTimeZone::resetForTesting();
+}
+
+// Labels too wide for every tick stand on every n-th multiple of the tick frequency counted from
+// the anchor, as on an axis that leaves nothing out: a multiple dropped in left-out time still
+// counts, so the weekends do not shift the labels of the weeks after them.
+TEST(LChartDiscontinuousDateTimeAxis, LabelsKeepTheirStrideOverTicksDroppedInLeftOutTime)
+{
+    using D = LChartDateFrequency;
+    constexpr double kMonday = kSaturday + 2 * kDay;
+    struct Case {
+        const char* name;
+        CGFloat width; // of the plot: the narrower, the longer the stride
+        double anchor;
+        double start; // of the range, from a Monday's midnight
+    };
+    const Case cases[] = {
+        { "from a Monday, wide", 600, kMonday, 0 },
+        { "from a Monday, narrow", 300, kMonday, 0 },
+        { "from a Wednesday, narrow", 300, kMonday + 2 * kDay, 0 },
+        { "from a Sunday, narrower", 200, kSaturday + kDay, 0 },
+        { "from a Tuesday, the range starting on a Saturday", 300, kMonday + kDay, -1.5 * kDay },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WeekendAxis f;
+        auto& axis = *f.axis;
+        const double from = kMonday + 7 * kDay + c.start, to = from + 8 * 7 * kDay;
+        axis.setRefDate(from);
+        axis.configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
+        FakeAxisChart chart;
+        chart.drawer.frameRect.size.width = c.width;
+        axis.setChart(&chart);
+        axis.setAnimationEnabled(false);
+        axis.setAllowPanningOutOfMaxRange(true);
+        axis.setAxisOrientation(0);
+        axis.style()->majorTickStyle()->setShowTicks(true);
+        axis.style()->majorTickStyle()->setShowLabels(true);
+        axis.style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
+        axis.setRangeInternalWithMinimumAndMaximum(
+            axis.transformValueToInternal(Value(from)), axis.transformValueToInternal(Value(to)));
+        axis.setMajorTickFrequency(Value(D::initWithDay(1)));
+        axis.setAnchorPoint(Value::date(c.anchor));
+        // Drawn twice: the first pass measures the labels the second spaces.
+        for (int pass = 0; pass < 2; ++pass)
+            axis.drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(chart.frame, &chart.drawer, true);
+
+        // The labelled ticks, as days from the anchor.
+        std::vector<int64_t> labelled;
+        size_t majors = 0;
+        for (const auto& tick : axis.tickMarks()) {
+            if (!tick->isMajor() || tick->value() > axis.axisRangeInternal()->max())
+                continue;
+            ++majors;
+            if (!tick->tickLabel())
+                continue;
+            double t = axis.transformValueToExternal(Value(tick->value())).doubleValue();
+            labelled.push_back(std::llround((t - c.anchor) / kDay));
+        }
+        ASSERT_GE(labelled.size(), 3u);
+        std::string days;
+        for (auto d : labelled)
+            days += std::to_string(d) + " ";
+        // Consecutive labels lie a stride apart, or a whole number of strides where the label's
+        // multiple fell in a weekend; the stride is the smallest gap.
+        int64_t stride = INT64_MAX;
+        for (size_t i = 1; i < labelled.size(); ++i)
+            stride = std::min(stride, labelled[i] - labelled[i - 1]);
+        ASSERT_GT(stride, 0) << days;
+        EXPECT_LT(labelled.size(), majors) << "every tick labelled: no stride to check";
+        for (size_t i = 1; i < labelled.size(); ++i)
+            EXPECT_EQ((labelled[i] - labelled[i - 1]) % stride, 0) << "labels on days " << days;
+        // As with nothing left out, the labelled multiples are those a whole number of strides
+        // from the anchor's.
+        EXPECT_EQ(((labelled.front() % stride) + stride) % stride, 0) << "labels on days " << days;
+        axis.setChart(nullptr);
+    }
 }

@@ -8,6 +8,8 @@
 #include "foundation/NSString.h"
 #include "uikit/UILabel.h"
 
+#include <algorithm>
+
 VX_REGISTER_CLASS(LChartCrosshairTooltip);
 
 Ref<LChartCrosshairTooltip> LChartCrosshairTooltip::init()
@@ -97,6 +99,13 @@ void LChartCrosshairTooltip::setPositionOnCanvas(LChartPoint position, LChartCan
             frame.origin.y = gl.origin.y + bounds.size.height - frame.size.height;
         else if (frame.origin.y < 0)
             frame.origin.y = 0;
+        // A box wider or taller than the plot stays inside the canvas all the same; one wider
+        // than the canvas too shows its start, where the text begins.
+        CGRect canvasBounds = canvas->bounds();
+        frame.origin.x
+            = std::max(canvasBounds.origin.x, std::min(frame.origin.x, CGRectGetMaxX(canvasBounds) - frame.size.width));
+        frame.origin.y = std::max(
+            canvasBounds.origin.y, std::min(frame.origin.y, CGRectGetMaxY(canvasBounds) - frame.size.height));
     }
     setFrame(frame);
 }

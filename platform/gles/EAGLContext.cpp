@@ -15,6 +15,9 @@
 
 namespace {
 
+// Frames whose pixels the context keeps track of for reuse, the newest included.
+constexpr size_t kRecentFrames = 3;
+
 // The process's one EGL display on Mesa's surfaceless platform, opened on first use.
 struct Display {
     EGLDisplay display { EGL_NO_DISPLAY };
@@ -132,6 +135,27 @@ bool EAGLContext::renderbufferStorageFromDrawable(GLenum target, const Ref<CAEAG
     return true;
 }
 
+std::vector<uint8_t> EAGLContext::pixelBlock(size_t bytes)
+{
+    // A frame's image usually goes when the next frame's takes its place, so the block of the
+    // frame before last is free again: reading back into it spares zeroing a fresh block and
+    // faulting its pages in, which under load cost up to a third of a frame. Blocks of the wrong
+    // size, or past use, are let go; blocks whose images are still held stay as they are.
+    std::optional<std::vector<uint8_t>> reused;
+    for (auto it = m_recentFrames.begin(); it != m_recentFrames.end();) {
+        if (it->use_count() > 1) {
+            ++it;
+            continue;
+        }
+        auto taken = CGDataProviderTakeBytesOfLastReference(*it);
+        if (!reused && taken && taken->size() == bytes)
+            reused = std::move(taken);
+        it = m_recentFrames.erase(it);
+    }
+    // Otherwise (the first frames, a new size, earlier images still held) a fresh block.
+    return reused ? std::move(*reused) : std::vector<uint8_t>(bytes);
+}
+
 bool EAGLContext::presentRenderbuffer(GLenum target)
 {
     GLint renderbuffer = 0;
@@ -159,7 +183,7 @@ bool EAGLContext::presentRenderbuffer(GLenum target)
     gl().BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl().FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
     size_t rowBytes = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height));
+    std::vector<uint8_t> pixels = pixelBlock(rowBytes * static_cast<size_t>(height));
     gl().PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl().ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     gl().BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
@@ -175,9 +199,15 @@ bool EAGLContext::presentRenderbuffer(GLenum target)
         std::memcpy(upper, lower, rowBytes);
         std::memcpy(lower, row.data(), rowBytes);
     }
+    auto provider = std::make_shared<CGDataProvider>(std::move(pixels));
+    if (m_pixelBlocks == PixelBlocks::Reused) {
+        m_recentFrames.push_back(provider);
+        if (m_recentFrames.size() > kRecentFrames)
+            m_recentFrames.erase(m_recentFrames.begin());
+    }
     auto image = CGImageCreate(static_cast<size_t>(width), static_cast<size_t>(height), 8, 32, rowBytes,
-        CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big,
-        CGDataProviderCreateWithBytes(std::move(pixels)), nullptr, false, kCGRenderingIntentDefault);
+        CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast | kCGBitmapByteOrder32Big, provider, nullptr,
+        false, kCGRenderingIntentDefault);
     layer->setContents(image);
     return true;
 }

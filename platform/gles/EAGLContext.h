@@ -4,9 +4,12 @@
 #include "gles/GLFunctions.h"
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class CAEAGLLayer;
+class CGDataProvider;
 
 enum EAGLRenderingAPI : int32_t {
     kEAGLRenderingAPIOpenGLES1 = 1,
@@ -46,9 +49,21 @@ public:
     static int contextsMadeForTesting();
     // Test seam: pretend an API version is (or is not) offered; nullopt asks the driver again.
     static void setAPIAvailableForTesting(EAGLRenderingAPI api, std::optional<bool> available);
+    // Where presentRenderbuffer reads a frame back to: a block of an earlier frame whose image is
+    // gone when there is one (the default), or always a fresh one, as a benchmark's plain way.
+    enum class PixelBlocks { Reused, Fresh };
+    void setPixelBlocksForBenchmarking(PixelBlocks blocks) { m_pixelBlocks = blocks; }
 
 private:
+    // A block of `bytes` for a frame's pixels: one of a recent frame nothing holds any more when
+    // there is one of that size, else a fresh one.
+    std::vector<uint8_t> pixelBlock(size_t bytes);
+
     EAGLRenderingAPI m_api { kEAGLRenderingAPIOpenGLES2 };
     void* m_context { nullptr };
     std::map<GLuint, Weak<CAEAGLLayer>> m_drawables;
+    // The pixels of the frames presented lately, newest last: a frame reads back into the block
+    // of one whose image nothing holds any more.
+    std::vector<std::shared_ptr<CGDataProvider>> m_recentFrames;
+    PixelBlocks m_pixelBlocks { PixelBlocks::Reused };
 };

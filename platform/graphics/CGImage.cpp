@@ -29,6 +29,17 @@ std::vector<uint8_t> CGDataProviderCopyData(const CGDataProviderRef& provider)
     return provider ? provider->bytes() : std::vector<uint8_t> {};
 }
 
+std::optional<std::vector<uint8_t>> CGDataProviderTakeBytesOfLastReference(std::shared_ptr<CGDataProvider>& provider)
+{
+    // With the only reference in the caller's hands, nothing else can see the bytes go: the
+    // providers are never watched through weak references.
+    if (!provider || provider.use_count() != 1)
+        return std::nullopt;
+    auto bytes = std::move(provider->m_bytes);
+    provider.reset();
+    return bytes;
+}
+
 namespace {
 
 // Where each channel sits within a pixel, or -1 when absent.

@@ -42,6 +42,8 @@ public:
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
 
 private:
+    friend std::optional<std::vector<uint8_t>> CGDataProviderTakeBytesOfLastReference(
+        std::shared_ptr<CGDataProvider>& provider);
     std::vector<uint8_t> m_bytes;
 };
 
@@ -50,6 +52,11 @@ using CGDataProviderRef = std::shared_ptr<const CGDataProvider>;
 CGDataProviderRef CGDataProviderCreateWithData(const void* bytes, size_t length);
 CGDataProviderRef CGDataProviderCreateWithBytes(std::vector<uint8_t> bytes);
 std::vector<uint8_t> CGDataProviderCopyData(const CGDataProviderRef& provider);
+// The bytes of a provider that `provider` is the last reference to, moved out and the provider
+// let go, so a block whose images are all gone can be filled again without being allocated and
+// touched afresh. Nullopt, the provider left as it is, while anything else holds it (an image
+// made from it, say): what an image holds never changes.
+std::optional<std::vector<uint8_t>> CGDataProviderTakeBytesOfLastReference(std::shared_ptr<CGDataProvider>& provider);
 
 // The layout of a pixel buffer: 8 bits per component, grey or RGB or alpha-only, with the
 // alpha placement and byte order of its bitmap info.

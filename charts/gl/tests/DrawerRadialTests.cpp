@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <set>
 
 using namespace LChartGL;
 
@@ -245,7 +246,7 @@ TEST_F(DrawerRadialTest, ASliceWithoutFiniteAnglesOrRadiiIsLeftOutAndAHugeSweepS
     EXPECT_LE(piece.vertexCount, 65536);
 }
 
-TEST_F(DrawerRadialTest, ASliceDrawnAgainAsItWasKeepsItsBlocksUploadsNothingAndOnlyMoves)
+TEST_F(DrawerRadialTest, ASliceDrawnAgainStandsWhereItNowLiesAndKeepsOnlyTheOutlineOfItsNewForm)
 {
     // What a ring hands the drawer for one slice each frame.
     struct Slice {
@@ -255,27 +256,35 @@ TEST_F(DrawerRadialTest, ASliceDrawnAgainAsItWasKeepsItsBlocksUploadsNothingAndO
         int32_t effect;
         float scale;
     };
-    const Slice drawn { 0, 1, 0, 100, 0, kRed, kWhite, 2, 1, 1 };
+    const Slice pie { 0, 1, 0, 100, 0, kRed, kWhite, 2, 1, 1 };
+    Slice donut = pie;
+    donut.inner = 50;
     struct Case {
         const char* name;
-        bool rebuilt;
+        const Slice& drawn;
         void (*change)(Slice&);
     };
     const Case cases[] = {
-        { "unchanged", false, [](Slice&) {} },
-        { "turned and moved out", false,
+        { "unchanged", pie, [](Slice&) {} },
+        { "turned and moved out", pie,
             [](Slice& s) {
                 s.start += 2;
                 s.end += 2;
                 s.displacement = 6;
             } },
-        { "wider", true, [](Slice& s) { s.end += 0.25f; } },
-        { "another fill", true, [](Slice& s) { s.fill = kBlue; } },
-        { "another outline colour", true, [](Slice& s) { s.line = kBlue; } },
-        { "another outline width", true, [](Slice& s) { s.width = 3; } },
-        { "another effect", true, [](Slice& s) { s.effect = 2; } },
-        { "a donut's", true, [](Slice& s) { s.inner = 50; } },
-        { "another scale", true, [](Slice& s) { s.scale = 2; } },
+        { "wider", pie, [](Slice& s) { s.end += 0.25f; } },
+        { "another fill", pie, [](Slice& s) { s.fill = kBlue; } },
+        { "another outline colour", pie, [](Slice& s) { s.line = kBlue; } },
+        { "another outline width", pie, [](Slice& s) { s.width = 3; } },
+        { "another effect", pie, [](Slice& s) { s.effect = 2; } },
+        { "another scale", pie, [](Slice& s) { s.scale = 2; } },
+        { "a pie's turned donut", pie, [](Slice& s) { s.inner = 50; } },
+        { "a donut's turned pie", donut, [](Slice& s) { s.inner = 0; } },
+        { "a donut's without its crust turned pie", donut,
+            [](Slice& s) {
+                s.inner = 0;
+                s.line = { 0, 0, 0, 0 };
+            } },
     };
     TestAnimationManager animations;
     for (const auto& c : cases) {
@@ -286,37 +295,37 @@ TEST_F(DrawerRadialTest, ASliceDrawnAgainAsItWasKeepsItsBlocksUploadsNothingAndO
         auto draw = [&](const Slice& first) {
             m_drawer.beginFrame(false);
             for (int32_t slice = 0; slice < 2; ++slice) {
-                const Slice& s = slice == 0 ? first : drawn;
+                const Slice& s = slice == 0 ? first : c.drawn;
                 int32_t fill = 3 * slice, outline = 3 * slice;
                 m_drawer.addRadialSlice(slice, handle, &fill, &outline, s.start + 3 * slice, s.end + 3 * slice, s.inner,
                     s.outer, s.displacement, s.fill, s.line, s.width, s.effect, s.scale);
             }
             m_drawer.render(&animations);
         };
-        draw(drawn);
-        std::map<std::pair<int32_t, RenderDataType>, const VboData*> blocks;
-        for (const auto* piece : all(handle))
-            blocks[{ piece->id, piece->type }] = piece->vertices.get();
-        m_recorder.clear();
-
-        Slice changed = drawn;
+        draw(c.drawn);
+        Slice changed = c.drawn;
         c.change(changed);
         draw(changed);
-        EXPECT_EQ(m_recorder.count("BufferSubData") > 0, c.rebuilt);
-        // Every piece is kept or rebuilt with its slice, and each stands where its slice now lies.
+        // Each piece stands where its slice now lies.
+        std::multiset<std::pair<int32_t, GLenum>> outlines;
         for (const auto* piece : all(handle)) {
             SCOPED_TRACE(piece->id);
             bool first = piece->id < 3;
-            auto before = blocks.find({ piece->id, piece->type });
-            bool kept = before != blocks.end() && before->second == piece->vertices.get();
-            EXPECT_EQ(!kept, first && c.rebuilt);
-            const Slice& s = first ? changed : drawn;
+            const Slice& s = first ? changed : c.drawn;
             double start = s.start + (first ? 0 : 3), theta = start + (s.end - s.start) / 2.0 + M_PI / 2;
             EXPECT_NEAR(piece->radial.projMat[0], 2.0 / 400 * std::cos(theta), 1e-6);
             EXPECT_NEAR(piece->radial.projMat[1], 2.0 / 400 * std::sin(theta), 1e-6);
             EXPECT_EQ(piece->radial.displace, s.displacement * s.scale);
+            if (piece->type == RenderDataType::RadialOutline && first)
+                outlines.insert({ piece->id, piece->mode });
         }
-        EXPECT_EQ(all(handle).size(), changed.inner == 0 ? 8u : 9u);
+        // A pie's outline is its arc and edges; a donut's its two arcs and edges: nothing of the
+        // slice's old form is left to be drawn.
+        const std::multiset<std::pair<int32_t, GLenum>> expected = changed.inner == 0
+            ? std::multiset<std::pair<int32_t, GLenum>> { { 0, GL_LINE_STRIP }, { 1, GL_LINES } }
+            : std::multiset<std::pair<int32_t, GLenum>> { { 0, GL_LINE_STRIP }, { 1, GL_LINE_STRIP }, { 2, GL_LINES } };
+        EXPECT_EQ(outlines, expected);
+        EXPECT_EQ(all(handle).size(), (changed.inner == 0 ? 4u : 5u) + (c.drawn.inner == 0 ? 4u : 5u));
     }
 }
 

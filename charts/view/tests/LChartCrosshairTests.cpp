@@ -837,3 +837,55 @@ TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
     if (failures)
         ADD_FAILURE() << failures << " mismatches in " << failedRuns << " of " << count << " runs";
 }
+
+// Wherever the point lies (a corner of the plot, the middle of an edge) and however wide the text
+// (wider than a narrow plot, even), the tooltip's whole box lies inside the chart view and its
+// text inside the box, every character of it.
+TEST_F(LChartCrosshairTest, ATooltipNearAnyEdgeKeepsItsWholeBoxInsideTheChart)
+{
+    struct Case {
+        const char* name;
+        CGRect frame;
+        double x, y;
+    };
+    // Points at the corners and the middles of the edges, on wide y values.
+    const std::vector<std::vector<double>> points
+        = { { 0, 0 }, { 0, 15027 }, { 0, 30054 }, { 13, 0 }, { 13, 30054 }, { 26, 0 }, { 26, 15027 }, { 26, 30054 } };
+    const Case cases[] = {
+        { "left edge", CGRectMake(0, 0, 400, 300), 0, 15027 },
+        { "bottom left corner", CGRectMake(0, 0, 400, 300), 0, 0 },
+        { "top left corner", CGRectMake(0, 0, 400, 300), 0, 30054 },
+        { "top edge", CGRectMake(0, 0, 400, 300), 13, 30054 },
+        { "bottom edge", CGRectMake(0, 0, 400, 300), 13, 0 },
+        { "right edge", CGRectMake(0, 0, 400, 300), 26, 15027 },
+        { "top right corner", CGRectMake(0, 0, 400, 300), 26, 30054 },
+        { "bottom right corner", CGRectMake(0, 0, 400, 300), 26, 0 },
+        { "left edge of a narrow chart", CGRectMake(20, 10, 110, 300), 0, 15027 },
+        { "right edge of a narrow chart", CGRectMake(20, 10, 110, 300), 26, 15027 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chart = show({ line(points) });
+        chart->setFrame(c.frame);
+        m_host->settle(0);
+        track(*chart, chart->series()[0], c.x, c.y);
+        m_host->settle(1);
+        const auto& tooltip = chart->crosshair()->tooltip();
+        ASSERT_FALSE(chart->crosshair()->isHidden());
+        const auto& label = tooltip->label();
+        EXPECT_FALSE(label->text().empty());
+
+        CGRect box = tooltip->convertRectToView(tooltip->bounds(), chart);
+        CGRect inside = chart->bounds();
+        EXPECT_GE(box.origin.x, inside.origin.x - 1e-3) << label->text();
+        EXPECT_GE(box.origin.y, inside.origin.y - 1e-3) << label->text();
+        EXPECT_LE(CGRectGetMaxX(box), CGRectGetMaxX(inside) + 1e-3) << label->text();
+        EXPECT_LE(CGRectGetMaxY(box), CGRectGetMaxY(inside) + 1e-3) << label->text();
+        // The text the label draws fits in the label, and the label in the box.
+        CGSize text = label->sizeThatFits(CGSizeMake(1e6, 1e6));
+        EXPECT_LE(text.width, label->frame().size.width + 1e-3) << label->text();
+        EXPECT_GE(label->frame().origin.x, 0);
+        EXPECT_LE(CGRectGetMaxX(label->frame()), tooltip->bounds().size.width + 1e-3);
+        chart->removeFromSuperview();
+    }
+}

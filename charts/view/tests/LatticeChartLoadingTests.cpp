@@ -751,9 +751,9 @@ TEST_F(LatticeChartLoadingTest, ExcludedWeekendsCoverEverySeriesOnTheAxisInEithe
 }
 
 // Data that falls wholly in left-out time leaves the axis nothing to mark, whether or not kept
-// time lies between its first and last points: no tick stands for a date of its own choosing
-// (the range it falls back to lies at the start of 1970), while points outside the weekend bring
-// the ticks back.
+// time lies between its first and last points: no tick stands for a date of its own choosing, and
+// the axis' range lies where the data does, not at the start of 1970. Points outside the weekend
+// bring the ticks back.
 TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarksNoDates)
 {
     NSTimeZone::setDefaultTimeZoneForTesting("UTC");
@@ -772,11 +772,14 @@ TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarks
         const char* name;
         std::vector<std::pair<double, double>> points;
         bool marked;
+        // The time the data can reach: from the start of the weekend that holds its first point
+        // to its last point, or to the end of the weekend holding that.
+        double to;
     };
     const Case cases[] = {
-        { "every point on the weekend", weekend, false },
-        { "every point on one of two weekends a week apart", twoWeekends, false },
-        { "points on the Monday too", withMonday, true },
+        { "every point on the weekend", weekend, false, kSaturday + 48 * kHour },
+        { "every point on one of two weekends a week apart", twoWeekends, false, kSaturday + 9 * 24 * kHour },
+        { "points on the Monday too", withMonday, true, kSaturday + 53 * kHour },
     };
     for (const auto& c : cases) {
         // Ticks chosen by the axis, or every hour from the Saturday's midnight as the caller asks.
@@ -795,6 +798,15 @@ TEST_F(LatticeChartLoadingTest, ADiscontinuousDateAxisWhoseDataIsAllLeftOutMarks
             for (double seconds : dates)
                 EXPECT_GE(seconds, kSaturday - 7 * 24 * kHour) << std::fixed << seconds;
             EXPECT_EQ(!dates.empty(), c.marked) << tickList(axis->tickMarks());
+            // The axis' range stands where the data lies, give or take the second either side a
+            // range about a single place gets, never at a date of its own choosing.
+            for (const auto& [what, range] : { std::pair { "axis range", axis->axisRange() },
+                     std::pair { "default range", axis->defaultRange() } }) {
+                ASSERT_TRUE(range) << what;
+                EXPECT_GE(range->min(), kSaturday - 1) << what << " " << std::fixed << range->min();
+                EXPECT_LE(range->max(), c.to + 1) << what << " " << std::fixed << range->max();
+                EXPECT_LT(range->min(), range->max()) << what;
+            }
             chart->removeFromSuperview();
         }
     }

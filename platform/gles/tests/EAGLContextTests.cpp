@@ -80,6 +80,66 @@ TEST_F(EAGLContextTest, PresentingCopiesTheRenderbufferIntoTheLayerTopRowFirst)
     EXPECT_EQ(static_cast<GLuint>(bound), m_framebuffer);
 }
 
+// Every row lands where it belongs, for an odd number of rows as for an even one, and each
+// present makes an image of its own: a later frame leaves the image of an earlier one as it was
+// while anything holds it, and reads back into its block only once nothing does.
+TEST_F(EAGLContextTest, EachPresentMakesAnImageOfItsOwnWithEveryRowInPlace)
+{
+    struct Case {
+        CGFloat width, height, scale;
+    };
+    const Case cases[] = { { 40, 30, 2 }, { 21, 13, 1 }, { 3, 1, 1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height * c.scale);
+        m_layer->setBounds(CGRectMake(0, 0, c.width, c.height));
+        m_layer->setContentsScale(c.scale);
+        makeFramebuffer();
+        const auto w = static_cast<GLint>(c.width * c.scale), h = static_cast<GLint>(c.height * c.scale);
+        gl().Viewport(0, 0, w, h);
+        // Row y from the bottom gets a red of y, a green of 255 - y and a blue of the frame.
+        auto paint = [&](int frame) {
+            glEnable(GL_SCISSOR_TEST);
+            for (GLint y = 0; y < h; ++y) {
+                glScissor(0, y, w, 1);
+                gl().ClearColor(y / 255.0f, (255 - y) / 255.0f, frame / 255.0f, 1);
+                gl().Clear(GL_COLOR_BUFFER_BIT);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            gl().BindRenderbuffer(GL_RENDERBUFFER, m_colour);
+            EXPECT_TRUE(m_context->presentRenderbuffer(GL_RENDERBUFFER));
+            return m_layer->contents();
+        };
+        auto check = [&](const CGImageRef& image, int frame) {
+            ASSERT_TRUE(image);
+            ASSERT_EQ(image->width(), static_cast<size_t>(w));
+            ASSERT_EQ(image->height(), static_cast<size_t>(h));
+            int wrong = 0;
+            for (GLint row = 0; row < h; ++row) {
+                const int y = h - 1 - row;
+                for (GLint x = 0; x < w; ++x)
+                    wrong += !(pixelAt(image, static_cast<size_t>(x), static_cast<size_t>(row))
+                        == Pixel { y, 255 - y, frame, 255 });
+            }
+            EXPECT_EQ(wrong, 0) << "frame " << frame;
+        };
+        auto first = paint(10);
+        auto second = paint(20);
+        EXPECT_NE(first, second);
+        check(first, 10);
+        check(second, 20);
+        // Once nothing holds the first frame's image, a later frame may read back into its block;
+        // the image still shown keeps its pixels.
+        const uint8_t* firstBlock = first->bytes();
+        first = nullptr;
+        auto third = paint(30);
+        EXPECT_EQ(third->bytes(), firstBlock);
+        check(second, 20);
+        check(third, 30);
+        gl().DeleteFramebuffers(1, &m_framebuffer);
+        gl().DeleteRenderbuffers(1, &m_colour);
+    }
+}
+
 TEST_F(EAGLContextTest, MultisampledStorageResolvesIntoThePresentedRenderbuffer)
 {
     makeFramebuffer();
