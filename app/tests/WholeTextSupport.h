@@ -22,12 +22,18 @@
 
 // Checks that a view shows its whole text. As laid out: whether a text field's one line fits it.
 // In pixels: the ink the view draws in the rendered key window has the size of the same text
-// drawn alone with room to spare. A text cut off short draws its ellipsis where its tail should stand,
-// so its ink is narrower (one line) or shorter (wrapped lines) than the whole text's, and a text
-// drawn whole ends where the whole text ends. Main thread only.
+// drawn alone with room to spare. A text cut off short draws its ellipsis where its tail should
+// stand, so its ink is narrower (one line) or shorter (wrapped lines) than the whole text's, and
+// a text drawn whole ends where the whole text ends. Main thread only.
 namespace WholeText {
 
 using Colour = ImagePixels::Colour;
+
+// The font a text field draws its text in.
+inline Ref<UIFont> fontOf(const Ref<UITextField>& field)
+{
+    return field->font() ? field->font() : UIFont::systemFontOfSize(17);
+}
 
 // Whether a text field (not being edited) cuts its text off: it draws the text on one line in
 // its bounds less the inset its border takes at either end, truncated with an ellipsis where the
@@ -36,9 +42,9 @@ inline bool fieldCutsText(const Ref<UITextField>& field)
 {
     if (field->text().empty())
         return false;
-    auto font = field->font() ? field->font() : UIFont::systemFontOfSize(17);
     CGFloat inset = field->borderStyle() == UITextBorderStyleNone ? 0 : 7;
-    return NSString_Drawing::sizeWithFont(field->text(), font).width > field->bounds().size.width - 2 * inset + 0.5f;
+    return NSString_Drawing::sizeWithFont(field->text(), fontOf(field)).width
+        > field->bounds().size.width - 2 * inset + 0.5f;
 }
 
 // The colour most pixels inside `rect` have (its points sampled at `scale` pixels a point).
@@ -152,9 +158,8 @@ inline testing::AssertionResult labelDrawsWhole(const Ref<UILabel>& label)
 // A text field's one line.
 inline testing::AssertionResult fieldDrawsWhole(const Ref<UITextField>& field)
 {
-    auto font = field->font() ? field->font() : UIFont::systemFontOfSize(17);
     auto colour = field->textColor() ? field->textColor() : UIColor::blackColor();
-    return drawsWhole(field, field->text(), font, colour, std::nullopt);
+    return drawsWhole(field, field->text(), fontOf(field), colour, std::nullopt);
 }
 
 } // namespace WholeText
