@@ -3,6 +3,7 @@
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTPlaneServices.h"
 #include "app/core/KESTSettingsManager.h"
+#include "app/tests/WholeTextSupport.h"
 #include "app/view-controllers/ar/KESTARLabel.h"
 #include "app/view-controllers/ar/KESTARLabelTemplate.h"
 #include "graphics/CALayer.h"
@@ -14,6 +15,7 @@
 #include "testing/URLStubs.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
+#include "uikit/UIWindow.h"
 
 #include <cmath>
 #include <vector>
@@ -297,6 +299,14 @@ TEST(KESTARLabelTemplate, LongAirportNamesShowWhole)
             EXPECT_FALSE(ScreenUsability::textIsCutOff(label)) << label->text();
         }
     }
+    // On screen, each airport's name is drawn to its end.
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 300, 180));
+    window->makeKeyAndVisible();
+    view->setHidden(false);
+    view->setCenter(CGPointMake(150, 90));
+    window->addSubview(view);
+    for (const auto& label : { view->depLabel(), view->arrLabel() })
+        EXPECT_TRUE(WholeText::labelDrawsWhole(label));
 }
 
 // Where planes crowd, cards overlap: the nearer card is drawn in front and must hide what lies

@@ -1,5 +1,6 @@
 #include "app/application/KESTAppDelegate.h"
 #include "app/core/KESTBookmark.h"
+#include "app/tests/WholeTextSupport.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksCheckCell.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksCreateViewController.h"
@@ -213,7 +214,7 @@ TEST_F(KESTBookmarksViewControllerTest, TheEditorsNameFieldSitsBelowTheBarAboveI
 
 // In the menu's 320-point popover the longest of the bookmarks the application starts with shows
 // its whole name beside the disclosure indicator, and beside the delete and detail buttons while
-// the list is edited: the label lays the text out without cutting it off, and draws it.
+// the list is edited: the label lays the text out without cutting it off, and draws it to its end.
 TEST_F(KESTBookmarksViewControllerTest, ALongNameShowsWholeInThePopover)
 {
     add("Amsterdam, Netherlands", 52.25, 4.75);
@@ -236,6 +237,7 @@ TEST_F(KESTBookmarksViewControllerTest, ALongNameShowsWholeInThePopover)
             EXPECT_FALSE(ScreenUsability::textIsCutOff(name)) << "in " << NSStringFromCGSize(name->bounds().size);
             EXPECT_TRUE(CGRectContainsRect(popover->popoverFrame(), ScreenProbe::frameInWindow(name)));
             EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(name)));
+            EXPECT_TRUE(WholeText::labelDrawsWhole(name));
         }
     }
     popover->dismissPopoverAnimated(false);

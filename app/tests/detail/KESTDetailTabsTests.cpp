@@ -1,3 +1,4 @@
+#include "app/tests/WholeTextSupport.h"
 #include "app/tests/detail/DetailTestSupport.h"
 #include "app/view-controllers/cockpit/KESTCockpitViewController.h"
 #include "app/view-controllers/detail/KESTAircraftDetailViewController.h"
@@ -28,6 +29,7 @@
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINib.h"
+#include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -425,6 +427,11 @@ TEST(KESTAircraftOverviewViewCell, ALongDescriptionShowsWhole)
     auto details = cell->aircraftDetailsLabel();
     EXPECT_FALSE(ScreenUsability::textIsCutOff(details)) << "in " << NSStringFromCGSize(details->bounds().size);
     EXPECT_TRUE(CGRectContainsRect(cell->contentView()->bounds(), details->frame()));
+    // On screen, the line is drawn to its end.
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 126));
+    window->makeKeyAndVisible();
+    window->addSubview(cell);
+    EXPECT_TRUE(WholeText::labelDrawsWhole(details));
 }
 
 TEST(KESTFlightDetailViewController, CockpitButtonOpensTheCockpitView)

@@ -2,17 +2,23 @@
 
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTSettingsManager.h"
+#include "app/tests/WholeTextSupport.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
+#include "graphics/NSString+Drawing.h"
+#include "graphics/UIFont.h"
 #include "grid/LGridCoord.h"
+#include "grid/LGridTextField.h"
 #include "grid/LatticeGrid.h"
 #include "grid/datagrid/LDataGridColumn.h"
 #include "grid/datagrid/LDataGridRow.h"
 #include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LatticeDataGrid.h"
 #include "mapkit/MKMapView.h"
+#include "testing/ScreenProbe.h"
 #include "uikit/UIAlertView.h"
+#include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
@@ -145,7 +151,7 @@ TEST_F(KESTListViewControllerTest, OpensOnTheLivePlanesByRegistrationWithTwelveC
         std::optional<float> width;
         int32_t mode;
     } expected[] = { { "ADSHEX", 150, 2 }, { "Reg", 130, 2 }, { "Callsign", std::nullopt, 2 }, { "Lat", 110, 0 },
-        { "Lon", 110, 0 }, { "Altitude", 140, 2 }, { "Heading", 150, 0 }, { "Speed", 130, 0 }, { "Type", 120, 0 },
+        { "Lon", 130, 0 }, { "Altitude", 140, 2 }, { "Heading", 150, 0 }, { "Speed", 130, 0 }, { "Type", 120, 0 },
         { "Route", 210, 0 }, { "Squawk", std::nullopt, 2 }, { "Flight No", std::nullopt, 2 } };
     for (size_t i = 0; i < 12; ++i) {
         SCOPED_TRACE(expected[i].title);
@@ -273,6 +279,73 @@ TEST_F(KESTListViewControllerTest, CellsShowFormattedValuesByColumnTitle)
     EXPECT_EQ(grid->columnAtIndex(0)->title(), "Route");
     EXPECT_EQ(cellText(0, 2), "LHR-CDG");
     EXPECT_EQ(grid->columnAtIndex(9)->title(), "ADSHEX");
+}
+
+// The widest texts the coordinates' format gives, a longitude west of 100 W and a latitude south
+// of 10 S in the rows' font's widest digits, show whole in their columns in every orientation:
+// each cell's field lays its line out without an ellipsis and draws it to its end on screen. So
+// do the coordinates' extremes.
+TEST_F(KESTListViewControllerTest, TheWidestCoordinatesShowWholeInEveryOrientation)
+{
+    // The widest digit, and the widest of those a coordinate's first digits may take.
+    auto font = UIFont::preferredFontForTextStyle(UIFontTextStyleBody);
+    auto widestOf = [&](char last) {
+        char widest = '0';
+        for (char digit = '1'; digit <= last; ++digit) {
+            if (NSString_Drawing::sizeWithFont(std::string(1, digit), font).width
+                > NSString_Drawing::sizeWithFont(std::string(1, widest), font).width)
+                widest = digit;
+        }
+        return double(widest - '0');
+    };
+    double digit = widestOf('9');
+    double fraction = digit / 10 + digit / 100 + digit / 1000;
+    double lon = -(100 + 10 * widestOf('7') + digit + fraction), lat = -(10 * widestOf('8') + digit + fraction);
+    std::vector<TestPlane> planes = {
+        { "400001", "G-AAAA", lat, lon, 45000 },
+        { "400002", "G-BBBB", -90, -180, 45000 },
+        { "400003", "G-CCCC", -89.999, 179.999, 45000 },
+    };
+    publish(planes);
+    // The device's own screen, upright: the interface turns inside it.
+    window->setFrame(CGRectMake(0, 0, 768, 1024));
+    screen->view()->setFrame(window->bounds());
+    open();
+    auto grid = list->gridView();
+    struct Turn {
+        const char* name;
+        UIDeviceOrientation device;
+    } turns[] = {
+        { "portrait", UIDeviceOrientationPortrait },
+        { "landscape right", UIDeviceOrientationLandscapeLeft },
+        { "upside down", UIDeviceOrientationPortraitUpsideDown },
+        { "landscape left", UIDeviceOrientationLandscapeRight },
+    };
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        UIApplicationHost::setDeviceOrientation(turn.device);
+        scope.clock().advance(1);
+        drainAll();
+        grid->layoutIfNeeded();
+        for (int32_t row = 0; row < 3; ++row) {
+            for (int32_t column : { 3, 4 }) {
+                auto cell = std::dynamic_pointer_cast<LDataGridTextCell>(
+                    grid->visibleCellAtColAndRow(column, LDataGridRow::rowWithRowIndexSectionIndex(row, 0)));
+                ASSERT_TRUE(cell && cell->textField());
+                auto field = cell->textField();
+                SCOPED_TRACE(field->text());
+                EXPECT_FALSE(WholeText::fieldCutsText(field)) << "in " << NSStringFromCGSize(field->bounds().size);
+                // The widest texts on screen (a render of the window takes a while).
+                if (row == 0) {
+                    EXPECT_TRUE(WholeText::fieldDrawsWhole(field));
+                }
+            }
+        }
+        EXPECT_EQ(cellText(4, 0), NSString::stringWithFormat("%0.3f", lon));
+    }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+    scope.clock().advance(1);
+    drainAll();
 }
 
 TEST_F(KESTListViewControllerTest, SelectingARowSelectsThePlaneAndClosesTheList)

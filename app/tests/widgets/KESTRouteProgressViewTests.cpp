@@ -1,6 +1,7 @@
 #include "app/widgets/KESTRouteProgressView.h"
 
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/WholeTextSupport.h"
 #include "app/widgets/KESTHistoryRouteProgressContainerView.h"
 #include "app/widgets/KESTHistoryRouteProgressView.h"
 #include "graphics/UIImage.h"
@@ -160,9 +161,11 @@ TEST(KESTRouteProgressView, ALongAirportNameUnderTheCodeShowsWhole)
         // The bar and the airports' markers start 53 points down.
         EXPECT_LE(CGRectGetMaxY(frame), 53);
     }
-    // The first hop's two names are drawn where they sit.
-    for (size_t i : { size_t(0), size_t(1) })
+    // The first hop's two names are drawn where they sit, each to its end.
+    for (size_t i : { size_t(0), size_t(1) }) {
         EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(view->airportTerminalLabels()[i])));
+        EXPECT_TRUE(WholeText::labelDrawsWhole(view->airportTerminalLabels()[i]));
+    }
     EXPECT_EQ(view->airportTerminalLabels()[2]->frame().size.height, 20) << "a short name keeps one line";
 }
 

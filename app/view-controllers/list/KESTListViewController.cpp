@@ -37,13 +37,15 @@ struct ColumnSpec {
     bool sortable;
 };
 
-// The columns in display order, indexed by Field.
+// The columns in display order, indexed by Field. A cell's text stands 22 points in from either
+// side of its column; the longitude's widest text, "-1dd.ddd" west of 100 W, needs 130 points
+// where the latitude's "-dd.ddd" fits 110.
 constexpr ColumnSpec kColumns[KESTListViewController::kFieldCount] = {
     { "ADSHEX", 150, true },
     { "Reg", 130, true },
     { "Callsign", std::nullopt, true },
     { "Lat", 110, false },
-    { "Lon", 110, false },
+    { "Lon", 130, false },
     { "Altitude", 140, true },
     { "Heading", 150, false },
     { "Speed", 130, false },

@@ -3,6 +3,7 @@
 #include "app/core/KESTBookmark.h"
 #include "app/core/KESTPlaneMarkerManager.h"
 #include "app/demo/KESTDemoRun.h"
+#include "app/tests/WholeTextSupport.h"
 #include "app/view-controllers/account/KESTAuthCreateAccountView.h"
 #include "app/view-controllers/account/KESTAuthLoginView.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksViewController.h"
@@ -13,6 +14,7 @@
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObjectContext.h"
+#include "grid/LGridTextField.h"
 #include "mapkit/MKMapView.h"
 #include "sdk/HBRHarborManager.h"
 #include "testing/HostedWindow.h"
@@ -43,10 +45,30 @@
 
 namespace {
 
+// The showing fields of grid text cells on the screen in front whose text is cut off: a grid's
+// text cell shows its text on one line in its field, which ends what is wider than itself with
+// an ellipsis (the column or the format is too narrow for the value).
+std::vector<ScreenUsability::Offender> cutOffGridTexts(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    ScreenUsability::detail::Walk walk(window);
+    for (const auto& candidate : walk.candidates()) {
+        auto field = std::dynamic_pointer_cast<LGridTextField>(candidate.view);
+        if (!field || !walk.isShowing(candidate) || !WholeText::fieldCutsText(field))
+            continue;
+        offenders.push_back({ screen, orientation, ScreenUsability::detail::describeView(field), candidate.frame,
+            "its text is cut off at " + NSStringFromCGSize(field->bounds().size), field, false });
+    }
+    return offenders;
+}
+
 // Looks at each screen it is shown, as it shows it and turned to each orientation while it is up,
 // and again with each of its text inputs being edited (the keyboard up), and keeps what the
-// usability check finds, the screens that did not turn with the interface and the labels whose
-// text is cut off.
+// usability check finds, the screens that did not turn with the interface and the labels and grid
+// cells whose text is cut off.
 class ScreenTour {
 public:
     ScreenTour(const Ref<UIApplication>& application, VirtualClock& clock)
@@ -125,6 +147,8 @@ private:
     {
         auto cutOff = ScreenUsability::cutOffLabels(m_application->keyWindow(), screen, orientation);
         m_offenders.insert(m_offenders.end(), cutOff.begin(), cutOff.end());
+        auto cutOffCells = cutOffGridTexts(m_application->keyWindow(), screen, orientation);
+        m_offenders.insert(m_offenders.end(), cutOffCells.begin(), cutOffCells.end());
     }
 
     // The screen as it is, then with each of its inputs being edited in turn; the input that was
@@ -426,7 +450,7 @@ void lookAtLaterScreens(ScreenTour& tour, const Ref<KESTAppleMapViewController>&
 // the empty and failing states), in each of the four orientations the device turns the screen to
 // while it is up and with each text input being edited, lies inside the screen and its popover
 // and takes a tap at its centre and corners with nothing over it; every screen in the window
-// turns with the interface, and no label's text is cut off.
+// turns with the interface, and no label's or grid cell's text is cut off.
 TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
 {
     TemporarySandbox pasteboards;
