@@ -161,7 +161,7 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
             if (!made && !skipped && working.writtenBy <= poll) {
                 working.plane->updateFields(fields);
                 working.writtenBy = poll;
-                changes->updated.push_back(working.plane);
+                changes->updated.push_back(working.plane.get());
             }
             if (full && working.listedBy != stamp) {
                 working.listedBy = stamp;
@@ -209,10 +209,12 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
         changes->planeCount = m_liveDataDirty.size();
         // Planes are shared and updated in place, so while no plane has joined or left the
         // working set since the last publication the published set already holds it.
-        if (!m_workingSetChanged)
-            return;
-        m_workingSetChanged = false;
-        publishWorkingSet();
+        if (m_workingSetChanged) {
+            m_workingSetChanged = false;
+            publishWorkingSet();
+        }
+        // Every plane written is in the working set, and so in the set now published.
+        changes->updatedHolder = m_liveData.get();
     });
     return changes;
 }
