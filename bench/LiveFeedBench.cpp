@@ -47,6 +47,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -205,6 +206,53 @@ void BM_FullAnswerDecodeToRecords(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
 }
 
+// Reading every plane record's fields from a parsed answer, as the merge does: with
+// readRecord, each element tested once against the record's known layout (argument 1, what
+// KESTPlaneAnswer does), or the plain way (0), every element's scalar taken with firstScalars and
+// its kind tested after.
+void BM_ReadRecordFields(benchmark::State& state)
+{
+    const auto& body = answers(int(state.range(0))).full;
+    bool byLayout = state.range(1) == 1;
+    auto document = JSONReader::parse(body);
+    JSONReader::Element table;
+    for (const JSONReader::Field& field : document->root().fields()) {
+        if (field.key == "planes")
+            table = field.value;
+    }
+    std::vector<JSONReader::Element> records;
+    for (const JSONReader::Field& field : table.fields())
+        records.push_back(field.value);
+    using enum JSONReader::Element::Expected;
+    static constexpr JSONReader::Element::Expected kLayout[13]
+        = { String, String, String, String, Number, Number, Number, Number, Number, Number, String, Number, String };
+    size_t valid = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        valid = 0;
+        for (const JSONReader::Element& record : records) {
+            if (byLayout) {
+                JSONReader::Element::RecordField e[13];
+                if (!record.readRecord(kLayout, e))
+                    continue;
+                sum += e[4].number + double(e[3].text.size());
+            } else {
+                JSONReader::Element::Scalar e[13];
+                bool ok = record.firstScalars(e) == 13;
+                for (size_t index = 0; index < 13; ++index)
+                    ok = ok && (kLayout[index] == String ? e[index].element.isString() : e[index].element.isNumber());
+                if (!ok)
+                    continue;
+                sum += e[4].number + double(e[3].text.size());
+            }
+            ++valid;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetLabel(byLayout ? "readRecord" : "plain: firstScalars");
+    state.counters["planes"] = double(valid);
+}
+
 void BM_FullAnswerDecodeOnlyNlohmann(benchmark::State& state)
 {
     const auto& body = answers().full;
@@ -282,6 +330,7 @@ BENCHMARK(BM_FullAnswerDecodeToRecords)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_ReadRecordFields)->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullAnswerDecodeOnlyNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerPlane)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullAnswerServedAndDecoded100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
