@@ -24,6 +24,19 @@
 // the heap's trim threshold at 1 GB (GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824) and
 // without: 2.65x against 3.13x at 20,000, 1.91x against 2.68x at 100,000, but the decode alone
 // moved by a third between them (2.04 and 2.73 ms at 20,000): not settled at that load.
+//
+// The change set now lists the planes it wrote as plain pointers, kept alive by the published
+// set it holds, and each record is read against its known layout (JSONReader readRecord). A
+// run before them (load 8.2-10.0): 2.78x at 20,000, 2.64x at 100,000. Six runs after them
+// (load 12.4-20.6, taken from /proc/loadavg; the same median of 5 interleaved repetitions):
+// 2.22x, 2.67x, 2.44x, 2.77x, 2.12x, 1.63x at 20,000 (the path 4.2-7.4 ms against a decode of
+// 2.2-3.1 ms: not met but once) and 1.66x, 1.92x, 1.96x, 2.26x, 1.61x, 1.81x at 100,000 (met in
+// five). At that load the same benchmark's median moves by 1.7x from run to run. perf record of
+// the path at 20,000 after: the merge thread's share 37%, of which reading the records 15%
+// (readRecord: in BM_ReadRecordFields, where the records are in the cache, it takes a third to
+// two thirds of the plain way's time; in the path they come from the other core's parse, and
+// the loads dominate), the planes' locks 6%, a fresh list of updated planes each answer
+// (sysmalloc and its page faults) about 4%; the change set's destructor is gone (it was 8%).
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
@@ -210,6 +223,9 @@ void BM_FullAnswerDecodeToRecords(benchmark::State& state)
 // readRecord, each element tested once against the record's known layout (argument 1, what
 // KESTPlaneAnswer does), or the plain way (0), every element's scalar taken with firstScalars and
 // its kind tested after.
+// Figures (taskset -c 6,7, medians of 5 interleaved repetitions, load 13.0-16.8 of 8 cores), in
+// four runs: at 20,000 0.56, 1.24, 0.95 and 1.02 ms against the plain way's 1.57, 1.14, 1.48 and
+// 1.54 ms; at 100,000 5.25, 5.63, 3.58 and 4.81 ms against 8.10, 8.74, 4.94 and 7.97 ms.
 void BM_ReadRecordFields(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
