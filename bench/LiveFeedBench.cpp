@@ -37,6 +37,10 @@
 // two thirds of the plain way's time; in the path they come from the other core's parse, and
 // the loads dominate), the planes' locks 6%, a fresh list of updated planes each answer
 // (sysmalloc and its page faults) about 4%; the change set's destructor is gone (it was 8%).
+// With the list of updated planes taking the room of the last one let go (BM_ChangeSetUpdatedList),
+// three runs (load 9.6-13.1): 2.16x, 2.53x, 2.02x at 20,000 (the path 4.6-5.6 ms against a decode
+// of 2.1-2.8 ms) and 1.69x, 1.70x, 1.51x at 100,000 (22.8-24.0 against 13.8-15.1 ms); perf
+// record at 20,000: sysmalloc 2.8% -> 0.9%, the merge thread's share 37% -> 34%.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
@@ -269,6 +273,43 @@ void BM_ReadRecordFields(benchmark::State& state)
     state.counters["planes"] = double(valid);
 }
 
+// A change set's list of the planes an answer wrote, made on the merge's queue and let go on the
+// main thread as an answer's is: in the room of the last list let go (argument 1, what the merge
+// does), or the plain way (0), a fresh list each time.
+//
+// Figures (taskset -c 6,7, medians of 5 interleaved repetitions, CPU time). Run alone (load
+// 8.3-9.4), twice: a fresh list 350 and 327 us at 20,000, 3373 and 3153 us at 100,000 (the heap
+// hands the freed list's memory back each time and faults it in again); the room of the last
+// list 54 and 54 us, 136 and 134 us. Run among the answer paths (three runs, load 9.6-13.1), where
+// the heap kept the memory: the same within the noise (45-58 us and 119-146 us either way).
+struct ChangeSets : NSObject {
+    static Ref<KESTLiveDataChanges> make() { return NSObject::make<KESTLiveDataChanges>(); }
+};
+
+void BM_ChangeSetUpdatedList(benchmark::State& state)
+{
+    auto count = size_t(state.range(0));
+    bool spare = state.range(1) == 1;
+    auto planes = std::vector<KESTPlane*>(count, nullptr);
+    auto queue = dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_BACKGROUND, 0);
+    for (auto _ : state) {
+        auto done = dispatch_semaphore_create(0);
+        Ref<KESTLiveDataChanges> changes;
+        dispatch_async(queue, [&] {
+            changes = ChangeSets::make();
+            if (spare)
+                changes->updated = KESTLiveDataChanges::takeSpareUpdatedList();
+            changes->updated.reserve(count);
+            for (KESTPlane* plane : planes)
+                changes->updated.push_back(plane);
+            dispatch_semaphore_signal(done);
+        });
+        dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
+        changes = nullptr;
+    }
+    state.SetLabel(spare ? "room of the last list" : "plain: a fresh list");
+}
+
 void BM_FullAnswerDecodeOnlyNlohmann(benchmark::State& state)
 {
     const auto& body = answers().full;
@@ -347,6 +388,10 @@ BENCHMARK(BM_FullAnswerDecodeToRecords)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_ReadRecordFields)->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeSetUpdatedList)
+    ->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerDecodeOnlyNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerPlane)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullAnswerServedAndDecoded100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

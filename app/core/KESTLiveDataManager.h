@@ -67,6 +67,12 @@ public:
         : NSObject(key)
     {
     }
+    // Hands the room of `updated` to the next change set, on whatever thread lets this one go.
+    ~KESTLiveDataChanges() override;
+    // An empty list with the room of the roomiest `updated` list let go since the last call, for
+    // the next answer's: a full answer writes every plane, and a fresh list of a hundred thousand
+    // each poll is heap the allocator gives back and faults in again. Any thread.
+    static std::vector<KESTPlane*> takeSpareUpdatedList();
     uint64_t sequence { 0 };
     std::vector<Ref<KESTPlane>> added;
     std::vector<Ref<KESTPlane>> removed;

@@ -336,6 +336,37 @@ TEST_F(KESTLiveDataManagerTest, WrittenPlanesOutliveTheFeedWhileTheirChangesAreH
         EXPECT_TRUE(plane.expired());
 }
 
+// Each answer's list of written planes takes the room of the last one let go, so that a poll
+// after the first needs no fresh memory for it, and a list still held keeps its planes.
+TEST_F(KESTLiveDataManagerTest, WrittenPlaneListsTakeTheRoomOfTheLastOneLetGo)
+{
+    Ref<KESTLiveDataChanges> last;
+    auto changesObserver = NSNotificationCenter::defaultCenter()->addObserverForName(
+        std::string(KESTLiveDataUpdatedNotification), nullptr, nullptr,
+        [&](const Ref<NSNotification>& note) { last = note->userInfo()["changes"].objectAs<KESTLiveDataChanges>(); });
+    std::string five;
+    for (const char* hex : { "A1", "B2", "C3", "D4", "E5" })
+        five += std::string(five.empty() ? "" : ",") + "\"" + hex + "\":" + planeJSON("X", 50);
+    parse(R"({"planes":{)" + five + "}}", true);
+    parse(R"({"planes":{)" + five + "}}", true);
+    ASSERT_TRUE(last);
+    ASSERT_EQ(last->updated.size(), 5u);
+    size_t room = last->updated.capacity();
+    // Held while the next answer is merged: its list is one of its own.
+    auto held = last;
+    parse(R"({"planes":{"A1":)" + planeJSON("X", 51) + "}}", false);
+    EXPECT_NE(last->updated.data(), held->updated.data());
+    EXPECT_EQ(held->updated.size(), 5u);
+    held = nullptr;
+    last = nullptr;
+    // Let go, its room serves the next answer, which writes fewer.
+    parse(R"({"planes":{"B2":)" + planeJSON("X", 52) + "}}", false);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->updated.size(), 1u);
+    EXPECT_GE(last->updated.capacity(), room);
+    NSNotificationCenter::defaultCenter()->removeObserver(changesObserver);
+}
+
 // Each publication fills a set that no reader holds any longer rather than a new one. A set a
 // reader still holds stays as it was published while later answers are merged, each publication
 // lists what the answers merged so far say, and a plane that left is freed once no set a reader
