@@ -27,7 +27,7 @@
 //
 // The change set now lists the planes it wrote as plain pointers, kept alive by the published
 // set it holds, and each record is read against its known layout (JSONReader readRecord). A
-// run before them (load 8.2-10.0): 2.78x at 20,000, 2.64x at 100,000. Six runs after them
+// run before them (load 9.2-10.0): 2.78x at 20,000, 2.64x at 100,000. Six runs after them
 // (load 12.4-20.6, taken from /proc/loadavg; the same median of 5 interleaved repetitions):
 // 2.22x, 2.67x, 2.44x, 2.77x, 2.12x, 1.63x at 20,000 (the path 4.2-7.4 ms against a decode of
 // 2.2-3.1 ms: not met but once) and 1.66x, 1.92x, 1.96x, 2.26x, 1.61x, 1.81x at 100,000 (met in
