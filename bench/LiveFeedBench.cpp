@@ -24,6 +24,23 @@
 // the heap's trim threshold at 1 GB (GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824) and
 // without: 2.65x against 3.13x at 20,000, 1.91x against 2.68x at 100,000, but the decode alone
 // moved by a third between them (2.04 and 2.73 ms at 20,000): not settled at that load.
+//
+// The change set now lists the planes it wrote as plain pointers, kept alive by the published
+// set it holds, and each record is read against its known layout (JSONReader readRecord). A
+// run before them (load 9.2-10.0): 2.78x at 20,000, 2.64x at 100,000. Six runs after them
+// (load 12.4-20.6, taken from /proc/loadavg; the same median of 5 interleaved repetitions):
+// 2.22x, 2.67x, 2.44x, 2.77x, 2.12x, 1.63x at 20,000 (the path 4.2-7.4 ms against a decode of
+// 2.2-3.1 ms: not met but once) and 1.66x, 1.92x, 1.96x, 2.26x, 1.61x, 1.81x at 100,000 (met in
+// five). At that load the same benchmark's median moves by 1.7x from run to run. perf record of
+// the path at 20,000 after: the merge thread's share 37%, of which reading the records 15%
+// (readRecord: in BM_ReadRecordFields, where the records are in the cache, it takes a third to
+// two thirds of the plain way's time; in the path they come from the other core's parse, and
+// the loads dominate), the planes' locks 6%, a fresh list of updated planes each answer
+// (sysmalloc and its page faults) about 4%; the change set's destructor is gone (it was 8%).
+// With the list of updated planes taking the room of the last one let go (BM_ChangeSetUpdatedList),
+// three runs (load 9.6-13.1): 2.16x, 2.53x, 2.02x at 20,000 (the path 4.6-5.6 ms against a decode
+// of 2.1-2.8 ms) and 1.69x, 1.70x, 1.51x at 100,000 (22.8-24.0 against 13.8-15.1 ms); perf
+// record at 20,000: sysmalloc 2.8% -> 0.9%, the merge thread's share 37% -> 34%.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
@@ -47,6 +64,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -205,6 +223,93 @@ void BM_FullAnswerDecodeToRecords(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
 }
 
+// Reading every plane record's fields from a parsed answer, as the merge does: with
+// readRecord, each element tested once against the record's known layout (argument 1, what
+// KESTPlaneAnswer does), or the plain way (0), every element's scalar taken with firstScalars and
+// its kind tested after.
+// Figures (taskset -c 6,7, medians of 5 interleaved repetitions, load 13.0-16.8 of 8 cores), in
+// four runs: at 20,000 0.56, 1.24, 0.95 and 1.02 ms against the plain way's 1.57, 1.14, 1.48 and
+// 1.54 ms; at 100,000 5.25, 5.63, 3.58 and 4.81 ms against 8.10, 8.74, 4.94 and 7.97 ms.
+void BM_ReadRecordFields(benchmark::State& state)
+{
+    const auto& body = answers(int(state.range(0))).full;
+    bool byLayout = state.range(1) == 1;
+    auto document = JSONReader::parse(body);
+    JSONReader::Element table;
+    for (const JSONReader::Field& field : document->root().fields()) {
+        if (field.key == "planes")
+            table = field.value;
+    }
+    std::vector<JSONReader::Element> records;
+    for (const JSONReader::Field& field : table.fields())
+        records.push_back(field.value);
+    using enum JSONReader::Element::Expected;
+    static constexpr JSONReader::Element::Expected kLayout[13]
+        = { String, String, String, String, Number, Number, Number, Number, Number, Number, String, Number, String };
+    size_t valid = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        valid = 0;
+        for (const JSONReader::Element& record : records) {
+            if (byLayout) {
+                JSONReader::Element::RecordField e[13];
+                if (!record.readRecord(kLayout, e))
+                    continue;
+                sum += e[4].number + double(e[3].text.size());
+            } else {
+                JSONReader::Element::Scalar e[13];
+                bool ok = record.firstScalars(e) == 13;
+                for (size_t index = 0; index < 13; ++index)
+                    ok = ok && (kLayout[index] == String ? e[index].element.isString() : e[index].element.isNumber());
+                if (!ok)
+                    continue;
+                sum += e[4].number + double(e[3].text.size());
+            }
+            ++valid;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetLabel(byLayout ? "readRecord" : "plain: firstScalars");
+    state.counters["planes"] = double(valid);
+}
+
+// A change set's list of the planes an answer wrote, made on the merge's queue and let go on the
+// main thread as an answer's is: in the room of the last list let go (argument 1, what the merge
+// does), or the plain way (0), a fresh list each time.
+//
+// Figures (taskset -c 6,7, medians of 5 interleaved repetitions, CPU time). Run alone (load
+// 8.3-9.4), twice: a fresh list 350 and 327 us at 20,000, 3373 and 3153 us at 100,000 (the heap
+// hands the freed list's memory back each time and faults it in again); the room of the last
+// list 54 and 54 us, 136 and 134 us. Run among the answer paths (three runs, load 9.6-13.1), where
+// the heap kept the memory: the same within the noise (45-58 us and 119-146 us either way).
+struct ChangeSets : NSObject {
+    static Ref<KESTLiveDataChanges> make() { return NSObject::make<KESTLiveDataChanges>(); }
+};
+
+void BM_ChangeSetUpdatedList(benchmark::State& state)
+{
+    auto count = size_t(state.range(0));
+    bool spare = state.range(1) == 1;
+    auto planes = std::vector<KESTPlane*>(count, nullptr);
+    auto queue = dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_BACKGROUND, 0);
+    for (auto _ : state) {
+        auto done = dispatch_semaphore_create(0);
+        Ref<KESTLiveDataChanges> changes;
+        dispatch_async(queue, [&] {
+            changes = ChangeSets::make();
+            if (spare)
+                changes->updated = KESTLiveDataChanges::takeSpareUpdatedList();
+            changes->updated.reserve(count);
+            for (KESTPlane* plane : planes)
+                changes->updated.push_back(plane);
+            dispatch_semaphore_signal(done);
+        });
+        dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
+        changes = nullptr;
+    }
+    state.SetLabel(spare ? "room of the last list" : "plain: a fresh list");
+}
+
 void BM_FullAnswerDecodeOnlyNlohmann(benchmark::State& state)
 {
     const auto& body = answers().full;
@@ -281,6 +386,11 @@ BENCHMARK(BM_FullAnswerDecodeToRecords)
     ->Arg(20000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_ReadRecordFields)->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeSetUpdatedList)
+    ->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })
+    ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerDecodeOnlyNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerPlane)->Unit(benchmark::kMillisecond)->Iterations(1);

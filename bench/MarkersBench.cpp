@@ -264,6 +264,11 @@ void BM_IndexUpdate(benchmark::State& state)
 // 13.4-16.1): 2.09 -> 24.5 ms, 11.7x (209 -> 245 ns, 1.17x); one by one 2.48 -> 37.4 ms, 15.1x
 // (248 -> 374 ns, 1.51x); BM_IndexPlanes 1.49 -> 16.8 ms, 11.3x (149 -> 168 ns, 1.13x), one by
 // one 1.78 -> 32.3 ms, 18.1x; BM_ReadCoordinates 0.137 -> 5.04 ms, 37x.
+// Three runs with the two cores to themselves (the machine's load 12.4-14.3 on its other six):
+// 2.76 -> 31.9 ms, 11.6x (276 -> 319 ns); 2.58 -> 27.5 ms, 10.7x (258 -> 275 ns); 2.25 -> 26.8
+// ms, 11.9x (225 -> 268 ns). BM_IndexPlanes 11.4x, 11.2x, 11.5x (184 -> 210, 174 -> 195, 169 ->
+// 194 ns): met in all three. One by one 15.8x, 15.6x, 16.2x and 16.7x, 18.8x, 18.4x;
+// BM_ReadCoordinates 39.6x, 38.5x, 38.0x.
 void BM_AddAndRemovePlanes(benchmark::State& state)
 {
     indexAndRemovePlanes(state, Removal::Timed);

@@ -14,6 +14,9 @@
 #include "foundation/NSPredicate.h"
 #include "foundation/NSTimer.h"
 
+#include <mutex>
+#include <utility>
+
 namespace {
 
 // How many malformed records one answer names in the log, and how many named keys are kept.
@@ -93,6 +96,7 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
         if (filling)
             m_liveDataDirty.reserveEntries(answer.size() + answer.size() / 16);
         // Most planes an answer lists are known ones it writes: room for all of them at once.
+        changes->updated = KESTLiveDataChanges::takeSpareUpdatedList();
         changes->updated.reserve(answer.size());
         const auto& hints = m_lastFullAnswerOrder;
         // The hinted planes lie all over the heap: each is asked for a few records ahead so that
@@ -161,7 +165,7 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
             if (!made && !skipped && working.writtenBy <= poll) {
                 working.plane->updateFields(fields);
                 working.writtenBy = poll;
-                changes->updated.push_back(working.plane);
+                changes->updated.push_back(working.plane.get());
             }
             if (full && working.listedBy != stamp) {
                 working.listedBy = stamp;
@@ -209,10 +213,12 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
         changes->planeCount = m_liveDataDirty.size();
         // Planes are shared and updated in place, so while no plane has joined or left the
         // working set since the last publication the published set already holds it.
-        if (!m_workingSetChanged)
-            return;
-        m_workingSetChanged = false;
-        publishWorkingSet();
+        if (m_workingSetChanged) {
+            m_workingSetChanged = false;
+            publishWorkingSet();
+        }
+        // Every plane written is in the working set, and so in the set now published.
+        changes->updatedHolder = m_liveData.get();
     });
     return changes;
 }
@@ -267,6 +273,39 @@ void KESTLiveDataManager::finishAnswer(bool full, const Ref<KESTLiveDataChanges>
 }
 
 VX_REGISTER_CLASS(KESTLiveDataChanges);
+
+namespace {
+
+struct SpareUpdatedList {
+    std::mutex lock;
+    std::vector<KESTPlane*> list;
+};
+
+// Never destroyed, so that a change set let go while the process exits finds it.
+SpareUpdatedList& spareUpdatedList()
+{
+    static auto* spare = new SpareUpdatedList;
+    return *spare;
+}
+
+} // namespace
+
+KESTLiveDataChanges::~KESTLiveDataChanges()
+{
+    auto& spare = spareUpdatedList();
+    std::lock_guard guard(spare.lock);
+    if (updated.capacity() > spare.list.capacity()) {
+        updated.clear();
+        spare.list = std::move(updated);
+    }
+}
+
+std::vector<KESTPlane*> KESTLiveDataChanges::takeSpareUpdatedList()
+{
+    auto& spare = spareUpdatedList();
+    std::lock_guard guard(spare.lock);
+    return std::exchange(spare.list, {});
+}
 
 std::shared_ptr<const KESTLiveDataManager::PlaneMap> KESTLiveDataManager::liveData() const
 {

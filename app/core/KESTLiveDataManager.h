@@ -67,10 +67,21 @@ public:
         : NSObject(key)
     {
     }
+    // Hands the room of `updated` to the next change set, on whatever thread lets this one go.
+    ~KESTLiveDataChanges() override;
+    // An empty list with the room of the roomiest `updated` list let go since the last call, for
+    // the next answer's: a full answer writes every plane, and a fresh list of a hundred thousand
+    // each poll is heap the allocator gives back and faults in again. Any thread.
+    static std::vector<KESTPlane*> takeSpareUpdatedList();
     uint64_t sequence { 0 };
     std::vector<Ref<KESTPlane>> added;
     std::vector<Ref<KESTPlane>> removed;
-    std::vector<Ref<KESTPlane>> updated;
+    // The planes the answer wrote that were in the set before it. They are kept alive by
+    // `updatedHolder`, the published set as of the change, which holds every one of them: one
+    // reference for the lot rather than one taken and dropped on each plane, which for a full
+    // answer is every plane in the feed.
+    std::vector<KESTPlane*> updated;
+    std::shared_ptr<const void> updatedHolder;
     // How many planes the published set holds after the change.
     size_t planeCount { 0 };
 };

@@ -54,13 +54,11 @@ void boundTextFields(KESTPlane::Fields& f)
 // reading plane after plane copies no text.
 bool readElementFields(const JSONElement& element, KESTPlane::FieldsView& f)
 {
-    JSONElement::Scalar e[13];
-    bool valid = element.firstScalars(e) == 13;
-    for (size_t index : { 0, 1, 2, 3, 10, 12 })
-        valid = valid && e[index].element.isString();
-    for (size_t index : { 4, 5, 6, 7, 8, 9, 11 })
-        valid = valid && e[index].element.isNumber();
-    if (!valid)
+    using enum JSONElement::Expected;
+    static constexpr JSONElement::Expected kLayout[13]
+        = { String, String, String, String, Number, Number, Number, Number, Number, Number, String, Number, String };
+    JSONElement::RecordField e[13];
+    if (!element.readRecord(kLayout, e))
         return false;
     f.type = boundedText(e[0].text);
     f.route = boundedText(e[1].text);
@@ -76,8 +74,13 @@ bool readElementFields(const JSONElement& element, KESTPlane::FieldsView& f)
     // number().intValue() keeps the low 32 bits of the number cut to a whole one: within 32 bits
     // that is the cut itself, found without making the Value.
     double dataType = e[11].number;
-    f.dataType = dataType > -2147483649.0 && dataType < 2147483648.0 ? static_cast<int32_t>(dataType)
-                                                                     : e[11].element.number().intValue();
+    if (dataType > -2147483649.0 && dataType < 2147483648.0) {
+        f.dataType = static_cast<int32_t>(dataType);
+    } else {
+        JSONElement::Scalar scalars[12];
+        element.firstScalars(scalars);
+        f.dataType = scalars[11].element.number().intValue();
+    }
     f.fltno = boundedText(e[12].text);
     return true;
 }

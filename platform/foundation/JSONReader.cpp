@@ -88,6 +88,28 @@ struct JSONReaderAccess {
         return value;
     }
 
+    // A number's or true/false's doubleValue() into `out`; false for any other element.
+    static bool numberOf(DOMElement element, double& out)
+    {
+        using Type = simdjson::dom::element_type;
+        switch (element.type()) {
+        case Type::INT64:
+            out = static_cast<double>(element.get_int64().value_unsafe());
+            return true;
+        case Type::UINT64:
+            out = static_cast<double>(element.get_uint64().value_unsafe());
+            return true;
+        case Type::DOUBLE:
+            out = element.get_double().value_unsafe();
+            return true;
+        case Type::BOOL:
+            out = element.get_bool().value_unsafe() ? 1 : 0;
+            return true;
+        default:
+            return false;
+        }
+    }
+
     static Element make(DOMElement element)
     {
         Element result;
@@ -225,26 +247,10 @@ Value JSONReader::Element::number() const
 
 double JSONReader::Element::doubleValue() const
 {
-    using Type = simdjson::dom::element_type;
-    switch (m_kind) {
-    case Kind::Bool:
-        return JSONReaderAccess::element(*this).get_bool().value_unsafe() ? 1 : 0;
-    case Kind::Number: {
-        auto element = JSONReaderAccess::element(*this);
-        switch (element.type()) {
-        case Type::INT64:
-            return static_cast<double>(element.get_int64().value_unsafe());
-        case Type::UINT64:
-            return static_cast<double>(element.get_uint64().value_unsafe());
-        case Type::DOUBLE:
-            return element.get_double().value_unsafe();
-        default:
-            return 0;
-        }
-    }
-    default:
-        return 0;
-    }
+    double number = 0;
+    if (isNumber())
+        JSONReaderAccess::numberOf(JSONReaderAccess::element(*this), number);
+    return number;
 }
 
 Value JSONReader::Element::toValue(Containers containers) const
@@ -305,27 +311,37 @@ size_t JSONReader::Element::firstScalars(std::span<Scalar> out) const
         scalar.element = JSONReaderAccess::make(child);
         scalar.text = {};
         scalar.number = 0;
-        switch (child.type()) {
-        case Type::STRING:
+        if (child.type() == Type::STRING)
             scalar.text = child.get_string().value_unsafe();
-            break;
-        case Type::INT64:
-            scalar.number = static_cast<double>(child.get_int64().value_unsafe());
-            break;
-        case Type::UINT64:
-            scalar.number = static_cast<double>(child.get_uint64().value_unsafe());
-            break;
-        case Type::DOUBLE:
-            scalar.number = child.get_double().value_unsafe();
-            break;
-        case Type::BOOL:
-            scalar.number = child.get_bool().value_unsafe() ? 1 : 0;
-            break;
-        default:
-            break;
-        }
+        else
+            JSONReaderAccess::numberOf(child, scalar.number);
     }
     return count;
+}
+
+bool JSONReader::Element::readRecord(std::span<const Expected> expected, std::span<RecordField> out) const
+{
+    if (m_kind != Kind::Array || out.size() < expected.size())
+        return false;
+    using Type = simdjson::dom::element_type;
+    simdjson::dom::array array = JSONReaderAccess::element(*this).get_array().value_unsafe();
+    auto position = array.begin();
+    auto end = array.end();
+    for (size_t index = 0; index < expected.size(); ++index, ++position) {
+        if (position == end)
+            return false;
+        simdjson::dom::element child = *position;
+        RecordField& field = out[index];
+        if (expected[index] == Expected::Number) {
+            if (!JSONReaderAccess::numberOf(child, field.number))
+                return false;
+        } else {
+            if (child.type() != Type::STRING)
+                return false;
+            field.text = child.get_string().value_unsafe();
+        }
+    }
+    return true;
 }
 
 JSONReader::Element JSONReader::Elements::Iterator::operator*() const

@@ -86,6 +86,21 @@ public:
         // firstElements for a caller that reads the elements' texts and numbers: each comes with
         // its text and number, so reading a record of many fields is one call, not one per field.
         size_t firstScalars(std::span<Scalar> out) const;
+        // What a reader of records laid out alike expects each element to be: a string, or a
+        // number (true/false included, as isNumber()).
+        enum class Expected : uint8_t { String, Number };
+        // A string's text or a number's doubleValue(), as readRecord reads them.
+        struct RecordField {
+            std::string_view text;
+            double number;
+        };
+        // Reads the first expected.size() elements of an array whose layout the caller knows,
+        // each into the same place of `out` (a string's text, a number's doubleValue()), and
+        // answers true; false, `out` then unspecified, for an element of another kind, an array
+        // shorter than `expected`, `out` shorter than it, or anything but an array. For the many
+        // records of a table: only the values are written, and each element's kind is tested
+        // once, against what is expected.
+        bool readRecord(std::span<const Expected> expected, std::span<RecordField> out) const;
 
     private:
         friend struct ::JSONReaderAccess;

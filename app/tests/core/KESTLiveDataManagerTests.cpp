@@ -254,7 +254,7 @@ TEST_F(KESTLiveDataManagerTest, EachUpdateCarriesTheChangesOfItsAnswer)
         std::string(KESTLiveDataUpdatedNotification), nullptr, nullptr, [&](const Ref<NSNotification>& note) {
             posted.push_back(note->userInfo()["changes"].objectAs<KESTLiveDataChanges>());
         });
-    auto hexesOf = [](const std::vector<Ref<KESTPlane>>& planes) {
+    auto hexesOf = [](const auto& planes) {
         std::vector<std::string> result;
         for (const auto& plane : planes)
             result.push_back(plane->adshex());
@@ -299,6 +299,71 @@ TEST_F(KESTLiveDataManagerTest, EachUpdateCarriesTheChangesOfItsAnswer)
         for (const auto& plane : changes->added)
             EXPECT_EQ(manager->planeWithADSHEX(plane->adshex()), plane);
     }
+    NSNotificationCenter::defaultCenter()->removeObserver(changesObserver);
+}
+
+// The planes a change set lists as written stay alive while it is held, after the feed has let
+// them go and every other holder of them has let go too.
+TEST_F(KESTLiveDataManagerTest, WrittenPlanesOutliveTheFeedWhileTheirChangesAreHeld)
+{
+    Ref<KESTLiveDataChanges> last;
+    auto changesObserver = NSNotificationCenter::defaultCenter()->addObserverForName(
+        std::string(KESTLiveDataUpdatedNotification), nullptr, nullptr,
+        [&](const Ref<NSNotification>& note) { last = note->userInfo()["changes"].objectAs<KESTLiveDataChanges>(); });
+    parse(R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + R"(,"B2":)" + planeJSON("DLH2", 52) + "}}", true);
+    parse(R"({"planes":{"A1":)" + planeJSON("BAW1", 51.5) + R"(,"B2":)" + planeJSON("DLH2", 52.5) + "}}", false);
+    auto written = last;
+    ASSERT_TRUE(written);
+    ASSERT_EQ(written->updated.size(), 2u);
+    std::vector<Weak<KESTPlane>> planes;
+    for (KESTPlane* plane : written->updated)
+        planes.push_back(plane->self<KESTPlane>());
+    // A full answer that lists neither, whose changes (which name them as removed) are let go.
+    parse(R"({"planes":{"C3":)" + planeJSON("AFR3", 48) + "}}", true);
+    ASSERT_NE(last, written);
+    last = nullptr;
+    EXPECT_EQ(manager->planeWithADSHEX("A1"), nullptr);
+    for (size_t index = 0; index < planes.size(); ++index) {
+        auto plane = planes[index].lock();
+        ASSERT_TRUE(plane) << "written plane " << index << " was freed while its changes were held";
+        EXPECT_EQ(plane.get(), written->updated[index]);
+        EXPECT_EQ(plane->lat(), index == 0 ? 51.5 : 52.5);
+    }
+    NSNotificationCenter::defaultCenter()->removeObserver(changesObserver);
+    // Once the changes go, so do the planes.
+    written = nullptr;
+    for (const auto& plane : planes)
+        EXPECT_TRUE(plane.expired());
+}
+
+// Each answer's list of written planes takes the room of the last one let go, so that a poll
+// after the first needs no fresh memory for it, and a list still held keeps its planes.
+TEST_F(KESTLiveDataManagerTest, WrittenPlaneListsTakeTheRoomOfTheLastOneLetGo)
+{
+    Ref<KESTLiveDataChanges> last;
+    auto changesObserver = NSNotificationCenter::defaultCenter()->addObserverForName(
+        std::string(KESTLiveDataUpdatedNotification), nullptr, nullptr,
+        [&](const Ref<NSNotification>& note) { last = note->userInfo()["changes"].objectAs<KESTLiveDataChanges>(); });
+    std::string five;
+    for (const char* hex : { "A1", "B2", "C3", "D4", "E5" })
+        five += std::string(five.empty() ? "" : ",") + "\"" + hex + "\":" + planeJSON("X", 50);
+    parse(R"({"planes":{)" + five + "}}", true);
+    parse(R"({"planes":{)" + five + "}}", true);
+    ASSERT_TRUE(last);
+    ASSERT_EQ(last->updated.size(), 5u);
+    size_t room = last->updated.capacity();
+    // Held while the next answer is merged: its list is one of its own.
+    auto held = last;
+    parse(R"({"planes":{"A1":)" + planeJSON("X", 51) + "}}", false);
+    EXPECT_NE(last->updated.data(), held->updated.data());
+    EXPECT_EQ(held->updated.size(), 5u);
+    held = nullptr;
+    last = nullptr;
+    // Let go, its room serves the next answer, which writes fewer.
+    parse(R"({"planes":{"B2":)" + planeJSON("X", 52) + "}}", false);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->updated.size(), 1u);
+    EXPECT_GE(last->updated.capacity(), room);
     NSNotificationCenter::defaultCenter()->removeObserver(changesObserver);
 }
 

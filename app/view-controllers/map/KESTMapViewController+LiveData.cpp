@@ -25,9 +25,9 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
     bool accept = !delta || facade->zoomLevel() > 4;
 
     // The planes the update wrote, read where its changes hold them, without a copy.
-    std::shared_ptr<const std::vector<Ref<KESTPlane>>> written;
+    std::shared_ptr<const std::vector<KESTPlane*>> written;
     if (changes)
-        written = std::shared_ptr<const std::vector<Ref<KESTPlane>>>(changes, &changes->updated);
+        written = std::shared_ptr<const std::vector<KESTPlane*>>(changes, &changes->updated);
     // The markers to move and redraw and the selection to step, once the map holds the update.
     auto finish = [delta, accept, written](KESTMapViewController& screen) {
         auto facade = screen.mapController();

@@ -87,7 +87,7 @@ void KESTMapViewController::movePlanes()
         marker->updateLocationImmediately();
 }
 
-void KESTMapViewController::updateAnnotationLocations(std::shared_ptr<const std::vector<Ref<KESTPlane>>> written)
+void KESTMapViewController::updateAnnotationLocations(std::shared_ptr<const std::vector<KESTPlane*>> written)
 {
     auto facade = mapController();
     MKMapRect padded = facade->visibleMapRectWithPadding(static_cast<float>(kDeltaPadding));

@@ -143,7 +143,7 @@ public:
     // Brings the planes around the view to where they are reckoned to be, and of `written` (the
     // planes a live update wrote) those further out, so the backing index files them where their
     // new reports put them: a plane that flew into view from far off is then found there.
-    void updateAnnotationLocations(std::shared_ptr<const std::vector<Ref<KESTPlane>>> written = nullptr);
+    void updateAnnotationLocations(std::shared_ptr<const std::vector<KESTPlane*>> written = nullptr);
     void redrawVisibleMarkers();
     void updateMarkerRotation();
     const Ref<CADisplayLink>& displayLink() const { return m_displayLink; }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,63 @@ TEST(JSONReader, ReadsAnArraysScalarsAsItsElementsAnswerThem)
     EXPECT_EQ(list.firstScalars({ scalars, 3 }), 3u);
     EXPECT_EQ(scalars[1].number, 51.5);
     EXPECT_EQ(scalars[0].element.firstScalars(scalars), 0u); // not an array
+}
+
+// Reading a record of a known layout gives each element's text or number as firstScalars does,
+// and refuses a record with any element of another kind, one too short for the layout, or
+// anything but an array.
+TEST(JSONReader, ReadsARecordOfAKnownLayoutOrRefusesIt)
+{
+    using enum JSONReader::Element::Expected;
+    const JSONReader::Element::Expected layout[] = { String, Number, Number, Number, Number, String, Number };
+    struct Case {
+        const char* text;
+        bool reads;
+    };
+    const Case cases[] = {
+        { R"(["BAW1",51.5,-7,18446744073709551615,true,"",false])", true },
+        { R"(["é\n",1e308,-0.0,-9223372036854775808,2.5e-3,"x",0,"more",[1],{"a":2}])", true },
+        { R"(["BAW1",51.5,-7,1,true,""])", false }, // one short
+        { R"([])", false },
+        { R"([7,51.5,-7,1,true,"",0])", false }, // a number where a string is expected
+        { R"(["BAW1","51.5",-7,1,true,"",0])", false }, // a string where a number is expected
+        { R"(["BAW1",51.5,null,1,true,"",0])", false },
+        { R"(["BAW1",51.5,-7,[1],true,"",0])", false },
+        { R"(["BAW1",51.5,-7,1,true,{"a":""},0])", false },
+        { R"(["BAW1",51.5,-7,1,true,null,0])", false },
+        { R"({"a":"BAW1"})", false },
+        { R"("BAW1")", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto document = JSONReader::parse(c.text);
+        ASSERT_TRUE(document);
+        JSONReader::Element record = document->root();
+        JSONReader::Element::RecordField fields[std::size(layout)];
+        ASSERT_EQ(record.readRecord(layout, fields), c.reads);
+        if (!c.reads)
+            continue;
+        JSONReader::Element::Scalar scalars[std::size(layout)];
+        ASSERT_EQ(record.firstScalars(scalars), std::size(layout));
+        for (size_t index = 0; index < std::size(layout); ++index) {
+            SCOPED_TRACE(index);
+            if (layout[index] == String) {
+                EXPECT_EQ(fields[index].text, scalars[index].text);
+            } else {
+                EXPECT_EQ(fields[index].number, scalars[index].number);
+                EXPECT_EQ(std::signbit(fields[index].number), std::signbit(scalars[index].number));
+            }
+        }
+    }
+    // Room for fewer fields than the layout names reads nothing.
+    auto document = JSONReader::parse(R"(["BAW1",51.5,-7,1,true,"",0])");
+    ASSERT_TRUE(document);
+    JSONReader::Element::RecordField fields[3];
+    EXPECT_FALSE(document->root().readRecord(layout, fields));
+    EXPECT_TRUE(document->root().readRecord(std::span(layout, 3), fields));
+    EXPECT_EQ(fields[0].text, "BAW1");
+    EXPECT_EQ(fields[2].number, -7);
+    EXPECT_FALSE(JSONReader::Element().readRecord(layout, fields));
 }
 
 TEST(JSONReader, RefusesWhatItCannotReadAndKeepsDocumentsApart)
