@@ -22,6 +22,7 @@
 #include "testing/ScreenUsability.h"
 #include "testing/VirtualClock.h"
 #include "tests/integration/AppLaunch.h"
+#include "tests/integration/GridTextCheck.h"
 #include "tests/integration/ScreenTurns.h"
 #include "tests/integration/ServiceSimScope.h"
 #include "uikit/NSIndexPath.h"
@@ -430,11 +431,21 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                     for (const auto& problem :
                         ScreenTurns::describe(ScreenTurns::check(app.application, ScreenTurns::interfaceFor(device))))
                         ADD_FAILURE() << problem << " after" << steps;
+                    // The list's rows scroll under its frozen title row and column, as they are
+                    // meant to: a cell there is in reach once scrolled back.
+                    auto list = shownList(screen);
+                    auto underFrozenLines = [&](const ScreenUsability::Offender& offender) {
+                        return list && list->gridView() && offender.view
+                            && offender.view->isDescendantOfView(list->gridView())
+                            && offender.problem.find("LGridLayer") != std::string::npos;
+                    };
                     auto findings = ScreenUsability::check(app.application->keyWindow(), "walk", "");
                     for (const auto& offender : findings.offenders)
-                        if (!offender.underKeyboard)
+                        if (!offender.underKeyboard && !underFrozenLines(offender))
                             ADD_FAILURE() << ScreenUsability::describe(offender) << " after" << steps;
                     for (const auto& offender : ScreenUsability::cutOffLabels(app.application->keyWindow(), "walk", ""))
+                        ADD_FAILURE() << ScreenUsability::describe(offender) << " after" << steps;
+                    for (const auto& offender : cutOffGridTexts(app.application->keyWindow(), "walk", ""))
                         ADD_FAILURE() << ScreenUsability::describe(offender) << " after" << steps;
                 }
             }

@@ -3,7 +3,6 @@
 #include "app/core/KESTBookmark.h"
 #include "app/core/KESTPlaneMarkerManager.h"
 #include "app/demo/KESTDemoRun.h"
-#include "app/tests/WholeTextSupport.h"
 #include "app/view-controllers/account/KESTAuthCreateAccountView.h"
 #include "app/view-controllers/account/KESTAuthLoginView.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksViewController.h"
@@ -14,13 +13,13 @@
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObjectContext.h"
-#include "grid/LGridTextField.h"
 #include "mapkit/MKMapView.h"
 #include "sdk/HBRHarborManager.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenUsability.h"
 #include "testing/TemporarySandbox.h"
 #include "tests/integration/AppLaunch.h"
+#include "tests/integration/GridTextCheck.h"
 #include "tests/integration/ScreenTurns.h"
 #include "tests/integration/ServiceSimScope.h"
 #include "uikit/NSIndexPath.h"
@@ -44,26 +43,6 @@
 #include <vector>
 
 namespace {
-
-// The showing fields of grid text cells on the screen in front whose text is cut off: a grid's
-// text cell shows its text on one line in its field, which ends what is wider than itself with
-// an ellipsis (the column or the format is too narrow for the value).
-std::vector<ScreenUsability::Offender> cutOffGridTexts(
-    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
-{
-    std::vector<ScreenUsability::Offender> offenders;
-    if (!window)
-        return offenders;
-    ScreenUsability::detail::Walk walk(window);
-    for (const auto& candidate : walk.candidates()) {
-        auto field = std::dynamic_pointer_cast<LGridTextField>(candidate.view);
-        if (!field || !walk.isShowing(candidate) || !WholeText::fieldCutsText(field))
-            continue;
-        offenders.push_back({ screen, orientation, ScreenUsability::detail::describeView(field), candidate.frame,
-            "its text is cut off at " + NSStringFromCGSize(field->bounds().size), field, false });
-    }
-    return offenders;
-}
 
 // Looks at each screen it is shown, as it shows it and turned to each orientation while it is up,
 // and again with each of its text inputs being edited (the keyboard up), and keeps what the
