@@ -622,6 +622,11 @@ void LGridSection::switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithF
         auto targetCoord = t->gridCoord()->copy();
         t->setGridCoord(draggedCoord);
         d->setGridCoord(targetCoord);
+        // A cell of the dragged column that no finger carries (the placeholder row of an empty
+        // section) goes to the column's new place at once, as the static cell went to its.
+        if (!d->beingDragged())
+            grid->animateGridElementToPositionInFrontFromCurrentState(d,
+                CGPointMake(grid->xPosOfCell(d) + d->frame().size.width / 2, d->center().y), false, fromCurrentState);
         int32_t columns = numberOfCols();
         if (d->gridCoord()->column() == 0 || t->gridCoord()->column() == 0 || d->gridCoord()->column() + 1 == columns
             || t->gridCoord()->column() + 1 == columns) {

@@ -6,13 +6,15 @@
 // edge; these seeds ran a different mix of steps then). With the steps of a finger held down,
 // 9 found cells placed against a held column's new cell, 110 a section expanded under a dragged
 // row showing blank rows, 177 a hover expansion running after the lift, 2026 a row 0.5 pt off
-// after a row dragged down from the top row shown below an empty section, and 5100 a row placed
-// against the finger after a hover expansion had loaded the held row's cells again.
+// after a row dragged down from the top row shown below an empty section, 5100 a row placed
+// against the finger after a hover expansion had loaded the held row's cells again, and 7005
+// columns scrolled in beside a dragged column's cell in an empty section's placeholder row, left
+// where the column had been.
 // VX_GRID_HAND_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED (default 1), VX_GRID_HAND_STEPS=m
 // gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWithItsText)
 {
-    walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177, 2026, 5100 }));
+    walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177, 2026, 5100, 7005 }));
 }
 
 // The hand walk with turns of the device (during gestures too) and sections collapsing or
@@ -20,10 +22,12 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWit
 // walk once found a fault (1005 and 1015: content let go past an edge was still easing back two
 // seconds later; 1089: a row held over a section that expanded past the window switched back and
 // forth across the section's boundary; 6078: content flung along the rows after a turn had left it
-// past its right edge was still easing in two seconds later). VX_GRID_MEETING_SEEDS=n runs n seeds from
+// past its right edge was still easing in two seconds later; 8015: columns scrolled in beside a
+// column dragged left, placed against its cell in an empty section's placeholder row, which had stayed
+// where the column had been). VX_GRID_MEETING_SEEDS=n runs n seeds from
 // VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
-    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089, 6078 }));
+    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089, 6078, 8015 }));
 }

@@ -801,6 +801,34 @@ TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellIn
     }
 }
 
+// A column dragged past its neighbour above an empty section: the cell of the section's
+// placeholder row in the dragged column, which no finger carries, goes to the column's new place,
+// so that the columns the client's scroll then brings in beside it stand in their places too.
+TEST_F(LatticeGridReorderingTest, AColumnDraggedAboveAnEmptySectionMovesItsPlaceholderCell)
+{
+    auto client = textClient(20, { 3, 0 });
+    client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+    auto grid = reorderGrid(client, 1);
+    grid->setFrame(CGRectMake(0, 0, 400, 300));
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    ASSERT_THAT(windowProblems(grid, client), testing::IsEmpty());
+    {
+        Finger finger(centreOf(grid, 2, row(1, 0)));
+        finger.hold(0.6);
+        decideTheDirection(finger, 90, 0);
+        finger.moveBy(90, 0, 2, 0.05);
+        ASSERT_TRUE(grid->userDragging());
+        ASSERT_EQ(grid->draggingIndex()->column(), 3);
+        grid->setContentOffset(CGPointMake(250, 0));
+        m_clock.advance(0.5);
+        drainAll();
+        EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+        finger.lift();
+    }
+    expectEveryCellInPlaceAfterTheLift(grid, client);
+}
+
 // A finger lifted while its row hovers over a collapsed section's header, before the expansion
 // or while it runs: the drag ends there, no row is switched after the lift, and every cell is
 // in its place once the grid has settled.
