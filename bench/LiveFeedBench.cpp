@@ -41,6 +41,26 @@
 // three runs (load 9.6-13.1): 2.16x, 2.53x, 2.02x at 20,000 (the path 4.6-5.6 ms against a decode
 // of 2.1-2.8 ms) and 1.69x, 1.70x, 1.51x at 100,000 (22.8-24.0 against 13.8-15.1 ms); perf
 // record at 20,000: sysmalloc 2.8% -> 0.9%, the merge thread's share 37% -> 34%.
+//
+// Figures of the same code, three runs (load 11.6-16.5): 2.62x, 1.87x, 2.14x at 20,000 (the path
+// 5.25-6.48 ms against a decode of 2.11-3.03 ms) and 1.51x, 2.00x, 1.55x at 100,000 (23.0-24.5
+// against 11.8-15.8 ms). The first answer swings from run to run (5.7x, 13.5x, 17.3x at 20,000;
+// 4.8x, 28.9x, 11.6x at 100,000): in one run with the heap's trim threshold at 1 GB it took
+// 12.8 ms at 20,000 but still 415 ms at 100,000; a profile of it at 20,000 shows first touches of
+// fresh memory (the published set's first filling 13%, page faults about 5%). Run on one core
+// (taskset -c 6), where the merge reads what the decode wrote from the same cache: 1.39x at
+// 20,000 (3.71 against 2.66 ms) but 2.08x at 100,000, where the answer outgrows the caches either
+// way. So at 20,000 what the path pays beyond the decode is mostly the answer's memory crossing
+// between cores: perf record of the path there gives the decode's stages (simdjson, the key index)
+// 42%, the merge thread 37%: reading the records 15% (readRecord, its numbers and bounded
+// texts), the planes' locks 7% (their atomic operations wait for the loads before them), the
+// merge's loop 4%, comparing and writing the fields 4%. Nothing in it is done per answer rather
+// than per plane written: no table is cleared or rebuilt, no unchanged text copied, nothing
+// allocated per plane, and a set whose planes neither joined nor left is not published again.
+// Merging on the thread that decoded (the answers handed over on a network queue, as the
+// application's are) did not move the path beyond the noise in five runs each (4.3-6.4 ms against
+// 4.6-6.4 ms at 20,000): from answer to answer that thread, and the parser's buffers it writes,
+// still move between the two cores.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
