@@ -28,12 +28,13 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWit
 // forth across the section's boundary; 6078: content flung along the rows after a turn had left it
 // past its right edge was still easing in two seconds later; 8015: columns scrolled in beside a
 // column dragged left, placed against its cell in an empty section's placeholder row, which had stayed
-// where the column had been). VX_GRID_MEETING_SEEDS=n runs n seeds from
+// where the column had been; 8007: a layout pass while a client reload waited on a collapse asked
+// the client for rows its new data no longer had). VX_GRID_MEETING_SEEDS=n runs n seeds from
 // VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
-    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089, 6078, 8015 }));
+    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089, 6078, 8007, 8015 }));
 }
 
 // A client that throws in the middle of a walk fails that seed, naming it, the step and what the

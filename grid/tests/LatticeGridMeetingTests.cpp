@@ -126,6 +126,55 @@ TEST_F(LatticeGridMeetingTest, AClientReloadDuringASectionAnimationRunsWhenItEnd
     }
 }
 
+// The data shrinks while a section collapses or expands, and the client's reload is held until
+// the animation ends: meanwhile the grid asks the client for no line the data no longer has, in
+// the slide, in a layout pass, after a turn or a scroll by the client; the held reload then lays
+// out the new data.
+TEST_F(LatticeGridMeetingTest, AGridWaitingOnAHeldReloadAsksForNoLineTheDataHasLost)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        std::vector<int32_t> rows;
+    };
+    const std::vector<Case> shrinks = {
+        { "sections go", 1, { 17 } },
+        { "rows go", 6, { 2, 1, 3 } },
+        { "columns go", 1, { 20, 20, 20 } },
+    };
+    const std::vector<std::string> meanwhile = { "nothing", "a layout pass", "a turn", "the client scrolls" };
+    for (bool collapse : { true, false }) {
+        for (const auto& shrink : shrinks) {
+            for (const auto& during : meanwhile) {
+                SCOPED_TRACE(testing::Message()
+                    << (collapse ? "collapse, " : "expand, ") << shrink.name << ", " << during << " meanwhile");
+                start(CGRectMake(0, 0, 400, 300), 6, { 20, 20, 20 });
+                m_grid->setContentOffset(CGPointMake(100, 500));
+                if (!collapse) {
+                    m_grid->setSectionAtIndexAsCollapsed(0, true);
+                    settle();
+                }
+                m_grid->setSectionAtIndexAsCollapsed(0, collapse);
+                setColumns(m_random, shrink.columns);
+                setRows(m_random, shrink.rows);
+                m_grid->reload();
+                if (during == "a layout pass") {
+                    m_grid->setNeedsLayout();
+                    m_grid->layoutIfNeeded();
+                } else if (during == "a turn") {
+                    turn();
+                } else if (during == "the client scrolls") {
+                    m_grid->setContentOffset(CGPointMake(0, 800));
+                }
+                settle();
+                EXPECT_EQ(m_grid->numberOfSections(), static_cast<int32_t>(shrink.rows.size()));
+                expectIdleAndRight("after the animation");
+                nextCase();
+            }
+        }
+    }
+}
+
 // A turn of the device (the grid's frame from 535 x 562 to 562 x 535) while a finger holds a
 // row or a column, two fingers resize a column, an edit goes on or a finger scrolls: the drag
 // and the resize end as a reload ends them, the edit ends reported, the scroll goes on, and
