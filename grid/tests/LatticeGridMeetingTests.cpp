@@ -128,8 +128,9 @@ TEST_F(LatticeGridMeetingTest, AClientReloadDuringASectionAnimationRunsWhenItEnd
 
 // The data shrinks while a section collapses or expands, and the client's reload is held until
 // the animation ends: meanwhile the grid asks the client for no line the data no longer has, in
-// the slide, in a layout pass, after a turn or a scroll by the client; the held reload then lays
-// out the new data.
+// the slide, in a layout pass, after a turn or a scroll by the client, or when the client reloads
+// a line or toggles a section of its new data (held for the reload too); the held reload then
+// lays out the new data.
 TEST_F(LatticeGridMeetingTest, AGridWaitingOnAHeldReloadAsksForNoLineTheDataHasLost)
 {
     struct Case {
@@ -142,7 +143,8 @@ TEST_F(LatticeGridMeetingTest, AGridWaitingOnAHeldReloadAsksForNoLineTheDataHasL
         { "rows go", 6, { 2, 1, 3 } },
         { "columns go", 1, { 20, 20, 20 } },
     };
-    const std::vector<std::string> meanwhile = { "nothing", "a layout pass", "a turn", "the client scrolls" };
+    const std::vector<std::string> meanwhile = { "nothing", "a layout pass", "a turn", "the client scrolls",
+        "the client reloads its last row and column", "section 2 collapses" };
     for (bool collapse : { true, false }) {
         for (const auto& shrink : shrinks) {
             for (const auto& during : meanwhile) {
@@ -157,6 +159,7 @@ TEST_F(LatticeGridMeetingTest, AGridWaitingOnAHeldReloadAsksForNoLineTheDataHasL
                 m_grid->setSectionAtIndexAsCollapsed(0, collapse);
                 setColumns(m_random, shrink.columns);
                 setRows(m_random, shrink.rows);
+                LogCapture log;
                 m_grid->reload();
                 if (during == "a layout pass") {
                     m_grid->setNeedsLayout();
@@ -165,9 +168,24 @@ TEST_F(LatticeGridMeetingTest, AGridWaitingOnAHeldReloadAsksForNoLineTheDataHasL
                     turn();
                 } else if (during == "the client scrolls") {
                     m_grid->setContentOffset(CGPointMake(0, 800));
+                } else if (during == "section 2 collapses") {
+                    m_grid->setSectionAtIndexAsCollapsed(2, true);
+                } else if (during != "nothing") {
+                    auto last = static_cast<int32_t>(shrink.rows.size()) - 1;
+                    m_grid->reloadRows(
+                        Value::array({ NSValue_LGridRow::valueWithRow(row(shrink.rows.back() - 1, last)) }));
+                    m_grid->reloadColsAtIndices(Value::array({ Value(shrink.columns - 1) }));
                 }
                 settle();
                 EXPECT_EQ(m_grid->numberOfSections(), static_cast<int32_t>(shrink.rows.size()));
+                // A section toggled meanwhile is toggled once the reload has run if the new data has
+                // it, and is logged as missing if not.
+                if (during == "section 2 collapses" && shrink.rows.size() > 2) {
+                    EXPECT_TRUE(m_grid->sectionAtIndexIsCollapsed(2));
+                } else if (during == "section 2 collapses") {
+                    EXPECT_TRUE(
+                        log.containsText("Section at index 2 does not exist in this LatticeGrid after its reload"));
+                }
                 expectIdleAndRight("after the animation");
                 nextCase();
             }
