@@ -746,7 +746,9 @@ protected:
                 return threw(i, what.empty() ? doing.str() : what);
             }
             if (std::getenv("VX_GRID_TRACE"))
-                std::fprintf(stderr, "hand seed %u, step %d: %s\n", seed, i, what.c_str());
+                std::fprintf(stderr, "hand seed %u, step %d: %s (offset %g, %g of %g x %g in %g x %g)\n", seed, i,
+                    what.c_str(), m_grid->contentOffset().x, m_grid->contentOffset().y, m_grid->contentSize().width,
+                    m_grid->contentSize().height, viewWidth(), viewHeight());
             history.push_back(what);
             if (history.size() > 30)
                 history.pop_front();
