@@ -60,6 +60,11 @@ void LatticeGrid::reloadInternal(bool internal)
         m_clientReloadWaiting = true;
         return;
     }
+    // Until that reload runs, the counts the grid holds are no longer the client's: a layout pass
+    // would ask for styles and cells of lines the data may have lost. The grid keeps what it shows,
+    // and the held reload lays everything out for the data, the frame and the offset it then finds.
+    if (internal && m_clientReloadWaiting)
+        return;
     auto protectedThis = protectedGrid();
     m_reloadingGrid = true;
     bool animations = UIView::areAnimationsEnabled();

@@ -233,25 +233,37 @@ Ref<LGridCellStyle> LatticeGrid::blendedStyleFromHierarchyCellIsSelected(
 
 // Reload and redraw
 
+// While a client reload waits on a section animation, the lines given are the client's new
+// data's, which the grid's counts do not hold yet: the waiting reload asks for every line again,
+// so these calls have nothing left to do.
+
 void LatticeGrid::reloadRows(const Value& rows)
 {
+    if (m_clientReloadWaiting)
+        return;
     m_lineDrag.lineReloaded();
     m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, true);
 }
 
 void LatticeGrid::reloadColsAtIndices(const Value& columns)
 {
+    if (m_clientReloadWaiting)
+        return;
     m_lineDrag.lineReloaded();
     m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, true);
 }
 
 void LatticeGrid::redrawRows(const Value& rows)
 {
+    if (m_clientReloadWaiting)
+        return;
     m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, false);
 }
 
 void LatticeGrid::redrawColsAtIndices(const Value& columns)
 {
+    if (m_clientReloadWaiting)
+        return;
     m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, false);
 }
 
@@ -372,16 +384,31 @@ void LatticeGrid::assertSectionIndexValid(uint32_t index)
 void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, bool collapsed, bool queueIfInvalid)
 {
     // With a data source the section count is known now: a bad index is refused here rather than
-    // by the queued call in the next layout pass. Without one the call waits for the data.
-    if (m_dataSourceDelegateManager->hasDataSource())
+    // by the queued call in the next layout pass. Without one the call waits for the data, and
+    // while a client reload waits on a section animation it waits for that reload: the index is
+    // the client's new data's, which the counts the grid holds may not have.
+    if (m_dataSourceDelegateManager->hasDataSource() && !m_clientReloadWaiting)
         assertSectionIndexValid(index);
     // A grid whose every section is collapsed has loaded its data though its window holds no
     // row: it takes the call at once.
     bool loaded = !m_visibleRowIndexes.empty() || !m_visibleColIndexes.empty();
-    if (queueIfInvalid && (!sectionIsValidWithIndex(index) || !loaded)) {
-        m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), index, collapsed] {
-            if (auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock()))
-                grid->setSectionAtIndexAsCollapsedQueueIfInvalid(index, collapsed, false);
+    if (queueIfInvalid && (m_clientReloadWaiting || !sectionIsValidWithIndex(index) || !loaded)) {
+        bool afterClientReload = m_clientReloadWaiting;
+        m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), index, collapsed, afterClientReload] {
+            auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock());
+            if (!grid)
+                return;
+            // The reload held for an animation runs at its end, on the run loop: an exception
+            // would reach no caller, so a section the new data lacks is logged and left alone.
+            if (afterClientReload && !grid->sectionIsValidWithIndex(index)) {
+                LatticeGridLog::logMessageFromSource(
+                    NSString::stringWithFormat("Section at index %lu does not exist in this LatticeGrid after its "
+                                               "reload; it is neither collapsed nor expanded.",
+                        index),
+                    grid.get());
+                return;
+            }
+            grid->setSectionAtIndexAsCollapsedQueueIfInvalid(index, collapsed, false);
         });
         return;
     }

@@ -119,6 +119,15 @@ protected:
         return rows;
     }
 
+    bool holdsColumn(int32_t column) const
+    {
+        return column >= 0 && column < static_cast<int32_t>(m_model.columnIds.size());
+    }
+    bool holdsRow(LGridRow row) const
+    {
+        return row.section >= 0 && row.section < static_cast<int32_t>(m_model.rowIds.size()) && row.index >= 0
+            && row.index < static_cast<int32_t>(m_model.rowIds[static_cast<size_t>(row.section)].size());
+    }
     int32_t rowId(LGridRow row) const
     {
         return m_model.rowIds[static_cast<size_t>(row.section)][static_cast<size_t>(row.index)];
@@ -162,10 +171,34 @@ protected:
             LGridSelector::latticeGridDidFinishEditingAutoCell };
         setColumns(r, static_cast<int32_t>(1 + pick(r, 30)));
         setRows(r, randomRows(r, static_cast<int32_t>(1 + pick(r, 5))));
-        m_client->colStyle
-            = [this](int32_t c) { return m_model.columnStyles.at(m_model.columnIds.at(static_cast<size_t>(c))); };
-        m_client->rowStyle = [this](int32_t i, int32_t s) { return m_model.rowStyles.at(rowId(LGridRowMake(i, s))); };
+        // A question about a line the data does not have is a fault of the grid's (a client
+        // would crash on it): noted, and answered with nothing.
+        m_client->colStyle = [this](int32_t c) -> Ref<LGridColRowStyle> {
+            if (!holdsColumn(c)) {
+                m_model.faults.push_back("the grid asked for the style of column " + std::to_string(c)
+                    + ", and the data has " + std::to_string(m_model.columnIds.size()) + " columns");
+                return nullptr;
+            }
+            return m_model.columnStyles.at(m_model.columnIds[static_cast<size_t>(c)]);
+        };
+        m_client->rowStyle = [this](int32_t i, int32_t s) -> Ref<LGridColRowStyle> {
+            if (!holdsRow(LGridRowMake(i, s))) {
+                m_model.faults.push_back("the grid asked for the style of row " + std::to_string(i) + ","
+                    + std::to_string(s) + ", and the data has rows "
+                    + testing::PrintToString(m_client->rowsPerSection));
+                return nullptr;
+            }
+            return m_model.rowStyles.at(rowId(LGridRowMake(i, s)));
+        };
         m_client->makeCell = [this](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            if (!holdsColumn(coord->column()) || !holdsRow(coord->row())) {
+                m_model.faults.push_back("the grid asked for the cell " + coord->description() + ", and the data has "
+                    + std::to_string(m_model.columnIds.size()) + " columns, rows "
+                    + testing::PrintToString(m_client->rowsPerSection));
+                return nullptr;
+            }
+            if (m_beforeCell)
+                m_beforeCell();
             return pooledTextCell(grid, textAt(coord->column(), coord->row()));
         };
         m_client->onRowSwitched = [this](LGridRow a, LGridRow b) {
@@ -236,8 +269,8 @@ protected:
         return std::nullopt;
     }
 
-    // The data changes and the client reloads; answers what changed.
-    std::string changeDataAndReload(std::mt19937& r)
+    // The data changes and the client reloads; says what changed in `what` before the reload.
+    void changeDataAndReload(std::mt19937& r, std::ostream& what)
     {
         auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
         uint32_t kind = pick(r, 4);
@@ -250,11 +283,9 @@ protected:
             rows[pick(r, sections)] = randomRows(r, 1)[0];
             setRows(r, rows);
         }
-        std::ostringstream what;
         what << "data " << m_client->columns << " columns, rows " << testing::PrintToString(m_client->rowsPerSection)
              << ", reload";
         m_grid->reload();
-        return what.str();
     }
 
     // The section header part whose centre a finger can reach, with that centre, of a section
@@ -351,9 +382,10 @@ protected:
     // What is wrong while a finger holds a line: every problem but those the hold explains.
     std::vector<std::string> problemsWhileHeld() { return problemsBesidesTheHeldLine(m_grid, problems()); }
 
-    std::string step(std::mt19937& r)
+    // One random step; answers what it did, and says it in `what` as it goes, so that a step
+    // that throws is named as far as it got.
+    std::string step(std::mt19937& r, std::ostringstream& what)
     {
-        std::ostringstream what;
         auto& grid = m_grid;
         CGSize content = grid->contentSize();
         double maxX = std::max(0.0, static_cast<double>(content.width) - viewWidth());
@@ -405,7 +437,7 @@ protected:
             break;
         }
         case 4:
-            what << changeDataAndReload(r);
+            changeDataAndReload(r, what);
             break;
         case 5: {
             uint32_t frozenRows = pick(r, 3) == 0 ? pick(r, 4) : 0;
@@ -508,7 +540,8 @@ protected:
             finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
             switch (halfway) {
             case 0:
-                what << ", halfway " << changeDataAndReload(r);
+                what << ", halfway ";
+                changeDataAndReload(r, what);
                 break;
             case 1: {
                 CGPoint at = grid->contentOffset();
@@ -617,7 +650,7 @@ protected:
                 what << "row " << line.index << "," << line.section << " becomes " << height << " high, reload it";
                 grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(line) }));
             } else {
-                what << changeDataAndReload(r);
+                changeDataAndReload(r, what);
             }
             break;
         }
@@ -680,25 +713,42 @@ protected:
     {
         std::mt19937 r(seed);
         makeClient(r);
-        m_grid = hostedGrid(m_client, CGRectMake(0, 0, kViewWidth, kViewHeight));
-        m_grid->setCanResizeColumnsViaPinch(true);
-        m_grid->setDefaultPermittedDragDirection(3);
         std::deque<std::string> history;
+        // A step that throws fails the seed with its number and what it was doing; the walk goes
+        // on with the next seed.
+        auto threw = [&](int32_t i, const std::string& what) {
+            std::string steps;
+            for (const auto& line : history)
+                steps += "  " + line + "\n";
+            ADD_FAILURE() << "hand seed " << seed << ", step " << i << ": " << what << " threw "
+                          << currentExceptionText() << "\nafter:\n"
+                          << steps;
+            return false;
+        };
+        try {
+            watchdog.enter(seed, 0, "first layout");
+            m_grid = hostedGrid(m_client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+            m_grid->setCanResizeColumnsViaPinch(true);
+            m_grid->setDefaultPermittedDragDirection(3);
+        } catch (...) {
+            return threw(0, "first layout");
+        }
         for (int32_t i = 1; i <= steps; ++i) {
+            std::ostringstream doing;
             std::string what;
             try {
                 watchdog.enter(seed, i, "a hand step");
-                what = step(r);
+                what = step(r, doing);
                 watchdog.enter(seed, i, what);
                 m_clock.advance(2);
                 drainAll();
-            } catch (const NSException& e) {
-                ADD_FAILURE() << "seed " << seed << ", step " << i << ": " << what << " threw " << e.name() << ": "
-                              << e.reason();
-                return false;
+            } catch (...) {
+                return threw(i, what.empty() ? doing.str() : what);
             }
             if (std::getenv("VX_GRID_TRACE"))
-                std::fprintf(stderr, "hand seed %u, step %d: %s\n", seed, i, what.c_str());
+                std::fprintf(stderr, "hand seed %u, step %d: %s (offset %g, %g of %g x %g in %g x %g)\n", seed, i,
+                    what.c_str(), m_grid->contentOffset().x, m_grid->contentOffset().y, m_grid->contentSize().width,
+                    m_grid->contentSize().height, viewWidth(), viewHeight());
             history.push_back(what);
             if (history.size() > 30)
                 history.pop_front();
@@ -720,10 +770,10 @@ protected:
         return true;
     }
 
-    // Walks every seed of `seeds`, VX_GRID_HAND_STEPS steps each (default 150).
-    void walkSeeds(const std::vector<uint32_t>& seeds)
+    // Walks every seed of `seeds`, `steps` steps each, or VX_GRID_HAND_STEPS (default 150).
+    void walkSeeds(const std::vector<uint32_t>& seeds, std::optional<int32_t> stepsEach = std::nullopt)
     {
-        int32_t steps = environmentNumber("VX_GRID_HAND_STEPS", 150);
+        int32_t steps = stepsEach.value_or(environmentNumber("VX_GRID_HAND_STEPS", 150));
         StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
         int32_t failed = 0;
         for (uint32_t seed : seeds) {
@@ -742,4 +792,6 @@ protected:
     // The walk also turns the device, during gestures too, and has sections collapse or expand
     // while the client reloads.
     bool m_meetings { false };
+    // Run before the client makes each cell (a test makes the client throw there).
+    std::function<void()> m_beforeCell;
 };

@@ -1,5 +1,9 @@
 #include "grid/tests/GridHandWalk.h"
 
+#include <gtest/gtest-spi.h>
+
+#include <stdexcept>
+
 // Without VX_GRID_HAND_SEEDS a fixed set of seeds: six, and seeds whose walk once found a fault
 // (7 and 8: a column dragged after a column had left the window switched the cells of the wrong
 // columns; 84: the check asked the window for a column a float's rounding inside the view's
@@ -24,10 +28,33 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWit
 // forth across the section's boundary; 6078: content flung along the rows after a turn had left it
 // past its right edge was still easing in two seconds later; 8015: columns scrolled in beside a
 // column dragged left, placed against its cell in an empty section's placeholder row, which had stayed
-// where the column had been). VX_GRID_MEETING_SEEDS=n runs n seeds from
+// where the column had been; 8007: a layout pass while a client reload waited on a collapse asked
+// the client for rows its new data no longer had). VX_GRID_MEETING_SEEDS=n runs n seeds from
 // VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
-    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089, 6078, 8015 }));
+    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089, 6078, 8007, 8015 }));
+}
+
+// A client that throws in the middle of a walk fails that seed, naming it, the step and what the
+// step was doing, and the walk goes on with the next seed.
+TEST_F(LatticeGridHandWalkTest, AStepThatThrowsFailsItsSeedByNameAndTheWalkGoesOn)
+{
+    int32_t cells = 0;
+    m_beforeCell = [&] {
+        if (++cells == 120)
+            throw std::out_of_range("the client has no such row");
+    };
+    testing::TestPartResultArray failures;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        walkSeeds({ 1, 3 }, 20);
+    }
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_THAT(failures.GetTestPartResult(0).message(),
+        testing::AllOf(testing::ContainsRegex("seed 1, step [0-9]+: [a-z]"),
+            testing::HasSubstr(" threw std::out_of_range: the client has no such row")));
+    EXPECT_THAT(failures.GetTestPartResult(1).message(), testing::HasSubstr("1 of 2 seeds failed"));
 }

@@ -126,6 +126,73 @@ TEST_F(LatticeGridMeetingTest, AClientReloadDuringASectionAnimationRunsWhenItEnd
     }
 }
 
+// The data shrinks while a section collapses or expands, and the client's reload is held until
+// the animation ends: meanwhile the grid asks the client for no line the data no longer has, in
+// the slide, in a layout pass, after a turn or a scroll by the client, or when the client reloads
+// a line or toggles a section of its new data (held for the reload too); the held reload then
+// lays out the new data.
+TEST_F(LatticeGridMeetingTest, AGridWaitingOnAHeldReloadAsksForNoLineTheDataHasLost)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        std::vector<int32_t> rows;
+    };
+    const std::vector<Case> shrinks = {
+        { "sections go", 1, { 17 } },
+        { "rows go", 6, { 2, 1, 3 } },
+        { "columns go", 1, { 20, 20, 20 } },
+    };
+    const std::vector<std::string> meanwhile = { "nothing", "a layout pass", "a turn", "the client scrolls",
+        "the client reloads its last row and column", "section 2 collapses" };
+    for (bool collapse : { true, false }) {
+        for (const auto& shrink : shrinks) {
+            for (const auto& during : meanwhile) {
+                SCOPED_TRACE(testing::Message()
+                    << (collapse ? "collapse, " : "expand, ") << shrink.name << ", " << during << " meanwhile");
+                start(CGRectMake(0, 0, 400, 300), 6, { 20, 20, 20 });
+                m_grid->setContentOffset(CGPointMake(100, 500));
+                if (!collapse) {
+                    m_grid->setSectionAtIndexAsCollapsed(0, true);
+                    settle();
+                }
+                m_grid->setSectionAtIndexAsCollapsed(0, collapse);
+                setColumns(m_random, shrink.columns);
+                setRows(m_random, shrink.rows);
+                LogCapture log;
+                m_grid->reload();
+                if (during == "a layout pass") {
+                    m_grid->setNeedsLayout();
+                    m_grid->layoutIfNeeded();
+                } else if (during == "a turn") {
+                    turn();
+                } else if (during == "the client scrolls") {
+                    m_grid->setContentOffset(CGPointMake(0, 800));
+                } else if (during == "section 2 collapses") {
+                    m_grid->setSectionAtIndexAsCollapsed(2, true);
+                } else if (during != "nothing") {
+                    auto last = static_cast<int32_t>(shrink.rows.size()) - 1;
+                    m_grid->reloadRows(
+                        Value::array({ NSValue_LGridRow::valueWithRow(row(shrink.rows.back() - 1, last)) }));
+                    m_grid->reloadColsAtIndices(Value::array({ Value(shrink.columns - 1) }));
+                }
+                settle();
+                EXPECT_EQ(m_grid->numberOfSections(), static_cast<int32_t>(shrink.rows.size()));
+                // A section toggled meanwhile is toggled once the reload has run if the new data has
+                // it, and is logged as missing if not.
+                if (during == "section 2 collapses" && shrink.rows.size() > 2) {
+                    EXPECT_TRUE(m_grid->sectionAtIndexIsCollapsed(2));
+                } else if (during == "section 2 collapses") {
+                    EXPECT_TRUE(
+                        log.containsText("Section at index 2 does not exist in this LatticeGrid after its reload"));
+                }
+                expectIdleAndRight("after the animation");
+                nextCase();
+            }
+        }
+    }
+}
+
 // A turn of the device (the grid's frame from 535 x 562 to 562 x 535) while a finger holds a
 // row or a column, two fingers resize a column, an edit goes on or a finger scrolls: the drag
 // and the resize end as a reload ends them, the edit ends reported, the scroll goes on, and

@@ -219,25 +219,33 @@ protected:
         run.client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
         run.grid = makeGrid(run.client, CGRectMake(0, 0, kViewWidth, kViewHeight));
         run.grid->setSelectionMode(LGridSelectionModeMultipleRows);
-        watchdog.enter(seed, 0, "first layout");
-        run.grid->layoutIfNeeded();
-        for (int32_t i = 1; i <= steps; ++i) {
+        // Step 0 is the first layout.
+        for (int32_t i = 0; i <= steps; ++i) {
             std::string what;
             try {
+                if (i == 0) {
+                    what = "first layout";
+                    watchdog.enter(seed, i, what);
+                    run.grid->layoutIfNeeded();
+                    continue;
+                }
                 watchdog.enter(seed, i, "a step");
                 m_announce = [&](const std::string& doing) { watchdog.enter(seed, i, doing); };
                 what = step(run);
                 watchdog.enter(seed, i, what);
-            } catch (const NSException& e) {
-                what += std::string(" threw ") + e.name() + ": " + e.reason();
+                // Animations a step started (a collapse queued until the reload, say) end first.
+                m_clock.advance(1);
+                drainAll();
+            } catch (...) {
+                // A step that threw said what it was doing last to the watchdog.
+                if (what.empty())
+                    what = watchdog.description();
+                what += " threw " + currentExceptionText();
                 run.history.push_back(what);
                 ADD_FAILURE() << "seed " << seed << ", step " << i << ": " << what << "\nafter:\n"
                               << joined(run.history);
                 return false;
             }
-            // Animations a step started (a collapse queued until the reload, say) end first.
-            m_clock.advance(1);
-            drainAll();
             if (std::getenv("VX_GRID_TRACE"))
                 std::fprintf(stderr, "seed %u, step %d: %s\n", seed, i, what.c_str());
             run.history.push_back(what);
