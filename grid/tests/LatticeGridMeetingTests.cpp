@@ -456,3 +456,37 @@ TEST_F(LatticeGridMeetingTest, ContentFlungAlongTheRowsAfterATurnComesBackInside
         nextCase();
     }
 }
+
+// A finger flicks the content towards its left edge, the device turning halfway or not, so that
+// the flick's run would end a few points past the edge: the content reaches the edge as the
+// flick comes to rest and stops there, inside its limits two seconds after the lift, rather than
+// creeping on towards an overshoot and springing back after. (In the meeting walk this was two
+// fingers meant to resize a column with a turn halfway, one of them off the screen, so that the
+// other flicked the content.)
+TEST_F(LatticeGridMeetingTest, ContentFlungIntoItsLeftEdgeLateInTheFlickRestsThereSoon)
+{
+    for (bool turns : { true, false }) {
+        SCOPED_TRACE(turns ? "a turn halfway" : "no turn");
+        start(CGRectMake(0, 0, 300, 400), 8, { 20, 5 });
+        const float widths[] = { 123, 71.5f, 86, 40, 37, 295, 29, 40 };
+        for (size_t i = 0; i < 8; ++i)
+            m_model.columnStyles[m_model.columnIds[i]]->setSize(widths[i]);
+        setEveryRowHeight(51);
+        m_grid->reload();
+        m_grid->setContentOffset(CGPointMake(331.5f, 0));
+        settle();
+        expectIdleAndRight("before the flick");
+        {
+            TouchSynthesis::Finger finger(CGPointMake(31, 124));
+            finger.moveBy(23.75f, 0, 2, 0.02);
+            if (turns)
+                turn();
+            finger.moveBy(23.75f, 0, 2, 0.02);
+            finger.lift();
+        }
+        settle();
+        EXPECT_EQ(m_grid->contentOffset().x, 0);
+        expectIdleAndRight("after the flick");
+        nextCase();
+    }
+}
