@@ -490,3 +490,35 @@ TEST_F(LatticeGridMeetingTest, ContentFlungIntoItsLeftEdgeLateInTheFlickRestsThe
         nextCase();
     }
 }
+
+// A column dragged right from the first column, its cells as wide as that place (which has the
+// grid's outer edge on its left), past two columns: each column it passes moves left to the
+// place it left, while the finger is down (with the client scrolling too) and after the lift.
+TEST_F(LatticeGridMeetingTest, AColumnDraggedRightFromTheFirstColumnMovesItsNeighboursToItsPlace)
+{
+    for (bool clientScrolls : { false, true }) {
+        SCOPED_TRACE(clientScrolls ? "the client scrolling" : "no scroll");
+        start(CGRectMake(0, 0, 300, 400), 5, { 20 });
+        const float widths[] = { 198, 75, 93, 62, 43 };
+        for (size_t i = 0; i < 5; ++i)
+            m_model.columnStyles[m_model.columnIds[i]]->setSize(widths[i]);
+        setEveryRowHeight(40);
+        m_grid->reload();
+        settle();
+        expectIdleAndRight("before the drag");
+        TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(5, 0)));
+        finger.hold(0.6);
+        finger.moveBy(12, 0);
+        finger.moveBy(58.5f, 0, 2, 0.05);
+        if (clientScrolls)
+            m_grid->setContentOffset(CGPointMake(0, 19));
+        m_clock.advance(0.5);
+        drainAll();
+        EXPECT_EQ(m_grid->draggingIndex()->column(), 2);
+        EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+        finger.lift();
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}
