@@ -835,7 +835,10 @@ void LGridLineDrag::switchColWithStaticCol(int32_t staticColumn, bool fromCurren
     auto draggedCell = m_grid.loadAndRetrieveCellAtColAtRow(dragged, reference);
     if (!draggedCell)
         return;
-    float dW = draggedCell->frame().size.width;
+    // The width of the dragged column's place, not its cells': they keep the width of the place
+    // the drag began at, which gains or loses the half grid line of the outer edge when that
+    // place is the first or last.
+    float dW = m_grid.colStyleSizeForColIndex(dragged);
     int32_t neighbour = dragged < staticColumn ? dragged + 1 : dragged - 1;
     auto neighbourCell = m_grid.loadAndRetrieveCellAtColAtRow(neighbour, reference);
     if (!neighbourCell)

@@ -523,3 +523,69 @@ TEST_F(LatticeGridMeetingTest, ContentFlungAlongTheRowsAfterATurnComesBackInside
         nextCase();
     }
 }
+
+// A finger flicks the content towards its left edge, the device turning halfway or not, so that
+// the flick's run would end a few points past the edge: the content reaches the edge as the
+// flick comes to rest and stops there, inside its limits two seconds after the lift, rather than
+// creeping on towards an overshoot and springing back after. (In the meeting walk this was two
+// fingers meant to resize a column with a turn halfway, one of them off the screen, so that the
+// other flicked the content.)
+TEST_F(LatticeGridMeetingTest, ContentFlungIntoItsLeftEdgeLateInTheFlickRestsThereSoon)
+{
+    for (bool turns : { true, false }) {
+        SCOPED_TRACE(turns ? "a turn halfway" : "no turn");
+        start(CGRectMake(0, 0, 300, 400), 8, { 20, 5 });
+        const float widths[] = { 123, 71.5f, 86, 40, 37, 295, 29, 40 };
+        for (size_t i = 0; i < 8; ++i)
+            m_model.columnStyles[m_model.columnIds[i]]->setSize(widths[i]);
+        setEveryRowHeight(51);
+        m_grid->reload();
+        m_grid->setContentOffset(CGPointMake(331.5f, 0));
+        settle();
+        expectIdleAndRight("before the flick");
+        {
+            TouchSynthesis::Finger finger(CGPointMake(31, 124));
+            finger.moveBy(23.75f, 0, 2, 0.02);
+            if (turns)
+                turn();
+            finger.moveBy(23.75f, 0, 2, 0.02);
+            finger.lift();
+        }
+        settle();
+        EXPECT_EQ(m_grid->contentOffset().x, 0);
+        expectIdleAndRight("after the flick");
+        nextCase();
+    }
+}
+
+// A column dragged right from the first column, its cells as wide as that place (which has the
+// grid's outer edge on its left), past two columns: each column it passes moves left to the
+// place it left, while the finger is down (with the client scrolling too) and after the lift.
+TEST_F(LatticeGridMeetingTest, AColumnDraggedRightFromTheFirstColumnMovesItsNeighboursToItsPlace)
+{
+    for (bool clientScrolls : { false, true }) {
+        SCOPED_TRACE(clientScrolls ? "the client scrolling" : "no scroll");
+        start(CGRectMake(0, 0, 300, 400), 5, { 20 });
+        const float widths[] = { 198, 75, 93, 62, 43 };
+        for (size_t i = 0; i < 5; ++i)
+            m_model.columnStyles[m_model.columnIds[i]]->setSize(widths[i]);
+        setEveryRowHeight(40);
+        m_grid->reload();
+        settle();
+        expectIdleAndRight("before the drag");
+        TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(5, 0)));
+        finger.hold(0.6);
+        finger.moveBy(12, 0);
+        finger.moveBy(58.5f, 0, 2, 0.05);
+        if (clientScrolls)
+            m_grid->setContentOffset(CGPointMake(0, 19));
+        m_clock.advance(0.5);
+        drainAll();
+        EXPECT_EQ(m_grid->draggingIndex()->column(), 2);
+        EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+        finger.lift();
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}

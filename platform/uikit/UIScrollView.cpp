@@ -360,9 +360,19 @@ void UIScrollView::dragEnded(CGPoint windowPoint)
         // Until the decaying speed drops to rest, or, when an edge stops the content on every
         // axis it moves along, until it reaches its stop there.
         double frames = std::log(kRestingVelocity / speed) / std::log(double(m_decelerationRate));
-        duration = std::max(kPageDuration, frames / 1000);
-        if (auto meeting = secondsToMeetEdges(m_decelerationRate, current, runTo, unclamped, velocity))
-            duration = *meeting;
+        double run = std::max(kPageDuration, frames / 1000);
+        duration = run;
+        auto meeting = secondsToMeetEdges(m_decelerationRate, current, runTo, unclamped, velocity);
+        // An edge never makes a flick run longer than it would in open content: content that
+        // would reach its overshoot too late to spring back within that time stops at the edge
+        // instead, by the time the flick would have come to rest, rather than creeping the last
+        // points towards the edge.
+        if ((runTo.x != target.x || runTo.y != target.y) && (!meeting || *meeting + kBounceDuration > run)) {
+            runTo = target;
+            meeting = secondsToMeetEdges(m_decelerationRate, current, runTo, unclamped, velocity);
+        }
+        if (meeting)
+            duration = std::min(*meeting, run);
     } else {
         duration = kBounceDuration;
         motion = Motion::Bounce;

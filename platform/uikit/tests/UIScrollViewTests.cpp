@@ -223,6 +223,42 @@ TEST_F(UIScrollViewTest, ContentThatMeetsAnEdgeComesToRestSoon)
     }
 }
 
+// A flick whose run would end a little past an edge reaches the edge near the end of its run:
+// the edge never makes it run longer than the same flick runs in open content (rather than
+// creeping the last points towards an overshoot and springing back after), and it rests at the
+// edge.
+TEST_F(UIScrollViewTest, AFlickThatMeetsAnEdgeLateRestsNoLaterThanInOpenContent)
+{
+    struct Run {
+        CGFloat released; // the offset as the finger lifts
+        CGFloat resting;
+        double seconds; // from the lift until the content rests
+    };
+    auto flick = [&](CGFloat start) {
+        m_scrollView->setContentOffset(CGPointMake(0, start));
+        drag(CGPointMake(200, 300), CGPointMake(200, 250), 5);
+        Run run { m_scrollView->contentOffset().y, 0, 0 };
+        while (m_scrollView->isDecelerating() && run.seconds < 10) {
+            m_clock.advance(1.0 / 60);
+            run.seconds += 1.0 / 60;
+        }
+        run.resting = m_scrollView->contentOffset().y;
+        return run;
+    };
+    // In open content: how far the flick runs and for how long.
+    Run open = flick(200);
+    ASSERT_LT(open.resting, 1000);
+    CGFloat moved = open.released - 200;
+    CGFloat travel = open.resting - open.released;
+    // Started so that its free run would end `beyond` points past the bottom edge (1600).
+    for (CGFloat beyond : { 0.5f, 5.0f, 12.0f }) {
+        SCOPED_TRACE(testing::Message() << beyond << " points past the edge");
+        Run run = flick(1600 + beyond - travel - moved);
+        EXPECT_EQ(run.resting, 1600);
+        EXPECT_LE(run.seconds, open.seconds + 1.0 / 60) << "in open content it rests after " << open.seconds << " s";
+    }
+}
+
 // Content flung along one axis while past its edge on the other (the frame grew during the drag)
 // springs back on that axis in a bounce's time and runs on along the other, instead of easing in
 // for as long as the flick runs.
