@@ -107,6 +107,24 @@ protected:
         }
         m_client->rowsPerSection = std::move(rows);
     }
+    // A fast flick decelerates for more than the two seconds each step lets pass, and one that
+    // meets an edge late springs back after that; the checks look at the grid at rest, so the
+    // walk waits for the panes' motion to end, three seconds more at the most (a pane still
+    // moving then is checked as it stands).
+    void waitForFlingsToEnd()
+    {
+        auto moving = [&] {
+            for (const auto& pane : { m_grid->liquidLayer(), m_grid->horizontallyFrozenLayer(),
+                     m_grid->verticallyFrozenLayer(), m_grid->staticLayer() })
+                if (pane->isDecelerating())
+                    return true;
+            return false;
+        };
+        for (int32_t tenths = 0; tenths < 30 && moving(); ++tenths) {
+            m_clock.advance(0.1);
+            drainAll();
+        }
+    }
     static std::vector<int32_t> randomRows(std::mt19937& r, int32_t sections)
     {
         std::vector<int32_t> rows;
@@ -742,6 +760,7 @@ protected:
                 watchdog.enter(seed, i, what);
                 m_clock.advance(2);
                 drainAll();
+                waitForFlingsToEnd();
             } catch (...) {
                 return threw(i, what.empty() ? doing.str() : what);
             }

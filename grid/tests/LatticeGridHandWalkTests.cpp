@@ -29,12 +29,16 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWit
 // past its right edge was still easing in two seconds later; 8015: columns scrolled in beside a
 // column dragged left, placed against its cell in an empty section's placeholder row, which had stayed
 // where the column had been; 8007: a layout pass while a client reload waited on a collapse asked
-// the client for rows its new data no longer had). VX_GRID_MEETING_SEEDS=n runs n seeds from
-// VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 150).
+// the client for rows its new data no longer had; 8045: content flicked into its left edge late in
+// the flick was still springing back two seconds later; 40111: a column dragged right from the first
+// column past two left the columns it passed half a grid line right of their places).
+// VX_GRID_MEETING_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
+// steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
-    walkSeeds(seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089, 6078, 8007, 8015 }));
+    walkSeeds(
+        seedsToWalk("VX_GRID_MEETING_SEEDS", { 1, 2, 3, 4, 5, 6, 1005, 1015, 1089, 6078, 8007, 8015, 8045, 40111 }));
 }
 
 // A client that throws in the middle of a walk fails that seed, naming it, the step and what the
