@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -515,6 +516,60 @@ TEST_F(LChartCrosshairTest, TheCrosshairAndItsTooltipOverALineChartMatchTheirGol
     EXPECT_LT(probe(std::floor(c.x), belowCircle), 200);
     EXPECT_GT(probe(std::floor(c.x) + 6, belowCircle), 600);
     EXPECT_TRUE(GoldenImage::matches(image, std::string(VX_TEST_DIR "/golden/chart-crosshair.png"), 8, 0.01));
+}
+
+// The tooltip's text is drawn where its layout puts it, an inset into the label and so two insets
+// into the box. Its ink is what the window shows with the text and not without it (the box is
+// translucent, and the crosshair's lines and the series show through it): the first glyph's ink
+// starts where the text starts and the last ends where it ends: none lies outside, none is cut off.
+TEST_F(LChartCrosshairTest, TheTooltipsTextIsDrawnWhereItsLayoutPutsIt)
+{
+    auto chart = show({ line({ { 0, 15000 }, { 7, 17003 }, { 10, 18000 } }) });
+    track(*chart, chart->series()[0], 7, 17003);
+    m_host->settle(0);
+    auto tooltip = chart->crosshair()->tooltip();
+    ASSERT_TRUE(tooltip && !tooltip->isHidden());
+    const auto& label = tooltip->label();
+    const std::string shown = label->text();
+    ASSERT_EQ(shown, chart->stringForXAndYUsingSeries(7, 17003, chart->series()[0].get()));
+    auto withText = UIApplicationHost::renderKeyWindow();
+    label->setText("");
+    auto withoutText = UIApplicationHost::renderKeyWindow();
+    label->setText(shown);
+    ASSERT_TRUE(withText && withText->CGImage() && withoutText && withoutText->CGImage());
+    // The snapshot is of the screen, a pixel a point.
+    auto rgb = [](const Ref<UIImage>& snapshot, int x, int y) {
+        const auto& image = snapshot->CGImage();
+        uint8_t rgba[4];
+        image->format().readPremultiplied(
+            image->bytes() + static_cast<size_t>(y) * image->bytesPerRow(), static_cast<size_t>(x), rgba);
+        return std::array<int, 3> { rgba[0], rgba[1], rgba[2] };
+    };
+    auto ink = [&](int x, int y) {
+        auto a = rgb(withText, x, y), b = rgb(withoutText, x, y);
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+    };
+
+    // Where the layout puts the text, in the window: centred in the label, which is the text's
+    // width plus an inset each side.
+    const CGFloat textWidth = NSString_Drawing::sizeWithFont(shown, label->font()).width;
+    const CGRect box = tooltip->convertRectToView(tooltip->bounds(), nullptr);
+    CGRect text = label->convertRectToView(label->bounds(), nullptr);
+    text = CGRectInset(text, (text.size.width - textWidth) / 2, 0);
+    EXPECT_NEAR(text.origin.x - box.origin.x, 2 * tooltip->inset(), 0.5);
+    // The columns of the box that hold ink.
+    int first = -1, last = -1;
+    for (int x = static_cast<int>(box.origin.x); x < static_cast<int>(CGRectGetMaxX(box)); ++x)
+        for (int y = static_cast<int>(box.origin.y); y < static_cast<int>(CGRectGetMaxY(box)); ++y)
+            if (ink(x, y)) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+    ASSERT_GE(first, 0) << "no text ink in the box";
+    // Both ends where the layout puts them: the ink spans the whole text, so nothing of the first
+    // glyph is lost at its left.
+    EXPECT_NEAR(first, text.origin.x, 1.5) << "box from " << box.origin.x;
+    EXPECT_NEAR(last + 1, CGRectGetMaxX(text), 1.5) << "box to " << CGRectGetMaxX(box);
 }
 
 TEST_F(LChartCrosshairTest, SideBySideColumnsAreHitOnlyInTheirOwnSlot)
