@@ -163,6 +163,8 @@ protected:
                 yAxis->mapPixelValueForDataValueUsingSeries(y, nullptr) },
             { x, y }, series, nullptr);
     }
+    // The random walk below over each seed.
+    void walkSeeds(const std::vector<uint32_t>& seeds);
     std::unique_ptr<HostedWindow> m_host;
     CrosshairSource source;
 };
@@ -735,16 +737,14 @@ std::string crosshairMismatch(LatticeChart& chart)
 
 } // namespace
 
-// A crosshair held on a series through random steps: data appended, the chart through a 0x0
-// frame, annotations added, pinches whose momentum a theme change interrupts, legend moves and
-// taps, animated ranges and new long presses. After every frame it shows, the crosshair stands
-// on the pixel of the values its tooltip names. VX_CHART_SEEDS=n runs n seeds
-// (VX_CHART_FIRST_SEED=k starts at k).
-TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
+namespace {
+
+// Holds a crosshair on a series through the random steps each seed chooses (see below).
+void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds)
 {
-    const uint32_t count = environmentCount("VX_CHART_SEEDS", 4), first = environmentCount("VX_CHART_FIRST_SEED", 1);
+    const auto count = static_cast<uint32_t>(seeds.size());
     size_t failures = 0, failedRuns = 0, shownChecks = 0;
-    for (uint32_t seed = first; seed < first + count; ++seed) {
+    for (uint32_t seed : seeds) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         Walk walk(seed);
         const bool dates = walk.below(2) == 0;
@@ -891,6 +891,29 @@ TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
     EXPECT_GT(shownChecks, count * 10);
     if (failures)
         ADD_FAILURE() << failures << " mismatches in " << failedRuns << " of " << count << " runs";
+}
+
+} // namespace
+
+// A crosshair held on a series through random steps: data appended, the chart through a 0x0
+// frame, annotations added, pinches whose momentum a theme change interrupts, legend moves and
+// taps, animated ranges and new long presses. After every frame it shows, the crosshair stands
+// on the pixel of the values its tooltip names. VX_CHART_SEEDS=n runs n seeds
+// (VX_CHART_FIRST_SEED=k starts at k).
+TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
+{
+    const uint32_t count = environmentCount("VX_CHART_SEEDS", 4), first = environmentCount("VX_CHART_FIRST_SEED", 1);
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = first; seed < first + count; ++seed)
+        seeds.push_back(seed);
+    walkSeeds(seeds);
+}
+
+// Seeds whose runs once zoomed in, appended points that brought the whole range back and left the
+// tooltip naming its values as the finer ticks labelled them ('4.0, 15' for '4, 15').
+TEST_F(LChartCrosshairTest, RandomRunsWhoseAppendsRelabelTheValuesKeepTheTooltipNamingThem)
+{
+    walkSeeds({ 60131, 60188 });
 }
 
 // Wherever the point lies (a corner of the plot, the middle of an edge) and however wide the text
