@@ -86,16 +86,21 @@ void Drawer::clearAllVbos()
 void Drawer::addOrReplaceRenderData(const SeriesHandleRef& series, const RenderData& data, bool opaque)
 {
     m_needsRebuffer = true;
-    m_changed = true;
     auto& pieces = (opaque ? m_opaqueRenderData : m_transparentRenderData)[series][data.type];
     auto it = findPiece(pieces, data);
     if (it != pieces.end()) {
-        if (data.vertices && data.vertices->count() < 1)
+        if (data.vertices && data.vertices->count() < 1) {
+            m_changed = true;
             erasePiece(pieces, it);
-        else
+        } else {
+            // A piece built again just as it was (a ring builds its slices every frame) changes
+            // nothing to draw.
+            m_changed = m_changed || !it->buildsLike(data);
             it->replaceWith(data);
+        }
         return;
     }
+    m_changed = true;
     // An empty piece only ever removes; it is not kept.
     if (!data.vertices || data.vertices->count() > 0) {
         m_piecePlaces[&pieces].emplace(data.id, pieces.size());

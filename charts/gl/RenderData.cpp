@@ -1,6 +1,9 @@
 #include "charts/gl/RenderData.h"
 
+#include "charts/gl/VboSet.h"
+
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace LChartGL {
@@ -25,6 +28,16 @@ void inherit(const std::shared_ptr<VboData>& old, const std::shared_ptr<VboData>
     fresh->setSequence(old->sequence());
     fresh->setDeltaSize(static_cast<int32_t>(fresh->count()) - static_cast<int32_t>(old->count()));
 }
+
+// Whether two blocks hold the same items of the same set.
+bool sameItems(const std::shared_ptr<VboData>& a, const std::shared_ptr<VboData>& b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b || !a->set() || a->set() != b->set() || a->count() != b->count())
+        return false;
+    return std::memcmp(a->data(), b->data(), static_cast<size_t>(a->count()) * a->set()->stride()) == 0;
+}
 } // namespace
 
 bool RenderData::drawsAsRendered() const
@@ -42,11 +55,26 @@ void RenderData::noteRendered()
     drawnLineWidth = lineWidth;
 }
 
+bool RenderData::buildsLike(const RenderData& other) const
+{
+    return type == other.type && mode == other.mode && texture == other.texture && drawAsSprites == other.drawAsSprites
+        && invisible == other.invisible && vertexCount == other.vertexCount && indexCount == other.indexCount
+        && stencil.enabled == other.stencil.enabled && stencil.incrementAfter == other.stencil.incrementAfter
+        && stencil.zpassOp == other.stencil.zpassOp && stencil.func == other.stencil.func
+        && sameItems(vertices, other.vertices) && sameItems(indices, other.indices);
+}
+
 void RenderData::replaceWith(const RenderData& other)
 {
     inherit(vertices, other.vertices);
     inherit(indices, other.indices);
+    const RadialTransform radial = drawnRadial;
+    const LChartGLTranslation translation = drawnTranslation;
+    const float lineWidth = drawnLineWidth;
     *this = other;
+    drawnRadial = radial;
+    drawnTranslation = translation;
+    drawnLineWidth = lineWidth;
 }
 
 } // namespace LChartGL

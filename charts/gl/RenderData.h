@@ -86,8 +86,13 @@ struct RenderData {
     // Whether it would now draw as it was last rendered.
     bool drawsAsRendered() const;
     void noteRendered();
+    // Whether `other`, built to replace it, draws the same: the same kind, mode, texture, stencil,
+    // counts and items in its blocks. Where the piece lies (its transforms and line width) is
+    // left to `drawsAsRendered`.
+    bool buildsLike(const RenderData& other) const;
 
-    // Takes over `other`'s fields; new blocks inherit the old blocks' places in their sets.
+    // Takes over `other`'s fields; new blocks inherit the old blocks' places in their sets. What
+    // the piece was last rendered with stays: it is still what the shown image holds.
     void replaceWith(const RenderData& other);
 };
 

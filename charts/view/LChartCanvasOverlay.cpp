@@ -816,8 +816,10 @@ void LChartCanvasOverlay::crosshairFollowsTheAxes()
     CGPoint pixel = pixelPoint({ x->transformValueToInternal(Value(shown.x)).doubleValue(),
                                    y->transformValueToInternal(Value(shown.y)).doubleValue() },
         x, y, series);
-    // Most frames leave it where it is: no redraw and no delegate call for those.
-    if (!CGPointEqualToPoint(pixel, crosshair->crosshairCentre()))
+    // Most frames leave it where it is, its values labelled as they were: no redraw and no
+    // delegate call for those. Axes whose ticks changed may label the same values otherwise.
+    if (!CGPointEqualToPoint(pixel, crosshair->crosshairCentre())
+        || m_chart->stringForXAndYUsingSeries(shown.x, shown.y, series.get()) != crosshair->valuesText())
         positionCrosshairIfVisible();
 }
 

@@ -87,6 +87,7 @@ void LChartCrosshair::moveToPositionAndDisplayDataPointFromSeriesAndSeriesDataPo
     auto chart = this->chart();
     m_trackingSeries = series;
     m_trackingPoint = values;
+    m_valuesText = chart ? chart->stringForXAndYUsingSeries(values.x, values.y, series.get()) : std::string();
     if (m_tooltip) {
         m_tooltip->setTooltipStyle(m_style);
         m_tooltip->setResolvedDataPointFromSeriesFromChart(values, series.get(), chart.get());

@@ -4,6 +4,7 @@
 #include "uikit/UIView.h"
 
 #include <functional>
+#include <string>
 
 class LatticeChart;
 class LChartAxis;
@@ -72,6 +73,8 @@ public:
     // The displayed data values of the last tracked position.
     LChartPoint trackingPoint() const { return m_trackingPoint; }
     void setTrackingPoint(LChartPoint point) { m_trackingPoint = point; }
+    // The chart's text for the values the crosshair was last moved to, as the axes labelled them then.
+    const std::string& valuesText() const { return m_valuesText; }
 
     void showCrosshair();
     // Hides the crosshair and forgets the tracking series. Always false.
@@ -129,4 +132,5 @@ private:
     int32_t m_mode { Tracking };
     int32_t m_outOfRangeBehavior { 1 };
     LChartPoint m_trackingPoint;
+    std::string m_valuesText;
 };

@@ -232,6 +232,71 @@ TEST_F(LChartGLViewTest, AFrameThatWouldDrawWhatIsShownLeavesTheImageAsItIs)
     EXPECT_GT(drawn(), 0u);
 }
 
+// A ring builds every slice each frame: slices built again just as they are shown draw nothing,
+// and any change to a slice draws the whole frame.
+TEST_F(LChartGLViewTest, ARingBuiltAgainAsItIsShownLeavesTheImageAsItIs)
+{
+    GLCallRecorder recorder(GLCallRecorder::Mode::Forward);
+    struct Ring {
+        float inner { 0 };
+        float turn { 0 };
+        CGFloat red { 0.9 };
+        float outline { 2 };
+        int32_t effect { 1 };
+    };
+    auto slices = [&](const Ring& ring) {
+        return [&, ring](LChartGLView& view) {
+            const float angles[] = { 0, 2.5f, 4.5f, float(2 * M_PI) };
+            for (int32_t i = 0; i < 3; ++i)
+                view.drawRadialSlice(i, asSeries(m_first), angles[i] + ring.turn, angles[i + 1] + ring.turn,
+                    CGPointZero, ring.inner, 50, 0, rgba(ring.red, 0.3, 0.2 * i).get(), rgba(1, 1, 1).get(),
+                    ring.outline, ring.effect);
+        };
+    };
+    auto drawn
+        = [&] { return recorder.count("Clear") + recorder.count("DrawArrays") + recorder.count("DrawElements"); };
+    CGImageRef shown = render(slices(Ring {}), true);
+    ASSERT_TRUE(shown);
+    EXPECT_GT(drawn(), 0u);
+
+    Ring donut;
+    donut.inner = 25;
+    Ring turned = donut;
+    turned.turn = 0.5f;
+    Ring redder = turned;
+    redder.red = 1;
+    Ring wider = redder;
+    wider.outline = 3;
+    Ring plain = wider;
+    plain.effect = 0;
+    struct Step {
+        const char* what;
+        Ring ring;
+        bool draws;
+    };
+    const Step steps[] = {
+        { "the pie again", Ring {}, false },
+        { "and again", Ring {}, false },
+        { "a donut", donut, true },
+        { "the donut again", donut, false },
+        { "turned", turned, true },
+        { "still turned", turned, false },
+        { "another fill", redder, true },
+        { "a wider outline", wider, true },
+        { "no effect", plain, true },
+        { "nothing changed after all that", plain, false },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        recorder.clear();
+        m_clock.advance(0.1);
+        CGImageRef image = render(slices(step.ring), false);
+        EXPECT_EQ(drawn() > 0, step.draws);
+        EXPECT_EQ(image != shown, step.draws);
+        shown = image;
+    }
+}
+
 TEST_F(LChartGLViewTest, AZeroSizedViewDrawsNothing)
 {
     auto view = LChartGLView::initWithFrame(CGRectZero);

@@ -8,6 +8,7 @@
 #include "charts/LChartPieSeries.h"
 #include "charts/gl/LChartGLView.h"
 #include "charts/view/tests/ChartViewTestSupport.h"
+#include "gles/GLCallRecorder.h"
 #include "graphics/CGImage.h"
 #include "graphics/UIImage.h"
 #include "testing/Drain.h"
@@ -45,6 +46,18 @@ protected:
     static Ref<LChartDonutSeries> donutOf(const LatticeChart& chart)
     {
         return std::dynamic_pointer_cast<LChartDonutSeries>(chart.series().at(0));
+    }
+    // Flicks the chart's ring and lets it coast, a pass a frame, until it stops (400 passes at most).
+    void spinToRest(const LatticeChart& chart)
+    {
+        auto donut = donutOf(chart);
+        donut->setVelocity(10);
+        chart.canvas()->setNeedsToRenderChart();
+        // Each frame asks for the next while the ring turns; friction is taken per frame.
+        for (int pass = 0; pass < 400 && donut->rotationVelocity() != 0; ++pass) {
+            m_host->clock().advance(1.0 / 60);
+            runOnePass();
+        }
     }
 };
 
@@ -158,19 +171,89 @@ TEST_F(LChartCanvasTest, ASpinningRingKeepsDrawingFramesUntilItComesToRest)
     auto donut = donutOf(*chart);
     const auto& canvas = chart->canvas();
     int32_t frames = canvas->framesDrawn();
-    donut->setVelocity(10);
-    canvas->setNeedsToRenderChart();
-    // Each frame asks for the next while the ring turns; friction is taken per frame.
-    for (int pass = 0; pass < 400 && donut->rotationVelocity() != 0; ++pass) {
-        m_host->clock().advance(1.0 / 60);
-        runOnePass();
-    }
+    spinToRest(*chart);
     EXPECT_EQ(donut->rotationVelocity(), 0);
     EXPECT_GE(canvas->framesDrawn() - frames, 194);
     EXPECT_EQ(std::count(delegate.events.begin(), delegate.events.end(), "rest"), 1);
     int32_t resting = canvas->framesDrawn();
     m_host->settle(1);
     EXPECT_LE(canvas->framesDrawn() - resting, 1);
+}
+
+namespace {
+
+// Counts the draw calls of each frame the chart finishes.
+class FrameDrawCounter final : public LChartDelegate {
+public:
+    explicit FrameDrawCounter(GLCallRecorder& recorder)
+        : m_recorder(recorder)
+    {
+    }
+    void sChartRenderFinished(LatticeChart&) override
+    {
+        draws.push_back(m_recorder.count("DrawElements") + m_recorder.count("DrawArrays"));
+        m_recorder.clear();
+    }
+    std::vector<size_t> draws;
+
+private:
+    GLCallRecorder& m_recorder;
+};
+
+std::vector<uint8_t> bytesOf(const Ref<UIImage>& image)
+{
+    return CGDataProviderCopyData(CGImageGetDataProvider(image->CGImage()));
+}
+
+} // namespace
+
+// A ring that has nothing new to show draws nothing: asked to render again at rest it keeps the
+// image shown, and after a reload only the reload's own frame draws the slices.
+TEST_F(LChartCanvasTest, ARingAtRestDrawsNothingAgainAndAReloadDrawsEachSliceOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<Ref<LChartDonutSeries>()> make;
+    };
+    const Case cases[] = {
+        { "pie", [] { return LChartPieSeries::init(); } },
+        { "donut", [] { return LChartDonutSeries::init(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chart = radialChart(CGRectMake(0, 0, 200, 200), { 1, 2, 3 }, c.make);
+        auto donut = donutOf(*chart);
+        const auto& canvas = chart->canvas();
+        spinToRest(*chart);
+        ASSERT_EQ(donut->rotationVelocity(), 0);
+        m_host->settle(1);
+        auto shown = UIApplicationHost::renderKeyWindow();
+        ASSERT_TRUE(shown && shown->CGImage());
+
+        GLCallRecorder recorder(GLCallRecorder::Mode::Forward);
+        FrameDrawCounter counter(recorder);
+        chart->setChartDelegate(&counter);
+        canvas->setNeedsToRenderChart();
+        m_host->settle(1);
+        ASSERT_FALSE(counter.draws.empty());
+        EXPECT_EQ(counter.draws, std::vector<size_t>(counter.draws.size(), 0));
+        auto still = UIApplicationHost::renderKeyWindow();
+        ASSERT_TRUE(still && still->CGImage());
+        EXPECT_EQ(bytesOf(still), bytesOf(shown));
+
+        // A reload draws every slice in its own frame; the frames after it draw nothing again.
+        counter.draws.clear();
+        recorder.clear();
+        chart->reloadData();
+        chart->setNeedsLayout();
+        m_host->settle(1);
+        ASSERT_GE(counter.draws.size(), 2u);
+        EXPECT_GT(counter.draws.front(), 0u);
+        EXPECT_EQ(std::vector<size_t>(counter.draws.begin() + 1, counter.draws.end()),
+            std::vector<size_t>(counter.draws.size() - 1, 0));
+        chart->setChartDelegate(nullptr);
+        chart->removeFromSuperview();
+    }
 }
 
 TEST_F(LChartCanvasTest, DeviceTurnsFadeTheLayersAndRebuildTheAxisLabels)

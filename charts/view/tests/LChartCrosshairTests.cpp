@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -162,6 +163,8 @@ protected:
                 yAxis->mapPixelValueForDataValueUsingSeries(y, nullptr) },
             { x, y }, series, nullptr);
     }
+    // The random walk below over each seed.
+    void walkSeeds(const std::vector<uint32_t>& seeds);
     std::unique_ptr<HostedWindow> m_host;
     CrosshairSource source;
 };
@@ -517,6 +520,60 @@ TEST_F(LChartCrosshairTest, TheCrosshairAndItsTooltipOverALineChartMatchTheirGol
     EXPECT_TRUE(GoldenImage::matches(image, std::string(VX_TEST_DIR "/golden/chart-crosshair.png"), 8, 0.01));
 }
 
+// The tooltip's text is drawn where its layout puts it, an inset into the label and so two insets
+// into the box. Its ink is what the window shows with the text and not without it (the box is
+// translucent, and the crosshair's lines and the series show through it): the first glyph's ink
+// starts where the text starts and the last ends where it ends: none lies outside, none is cut off.
+TEST_F(LChartCrosshairTest, TheTooltipsTextIsDrawnWhereItsLayoutPutsIt)
+{
+    auto chart = show({ line({ { 0, 15000 }, { 7, 17003 }, { 10, 18000 } }) });
+    track(*chart, chart->series()[0], 7, 17003);
+    m_host->settle(0);
+    auto tooltip = chart->crosshair()->tooltip();
+    ASSERT_TRUE(tooltip && !tooltip->isHidden());
+    const auto& label = tooltip->label();
+    const std::string shown = label->text();
+    ASSERT_EQ(shown, chart->stringForXAndYUsingSeries(7, 17003, chart->series()[0].get()));
+    auto withText = UIApplicationHost::renderKeyWindow();
+    label->setText("");
+    auto withoutText = UIApplicationHost::renderKeyWindow();
+    label->setText(shown);
+    ASSERT_TRUE(withText && withText->CGImage() && withoutText && withoutText->CGImage());
+    // The snapshot is of the screen, a pixel a point.
+    auto rgb = [](const Ref<UIImage>& snapshot, int x, int y) {
+        const auto& image = snapshot->CGImage();
+        uint8_t rgba[4];
+        image->format().readPremultiplied(
+            image->bytes() + static_cast<size_t>(y) * image->bytesPerRow(), static_cast<size_t>(x), rgba);
+        return std::array<int, 3> { rgba[0], rgba[1], rgba[2] };
+    };
+    auto ink = [&](int x, int y) {
+        auto a = rgb(withText, x, y), b = rgb(withoutText, x, y);
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+    };
+
+    // Where the layout puts the text, in the window: centred in the label, which is the text's
+    // width plus an inset each side.
+    const CGFloat textWidth = NSString_Drawing::sizeWithFont(shown, label->font()).width;
+    const CGRect box = tooltip->convertRectToView(tooltip->bounds(), nullptr);
+    CGRect text = label->convertRectToView(label->bounds(), nullptr);
+    text = CGRectInset(text, (text.size.width - textWidth) / 2, 0);
+    EXPECT_NEAR(text.origin.x - box.origin.x, 2 * tooltip->inset(), 0.5);
+    // The columns of the box that hold ink.
+    int first = -1, last = -1;
+    for (int x = static_cast<int>(box.origin.x); x < static_cast<int>(CGRectGetMaxX(box)); ++x)
+        for (int y = static_cast<int>(box.origin.y); y < static_cast<int>(CGRectGetMaxY(box)); ++y)
+            if (ink(x, y)) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+    ASSERT_GE(first, 0) << "no text ink in the box";
+    // Both ends where the layout puts them: the ink spans the whole text, so nothing of the first
+    // glyph is lost at its left.
+    EXPECT_NEAR(first, text.origin.x, 1.5) << "box from " << box.origin.x;
+    EXPECT_NEAR(last + 1, CGRectGetMaxX(text), 1.5) << "box to " << CGRectGetMaxX(box);
+}
+
 TEST_F(LChartCrosshairTest, SideBySideColumnsAreHitOnlyInTheirOwnSlot)
 {
     auto chart = show({ columns({ { 1, 4 }, { 2, 5 }, { 3, 6 } }), columns({ { 1, 3 }, { 2, 2 }, { 3, 1 } }) });
@@ -680,16 +737,14 @@ std::string crosshairMismatch(LatticeChart& chart)
 
 } // namespace
 
-// A crosshair held on a series through random steps: data appended, the chart through a 0x0
-// frame, annotations added, pinches whose momentum a theme change interrupts, legend moves and
-// taps, animated ranges and new long presses. After every frame it shows, the crosshair stands
-// on the pixel of the values its tooltip names. VX_CHART_SEEDS=n runs n seeds
-// (VX_CHART_FIRST_SEED=k starts at k).
-TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
+namespace {
+
+// Holds a crosshair on a series through the random steps each seed chooses (see below).
+void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds)
 {
-    const uint32_t count = environmentCount("VX_CHART_SEEDS", 4), first = environmentCount("VX_CHART_FIRST_SEED", 1);
+    const auto count = static_cast<uint32_t>(seeds.size());
     size_t failures = 0, failedRuns = 0, shownChecks = 0;
-    for (uint32_t seed = first; seed < first + count; ++seed) {
+    for (uint32_t seed : seeds) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         Walk walk(seed);
         const bool dates = walk.below(2) == 0;
@@ -836,6 +891,29 @@ TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
     EXPECT_GT(shownChecks, count * 10);
     if (failures)
         ADD_FAILURE() << failures << " mismatches in " << failedRuns << " of " << count << " runs";
+}
+
+} // namespace
+
+// A crosshair held on a series through random steps: data appended, the chart through a 0x0
+// frame, annotations added, pinches whose momentum a theme change interrupts, legend moves and
+// taps, animated ranges and new long presses. After every frame it shows, the crosshair stands
+// on the pixel of the values its tooltip names. VX_CHART_SEEDS=n runs n seeds
+// (VX_CHART_FIRST_SEED=k starts at k).
+TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
+{
+    const uint32_t count = environmentCount("VX_CHART_SEEDS", 4), first = environmentCount("VX_CHART_FIRST_SEED", 1);
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = first; seed < first + count; ++seed)
+        seeds.push_back(seed);
+    walkSeeds(seeds);
+}
+
+// Seeds whose runs once zoomed in, appended points that brought the whole range back and left the
+// tooltip naming its values as the finer ticks labelled them ('4.0, 15' for '4, 15').
+TEST_F(LChartCrosshairTest, RandomRunsWhoseAppendsRelabelTheValuesKeepTheTooltipNamingThem)
+{
+    walkSeeds({ 60131, 60188 });
 }
 
 // Wherever the point lies (a corner of the plot, the middle of an edge) and however wide the text
