@@ -156,11 +156,13 @@ inline int32_t environmentNumber(const char* name, int32_t fallback)
     return value && *value ? std::atoi(value) : fallback;
 }
 
-// The seeds a walk runs: `fixed`, or with the count variable `countName` set to n, n seeds from
-// VX_GRID_FIRST_SEED (default 1).
+// The seeds a walk runs: `fixed`; with the count variable `countName` set to n, n seeds from
+// VX_GRID_FIRST_SEED (default 1); with only VX_GRID_FIRST_SEED set, as many fresh seeds from there
+// as `fixed` holds (CI walks fresh seeds that way).
 inline std::vector<uint32_t> seedsToWalk(const char* countName, std::vector<uint32_t> fixed)
 {
-    int32_t count = environmentNumber(countName, 0);
+    const bool firstSet = environmentNumber("VX_GRID_FIRST_SEED", 0) > 0;
+    int32_t count = environmentNumber(countName, firstSet ? static_cast<int32_t>(fixed.size()) : 0);
     if (count <= 0)
         return fixed;
     auto first = static_cast<uint32_t>(environmentNumber("VX_GRID_FIRST_SEED", 1));
