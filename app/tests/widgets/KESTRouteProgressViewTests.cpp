@@ -36,6 +36,27 @@ Value progress(float percentage, int32_t hop, int32_t hops)
             { "totalDistance", Value(3000.0) }, { "currentHop", Value(hop) }, { "totalHops", Value(hops) } });
 }
 
+// A 320-point route bar shown in a key window with each airport's name under its code, laid out
+// with `airports`; the window keeps it on screen while the caller holds it.
+struct ShownRoute {
+    Ref<UIWindow> window;
+    Ref<KESTRouteProgressView> view;
+};
+
+ShownRoute showNamesUnderCodes(const Value& airports)
+{
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 200));
+    window->makeKeyAndVisible();
+    auto view = KESTRouteProgressView::initWithFrame(CGRectMake(0, 0, 320, 95));
+    view->setShowTerminals(true);
+    view->setShowAirportNameUnderTitle(true);
+    view->setShowFullAirportNames(false);
+    view->setAirportData(airports);
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    return { window, view };
+}
+
 } // namespace
 
 // Which airport markers are active, how much of each hop is filled and where the plane's marker
@@ -138,19 +159,11 @@ TEST(KESTRouteProgressView, FewerThanTwoAirportsShowTwoPlaceholdersAndTerminalsM
 TEST(KESTRouteProgressView, ALongAirportNameUnderTheCodeShowsWhole)
 {
     AppTestScope scope;
-    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 200));
-    window->makeKeyAndVisible();
-    auto view = KESTRouteProgressView::initWithFrame(CGRectMake(0, 0, 320, 95));
-    view->setShowTerminals(true);
-    view->setShowAirportNameUnderTitle(true);
-    view->setShowFullAirportNames(false);
     Value airports = Value::array({ Value::array({ Value("LRD"), Value("Laredo International Airport"), Value("Laredo"),
                                         Value("United States") }),
         Value::array({ Value("TLV"), Value("Ben Gurion International Airport"), Value("Tel Aviv"), Value("Israel") }),
         Value::array({ Value("LHR"), Value("Heathrow"), Value("London"), Value("United Kingdom") }) });
-    view->setAirportData(airports);
-    window->addSubview(view);
-    view->layoutIfNeeded();
+    auto [window, view] = showNamesUnderCodes(airports);
     ScreenProbe probe;
     for (const auto& label : view->airportTerminalLabels()) {
         SCOPED_TRACE(label->text());
@@ -192,21 +205,13 @@ TEST(KESTRouteProgressView, TerminalRowFollowsTheFlagAtEachLayout)
 TEST(KESTRouteProgressView, TheLongestAirportNamesShowWholeOnTwoLines)
 {
     AppTestScope scope;
-    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 200));
-    window->makeKeyAndVisible();
-    auto view = KESTRouteProgressView::initWithFrame(CGRectMake(0, 0, 320, 95));
-    view->setShowTerminals(true);
-    view->setShowAirportNameUnderTitle(true);
-    view->setShowFullAirportNames(false);
     Value airports = Value::array(
         { Value::array({ Value("GRU"), Value("Guarulhos - Governador André Franco Montoro International Airport"),
               Value("Sao Paulo"), Value("Brazil") }),
             Value::array({ Value("BWI"), Value("Baltimore/Washington International Thurgood Marshall Airport"),
                 Value("Baltimore"), Value("United States") }),
             Value::array({ Value("LHR"), Value("Heathrow"), Value("London"), Value("United Kingdom") }) });
-    view->setAirportData(airports);
-    window->addSubview(view);
-    view->layoutIfNeeded();
+    auto [window, view] = showNamesUnderCodes(airports);
     ScreenProbe probe;
     auto caption = UIFont::preferredFontForTextStyle(UIFontTextStyleCaption1);
     for (size_t i : { size_t(0), size_t(1) }) {
