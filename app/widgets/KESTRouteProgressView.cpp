@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 VX_REGISTER_CLASS(KESTRouteProgressView);
 
@@ -37,6 +39,40 @@ std::string entryText(const Value& entry, size_t index)
 {
     const Value& part = entry.objectAtIndex(index);
     return part.isString() ? part.string() : std::string();
+}
+
+// `text` with the fewest whole words before its tail taken out and an ellipsis in their place,
+// so that it `fits`: the tail is the words in brackets at its end (the airport's codes), which
+// stay, as does the first word. The text itself when it fits, or when no shortening does.
+std::string shortenedBeforeItsTail(const std::string& text, const std::function<bool(const std::string&)>& fits)
+{
+    if (fits(text))
+        return text;
+    std::vector<std::string> words;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            words.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    size_t tail = words.size();
+    while (tail > 1 && words[tail - 1].front() == '(')
+        --tail;
+    auto join = [&](size_t from, size_t to, std::string& out) {
+        for (size_t i = from; i < to; ++i)
+            out += (out.empty() ? "" : " ") + words[i];
+    };
+    for (size_t kept = tail; kept-- > 1;) {
+        std::string shortened;
+        join(0, kept, shortened);
+        shortened += "\u2026";
+        join(tail, words.size(), shortened);
+        if (fits(shortened))
+            return shortened;
+    }
+    return text;
 }
 
 } // namespace
@@ -184,14 +220,24 @@ void KESTRouteProgressView::placeLabels(const std::vector<Ref<UILabel>>& labels,
             label->setTextAlignment(NSTextAlignmentLeft);
             if (wrapAbove) {
                 label->setNumberOfLines(2);
+                CGRect tall = CGRectMake(0, 0, width, 1e6f);
+                auto fitsTwoLines = [&] {
+                    return label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height
+                        <= label->textRectForBoundsLimitedToNumberOfLines(tall, 2).size.height + 0.5f;
+                };
                 // A name too long for two lines at the style's size (the longest airport names
                 // are) is set smaller, down to two thirds of it, so it still shows whole.
-                CGRect tall = CGRectMake(0, 0, width, 1e6f);
-                for (CGFloat size = font->pointSize(); size - 0.5f >= font->pointSize() * 2 / 3
-                     && label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height
-                         > label->textRectForBoundsLimitedToNumberOfLines(tall, 2).size.height + 0.5f;) {
+                for (CGFloat size = font->pointSize(); size - 0.5f >= font->pointSize() * 2 / 3 && !fitsTwoLines();) {
                     size -= 0.5f;
                     label->setFont(font->fontWithSize(size));
+                }
+                // One still too long there loses words before its codes, an ellipsis in their
+                // place: the user reads how the name starts and the codes it ends with.
+                if (!fitsTwoLines()) {
+                    label->setText(shortenedBeforeItsTail(label->text(), [&](const std::string& text) {
+                        label->setText(text);
+                        return fitsTwoLines();
+                    }));
                 }
                 height = std::max(height, std::ceil(label->sizeThatFits(CGSizeMake(width, 0)).height));
                 top = std::min(y, *wrapAbove - height);

@@ -164,7 +164,10 @@ std::vector<Value> buildAircraftOverview(const Ref<NSObject>&, const Value&)
     logo->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
     cell->contentView()->addSubview(logo);
     const UIViewAutoresizing bottom = UIViewAutoresizingFlexibleTopMargin;
-    auto name = label(cell, CGRectMake(16, 71, 200, 22), bottom | UIViewAutoresizingFlexibleWidth);
+    auto name = label(cell, CGRectMake(16, 71, kWidth - KESTAircraftOverviewViewCell::kNameMargins, 22),
+        bottom | UIViewAutoresizingFlexibleWidth);
+    // A name too wide for its line wraps onto a second one, which the cell makes room for.
+    name->setNumberOfLines(2);
     auto details
         = label(cell, CGRectMake(16, 95, kWidth - 32, 20), bottom | UIViewAutoresizingFlexibleWidth, headerGrey());
     // The engines and the age in one line: a long description shrinks to fit a narrow view.

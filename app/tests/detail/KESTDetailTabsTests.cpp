@@ -17,21 +17,30 @@
 #include "app/view-controllers/gallery/KESTNoImageWarningView.h"
 #include "app/view-controllers/history/KESTHistoryViewController.h"
 #include "app/widgets/KESTRouteProgressView.h"
+#include "foundation/NSBundle.h"
 #include "graphics/CADisplayLink.h"
+#include "graphics/NSString+Drawing.h"
+#include "graphics/UIFont.h"
 #include "mapkit/MKMapCamera.h"
 #include "mapkit/MKMapView.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
 #include "testing/ScreenUsability.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIApplicationHost.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINib.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -72,6 +81,37 @@ OpenDetail openDetail(const Ref<KESTPlane>& plane)
     return { navigation, detail };
 }
 
+// The aircraft names (maker and model, as the aircraft tab shows them) of the bundle's type list
+// that are widest in the headline font, widest first, each with a type designator it has.
+std::vector<std::pair<std::string, std::string>> widestAircraftNames(size_t count)
+{
+    std::vector<std::string> types;
+    sqlite3* db = nullptr;
+    std::string path = NSBundle::mainBundle()->resourcePath() + "/vxlookup.db";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "select distinct TypeDesignator from Aircraft", -1, &statement, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                types.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    auto font = UIFont::preferredFontForTextStyle(UIFontTextStyleHeadline);
+    std::vector<std::tuple<CGFloat, std::string, std::string>> named;
+    for (const auto& type : types) {
+        if (auto names = KESTFlightDataManager::sharedInstance()->getAircraftFullNameArray(type)) {
+            std::string name = (*names)[0] + " " + (*names)[1];
+            named.emplace_back(NSString_Drawing::sizeWithFont(name, font).width, type, name);
+        }
+    }
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
+    std::vector<std::pair<std::string, std::string>> widest;
+    for (size_t i = 0; i < named.size() && widest.size() < count; ++i)
+        widest.emplace_back(std::get<1>(named[i]), std::get<2>(named[i]));
+    return widest;
+}
 } // namespace
 
 TEST(KESTOverviewDetailViewController, ShowsPhotoStateNamesAndArrivalTimes)
@@ -432,6 +472,70 @@ TEST(KESTAircraftOverviewViewCell, ALongDescriptionShowsWhole)
     window->makeKeyAndVisible();
     window->addSubview(cell);
     EXPECT_TRUE(WholeText::labelDrawsWhole(details));
+}
+
+// The aircraft tab names the airframe by its maker and model beside the history button. The
+// widest names of the bundle's type list, too wide for one line there, show whole in the detail
+// popover in each orientation the interface turns to, inside their row and clear of the engines
+// and age under them; a short name keeps its one line and the row its height.
+TEST(KESTAircraftDetailViewController, TheWidestAircraftNamesShowWholeInThePopover)
+{
+    DetailTestScope scope;
+    // The bundle's lookup database, with its whole type list.
+    KESTFlightDataManager::setDatabasePathForTesting(std::nullopt);
+    scope.json("", "{}");
+    HostedWindow host;
+    auto cases = widestAircraftNames(3);
+    ASSERT_EQ(cases.size(), 3u);
+    cases.emplace_back("B738", "Boeing 737-800");
+    const std::pair<const char*, UIDeviceOrientation> turns[] = {
+        { "portrait", UIDeviceOrientationPortrait },
+        { "landscape right", UIDeviceOrientationLandscapeLeft },
+        { "upside down", UIDeviceOrientationPortraitUpsideDown },
+        { "landscape left", UIDeviceOrientationLandscapeRight },
+    };
+    for (const auto& [type, name] : cases) {
+        SCOPED_TRACE(name);
+        auto detail
+            = KESTDetailViewController::initWithPlane(detailPlane("4ca125", type, "LHR-JFK", "G-STBC", "BAW1", "BA1"));
+        auto navigation = UINavigationController::initWithRootViewController(detail);
+        auto popover = UIPopoverController::initWithContentViewController(navigation);
+        popover->setPopoverContentSize(CGSizeMake(320, 568));
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+            CGRectMake(300, 460, 40, 40), host.root()->view(), UIPopoverArrowDirectionLeft, false);
+        host.settle(1);
+        detail->userSelectedIndex(2);
+        host.settle(1);
+        auto aircraft = tabOf<KESTAircraftDetailViewController>(detail);
+        ASSERT_TRUE(aircraft);
+        for (const auto& [orientation, device] : turns) {
+            SCOPED_TRACE(orientation);
+            UIApplicationHost::setDeviceOrientation(device);
+            host.settle(1);
+            auto cell = std::dynamic_pointer_cast<KESTAircraftOverviewViewCell>(
+                aircraft->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0)));
+            ASSERT_TRUE(cell);
+            const auto& label = cell->aircraftNameLabel();
+            const auto& details = cell->aircraftDetailsLabel();
+            EXPECT_EQ(label->text(), name);
+            EXPECT_FALSE(ScreenUsability::textIsCutOff(label)) << "in " << NSStringFromCGSize(label->bounds().size);
+            CGRect row = cell->contentView()->bounds();
+            EXPECT_TRUE(CGRectContainsRect(row, label->frame())) << NSStringFromCGRect(label->frame());
+            EXPECT_TRUE(CGRectContainsRect(row, details->frame())) << NSStringFromCGRect(details->frame());
+            EXPECT_FALSE(CGRectIntersectsRect(label->frame(), details->frame()));
+            EXPECT_FALSE(CGRectIntersectsRect(label->frame(), cell->historyButton()->frame()));
+            EXPECT_TRUE(WholeText::labelDrawsWhole(label));
+            if (type == std::string("B738")) {
+                EXPECT_EQ(label->frame().size.height, 22) << "a short name keeps one line";
+                EXPECT_EQ(cell->frame().size.height, height(aircraft, 1));
+                EXPECT_EQ(height(aircraft, 1), detail->manufacturerImage() ? 126 : 63);
+            }
+        }
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+        host.settle(1);
+        popover->dismissPopoverAnimated(false);
+        host.settle(1);
+    }
 }
 
 TEST(KESTFlightDetailViewController, CockpitButtonOpensTheCockpitView)

@@ -1,5 +1,6 @@
 #include "app/widgets/KESTRouteProgressView.h"
 
+#include "app/core/KESTAirport.h"
 #include "app/tests/AppTestSupport.h"
 #include "app/tests/WholeTextSupport.h"
 #include "app/widgets/KESTHistoryRouteProgressContainerView.h"
@@ -11,6 +12,10 @@
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,27 @@ Value progress(float percentage, int32_t hop, int32_t hops)
     return Value::dictionary(
         { { "percentageIntoJourney", Value(percentage) }, { "distanceFromDeparture", Value(100.0) },
             { "totalDistance", Value(3000.0) }, { "currentHop", Value(hop) }, { "totalHops", Value(hops) } });
+}
+
+// A 320-point route bar shown in a key window with each airport's name under its code, laid out
+// with `airports`; the window keeps it on screen while the caller holds it.
+struct ShownRoute {
+    Ref<UIWindow> window;
+    Ref<KESTRouteProgressView> view;
+};
+
+ShownRoute showNamesUnderCodes(const Value& airports)
+{
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 200));
+    window->makeKeyAndVisible();
+    auto view = KESTRouteProgressView::initWithFrame(CGRectMake(0, 0, 320, 95));
+    view->setShowTerminals(true);
+    view->setShowAirportNameUnderTitle(true);
+    view->setShowFullAirportNames(false);
+    view->setAirportData(airports);
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    return { window, view };
 }
 
 } // namespace
@@ -138,19 +164,11 @@ TEST(KESTRouteProgressView, FewerThanTwoAirportsShowTwoPlaceholdersAndTerminalsM
 TEST(KESTRouteProgressView, ALongAirportNameUnderTheCodeShowsWhole)
 {
     AppTestScope scope;
-    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 200));
-    window->makeKeyAndVisible();
-    auto view = KESTRouteProgressView::initWithFrame(CGRectMake(0, 0, 320, 95));
-    view->setShowTerminals(true);
-    view->setShowAirportNameUnderTitle(true);
-    view->setShowFullAirportNames(false);
     Value airports = Value::array({ Value::array({ Value("LRD"), Value("Laredo International Airport"), Value("Laredo"),
                                         Value("United States") }),
         Value::array({ Value("TLV"), Value("Ben Gurion International Airport"), Value("Tel Aviv"), Value("Israel") }),
         Value::array({ Value("LHR"), Value("Heathrow"), Value("London"), Value("United Kingdom") }) });
-    view->setAirportData(airports);
-    window->addSubview(view);
-    view->layoutIfNeeded();
+    auto [window, view] = showNamesUnderCodes(airports);
     ScreenProbe probe;
     for (const auto& label : view->airportTerminalLabels()) {
         SCOPED_TRACE(label->text());
@@ -192,21 +210,13 @@ TEST(KESTRouteProgressView, TerminalRowFollowsTheFlagAtEachLayout)
 TEST(KESTRouteProgressView, TheLongestAirportNamesShowWholeOnTwoLines)
 {
     AppTestScope scope;
-    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 200));
-    window->makeKeyAndVisible();
-    auto view = KESTRouteProgressView::initWithFrame(CGRectMake(0, 0, 320, 95));
-    view->setShowTerminals(true);
-    view->setShowAirportNameUnderTitle(true);
-    view->setShowFullAirportNames(false);
     Value airports = Value::array(
         { Value::array({ Value("GRU"), Value("Guarulhos - Governador André Franco Montoro International Airport"),
               Value("Sao Paulo"), Value("Brazil") }),
             Value::array({ Value("BWI"), Value("Baltimore/Washington International Thurgood Marshall Airport"),
                 Value("Baltimore"), Value("United States") }),
             Value::array({ Value("LHR"), Value("Heathrow"), Value("London"), Value("United Kingdom") }) });
-    view->setAirportData(airports);
-    window->addSubview(view);
-    view->layoutIfNeeded();
+    auto [window, view] = showNamesUnderCodes(airports);
     ScreenProbe probe;
     auto caption = UIFont::preferredFontForTextStyle(UIFontTextStyleCaption1);
     for (size_t i : { size_t(0), size_t(1) }) {
@@ -221,6 +231,68 @@ TEST(KESTRouteProgressView, TheLongestAirportNamesShowWholeOnTwoLines)
         EXPECT_TRUE(probe.drawsInside(frame));
     }
     EXPECT_EQ(view->airportTerminalLabels()[2]->font()->pointSize(), caption->pointSize());
+}
+
+// Every airport name of the bundle's list, under its code in a 320-point detail view, shows
+// between the airports' codes and the route's bar: whole, or, for the few too long for two lines
+// at the smallest size, with words before its codes left out for an ellipsis, its start and its
+// codes shown, and not cut off.
+TEST(KESTRouteProgressView, EveryAirportNameOfTheBundleShows)
+{
+    AppTestScope scope;
+    Value airports = Value::mutableArray();
+    std::vector<std::string> texts;
+    for (const auto& airport : KESTAirport::airportsFromBundle()) {
+        std::string code = airport->iata().empty() ? airport->icao() : airport->iata();
+        std::string name = airport->name().value_or("");
+        airports.addObject(Value::array(
+            { Value(code), Value(name), Value(airport->city().value_or("")), Value(airport->country().value_or("")) }));
+        texts.push_back(name + " (" + code + ")");
+    }
+    ASSERT_GT(airports.count(), 6000u);
+    std::vector<std::string> cut, shortened;
+    {
+        auto [window, view] = showNamesUnderCodes(airports.copy());
+        ASSERT_EQ(view->airportTerminalLabels().size(), texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const auto& label = view->airportTerminalLabels()[i];
+            CGRect frame = label->frame();
+            std::string shown = label->text();
+            if (shown != texts[i])
+                shortened.push_back(shown);
+            // A shortened name is a start of the whole text, an ellipsis, and an end of it with
+            // the codes in brackets.
+            const std::string ellipsis = "\u2026";
+            size_t dots = shown.find(ellipsis);
+            std::string head = shown.substr(0, std::min(dots, shown.size()));
+            std::string tail = dots == std::string::npos ? std::string() : shown.substr(dots + ellipsis.size());
+            bool keeps = shown == texts[i]
+                || (dots != std::string::npos && !head.empty() && texts[i].rfind(head, 0) == 0
+                    && tail.find('(') != std::string::npos && texts[i].size() > tail.size()
+                    && texts[i].compare(texts[i].size() - tail.size(), tail.size(), tail) == 0);
+            if (!keeps || ScreenUsability::textIsCutOff(label) || frame.origin.y < 26 || CGRectGetMaxY(frame) > 53)
+                cut.push_back("\n  \"" + shown + "\" in " + NSStringFromCGRect(frame) + " at "
+                    + std::to_string(label->font()->pointSize()) + " pt");
+        }
+    }
+    std::string names;
+    for (const auto& line : cut)
+        names += line;
+    EXPECT_TRUE(cut.empty()) << cut.size() << " names do not show:" << names;
+    // Only the very longest are shortened.
+    EXPECT_LE(shortened.size(), 6u);
+
+    // The one that was cut off at the smallest size, shortened and drawn to its end.
+    auto [window, route] = showNamesUnderCodes(Value::array(
+        { Value::array({ Value("YWG"), Value("Winnipeg / James Armstrong Richardson International Airport"),
+              Value("Winnipeg"), Value("Canada") }),
+            Value::array({ Value("LHR"), Value("Heathrow"), Value("London"), Value("United Kingdom") }) }));
+    const auto& winnipeg = route->airportTerminalLabels()[0];
+    EXPECT_EQ(winnipeg->text().rfind("Winnipeg / James Armstrong", 0), 0u) << winnipeg->text();
+    EXPECT_NE(winnipeg->text().find("\u2026 (YWG)"), std::string::npos) << winnipeg->text();
+    EXPECT_FALSE(ScreenUsability::textIsCutOff(winnipeg));
+    EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(winnipeg)));
+    EXPECT_TRUE(WholeText::labelDrawsWhole(winnipeg));
 }
 
 TEST(KESTHistoryRouteProgressView, LabelsEachHopOnceAndChoosesCaps)

@@ -68,15 +68,24 @@ std::optional<std::string> KESTAircraftDetailViewController::recordField(const c
     return field.string();
 }
 
+std::string KESTAircraftDetailViewController::aircraftName() const
+{
+    auto detail = detailVC();
+    if (!detail || detail->aircraftData().size() < 3)
+        return std::string();
+    return NSString::stringWithFormat("%@ %@", detail->aircraftData()[0], detail->aircraftData()[1]);
+}
+
 std::optional<CGFloat> KESTAircraftDetailViewController::tableViewHeightForRowAtIndexPath(
-    const Ref<UITableView>&, const Ref<NSIndexPath>& indexPath)
+    const Ref<UITableView>& table, const Ref<NSIndexPath>& indexPath)
 {
     switch (indexPath->row()) {
     case 0:
         return 135;
     case 1: {
         auto detail = detailVC();
-        return detail && detail->manufacturerImage() ? 126 : 63;
+        CGFloat height = detail && detail->manufacturerImage() ? 126 : 63;
+        return height + KESTAircraftOverviewViewCell::extraNameHeight(aircraftName(), table->bounds().size.width);
     }
     default:
         return 63;
@@ -127,7 +136,9 @@ Ref<UITableViewCell> KESTAircraftDetailViewController::tableViewCellForRowAtInde
             UIControlEventTouchUpInside);
         const auto& aircraft = detail->aircraftData();
         if (aircraft.size() >= 3) {
-            cell->aircraftNameLabel()->setText(NSString::stringWithFormat("%@ %@", aircraft[0], aircraft[1]));
+            cell->aircraftNameLabel()->setText(aircraftName());
+            // A name's second line moves the labels under it.
+            cell->setNeedsLayout();
             cell->aircraftDetailsLabel()->setText(NSString::stringWithFormat(
                 "%@ %@", aircraft[2], formatter->ageOfAircraftSinceDate(recordField("ff").value_or(""))));
         }

@@ -28,4 +28,6 @@ public:
 private:
     // The metadata's "aircraft" text under the key, when present and not empty.
     std::optional<std::string> recordField(const char* key) const;
+    // The maker and model the type row names the aircraft by; empty for an unknown type.
+    std::string aircraftName() const;
 };

@@ -9,7 +9,10 @@ class UIImageView;
 class UILabel;
 
 // The aircraft tab's type row: the manufacturer logo, type name, engines and age, and the
-// button to the aircraft's past flights. Built from the layout "KESTAircraftOverviewViewCell"; main thread only.
+// button to the aircraft's past flights. A name too wide for one line beside the button wraps
+// onto a second one: the row is taller by it (its controller asks extraNameHeight), and the
+// name grows down into it above the engines and age, its first line and the button keeping
+// their places. Built from the layout "KESTAircraftOverviewViewCell"; main thread only.
 class KESTAircraftOverviewViewCell : public KESTTableViewCell {
     VX_OBJECT(KESTAircraftOverviewViewCell, KESTTableViewCell)
 public:
@@ -23,8 +26,17 @@ public:
         return makeCell<KESTAircraftOverviewViewCell>(style, reuseIdentifier);
     }
 
-    // Styles the labels once the layout has built the cell.
+    // The type name's label is this much narrower than its row: 16 points on the left and the
+    // history button's 104 on the right.
+    static constexpr CGFloat kNameMargins = 120;
+    // How much taller than one line the type name needs to be in a row `rowWidth` points wide:
+    // the height of its second line, 0 for a name that fits on one.
+    static CGFloat extraNameHeight(const std::string& name, CGFloat rowWidth);
+
+    // Styles the labels once the layout has built the cell, and keeps the name's one-line height
+    // and its places against the engines and age and the button.
     virtual void awakeFromNib();
+    void layoutSubviews() override;
 
     const Ref<UIImageView>& airlineImageView() const { return m_airlineImageView; }
     void setAirlineImageView(Ref<UIImageView> v) { m_airlineImageView = std::move(v); }
@@ -40,4 +52,9 @@ private:
     Ref<UIButton> m_historyButton;
     Ref<UILabel> m_aircraftNameLabel;
     Ref<UILabel> m_aircraftDetailsLabel;
+    // As the layout built them: the name's height on one line, the gap under it to the engines
+    // and age, and how far the button's top stands above the name's.
+    CGFloat m_nameLineHeight { 0 };
+    CGFloat m_nameGap { 0 };
+    CGFloat m_buttonAboveName { 0 };
 };
