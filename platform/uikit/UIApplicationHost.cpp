@@ -431,6 +431,31 @@ void placeViewsPresentedApartFromRoot(const Ref<UIView>& view, const Ref<UIViewC
         placeViewsPresentedApartFromRoot(subview, root);
 }
 
+// Every screen a turn concerns, presenters before what they present: `controller`, its children
+// and what each presents, in turn.
+void collectTurnedScreens(const Ref<UIViewController>& controller, std::vector<Ref<UIViewController>>& screens)
+{
+    screens.push_back(controller);
+    for (const auto& child : controller->childViewControllers())
+        collectTurnedScreens(child, screens);
+    if (auto presented = controller->presentedViewController())
+        collectTurnedScreens(presented, screens);
+}
+
+// The same for what a controller standing apart from the root's tree (a popover's content)
+// presents over the window.
+void collectScreensPresentedApartFromRoot(
+    const Ref<UIView>& view, const Ref<UIViewController>& root, std::vector<Ref<UIViewController>>& screens)
+{
+    if (auto controller = view->viewController(); controller && controller != root && controller->view() == view
+        && !controller->parentViewController() && !controller->presentingViewController()) {
+        if (auto presented = controller->presentedViewController())
+            collectTurnedScreens(presented, screens);
+    }
+    for (const auto& subview : view->subviews())
+        collectScreensPresentedApartFromRoot(subview, root, screens);
+}
+
 } // namespace
 
 void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
@@ -441,7 +466,13 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
     if (!root)
         return;
     auto from = app->statusBarOrientation();
-    root->willRotateToInterfaceOrientationDuration(orientation, kRotationDuration);
+    // Each screen up hears of the turn, not only the root: children, what they present and what a
+    // popover's content presents keep their own state across it (a pager's page, row heights).
+    std::vector<Ref<UIViewController>> screens;
+    collectTurnedScreens(root, screens);
+    collectScreensPresentedApartFromRoot(window, root, screens);
+    for (const auto& screen : screens)
+        screen->willRotateToInterfaceOrientationDuration(orientation, kRotationDuration);
     app->setStatusBarOrientation(orientation);
     // The window stays portrait; the root view turns and takes the rotated size, and the
     // controllers presented over it turn with it.
@@ -457,7 +488,8 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
             view->setTransform(CGAffineTransformMakeRotation(angle));
             view->setBounds(CGRectMake(0, 0, size.width, size.height));
             view->setCenter(CGPointMake(CGRectGetMidX(windowBounds), CGRectGetMidY(windowBounds)));
-            root->willAnimateRotationToInterfaceOrientationDuration(orientation, kRotationDuration);
+            for (const auto& screen : screens)
+                screen->willAnimateRotationToInterfaceOrientationDuration(orientation, kRotationDuration);
             // Presented views take their places from their presenters' laid-out views, which
             // may be children's views the turn moved.
             window->layoutIfNeeded();
@@ -466,7 +498,10 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
             window->layoutIfNeeded();
             post(UIApplicationHostInterfaceDidTurnNotification);
         },
-        [root, from](bool) { root->didRotateFromInterfaceOrientation(from); });
+        [screens, from](bool) {
+            for (const auto& screen : screens)
+                screen->didRotateFromInterfaceOrientation(from);
+        });
 }
 
 CGFloat UIApplicationHost::interfaceRotationAngle(UIInterfaceOrientation orientation)

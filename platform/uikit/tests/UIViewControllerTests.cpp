@@ -718,26 +718,28 @@ public:
         : UIViewController(key)
     {
     }
-    static Ref<RotatingController> init(UIInterfaceOrientationMask mask)
+    static Ref<RotatingController> init(UIInterfaceOrientationMask mask, const std::string& name = {})
     {
         auto c = makeController<RotatingController>({}, nullptr);
         c->m_mask = mask;
+        c->m_name = name.empty() ? name : name + " ";
         return c;
     }
     UIInterfaceOrientationMask supportedInterfaceOrientations() const override { return m_mask; }
     void willRotateToInterfaceOrientationDuration(UIInterfaceOrientation o, double d) override
     {
-        s_log.add("willRotate " + std::to_string(o) + " " + std::to_string(int(d * 10)));
+        s_log.add(m_name + "willRotate " + std::to_string(o) + " " + std::to_string(int(d * 10)));
     }
     void willAnimateRotationToInterfaceOrientationDuration(UIInterfaceOrientation o, double) override
     {
-        s_log.add("willAnimate " + std::to_string(o) + " " + NSStringFromCGSize(view()->bounds().size));
+        s_log.add(m_name + "willAnimate " + std::to_string(o) + " " + NSStringFromCGSize(view()->bounds().size));
     }
     void didRotateFromInterfaceOrientation(UIInterfaceOrientation o) override
     {
-        s_log.add("didRotate from " + std::to_string(o));
+        s_log.add(m_name + "didRotate from " + std::to_string(o));
     }
     UIInterfaceOrientationMask m_mask;
+    std::string m_name;
 };
 
 } // namespace
@@ -774,6 +776,39 @@ TEST_F(UIViewControllerTest, DeviceRotationTurnsTheRootViewWhenTheControllerAgre
     EXPECT_NEAR(0, topLeft.y, 1e-3);
     m_clock.advance(0.4);
     EXPECT_THAT(s_log.take(), ElementsAre("didRotate from 1"));
+}
+
+// A turn reaches every screen up, not only the root: its children, what they present, and the
+// children of what is presented, each told before, during and after the turn, in that order.
+TEST_F(UIViewControllerTest, ATurnTellsEveryScreenUpNotOnlyTheRoot)
+{
+    auto root = RotatingController::init(UIInterfaceOrientationMaskAll, "root");
+    show(root);
+    auto child = RotatingController::init(UIInterfaceOrientationMaskAll, "child");
+    root->addChildViewController(child);
+    root->view()->addSubview(child->view());
+    child->didMoveToParentViewController(root);
+    auto page = RotatingController::init(UIInterfaceOrientationMaskAll, "page");
+    child->presentViewControllerAnimatedCompletion(
+        UINavigationController::initWithRootViewController(page), false, nullptr);
+    drainAll();
+    s_log.take();
+
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationLandscapeLeft);
+    m_clock.advance(0.4);
+    drainAll();
+    auto log = s_log.take();
+    for (const std::string name : { "root", "child", "page" }) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> told;
+        for (const auto& line : log)
+            if (line.rfind(name + " ", 0) == 0)
+                told.push_back(line.substr(name.size() + 1, line.find(' ', name.size() + 1) - name.size() - 1));
+        EXPECT_THAT(told, ElementsAre("willRotate", "willAnimate", "didRotate"));
+    }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+    m_clock.advance(0.4);
+    drainAll();
 }
 
 TEST_F(UIViewControllerTest, ReleasedHierarchiesAreFreed)
