@@ -500,7 +500,7 @@ void HBRFeedbackListViewController::updateList()
     table->flashScrollIndicators();
 }
 
-void HBRFeedbackListViewController::willRotateToInterfaceOrientationDuration(int32_t, double)
+void HBRFeedbackListViewController::willRotateToInterfaceOrientationDuration(UIInterfaceOrientation, double)
 {
     // An empty update makes the table ask for the row heights of the new width.
     tableView()->beginUpdates();

@@ -58,7 +58,7 @@ public:
     // The text of the user-data button.
     std::string userDataButtonTitle() const;
     Ref<UIView> viewForShowingActionSheetOnPhone();
-    void willRotateToInterfaceOrientationDuration(int32_t orientation, double duration);
+    void willRotateToInterfaceOrientationDuration(UIInterfaceOrientation orientation, double duration) override;
 
     void userDataUpdateCancelled() override;
     void userDataUpdateFinished() override;

@@ -445,7 +445,7 @@ std::optional<CGFloat> HBRUpdateViewController::tableViewHeightForRowAtIndexPath
     return row == 0 ? 250 : 44;
 }
 
-void HBRUpdateViewController::didRotateFromInterfaceOrientation(int32_t)
+void HBRUpdateViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation)
 {
     for (const auto& cell : m_cells)
         cell->addWebView();

@@ -52,7 +52,7 @@ public:
     int32_t tableViewNumberOfRowsInSection(const Ref<UITableView>&, int32_t) override;
     Ref<UITableViewCell> tableViewCellForRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>&) override;
     std::optional<CGFloat> tableViewHeightForRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>&) override;
-    void didRotateFromInterfaceOrientation(int32_t orientation);
+    void didRotateFromInterfaceOrientation(UIInterfaceOrientation orientation) override;
 
 private:
     Ref<HBRUpdateManager> updateManager() const { return m_updateManager.lock(); }

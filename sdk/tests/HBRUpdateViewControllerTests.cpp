@@ -7,6 +7,8 @@
 #include "foundation/NSJSONSerialization.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIApplication.h"
+#include "uikit/UIApplicationHost.h"
+#include "uikit/UIDevice.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UIWindow.h"
@@ -222,6 +224,30 @@ TEST_F(HBRUpdateViewControllerTest, RowsAreProvisionalUntilTheirPagesAreMeasured
         cell->webView(), nullptr, UIWebViewNavigationTypeLinkClicked));
     EXPECT_TRUE(
         cell->webViewShouldStartLoadWithRequestNavigationType(cell->webView(), nullptr, UIWebViewNavigationTypeOther));
+}
+
+// Turned while it is up, the screen lays each version's page out again for the new width, so
+// the notes wrap to the width they now have.
+TEST_F(HBRUpdateViewControllerTest, ATurnWhileTheScreenIsUpLaysEachPageOutAgain)
+{
+    setVersions({ entry("9999", 3), entry("9998", 2) });
+    auto screen = presentedScreen();
+    ASSERT_TRUE(screen);
+    advance(1.0);
+    std::vector<size_t> before;
+    for (const auto& cell : screen->cells()) {
+        ASSERT_TRUE(cell->webView());
+        before.push_back(cell->webView()->loads().size());
+    }
+    ASSERT_FALSE(before.empty());
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationLandscapeLeft);
+    advance(1.0);
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(screen->cells()[i]->webView()->loads().size(), before[i] + 1);
+    }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+    advance(1.0);
 }
 
 TEST_F(HBRUpdateViewControllerTest, UpdateButtonInstallsOnlyWhenThePlatformTakesTheLink)
