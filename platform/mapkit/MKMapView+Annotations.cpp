@@ -152,7 +152,12 @@ Ref<MKAnnotationView> MKMapView::makeViewFor(const Ref<MKAnnotation>& annotation
     view->setAnnotation(annotation);
     view->setMapView(map);
     m_views[annotation.get()] = view;
-    m_container->addSubview(view);
+    // Under an open callout: it is drawn over every annotation view, and a finger on it must
+    // reach it, not a view made after it opened.
+    if (m_callout && m_callout->superview() == m_container)
+        m_container->insertSubviewBelowSubview(view, m_callout);
+    else
+        m_container->addSubview(view);
     return view;
 }
 

@@ -1108,6 +1108,10 @@ TEST_F(MKMapViewTest, TheCalloutLiesOverEveryAnnotationView)
     EXPECT_GT(pixel.red, 240);
     EXPECT_GT(pixel.green, 240);
     EXPECT_GT(pixel.blue, 240);
+    // And a finger there reaches the callout, not the view drawn under it.
+    auto hit = map->window()->hitTest(windowPoint, nullptr);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendantOfView(map->calloutView())) << hit->className();
 }
 
 // A camera tilted 70 degrees, 5000 m up and facing north, looks along two roads that run north
