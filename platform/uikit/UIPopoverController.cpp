@@ -577,6 +577,9 @@ void UIPopoverController::dismiss(bool animated, std::function<void()> then)
     if (content)
         content->beginAppearanceTransition(false, animated);
     UIViewController::finishTransition(animated, [self_, content, then = std::move(then)] {
+        // So does one presented while the popover was closing, its content still in reach.
+        if (content)
+            dismissPresentedWithin(content, false);
         if (content && content->isViewLoaded())
             content->view()->removeFromSuperview();
         if (self_->m_panel)

@@ -593,20 +593,23 @@ TEST_F(UIPopoverControllerTest, LivesWhileShowingAndGoesWhenDismissedOrWithItsWi
 }
 
 // A popover dismissed while its content (or a screen inside it) has a screen presented takes that
-// screen down with it, animated or not: nothing stays in the window that no one can reach and that
-// no longer turns with the interface.
+// screen down with it, animated or not, and so does one presented while the popover closes:
+// nothing stays in the window that no one can reach and that no longer turns with the interface.
 TEST_F(UIPopoverControllerTest, ADismissedPopoverTakesDownWhatItsContentPresented)
 {
     struct Case {
         const char* name;
         bool animated;
         bool fromInner; // presented by the screen on top of the content's navigation
+        bool whileClosing; // presented once the popover's animated close has begun
     };
     const Case cases[] = {
-        { "by the content", false, false },
-        { "by the content, animated", true, false },
-        { "by a screen inside it", false, true },
-        { "by a screen inside it, animated", true, true },
+        { "by the content", false, false, false },
+        { "by the content, animated", true, false, false },
+        { "by a screen inside it", false, true, false },
+        { "by a screen inside it, animated", true, true, false },
+        { "by the content while the popover closes", true, false, true },
+        { "by a screen inside it while the popover closes", true, true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -621,11 +624,16 @@ TEST_F(UIPopoverControllerTest, ADismissedPopoverTakesDownWhatItsContentPresente
             auto presented = UIViewController::init();
             presented->setModalPresentationStyle(UIModalPresentationFormSheet);
             Ref<UIViewController> presenter = c.fromInner ? navigation->topViewController() : navigation;
+            if (c.whileClosing) {
+                popover->dismissPopoverAnimated(c.animated);
+                m_clock.advance(UIViewControllerTransitionDuration / 3);
+            }
             presenter->presentViewControllerAnimatedCompletion(presented, false, nullptr);
             drainAll();
             ASSERT_TRUE(presented->view()->window());
             sheet = presented;
-            popover->dismissPopoverAnimated(c.animated);
+            if (!c.whileClosing)
+                popover->dismissPopoverAnimated(c.animated);
             m_clock.advance(UIViewControllerTransitionDuration);
             drainAll();
             EXPECT_FALSE(presented->view()->window()) << "the presented screen stays in the window";
