@@ -75,6 +75,26 @@ std::string shortenedBeforeItsTail(const std::string& text, const std::function<
     return text;
 }
 
+// The longest start of `text` that `fits` with an ellipsis after it, cut between characters and
+// clear of the spaces and hyphens where it was cut. The text itself when it fits, or when no
+// start does.
+std::string shortenedAtItsEnd(const std::string& text, const std::function<bool(const std::string&)>& fits)
+{
+    if (fits(text))
+        return text;
+    for (size_t end = text.size(); end-- > 1;) {
+        // Only between whole characters: not before a UTF-8 continuation byte.
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            continue;
+        std::string head = text.substr(0, end);
+        while (!head.empty() && (head.back() == ' ' || head.back() == '-' || head.back() == '/'))
+            head.pop_back();
+        if (!head.empty() && fits(head + "\u2026"))
+            return head + "\u2026";
+    }
+    return text;
+}
+
 } // namespace
 
 Ref<KESTRouteProgressView> KESTRouteProgressView::initWithFrame(CGRect frame)
@@ -218,27 +238,34 @@ void KESTRouteProgressView::placeLabels(const std::vector<Ref<UILabel>>& labels,
         if (width > half) {
             width = std::max<CGFloat>(0, half);
             label->setTextAlignment(NSTextAlignmentLeft);
-            if (wrapAbove) {
-                label->setNumberOfLines(2);
+            // A label that wraps takes two lines under its row; one that does not keeps its one.
+            label->setNumberOfLines(wrapAbove ? 2 : 1);
+            auto fits = [&] {
+                if (!wrapAbove)
+                    return label->textRectForBoundsLimitedToNumberOfLines(CGRectMake(0, 0, 1e6f, 1e6f), 1).size.width
+                        <= width;
                 CGRect tall = CGRectMake(0, 0, width, 1e6f);
-                auto fitsTwoLines = [&] {
-                    return label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height
-                        <= label->textRectForBoundsLimitedToNumberOfLines(tall, 2).size.height + 0.5f;
+                return label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height
+                    <= label->textRectForBoundsLimitedToNumberOfLines(tall, 2).size.height + 0.5f;
+            };
+            // A name too long for its lines at the style's size (the longest airport names and
+            // cities are) is set smaller, down to two thirds of it, so it still shows whole.
+            for (CGFloat size = font->pointSize(); size - 0.5f >= font->pointSize() * 2 / 3 && !fits();) {
+                size -= 0.5f;
+                label->setFont(font->fontWithSize(size));
+            }
+            // One still too long there loses words before its codes, an ellipsis in their place:
+            // the user reads how the name starts and the codes it ends with. A city on its one
+            // line loses its end.
+            if (!fits()) {
+                auto tryText = [&](const std::string& text) {
+                    label->setText(text);
+                    return fits();
                 };
-                // A name too long for two lines at the style's size (the longest airport names
-                // are) is set smaller, down to two thirds of it, so it still shows whole.
-                for (CGFloat size = font->pointSize(); size - 0.5f >= font->pointSize() * 2 / 3 && !fitsTwoLines();) {
-                    size -= 0.5f;
-                    label->setFont(font->fontWithSize(size));
-                }
-                // One still too long there loses words before its codes, an ellipsis in their
-                // place: the user reads how the name starts and the codes it ends with.
-                if (!fitsTwoLines()) {
-                    label->setText(shortenedBeforeItsTail(label->text(), [&](const std::string& text) {
-                        label->setText(text);
-                        return fitsTwoLines();
-                    }));
-                }
+                label->setText(wrapAbove ? shortenedBeforeItsTail(label->text(), tryText)
+                                         : shortenedAtItsEnd(label->text(), tryText));
+            }
+            if (wrapAbove) {
                 height = std::max(height, std::ceil(label->sizeThatFits(CGSizeMake(width, 0)).height));
                 top = std::min(y, *wrapAbove - height);
             }

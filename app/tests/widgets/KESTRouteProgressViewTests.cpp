@@ -48,14 +48,14 @@ struct ShownRoute {
     Ref<KESTRouteProgressView> view;
 };
 
-ShownRoute showNamesUnderCodes(const Value& airports)
+ShownRoute showNamesUnderCodes(const Value& airports, bool cities = false)
 {
     auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 200));
     window->makeKeyAndVisible();
     auto view = KESTRouteProgressView::initWithFrame(CGRectMake(0, 0, 320, 95));
     view->setShowTerminals(true);
     view->setShowAirportNameUnderTitle(true);
-    view->setShowFullAirportNames(false);
+    view->setShowFullAirportNames(cities);
     view->setAirportData(airports);
     window->addSubview(view);
     view->layoutIfNeeded();
@@ -293,6 +293,68 @@ TEST(KESTRouteProgressView, EveryAirportNameOfTheBundleShows)
     EXPECT_FALSE(ScreenUsability::textIsCutOff(winnipeg));
     EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(winnipeg)));
     EXPECT_TRUE(WholeText::labelDrawsWhole(winnipeg));
+}
+
+// With the airports' cities in place of their codes, as the detail's overview shows them, every
+// city of the bundle's list shows on its one line above the airport's name: whole, set smaller
+// when it is wider than half the row, or, the few too wide at the smallest size (13 of over
+// 6,000), with its end left out for an ellipsis.
+TEST(KESTRouteProgressView, EveryCityOfTheBundleShowsOnItsLine)
+{
+    AppTestScope scope;
+    Value airports = Value::mutableArray();
+    std::vector<std::string> cities;
+    for (const auto& airport : KESTAirport::airportsFromBundle()) {
+        std::string code = airport->iata().empty() ? airport->icao() : airport->iata();
+        cities.push_back(airport->city().value_or(""));
+        airports.addObject(Value::array({ Value(code), Value(airport->name().value_or("")), Value(cities.back()),
+            Value(airport->country().value_or("")) }));
+    }
+    ASSERT_GT(airports.count(), 6000u);
+    auto body = UIFont::preferredFontForTextStyle(UIFontTextStyleBody);
+    std::vector<std::string> cut;
+    size_t shortened = 0;
+    {
+        auto [window, view] = showNamesUnderCodes(airports.copy(), true);
+        ASSERT_EQ(view->airportLabels().size(), cities.size());
+        for (size_t i = 0; i < cities.size(); ++i) {
+            const auto& label = view->airportLabels()[i];
+            CGRect frame = label->frame();
+            std::string shown = label->text();
+            const std::string ellipsis = "\u2026";
+            bool keeps = shown == cities[i];
+            if (!keeps && shown.size() > ellipsis.size()
+                && shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0) {
+                std::string head = shown.substr(0, shown.size() - ellipsis.size());
+                keeps = !head.empty() && cities[i].rfind(head, 0) == 0;
+                ++shortened;
+            }
+            if (!keeps || ScreenUsability::textIsCutOff(label) || label->numberOfLines() != 1 || frame.origin.y != 12
+                || frame.size.height != 20 || label->font()->pointSize() < body->pointSize() * 2 / 3 - 0.01f)
+                cut.push_back("\n  \"" + shown + "\" in " + NSStringFromCGRect(frame) + " at "
+                    + std::to_string(label->font()->pointSize()) + " pt");
+        }
+    }
+    std::string names;
+    for (const auto& line : cut)
+        names += line;
+    EXPECT_TRUE(cut.empty()) << cut.size() << " cities do not show:" << names;
+    EXPECT_LE(shortened, 16u) << "only the very longest are shortened";
+
+    // A city wider than half the row, drawn to its end; the one beside it keeps the body's size.
+    auto [window, route] = showNamesUnderCodes(
+        Value::array({ Value::array({ Value("PJC"), Value("Dr Augusto Roberto Fuster International Airport"),
+                           Value("Pedro Juan Caballero"), Value("Paraguay") }),
+            Value::array({ Value("LHR"), Value("Heathrow"), Value("London"), Value("United Kingdom") }) }),
+        true);
+    // The city's black text on a white ground, as the detail's table shows it.
+    window->setBackgroundColor(UIColor::whiteColor());
+    const auto& city = route->airportLabels()[0];
+    EXPECT_EQ(city->text(), "Pedro Juan Caballero");
+    EXPECT_FALSE(ScreenUsability::textIsCutOff(city)) << "at " << city->font()->pointSize() << " pt";
+    EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(city)));
+    EXPECT_TRUE(WholeText::labelDrawsWhole(city));
+    EXPECT_EQ(route->airportLabels()[1]->font()->pointSize(), body->pointSize());
 }
 
 TEST(KESTHistoryRouteProgressView, LabelsEachHopOnceAndChoosesCaps)
