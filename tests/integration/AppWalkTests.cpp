@@ -439,9 +439,15 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                             && offender.view->isDescendantOfView(list->gridView())
                             && offender.problem.find("LGridLayer") != std::string::npos;
                     };
+                    // A plane's callout moves with the map: one near the screen's edge when the map
+                    // moved takes its callout partly off the screen, as a pan by hand does.
+                    auto mapContentOffScreen = [&](const ScreenUsability::Offender& offender) {
+                        return offender.view && offender.view->isDescendantOfView(screen->mapView())
+                            && offender.problem.rfind("reaches outside the screen", 0) == 0;
+                    };
                     auto findings = ScreenUsability::check(app.application->keyWindow(), "walk", "");
                     for (const auto& offender : findings.offenders)
-                        if (!offender.underKeyboard && !underFrozenLines(offender))
+                        if (!offender.underKeyboard && !underFrozenLines(offender) && !mapContentOffScreen(offender))
                             ADD_FAILURE() << ScreenUsability::describe(offender) << " after" << steps;
                     for (const auto& offender : ScreenUsability::cutOffLabels(app.application->keyWindow(), "walk", ""))
                         ADD_FAILURE() << ScreenUsability::describe(offender) << " after" << steps;
