@@ -39,6 +39,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -189,15 +190,22 @@ std::set<std::string> storedBookmarkNames(const Ref<KESTAppleMapViewController>&
 // relaunch with popovers showing, a kill mid-animation), once things come to rest every screen in
 // the window stands turned as the interface is, every control of the screen in front can be seen
 // and tapped and no label's text is cut off; every bookmark saved is there after each launch.
-// VX_APP_WALK_SEEDS=n walks n seeds from VX_APP_WALK_FIRST_SEED (1).
+// By default it walks its fixed seeds: the first three and those that once found a fault (751: a
+// screen presented as its popover closed, left up unturned). VX_APP_WALK_SEEDS=n walks n seeds
+// from VX_APP_WALK_FIRST_SEED (1); either one alone walks four seeds.
 TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
 {
-    int seeds = 3, first = 1;
-    if (const char* text = std::getenv("VX_APP_WALK_SEEDS"))
-        seeds = std::max(1, std::atoi(text));
-    if (const char* text = std::getenv("VX_APP_WALK_FIRST_SEED"))
-        first = std::max(0, std::atoi(text));
-    for (int seed = first; seed < first + seeds; ++seed) {
+    std::vector<int> walked = { 1, 2, 3, 751 };
+    const char* count = std::getenv("VX_APP_WALK_SEEDS");
+    const char* from = std::getenv("VX_APP_WALK_FIRST_SEED");
+    if (count || from) {
+        int seeds = count ? std::max(1, std::atoi(count)) : int(walked.size());
+        int first = from ? std::max(0, std::atoi(from)) : 1;
+        walked.clear();
+        for (int seed = first; seed < first + seeds; ++seed)
+            walked.push_back(seed);
+    }
+    for (int seed : walked) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 random(static_cast<uint32_t>(seed));
         auto pick = [&](int below) { return static_cast<int>(random() % static_cast<uint32_t>(below)); };
