@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -417,18 +418,19 @@ void placePresentedViews(const Ref<UIViewController>& controller)
         placePresentedViews(child);
 }
 
-// The same for the controllers whose views stand in the window apart from the root's tree: a
-// popover's content, which presents screens of its own over the window. They are the view
+// Calls `visit` with each controller whose view stands in the window apart from the root's tree:
+// a popover's content, which presents screens of its own over the window. They are the view
 // controllers of views under `view` that are neither children nor presented.
-void placeViewsPresentedApartFromRoot(const Ref<UIView>& view, const Ref<UIViewController>& root)
+void forEachControllerApartFromRoot(const Ref<UIView>& view, const Ref<UIViewController>& root,
+    const std::function<void(const Ref<UIViewController>&)>& visit)
 {
     if (auto controller = view->viewController(); controller && controller != root && controller->view() == view
         && !controller->parentViewController() && !controller->presentingViewController())
-        placePresentedViews(controller);
+        visit(controller);
     // A copy: placing a presented view may lay out the views walked.
     auto subviews = view->subviews();
     for (const auto& subview : subviews)
-        placeViewsPresentedApartFromRoot(subview, root);
+        forEachControllerApartFromRoot(subview, root, visit);
 }
 
 // Every screen a turn concerns, presenters before what they present: `controller`, its children
@@ -440,20 +442,6 @@ void collectTurnedScreens(const Ref<UIViewController>& controller, std::vector<R
         collectTurnedScreens(child, screens);
     if (auto presented = controller->presentedViewController())
         collectTurnedScreens(presented, screens);
-}
-
-// The same for what a controller standing apart from the root's tree (a popover's content)
-// presents over the window.
-void collectScreensPresentedApartFromRoot(
-    const Ref<UIView>& view, const Ref<UIViewController>& root, std::vector<Ref<UIViewController>>& screens)
-{
-    if (auto controller = view->viewController(); controller && controller != root && controller->view() == view
-        && !controller->parentViewController() && !controller->presentingViewController()) {
-        if (auto presented = controller->presentedViewController())
-            collectTurnedScreens(presented, screens);
-    }
-    for (const auto& subview : view->subviews())
-        collectScreensPresentedApartFromRoot(subview, root, screens);
 }
 
 } // namespace
@@ -470,7 +458,10 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
     // popover's content presents keep their own state across it (a pager's page, row heights).
     std::vector<Ref<UIViewController>> screens;
     collectTurnedScreens(root, screens);
-    collectScreensPresentedApartFromRoot(window, root, screens);
+    forEachControllerApartFromRoot(window, root, [&](const Ref<UIViewController>& controller) {
+        if (auto presented = controller->presentedViewController())
+            collectTurnedScreens(presented, screens);
+    });
     for (const auto& screen : screens)
         screen->willRotateToInterfaceOrientationDuration(orientation, kRotationDuration);
     app->setStatusBarOrientation(orientation);
@@ -494,7 +485,7 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
             // may be children's views the turn moved.
             window->layoutIfNeeded();
             placePresentedViews(root);
-            placeViewsPresentedApartFromRoot(window, root);
+            forEachControllerApartFromRoot(window, root, placePresentedViews);
             window->layoutIfNeeded();
             post(UIApplicationHostInterfaceDidTurnNotification);
         },
