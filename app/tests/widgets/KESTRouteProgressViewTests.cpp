@@ -62,6 +62,28 @@ ShownRoute showNamesUnderCodes(const Value& airports, bool cities = false)
     return { window, view };
 }
 
+// Every airport of the bundle's list as a route's entry (code, name, city, country).
+Value bundleRoute()
+{
+    Value airports = Value::mutableArray();
+    for (const auto& airport : KESTAirport::airportsFromBundle()) {
+        std::string code = airport->iata().empty() ? airport->icao() : airport->iata();
+        airports.addObject(Value::array({ Value(code), Value(airport->name().value_or("")),
+            Value(airport->city().value_or("")), Value(airport->country().value_or("")) }));
+    }
+    return airports.copy();
+}
+
+// A line for each label that does not show as it should: its text, frame and size.
+std::string describeLabels(const std::vector<Ref<UILabel>>& labels)
+{
+    std::string lines;
+    for (const auto& label : labels)
+        lines += "\n  \"" + label->text() + "\" in " + NSStringFromCGRect(label->frame()) + " at "
+            + std::to_string(label->font()->pointSize()) + " pt";
+    return lines;
+}
+
 } // namespace
 
 // Which airport markers are active, how much of each hop is filled and where the plane's marker
@@ -240,19 +262,15 @@ TEST(KESTRouteProgressView, TheLongestAirportNamesShowWholeOnTwoLines)
 TEST(KESTRouteProgressView, EveryAirportNameOfTheBundleShows)
 {
     AppTestScope scope;
-    Value airports = Value::mutableArray();
+    Value airports = bundleRoute();
     std::vector<std::string> texts;
-    for (const auto& airport : KESTAirport::airportsFromBundle()) {
-        std::string code = airport->iata().empty() ? airport->icao() : airport->iata();
-        std::string name = airport->name().value_or("");
-        airports.addObject(Value::array(
-            { Value(code), Value(name), Value(airport->city().value_or("")), Value(airport->country().value_or("")) }));
-        texts.push_back(name + " (" + code + ")");
-    }
+    for (const auto& entry : airports.elements())
+        texts.push_back(entry.objectAtIndex(1).string() + " (" + entry.objectAtIndex(0).string() + ")");
     ASSERT_GT(airports.count(), 6000u);
-    std::vector<std::string> cut, shortened;
+    std::vector<Ref<UILabel>> cut;
+    std::vector<std::string> shortened;
     {
-        auto [window, view] = showNamesUnderCodes(airports.copy());
+        auto [window, view] = showNamesUnderCodes(airports);
         ASSERT_EQ(view->airportTerminalLabels().size(), texts.size());
         for (size_t i = 0; i < texts.size(); ++i) {
             const auto& label = view->airportTerminalLabels()[i];
@@ -271,14 +289,10 @@ TEST(KESTRouteProgressView, EveryAirportNameOfTheBundleShows)
                     && tail.find('(') != std::string::npos && texts[i].size() > tail.size()
                     && texts[i].compare(texts[i].size() - tail.size(), tail.size(), tail) == 0);
             if (!keeps || ScreenUsability::textIsCutOff(label) || frame.origin.y < 26 || CGRectGetMaxY(frame) > 53)
-                cut.push_back("\n  \"" + shown + "\" in " + NSStringFromCGRect(frame) + " at "
-                    + std::to_string(label->font()->pointSize()) + " pt");
+                cut.push_back(label);
         }
+        EXPECT_TRUE(cut.empty()) << cut.size() << " names do not show:" << describeLabels(cut);
     }
-    std::string names;
-    for (const auto& line : cut)
-        names += line;
-    EXPECT_TRUE(cut.empty()) << cut.size() << " names do not show:" << names;
     // Only the very longest are shortened.
     EXPECT_LE(shortened.size(), 6u);
 
@@ -302,20 +316,16 @@ TEST(KESTRouteProgressView, EveryAirportNameOfTheBundleShows)
 TEST(KESTRouteProgressView, EveryCityOfTheBundleShowsOnItsLine)
 {
     AppTestScope scope;
-    Value airports = Value::mutableArray();
+    Value airports = bundleRoute();
     std::vector<std::string> cities;
-    for (const auto& airport : KESTAirport::airportsFromBundle()) {
-        std::string code = airport->iata().empty() ? airport->icao() : airport->iata();
-        cities.push_back(airport->city().value_or(""));
-        airports.addObject(Value::array({ Value(code), Value(airport->name().value_or("")), Value(cities.back()),
-            Value(airport->country().value_or("")) }));
-    }
+    for (const auto& entry : airports.elements())
+        cities.push_back(entry.objectAtIndex(2).string());
     ASSERT_GT(airports.count(), 6000u);
     auto body = UIFont::preferredFontForTextStyle(UIFontTextStyleBody);
-    std::vector<std::string> cut;
+    std::vector<Ref<UILabel>> cut;
     size_t shortened = 0;
     {
-        auto [window, view] = showNamesUnderCodes(airports.copy(), true);
+        auto [window, view] = showNamesUnderCodes(airports, true);
         ASSERT_EQ(view->airportLabels().size(), cities.size());
         for (size_t i = 0; i < cities.size(); ++i) {
             const auto& label = view->airportLabels()[i];
@@ -331,14 +341,10 @@ TEST(KESTRouteProgressView, EveryCityOfTheBundleShowsOnItsLine)
             }
             if (!keeps || ScreenUsability::textIsCutOff(label) || label->numberOfLines() != 1 || frame.origin.y != 12
                 || frame.size.height != 20 || label->font()->pointSize() < body->pointSize() * 2 / 3 - 0.01f)
-                cut.push_back("\n  \"" + shown + "\" in " + NSStringFromCGRect(frame) + " at "
-                    + std::to_string(label->font()->pointSize()) + " pt");
+                cut.push_back(label);
         }
+        EXPECT_TRUE(cut.empty()) << cut.size() << " cities do not show:" << describeLabels(cut);
     }
-    std::string names;
-    for (const auto& line : cut)
-        names += line;
-    EXPECT_TRUE(cut.empty()) << cut.size() << " cities do not show:" << names;
     EXPECT_LE(shortened, 16u) << "only the very longest are shortened";
 
     // A city wider than half the row, drawn to its end; the one beside it keeps the body's size.
