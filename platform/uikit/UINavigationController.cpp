@@ -6,6 +6,7 @@
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 constexpr CGFloat kNavigationBarHeight = 44;
@@ -138,21 +139,35 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
         from->beginAppearanceTransition(false, animated);
     if (onScreen && to)
         to->beginAppearanceTransition(true, animated);
+    // A stack that is not on screen (covered by a presented screen, or on its way off) changes
+    // its top without anyone appearing, though its view stays in the window; a screen leaving it
+    // that was told it would disappear with the stack has disappeared.
+    auto changeViews = [onScreen](const std::function<void()>& changes) {
+        if (onScreen)
+            changes();
+        else
+            UIView::performWithoutAppearanceForwarding(changes);
+    };
     if (to) {
         auto toView = to->view();
         toView->setFrame(frameForTopView(to));
         toView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-        view()->insertSubviewBelowSubview(toView, m_navigationBar);
+        changeViews([&] { view()->insertSubviewBelowSubview(toView, m_navigationBar); });
     }
-    auto finish = [self_, from, to, onScreen, animated, removed]() {
+    auto finish = [self_, from, to, onScreen, animated, removed, changeViews]() {
         // Only remove the old view when it is no longer on the stack's top.
         if (from && from != self_->topViewController() && from->isViewLoaded()
             && from->view()->superview() == self_->view())
-            from->view()->removeFromSuperview();
+            changeViews([&] { from->view()->removeFromSuperview(); });
         if (onScreen && from)
             from->endAppearanceTransition();
         if (onScreen && to)
             to->endAppearanceTransition();
+        if (!onScreen) {
+            for (auto& c : removed)
+                if (!c->isAppearingOrVisible())
+                    c->endAppearanceTransition();
+        }
         for (auto& c : removed)
             c->didMoveToParentViewController(nullptr);
         if (auto* d = self_->delegate(); d && to)

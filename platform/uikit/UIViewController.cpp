@@ -401,6 +401,9 @@ void UIViewController::dismissViewControllerAnimatedCompletion(bool animated, Co
     if (coversPresenter)
         presenter->beginAppearanceTransition(true, animated);
     finishTransition(animated, [controller, presenter, coversPresenter, completion = std::move(completion)] {
+        // So does what it presented while it was going.
+        if (controller->m_presented)
+            controller->dismissViewControllerAnimatedCompletion(false, nullptr);
         if (controller->isViewLoaded())
             removePresentedView(controller->view());
         controller->m_beingDismissed = false;

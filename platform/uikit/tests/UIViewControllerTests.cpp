@@ -160,6 +160,43 @@ TEST_F(UIViewControllerTest, NavigationPushAndPopTellTheAppearanceOrder)
     EXPECT_EQ(nullptr, b->parentViewController());
 }
 
+// A screen popped while a cover is coming up over its stack disappears once: told it will when
+// the cover starts, and that it did, though it left the stack before the cover was up. The screen
+// under it stays as it was, hidden by the cover.
+TEST_F(UIViewControllerTest, AScreenPoppedWhileItsStackIsCoveredHasDisappeared)
+{
+    for (bool animatedPop : { false, true }) {
+        SCOPED_TRACE(animatedPop ? "animated pop" : "pop");
+        auto a = RecordingController::named("A");
+        auto b = RecordingController::named("B");
+        auto nav = UINavigationController::initWithRootViewController(a);
+        show(nav);
+        nav->pushViewControllerAnimated(b, false);
+        drainAll();
+        s_log.take();
+        nav->presentViewControllerAnimatedCompletion(RecordingController::named("cover"), true, nullptr);
+        m_clock.advance(UIViewControllerTransitionDuration / 3);
+        nav->popViewControllerAnimated(animatedPop);
+        m_clock.advance(UIViewControllerTransitionDuration);
+        drainAll();
+        Entries toldA, toldB;
+        for (const auto& line : s_log.take()) {
+            if (line.rfind("A ", 0) == 0)
+                toldA.push_back(line);
+            if (line.rfind("B ", 0) == 0)
+                toldB.push_back(line);
+        }
+        EXPECT_THAT(toldB, ElementsAre("B willDisappear", "B didDisappear"));
+        EXPECT_THAT(toldA, ElementsAre());
+        nav->dismissViewControllerAnimatedCompletion(false, nullptr);
+        drainAll();
+        EXPECT_THAT(s_log.take(), ::testing::Contains("A didAppear"));
+        m_window->setRootViewController(nullptr);
+        drainAll();
+        s_log.take();
+    }
+}
+
 TEST_F(UIViewControllerTest, TabSwitchesTellAppearanceAndOnlyUserChoicesReachTheDelegate)
 {
     auto one = RecordingController::named("one");
@@ -246,6 +283,33 @@ TEST_F(UIViewControllerTest, ModalPresentationByStyle)
 
 // A sheet dims the screen behind it, with whatever was shown over that screen, and keeps its
 // touches; dismissed, it leaves the screen as it was.
+// A screen presented by one that is on its way out goes with it, with its dimming: nothing is left
+// in the window that no one can reach.
+TEST_F(UIViewControllerTest, AScreenPresentedWhileItsPresenterGoesGoesWithIt)
+{
+    for (auto style : { UIModalPresentationFormSheet, UIModalPresentationFullScreen }) {
+        SCOPED_TRACE(style == UIModalPresentationFormSheet ? "form sheet" : "full screen");
+        auto root = UIViewController::init();
+        show(root);
+        auto going = UIViewController::init();
+        root->presentViewControllerAnimatedCompletion(going, false, nullptr);
+        drainAll();
+        going->dismissViewControllerAnimatedCompletion(true, nullptr);
+        m_clock.advance(UIViewControllerTransitionDuration / 3);
+        auto late = UIViewController::init();
+        late->setModalPresentationStyle(style);
+        going->presentViewControllerAnimatedCompletion(late, false, nullptr);
+        drainAll();
+        m_clock.advance(UIViewControllerTransitionDuration);
+        drainAll();
+        EXPECT_FALSE(late->view()->window()) << "the late screen stays in the window";
+        EXPECT_FALSE(going->presentedViewController());
+        EXPECT_FALSE(late->presentingViewController());
+        EXPECT_EQ(m_window->subviews().size(), 1u) << "the root's view and nothing else: nor is its dimming left";
+        m_window->setRootViewController(nullptr);
+    }
+}
+
 TEST_F(UIViewControllerTest, SheetDimsTheScreenBehindIt)
 {
     auto root = UIViewController::init();
