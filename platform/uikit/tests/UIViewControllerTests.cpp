@@ -197,6 +197,42 @@ TEST_F(UIViewControllerTest, AScreenPoppedWhileItsStackIsCoveredHasDisappeared)
     }
 }
 
+// The same for tabs switched while a cover comes up over them, or once it is up: the tab left
+// disappears once, and the tab chosen does not appear under the cover.
+TEST_F(UIViewControllerTest, ATabSwitchedWhileTheTabsAreCoveredShowsNothingUnderTheCover)
+{
+    for (double before : { UIViewControllerTransitionDuration / 3, UIViewControllerTransitionDuration * 2 }) {
+        SCOPED_TRACE(before < UIViewControllerTransitionDuration ? "while the cover comes up" : "under the cover");
+        auto a = RecordingController::named("A");
+        auto b = RecordingController::named("B");
+        auto tabs = UITabBarController::init();
+        tabs->setViewControllers({ a, b });
+        show(tabs);
+        drainAll();
+        s_log.take();
+        tabs->presentViewControllerAnimatedCompletion(RecordingController::named("cover"), true, nullptr);
+        m_clock.advance(before);
+        tabs->setSelectedIndex(1);
+        m_clock.advance(UIViewControllerTransitionDuration);
+        drainAll();
+        Entries toldA, toldB;
+        for (const auto& line : s_log.take()) {
+            if (line.rfind("A ", 0) == 0)
+                toldA.push_back(line);
+            if (line.rfind("B ", 0) == 0)
+                toldB.push_back(line);
+        }
+        EXPECT_THAT(toldA, ElementsAre("A willDisappear", "A didDisappear"));
+        EXPECT_THAT(toldB, ElementsAre("B didLoad"));
+        tabs->dismissViewControllerAnimatedCompletion(false, nullptr);
+        drainAll();
+        EXPECT_THAT(s_log.take(), ::testing::Contains("B didAppear"));
+        m_window->setRootViewController(nullptr);
+        drainAll();
+        s_log.take();
+    }
+}
+
 TEST_F(UIViewControllerTest, TabSwitchesTellAppearanceAndOnlyUserChoicesReachTheDelegate)
 {
     auto one = RecordingController::named("one");
