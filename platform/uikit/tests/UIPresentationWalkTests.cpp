@@ -5,6 +5,7 @@
 #include "uikit/UIDevice.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPopoverController.h"
+#include "uikit/UITabBarController.h"
 #include "uikit/UIViewController.h"
 #include "uikit/UIWindow.h"
 
@@ -47,6 +48,8 @@ public:
 
     // Whether the screen is between a will and its did.
     bool inTransition() const { return m_state == State::Appearing || m_state == State::Disappearing; }
+    // Whether it was last told it did appear.
+    bool hasAppeared() const { return m_state == State::Shown; }
     const std::string& name() const { return m_name; }
     // Each call that came out of turn, in order.
     std::vector<std::string> takeMisplacedCalls() { return std::exchange(m_misplaced, {}); }
@@ -100,7 +103,24 @@ std::string nameOf(const Ref<UIViewController>& controller)
     if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(controller);
         navigation && !navigation->viewControllers().empty())
         return "the navigation of " + nameOf(navigation->viewControllers().front());
+    if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(controller); tabs && !tabs->viewControllers().empty())
+        return "the tabs of " + nameOf(tabs->viewControllers().front());
     return controller->className();
+}
+
+// Whether a user sees `controller`'s view: it is in the window, and neither it nor a container
+// of it has a screen presented over it that covers it (one that is not a sheet).
+bool isSeen(const Ref<UIViewController>& controller)
+{
+    if (!controller->isViewLoaded() || !controller->view()->window())
+        return false;
+    for (auto c = controller; c; c = c->parentViewController()) {
+        auto presented = c->presentedViewController();
+        if (presented && presented->modalPresentationStyle() != UIModalPresentationFormSheet
+            && presented->modalPresentationStyle() != UIModalPresentationPageSheet)
+            return false;
+    }
+    return true;
 }
 
 // `controller`, its children and what each presents, in turn.
@@ -167,7 +187,7 @@ TEST_F(UIPresentationWalkTest, PresentsDismissesPopoversAndTurnsInAnyOrder)
             steps += " [" + std::to_string(i + 1) + "]";
             auto screens = reachable();
             bool animated = pick(2);
-            switch (pick(7)) {
+            switch (pick(8)) {
             case 0: {
                 size_t turn = pick(4);
                 device = orientations[turn];
@@ -208,14 +228,35 @@ TEST_F(UIPresentationWalkTest, PresentsDismissesPopoversAndTurnsInAnyOrder)
                     steps += std::string(" close popover") + (animated ? " animated" : "");
                     popover->dismissPopoverAnimated(animated);
                 } else {
-                    steps += std::string(" open popover") + (animated ? " animated" : "");
-                    popover = UIPopoverController::initWithContentViewController(
-                        UINavigationController::initWithRootViewController(makeScreen()));
+                    // Its content a navigation, or tabs of a navigation and a screen.
+                    Ref<UIViewController> content = UINavigationController::initWithRootViewController(makeScreen());
+                    if (pick(2)) {
+                        auto tabs = UITabBarController::init();
+                        tabs->setViewControllers({ content, makeScreen() });
+                        content = tabs;
+                    }
+                    steps += std::string(" open popover of ") + nameOf(content) + (animated ? ", animated" : "");
+                    popover = UIPopoverController::initWithContentViewController(content);
                     popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
                         CGRectMake(100 + CGFloat(pick(500)), 100 + CGFloat(pick(700)), 10, 10), root->view(),
                         UIPopoverArrowDirectionAny, animated);
                 }
                 break;
+            case 5: {
+                std::vector<Ref<UITabBarController>> tabs;
+                for (const auto& screen : screens)
+                    if (auto found = std::dynamic_pointer_cast<UITabBarController>(screen))
+                        tabs.push_back(found);
+                if (tabs.empty()) {
+                    steps += " switch tabs (none)";
+                    break;
+                }
+                auto switched = tabs[pick(tabs.size())];
+                auto index = uint32_t(pick(switched->viewControllers().size()));
+                steps += " switch " + nameOf(switched) + " to tab " + std::to_string(index);
+                switched->setSelectedIndex(index);
+                break;
+            }
             default: {
                 std::vector<Ref<UINavigationController>> navigations;
                 for (const auto& screen : screens)
@@ -273,6 +314,11 @@ TEST_F(UIPresentationWalkTest, PresentsDismissesPopoversAndTurnsInAnyOrder)
             for (const auto& screen : made) {
                 EXPECT_FALSE(screen->inTransition()) << screen->name() << " is still between a will and its did after"
                                                      << steps << " (told" << screen->told() << ")";
+                if (!screen->inTransition() && screen->hasAppeared() != isSeen(screen))
+                    ADD_FAILURE() << screen->name()
+                                  << (isSeen(screen) ? " is seen but was last told it disappeared"
+                                                     : " is not seen but was last told it appeared")
+                                  << " after" << steps << " (told" << screen->told() << ")";
                 for (const auto& call : screen->takeMisplacedCalls())
                     ADD_FAILURE() << screen->name() << " was told " << call << " after" << steps;
             }
