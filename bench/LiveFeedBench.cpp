@@ -84,7 +84,8 @@
 // time before their planes are locked 1.46 against 1.28 ms; records read on the decoding thread
 // into a list the merge reads: the decode 0.7-0.9 ms longer, the merge 0.5-0.6 ms shorter, the path
 // no shorter. Two parsers and two entry lists taken in turn: 10-15% off the path in four runs, then
-// 7% and 15% off and 12% on in three more: not settled. Merging on the thread that decoded, the
+// 7% and 15% off and 12% on in three more, and from 7% off to 3% on in five more at load 2-3: not
+// settled, and it would keep a second parser's buffers. Merging on the thread that decoded, the
 // answers handed over on a serial queue: 3.91-4.31 ms against 4.31-4.70 ms in three runs. On this
 // machine the two cores also differ by up to 1.6x for the same single-threaded decode, and which
 // one is the slower changes within minutes.
