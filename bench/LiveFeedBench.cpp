@@ -61,6 +61,34 @@
 // application's are) did not move the path beyond the noise in five runs each (4.3-6.4 ms against
 // 4.6-6.4 ms at 20,000): from answer to answer that thread, and the parser's buffers it writes,
 // still move between the two cores.
+//
+// The path's time is now split between its threads (decode_ms: the CPU time of the thread that
+// decodes each answer; the rest is the merge's thread). Three runs (taskset -c 6,7, load 9.0-15.0
+// from /proc/loadavg before and after): at 20,000 2.71x, 2.26x, 1.97x (5.29, 4.20, 3.97 ms against
+// 1.95, 1.86, 2.01 ms), of which the decoding thread 3.92, 2.83, 2.41 ms (2.01x, 1.52x, 1.20x the
+// bare decode) and the rest 1.37, 1.36, 1.56 ms (0.70x-0.78x); at 100,000 1.76x, 1.63x, 1.76x, the
+// decoding thread 1.00x-1.09x, the rest 6.8-7.5 ms (0.63x-0.68x). On one core (load 7.9-8.1):
+// taskset -c 7 1.97x at 20,000 (decoding thread 1.10x) and 2.13x at 100,000; taskset -c 6 1.80x and
+// 1.68x. So at 20,000 the merge's own work is steady at about 0.75x of the decode, and what swings
+// the ratio is the decode itself slowing by 1.2-2.0x when the merge runs on the other core. No page
+// is faulted per answer and there are two to four context switches per answer; a merge that returns
+// at once leaves the path within 0.1 ms of the decode's time. A merge that only takes each plane's
+// lock and reads its fields (0.3 ms) leaves the decode as fast as alone; one that reads only the
+// answer's keys and entry list slows it as the whole merge does; waiting for the merge by spinning
+// rather than sleeping changes nothing. perf record agrees (per answer, from the sample counts): in
+// the path, simdjson's first stage (which writes only its own index) runs at the bare decode's
+// speed, the second (which writes the tape and strings the merge then reads) about 1.2x and the
+// entry list's filling (takeFront) about 1.4x: rewriting memory that the other core has read is
+// what costs. Tried and not kept, thread CPU of the merge at 20,000 (medians of 10 interleaved
+// repetitions): numbers written only when they changed 1.31 against 1.28 ms; records read 32 at a
+// time before their planes are locked 1.46 against 1.28 ms; records read on the decoding thread
+// into a list the merge reads: the decode 0.7-0.9 ms longer, the merge 0.5-0.6 ms shorter, the path
+// no shorter. Two parsers and two entry lists taken in turn: 10-15% off the path in four runs, then
+// 7% and 15% off and 12% on in three more, and from 7% off to 3% on in five more at load 2-3: not
+// settled, and it would keep a second parser's buffers. Merging on the thread that decoded, the
+// answers handed over on a serial queue: 3.91-4.31 ms against 4.31-4.70 ms in three runs. On this
+// machine the two cores also differ by up to 1.6x for the same single-threaded decode, and which
+// one is the slower changes within minutes.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
@@ -80,6 +108,7 @@
 #include <simdjson.h>
 
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <optional>
@@ -118,18 +147,30 @@ const Answers& answers(int aircraft = 20000)
     return recorded.emplace(aircraft, std::move(a)).first->second;
 }
 
-// Reads, merges and publishes one answer as a poll's does, waiting for the publication. The
-// body arrives as the network layer hands it over.
-void applyAnswer(const Ref<KESTLiveDataManager>& manager, const Value& body, bool full)
+// The CPU time of the calling thread, in seconds.
+double threadCPUSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Reads, merges and publishes one answer as a poll's does, waiting for the publication, and
+// answers the CPU time the calling thread spent handing it in (the decode and the hand-off to the
+// merge's queue). The body arrives as the network layer hands it over.
+double applyAnswer(const Ref<KESTLiveDataManager>& manager, const Value& body, bool full)
 {
     static const auto response = NSHTTPURLResponse::initWithURLStatusCodeHTTPVersionHeaderFields(
         NSURL::URLWithString("http://127.0.0.1/"), 200, "HTTP/1.1", {});
     auto done = dispatch_semaphore_create(0);
+    double start = threadCPUSeconds();
     manager->handlePlaneResponse(
         response, body, nullptr, full, [done] { dispatch_semaphore_signal(done); }, nullptr, nullptr);
+    double handedIn = threadCPUSeconds() - start;
     dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
     // The notifications queued for the main thread.
     while (DispatchMainQueue::runPendingBlocks(1000) > 0) { }
+    return handedIn;
 }
 
 // The body as the network layer hands it over: its bytes with spare room after them.
@@ -149,14 +190,19 @@ double heapInUse()
 }
 
 // A full answer into a working set that already holds its planes, as every poll after the first.
+// decode_ms is the CPU time per answer of the thread that decodes it (and hands it to the merge's
+// queue), to set beside BM_FullAnswerDecodeToRecords: the rest of the path's time is the merge's
+// thread.
 void BM_FullAnswerPath(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
     Value data = bodyData(body);
     auto manager = KESTLiveDataManager::init();
     applyAnswer(manager, data, true);
+    double decode = 0;
     for (auto _ : state)
-        applyAnswer(manager, data, true);
+        decode += applyAnswer(manager, data, true);
+    state.counters["decode_ms"] = 1000 * decode / double(state.iterations());
     state.counters["planes"] = double(manager->unfilteredPlaneArray().size());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
 }
@@ -470,8 +516,19 @@ public:
                     run.GetAdjustedRealTime(), run.GetAdjustedRealTime() / against.GetAdjustedRealTime(), goal);
             };
             line("decode against simdjson's parse", *decode, *simdjson, "1.3x");
-            if (path)
+            if (path) {
                 line("full answer path against decode", *path, *decode, "2x");
+                // The path's time split between its two threads: how much the decode slows when a
+                // merge on another thread reads each answer, and what is left for the merge.
+                if (auto it = path->counters.find("decode_ms"); it != path->counters.end()) {
+                    double pathDecode = it->second.value;
+                    double bare = decode->GetAdjustedCPUTime();
+                    std::printf("    of which the decoding thread %8.2f ms  %5.2fx, the rest (the merge's thread) "
+                                "%8.2f ms  %5.2fx\n",
+                        pathDecode, pathDecode / bare, path->GetAdjustedCPUTime() - pathDecode,
+                        (path->GetAdjustedCPUTime() - pathDecode) / bare);
+                }
+            }
             if (first)
                 line("first answer against decode", *first, *decode, "3x");
         }
