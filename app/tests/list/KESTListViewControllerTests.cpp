@@ -6,6 +6,7 @@
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
+#include "foundation/NSBundle.h"
 #include "graphics/NSString+Drawing.h"
 #include "graphics/UIFont.h"
 #include "grid/LGridCoord.h"
@@ -25,6 +26,9 @@
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -150,7 +154,7 @@ TEST_F(KESTListViewControllerTest, OpensOnTheLivePlanesByRegistrationWithTwelveC
         const char* title;
         std::optional<float> width;
         int32_t mode;
-    } expected[] = { { "ADSHEX", 150, 2 }, { "Reg", 130, 2 }, { "Callsign", std::nullopt, 2 }, { "Lat", 110, 0 },
+    } expected[] = { { "ADSHEX", 150, 2 }, { "Reg", 150, 2 }, { "Callsign", std::nullopt, 2 }, { "Lat", 110, 0 },
         { "Lon", 130, 0 }, { "Altitude", 140, 2 }, { "Heading", 150, 0 }, { "Speed", 130, 0 }, { "Type", 120, 0 },
         { "Route", 210, 0 }, { "Squawk", std::nullopt, 2 }, { "Flight No", std::nullopt, 2 } };
     for (size_t i = 0; i < 12; ++i) {
@@ -346,6 +350,55 @@ TEST_F(KESTListViewControllerTest, TheWidestCoordinatesShowWholeInEveryOrientati
     UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
     scope.clock().advance(1);
     drainAll();
+}
+
+// The widest registrations the feed sends show whole in their column: each nationality mark of
+// the bundle's list with the rows' font's widest letters after it (four after a one-letter mark,
+// three otherwise), an American one of the widest digits and letters, and the feed's mark for an
+// aircraft with no registration.
+TEST_F(KESTListViewControllerTest, TheWidestRegistrationsShowWhole)
+{
+    auto font = UIFont::preferredFontForTextStyle(UIFontTextStyleBody);
+    auto widest = [&](char from, char to) {
+        char found = from;
+        for (char c = from; c <= to; ++c)
+            if (NSString_Drawing::sizeWithFont(std::string(1, c), font).width
+                > NSString_Drawing::sizeWithFont(std::string(1, found), font).width)
+                found = c;
+        return found;
+    };
+    const char letter = widest('A', 'Z'), digit = widest('0', '9');
+    std::vector<std::string> registrations = { "N" + std::string(4, digit) + std::string(2, letter), "z.NO-REG" };
+    std::ifstream prefixes(NSBundle::mainBundle()->resourcePath() + "/data/registration_prefixes.csv");
+    ASSERT_TRUE(prefixes) << "the bundle's nationality marks";
+    std::string line;
+    std::getline(prefixes, line);
+    while (std::getline(prefixes, line)) {
+        std::string prefix = line.substr(line.rfind(',') + 1);
+        if (!prefix.empty() && prefix != "N")
+            registrations.push_back(prefix + "-" + std::string(prefix.size() == 1 ? 4 : 3, letter));
+    }
+    ASSERT_GT(registrations.size(), 100u);
+    // The three widest, as the rows' font sets them.
+    std::sort(registrations.begin(), registrations.end(), [&](const std::string& a, const std::string& b) {
+        return NSString_Drawing::sizeWithFont(a, font).width > NSString_Drawing::sizeWithFont(b, font).width;
+    });
+    std::vector<TestPlane> planes;
+    for (size_t i = 0; i < 3; ++i)
+        planes.push_back({ "40000" + std::to_string(i + 1), registrations[i], 51, 0, 30000 });
+    publish(planes);
+    open();
+    auto grid = list->gridView();
+    grid->layoutIfNeeded();
+    for (int32_t row = 0; row < 3; ++row) {
+        auto cell = std::dynamic_pointer_cast<LDataGridTextCell>(
+            grid->visibleCellAtColAndRow(1, LDataGridRow::rowWithRowIndexSectionIndex(row, 0)));
+        ASSERT_TRUE(cell && cell->textField());
+        auto field = cell->textField();
+        SCOPED_TRACE(field->text());
+        EXPECT_FALSE(WholeText::fieldCutsText(field)) << "in " << NSStringFromCGSize(field->bounds().size);
+        EXPECT_TRUE(WholeText::fieldDrawsWhole(field));
+    }
 }
 
 TEST_F(KESTListViewControllerTest, SelectingARowSelectsThePlaneAndClosesTheList)

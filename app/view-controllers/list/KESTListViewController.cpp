@@ -39,10 +39,11 @@ struct ColumnSpec {
 
 // The columns in display order, indexed by Field. A cell's text stands 22 points in from either
 // side of its column; the longitude's widest text, "-1dd.ddd" west of 100 W, needs 130 points
-// where the latitude's "-dd.ddd" fits 110.
+// where the latitude's "-dd.ddd" fits 110, and the widest registrations, a four-letter
+// nationality mark and three letters ("RDPL-WWW"), 150.
 constexpr ColumnSpec kColumns[KESTListViewController::kFieldCount] = {
     { "ADSHEX", 150, true },
-    { "Reg", 130, true },
+    { "Reg", 150, true },
     { "Callsign", std::nullopt, true },
     { "Lat", 110, false },
     { "Lon", 130, false },
