@@ -202,7 +202,10 @@ bool CGRectContainsRect(CGRect outer, CGRect inner)
 {
     if (CGRectIsNull(outer) || CGRectIsNull(inner))
         return false;
-    return CGRectEqualToRect(CGRectUnion(outer, inner), CGRectStandardize(outer));
+    // Edge by edge: a union's size, its far edge less its origin, need not come back exactly as
+    // the outer rect's own size, so comparing the union with it could call a rect inside it out.
+    return CGRectGetMinX(outer) <= CGRectGetMinX(inner) && CGRectGetMaxX(inner) <= CGRectGetMaxX(outer)
+        && CGRectGetMinY(outer) <= CGRectGetMinY(inner) && CGRectGetMaxY(inner) <= CGRectGetMaxY(outer);
 }
 
 bool CGRectIntersectsRect(CGRect a, CGRect b)

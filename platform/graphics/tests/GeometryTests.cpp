@@ -32,6 +32,35 @@ TEST(CGGeometry, RectFunctions)
     EXPECT_TRUE(CGRectEqualToRect(rest, CGRectMake(10, 20, 30, 30)));
 }
 
+// A rect inside another is contained by it wherever the two lie, at fractional places whose far
+// edges do not come back exactly from the origin plus the size; so is a rect in itself. One
+// reaching out by any amount, or a null rect, is not.
+TEST(CGGeometry, ARectInsideAnotherIsContainedAtAnyPlace)
+{
+    // Seen: a button inside a popover's turned content, 83.906 along and 44 wide.
+    EXPECT_TRUE(CGRectContainsRect(
+        CGRectMake(83.406151f, 145.563843f, 45, 62.365234f), CGRectMake(83.906151f, 146.063843f, 44, 61.365234f)));
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return CGFloat(state >> 8) / CGFloat(1u << 24);
+    };
+    int missed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        CGRect outer = CGRectMake(next() * 2000 - 1000, next() * 2000 - 1000, next() * 900 + 1, next() * 900 + 1);
+        // Inset by at least a hundredth of a point, far more than the rounding of either edge.
+        CGFloat dx = 0.01f + next() * outer.size.width / 3, dy = 0.01f + next() * outer.size.height / 3;
+        missed += !CGRectContainsRect(outer, outer) + !CGRectContainsRect(outer, CGRectInset(outer, dx, dy));
+        EXPECT_FALSE(CGRectContainsRect(outer, CGRectOffset(outer, 0.01f, 0)));
+        EXPECT_FALSE(CGRectContainsRect(outer, CGRectInset(outer, 0, -0.01f)));
+    }
+    EXPECT_EQ(missed, 0) << "rects inside their outer rect, or the rect itself, were not contained";
+    EXPECT_FALSE(CGRectContainsRect(CGRectNull, CGRectMake(0, 0, 1, 1)));
+    EXPECT_FALSE(CGRectContainsRect(CGRectMake(0, 0, 1, 1), CGRectNull));
+    // A rect given with a negative size is taken as it stands.
+    EXPECT_TRUE(CGRectContainsRect(CGRectMake(10, 10, -10, -10), CGRectMake(2, 2, 6, 6)));
+}
+
 TEST(CGGeometry, StringForms)
 {
     EXPECT_EQ(NSStringFromCGRect(CGRectMake(0, 0.5f, 320, 480)), "{{0, 0.5}, {320, 480}}");
