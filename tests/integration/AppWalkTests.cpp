@@ -448,10 +448,15 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                             && offender.problem.find("LGridLayer") != std::string::npos;
                     };
                     // A plane's callout moves with the map: one near the screen's edge when the map
-                    // moved takes its callout partly off the screen, as a pan by hand does.
+                    // moved takes its callout partly off the screen, or under the status bar or the
+                    // bars over the map, as a pan by hand does.
                     auto mapContentOffScreen = [&](const ScreenUsability::Offender& offender) {
+                        const auto& problem = offender.problem;
                         return offender.view && offender.view->isDescendantOfView(screen->mapView())
-                            && offender.problem.rfind("reaches outside the screen", 0) == 0;
+                            && (problem.rfind("reaches outside the screen", 0) == 0
+                                || problem.find("by the status bar") != std::string::npos
+                                || problem.find("by UINavigationBar") != std::string::npos
+                                || problem.find("by UIToolbar") != std::string::npos);
                     };
                     auto findings = ScreenUsability::check(app.application->keyWindow(), "walk", "");
                     for (const auto& offender : findings.offenders)
