@@ -72,6 +72,16 @@ public:
     }
 };
 
+// The lines of `log` that tell of the controller named `name`.
+Entries linesOf(const Entries& log, const std::string& name)
+{
+    Entries lines;
+    for (const auto& line : log)
+        if (line.rfind(name + " ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
 class UIViewControllerTest : public HostedWindowTest {
 protected:
     void SetUp() override
@@ -179,13 +189,8 @@ TEST_F(UIViewControllerTest, AScreenPoppedWhileItsStackIsCoveredHasDisappeared)
         nav->popViewControllerAnimated(animatedPop);
         m_clock.advance(UIViewControllerTransitionDuration);
         drainAll();
-        Entries toldA, toldB;
-        for (const auto& line : s_log.take()) {
-            if (line.rfind("A ", 0) == 0)
-                toldA.push_back(line);
-            if (line.rfind("B ", 0) == 0)
-                toldB.push_back(line);
-        }
+        auto log = s_log.take();
+        Entries toldA = linesOf(log, "A"), toldB = linesOf(log, "B");
         EXPECT_THAT(toldB, ElementsAre("B willDisappear", "B didDisappear"));
         EXPECT_THAT(toldA, ElementsAre());
         nav->dismissViewControllerAnimatedCompletion(false, nullptr);
@@ -215,13 +220,8 @@ TEST_F(UIViewControllerTest, ATabSwitchedWhileTheTabsAreCoveredShowsNothingUnder
         tabs->setSelectedIndex(1);
         m_clock.advance(UIViewControllerTransitionDuration);
         drainAll();
-        Entries toldA, toldB;
-        for (const auto& line : s_log.take()) {
-            if (line.rfind("A ", 0) == 0)
-                toldA.push_back(line);
-            if (line.rfind("B ", 0) == 0)
-                toldB.push_back(line);
-        }
+        auto log = s_log.take();
+        Entries toldA = linesOf(log, "A"), toldB = linesOf(log, "B");
         EXPECT_THAT(toldA, ElementsAre("A willDisappear", "A didDisappear"));
         EXPECT_THAT(toldB, ElementsAre("B didLoad"));
         tabs->dismissViewControllerAnimatedCompletion(false, nullptr);
@@ -901,9 +901,8 @@ TEST_F(UIViewControllerTest, ATurnTellsEveryScreenUpNotOnlyTheRoot)
     for (const std::string name : { "root", "child", "page" }) {
         SCOPED_TRACE(name);
         std::vector<std::string> told;
-        for (const auto& line : log)
-            if (line.rfind(name + " ", 0) == 0)
-                told.push_back(line.substr(name.size() + 1, line.find(' ', name.size() + 1) - name.size() - 1));
+        for (const auto& line : linesOf(log, name))
+            told.push_back(line.substr(name.size() + 1, line.find(' ', name.size() + 1) - name.size() - 1));
         EXPECT_THAT(told, ElementsAre("willRotate", "willAnimate", "didRotate"));
     }
     UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
