@@ -123,6 +123,16 @@ bool isSeen(const Ref<UIViewController>& controller)
     return true;
 }
 
+// The screens of `screens` that are of the kind T.
+template <typename T> std::vector<Ref<T>> ofKind(const std::vector<Ref<UIViewController>>& screens)
+{
+    std::vector<Ref<T>> found;
+    for (const auto& screen : screens)
+        if (auto kind = std::dynamic_pointer_cast<T>(screen))
+            found.push_back(kind);
+    return found;
+}
+
 // `controller`, its children and what each presents, in turn.
 void collectScreens(const Ref<UIViewController>& controller, std::vector<Ref<UIViewController>>& screens)
 {
@@ -243,10 +253,7 @@ TEST_F(UIPresentationWalkTest, PresentsDismissesPopoversAndTurnsInAnyOrder)
                 }
                 break;
             case 5: {
-                std::vector<Ref<UITabBarController>> tabs;
-                for (const auto& screen : screens)
-                    if (auto found = std::dynamic_pointer_cast<UITabBarController>(screen))
-                        tabs.push_back(found);
+                auto tabs = ofKind<UITabBarController>(screens);
                 if (tabs.empty()) {
                     steps += " switch tabs (none)";
                     break;
@@ -258,10 +265,7 @@ TEST_F(UIPresentationWalkTest, PresentsDismissesPopoversAndTurnsInAnyOrder)
                 break;
             }
             default: {
-                std::vector<Ref<UINavigationController>> navigations;
-                for (const auto& screen : screens)
-                    if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(screen))
-                        navigations.push_back(navigation);
+                auto navigations = ofKind<UINavigationController>(screens);
                 if (navigations.empty()) {
                     steps += " push (none)";
                     break;
