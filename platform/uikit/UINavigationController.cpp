@@ -6,7 +6,6 @@
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 constexpr CGFloat kNavigationBarHeight = 44;
@@ -139,30 +138,23 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
         from->beginAppearanceTransition(false, animated);
     if (onScreen && to)
         to->beginAppearanceTransition(true, animated);
-    // A stack that is not on screen (covered by a presented screen, or on its way off) changes
-    // its top without anyone appearing, though its view stays in the window; a screen leaving it
-    // that was told it would disappear with the stack has disappeared.
-    auto changeViews = [onScreen](const std::function<void()>& changes) {
-        if (onScreen)
-            changes();
-        else
-            UIView::performWithoutAppearanceForwarding(changes);
-    };
     if (to) {
         auto toView = to->view();
         toView->setFrame(frameForTopView(to));
         toView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-        changeViews([&] { view()->insertSubviewBelowSubview(toView, m_navigationBar); });
+        view()->insertSubviewBelowSubview(toView, m_navigationBar);
     }
-    auto finish = [self_, from, to, onScreen, animated, removed, changeViews]() {
+    auto finish = [self_, from, to, onScreen, animated, removed]() {
         // Only remove the old view when it is no longer on the stack's top.
         if (from && from != self_->topViewController() && from->isViewLoaded()
             && from->view()->superview() == self_->view())
-            changeViews([&] { from->view()->removeFromSuperview(); });
+            from->view()->removeFromSuperview();
         if (onScreen && from)
             from->endAppearanceTransition();
         if (onScreen && to)
             to->endAppearanceTransition();
+        // A screen leaving a stack that is not on screen, told it would disappear with the stack,
+        // has disappeared.
         if (!onScreen) {
             for (auto& c : removed)
                 if (!c->isAppearingOrVisible())

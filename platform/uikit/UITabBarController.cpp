@@ -188,22 +188,14 @@ void UITabBarController::show(const Ref<UIViewController>& controller)
         from->beginAppearanceTransition(false, false);
     if (onScreen && controller)
         controller->beginAppearanceTransition(true, false);
-    // Tabs that are not on screen (covered by a presented screen, or on their way off) change
-    // their view without anyone appearing, though it stays in the window.
-    auto changeViews = [&] {
-        if (from && from->isViewLoaded())
-            from->view()->removeFromSuperview();
-        if (controller) {
-            auto v = controller->view();
-            v->setFrame(contentFrame());
-            v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-            view()->insertSubviewBelowSubview(v, m_tabBar);
-        }
-    };
-    if (onScreen)
-        changeViews();
-    else
-        UIView::performWithoutAppearanceForwarding(changeViews);
+    if (from && from->isViewLoaded())
+        from->view()->removeFromSuperview();
+    if (controller) {
+        auto v = controller->view();
+        v->setFrame(contentFrame());
+        v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        view()->insertSubviewBelowSubview(v, m_tabBar);
+    }
     if (onScreen && from)
         from->endAppearanceTransition();
     if (onScreen && controller)

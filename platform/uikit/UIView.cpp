@@ -191,7 +191,12 @@ void UIView::notifyWindowChange(const Ref<UIWindow>& oldWindow, const Ref<UIWind
         return;
     // A controller's view entering or leaving a visible window makes the controller appear or
     // disappear, unless someone (a container, a presentation) is already doing so or is about to.
+    // A child whose container is not on screen (covered by a presented screen, or on its way
+    // off) neither appears nor disappears with its view: it follows its container.
     auto controller = s_appearanceForwardingSuspended ? nullptr : viewController();
+    if (auto parent = controller ? controller->parentViewController() : nullptr;
+        parent && !parent->isAppearingOrVisible())
+        controller = nullptr;
     if (before) {
         bool wasVisible = oldWindow && !oldWindow->isHidden();
         bool willBeVisible = newWindow && !newWindow->isHidden();
