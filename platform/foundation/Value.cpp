@@ -11,6 +11,22 @@ namespace {
 
 struct DataStorage {
     Value::Bytes bytes;
+    // Handed the bytes when the last copy of the value goes (Value::data's release hook).
+    std::function<void(Value::Bytes)> whenReleased;
+
+    DataStorage(Value::Bytes bytes, std::function<void(Value::Bytes)> whenReleased)
+        : bytes(std::move(bytes))
+        , whenReleased(std::move(whenReleased))
+    {
+    }
+    DataStorage(const DataStorage&) = delete;
+    DataStorage& operator=(const DataStorage&) = delete;
+
+    ~DataStorage()
+    {
+        if (whenReleased)
+            whenReleased(std::move(bytes));
+    }
 };
 
 const std::string& emptyString()
@@ -99,7 +115,15 @@ Value Value::data(Bytes bytes)
 {
     Value v;
     v.m_kind = Kind::Data;
-    v.m_storage = std::make_shared<DataStorage>(DataStorage { std::move(bytes) });
+    v.m_storage = std::make_shared<DataStorage>(std::move(bytes), nullptr);
+    return v;
+}
+
+Value Value::data(Bytes bytes, std::function<void(Bytes)> whenReleased)
+{
+    Value v;
+    v.m_kind = Kind::Data;
+    v.m_storage = std::make_shared<DataStorage>(std::move(bytes), std::move(whenReleased));
     return v;
 }
 
@@ -319,7 +343,10 @@ std::optional<Value::Bytes> Value::releaseBytes() &&
 {
     if (m_kind != Kind::Data || m_storage.use_count() != 1)
         return std::nullopt;
-    Bytes bytes = std::move(static_cast<DataStorage*>(m_storage.get())->bytes);
+    auto* storage = static_cast<DataStorage*>(m_storage.get());
+    Bytes bytes = std::move(storage->bytes);
+    // The bytes leave with the caller: nothing is left to hand over.
+    storage->whenReleased = nullptr;
     *this = Value();
     return bytes;
 }

@@ -80,6 +80,9 @@ public:
     static Value longLong(int64_t i) { return Value(i); }
     static Value data(Bytes bytes);
     static Value data(const void* bytes, size_t length);
+    // Data whose bytes are handed to `whenReleased` when the last copy of the value goes, on the
+    // thread that drops it (unless releaseBytes took them first).
+    static Value data(Bytes bytes, std::function<void(Bytes)> whenReleased);
     static Value date(double secondsSince1970);
     static Value array(std::vector<Value> elements = {});
     static Value mutableArray(std::vector<Value> elements = {});

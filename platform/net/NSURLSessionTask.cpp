@@ -491,20 +491,25 @@ void NSURLSessionTask::loadDidFinish(const Ref<NSError>& error)
         if (!m_downloadCompletion && delegate)
             delegate->URLSessionTaskDidCompleteWithError(session, task, finalError);
     } else if (m_dataCompletion) {
-        Value body = finalError ? Value() : Value::data(std::move(m_data));
+        // The buffer goes back to whoever gave it once the body is let go: when the handler
+        // returns, or, when it keeps the body, once its last copy goes. One grown for an answer
+        // that then failed is freed instead: its room was taken for a body nobody read (an answer
+        // cut at its limit would leave a buffer of the limit's size behind).
+        auto giveBack = std::exchange(m_giveBackBody, nullptr);
+        Value body;
+        if (!finalError && giveBack) {
+            body = Value::data(std::move(m_data), [giveBack](Value::Bytes buffer) {
+                buffer.clear();
+                giveBack(std::move(buffer));
+            });
+        } else if (!finalError) {
+            body = Value::data(std::move(m_data));
+        }
         m_dataCompletion(body, m_response, finalError);
         m_dataCompletion = nullptr;
-        // The buffer goes back to whoever gave it unless the handler kept the body. One grown for
-        // an answer that then failed is freed instead: its room was taken for a body nobody read
-        // (an answer cut at its limit would leave a buffer of the limit's size behind).
-        if (auto giveBack = std::exchange(m_giveBackBody, nullptr)) {
-            std::optional<Value::Bytes> buffer = body.isData() ? std::move(body).releaseBytes() : std::move(m_data);
-            if (finalError && buffer && buffer->capacity() > m_givenBodyRoom)
-                buffer.reset();
-            if (buffer) {
-                buffer->clear();
-                giveBack(std::move(*buffer));
-            }
+        if (finalError && giveBack && m_data.capacity() <= m_givenBodyRoom) {
+            m_data.clear();
+            giveBack(std::move(m_data));
         }
     } else if (delegate) {
         delegate->URLSessionTaskDidCompleteWithError(session, task, finalError);

@@ -64,8 +64,8 @@ public:
     // returned the buffer is handed to `giveBack`, emptied and with its room kept, on the
     // delegate queue. So a caller that loads answers of much the same size over and over can
     // give each load the buffer of the one before, and its body then needs no new memory. When
-    // the completion handler keeps the body (holds a copy of its value), it stays with them and
-    // nothing is handed back.
+    // the completion handler keeps the body (holds a copy of its value), the buffer is handed
+    // back once the last copy goes, on the thread that lets it go.
     void setBodyBuffer(Value::Bytes buffer, std::function<void(Value::Bytes)> giveBack);
 
     Value valueForKey(const std::string& key) override;

@@ -498,7 +498,7 @@ TEST_F(NSURLSessionTest, TaskStateIsObservableAndStreamedUploadsAskTheDelegate)
 // A data task given a buffer gathers its body there and hands the buffer back, emptied with its
 // room kept, once the completion handler has returned: a body that fits needs no new memory, a
 // larger one grows the buffer, a failed load hands it back unused, and a body the handler keeps
-// stays with the handler. A load that grew the buffer and then failed hands nothing back: its
+// is handed back once the last copy of it goes. A load that grew the buffer and then failed hands nothing back: its
 // room was taken for an answer that was never read (one cut at its limit would otherwise leave a
 // buffer of the limit's size behind for good).
 TEST_F(NSURLSessionTest, ADataTaskGathersItsBodyIntoTheBufferItIsGivenAndHandsItBack)
@@ -575,6 +575,15 @@ TEST_F(NSURLSessionTest, ADataTaskGathersItsBodyIntoTheBufferItIsGivenAndHandsIt
         }
         if (c.handlerKeepsTheBody) {
             EXPECT_EQ(kept.bytes().data(), given);
+            // Copies share the body: the buffer comes back when the last one goes.
+            Value copy = kept;
+            kept = Value();
+            EXPECT_FALSE(handedBack);
+            copy = Value();
+            ASSERT_TRUE(handedBack) << "the kept body's buffer is never handed back";
+            EXPECT_TRUE(handedBack->empty());
+            EXPECT_EQ(handedBack->data(), given);
+            EXPECT_GE(handedBack->capacity(), 4096u);
         }
     }
 }
