@@ -89,6 +89,25 @@
 // answers handed over on a serial queue: 3.91-4.31 ms against 4.31-4.70 ms in three runs. On this
 // machine the two cores also differ by up to 1.6x for the same single-threaded decode, and which
 // one is the slower changes within minutes.
+//
+// The answer is now read on the merge queue, in the block that merges it, so that the parser's
+// memory is written and read on one thread; BM_FullAnswerPathDecodedOnTheCaller keeps the way
+// before beside it (caller_ms: the calling thread's CPU time per answer, the rest is the merge
+// queue's). Figures of 2026-12-15, load 0.8-1.7 of 8 cores, medians of 5 interleaved repetitions:
+// taskset -c 6,7, six runs: at 20,000 2.03x, 1.30x, 1.32x, 1.78x, 2.65x, 1.83x (the way before in
+// the same runs 2.40x, 2.26x, 2.34x, 2.29x, 2.26x, 2.25x, its calling thread 1.02x-1.76x the bare
+// decode); at 100,000 1.58x, 1.23x, 1.21x, 1.69x, 2.56x, 1.70x (before 1.75x, 1.66x, 1.57x, 1.83x,
+// 2.19x, 1.77x). On all 8 cores: 1.97x and 1.79x at 20,000 (before 2.98x, 2.46x), 1.19x and 1.61x at
+// 100,000 (before 1.59x, 1.80x). On one core, where both ways cost the same: taskset -c 6 1.80x and
+// 1.92x at 20,000, taskset -c 7 1.97x and 2.01x; 1.65x-1.93x at 100,000. So the path now costs what
+// the decode and the merge cost one after the other on one core, about 1.8x-2.0x of the decode at
+// 20,000; the ratios far below that (1.30x) and the one far above (2.65x) are runs where the merge
+// queue's thread and the bare decode ran on cores of different speed. perf record of the path on
+// one core at 20,000: the decode's stages and key index 51%, reading the records 19% (readRecord,
+// readElementFields, numberOf), the planes' locks 8%, the merge's loop 4%, comparing and writing
+// the fields 5%. Waking the most recently parked pool worker first, so that the merge queue's
+// blocks keep to one thread, gave 1.57x, 1.28x, 1.72x at 20,000 in three runs: no clearer than
+// without, so the pool was left as it is.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
@@ -155,17 +174,31 @@ double threadCPUSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// Where an answer is decoded: on the merge queue, in the block that merges it, as polls do, or
+// (the plain way, as polls did before) on the calling thread, which then hands the decoded answer
+// to the merge queue.
+enum class DecodeOn { MergeQueue, Caller };
+
 // Reads, merges and publishes one answer as a poll's does, waiting for the publication, and
-// answers the CPU time the calling thread spent handing it in (the decode and the hand-off to the
-// merge's queue). The body arrives as the network layer hands it over.
-double applyAnswer(const Ref<KESTLiveDataManager>& manager, const Value& body, bool full)
+// answers the CPU time the calling thread spent handing it in. The body arrives as the network
+// layer hands it over.
+double applyAnswer(
+    const Ref<KESTLiveDataManager>& manager, const Value& body, bool full, DecodeOn decodeOn = DecodeOn::MergeQueue)
 {
     static const auto response = NSHTTPURLResponse::initWithURLStatusCodeHTTPVersionHeaderFields(
         NSURL::URLWithString("http://127.0.0.1/"), 200, "HTTP/1.1", {});
     auto done = dispatch_semaphore_create(0);
+    KESTLiveDataManager::Block signal = [done] { dispatch_semaphore_signal(done); };
     double start = threadCPUSeconds();
-    manager->handlePlaneResponse(
-        response, body, nullptr, full, [done] { dispatch_semaphore_signal(done); }, nullptr, nullptr);
+    if (decodeOn == DecodeOn::MergeQueue) {
+        manager->handlePlaneResponse(response, body, nullptr, full, signal, nullptr, nullptr);
+    } else {
+        const auto& bytes = body.bytes();
+        auto answer
+            = KESTPlaneAnswer::decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                bytes.capacity() - bytes.size());
+        manager->parsePlaneAnswer(std::move(answer), full, signal, nullptr);
+    }
     double handedIn = threadCPUSeconds() - start;
     dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
     // The notifications queued for the main thread.
@@ -190,21 +223,31 @@ double heapInUse()
 }
 
 // A full answer into a working set that already holds its planes, as every poll after the first.
-// decode_ms is the CPU time per answer of the thread that decodes it (and hands it to the merge's
-// queue), to set beside BM_FullAnswerDecodeToRecords: the rest of the path's time is the merge's
-// thread.
-void BM_FullAnswerPath(benchmark::State& state)
+// caller_ms is the CPU time per answer of the calling thread, to set beside
+// BM_FullAnswerDecodeToRecords: the rest of the path's time is the merge queue's.
+void fullAnswerPath(benchmark::State& state, DecodeOn decodeOn)
 {
     const auto& body = answers(int(state.range(0))).full;
     Value data = bodyData(body);
     auto manager = KESTLiveDataManager::init();
-    applyAnswer(manager, data, true);
-    double decode = 0;
+    applyAnswer(manager, data, true, decodeOn);
+    double caller = 0;
     for (auto _ : state)
-        decode += applyAnswer(manager, data, true);
-    state.counters["decode_ms"] = 1000 * decode / double(state.iterations());
+        caller += applyAnswer(manager, data, true, decodeOn);
+    state.counters["caller_ms"] = 1000 * caller / double(state.iterations());
     state.counters["planes"] = double(manager->unfilteredPlaneArray().size());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+}
+
+void BM_FullAnswerPath(benchmark::State& state)
+{
+    fullAnswerPath(state, DecodeOn::MergeQueue);
+}
+
+// The plain way beside it: the answer decoded on the calling thread and merged on the merge queue.
+void BM_FullAnswerPathDecodedOnTheCaller(benchmark::State& state)
+{
+    fullAnswerPath(state, DecodeOn::Caller);
 }
 
 // The first full answer, into an empty working set: every plane is made.
@@ -445,6 +488,11 @@ void BM_FullAnswerServedAndDecoded100k(benchmark::State& state)
 // process, which a loaded machine does not inflate as it does the wall time spent waiting for a
 // worker to run.
 BENCHMARK(BM_FullAnswerPath)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FullAnswerPathDecodedOnTheCaller)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_FirstFullAnswer)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DeltaAnswerPath)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerDecodeOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -516,19 +564,22 @@ public:
                     run.GetAdjustedRealTime(), run.GetAdjustedRealTime() / against.GetAdjustedRealTime(), goal);
             };
             line("decode against simdjson's parse", *decode, *simdjson, "1.3x");
-            if (path) {
-                line("full answer path against decode", *path, *decode, "2x");
-                // The path's time split between its two threads: how much the decode slows when a
-                // merge on another thread reads each answer, and what is left for the merge.
-                if (auto it = path->counters.find("decode_ms"); it != path->counters.end()) {
-                    double pathDecode = it->second.value;
+            // Each path's time split between the calling thread and the merge queue: for the
+            // plain way, how much the decode slows when a merge on another core reads each answer.
+            auto pathLines = [&](const char* what, const Run& run) {
+                line(what, run, *decode, "2x");
+                if (auto it = run.counters.find("caller_ms"); it != run.counters.end()) {
+                    double caller = it->second.value;
                     double bare = decode->GetAdjustedCPUTime();
-                    std::printf("    of which the decoding thread %8.2f ms  %5.2fx, the rest (the merge's thread) "
-                                "%8.2f ms  %5.2fx\n",
-                        pathDecode, pathDecode / bare, path->GetAdjustedCPUTime() - pathDecode,
-                        (path->GetAdjustedCPUTime() - pathDecode) / bare);
+                    double rest = run.GetAdjustedCPUTime() - caller;
+                    std::printf("    of which the calling thread %8.2f ms  %5.2fx, the merge queue %8.2f ms  %5.2fx\n",
+                        caller, caller / bare, rest, rest / bare);
                 }
-            }
+            };
+            if (path)
+                pathLines("full answer path against decode", *path);
+            if (const Run* plain = find("BM_FullAnswerPathDecodedOnTheCaller"))
+                pathLines("the same, decoded on the caller", *plain);
             if (first)
                 line("first answer against decode", *first, *decode, "3x");
         }

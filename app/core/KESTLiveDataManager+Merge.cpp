@@ -33,15 +33,26 @@ void KESTLiveDataManager::parsePlaneDataResponse(const Value& answer, bool perfo
 void KESTLiveDataManager::parsePlaneAnswer(std::shared_ptr<const KESTPlaneAnswer> answer, bool performDiff,
     Block success, Block failure, std::optional<PollNumber> poll)
 {
-    cacheDeviceUTCTimestamp();
     PollNumber number = poll ? *poll : ++m_pollsMade;
+    if (!admitAnswer(answer.get(), number, failure))
+        return;
+    auto self = this->self<KESTLiveDataManager>();
+    dispatch_async(
+        mergeQueue(), [self, answer = std::move(answer), performDiff, number, success = std::move(success)]() mutable {
+            self->mergeAndFinish(std::move(answer), performDiff, number, success);
+        });
+}
+
+bool KESTLiveDataManager::admitAnswer(const KESTPlaneAnswer* answer, PollNumber poll, const Block& failure)
+{
+    cacheDeviceUTCTimestamp();
     {
         // `ts` asks the service for what changed since the answer it stamps, so it keeps the
         // time of the answer to the latest poll: an answer to an earlier poll that arrives late
         // brings nothing newer (and is not merged when a later full answer has been).
         std::lock_guard guard(m_lastFetchLock);
-        if (!m_hasFetched || number >= m_lastFetchPoll) {
-            m_lastFetchPoll = number;
+        if (!m_hasFetched || poll >= m_lastFetchPoll) {
+            m_lastFetchPoll = poll;
             m_lastFetchTS = m_deviceUTCTime.load();
             m_hasFetched = true;
         }
@@ -50,21 +61,22 @@ void KESTLiveDataManager::parsePlaneAnswer(std::shared_ptr<const KESTPlaneAnswer
         reportPollFailure("the answer holds no plane table");
         if (failure)
             failure();
-        return;
+        return false;
     }
     reportPollSuccess();
-    // The merge and the finish run one after the other in a single block on the background
-    // queue: the finish only ever waited for the merge, and each extra hop between threads
-    // costs more than the work of a small answer.
-    auto queue = dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_BACKGROUND, 0);
-    auto self = this->self<KESTLiveDataManager>();
-    dispatch_async(
-        queue, [self, answer = std::move(answer), performDiff, number, success = std::move(success)]() mutable {
-            auto changes = self->mergeAnswer(*answer, performDiff, number);
-            // The answer is no longer needed: free it before the finish rather than after.
-            answer.reset();
-            self->finishAnswer(performDiff, changes, success);
-        });
+    return true;
+}
+
+// The merge and the finish run one after the other in a single block on the merge queue: the
+// finish only ever waited for the merge, and each extra hop between threads costs more than the
+// work of a small answer.
+void KESTLiveDataManager::mergeAndFinish(
+    std::shared_ptr<const KESTPlaneAnswer> answer, bool full, PollNumber poll, const Block& success)
+{
+    auto changes = mergeAnswer(*answer, full, poll);
+    // The answer is no longer needed: free it before the finish rather than after.
+    answer.reset();
+    finishAnswer(full, changes, success);
 }
 
 Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer& answer, bool full, PollNumber poll)

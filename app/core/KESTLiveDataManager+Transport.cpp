@@ -25,6 +25,7 @@
 namespace {
 
 constexpr const char* kSerialQueueLabel = "com.kestravon.volantrix.queue.serial";
+constexpr const char* kAnswerQueueLabel = "com.kestravon.volantrix.queue.answers";
 constexpr const char* kBackgroundSessionIdentifier = "com.kestravon.volantrix.background.url.session";
 
 // Forwards the background session's download callback to the manager without keeping it alive.
@@ -204,6 +205,14 @@ dispatch_queue_t KESTLiveDataManager::serialQueue()
     if (!m_serialQueue)
         m_serialQueue = dispatch_queue_create(kSerialQueueLabel, DISPATCH_QUEUE_SERIAL);
     return *m_serialQueue;
+}
+
+dispatch_queue_t KESTLiveDataManager::mergeQueue()
+{
+    std::lock_guard guard(m_setupLock);
+    if (!m_mergeQueue)
+        m_mergeQueue = dispatch_queue_create(kAnswerQueueLabel, DISPATCH_QUEUE_SERIAL);
+    return *m_mergeQueue;
 }
 
 Ref<NSURLSession> KESTLiveDataManager::URLSessionForBackground(bool background)
@@ -433,25 +442,40 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
         }
         return *answered;
     }
-    // The network layer leaves spare capacity after a body, which the reader then reads in place.
-    // The bytes are read once: an answer that is not JSON is refused with the decoder's reason.
-    const auto& bytes = data.bytes();
-    Ref<NSError> refusal;
-    auto answer = KESTPlaneAnswer::decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-        bytes.capacity() - bytes.size(), &refusal);
-    if (!answer && refusal) {
-        reported(response, refusal);
-        return true;
-    }
-    // A service time far from the answer's reports (or, without reports, from the device's
-    // clock) would move every plane by the difference: it counts as missing.
-    auto serviceTime = headerServiceTime(response);
-    if (serviceTime && isServiceClock(*serviceTime, answer.get()))
-        setServiceClock(*serviceTime);
-    else
-        reportMissingServiceClock();
-    // JSON without a plane table reaches the parse, which reports it and calls `failure`.
-    parsePlaneAnswer(std::move(answer), full, std::move(success), std::move(failure), poll);
+    // The answer is read on the merge queue, in the block that merges it, so that its parsed form
+    // is written and read on one core: read on the network's thread and merged on another, each
+    // decode rewrote the parser's memory that the other core had just read, which slowed the
+    // decode by up to twice. The network's thread is free once the body has arrived.
+    PollNumber number = poll ? *poll : ++m_pollsMade;
+    auto self = this->self<KESTLiveDataManager>();
+    dispatch_async(mergeQueue(),
+        [self, response, data = data, reported, full, number, success = std::move(success),
+            failure = std::move(failure)]() mutable {
+            // The network layer leaves spare capacity after a body, which the reader then reads in
+            // place. The bytes are read once: an answer that is not JSON is refused with the
+            // decoder's reason.
+            const auto& bytes = data.bytes();
+            Ref<NSError> refusal;
+            auto answer
+                = KESTPlaneAnswer::decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                    bytes.capacity() - bytes.size(), &refusal);
+            // The answer no longer needs its bytes: the network layer may take their buffer back.
+            data = Value();
+            if (!answer && refusal) {
+                reported(response, refusal);
+                return;
+            }
+            // A service time far from the answer's reports (or, without reports, from the device's
+            // clock) would move every plane by the difference: it counts as missing.
+            auto serviceTime = headerServiceTime(response);
+            if (serviceTime && isServiceClock(*serviceTime, answer.get()))
+                self->setServiceClock(*serviceTime);
+            else
+                self->reportMissingServiceClock();
+            // JSON without a plane table is reported and reaches `failure`.
+            if (self->admitAnswer(answer.get(), number, failure))
+                self->mergeAndFinish(std::move(answer), full, number, success);
+        });
     return true;
 }
 

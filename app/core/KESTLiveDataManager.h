@@ -194,7 +194,8 @@ public:
     void parsePlaneAnswer(std::shared_ptr<const KESTPlaneAnswer> answer, bool performDiff, Block success, Block failure,
         std::optional<PollNumber> poll = std::nullopt);
     // handleResponse for a poll answer: its plane table is read straight from the bytes and
-    // merged (a full answer also drops the planes it no longer lists). Bytes that are JSON
+    // merged (a full answer also drops the planes it no longer lists), both on the merge queue;
+    // it returns once the body is handed over. Bytes that are JSON
     // without a plane table reach `failure` as parsePlaneDataResponse's do; bytes that are not
     // JSON reach `failed` with the decoder's error, read once. `success` and `failure` are
     // parsePlaneAnswer's, `failed` is handleResponse's failure block.
@@ -303,6 +304,16 @@ private:
     // The extra full poll after an early delta answer: the full poll in flight, if any, brings
     // what it asks for, so it is made only when that one ends without an answer.
     void performFullPollAfterEarlyDeltaAnswer();
+    // The serial queue answers are read and merged on, one at a time, in the order they arrive:
+    // so two answers never hold a parser each, and what the decode writes the merge reads on
+    // the same thread.
+    dispatch_queue_t mergeQueue();
+    // parsePlaneAnswer's first step, on the caller's thread: the time of the latest poll's answer
+    // is noted, and an answer without a plane table is reported and reaches `failure` (false).
+    bool admitAnswer(const KESTPlaneAnswer* answer, PollNumber poll, const Block& failure);
+    // Its second, on the merge queue: the merge, then the finish.
+    void mergeAndFinish(
+        std::shared_ptr<const KESTPlaneAnswer> answer, bool full, PollNumber poll, const Block& success);
     // Merges the answer into the working set, drops what a full answer no longer lists and
     // publishes the result, in one pass through the serial queue; answers what it changed.
     Ref<KESTLiveDataChanges> mergeAnswer(const KESTPlaneAnswer& answer, bool full, PollNumber poll);
@@ -317,6 +328,7 @@ private:
     Ref<NSURLSession> m_foregroundURLSession;
     Ref<NSOperationQueue> m_networkQueue;
     std::optional<dispatch_queue_t> m_serialQueue;
+    std::optional<dispatch_queue_t> m_mergeQueue;
     std::mutex m_setupLock;
     // The body buffer of the last answer to each kind of poll (indexed by Poll): given to the next
     // poll of its kind as it is made (main thread) and handed back on the network queue once
