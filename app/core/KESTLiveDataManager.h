@@ -195,10 +195,10 @@ public:
         std::optional<PollNumber> poll = std::nullopt);
     // handleResponse for a poll answer: its plane table is read straight from the bytes and
     // merged (a full answer also drops the planes it no longer lists), both on the merge queue;
-    // it returns once the body is handed over. Bytes that are JSON
-    // without a plane table reach `failure` as parsePlaneDataResponse's do; bytes that are not
-    // JSON reach `failed` with the decoder's error, read once. `success` and `failure` are
-    // parsePlaneAnswer's, `failed` is handleResponse's failure block.
+    // it returns once the body is handed over. Bytes that are JSON without a plane table reach
+    // `failure` as parsePlaneDataResponse's do; bytes that are not JSON reach `failed` with the
+    // decoder's error, read once. `success` and `failure` are parsePlaneAnswer's, `failed` is
+    // handleResponse's failure block.
     bool handlePlaneResponse(const Ref<NSURLResponse>& response, const Value& data, Ref<NSError> error, bool full,
         Block success, Block failure, const JSONFailure& failed, std::optional<PollNumber> poll = std::nullopt);
     std::vector<Ref<KESTPlane>> unfilteredPlaneArray();
@@ -308,8 +308,9 @@ private:
     // so two answers never hold a parser each, and what the decode writes the merge reads on
     // the same thread.
     dispatch_queue_t mergeQueue();
-    // parsePlaneAnswer's first step, on the caller's thread: the time of the latest poll's answer
-    // is noted, and an answer without a plane table is reported and reaches `failure` (false).
+    // An answer's first step, where it is read (the merge queue for handlePlaneResponse, the
+    // caller's thread for parsePlaneAnswer): the time of the latest poll's answer is noted, and an
+    // answer without a plane table is reported and reaches `failure` (false).
     bool admitAnswer(const KESTPlaneAnswer* answer, PollNumber poll, const Block& failure);
     // Its second, on the merge queue: the merge, then the finish.
     void mergeAndFinish(

@@ -113,10 +113,7 @@ Value Value::null()
 
 Value Value::data(Bytes bytes)
 {
-    Value v;
-    v.m_kind = Kind::Data;
-    v.m_storage = std::make_shared<DataStorage>(std::move(bytes), nullptr);
-    return v;
+    return data(std::move(bytes), nullptr);
 }
 
 Value Value::data(Bytes bytes, std::function<void(Bytes)> whenReleased)
@@ -337,18 +334,6 @@ const Value::Bytes& Value::bytes() const
     if (m_kind != Kind::Data)
         return s_empty;
     return static_cast<DataStorage*>(m_storage.get())->bytes;
-}
-
-std::optional<Value::Bytes> Value::releaseBytes() &&
-{
-    if (m_kind != Kind::Data || m_storage.use_count() != 1)
-        return std::nullopt;
-    auto* storage = static_cast<DataStorage*>(m_storage.get());
-    Bytes bytes = std::move(storage->bytes);
-    // The bytes leave with the caller: nothing is left to hand over.
-    storage->whenReleased = nullptr;
-    *this = Value();
-    return bytes;
 }
 
 double Value::dateValue() const

@@ -80,8 +80,8 @@ public:
     static Value longLong(int64_t i) { return Value(i); }
     static Value data(Bytes bytes);
     static Value data(const void* bytes, size_t length);
-    // Data whose bytes are handed to `whenReleased` when the last copy of the value goes, on the
-    // thread that drops it (unless releaseBytes took them first).
+    // Data whose bytes are handed to `whenReleased` (when set) once the last copy of the value
+    // goes, on the thread that drops it.
     static Value data(Bytes bytes, std::function<void(Bytes)> whenReleased);
     static Value date(double secondsSince1970);
     static Value array(std::vector<Value> elements = {});
@@ -123,9 +123,6 @@ public:
     const std::string& string() const;
     std::string stringValue() const;
     const Bytes& bytes() const;
-    // The bytes of a data value moved out of it, when this value is their only holder (no copy of
-    // it is kept anywhere); nullopt otherwise, and for other kinds. The value is left nil.
-    std::optional<Bytes> releaseBytes() &&;
     double dateValue() const;
     Class classValue() const;
     Ref<NSObject> objectValue() const;

@@ -497,13 +497,14 @@ void NSURLSessionTask::loadDidFinish(const Ref<NSError>& error)
         // cut at its limit would leave a buffer of the limit's size behind).
         auto giveBack = std::exchange(m_giveBackBody, nullptr);
         Value body;
-        if (!finalError && giveBack) {
-            body = Value::data(std::move(m_data), [giveBack](Value::Bytes buffer) {
-                buffer.clear();
-                giveBack(std::move(buffer));
-            });
-        } else if (!finalError) {
-            body = Value::data(std::move(m_data));
+        if (!finalError) {
+            std::function<void(Value::Bytes)> whenReleased;
+            if (giveBack)
+                whenReleased = [giveBack](Value::Bytes buffer) {
+                    buffer.clear();
+                    giveBack(std::move(buffer));
+                };
+            body = Value::data(std::move(m_data), std::move(whenReleased));
         }
         m_dataCompletion(body, m_response, finalError);
         m_dataCompletion = nullptr;
