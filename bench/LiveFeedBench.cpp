@@ -108,6 +108,18 @@
 // the fields 5%. Waking the most recently parked pool worker first, so that the merge queue's
 // blocks keep to one thread, gave 1.57x, 1.28x, 1.72x at 20,000 in three runs: no clearer than
 // without, so the pool was left as it is.
+//
+// The two benchmarks' medians are taken minutes apart, and this machine's speed moves by up to
+// 1.4x within minutes (the same bare decode ran 1.70 and 2.55 ms at 20,000 an hour apart, on the
+// same core), so the ratio between them swings both ways. BM_FullAnswerPathPaired times the path
+// and a bare decode of the same answer in turn in every iteration (the decode on a serial queue,
+// as the path's is) and reports the ratio of the two (against_decode). Figures of 2026-12-15,
+// load 0.7-1.8 of 8 cores, medians of 5 interleaved repetitions, nine runs: at 20,000 1.67x-1.82x
+// (taskset -c 6,7 1.67x, 1.68x, 1.68x, 1.73x; -c 6 1.69x, 1.69x; -c 7 1.70x; -c 2,3 1.68x; all
+// cores 1.82x), while the ratio of medians in the same runs was 1.21x-2.67x; at 100,000
+// 1.62x-1.76x (the ratio of medians 1.14x-2.40x). Two of them beside a busy loop on core 6: 1.73x
+// and 1.71x on cores 6 and 7, 1.69x and 1.62x on core 6 alone. With VX_HEAP=defaults, two runs:
+// 1.76x and 1.67x at 20,000, 1.74x and 1.61x at 100,000.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
@@ -166,11 +178,12 @@ const Answers& answers(int aircraft = 20000)
     return recorded.emplace(aircraft, std::move(a)).first->second;
 }
 
-// The CPU time of the calling thread, in seconds.
-double threadCPUSeconds()
+// CPU time in seconds: of the calling thread (CLOCK_THREAD_CPUTIME_ID) or of every thread of the
+// process (CLOCK_PROCESS_CPUTIME_ID).
+double cpuSeconds(clockid_t clock)
 {
     timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
@@ -189,7 +202,7 @@ double applyAnswer(
         NSURL::URLWithString("http://127.0.0.1/"), 200, "HTTP/1.1", {});
     auto done = dispatch_semaphore_create(0);
     KESTLiveDataManager::Block signal = [done] { dispatch_semaphore_signal(done); };
-    double start = threadCPUSeconds();
+    double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     if (decodeOn == DecodeOn::MergeQueue) {
         manager->handlePlaneResponse(response, body, nullptr, full, signal, nullptr, nullptr);
     } else {
@@ -199,7 +212,7 @@ double applyAnswer(
                 bytes.capacity() - bytes.size());
         manager->parsePlaneAnswer(std::move(answer), full, signal, nullptr);
     }
-    double handedIn = threadCPUSeconds() - start;
+    double handedIn = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
     dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
     // The notifications queued for the main thread.
     while (DispatchMainQueue::runPendingBlocks(1000) > 0) { }
@@ -248,6 +261,46 @@ void BM_FullAnswerPath(benchmark::State& state)
 void BM_FullAnswerPathDecodedOnTheCaller(benchmark::State& state)
 {
     fullAnswerPath(state, DecodeOn::Caller);
+}
+
+// The path and its decode timed in turn within each iteration, so that whatever slows the
+// machine for a while (a neighbour, a core's clock) slows both alike and the ratio between them
+// (against_decode) holds still where the ratio of two benchmarks' medians swings. The bare
+// decode is handed to a serial queue of its own and waited for, as the path hands its answer to
+// the merge queue, so both decode on a pool worker rather than one on the calling thread.
+void BM_FullAnswerPathPaired(benchmark::State& state)
+{
+    const auto& body = answers(int(state.range(0))).full;
+    Value data = bodyData(body);
+    const auto& bytes = data.bytes();
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto manager = KESTLiveDataManager::init();
+    applyAnswer(manager, data, true);
+    auto decodeQueue = dispatch_queue_create("bench.decode", DISPATCH_QUEUE_SERIAL);
+    double decode = 0;
+    double path = 0;
+    for (auto _ : state) {
+        double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        auto done = dispatch_semaphore_create(0);
+        dispatch_async(decodeQueue, [&] {
+            {
+                // Let go before the path starts: while it is held, the path's decode would find
+                // the shared parser taken and make one of its own.
+                auto answer = KESTPlaneAnswer::decode(text, bytes.capacity() - bytes.size());
+                benchmark::DoNotOptimize(answer);
+            }
+            dispatch_semaphore_signal(done);
+        });
+        dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
+        double decoded = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        applyAnswer(manager, data, true);
+        double end = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        decode += decoded - start;
+        path += end - decoded;
+    }
+    state.counters["decode_ms"] = 1000 * decode / double(state.iterations());
+    state.counters["path_ms"] = 1000 * path / double(state.iterations());
+    state.counters["against_decode"] = decode > 0 ? path / decode : 0.0;
 }
 
 // The first full answer, into an empty working set: every plane is made.
@@ -493,6 +546,7 @@ BENCHMARK(BM_FullAnswerPathDecodedOnTheCaller)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_FullAnswerPathPaired)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FirstFullAnswer)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DeltaAnswerPath)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerDecodeOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -580,6 +634,15 @@ public:
                 pathLines("full answer path against decode", *path);
             if (const Run* plain = find("BM_FullAnswerPathDecodedOnTheCaller"))
                 pathLines("the same, decoded on the caller", *plain);
+            if (const Run* paired = find("BM_FullAnswerPathPaired")) {
+                auto counter = [&](const char* name) {
+                    auto it = paired->counters.find(name);
+                    return it == paired->counters.end() ? 0.0 : it->second.value;
+                };
+                std::printf("  %-34s %8.2f ms  %5.2fx  (its decode in the same iterations %.2f ms)  goal 2x\n",
+                    "the path paired with its decode", counter("path_ms"), counter("against_decode"),
+                    counter("decode_ms"));
+            }
             if (first)
                 line("first answer against decode", *first, *decode, "3x");
         }
