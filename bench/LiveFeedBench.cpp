@@ -187,6 +187,14 @@ double cpuSeconds(clockid_t clock)
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// Reads a body as the live feed reads a poll's: its bytes, with the room after them.
+std::shared_ptr<const KESTPlaneAnswer> decodeBody(const Value& body)
+{
+    const auto& bytes = body.bytes();
+    return KESTPlaneAnswer::decode(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), bytes.capacity() - bytes.size());
+}
+
 // Where an answer is decoded: on the merge queue, in the block that merges it, as polls do, or
 // (the plain way, as polls did before) on the calling thread, which then hands the decoded answer
 // to the merge queue.
@@ -206,10 +214,7 @@ double applyAnswer(
     if (decodeOn == DecodeOn::MergeQueue) {
         manager->handlePlaneResponse(response, body, nullptr, full, signal, nullptr, nullptr);
     } else {
-        const auto& bytes = body.bytes();
-        auto answer
-            = KESTPlaneAnswer::decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                bytes.capacity() - bytes.size());
+        auto answer = decodeBody(body);
         manager->parsePlaneAnswer(std::move(answer), full, signal, nullptr);
     }
     double handedIn = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
@@ -272,8 +277,6 @@ void BM_FullAnswerPathPaired(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
     Value data = bodyData(body);
-    const auto& bytes = data.bytes();
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto manager = KESTLiveDataManager::init();
     applyAnswer(manager, data, true);
     auto decodeQueue = dispatch_queue_create("bench.decode", DISPATCH_QUEUE_SERIAL);
@@ -286,7 +289,7 @@ void BM_FullAnswerPathPaired(benchmark::State& state)
             {
                 // Let go before the path starts: while it is held, the path's decode would find
                 // the shared parser taken and make one of its own.
-                auto answer = KESTPlaneAnswer::decode(text, bytes.capacity() - bytes.size());
+                auto answer = decodeBody(data);
                 benchmark::DoNotOptimize(answer);
             }
             dispatch_semaphore_signal(done);
@@ -373,11 +376,9 @@ void BM_FullAnswerDecodeToRecords(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
     Value data = bodyData(body);
-    const auto& bytes = data.bytes();
-    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     size_t planes = 0;
     for (auto _ : state) {
-        auto answer = KESTPlaneAnswer::decode(text, bytes.capacity() - bytes.size());
+        auto answer = decodeBody(data);
         planes = answer ? answer->size() : 0;
         benchmark::DoNotOptimize(answer);
     }
