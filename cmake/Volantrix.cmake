@@ -126,11 +126,56 @@ function(vx_library name)
       "#pragma once\n#include \"vxbuild/Paths.h\"\n#define VX_TEST_DIR \"${dir}/tests\"\n")
     target_include_directories(${name}_tests PRIVATE "${VX_BUILD_PATHS_ROOT}" "${test_paths_root}")
     vx_precompile_headers(${name}_tests ${name})
-    math(EXPR timeout "120 * ${VX_TEST_TIMEOUT_SCALE}")
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VX_RESOURCES=${VX_BUILD_RESOURCES_DIR};GALLIUM_DRIVER=llvmpipe"
-      TIMEOUT ${timeout})
+    # 300 s: the limit a library's tests have had in effect (ctest's default, which
+    # scripts/test.sh set; the 120 s written here before never reached them).
+    vx_discover_tests(${name}_tests 300)
   endif()
+endfunction()
+
+# vx_discover_tests(<program> <seconds>)
+#
+# Registers every GoogleTest test of <program> with CTest, with VX_RESOURCES naming the built
+# bundle (the programs ask for llvmpipe themselves), and gives each a time limit of <seconds>
+# (see vx_test_time_limit).
+function(vx_discover_tests program seconds)
+  # One environment entry: GoogleTest's discovery passes the properties on as a flat list, so a
+  # second entry would be read as a property name and every property after it would be lost.
+  gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VX_RESOURCES=${VX_BUILD_RESOURCES_DIR}")
+  vx_test_time_limit(${seconds} PROGRAM ${program})
+endfunction()
+
+# vx_test_time_limit(<seconds> PROGRAM <program> | TESTS <tests...>)
+#
+# Gives the tests of a program registered by vx_discover_tests, or the tests named, a time limit
+# that only guards against a hang: <seconds> for a test with a core to itself, five times that in
+# a sanitizer build (VX_TEST_TIMEOUT_SCALE), and multiplied by VX_TEST_TIME_SCALE when that is set
+# in ctest's environment (scripts/test.sh sets it from the machine's load). The limit is worked
+# out by a file CTest reads as it lists the tests, so a new factor needs no new configure or build.
+function(vx_test_time_limit seconds)
+  cmake_parse_arguments(ARG "" "PROGRAM" "TESTS" ${ARGN})
+  math(EXPR limit "${seconds} * ${VX_TEST_TIMEOUT_SCALE}")
+  if(ARG_PROGRAM)
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_PROGRAM}_time_limit.cmake")
+    set(tests "\${${ARG_PROGRAM}_TESTS}")
+  else()
+    list(GET ARG_TESTS 0 first)
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${first}_time_limit.cmake")
+    set(tests "${ARG_TESTS}")
+  endif()
+  string(CONFIGURE [[
+set(vx_time_scale 1)
+if("$ENV{VX_TEST_TIME_SCALE}" MATCHES "^[1-9][0-9]*$")
+  set(vx_time_scale "$ENV{VX_TEST_TIME_SCALE}")
+endif()
+math(EXPR vx_time_limit "@limit@ * ${vx_time_scale}")
+set(vx_time_limited @tests@)
+if(vx_time_limited)
+  set_tests_properties(${vx_time_limited} PROPERTIES TIMEOUT ${vx_time_limit})
+endif()
+]] script @ONLY)
+  file(WRITE "${file}" "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
 # vx_include_root(<target> <spelling> <folder> [PRIVATE])

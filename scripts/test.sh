@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# usage: scripts/test.sh [--sanitize=address|thread] [--help]
+# usage: scripts/test.sh [--sanitize=address|thread] [--jobs N] [--help]
 #
 # Installs the Debian packages the project needs, checks that includes point the right way and
 # that every source is formatted, configures and builds everything with warnings as errors, and
@@ -17,7 +17,16 @@
 #   --sanitize=thread    builds with ThreadSanitizer, in build-thread/; the tests stop at the
 #                        first report. scripts/tsan.supp leaves out reports from inside
 #                        uninstrumented system libraries.
+#   --jobs N             builds with N jobs and runs N tests at a time (default: one per core,
+#                        `nproc`); on a machine busy with other work, give fewer so the tests
+#                        have cores to run on
 #   -h, --help           shows this text
+#
+# A test's time limit only guards against a hang and is set for a test with a core to itself.
+# On a busy machine a test gets less than a core, so the limits are multiplied by the machine's
+# runnable work per core as the tests start: its one-minute load average plus the test jobs,
+# over the cores, rounded up (at least 1, and printed). VX_TEST_TIME_SCALE=N in the
+# environment sets the factor instead.
 #
 # Each sanitizer build is a full build of its own beside the normal one. While another of the
 # scripts builds in the same folder, this one says so and waits (see scripts/build-lock.sh).
@@ -26,17 +35,36 @@ cd "$(dirname "$0")/.."
 
 usage() { sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; }
 
+refuse() { echo "test.sh: $*" >&2; exit 2; }
+# A whole number from 1 to 9999, written plainly (no sign, no leading zero).
+is_count() { [[ "$1" =~ ^[1-9][0-9]{0,3}$ ]]; }
+
 sanitizer=""
-for arg in "$@"; do
+jobs=""
+while [ $# -gt 0 ]; do
+  arg=$1
+  shift
   case "$arg" in
     -h|--help) usage; exit 0 ;;
     --sanitize=address|--sanitize=thread) sanitizer="${arg#--sanitize=}" ;;
     --sanitize=*)
-      echo "test.sh: unknown sanitizer '${arg#--sanitize=}': use --sanitize=address or --sanitize=thread" >&2
-      exit 2 ;;
-    *) echo "test.sh: unknown option: $arg (see scripts/test.sh --help)" >&2; exit 2 ;;
+      refuse "unknown sanitizer '${arg#--sanitize=}': use --sanitize=address or --sanitize=thread" ;;
+    --jobs|--jobs=*)
+      if [ "$arg" = --jobs ]; then
+        [ $# -ge 1 ] || refuse "--jobs needs a value (see scripts/test.sh --help)"
+        value=$1
+        shift
+      else
+        value=${arg#--jobs=}
+      fi
+      is_count "$value" || refuse "--jobs takes a whole number of jobs from 1 to 9999, not \"$value\""
+      jobs=$value ;;
+    *) refuse "unknown option: $arg (see scripts/test.sh --help)" ;;
   esac
 done
+if [ -n "${VX_TEST_TIME_SCALE:-}" ] && ! is_count "$VX_TEST_TIME_SCALE"; then
+  refuse "VX_TEST_TIME_SCALE takes a whole number from 1 to 9999, not \"$VX_TEST_TIME_SCALE\""
+fi
 
 bash scripts/install-deps.sh
 
@@ -44,7 +72,7 @@ bash scripts/install-deps.sh
 bash scripts/check-deps.sh
 bash scripts/format.sh --check
 
-jobs=$(nproc)
+[ -n "$jobs" ] || jobs=$(nproc)
 # Held until the tests have run: a build in the folder would replace the programs under them.
 source scripts/build-lock.sh
 lock_build_folder "build${sanitizer:+-$sanitizer}" test.sh
@@ -69,4 +97,15 @@ if [ "$sanitizer" = "address" ]; then
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 fi
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 300
+if [ -z "${VX_TEST_TIME_SCALE:-}" ]; then
+  read -r load _ </proc/loadavg
+  VX_TEST_TIME_SCALE=$(awk -v load="$load" -v jobs="$jobs" -v cores="$(nproc)" \
+    'BEGIN { scale = (load + jobs) / cores; whole = int(scale); if (whole < scale) whole++; print (whole < 1 ? 1 : whole) }')
+  echo "test.sh: load $load and $jobs test jobs on $(nproc) cores: the tests' time limits are ${VX_TEST_TIME_SCALE}x" >&2
+else
+  echo "test.sh: the tests' time limits are ${VX_TEST_TIME_SCALE}x (VX_TEST_TIME_SCALE)" >&2
+fi
+# Every test has a limit of its own (vx_test_time_limit in cmake/Volantrix.cmake), which CTest
+# multiplies by the factor as it reads the tests.
+export VX_TEST_TIME_SCALE
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"

@@ -13,8 +13,16 @@
 #      nothing; an unknown option is refused with status 2 and a pointer to --help.
 #   6. While the build folder is locked, test.sh and demo.sh say they wait and run neither CMake
 #      nor the build until the lock is let go; then they go on.
+#   7. test.sh --jobs N builds with N jobs and runs N tests at a time, and refuses a count it
+#      cannot use before it installs or builds anything; it hands ctest a factor for the tests'
+#      time limits, its own (worked out from the load) or VX_TEST_TIME_SCALE's.
+#   8. Given a configured build folder (as ctest runs it: scripts/tests/script-tests.sh BUILD),
+#      every test CTest lists there has a time limit, and VX_TEST_TIME_SCALE=3 in CTest's
+#      environment makes each limit three times as long.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
+build_tree="${1:-}"
+real_ctest=$(command -v ctest)
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/scripts" "$tree/bin"
@@ -26,6 +34,8 @@ done
 for tool in cmake ctest dpkg-query apt-get sudo; do
   printf '#!/bin/sh\necho %s "$@" >> "%s/calls.log"\n' "$tool" "$tree" > "$tree/bin/$tool"
 done
+# ctest also notes the factor for the time limits it was handed.
+printf '#!/bin/sh\necho ctest "$@" "scale=${VX_TEST_TIME_SCALE:-}" >> "%s/calls.log"\n' "$tree" > "$tree/bin/ctest"
 # The package check finds every package installed.
 echo 'echo "install ok installed"' >> "$tree/bin/dpkg-query"
 chmod +x "$tree/bin/"*
@@ -40,21 +50,28 @@ fail() {
   failures=$((failures + 1))
 }
 
-# arguments (one string, split on spaces) | the message expected on stderr
-while IFS='|' read -r arguments expected; do
-  rm -f "$tree/calls.log"
-  # shellcheck disable=SC2086
-  output=$(timeout "$hang_guard" bash "$tree/scripts/demo.sh" $arguments 2>&1 </dev/null)
-  status=$?
-  [ "$status" -eq 2 ] || fail "demo.sh $arguments: status $status, not 2: $output"
-  case "$output" in
-    *"$expected"*) ;;
-    *) fail "demo.sh $arguments: said \"$output\", not \"$expected\"" ;;
-  esac
-  if [ -s "$tree/calls.log" ]; then
-    fail "demo.sh $arguments: ran $(cut -d' ' -f1 "$tree/calls.log" | sort -u | tr '\n' ' ')before refusing"
-  fi
-done <<'CASES'
+# expect_refused SCRIPT, with lines of "arguments (one string, split on spaces) | the message
+# expected on stderr" on stdin: the script refuses each with status 2 and the message before it
+# runs anything.
+expect_refused() {
+  local script=$1 arguments expected output status
+  while IFS='|' read -r arguments expected; do
+    rm -f "$tree/calls.log"
+    # shellcheck disable=SC2086
+    output=$(timeout "$hang_guard" bash "$tree/scripts/$script" $arguments 2>&1 </dev/null)
+    status=$?
+    [ "$status" -eq 2 ] || fail "$script $arguments: status $status, not 2: $output"
+    case "$output" in
+      *"$expected"*) ;;
+      *) fail "$script $arguments: said \"$output\", not \"$expected\"" ;;
+    esac
+    if [ -s "$tree/calls.log" ]; then
+      fail "$script $arguments: ran $(cut -d' ' -f1 "$tree/calls.log" | sort -u | tr '\n' ' ')before refusing"
+    fi
+  done
+}
+
+expect_refused demo.sh <<'CASES'
 --aircraft|--aircraft needs a value
 --seconds|--seconds needs a value
 --out|--out needs a value
@@ -175,6 +192,62 @@ for script in test.sh demo.sh; do
   grep -q -- '^cmake --build' "$tree/calls.log" 2>/dev/null \
     || fail "$script: did not build once the lock was let go: $(cat "$tree/locked.log")"
 done
+
+# test.sh --jobs: the counts it refuses.
+expect_refused test.sh <<'CASES'
+--jobs|--jobs needs a value
+--jobs 0|--jobs takes a whole number of jobs from 1 to 9999, not "0"
+--jobs -2|--jobs takes a whole number of jobs from 1 to 9999, not "-2"
+--jobs two|--jobs takes a whole number of jobs from 1 to 9999, not "two"
+--jobs=2.5|--jobs takes a whole number of jobs from 1 to 9999, not "2.5"
+CASES
+output=$(VX_TEST_TIME_SCALE=0 timeout "$hang_guard" bash "$tree/scripts/test.sh" 2>&1 </dev/null)
+[ $? -eq 2 ] || fail "test.sh with VX_TEST_TIME_SCALE=0 went on: $output"
+case "$(bash "$tree/scripts/test.sh" --help)" in
+  *"--jobs N"*) ;;
+  *) fail "test.sh --help does not describe --jobs N" ;;
+esac
+# The count given is the build's and ctest's; the factor is a whole number, the one given when
+# VX_TEST_TIME_SCALE says.
+for run in "--jobs 2|-j 2|" "--jobs=3|-j 3|" "|-j $(nproc)|" "--jobs 2|-j 2|7"; do
+  IFS='|' read -r arguments expected scale <<<"$run"
+  rm -f "$tree/calls.log" "$tree/build/build.ninja"
+  # shellcheck disable=SC2086
+  output=$(VX_TEST_TIME_SCALE="$scale" timeout "$hang_guard" bash "$tree/scripts/test.sh" $arguments 2>&1 </dev/null)
+  built=$(grep -- '^cmake --build' "$tree/calls.log" 2>/dev/null)
+  tested=$(grep -- '^ctest' "$tree/calls.log" 2>/dev/null)
+  case "$built" in
+    *" $expected") ;;
+    *) fail "test.sh $arguments: built with \"$built\", not $expected: $output" ;;
+  esac
+  # The factor worked out from the load is any whole number.
+  pattern="* $expected scale=${scale:-[1-9]}*"
+  # shellcheck disable=SC2254
+  case "$tested" in
+    $pattern) ;;
+    *) fail "test.sh $arguments (VX_TEST_TIME_SCALE=$scale): ran \"$tested\", not $expected with a factor${scale:+ of $scale}: $output" ;;
+  esac
+done
+
+# Every test's time limit, as CTest reads the tests: "name<TAB>limit" per test ("none" without
+# one), in CTest's order.
+time_limits() {
+  VX_TEST_TIME_SCALE="$1" "$real_ctest" --test-dir "$build_tree" -N --show-only=json-v1 2>/dev/null | awk '
+    function flush() { if (name != "") print name "\t" (limit == "" ? "none" : limit) }
+    /^      "name" : / { flush(); name = $0; sub(/^ *"name" : "/, "", name); sub(/",?$/, "", name); limit = ""; next }
+    /^          "name" : "TIMEOUT"/ { getline; limit = $0; sub(/^ *"value" : /, "", limit); limit += 0; next }
+    END { flush() }'
+}
+if [ -n "$build_tree" ]; then
+  plain=$(time_limits "")
+  scaled=$(time_limits 3)
+  [ -n "$plain" ] || fail "ctest lists no tests in $build_tree"
+  unlimited=$(printf '%s\n' "$plain" | awk -F'\t' '$2 == "none" && $1 !~ /_NOT_BUILT$/ { print $1 }')
+  [ -z "$unlimited" ] || fail "tests without a time limit in $build_tree: $(printf '%s\n' "$unlimited" | head -n 5 | tr '\n' ' ')($(printf '%s\n' "$unlimited" | wc -l) in all)"
+  unscaled=$(paste <(printf '%s\n' "$plain") <(printf '%s\n' "$scaled") \
+    | awk -F'\t' '$2 != "none" && ($1 != $3 || $4 != 3 * $2) { print $1 " " $2 " s, " $4 " s at 3x" }')
+  [ -z "$unscaled" ] || fail "limits VX_TEST_TIME_SCALE=3 did not make three times as long: $(printf '%s\n' "$unscaled" | head -n 5 | tr '\n' ' ')"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "script-tests: $failures failed" >&2

@@ -22,8 +22,7 @@
 
 #include <gmock/gmock.h>
 
-#include <atomic>
-#include <thread>
+#include <future>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -542,15 +541,15 @@ TEST(RunUntilSettled, WaitsForAScrollViewsMotionToEnd)
 TEST(RunUntilSettled, SaysWhenWorkIsStillUnderWayAtTheLimitOrWhenStopped)
 {
     ASSERT_FALSE(Clock::isVirtual());
-    std::atomic<bool> release { false };
-    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [&] {
-        while (!release)
-            std::this_thread::yield();
-    });
+    // Work under way on the pool until the test lets it end: it waits on the promise, taking no
+    // processor time and reading no clock.
+    std::promise<void> release;
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+        [released = release.get_future().share()] { released.wait(); });
     EXPECT_FALSE(UIApplicationHost::runUntilSettled(0));
     int asked = 0;
     EXPECT_FALSE(UIApplicationHost::runUntilSettled(60, [&] { return ++asked == 3; }));
     EXPECT_EQ(asked, 3);
-    release = true;
+    release.set_value();
     EXPECT_TRUE(UIApplicationHost::runUntilSettled(60));
 }
