@@ -1,6 +1,8 @@
 // Runs a fuzz target over files without searching for new ones: each argument is a file or a
 // folder of files (taken in name order). For the test run, which replays every target's
 // committed corpus and reproducers, and for checking one reproducer by hand.
+#include "foundation/HeapSettings.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv)
 {
+    // The heap the application runs with, as in every test program, before any thread starts.
+    HeapSettings::apply();
     namespace fs = std::filesystem;
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {

@@ -10,7 +10,10 @@
 # run (scripts/test.sh) and the replay under the sanitizers (.ci/run) replay it from then on.
 # Exits non-zero when any target found something (or, replaying, failed on an input).
 # FUZZ_JOBS (default: every core) bounds the build's jobs; FUZZ_BUILD_DIR (default build-fuzz)
-# chooses the build folder.
+# chooses the build folder. The targets read the application bundle: VX_RESOURCES, when it names
+# an assembled bundle (one with an Info.plist, such as build/resources after scripts/test.sh),
+# or else the bundle the fuzz build assembles itself, which builds and runs the bundle's
+# generators under the sanitizers too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,13 +58,19 @@ programs=()
 for target in "${targets[@]}"; do
   programs+=("fuzz_$target")
 done
+# The bundle is the same whichever build assembled it: one given is used as it is.
+if [ -n "${VX_RESOURCES:-}" ] && [ -f "$VX_RESOURCES/Info.plist" ]; then
+  echo "fuzz: the targets read the bundle in $VX_RESOURCES"
+else
+  programs+=(vxbundle)
+  export VX_RESOURCES="$PWD/$build_dir/resources"
+fi
 echo "fuzz: building ${programs[*]}"
 # The bundle's generators run under the address sanitizer too; fontconfig keeps caches for the
 # life of the process, which LeakSanitizer would report as leaks and so fail the build.
 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
-  cmake --build "$build_dir" -j "$jobs" --target vxbundle "${programs[@]}"
+  cmake --build "$build_dir" -j "$jobs" --target "${programs[@]}"
 
-export VX_RESOURCES="$PWD/$build_dir/resources"
 export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 failed=()

@@ -19,6 +19,8 @@
 #   8. Given a configured build folder (as ctest runs it: scripts/tests/script-tests.sh BUILD),
 #      every test CTest lists there has a time limit, and VX_TEST_TIME_SCALE=3 in CTest's
 #      environment makes each limit three times as long.
+#   9. fuzz.sh builds the bundle's generators under the sanitizers only when VX_RESOURCES names
+#      no assembled bundle (CI's replay reads the main build's).
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 build_tree="${1:-}"
@@ -227,6 +229,23 @@ for run in "--jobs 2|-j 2|" "--jobs=3|-j 3|" "|-j $(nproc)|" "--jobs 2|-j 2|7"; 
     $pattern) ;;
     *) fail "test.sh $arguments (VX_TEST_TIME_SCALE=$scale): ran \"$tested\", not $expected with a factor${scale:+ of $scale}: $output" ;;
   esac
+done
+
+# fuzz.sh: with a bundle given, the fuzz build leaves the bundle out; without, it builds it. The
+# replay itself fails here (nothing is built), which is not what is checked.
+mkdir -p "$tree/bundle" "$tree/fuzz"
+touch "$tree/bundle/Info.plist" "$tree/fuzz/JSONFuzzer.cpp"
+for bundle in "$tree/bundle" "" "$tree/fuzz"; do
+  rm -f "$tree/calls.log"
+  VX_RESOURCES="$bundle" timeout "$hang_guard" bash "$tree/scripts/fuzz.sh" --replay JSON >/dev/null 2>&1 </dev/null
+  built=$(grep -- '^cmake --build' "$tree/calls.log" 2>/dev/null)
+  targets=$(printf '%s\n' "${built#*--target }" | tr ' ' '\n' | sort | tr '\n' ' ')
+  if [ "$bundle" = "$tree/bundle" ]; then
+    [ "$targets" = "fuzz_JSON " ] || fail "fuzz.sh with the bundle $bundle given: built \"$built\", not fuzz_JSON alone"
+  else
+    [ "$targets" = "fuzz_JSON vxbundle " ] \
+      || fail "fuzz.sh with VX_RESOURCES=\"$bundle\" (no bundle): built \"$built\", not fuzz_JSON and vxbundle"
+  fi
 done
 
 # Every test's time limit, as CTest reads the tests: "name<TAB>limit" per test ("none" without
