@@ -142,27 +142,50 @@ function(vx_discover_tests program seconds)
   # second entry would be read as a property name and every property after it would be lost.
   gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VX_RESOURCES=${VX_BUILD_RESOURCES_DIR}")
-  vx_test_time_limit(${seconds} PROGRAM ${program})
+  vx_test_time_limit(${seconds} ${program})
 endfunction()
 
-# vx_test_time_limit(<seconds> PROGRAM <program> | TESTS <tests...>)
+# vx_test_time_limit(<seconds> <program>)
 #
-# Gives the tests of a program registered by vx_discover_tests, or the tests named, a time limit
-# that only guards against a hang: <seconds> for a test with a core to itself, five times that in
-# a sanitizer build (VX_TEST_TIMEOUT_SCALE), and multiplied by VX_TEST_TIME_SCALE when that is set
-# in ctest's environment (scripts/test.sh sets it from the machine's load). The limit is worked
-# out by a file CTest reads as it lists the tests, so a new factor needs no new configure or build.
-function(vx_test_time_limit seconds)
-  cmake_parse_arguments(ARG "" "PROGRAM" "TESTS" ${ARGN})
-  math(EXPR limit "${seconds} * ${VX_TEST_TIMEOUT_SCALE}")
-  if(ARG_PROGRAM)
-    set(file "${CMAKE_CURRENT_BINARY_DIR}/${ARG_PROGRAM}_time_limit.cmake")
-    set(tests "\${${ARG_PROGRAM}_TESTS}")
-  else()
-    list(GET ARG_TESTS 0 first)
-    set(file "${CMAKE_CURRENT_BINARY_DIR}/${first}_time_limit.cmake")
-    set(tests "${ARG_TESTS}")
+# Gives the tests of a program registered by vx_discover_tests a time limit that only guards
+# against a hang: <seconds> for a test with a core to itself, five times that in a sanitizer build
+# (VX_TEST_TIMEOUT_SCALE), and multiplied by VX_TEST_TIME_SCALE when that is set in ctest's
+# environment (scripts/test.sh sets it from the machine's load). The limit is worked out by a file
+# CTest reads after it has listed the program's tests, so a new factor needs no new configure or
+# build.
+function(vx_test_time_limit seconds program)
+  vx_time_limit_script(${seconds} "\${${program}_TESTS}" script)
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${program}_time_limit.cmake")
+  file(WRITE "${file}" "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# vx_add_test(<name> <seconds> COMMAND <command> [<arguments>...] [ENVIRONMENT <VAR=value>...])
+#
+# add_test for a test that is not a GoogleTest program's, with a time limit as
+# vx_test_time_limit gives. The test is added by a file CTest reads (a test added by add_test
+# comes after the files CTest reads, too late for the file to set its limit). Generator
+# expressions are evaluated, so the command can be `$<TARGET_FILE:program>`.
+function(vx_add_test name seconds)
+  cmake_parse_arguments(ARG "" "" "COMMAND;ENVIRONMENT" ${ARGN})
+  set(words "")
+  foreach(word IN LISTS ARG_COMMAND)
+    string(APPEND words " [==[${word}]==]")
+  endforeach()
+  vx_time_limit_script(${seconds} "[==[${name}]==]" script)
+  if(ARG_ENVIRONMENT)
+    list(JOIN ARG_ENVIRONMENT ";" environment)
+    string(PREPEND script "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT \"${environment}\")\n")
   endif()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_test.cmake")
+  file(GENERATE OUTPUT "${file}" CONTENT "add_test([==[${name}]==]${words})\n${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# Sets <out> to the CTest script that gives <tests> (a CTest list as the script writes it) the
+# time limit of <seconds>, scaled as vx_test_time_limit says.
+function(vx_time_limit_script seconds tests out)
+  math(EXPR limit "${seconds} * ${VX_TEST_TIMEOUT_SCALE}")
   string(CONFIGURE [[
 set(vx_time_scale 1)
 if("$ENV{VX_TEST_TIME_SCALE}" MATCHES "^[1-9][0-9]*$")
@@ -174,8 +197,7 @@ if(vx_time_limited)
   set_tests_properties(${vx_time_limited} PROPERTIES TIMEOUT ${vx_time_limit})
 endif()
 ]] script @ONLY)
-  file(WRITE "${file}" "${script}")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+  set(${out} "${script}" PARENT_SCOPE)
 endfunction()
 
 # vx_include_root(<target> <spelling> <folder> [PRIVATE])
