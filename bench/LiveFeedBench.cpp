@@ -144,6 +144,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -153,6 +155,11 @@ struct Answers {
     std::string delta;
 };
 
+// The simulated service's clock while it records the answers; the answers are handed in with it,
+// as the service's own are, so that the feed reads the service's clock rather than logging that
+// it is missing.
+constexpr double kServiceTime = 1388534400.0;
+
 // The answers recorded from the simulated service flying `aircraft` planes.
 const Answers& answers(int aircraft = 20000)
 {
@@ -161,7 +168,7 @@ const Answers& answers(int aircraft = 20000)
         return it->second;
     ServiceSimulator::Options options;
     options.aircraft = aircraft;
-    options.fixedTime = 1388534400.0;
+    options.fixedTime = kServiceTime;
     auto sim = ServiceSimulator::create(options);
     if (!sim || !sim->start(0)) {
         std::fprintf(stderr, "the simulated service did not start\n");
@@ -206,8 +213,9 @@ enum class DecodeOn { MergeQueue, Caller };
 double applyAnswer(
     const Ref<KESTLiveDataManager>& manager, const Value& body, bool full, DecodeOn decodeOn = DecodeOn::MergeQueue)
 {
-    static const auto response = NSHTTPURLResponse::initWithURLStatusCodeHTTPVersionHeaderFields(
-        NSURL::URLWithString("http://127.0.0.1/"), 200, "HTTP/1.1", {});
+    static const auto response
+        = NSHTTPURLResponse::initWithURLStatusCodeHTTPVersionHeaderFields(NSURL::URLWithString("http://127.0.0.1/"),
+            200, "HTTP/1.1", { { "X-VX-S-TIME", std::to_string(int64_t(kServiceTime)) } });
     auto done = dispatch_semaphore_create(0);
     KESTLiveDataManager::Block signal = [done] { dispatch_semaphore_signal(done); };
     double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -268,6 +276,26 @@ void BM_FullAnswerPathDecodedOnTheCaller(benchmark::State& state)
     fullAnswerPath(state, DecodeOn::Caller);
 }
 
+// Decodes the body on `queue` and waits for it, as the path hands its answer to the merge queue,
+// so that both decode on a pool worker rather than one on the calling thread; answers the CPU
+// time of all the process's threads it took.
+double bareDecode(const dispatch_queue_t& queue, const Value& data)
+{
+    double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    auto done = dispatch_semaphore_create(0);
+    dispatch_async(queue, [&] {
+        {
+            // Let go before the path starts: while it is held, the path's decode would find the
+            // shared parser taken and make one of its own.
+            auto answer = decodeBody(data);
+            benchmark::DoNotOptimize(answer);
+        }
+        dispatch_semaphore_signal(done);
+    });
+    dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+}
+
 // The path and its decode timed in turn within each iteration, so that whatever slows the
 // machine for a while (a neighbour, a core's clock) slows both alike and the ratio between them
 // (against_decode) holds still where the ratio of two benchmarks' medians swings. The bare
@@ -283,47 +311,73 @@ void BM_FullAnswerPathPaired(benchmark::State& state)
     double decode = 0;
     double path = 0;
     for (auto _ : state) {
-        double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        auto done = dispatch_semaphore_create(0);
-        dispatch_async(decodeQueue, [&] {
-            {
-                // Let go before the path starts: while it is held, the path's decode would find
-                // the shared parser taken and make one of its own.
-                auto answer = decodeBody(data);
-                benchmark::DoNotOptimize(answer);
-            }
-            dispatch_semaphore_signal(done);
-        });
-        dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
+        decode += bareDecode(decodeQueue, data);
         double decoded = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         applyAnswer(manager, data, true);
-        double end = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        decode += decoded - start;
-        path += end - decoded;
+        path += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - decoded;
     }
     state.counters["decode_ms"] = 1000 * decode / double(state.iterations());
     state.counters["path_ms"] = 1000 * path / double(state.iterations());
     state.counters["against_decode"] = decode > 0 ? path / decode : 0.0;
 }
 
-// The first full answer, into an empty working set: every plane is made.
+// Page faults the process has taken so far: each is a page of memory touched for the first time.
+double pageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+
+// Lets go of a manager and waits until it is gone: its working and published sets and its planes
+// are freed by whichever thread drops the last reference (the merge queue's block, a notification
+// on the main queue), which otherwise may run into the next timed iteration.
+void tearDown(Ref<KESTLiveDataManager>& manager)
+{
+    std::weak_ptr<KESTLiveDataManager> gone = manager;
+    manager = nullptr;
+    while (!gone.expired()) {
+        DispatchMainQueue::runPendingBlocks(1000);
+        std::this_thread::yield();
+    }
+    while (DispatchMainQueue::runPendingBlocks(1000) > 0) { }
+}
+
+// The first full answer, into an empty working set: every plane is made. Each iteration also
+// decodes the same answer on its own, outside the benchmark's time but timed beside it
+// (decode_ms, against_decode), so that the ratio holds still while the machine's speed moves;
+// faults_per_plane counts the pages the answer touched for the first time (on a virtual machine
+// each can cost more than making a plane).
 void BM_FirstFullAnswer(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
     Value data = bodyData(body);
     size_t planes = 0;
+    double path = 0;
+    double decode = 0;
+    double faults = 0;
+    auto decodeQueue = dispatch_queue_create("bench.decode", DISPATCH_QUEUE_SERIAL);
     for (auto _ : state) {
         state.PauseTiming();
+        decode += bareDecode(decodeQueue, data);
         auto manager = KESTLiveDataManager::init();
+        double faultsBefore = pageFaults();
+        double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         state.ResumeTiming();
         applyAnswer(manager, data, true);
         state.PauseTiming();
+        path += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+        faults += pageFaults() - faultsBefore;
         planes = manager->unfilteredPlaneArray().size();
-        manager = nullptr;
-        while (DispatchMainQueue::runPendingBlocks(1000) > 0) { }
+        tearDown(manager);
         state.ResumeTiming();
     }
+    auto iterations = double(state.iterations());
     state.counters["planes"] = double(planes);
+    state.counters["decode_ms"] = 1000 * decode / iterations;
+    state.counters["path_ms"] = 1000 * path / iterations;
+    state.counters["against_decode"] = decode > 0 ? path / decode : 0.0;
+    state.counters["faults_per_plane"] = planes ? faults / iterations / double(planes) : 0.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
 }
 
@@ -506,7 +560,7 @@ void BM_FullAnswerServedAndDecoded100k(benchmark::State& state)
 {
     ServiceSimulator::Options options;
     options.aircraft = 100000;
-    options.fixedTime = 1388534400.0;
+    options.fixedTime = kServiceTime;
     auto sim = ServiceSimulator::create(options);
     if (!sim || !sim->start(0)) {
         state.SkipWithError("the simulated service did not start");
@@ -644,8 +698,17 @@ public:
                     "the path paired with its decode", counter("path_ms"), counter("against_decode"),
                     counter("decode_ms"));
             }
-            if (first)
+            if (first) {
                 line("first answer against decode", *first, *decode, "3x");
+                auto counter = [&](const char* name) {
+                    auto it = first->counters.find(name);
+                    return it == first->counters.end() ? 0.0 : it->second.value;
+                };
+                std::printf("  %-34s %8.2f ms  %5.2fx  (its decode in the same iterations %.2f ms; %.2f page faults "
+                            "a plane)  goal 3x\n",
+                    "the first answer paired", counter("path_ms"), counter("against_decode"), counter("decode_ms"),
+                    counter("faults_per_plane"));
+            }
         }
     }
 

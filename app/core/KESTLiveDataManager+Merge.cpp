@@ -33,13 +33,27 @@ void KESTLiveDataManager::parsePlaneDataResponse(const Value& answer, bool perfo
 void KESTLiveDataManager::parsePlaneAnswer(std::shared_ptr<const KESTPlaneAnswer> answer, bool performDiff,
     Block success, Block failure, std::optional<PollNumber> poll)
 {
+    enqueueAnswer([answer = std::move(answer)]() mutable { return std::optional(std::move(answer)); }, performDiff,
+        poll, std::move(success), std::move(failure));
+}
+
+void KESTLiveDataManager::enqueueAnswer(
+    AnswerReader read, bool full, std::optional<PollNumber> poll, Block success, Block failure)
+{
+    // Numbered as it arrives, so that answers keep the order of their polls whatever the order in
+    // which the queue reaches them.
     PollNumber number = poll ? *poll : ++m_pollsMade;
-    if (!admitAnswer(answer.get(), number, failure))
-        return;
     auto self = this->self<KESTLiveDataManager>();
-    dispatch_async(
-        mergeQueue(), [self, answer = std::move(answer), performDiff, number, success = std::move(success)]() mutable {
-            self->mergeAndFinish(std::move(answer), performDiff, number, success);
+    dispatch_async(mergeQueue(),
+        [self, read = std::move(read), full, number, success = std::move(success),
+            failure = std::move(failure)]() mutable {
+            auto answer = read();
+            // An answer refused while it was read has been reported there.
+            if (!answer)
+                return;
+            // JSON without a plane table is reported and reaches `failure`.
+            if (self->admitAnswer(answer->get(), number, failure))
+                self->mergeAndFinish(std::move(*answer), full, number, success);
         });
 }
 
@@ -104,9 +118,12 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
         // the index is filed once at the end.
         const bool filling = m_liveDataDirty.empty();
         // With a sixteenth more for the planes that join in the answers after it, so that the
-        // first few joins do not move the whole array into one twice its size.
-        if (filling)
+        // first few joins do not move the whole array into one twice its size; every record is
+        // an added plane, listed once rather than moved from list to list as it grows.
+        if (filling) {
             m_liveDataDirty.reserveEntries(answer.size() + answer.size() / 16);
+            changes->added.reserve(answer.size());
+        }
         // Most planes an answer lists are known ones it writes: room for all of them at once.
         changes->updated = KESTLiveDataChanges::takeSpareUpdatedList();
         changes->updated.reserve(answer.size());

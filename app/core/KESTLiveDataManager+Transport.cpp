@@ -446,11 +446,9 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
     // is written and read on one core: read on the network's thread and merged on another, each
     // decode rewrote the parser's memory that the other core had just read, which slowed the
     // decode by up to twice. The network's thread is free once the body has arrived.
-    PollNumber number = poll ? *poll : ++m_pollsMade;
     auto self = this->self<KESTLiveDataManager>();
-    dispatch_async(mergeQueue(),
-        [self, response, data = data, reported, full, number, success = std::move(success),
-            failure = std::move(failure)]() mutable {
+    enqueueAnswer(
+        [self, response, data = data, reported]() mutable -> std::optional<std::shared_ptr<const KESTPlaneAnswer>> {
             // The network layer leaves spare capacity after a body, which the reader then reads in
             // place. The bytes are read once: an answer that is not JSON is refused with the
             // decoder's reason.
@@ -463,7 +461,7 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
             data = Value();
             if (!answer && refusal) {
                 reported(response, refusal);
-                return;
+                return std::nullopt;
             }
             // A service time far from the answer's reports (or, without reports, from the device's
             // clock) would move every plane by the difference: it counts as missing.
@@ -472,10 +470,9 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
                 self->setServiceClock(*serviceTime);
             else
                 self->reportMissingServiceClock();
-            // JSON without a plane table is reported and reaches `failure`.
-            if (self->admitAnswer(answer.get(), number, failure))
-                self->mergeAndFinish(std::move(answer), full, number, success);
-        });
+            return answer;
+        },
+        full, poll, std::move(success), std::move(failure));
     return true;
 }
 

@@ -59,7 +59,7 @@ inline constexpr const char* KESTFlightPathUpdatedNotification = "com.kestravon.
 // under "changes": the planes that joined it, the planes that left it (the objects that were
 // published) and the planes the answer wrote. Changes are numbered from 1, one number per
 // notification, so a reader that finds a number missing knows it has missed some and reads the
-// whole set instead. Updates may arrive out of order when answers are merged on two threads.
+// whole set instead. Answers are merged one at a time, so the numbers arrive in order.
 class KESTLiveDataChanges : public NSObject {
     VX_OBJECT(KESTLiveDataChanges, NSObject)
 public:
@@ -93,9 +93,10 @@ public:
 // plane's flight path at a time.
 //
 // Threads: the poll workers and timers run on the main thread; answers arrive on the width-one
-// network queue (foreground) or the high-priority global queue (background), and are merged on
-// the background-priority global queue, one plane at a time through the serial queue. The
-// clocks shared between those threads are atomic; the published set is swapped under a lock.
+// network queue (foreground) or the high-priority global queue (background) and are handed to
+// one serial merge queue, which reads and merges them one at a time, in the order they arrive:
+// each answer takes the serial queue once for its whole merge and publication. The clocks shared
+// between those threads are atomic; the published set is swapped under a lock.
 class KESTLiveDataManager : public NSObject {
     VX_OBJECT(KESTLiveDataManager, NSObject)
 public:
@@ -308,9 +309,16 @@ private:
     // so two answers never hold a parser each, and what the decode writes the merge reads on
     // the same thread.
     dispatch_queue_t mergeQueue();
-    // An answer's first step, where it is read (the merge queue for handlePlaneResponse, the
-    // caller's thread for parsePlaneAnswer): the time of the latest poll's answer is noted, and an
-    // answer without a plane table is reported and reaches `failure` (false).
+    // Reads an answer on the merge queue: its plane table (nullptr: none), or nullopt for one
+    // refused and reported while it was read.
+    using AnswerReader = std::function<std::optional<std::shared_ptr<const KESTPlaneAnswer>>()>;
+    // The one way an answer enters the merge queue (parsePlaneAnswer's and handlePlaneResponse's):
+    // numbered now (as the answer to a poll made now when `poll` is nullopt), then read, admitted,
+    // merged and finished in one block on the merge queue.
+    void enqueueAnswer(AnswerReader read, bool full, std::optional<PollNumber> poll, Block success, Block failure);
+    // An answer's first step after it is read, on the merge queue: the time of the latest poll's
+    // answer is noted, and an answer without a plane table is reported and reaches `failure`
+    // (false).
     bool admitAnswer(const KESTPlaneAnswer* answer, PollNumber poll, const Block& failure);
     // Its second, on the merge queue: the merge, then the finish.
     void mergeAndFinish(

@@ -497,6 +497,35 @@ TEST_F(KESTMapViewControllerTest, TheBannerCountsTheLiveSetTheMapReadEvenAfterAn
     EXPECT_EQ(shownHexes(), (std::vector<std::string> { "A1", "B2" }));
 }
 
+// Zoomed out, a delta update changes no marker, but the banner counts the planes it brought at
+// once, in view and in the live set, rather than when the next full answer reaches the map.
+TEST_F(KESTMapViewControllerTest, TheBannerCountFollowsADeltaLetPassWhileZoomedOut)
+{
+    MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { 51.5, -0.5 }, 3, false);
+    drainAll();
+    publish({ { "A1", 51.5, -0.5 }, { "B2", 51.6, -0.4 }, { "C3", 10.0, 100.0 } });
+    ASSERT_EQ(screen->mapLabelView()->count(), std::optional<std::string>("2 of 3 visible"));
+    auto shownBefore = shownHexes();
+
+    struct Step {
+        const char* name;
+        std::vector<std::tuple<std::string, double, double>> delta;
+        const char* count;
+    };
+    const Step steps[] = {
+        { "a delta brings one plane in view and one out of it", { { "D4", 51.4, -0.6 }, { "E5", -30.0, 150.0 } },
+            "3 of 5 visible" },
+        { "a delta that brings no new plane", { { "A1", 51.5, -0.4 } }, "3 of 5 visible" },
+        { "another delta brings a plane in view", { { "F6", 48.8, 2.3 } }, "4 of 6 visible" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        publish(step.delta, false);
+        EXPECT_EQ(screen->mapLabelView()->count(), std::optional<std::string>(step.count));
+        EXPECT_EQ(shownHexes(), shownBefore);
+    }
+}
+
 TEST_F(KESTMapViewControllerTest, DeltaUpdatesAreIgnoredForMarkersWhenZoomedOut)
 {
     MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { 51.5, -0.5 }, 3, false);

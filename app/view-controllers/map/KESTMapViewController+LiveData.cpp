@@ -46,12 +46,15 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
     // changes bring it up to date, at every zoom. A delta update let pass while zoomed out changes
     // no marker, so its changes are held and applied with the next update the map takes; the
     // full answer after it then costs its changes too rather than a comparison of every plane.
+    // The banner counts the held changes at once.
     bool filtered = KESTFilterDataManager::sharedInstance()->predicate() != nullptr;
     if (changes && !filtered && m_liveComparisonsPending == 0 && m_liveChangesFollowed != 0
         && changes->sequence == m_liveChangesFollowed + 1) {
         m_liveChangesFollowed = changes->sequence;
         if (!accept) {
             holdLiveChanges(*changes);
+            m_livePlaneCount = static_cast<int64_t>(changes->planeCount);
+            showLivePlaneCount();
             finish(*this);
             return;
         }

@@ -3,6 +3,7 @@
 #include "app/view-controllers/map/KESTMapViewController.h"
 
 #include "app/core/KESTAirport.h"
+#include "app/core/KESTPlane.h"
 #include "app/core/KESTSettingsManager.h"
 #include "app/view-controllers/map-markers/KESTMapLabelView.h"
 #include "app/view-controllers/map/KESTMapController.h"
@@ -12,6 +13,7 @@
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSString.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace KESTMapViewControllerInternal;
@@ -160,19 +162,37 @@ void KESTMapViewController::updateAnnotationVisibility()
 void KESTMapViewController::applyBudget(const BudgetResult& result)
 {
     auto facade = mapController();
-    uint32_t planesInView = 0;
-    for (const auto& annotation : backingAnnotationsInRect(facade->visibleMapRectWithPadding(0))) {
-        if (isPlane(annotation))
-            ++planesInView;
-    }
-    if (m_mapLabelView) {
-        int64_t total = m_livePlaneCount;
-        m_mapLabelView->setCount(NSString::stringWithFormat(
-            NSLocalizedString("%d of %d visible"), static_cast<int32_t>(planesInView), static_cast<int32_t>(total)));
-    }
+    uint32_t planesInView = showLivePlaneCount();
     facade->removeAnnotations(result.toRemove);
     facade->addAnnotations(result.toAdd);
     updateAnnotationZoomTriggerWithPlaneCount(planesInView);
+}
+
+uint32_t KESTMapViewController::showLivePlaneCount()
+{
+    MKMapRect visible = mapController()->visibleMapRectWithPadding(0);
+    int64_t planesInView = 0;
+    for (const auto& annotation : backingAnnotationsInRect(visible)) {
+        if (isPlane(annotation))
+            ++planesInView;
+    }
+    // The changes held for the next update the map takes count already: the planes they add are
+    // in the live set though not yet indexed, those they remove indexed though gone. (Changes are
+    // held only from delta answers, which add and never remove.)
+    auto inView = [&visible](const Ref<KESTPlane>& plane) {
+        KESTMapPoint point = plane->mapPoint();
+        return MKMapRectContainsPoint(visible, { point.x, point.y });
+    };
+    for (const auto& plane : m_heldLiveAdded)
+        planesInView += inView(plane);
+    for (const auto& plane : m_heldLiveRemoved)
+        planesInView -= inView(plane);
+    auto count = static_cast<uint32_t>(std::max<int64_t>(planesInView, 0));
+    if (m_mapLabelView) {
+        m_mapLabelView->setCount(NSString::stringWithFormat(NSLocalizedString("%d of %d visible"),
+            static_cast<int32_t>(count), static_cast<int32_t>(m_livePlaneCount)));
+    }
+    return count;
 }
 
 void KESTMapViewController::updateAnnotationZoomTriggerWithPlaneCount(uint32_t count)

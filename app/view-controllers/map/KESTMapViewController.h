@@ -267,6 +267,9 @@ protected:
     }
     Ref<KESTMapViewController> protectedSelf() { return self<KESTMapViewController>(); }
     void applyBudget(const BudgetResult& result);
+    // Writes the banner's count: the planes in the visible area and in the live set the map
+    // follows, the changes held for the next update included; answers the first.
+    uint32_t showLivePlaneCount();
     void selectedPlaneStep();
     void showLocationAlert();
     // Replaces the bar popover by one with `content`, presented from the rectangle `anchor` gives
