@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -14,17 +15,34 @@ constexpr uint8_t kLeafTable = 0x0D;
 constexpr size_t kFileHeader = 100;
 constexpr char kMagic[] = "SQLite format 3"; // and its terminating zero: 16 bytes
 
-uint32_t bigEndian(const uint8_t* at, size_t bytes)
+uint64_t bigEndian(const uint8_t* at, size_t bytes)
 {
-    uint32_t value = 0;
+    uint64_t value = 0;
     for (size_t i = 0; i < bytes; ++i)
         value = (value << 8) | at[i];
     return value;
 }
 
+uint32_t word(const uint8_t* at)
+{
+    return uint32_t(bigEndian(at, 4));
+}
+
+bool isTreePage(uint8_t kind)
+{
+    return kind == kInteriorIndex || kind == kInteriorTable || kind == kLeafIndex || kind == kLeafTable;
+}
+
 bool isPageSize(size_t size)
 {
     return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+}
+
+// The size of a record's value of serial type `type`.
+uint64_t valueSize(uint64_t type)
+{
+    static constexpr uint64_t sizes[] = { 0, 1, 2, 3, 4, 6, 8, 8, 0, 0 };
+    return type < 10 ? sizes[type] : (type - 12) / 2;
 }
 
 // The file's pages, read with bounds checked everywhere: a damaged page reads as no page.
@@ -46,20 +64,46 @@ public:
     {
         std::vector<size_t> found;
         uint8_t kind = type(page);
-        if (kind != kInteriorIndex && kind != kInteriorTable && kind != kLeafIndex && kind != kLeafTable)
+        if (!isTreePage(kind))
             return found;
         size_t header = headerOffset(page);
         bool interior = kind == kInteriorIndex || kind == kInteriorTable;
         size_t pointers = header + (interior ? 12 : 8);
-        size_t count = bigEndian(at(page) + header + 3, 2);
+        size_t count = size_t(bigEndian(at(page) + header + 3, 2));
         if (pointers + 2 * count > m_pageSize)
             return found;
         for (size_t i = 0; i < count; ++i) {
-            size_t cell = bigEndian(at(page) + pointers + 2 * i, 2);
+            size_t cell = size_t(bigEndian(at(page) + pointers + 2 * i, 2));
             if (cell >= pointers + 2 * count && cell + 4 <= m_pageSize)
                 found.push_back(cell);
         }
         return found;
+    }
+
+    // Whether the page reads whole as a b-tree page at this page size: its cell area and every
+    // cell pointer inside the page, past the pointers, and each row of a table leaf a record.
+    bool parses(uint32_t page) const
+    {
+        uint8_t kind = type(page);
+        if (!isTreePage(kind))
+            return false;
+        const uint8_t* header = at(page) + headerOffset(page);
+        bool interior = kind == kInteriorIndex || kind == kInteriorTable;
+        size_t pointers = headerOffset(page) + (interior ? 12 : 8);
+        size_t count = size_t(bigEndian(header + 3, 2));
+        size_t cellArea = size_t(bigEndian(header + 5, 2));
+        if (cellArea == 0)
+            cellArea = 65536;
+        size_t freeBlock = size_t(bigEndian(header + 1, 2));
+        if (pointers + 2 * count > cellArea || cellArea > m_pageSize
+            || (freeBlock != 0 && (freeBlock < cellArea || freeBlock + 4 > m_pageSize)))
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            size_t cell = size_t(bigEndian(at(page) + pointers + 2 * i, 2));
+            if (cell < cellArea || cell + 4 > m_pageSize || (kind == kLeafTable && !record(page, cell)))
+                return false;
+        }
+        return true;
     }
 
     // The pages an interior page points to, its right-most child last.
@@ -70,8 +114,38 @@ public:
         if (kind != kInteriorIndex && kind != kInteriorTable)
             return found;
         for (size_t cell : cells(page))
-            found.push_back(bigEndian(at(page) + cell, 4));
-        found.push_back(bigEndian(at(page) + headerOffset(page) + 8, 4));
+            found.push_back(word(at(page) + cell));
+        found.push_back(word(at(page) + headerOffset(page) + 8));
+        return found;
+    }
+
+    // The pages of the file's free list, walked from the header's first trunk page and bounded
+    // by its count of free pages. A trunk page that does not read as one (a next trunk or a leaf
+    // past the file's end, more leaves than the page holds or the count allows: a b-tree page,
+    // its kind in the first byte, never does) ends the walk and is not taken.
+    std::set<uint32_t> freePages() const
+    {
+        std::set<uint32_t> found;
+        if (m_count == 0)
+            return found;
+        uint32_t trunk = word(m_bytes + 32);
+        uint64_t left = word(m_bytes + 36);
+        while (trunk != 0 && left > 0 && valid(trunk) && !found.count(trunk)) {
+            const uint8_t* page = at(trunk);
+            uint32_t next = word(page);
+            uint32_t leaves = word(page + 4);
+            if (next > m_count || leaves > m_pageSize / 4 - 2 || leaves >= left)
+                break;
+            std::vector<uint32_t> listed;
+            for (uint32_t i = 0; i < leaves; ++i)
+                listed.push_back(word(page + 8 + 4 * size_t(i)));
+            if (!std::all_of(listed.begin(), listed.end(), [&](uint32_t leaf) { return leaf >= 2 && valid(leaf); }))
+                break;
+            found.insert(trunk);
+            found.insert(listed.begin(), listed.end());
+            left -= 1 + leaves;
+            trunk = next;
+        }
         return found;
     }
 
@@ -101,6 +175,23 @@ public:
         std::vector<uint64_t> types;
         const uint8_t* values { nullptr };
         const uint8_t* end { nullptr };
+
+        // Each value's bytes, as long as its type says; nullopt when a value runs past what is
+        // left of the record in the page (each size is checked alone: damaged types can give
+        // sizes whose sum wraps around).
+        std::optional<std::vector<std::string_view>> valueBytes() const
+        {
+            std::vector<std::string_view> found;
+            const uint8_t* p = values;
+            for (uint64_t type : types) {
+                uint64_t size = valueSize(type);
+                if (size > uint64_t(end - p))
+                    return std::nullopt;
+                found.emplace_back(reinterpret_cast<const char*>(p), size_t(size));
+                p += size;
+            }
+            return found;
+        }
     };
     std::optional<Record> record(uint32_t page, size_t cell) const
     {
@@ -109,9 +200,9 @@ public:
         uint64_t payload = 0, rowid = 0, headerSize = 0;
         if (!varint(p, end, payload) || !varint(p, end, rowid))
             return std::nullopt;
-        size_t local = localPayload(payload);
-        if (local < size_t(end - p))
-            end = p + local;
+        uint64_t local = localPayload(payload);
+        if (local < uint64_t(end - p))
+            end = p + size_t(local);
         const uint8_t* start = p;
         if (!varint(p, end, headerSize) || headerSize > size_t(end - start) || headerSize < 1)
             return std::nullopt;
@@ -147,14 +238,14 @@ private:
     const uint8_t* at(uint32_t page) const { return m_bytes + size_t(page - 1) * m_pageSize; }
     static size_t headerOffset(uint32_t page) { return page == 1 ? kFileHeader : 0; }
 
-    size_t localPayload(uint64_t payload) const
+    uint64_t localPayload(uint64_t payload) const
     {
-        size_t usable = m_pageSize;
-        size_t most = usable - 35;
+        uint64_t usable = m_pageSize;
+        uint64_t most = usable - 35;
         if (payload <= most)
-            return size_t(payload);
-        size_t least = ((usable - 12) * 32 / 255) - 23;
-        size_t kept = least + size_t((payload - least) % (usable - 4));
+            return payload;
+        uint64_t least = ((usable - 12) * 32 / 255) - 23;
+        uint64_t kept = least + (payload - least) % (usable - 4);
         return kept <= most ? kept : least;
     }
 
@@ -181,62 +272,100 @@ private:
     size_t m_count;
 };
 
-size_t valueSize(uint64_t type)
+// How many of the file's pages parse as b-tree pages at the page size `size`.
+size_t parsingPages(const std::string& file, size_t size)
 {
-    static constexpr size_t sizes[] = { 0, 1, 2, 3, 4, 6, 8, 8, 0, 0 };
-    return type < 10 ? sizes[type] : size_t((type - 12) / 2);
+    Pages pages(file, size);
+    size_t parsing = 0;
+    for (uint32_t page = 1; page <= pages.count(); ++page)
+        parsing += pages.parses(page) ? 1 : 0;
+    return parsing;
 }
 
-// The page size the file's header gives, or, when that is damaged, the one under which most
-// pages start as b-tree pages.
+// The page size the file's header gives, unless that is invalid or more pages parse at another
+// size; then the size at which most pages parse (the smallest of those that tie: at twice the
+// true size every other page still parses, at smaller ones a page's cells lie past its end).
 std::optional<size_t> pageSizeOf(const std::string& file)
 {
+    std::optional<size_t> header;
     if (file.size() >= kFileHeader) {
-        size_t size = bigEndian(reinterpret_cast<const uint8_t*>(file.data()) + 16, 2);
+        size_t size = size_t(bigEndian(reinterpret_cast<const uint8_t*>(file.data()) + 16, 2));
         if (size == 1)
             size = 65536;
         if (isPageSize(size) && file.size() >= size)
-            return size;
+            header = size;
     }
     std::optional<size_t> best;
-    size_t mostTrees = 0;
+    size_t most = 0;
     for (size_t size = 512; size <= 65536 && size <= file.size(); size *= 2) {
-        Pages pages(file, size);
-        size_t trees = 0;
-        for (uint32_t page = 2; page <= pages.count(); ++page) {
-            uint8_t kind = pages.type(page);
-            trees += kind == kInteriorIndex || kind == kInteriorTable || kind == kLeafIndex || kind == kLeafTable;
-        }
-        if (trees > mostTrees) {
-            mostTrees = trees;
+        size_t parsing = parsingPages(file, size);
+        if (parsing > most) {
+            most = parsing;
             best = size;
         }
     }
+    if (header && (!best || parsingPages(file, *header) >= most))
+        return header;
     return best;
 }
 
-// How the rows of a table tree look: their most columns, and whether each starts with a null
-// (the key of a table of the model, stored as the row's id). Read from the left-most leaf.
-struct Shape {
-    size_t rows { 0 };
-    size_t columns { 0 };
-    bool keyFirst { true };
-};
-std::optional<Shape> shapeOf(const Pages& pages, uint32_t root)
+// Whether a value of serial type `type` is one SQLite stores in a column of kind `column`.
+bool holds(StorePages::Column column, uint64_t type)
+{
+    using StorePages::Column;
+    if (type == 0 || column == Column::Any)
+        return true;
+    switch (column) {
+    case Column::Integer:
+        return type <= 6 || type == 8 || type == 9;
+    case Column::Real:
+        return type <= 9; // a real without a fraction is stored as an integer
+    case Column::Text:
+        return type >= 13 && type % 2 == 1;
+    case Column::Any:
+        break;
+    }
+    return true;
+}
+
+// The rows of a table tree's left-most leaf, each as its values' serial types.
+std::optional<std::vector<std::vector<uint64_t>>> rowsOf(const Pages& pages, uint32_t root)
 {
     auto leaf = pages.leftmostLeaf(root);
     if (!leaf)
         return std::nullopt;
-    Shape shape;
+    std::vector<std::vector<uint64_t>> rows;
     for (size_t cell : pages.cells(*leaf)) {
         auto record = pages.record(*leaf, cell);
         if (!record)
             return std::nullopt;
-        ++shape.rows;
-        shape.columns = std::max(shape.columns, record->types.size());
-        shape.keyFirst = shape.keyFirst && !record->types.empty() && record->types.front() == 0;
+        rows.push_back(std::move(record->types));
     }
-    return shape;
+    return rows;
+}
+
+// Whether a row could be one of the table's: its key first, stored as null, and no more
+// columns than the table's definition makes (fewer when saved before the later ones were added).
+// With `Types::Checked`, each value is also of a type its column holds, the columns in the order
+// the model makes them (a table migrated from an older layout has its added columns last).
+enum class Types { Unchecked, Checked };
+bool isRowOf(const std::vector<uint64_t>& row, const StorePages::WantedTable& table, Types types)
+{
+    if (row.empty() || row.front() != 0 || row.size() > table.columns.size())
+        return false;
+    for (size_t i = 1; i < row.size() && types == Types::Checked; ++i) {
+        if (!holds(table.columns[i], row[i]))
+            return false;
+    }
+    return true;
+}
+
+size_t mostColumns(const std::vector<std::vector<uint64_t>>& rows)
+{
+    size_t most = 0;
+    for (const auto& row : rows)
+        most = std::max(most, row.size());
+    return most;
 }
 
 // A schema entry found on some page: a table's or index's name and root page.
@@ -247,12 +376,12 @@ struct Entry {
     bool live { false }; // on a page of the schema's own tree
 };
 
-std::vector<Entry> schemaEntries(const Pages& pages)
+std::vector<Entry> schemaEntries(const Pages& pages, const std::set<uint32_t>& free)
 {
     std::set<uint32_t> live = pages.tree(1);
     std::vector<Entry> entries;
     for (uint32_t page = 1; page <= pages.count(); ++page) {
-        if (pages.type(page) != kLeafTable)
+        if (pages.type(page) != kLeafTable || free.count(page))
             continue;
         for (size_t cell : pages.cells(page)) {
             auto record = pages.record(page, cell);
@@ -262,17 +391,18 @@ std::vector<Entry> schemaEntries(const Pages& pages)
             auto isText = [](uint64_t type) { return type >= 13 && type % 2 == 1; };
             if (!isText(types[0]) || !isText(types[1]) || types[3] < 1 || types[3] > 6)
                 continue;
-            const uint8_t* value = record->values;
-            size_t kindSize = valueSize(types[0]), nameSize = valueSize(types[1]);
-            size_t rootAt = kindSize + nameSize + valueSize(types[2]);
-            if (rootAt + valueSize(types[3]) > size_t(record->end - value))
+            auto values = record->valueBytes();
+            if (!values)
                 continue;
-            std::string kind(reinterpret_cast<const char*>(value), kindSize);
+            std::string_view kind = (*values)[0];
             if (kind != "table" && kind != "index")
                 continue;
+            uint64_t root = bigEndian(reinterpret_cast<const uint8_t*>((*values)[3].data()), (*values)[3].size());
+            if (root > UINT32_MAX)
+                continue;
             Entry entry;
-            entry.name.assign(reinterpret_cast<const char*>(value + kindSize), nameSize);
-            entry.root = bigEndian(value + rootAt, valueSize(types[3]));
+            entry.name = std::string((*values)[1]);
+            entry.root = uint32_t(root);
             entry.table = kind == "table";
             entry.live = live.count(page) > 0;
             entries.push_back(entry);
@@ -292,35 +422,38 @@ std::map<std::string, uint32_t> findRoots(const std::string& file, const std::ve
     if (!pageSize)
         return found;
     Pages pages(file, *pageSize);
+    const std::set<uint32_t> free = pages.freePages();
     // A page an interior table page points to is not the root of a tree.
     std::set<uint32_t> childPages;
     for (uint32_t page = 1; page <= pages.count(); ++page) {
-        if (pages.type(page) != kInteriorTable)
+        if (pages.type(page) != kInteriorTable || free.count(page))
             continue;
         for (uint32_t child : pages.children(page))
             childPages.insert(child);
     }
     auto fits = [&](uint32_t root, const WantedTable& table, bool exactly) {
         uint8_t kind = pages.type(root);
-        if (root < 2 || (kind != kInteriorTable && kind != kLeafTable) || childPages.count(root))
+        if (root < 2 || (kind != kInteriorTable && kind != kLeafTable) || childPages.count(root) || free.count(root))
             return false;
-        if (table.columns == 0)
+        if (table.columns.empty())
             return !exactly;
-        auto shape = shapeOf(pages, root);
+        auto rows = rowsOf(pages, root);
         // Found by its name, a tree whose first leaf cannot be read is still the table's: the
         // rows on its other leaves are read.
-        if (!shape)
+        if (!rows)
             return !exactly && kind == kInteriorTable;
-        if (!shape->keyFirst)
-            return false;
         // Found by its name, an empty table or one whose older rows lack the later columns
-        // fits; found by its shape alone, only rows of exactly the definition's columns do.
-        return exactly ? shape->rows > 0 && shape->columns == table.columns : shape->columns <= table.columns;
+        // fits; found by its rows alone, only rows of exactly the definition's columns, each
+        // value of its column's type, do.
+        Types types = exactly ? Types::Checked : Types::Unchecked;
+        if (!std::all_of(rows->begin(), rows->end(), [&](const auto& row) { return isRowOf(row, table, types); }))
+            return false;
+        return !exactly || (!rows->empty() && mostColumns(*rows) == table.columns.size());
     };
 
     // By name: the root each table's entries give. A root two tables' entries give (one of
     // them damaged into the other's) goes to the one whose rows have its columns exactly.
-    std::vector<Entry> entries = schemaEntries(pages);
+    std::vector<Entry> entries = schemaEntries(pages, free);
     std::map<uint32_t, std::vector<const WantedTable*>> claimants;
     for (const auto& table : wanted) {
         for (bool live : { true, false }) {
@@ -340,10 +473,10 @@ std::map<std::string, uint32_t> findRoots(const std::string& file, const std::ve
     for (const auto& [root, tables] : claimants) {
         const WantedTable* owner = tables.size() == 1 ? tables.front() : nullptr;
         if (!owner) {
-            auto shape = shapeOf(pages, root);
+            auto rows = rowsOf(pages, root);
             size_t exact = 0;
             for (const auto* table : tables) {
-                if (shape && shape->columns == table->columns) {
+                if (rows && mostColumns(*rows) == table->columns.size()) {
                     owner = table;
                     ++exact;
                 }
@@ -357,25 +490,26 @@ std::map<std::string, uint32_t> findRoots(const std::string& file, const std::ve
         }
     }
 
-    // The tables of the model not found by name: the trees no entry claims, each given to the
-    // one table of its shape.
+    // The tables of the model not found by name: the trees no table found by name holds, each
+    // given to the one table its rows fit. A tree whose schema entry reads under another name
+    // may be one whose name was damaged: a table's rows must fit its definition exactly to be
+    // found this way, and the store's file has no tables but its own.
     std::set<uint32_t> claimed = pages.tree(1);
-    for (const auto& entry : entries) {
-        if (entry.root >= 2 && (entry.live || taken.count(entry.root))) {
-            auto tree = pages.tree(entry.root);
-            claimed.insert(tree.begin(), tree.end());
-        }
+    for (uint32_t root : taken) {
+        auto tree = pages.tree(root);
+        claimed.insert(tree.begin(), tree.end());
     }
     std::vector<uint32_t> unclaimed;
     for (uint32_t page = 2; page <= pages.count(); ++page) {
         uint8_t kind = pages.type(page);
-        if ((kind == kInteriorTable || kind == kLeafTable) && !claimed.count(page) && !childPages.count(page))
+        if ((kind == kInteriorTable || kind == kLeafTable) && !claimed.count(page) && !childPages.count(page)
+            && !free.count(page))
             unclaimed.push_back(page);
     }
     std::map<std::string, std::vector<uint32_t>> candidates;
     std::map<uint32_t, size_t> suitors;
     for (const auto& table : wanted) {
-        if (found.count(table.name) || table.columns == 0)
+        if (found.count(table.name) || table.columns.empty())
             continue;
         for (uint32_t page : unclaimed) {
             if (fits(page, table, true)) {
@@ -389,6 +523,11 @@ std::map<std::string, uint32_t> findRoots(const std::string& file, const std::ve
             found[name] = pagesFound.front();
     }
     return found;
+}
+
+std::optional<size_t> pageSize(const std::string& file)
+{
+    return pageSizeOf(file);
 }
 
 std::optional<std::string> withEmptySchema(const std::string& file)
@@ -420,8 +559,7 @@ std::optional<std::string> withEmptySchema(const std::string& file)
     put(52, 0); // no pointer map
     put(64, 0);
     put(92, 1);
-    if (uint32_t encoding = bigEndian(header + 56, 4); encoding < 1 || encoding > 3)
-        put(56, 1);
+    put(56, 1); // UTF-8: the store's files are never written in another encoding
     // Page 1 becomes an empty table leaf: the schema, with no entry yet.
     uint8_t* page = header + kFileHeader;
     std::memset(page, 0, *pageSize - kFileHeader);

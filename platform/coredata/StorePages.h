@@ -14,19 +14,30 @@
 // nothing. Any thread; holds no state.
 namespace StorePages {
 
-// A table the recovery looks for: its name, and for a table of the model the number of columns
-// its definition makes (the key first, which a row stores as null): a tree whose rows have
-// another shape is not taken for it. Zero for the store's own tables, whose rows are not checked.
+// What a column of a table of the model holds, as its declared type makes SQLite store it: a
+// null in any; an integer column integers; a real column reals, or integers for reals without a
+// fraction; a text column texts; any other column anything.
+enum class Column { Integer, Real, Text, Any };
+
+// A table the recovery looks for: its name, and for a table of the model the columns its
+// definition makes, the key first (which a row stores as null): a tree whose rows have more
+// columns, or values of other types, is not taken for it. Empty for the store's own tables,
+// whose rows are not checked.
 struct WantedTable {
     std::string name;
-    size_t columns { 0 };
+    std::vector<Column> columns;
 };
 
 // The root page of each wanted table that is found: by the schema entry of its name (the
 // schema's own pages first, then any other page that holds such an entry) when that page is the
 // root of a table tree of the right shape, else, for a table of the model, by the one tree of
-// its shape no other table claims. A tree that fits more than one table is given to none.
+// its shape no other table claims. A tree that fits more than one table is given to none. Pages
+// on the file's free list are no table's. The page size is the header's, unless that is invalid
+// or fewer pages parse at it than at another size.
 std::map<std::string, uint32_t> findRoots(const std::string& file, const std::vector<WantedTable>& wanted);
+
+// The page size the file's pages are read at (as above); nullopt when no page size fits the file.
+std::optional<size_t> pageSize(const std::string& file);
 
 // A copy of the file with a sound header (magic, page size, formats; no free-page list) and an
 // empty schema on page 1, cut to whole pages: SQLite opens it, and the tables written into its

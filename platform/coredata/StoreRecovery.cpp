@@ -4,6 +4,7 @@
 #include "coredata/NSManagedObjectModel.h"
 #include "coredata/NSRelationshipDescription.h"
 #include "coredata/StoreDatabase.h"
+#include "coredata/StoreLayout.h"
 #include "coredata/StorePages.h"
 #include "coredata/StoreSQL.h"
 #include "foundation/CommonDigest.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -71,10 +73,11 @@ std::optional<std::string> renamedFrom(const std::string& name, std::vector<std:
 }
 
 // Whether `found`, a table's definition as a damaged file holds it, is `wanted` (the one the
-// model makes) but for one damaged stretch: the same text with a byte or two changed, or cut
-// short, or running on past its end. A table laid out for another version of the model differs
-// from it in more than that (a column more or fewer, in another place), and its rows would be
-// read into the wrong columns through the model's definition.
+// model makes) but for damage: cut short or running on past its end, or the same text with a few
+// short stretches of bytes replaced (at most four, each within 48 bytes). A table laid out for
+// another version of the model differs from it in more than that (a column more or fewer, in
+// another place, so a text of another length), and its rows would be read into the wrong columns
+// through the model's definition.
 bool isDamagedCopyOf(const std::string& found, const std::string& wanted)
 {
     size_t shorter = std::min(found.size(), wanted.size());
@@ -87,10 +90,16 @@ bool isDamagedCopyOf(const std::string& found, const std::string& wanted)
         return prefix > named;
     if (found.size() != wanted.size())
         return false;
-    size_t suffix = 0;
-    while (suffix < shorter - prefix && found[found.size() - 1 - suffix] == wanted[wanted.size() - 1 - suffix])
-        ++suffix;
-    return prefix + suffix + 2 >= shorter;
+    constexpr size_t kStretch = 48, kMostStretches = 4;
+    size_t stretches = 0;
+    for (size_t at = prefix; at < found.size(); ++at) {
+        if (found[at] == wanted[at])
+            continue;
+        if (++stretches > kMostStretches)
+            return false;
+        at += kStretch - 1;
+    }
+    return true;
 }
 
 // The schema row that defines the entity's table in `db`, when its definition is not the one
@@ -237,6 +246,25 @@ bool rebuildSchema(NSPersistentStore::Database& scratch, const std::string& byte
     return reloadSchema(scratch);
 }
 
+// What each column of the entity's table holds, the key first, for finding the table in the
+// file's pages by its rows.
+std::vector<StorePages::Column> pageColumns(const Ref<NSEntityDescription>& entity)
+{
+    std::vector<StorePages::Column> columns { StorePages::Column::Integer };
+    for (const auto& attribute : entity->attributes()) {
+        std::string type = StoreSQL::columnType(attribute->attributeType());
+        columns.push_back(type == "INTEGER" ? StorePages::Column::Integer
+                : type == "REAL"            ? StorePages::Column::Real
+                : type == "TEXT"            ? StorePages::Column::Text
+                                            : StorePages::Column::Any);
+    }
+    for (const auto& relationship : entity->relationships()) {
+        if (!relationship->isToMany())
+            columns.push_back(StorePages::Column::Integer);
+    }
+    return columns;
+}
+
 } // namespace
 
 namespace StoreRecovery {
@@ -293,7 +321,9 @@ std::string copyBeforeOpening(const std::string& path)
     return copy;
 }
 
-CarriedRows carryOver(
+namespace {
+
+CarriedRows carryRows(
     NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model)
 {
     std::string uri = "file:";
@@ -338,21 +368,45 @@ CarriedRows carryOver(
     // schema is written anew from the tables found in the file's pages.
     std::vector<StorePages::WantedTable> wanted;
     for (const auto& entity : model->entities())
-        wanted.push_back({ unquotedTableName(entity->name()), modelColumns(entity).size() + 1 });
+        wanted.push_back({ unquotedTableName(entity->name()), pageColumns(entity) });
     for (const auto& [name, sql] : kStoreTables)
-        wanted.push_back({ name, 0 });
+        wanted.push_back({ name, {} });
     auto roots = StorePages::findRoots(bytes, wanted);
+    // SQLite reads the file at the page size its header gives: when its pages parse at another,
+    // a table it finds at the right page number is read from the wrong place.
+    bool samePageSize = false;
+    {
+        NSPersistentStore::Database::Statement size;
+        auto pageSize = StorePages::pageSize(bytes);
+        samePageSize = pageSize
+            && sqlite3_prepare_v2(from.handle, "PRAGMA page_size", -1, &size.statement, nullptr) == SQLITE_OK
+            && sqlite3_step(size.statement) == SQLITE_ROW
+            && sqlite3_column_int64(size.statement, 0) == int64_t(*pageSize);
+    }
     NSPersistentStore::Database rebuilt;
     std::optional<bool> rebuiltOpen;
     auto sourceOf = [&](const std::string& table) {
         auto root = roots.find(table);
         if (root == roots.end()
-            || (listedTable(from.handle, table).first == int64_t(root->second) && knowsTable(from.handle, table)))
+            || (samePageSize && listedTable(from.handle, table).first == int64_t(root->second)
+                && knowsTable(from.handle, table)))
             return from.handle;
         if (!rebuiltOpen)
             rebuiltOpen = rebuildSchema(rebuilt, bytes, roots, model, from.handle);
         return *rebuiltOpen ? rebuilt.handle : from.handle;
     };
+
+    // The store's record of the layout the file was last given, where it reads.
+    std::optional<StoreLayout::RecordedColumns> recorded;
+    source = sourceOf("vx_metadata");
+    {
+        NSPersistentStore::Database::Statement read;
+        if (prepare(read, "SELECT value FROM vx_metadata WHERE key = 'schema'")
+            && sqlite3_step(read.statement) == SQLITE_ROW) {
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(read.statement, 0));
+            recorded = StoreLayout::recordedColumns(text ? text : "");
+        }
+    }
 
     if (!into.exec("BEGIN IMMEDIATE", nullptr, "Carrying rows over"))
         return {};
@@ -373,9 +427,12 @@ CarriedRows carryOver(
                 types.push_back(type ? type : "");
             }
             if (present.empty()) {
-                // A file laid out before the entity was added has no table for it.
+                // A file laid out before the entity was added has no table for it: its schema
+                // lists none, and the store's record of its layout, which must read, no entity.
+                // Any other table the file cannot give back had rows that may be in it.
                 NSPersistentStore::Database::Statement listed;
-                bool never = prepare(listed, "SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
+                bool never = recorded && !recorded->count(entity->name())
+                    && prepare(listed, "SELECT 1 FROM sqlite_schema WHERE name = ?1 COLLATE NOCASE");
                 if (never) {
                     sqlite3_bind_text(
                         listed.statement, 1, unquotedTableName(entity->name()).c_str(), -1, SQLITE_TRANSIENT);
@@ -574,6 +631,25 @@ CarriedRows carryOver(
         return {};
     }
     return { carried, leftOut, incomplete };
+}
+
+} // namespace
+
+CarriedRows carryOver(
+    NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model)
+{
+    // Damage can make anything of the file's bytes. Whatever fails in reading them, the new
+    // store opens, with nothing carried, and every entity's rows are told of as left in the file.
+    try {
+        return carryRows(into, kept, model);
+    } catch (const std::exception&) {
+        if (into.handle && !sqlite3_get_autocommit(into.handle))
+            sqlite3_exec(into.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        CarriedRows none;
+        for (const auto& entity : model->entities())
+            none.incomplete.push_back(entity->name());
+        return none;
+    }
 }
 
 } // namespace StoreRecovery

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -535,9 +536,11 @@ struct SweepFixture {
         return all.at(entity);
     }
 
-    static SweepFixture make(const std::string& path)
+    // The store at `path`, laid out again in pages of `pageSize` bytes.
+    static SweepFixture make(const std::string& path, size_t pageSize = 512)
     {
         SweepFixture fixture;
+        fixture.pageSize = pageSize;
         // Each row's values by its first attribute, the one the b-tree walk reads.
         std::map<std::string, std::vector<std::pair<std::string, std::string>>> valuesOf;
         {
@@ -566,10 +569,13 @@ struct SweepFixture {
                     valuesOf[values.front().second] = values;
             }
         }
-        // Small pages make a small file of many pages, as a larger store has.
+        // Small pages make a small file of many pages, as a larger store has; the store's own
+        // size (4096) puts the schema on page 1 alone.
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, ("PRAGMA page_size = " + std::to_string(pageSize) + "; VACUUM").c_str(), nullptr,
+                      nullptr, nullptr),
+            SQLITE_OK);
         Tree schema = tree(db, "sqlite_schema", "SELECT name FROM sqlite_schema ORDER BY rowid");
         for (const char* entity : { "KESTBookmark", "KESTFilter", "KESTFilterDetail", "KESTAlert" }) {
             std::string table = std::string("vx_") + entity;
@@ -626,6 +632,46 @@ struct SweepFixture {
                 return false;
         }
         return true;
+    }
+    bool spares(const std::set<size_t>& pages, const std::vector<ByteSweep::Damage>& damage) const
+    {
+        return std::all_of(damage.begin(), damage.end(), [&](const auto& one) { return spares(pages, one); });
+    }
+
+    // The rows whose own pages `damage` spares that do not read back whole through `stack`, each
+    // as its entity and first value; `spared` counts the rows spared.
+    std::vector<std::string> lostRows(
+        const Stack& stack, const std::vector<ByteSweep::Damage>& damage, size_t* spared = nullptr) const
+    {
+        std::map<std::string, std::vector<std::vector<std::pair<std::string, std::string>>>> read;
+        std::vector<std::string> lost;
+        for (const auto& row : rows) {
+            if (!spares(row.own, damage))
+                continue;
+            if (spared)
+                ++*spared;
+            if (!read.count(row.entity))
+                read[row.entity] = rowValues(stack, row.entity);
+            const auto& found = read[row.entity];
+            if (std::find(found.begin(), found.end(), row.values) == found.end())
+                lost.push_back(row.entity + " " + row.values.front().second);
+        }
+        return lost;
+    }
+
+    // Writes the damaged file as the store of a new folder `name` and opens it: the store opens,
+    // the file is kept as it was, and every row of the fixture reads back whole.
+    void expectEveryRowBack(
+        const TemporarySandbox& sandbox, const std::string& name, const ByteSweep::Damage& damage) const
+    {
+        auto [directory, path] = storeFolder(sandbox, name);
+        ByteSweep::writeFileBytes(path, damage.bytes);
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damage.bytes)) << "the damaged file is kept as it was";
+        size_t spared = 0;
+        EXPECT_EQ(lostRows(stack, { damage }, &spared), std::vector<std::string> {});
+        EXPECT_EQ(spared, rows.size());
     }
 };
 
@@ -793,9 +839,184 @@ TEST(NSPersistentStore, ASchemaEntryDamagedOutsideItsTextLosesNoRow)
     }
 }
 
+// A store in pages of the store's own size (4096 bytes), its schema on page 1 alone, whose first
+// page is damaged where it says how the file is laid out: the page size the header gives (none,
+// one the pages do not parse at, one that is not a power of two), or page 1's b-tree header, so
+// that no schema entry reads and each table is found by its rows alone (the bookmarks' and the
+// filter details' have as many columns; the types of their values tell them apart). Every row
+// comes back.
+TEST(NSPersistentStore, APageSizeOrASchemaPageHeaderDamagedLosesNoRow)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    auto fixture = SweepFixture::make(sandbox.path("original.sqlite"), 4096);
+    ASSERT_EQ(fixture.bytes[16], 0x10);
+    ASSERT_EQ(fixture.bytes[100], 0x0D) << "the schema is one leaf";
+    struct Case {
+        const char* name;
+        size_t at;
+        uint8_t to;
+    };
+    const Case cases[] = {
+        { "page size 0", 16, 0x00 },
+        { "page size 512", 16, 0x02 },
+        { "page size 16384", 16, 0x40 },
+        { "page size 4097", 17, 0x01 },
+        { "page 1's kind", 100, 0x00 },
+        { "page 1's cell count, high byte", 103, 0x7F },
+        { "page 1's cell count", 104, 0x00 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteSweep::Damage damage { fixture.bytes, c.at, c.at + 1, c.name };
+        damage.bytes[c.at] = c.to;
+        fixture.expectEveryRowBack(sandbox, c.name, damage);
+    }
+}
+
+// A schema record whose serial types give sizes that add up past the size type's range, so that
+// their sum looks small: the store still opens, and the table whose entry it was is found by its
+// rows.
+TEST(NSPersistentStore, ASchemaRecordOfImpossibleSizesDoesNotStopTheStoreOpening)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    auto fixture = SweepFixture::make(sandbox.path("original.sqlite"), 4096);
+    std::string named = "tablevx_KESTAlertvx_KESTAlert";
+    auto at = std::search(fixture.bytes.begin(), fixture.bytes.end(), named.begin(), named.end());
+    ASSERT_NE(at, fixture.bytes.end());
+    // The cell: its payload's size (two bytes) and row id (one byte), then the record's header.
+    const size_t header = size_t(at - fixture.bytes.begin()) - 7;
+    ASSERT_EQ(fixture.bytes[header], 7);
+    const size_t cell = header - 3;
+    ASSERT_GE(fixture.bytes[cell], 0x80);
+    // Two texts of 2^63 - 8 bytes and a blob of 20: 4 bytes in all, modulo 2^64.
+    const std::vector<uint8_t> huge { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFD };
+    std::vector<uint8_t> record { 22 };
+    record.insert(record.end(), huge.begin(), huge.end());
+    record.insert(record.end(), huge.begin(), huge.end());
+    record.insert(record.end(), { 52, 1, 0 });
+    record.resize(32, 'x');
+    ByteSweep::Damage damage { fixture.bytes, cell, header + record.size(), "impossible sizes" };
+    damage.bytes[cell] = 0x80;
+    damage.bytes[cell + 1] = uint8_t(record.size());
+    std::copy(record.begin(), record.end(), damage.bytes.begin() + long(header));
+    fixture.expectEveryRowBack(sandbox, "impossible sizes", damage);
+}
+
+// A page on the file's free list still holding rows of the bookmarks' shape (a table dropped, its
+// pages not cleared) is no table: with the bookmarks' schema entry pointing past the end of the
+// file, their table is the one tree of their shape left, and is found.
+TEST(NSPersistentStore, APageOnTheFreeListIsNotTakenForATable)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    std::string original = sandbox.path("original.sqlite");
+    auto fixture = SweepFixture::make(original, 4096);
+    auto bookmarks = storedTable(original, "vx_KESTBookmark");
+    ASSERT_TRUE(bookmarks);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                      "CREATE TABLE vx_Spare (x); INSERT INTO vx_Spare VALUES (zeroblob(10000)); DROP TABLE vx_Spare",
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto bytes = ByteSweep::fileBytes(original);
+    auto word = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    const size_t pageSize = fixture.pageSize;
+    const uint32_t trunk = word(32);
+    ASSERT_GE(word(36), 2u) << "a trunk page and its leaves";
+    ASSERT_GE(word((trunk - 1) * pageSize + 4), 1u);
+    const uint32_t freed = word((trunk - 1) * pageSize + 8);
+    // The freed page holds a copy of the bookmarks' leaf.
+    std::copy_n(
+        bytes.begin() + long(bookmarks->firstPageOffset()), pageSize, bytes.begin() + long((freed - 1) * pageSize));
+    std::string named = "tablevx_KESTBookmarkvx_KESTBookmark";
+    auto at = std::search(bytes.begin(), bytes.end(), named.begin(), named.end());
+    ASSERT_NE(at, bytes.end());
+    const size_t root = size_t(at - bytes.begin()) + named.size();
+    ASSERT_EQ(bytes[root], bookmarks->rootPage);
+    fixture.bytes = bytes;
+    ByteSweep::Damage damage { bytes, root, root + 1, "root past the end" };
+    damage.bytes[root] = 0x7F;
+    fixture.expectEveryRowBack(sandbox, "free list", damage);
+}
+
+// Damage to the store's first page alone, which holds the file's header and the schema's root
+// and never a row: every byte of it replaced in turn by 0x00, 0xFF and a drawn byte, and 1-4 runs
+// of 1-48 drawn bytes at drawn places, from a fixed seed. Every row comes back, whether the
+// schema's root is an interior page (pages of 512 bytes) or the schema's one leaf (the store's
+// own 4096). The suite takes every byte of the first 128 (the file's header, the schema page's
+// header and its first cell pointers) and every 29th past them; VX_STORE_SWEEP=full takes them
+// all.
+TEST(NSPersistentStore, DamageToTheFirstPageLosesNoRow)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    const char* full = std::getenv("VX_STORE_SWEEP");
+    const size_t stride = full && std::string(full) == "full" ? 1 : 29;
+    for (size_t pageSize : { size_t(512), size_t(4096) }) {
+        SCOPED_TRACE("pages of " + std::to_string(pageSize) + " bytes");
+        auto fixture = SweepFixture::make(sandbox.path("original-" + std::to_string(pageSize) + ".sqlite"), pageSize);
+        ASSERT_EQ(fixture.rows.size(), 24u);
+        std::vector<ByteSweep::Damage> cases;
+        // Every byte of the first page, as the sweep of a whole file replaces it.
+        const std::vector<uint8_t> firstPage(fixture.bytes.begin(), fixture.bytes.begin() + long(pageSize));
+        ByteSweep::forEach(firstPage, [&](const ByteSweep::Damage& damage) {
+            if (damage.bytes.size() != pageSize || (damage.first >= 128 && damage.first % stride != 0))
+                return; // a cut (the first page is kept whole here), or a place left to the full sweep
+            ByteSweep::Damage whole { fixture.bytes, damage.first, damage.last, damage.label };
+            whole.bytes[damage.first] = damage.bytes[damage.first];
+            cases.push_back(std::move(whole));
+        });
+        // Runs of drawn bytes: the same on every run.
+        std::mt19937 draw(20261215);
+        for (int i = 0; i < 120; ++i) {
+            ByteSweep::Damage damage { fixture.bytes, pageSize, 0, "runs" };
+            for (uint32_t runs = 1 + draw() % 4; runs > 0; --runs) {
+                size_t length = 1 + draw() % 48;
+                size_t first = draw() % (pageSize - length + 1);
+                for (size_t at = first; at < first + length; ++at)
+                    damage.bytes[at] = uint8_t(draw());
+                damage.first = std::min(damage.first, first);
+                damage.last = std::max(damage.last, first + length);
+                damage.label += " " + std::to_string(first) + "+" + std::to_string(length);
+            }
+            cases.push_back(std::move(damage));
+        }
+        std::string directory = sandbox.path("case");
+        std::string path = directory + "/Volantrix.sqlite";
+        size_t setAside = 0, lost = 0;
+        for (const auto& damage : cases) {
+            SCOPED_TRACE(damage.label);
+            std::filesystem::remove_all(directory);
+            std::filesystem::create_directories(directory);
+            ByteSweep::writeFileBytes(path, damage.bytes);
+            auto stack = Stack::open(path);
+            ASSERT_TRUE(stack.store) << stack.error->description();
+            setAside += keptFiles(directory).empty() ? 0 : 1;
+            auto lostRows = fixture.lostRows(stack, { damage });
+            lost += lostRows.size();
+            EXPECT_EQ(lostRows, std::vector<std::string> {});
+        }
+        std::printf("first page sweep, pages of %zu bytes: %zu cases, %zu set aside, %zu rows lost\n", pageSize,
+            cases.size(), setAside, lost);
+    }
+}
+
 // A store made anew from a damaged file tells where the file is kept and of which entities rows
-// may not have come along: those whose table was there and could not be read whole, not those
-// whose table the file never had (laid out by a model without the entity).
+// may not have come along: those whose table was there and could not be read whole, or could not
+// be found at all (the schema emptied, so that the file cannot say which tables it had), not
+// those whose table the file never had (laid out by a model without the entity).
 TEST(NSPersistentStore, TellsOfWhichEntitiesRowsMayBeLeftInTheFileSetAside)
 {
     TemporarySandbox sandbox;
@@ -804,12 +1025,15 @@ TEST(NSPersistentStore, TellsOfWhichEntitiesRowsMayBeLeftInTheFileSetAside)
         const char* name;
         bool olderModel; // laid out by the model without alerts
         bool pages; // the bookmarks' first page unreadable, else their definition's text damaged
+        bool emptied; // the schema's one page emptied too (its cell count 0)
         std::vector<std::string> incomplete;
     };
     const Case cases[] = {
-        { "definition", false, false, {} },
-        { "pages", false, true, { "KESTBookmark" } },
-        { "pages, older model", true, true, { "KESTBookmark" } },
+        { "definition", false, false, false, {} },
+        { "pages", false, true, false, { "KESTBookmark" } },
+        { "pages, older model", true, true, false, { "KESTBookmark" } },
+        // The empty tables cannot be found either.
+        { "pages, schema emptied", false, true, true, { "KESTBookmark", "KESTFilterDetail", "KESTAlert" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -824,6 +1048,10 @@ TEST(NSPersistentStore, TellsOfWhichEntitiesRowsMayBeLeftInTheFileSetAside)
         auto table = storedTable(path, "vx_KESTBookmark");
         ASSERT_TRUE(table);
         auto bytes = ByteSweep::fileBytes(path);
+        if (c.emptied) {
+            ASSERT_EQ(bytes[100], 0x0D) << "the schema is one leaf";
+            bytes[103] = bytes[104] = 0;
+        }
         if (c.pages) {
             bytes[table->firstPageOffset()] = 0; // not a kind of page
         } else {
