@@ -13,6 +13,9 @@
 #      nothing; an unknown option is refused with status 2 and a pointer to --help.
 #   6. While the build folder is locked, test.sh and demo.sh say they wait and run neither CMake
 #      nor the build until the lock is let go; then they go on.
+#   7. demo.sh --out, scale.sh --build and scale.sh --log read a relative path from the folder
+#      they are run from, not the repository's; scale.sh --log on a path it cannot write says
+#      so in its own one line.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 tree=$(mktemp -d)
@@ -64,6 +67,8 @@ done <<'CASES'
 --seconds abc|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "abc"
 --seconds 0|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "0"
 --seconds 1e400|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "1e400"
+--seconds 31536001|--seconds takes at most 31536000 seconds (a year), not "31536001"
+--seconds 100000000000000000000|--seconds takes at most 31536000 seconds (a year), not "100000000000000000000"
 --out /dev/null/screens|--out: cannot make the folder /dev/null/screens
 --colour red|unknown option: --colour
 CASES
@@ -108,7 +113,7 @@ done
 
 # Every script's --help: its usage, and nothing run. The source checks are the real ones here.
 cp "$source_tree/scripts/check-deps.sh" "$source_tree/scripts/format.sh" "$tree/scripts/"
-for script in check-deps.sh configure.sh demo.sh format.sh install-deps.sh test.sh; do
+for script in check-deps.sh configure.sh demo.sh format.sh install-deps.sh scale.sh test.sh; do
   for help in --help -h; do
     rm -f "$tree/calls.log"
     output=$(timeout "$hang_guard" bash "$tree/scripts/$script" "$help" 2>&1 </dev/null)
@@ -175,6 +180,32 @@ for script in test.sh demo.sh; do
   grep -q -- '^cmake --build' "$tree/calls.log" 2>/dev/null \
     || fail "$script: did not build once the lock was let go: $(cat "$tree/locked.log")"
 done
+
+# Relative paths are the caller's. The caller's folder is not the repository's, and each path
+# below exists in neither before the script runs.
+caller="$tree/caller"
+mkdir -p "$caller"
+rm -f "$tree/calls.log"
+output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/demo.sh" --out shots 2>&1 </dev/null)
+[ -d "$caller/shots" ] || fail "demo.sh --out shots from $caller: made no $caller/shots: $output"
+[ ! -e "$tree/shots" ] || fail "demo.sh --out shots from $caller: made $tree/shots, in the repository"
+output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/scale.sh" --build own-build 2>&1 </dev/null)
+status=$?
+[ "$status" -eq 2 ] || fail "scale.sh --build own-build: status $status, not 2: $output"
+case "$output" in
+  *"$caller/own-build/app/volantrix is missing"*) ;;
+  *) fail "scale.sh --build own-build from $caller: said \"$output\", not that $caller/own-build lacks the program" ;;
+esac
+output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/scale.sh" --log samples.log \
+  --build "$tree/no-build" 2>&1 </dev/null)
+[ -f "$caller/samples.log" ] || fail "scale.sh --log samples.log from $caller: made no $caller/samples.log: $output"
+[ ! -e "$tree/samples.log" ] || fail "scale.sh --log samples.log from $caller: wrote $tree/samples.log"
+# A log it cannot write: its own line and nothing else.
+output=$(timeout "$hang_guard" bash "$tree/scripts/scale.sh" --log /dev/null/samples.log 2>&1 </dev/null)
+status=$?
+[ "$status" -eq 2 ] || fail "scale.sh --log /dev/null/samples.log: status $status, not 2: $output"
+[ "$output" = "scale.sh: --log: cannot write /dev/null/samples.log: Not a directory" ] \
+  || fail "scale.sh --log /dev/null/samples.log: said \"$output\", not its one line"
 
 if [ "$failures" -gt 0 ]; then
   echo "script-tests: $failures failed" >&2
