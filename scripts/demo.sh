@@ -2,8 +2,11 @@
 # Runs the application against the simulated services and writes its screens as PNG files.
 #   scripts/demo.sh [--aircraft N] [--seconds N] [--out DIR] [--service-time SECONDS]
 #     --aircraft N  aircraft the simulated services fly, 0 to 100000 (default 3000)
-#     --seconds N   seconds the application runs before it opens its screens, above 0 (default 12)
-#     --out DIR     the folder the screens are written into (default out, made when missing)
+#     --seconds N   seconds the application runs before it opens its screens, above 0 and at
+#                   most 31536000, a year (default 12)
+#     --out DIR     the folder the screens are written into, made when missing; a relative DIR
+#                   is taken from the folder the script is run from (default: out/ in the
+#                   repository)
 #     --service-time SECONDS
 #                   hold the simulated services' clock at this many seconds since 1970 (UTC),
 #                   to show the traffic of a given hour (default: the services follow the clock)
@@ -46,11 +49,15 @@
 # and prints their paths, each as it is written, then how many screens were written and where.
 # A failure ends the run with one last line saying what went wrong.
 set -euo pipefail
+# Relative paths given on the command line are the caller's; the script itself runs from the
+# repository.
+caller_dir=$PWD
 cd "$(dirname "$0")/.."
 
 aircraft=3000
 seconds=12
 out=out
+out_given=0
 service_time=""
 refuse() { echo "demo.sh: $*" >&2; exit 2; }
 while [ $# -gt 0 ]; do
@@ -60,7 +67,7 @@ while [ $# -gt 0 ]; do
       case "$1" in
         --aircraft) aircraft="$2" ;;
         --seconds) seconds="$2" ;;
-        --out) out="$2" ;;
+        --out) out="$2"; out_given=1 ;;
         --service-time) service_time="$2" ;;
       esac
       shift 2 ;;
@@ -70,13 +77,16 @@ while [ $# -gt 0 ]; do
 done
 
 # Every option is checked here, before the packages and the build, so a mistyped value costs
-# nothing. The bound is servicesim's (TrafficSimulation::kMaximumAircraft); the application takes
-# any number of seconds above 0.
+# nothing. The bound on the aircraft is servicesim's (TrafficSimulation::kMaximumAircraft).
 if ! [[ "$aircraft" =~ ^[0-9]+$ ]] || [ "${#aircraft}" -gt 6 ] || [ "$((10#$aircraft))" -gt 100000 ]; then
   refuse "--aircraft takes a whole number from 0 to 100000, not \"$aircraft\""
 fi
 if ! [[ "$seconds" =~ ^([0-9]+[.]?[0-9]*|[.][0-9]+)$ ]] || ! [[ "$seconds" =~ [1-9] ]]; then
   refuse "--seconds takes a number of seconds above 0, such as 12 or 0.5, not \"$seconds\""
+fi
+# The application's own bound: a longer wait is no run anyone waits for.
+if awk -v s="$seconds" 'BEGIN { exit !(s + 0 > 31536000) }'; then
+  refuse "--seconds takes at most 31536000 seconds (a year), not \"$seconds\""
 fi
 # servicesim's --time bound: the end of year 9999.
 if [ -n "$service_time" ] && { ! [[ "$service_time" =~ ^[0-9]{1,12}$ ]] \
@@ -84,6 +94,11 @@ if [ -n "$service_time" ] && { ! [[ "$service_time" =~ ^[0-9]{1,12}$ ]] \
   refuse "--service-time takes whole seconds since 1970 from 0 to 253402300799, not \"$service_time\""
 fi
 [ -n "$out" ] || refuse "--out takes a folder, not \"\""
+# The default is the repository's out/ (this is the repository's folder); a folder given is
+# the caller's.
+if [ "$out_given" = 1 ]; then
+  case "$out" in /*) ;; *) out="$caller_dir/$out" ;; esac
+fi
 if ! mkdir -p "$out" 2>/dev/null || [ ! -w "$out" ]; then
   refuse "--out: cannot make the folder $out or write into it"
 fi

@@ -4,15 +4,17 @@
 #   scripts/scale.sh [--aircraft N] [--seconds N] [--build DIR] [--heap app|defaults] [--log FILE]
 #     --aircraft N  aircraft the simulated services fly, 1 to 100000 (default 100000)
 #     --seconds N   seconds the application runs, at least 5 (default 60)
-#     --build DIR   the build folder holding the application and servicesim (default build)
+#     --build DIR   the build folder holding the application and servicesim (default: build/ in
+#                   the repository)
 #     --heap WHICH  app (default): the heap settings the application sets for itself; defaults:
 #                   the allocator's own defaults, to compare with
 #     --log FILE    also writes every sample to FILE, one a line: seconds since the start, peak
 #                   resident size and resident size in MB, and CPU seconds so far (for long runs,
 #                   to see whether the resident size levels off)
+# A relative DIR or FILE is taken from the folder the script is run from.
 # The map looks at London at zoom 7, where the simulated traffic is densest. The application runs
 # in a network namespace of its own that has only the loopback interface, so it reaches nothing
-# but the simulated services (this needs the right to make namespaces, as root has).
+# but the simulated services: making the namespace needs root (or the right to make namespaces).
 # Prints, at the end:
 #   updates       each change in the planes the map indexes (looked at every tenth of a second):
 #                 the seconds since the start, the planes in the live feed and on the map
@@ -27,11 +29,14 @@
 #   by 10 min     in runs of 20 minutes or more, the resident size's least and most in each ten
 #                 minutes, in MB
 set -euo pipefail
+# Relative paths given on the command line are the caller's; the script itself runs from the
+# repository.
+caller_dir=$PWD
 cd "$(dirname "$0")/.."
 
 aircraft=100000
 seconds=60
-build_dir=build
+build_dir="$PWD/build"
 heap=app
 log=""
 refuse() { echo "scale.sh: $*" >&2; exit 2; }
@@ -62,9 +67,14 @@ case "$heap" in
   app|defaults) ;;
   *) refuse "--heap takes app or defaults, not \"$heap\"" ;;
 esac
+case "$build_dir" in /*) ;; *) build_dir="$caller_dir/$build_dir" ;; esac
 if [ -n "$log" ]; then
-  case "$log" in /*) ;; *) log="$PWD/$log" ;; esac
-  : > "$log" || refuse "cannot write the log $log"
+  case "$log" in /*) ;; *) log="$caller_dir/$log" ;; esac
+  # The shell's own message about the redirection is kept for the reason at its end, so the
+  # refusal is the one line said.
+  if ! error=$({ : > "$log"; } 2>&1); then
+    refuse "--log: cannot write $log: ${error##*: }"
+  fi
 fi
 for program in app/volantrix tools/servicesim/servicesim; do
   [ -x "$build_dir/$program" ] || refuse "$build_dir/$program is missing: build the targets volantrix and servicesim"
@@ -107,7 +117,7 @@ if [ -z "$port" ]; then
 fi
 
 export GALLIUM_DRIVER=llvmpipe
-export VX_RESOURCES="$PWD/$build_dir/resources"
+export VX_RESOURCES="$build_dir/resources"
 export VX_SANDBOX="$work/sandbox"
 [ "$heap" = defaults ] && export VX_HEAP=defaults
 "$build_dir/app/volantrix" --service-url "http://127.0.0.1:$port/" --seconds "$seconds" \

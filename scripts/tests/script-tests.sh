@@ -21,6 +21,9 @@
 #      environment makes each limit three times as long.
 #   9. fuzz.sh builds the bundle's generators under the sanitizers only when VX_RESOURCES names
 #      no assembled bundle (CI's replay reads the main build's).
+#  10. demo.sh --out, scale.sh --build and scale.sh --log read a relative path from the folder
+#      they are run from, not the repository's; scale.sh --log on a path it cannot write says
+#      so in its own one line.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 build_tree="${1:-}"
@@ -83,6 +86,8 @@ expect_refused demo.sh <<'CASES'
 --seconds abc|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "abc"
 --seconds 0|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "0"
 --seconds 1e400|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "1e400"
+--seconds 31536001|--seconds takes at most 31536000 seconds (a year), not "31536001"
+--seconds 100000000000000000000|--seconds takes at most 31536000 seconds (a year), not "100000000000000000000"
 --out /dev/null/screens|--out: cannot make the folder /dev/null/screens
 --colour red|unknown option: --colour
 CASES
@@ -127,7 +132,7 @@ done
 
 # Every script's --help: its usage, and nothing run. The source checks are the real ones here.
 cp "$source_tree/scripts/check-deps.sh" "$source_tree/scripts/format.sh" "$tree/scripts/"
-for script in check-deps.sh configure.sh demo.sh format.sh install-deps.sh test.sh; do
+for script in check-deps.sh configure.sh demo.sh format.sh install-deps.sh scale.sh test.sh; do
   for help in --help -h; do
     rm -f "$tree/calls.log"
     output=$(timeout "$hang_guard" bash "$tree/scripts/$script" "$help" 2>&1 </dev/null)
@@ -267,6 +272,31 @@ if [ -n "$build_tree" ]; then
     | awk -F'\t' '$2 != "none" && ($1 != $3 || $4 != 3 * $2) { print $1 " " $2 " s, " $4 " s at 3x" }')
   [ -z "$unscaled" ] || fail "limits VX_TEST_TIME_SCALE=3 did not make three times as long: $(printf '%s\n' "$unscaled" | head -n 5 | tr '\n' ' ')"
 fi
+# Relative paths are the caller's. The caller's folder is not the repository's, and each path
+# below exists in neither before the script runs.
+caller="$tree/caller"
+mkdir -p "$caller"
+rm -f "$tree/calls.log"
+output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/demo.sh" --out shots 2>&1 </dev/null)
+[ -d "$caller/shots" ] || fail "demo.sh --out shots from $caller: made no $caller/shots: $output"
+[ ! -e "$tree/shots" ] || fail "demo.sh --out shots from $caller: made $tree/shots, in the repository"
+output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/scale.sh" --build own-build 2>&1 </dev/null)
+status=$?
+[ "$status" -eq 2 ] || fail "scale.sh --build own-build: status $status, not 2: $output"
+case "$output" in
+  *"$caller/own-build/app/volantrix is missing"*) ;;
+  *) fail "scale.sh --build own-build from $caller: said \"$output\", not that $caller/own-build lacks the program" ;;
+esac
+output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/scale.sh" --log samples.log \
+  --build "$tree/no-build" 2>&1 </dev/null)
+[ -f "$caller/samples.log" ] || fail "scale.sh --log samples.log from $caller: made no $caller/samples.log: $output"
+[ ! -e "$tree/samples.log" ] || fail "scale.sh --log samples.log from $caller: wrote $tree/samples.log"
+# A log it cannot write: its own line and nothing else.
+output=$(timeout "$hang_guard" bash "$tree/scripts/scale.sh" --log /dev/null/samples.log 2>&1 </dev/null)
+status=$?
+[ "$status" -eq 2 ] || fail "scale.sh --log /dev/null/samples.log: status $status, not 2: $output"
+[ "$output" = "scale.sh: --log: cannot write /dev/null/samples.log: Not a directory" ] \
+  || fail "scale.sh --log /dev/null/samples.log: said \"$output\", not its one line"
 
 if [ "$failures" -gt 0 ]; then
   echo "script-tests: $failures failed" >&2

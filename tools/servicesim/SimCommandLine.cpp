@@ -82,6 +82,9 @@ std::optional<SimCommandLine> SimCommandLine::parse(const std::vector<std::strin
                 return fail("--data takes a folder of the reference tables, not \"" + value + "\", which is no folder");
             options.dataDirectory = value;
         } else if (option == "--feedback-reply") {
+            // An empty reply is the same as no --feedback-reply, which the option's user did not mean.
+            if (value.empty())
+                return refuse(option, "the text the developer answers every new feedback thread with", value);
             options.feedbackAutoReply = value;
         } else if (option == "--fault") {
             std::string faultError;

@@ -57,6 +57,8 @@ TEST(SimCommandLine, RefusesEachBadValueNamingTheOptionAndWhatItTakes)
         { { "--hotspot" }, "--hotspot needs a value" },
         { { "--data" }, "--data needs a value" },
         { { "--feedback-reply" }, "--feedback-reply needs a value" },
+        { { "--feedback-reply", "" },
+            "--feedback-reply takes the text the developer answers every new feedback thread with, not \"\"" },
         { { "--fault" }, "--fault needs a value" },
         { { "--colour", "red" }, "unknown option --colour" },
         { { "--data", "/nonexistent-reference-tables" },
