@@ -40,6 +40,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -158,8 +159,9 @@ TEST(KESTAppDelegate, DefaultBookmarksAreStoredOnceWhateverStopsTheLaunch)
 }
 
 // A store file found damaged is kept aside and a new store takes its place. Bookmarks whose
-// table's definition no longer parses, their own pages intact, all come back. Where the table's
-// own pages cannot be read, the user is told once that stored items were set aside and where they
+// table's definition no longer parses, or whose file's header gives no page size, their own pages
+// intact, all come back. Where the table's own pages cannot be read, or cannot be found (the
+// schema emptied as well), the user is told once that stored items were set aside and where they
 // are kept, and the default bookmarks, lost with the rest, are stored again.
 TEST(KESTAppDelegate, ADamagedStoreBringsBookmarksBackOrSaysWhereTheyAreKept)
 {
@@ -169,9 +171,29 @@ TEST(KESTAppDelegate, ADamagedStoreBringsBookmarksBackOrSaysWhereTheyAreKept)
     UIAlertView::resetForTesting();
     struct Case {
         const char* name;
+        std::function<void(std::string& bytes, const StoredTable& bookmarks)> damage;
         bool pagesRead; // whether the bookmarks' own pages read
     };
-    const Case cases[] = { { "definition", true }, { "pages", false } };
+    auto definition = [](std::string& bytes, const StoredTable& table) {
+        size_t at = bytes.find(table.definition);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + table.definition.find("TABLE") + 4] = 'F'; // CREATE TABLF
+    };
+    auto pages = [](std::string& bytes, const StoredTable& table) {
+        bytes[table.firstPageOffset()] = 0; // not a kind of page
+    };
+    const Case cases[] = {
+        { "definition", definition, true },
+        { "page size", [](std::string& bytes, const StoredTable&) { bytes[16] = 0; }, true },
+        { "pages", pages, false },
+        { "pages, schema emptied",
+            [&](std::string& bytes, const StoredTable& table) {
+                ASSERT_EQ(bytes[100], 0x0D) << "the schema is one leaf";
+                bytes[103] = bytes[104] = 0;
+                pages(bytes, table);
+            },
+            false },
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         NSUserDefaults::standardUserDefaults()->removeObjectForKey("kHasSetBookmarks");
@@ -196,13 +218,7 @@ TEST(KESTAppDelegate, ADamagedStoreBringsBookmarksBackOrSaysWhereTheyAreKept)
             std::ifstream file(store, std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         }
-        if (c.pagesRead) {
-            size_t at = bytes.find(table->definition);
-            ASSERT_NE(at, std::string::npos);
-            bytes[at + table->definition.find("TABLE") + 4] = 'F'; // CREATE TABLF
-        } else {
-            bytes[table->firstPageOffset()] = 0; // not a kind of page
-        }
+        c.damage(bytes, *table);
         {
             std::ofstream file(store, std::ios::binary | std::ios::trunc);
             file.write(bytes.data(), std::streamsize(bytes.size()));
