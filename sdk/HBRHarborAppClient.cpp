@@ -2,6 +2,7 @@
 
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSString.h"
+#include "net/MultipartForm.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
 #include "sdk/HBRHarborHelper.h"
@@ -115,7 +116,8 @@ std::string HBRHarborAppClient::dataWithPostValueForKeyBoundary(
     const std::string& value, const std::string& key, const std::string& boundary)
 {
     return NSString::stringWithFormat("--%@\r\n", boundary)
-        + NSString::stringWithFormat("Content-Disposition: form-data; name=\"%@\";\r\n", key)
+        + NSString::stringWithFormat(
+            "Content-Disposition: form-data; name=\"%@\";\r\n", MultipartForm::quotedParameter(key))
         + "Content-Type: text\r\n\r\n" + value + "\r\n";
 }
 

@@ -39,7 +39,8 @@ public:
     uint32_t cancelOperationsWithPathMethod(
         const std::optional<std::string>& path, const std::optional<std::string>& method);
 
-    // One multipart part: "--B\r\nContent-Disposition: form-data; name=\"K\";\r\nContent-Type: text\r\n\r\nV\r\n".
+    // One multipart part: "--B\r\nContent-Disposition: form-data; name=\"K\";\r\nContent-Type: text\r\n\r\nV\r\n",
+    // with a quote or line break of K escaped (%22, %0D, %0A).
     static std::string dataWithPostValueForKeyBoundary(
         const std::string& value, const std::string& key, const std::string& boundary);
     // "k=v&k2=v2" in the dictionary's order, unescaped.

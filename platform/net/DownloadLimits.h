@@ -30,6 +30,8 @@ inline constexpr int64_t kLogo = 1 * kMiB;
 inline constexpr int64_t kTile = 2 * kMiB;
 // An answer of the update and feedback kit.
 inline constexpr int64_t kKitAnswer = 4 * kMiB;
+// A page of the in-app web view (help, forum, messages), whose text alone is shown.
+inline constexpr int64_t kWebPage = 4 * kMiB;
 
 // A copy of the request that takes at most `limit` body bytes.
 inline Ref<NSURLRequest> limited(const Ref<NSURLRequest>& request, int64_t limit)

@@ -7,8 +7,10 @@
 
 struct TestIdentity;
 
-// An HTTP or HTTPS server on 127.0.0.1 at a free port, for tests of URL loading. It stops when
-// destroyed. Routes:
+// An HTTP or HTTPS server on 127.0.0.1 at a free port, for tests of URL loading. Each connection
+// has a thread of its own, and the server waits for a client (its request, or its reading on) for
+// longer than any test holds a transfer. It stops when destroyed, ending the connections still
+// open. Routes:
 //   /hello                  "hello" as text/plain
 //   /echo                   the request as JSON: {"method", "path", "headers" {name: value}, "body"}
 //   /chunked?count=N        N chunks "chunk-<i>\n", chunked transfer encoding

@@ -6,7 +6,9 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIGraphics.h"
+#include "net/DownloadLimits.h"
 #include "net/NSURL.h"
+#include "net/NSURLError.h"
 #include "net/NSURLResponse.h"
 #include "net/NSURLSession.h"
 #include "uikit/UIWebViewPage.h"
@@ -95,8 +97,11 @@ bool UIWebView::start(Load load, UIWebViewNavigationType type, bool addToHistory
 void UIWebView::fetch(uint64_t generation, const Ref<NSURLRequest>& request)
 {
     Weak<UIWebView> weak = protectedView();
+    // A page past the view's limit (or the request's own) is refused while it arrives.
+    auto limited
+        = request->maximumResponseLength() > 0 ? request : DownloadLimit::limited(request, DownloadLimit::kWebPage);
     m_fetch = NSURLSession::sharedSession()->dataTaskWithRequestCompletionHandler(
-        request, [weak, generation](const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+        limited, [weak, generation](const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
             // The session answers on its own queue; the page is taken in on the main one.
             dispatch_async(dispatch_get_main_queue(), [weak, generation, data, response, error] {
                 if (auto view = weak.lock())
@@ -107,14 +112,35 @@ void UIWebView::fetch(uint64_t generation, const Ref<NSURLRequest>& request)
         m_fetch->resume();
 }
 
+namespace {
+
+// The page shown in place of one refused for being larger than `limit` bytes.
+std::string tooLargePage(int64_t limit)
+{
+    std::string size = limit % DownloadLimit::kMiB == 0 ? std::to_string(limit / DownloadLimit::kMiB) + " MB"
+                                                        : std::to_string((limit + 1023) / 1024) + " KB";
+    return "<p>This page is too large to be shown (over " + size + ").</p>";
+}
+
+} // namespace
+
 void UIWebView::didFetch(
     uint64_t generation, const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error)
 {
     if (generation != m_generation || !m_loading)
         return;
-    m_fetch = nullptr;
+    auto fetched = std::exchange(m_fetch, nullptr);
     if (error || !response) {
         m_loading = false;
+        // A page refused for its size is replaced by one that says so; any other failure leaves
+        // the page empty.
+        if (error && error->domain() == NSURLErrorDomain && error->code() == NSURLErrorDataLengthExceedsMaximum) {
+            int64_t limit = fetched ? fetched->originalRequest()->maximumResponseLength() : DownloadLimit::kWebPage;
+            Load& page = m_history[size_t(m_historyIndex)];
+            page.content = tooLargePage(limit);
+            page.mimeType = "text/html";
+            page.textEncodingName = "utf-8";
+        }
         measure();
         if (auto* d = delegate())
             d->webViewDidFailLoadWithError(protectedView(), error);

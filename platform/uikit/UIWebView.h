@@ -40,7 +40,9 @@ public:
 // by a small renderer of their own (UIWebViewPage: paragraphs, bold and small text, lists,
 // centred blocks, right floats). A request's page is fetched through the shared URL session
 // (URL stubs answer it in tests); the delegate hears that the load finished once the page has
-// arrived, or that it failed with the loading error, on the main queue. HTML and data pages
+// arrived, or that it failed with the loading error, on the main queue. A page past its limit
+// (the request's own, else DownloadLimit::kWebPage) is refused while it arrives, and the view
+// shows in its place a line saying that the page is too large to be shown. HTML and data pages
 // finish on the next main run-loop pass. Every load tells its delegate at once that it started.
 // The view records what it is asked to load (requests, HTML strings, data) and keeps a
 // back/forward history. Only requests are put to the delegate's should-start question; a

@@ -59,6 +59,36 @@ TEST_F(HBRHarborAppClientTest, BuildsGetAndMultipartRequests)
     EXPECT_EQ(HBRHarborAppClient::queryStringFromParametersWithEncoding(parameters), "a=1&b=x%20y");
 }
 
+// Part names holding a quote or a line break are escaped as a form escapes them (%22, %0D, %0A):
+// each part keeps its two header lines, and its name reads back as sent once unescaped. The
+// feedback manager's parts are made by the same operation.
+TEST_F(HBRHarborAppClientTest, MultipartPartNamesAreEscaped)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "plain", "plain" },
+        { "a\"; filename=\"x.txt", "a%22; filename=%22x.txt" },
+        { "b\r\nContent-Type: text/html", "b%0D%0AContent-Type: text/html" },
+        { "c\nX-Injected: 1", "c%0AX-Injected: 1" },
+        { "100% sure", "100% sure" },
+    };
+    for (const auto& [name, written] : cases) {
+        SCOPED_TRACE(name);
+        auto post = m_client->requestWithMethodPathParameters(
+            "POST", std::string("api/post"), Value::dictionary({ { name, "value" }, { "z", "last" } }));
+        std::string contentType = post->valueForHTTPHeaderField("Content-type").value_or("");
+        auto fields = readMultipart(contentType, bodyOf(post));
+        ASSERT_TRUE(fields) << bodyOf(post);
+        ASSERT_EQ(fields->size(), 2u) << bodyOf(post);
+        EXPECT_EQ((*fields)[0].name, written);
+        EXPECT_EQ((*fields)[0].content, "value");
+        EXPECT_EQ((*fields)[1].name, "z");
+        std::string boundary = contentType.substr(contentType.find("boundary=") + 9);
+        EXPECT_EQ(HBRHarborAppClient::dataWithPostValueForKeyBoundary("value", name, boundary),
+            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + written
+                + "\";\r\nContent-Type: text\r\n\r\nvalue\r\n");
+    }
+}
+
 // Percent escapes of a query's key or value, read back apart from the kit: nullopt for a "%"
 // not followed by two hex digits.
 std::optional<std::string> unescaped(const std::string& text)

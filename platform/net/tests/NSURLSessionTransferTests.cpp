@@ -572,16 +572,23 @@ private:
 // go), tasks cancelled at any moment, and sessions invalidated with their tasks under way, as a
 // screen that goes away does. However the events meet, every task completes exactly once: with
 // its whole body when nothing stopped it, cancelled when something did, and no transfer is left
-// held. VX_NET_WALK_SEEDS=n walks n seeds from VX_NET_WALK_FIRST_SEED (1).
+// held. The walk takes its fixed seeds (5014 and 5015 once found transfers held on a busy machine
+// cut off by the server); VX_NET_WALK_SEEDS=n walks n seeds from VX_NET_WALK_FIRST_SEED (1)
+// instead.
 TEST_F(NSURLSessionTransferTest, HeldTransfersCancelledAndInvalidatedInAnyOrderEachCompleteOnce)
 {
-    int seeds = 4, first = 1;
-    if (const char* text = std::getenv("VX_NET_WALK_SEEDS"))
-        seeds = std::max(1, std::atoi(text));
-    if (const char* text = std::getenv("VX_NET_WALK_FIRST_SEED"))
-        first = std::max(0, std::atoi(text));
+    std::vector<int> walked = { 1, 2, 3, 4, 5014, 5015 };
+    const char* count = std::getenv("VX_NET_WALK_SEEDS");
+    const char* from = std::getenv("VX_NET_WALK_FIRST_SEED");
+    if (count || from) {
+        int seeds = count ? std::max(1, std::atoi(count)) : 4;
+        int first = from ? std::max(0, std::atoi(from)) : 1;
+        walked.clear();
+        for (int seed = first; seed < first + seeds; ++seed)
+            walked.push_back(seed);
+    }
     LoopbackServer server;
-    for (int seed = first; seed < first + seeds; ++seed) {
+    for (int seed : walked) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 random(static_cast<uint32_t>(seed));
         auto pick = [&](int below) { return static_cast<int>(random() % static_cast<uint32_t>(below)); };

@@ -1,11 +1,14 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
+#include "testing/PeakMemory.h"
+#include "testing/Sanitizers.h"
 #include "testing/ScreenProbe.h"
 #include "testing/URLStubs.h"
 
 #include "foundation/NSNotification.h"
 #include "foundation/NSNotificationCenter.h"
 #include "graphics/UIColor.h"
+#include "net/DownloadLimits.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
@@ -231,6 +234,58 @@ TEST_F(UIWebViewTest, LoadedPagesAreFetchedAndDrawn)
         EXPECT_EQ(probe.drawsInside(ScreenProbe::frameInWindow(view)), c.draws);
         EXPECT_EQ(view->contentHeight() > 0, c.draws);
     }
+}
+
+// A page past the view's limit is refused while it arrives: the delegate hears that the load
+// failed with NSURLErrorDataLengthExceedsMaximum, the view shows a page saying that the page is
+// too large to be shown (drawn as that text is), and the process never holds much more than the
+// limit.
+TEST_F(UIWebViewTest, APagePastTheLimitIsRefusedAndTheViewSaysSo)
+{
+    URLStubSpec huge;
+    huge.url = "https://pages.test/huge";
+    huge.body = std::string(size_t(2 * DownloadLimit::kWebPage), 'x');
+    huge.chunkSize = 64 * 1024;
+    m_stubs.add(huge);
+    auto window = makeKeyWindow();
+    window->setBackgroundColor(UIColor::whiteColor());
+    const CGRect frame = CGRectMake(40, 60, 400, 120);
+    auto drawn = [&] {
+        drainAll();
+        UIApplicationHost::runUntilIdle();
+        ScreenProbe probe;
+        std::vector<ScreenProbe::Colour> pixels;
+        for (CGFloat y = frame.origin.y; y < CGRectGetMaxY(frame); y += 1)
+            for (CGFloat x = frame.origin.x; x < CGRectGetMaxX(frame); x += 1)
+                pixels.push_back(probe.colourAt(CGPointMake(x + 0.5f, y + 0.5f)));
+        return pixels;
+    };
+    auto said = UIWebView::initWithFrame(frame);
+    window->addSubview(said);
+    said->loadHTMLStringBaseURL("<p>This page is too large to be shown (over 4 MB).</p>", nullptr);
+    const auto expected = drawn();
+    said->removeFromSuperview();
+
+    const std::string url = "https://pages.test/huge";
+    auto view = UIWebView::initWithFrame(frame);
+    window->addSubview(view);
+    auto delegate = WebDelegate::init();
+    view->setDelegate(delegate.get(), delegate);
+    PeakMemory memory;
+    view->loadRequest(requestFor(url));
+    drainAll();
+    int64_t growth = memory.growth();
+    ASSERT_EQ(delegate->log.take(), (std::vector<std::string> { "should " + url + " 5", "start", "fail -1103" }));
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_TRUE(drawn() == expected) << "the view does not say that the page was too large";
+    EXPECT_GT(view->contentHeight(), 0);
+#ifndef VX_UNDER_A_SANITIZER
+    // A sanitizer's shadow memory grows with the memory the process touches. Besides the
+    // page's bytes, a few MB of pieces on their way and the cache's copy count.
+    EXPECT_LE(growth, DownloadLimit::kWebPage + 16 * DownloadLimit::kMiB) << "the process grew by " << growth;
+#else
+    (void)growth;
+#endif
 }
 
 // A fetched page is read in the character set its Content-Type names, as a page given as data is
