@@ -1121,8 +1121,8 @@ TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
 // After every frame: no fatal error and the crosshair on its values; at the end every animation
 // has ended and the chart draws no more.
 // VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
-// FIXME: seed 1 does not finish (it was stopped after two minutes); it stays off until that is
-// found.
+// FIXME: off until it is quick: seed 1 still drew frames after two minutes on a busy machine
+// (whether it loops or is only slow is not yet known).
 TEST_F(LChartCrosshairTest, DISABLED_RandomRunsMetByReloadsTurnsAndTogglesKeepTheChartSound)
 {
     const uint32_t count = environmentCount("VX_CHART_SEEDS", 4), first = environmentCount("VX_CHART_FIRST_SEED", 1);
