@@ -494,23 +494,60 @@ std::optional<LChartDateTimeAxis::AnchoredTick> LChartDiscontinuousDateTimeAxis:
     // multiples inside each (a second's frequency over a weekend would take 172,800 steps). A
     // frequency none of whose multiples is kept leaves the skipped stretch of the axis without
     // ticks. Skips never overlap, so each round lands past one more of them.
-    for (int32_t n = 0; tick && n < kMaxStepsBack; ++n) {
-        auto skip = skipList()->skipContaining(tick->seconds);
-        if (!skip)
+    // Beyond the skips laid over the data the periods still leave time out (a range panned past
+    // the data shows it), so they are asked there. A multiple past the visible range's end is
+    // not drawn: the walk stops there, as it would run on for ever where every multiple is left
+    // out (midnights every other week under nightly periods).
+    const auto& range = axisRangeInternal();
+    const double shownEnd = range ? transformValueToExternal(range->maximum()).doubleValue() : INFINITY;
+    for (int32_t n = 0; tick && n < kMaxStepsBack && !(tick->seconds > shownEnd); ++n) {
+        auto end = endOfLeftOutTimeAt(tick->seconds);
+        if (!end)
             break;
         if (!std::isfinite(tick->multiples)) {
             // Off the anchor's multiples (an anchor beyond the calendar's reach) there is no
             // multiple to look for: the first kept moment stands in for it.
-            tick->seconds = skip->end();
+            tick->seconds = *end;
             continue;
         }
-        auto after = firstAnchoredTickAtOrAfter(skip->end(), frequency);
+        auto after = firstAnchoredTickAtOrAfter(*end, frequency);
         // The calendar cannot count that far: no later multiple, so the walk ends here.
         if (!after || !(after->seconds > tick->seconds))
             return std::nullopt;
         tick = after;
     }
     return tick;
+}
+
+std::optional<double> LChartDiscontinuousDateTimeAxis::endOfLeftOutTimeAt(double seconds) const
+{
+    std::optional<double> end;
+    double at = seconds;
+    // Each round moves past one more stretch; stretches that meet end to end are walked over.
+    for (int32_t round = 0; round < 64; ++round) {
+        std::optional<double> past;
+        if (auto skip = skipList()->skipContaining(at)) {
+            past = skip->end();
+        } else {
+            const auto date = NSDate::dateWithTimeIntervalSince1970(at);
+            // Copies walk to the moment: the axis' own periods keep their places for the loads.
+            for (const auto& period : m_repeatedSkips) {
+                auto walker = period->copy();
+                if (walker->skipsOver(date))
+                    past = std::max(past.value_or(at), walker->periodEnd()->timeIntervalSince1970());
+            }
+            for (const auto& period : m_singleSkips) {
+                const double start = period->periodStart()->timeIntervalSince1970();
+                const double stop = period->periodEnd()->timeIntervalSince1970();
+                if (start <= at && at < stop)
+                    past = std::max(past.value_or(at), stop);
+            }
+        }
+        if (!past || !(*past > at))
+            break;
+        end = at = *past;
+    }
+    return end;
 }
 
 bool LChartDiscontinuousDateTimeAxis::standsPastTheVisibleEnd(double value) const

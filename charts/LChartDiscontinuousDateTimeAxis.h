@@ -123,6 +123,9 @@ private:
     // Whether a known occurrence of period i says if it covers the seconds; nullopt when none
     // does.
     std::optional<bool> knownToCover(size_t i, double seconds) const;
+    // Where the left-out time holding the seconds ends (skips laid over the data, else the
+    // periods walked to the moment, as many as meet end to end); nullopt when none holds them.
+    std::optional<double> endOfLeftOutTimeAt(double seconds) const;
 
     std::vector<Ref<LChartRepeatedTimePeriod>> m_repeatedSkips;
     std::vector<Ref<LChartTimePeriod>> m_singleSkips;

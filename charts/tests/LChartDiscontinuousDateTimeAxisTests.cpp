@@ -552,11 +552,19 @@ void checkUserTicks(LChartDiscontinuousDateTimeAxis& axis, Walk& walk, double fr
         [] { return D::initWithMinute(90); },
         [] { return D::initWithHour(7); },
         [] { return D::initWithDay(1); },
+        [] { return D::initWithWeek(1); },
+        [] { return D::initWithWeek(2); },
     };
     auto frequency = frequencies[walk.below(std::size(frequencies))]();
     double anchor = walk.within(from - 400 * kDay, to + 400 * kDay);
+    // Half the time the anchor itself lies in left-out time (when the periods leave any out
+    // within two days of it).
+    if (walk.below(2))
+        for (int hours = 0; hours < 48 && !axis.isSkippedData(Value::date(anchor)); ++hours)
+            anchor += 3600;
     double lo = axis.transformValueToInternal(Value(walk.within(from, to))).doubleValue();
-    double hi = std::min(lo + 3 * kDay, axis.transformValueToInternal(Value(to)).doubleValue());
+    const double shown = frequency->toSeconds() >= 7 * kDay ? 60 * kDay : 3 * kDay;
+    double hi = std::min(lo + shown, axis.transformValueToInternal(Value(to)).doubleValue());
     if (!(lo < hi))
         return;
     SCOPED_TRACE(testing::Message() << "ticks every " << frequency->toSeconds() << " s from " << std::fixed << anchor
@@ -915,6 +923,57 @@ TEST(LChartDiscontinuousDateTimeAxis, LeftOutTimeThatMeetsMoreAtTheDatasEndIsLef
 // Labels too wide for every tick stand on every n-th multiple of the tick frequency counted from
 // the anchor, as on an axis that leaves nothing out: a multiple dropped in left-out time still
 // counts, so the weekends do not shift the labels of the weeks after them.
+// New York nights of 1,077 minutes from 20:00 and two-day weekends repeating from a Saturday
+// after the data, over a year and a half of data, with major ticks every two weeks from an anchor
+// that falls in a night: no major tick stands in left-out time, over the whole data, weeks inside
+// it (the anchor's among them) and ranges that run past its end, where no skips are laid.
+TEST(LChartDiscontinuousDateTimeAxis, TicksFromAnAnchorInLeftOutTimeStandOnlyInKeptTime)
+{
+    using D = LChartDateFrequency;
+    constexpr double kFrom = 1709125200, kTo = kFrom + 4.07e7, kAnchor = 1709182800;
+    const struct {
+        const char* name;
+        double from;
+        double to;
+    } ranges[] = {
+        { "the whole data", kFrom, kTo },
+        { "the first six weeks", kFrom, kFrom + 42 * kDay },
+        { "four weeks from the anchor", kAnchor, kAnchor + 28 * kDay },
+        { "a month across the end of the data", kTo - 20 * kDay, kTo + 10 * kDay },
+        { "a box zoom past the data", 1763000000, 1765000000 },
+    };
+    for (const auto& range : ranges) {
+        SCOPED_TRACE(range.name);
+        NewYorkAxis f;
+        f.exclude(1709082000, D::initWithMinute(1077), D::initWithDay(1));
+        f.exclude(1772254800, D::initWithDay(2), D::initWithWeek(1));
+        f.layOver(kFrom, kTo);
+        auto& axis = *f.axis;
+        FakeAxisChart chart;
+        axis.setChart(&chart);
+        axis.setAnimationEnabled(false);
+        axis.setAllowPanningOutOfMaxRange(true);
+        axis.style()->majorTickStyle()->setShowTicks(true);
+        axis.setMajorTickFrequency(Value(D::initWithWeek(2)));
+        axis.setAnchorPoint(Value::date(kAnchor));
+        axis.setRangeInternalWithMinimumAndMaximum(
+            axis.transformValueToInternal(Value(range.from)), axis.transformValueToInternal(Value(range.to)));
+        axis.drawTickMarksWithGLFrameUsingAxisDrawerNeedToRedrawLabels(chart.frame, &chart.drawer, true);
+        size_t majors = 0;
+        for (const auto& tick : axis.tickMarks()) {
+            if (!tick->isMajor() || !tick->tickEnabled() || tick->value() > axis.axisRangeInternal()->max())
+                continue;
+            ++majors;
+            double t = axis.transformValueToExternal(Value(tick->value())).doubleValue();
+            EXPECT_FALSE(axis.isSkippedData(Value::date(t))) << "a major tick in left-out time at " << std::fixed << t;
+            EXPECT_FALSE(axis.skipList()->skipContaining(t)) << "a major tick inside a skip at " << std::fixed << t;
+        }
+        // Every multiple falls on a midnight, inside a night: each is left out.
+        EXPECT_EQ(majors, 0u);
+        axis.setChart(nullptr);
+    }
+}
+
 TEST(LChartDiscontinuousDateTimeAxis, LabelsKeepTheirStrideOverTicksDroppedInLeftOutTime)
 {
     using D = LChartDateFrequency;

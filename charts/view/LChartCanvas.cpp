@@ -18,7 +18,6 @@
 #include "charts/view/LatticeChart.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
-#include "foundation/NSThread.h"
 #include "graphics/CGAffineTransform.h"
 #include "graphics/UIColor.h"
 #include "uikit/UIDevice.h"
@@ -235,15 +234,8 @@ void LChartCanvas::setNeedsToRenderChart()
 
 void LChartCanvas::layoutSubviews()
 {
-    if (!NSThread::isMainThread()) {
-        if (LChartThreadWarningIsDue(LChartThreadWarning::CanvasLayout))
-            LatticeChartLog::logger()->handleErrorWithMessageFromSource(
-                "Ignoring layoutSubviews message that was received from a secondary thread. All chart layout requests "
-                "should happen on the main thread. All further requests from this thread will be ignored without a "
-                "warning message.",
-                this);
+    if (LChartIgnoresRequestOffTheMainThread(LChartThreadWarning::CanvasLayout, this))
         return;
-    }
     if (!m_rendering && m_chart)
         m_chart->notifyRenderStartedWithFullRedraw(m_redrawGL);
     m_rendering = true;
@@ -423,15 +415,8 @@ void LChartCanvas::positionTitleForYAxis(LChartAxis& axis)
 
 void LChartCanvas::drawChart(CGRect)
 {
-    if (!NSThread::isMainThread()) {
-        if (LChartThreadWarningIsDue(LChartThreadWarning::CanvasDrawing))
-            LatticeChartLog::logger()->handleErrorWithMessageFromSource(
-                "Ignoring drawChart message that was received from a secondary thread. All chart draw requests should "
-                "happen on the main thread. All further draw requests from this thread will be ignored without a "
-                "warning message.",
-                this);
+    if (LChartIgnoresRequestOffTheMainThread(LChartThreadWarning::CanvasDrawing, this))
         return;
-    }
     // A cartesian chart that has no axes yet has nothing to draw.
     if (!m_chart || (!m_chart->isRadial() && (!m_chart->xAxis() || !m_chart->yAxis())))
         return;

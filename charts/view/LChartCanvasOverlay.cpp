@@ -792,9 +792,12 @@ void LChartCanvasOverlay::positionCrosshairIfVisible()
     // The tracking point holds the values shown, in the axes' own terms (dates as seconds since
     // 1970); the axes place their internal values.
     const Ref<LChartSeries> series = crosshair->trackingSeries();
-    auto [x, y] = m_chart->axesForSeries(series.get());
-    if (!x || !y)
+    auto [x, y] = m_chart->linkedAxesForSeries(series.get());
+    if (!x || !y) {
+        // The chart no longer holds the series (its data was replaced): nothing to follow.
+        crosshair->removeCrosshair();
         return;
+    }
     const LChartPoint shown = crosshair->trackingPoint();
     positionCrosshairAtPositionOnSeriesOnDatapoint({ x->transformValueToInternal(Value(shown.x)).doubleValue(),
                                                        y->transformValueToInternal(Value(shown.y)).doubleValue() },
@@ -809,9 +812,11 @@ void LChartCanvasOverlay::crosshairFollowsTheAxes()
     const Ref<LChartSeries> series = crosshair->trackingSeries();
     if (!crosshair->crosshairShouldKeepTracking() || !series)
         return;
-    auto [x, y] = m_chart->axesForSeries(series.get());
-    if (!x || !y)
+    auto [x, y] = m_chart->linkedAxesForSeries(series.get());
+    if (!x || !y) {
+        crosshair->removeCrosshair();
         return;
+    }
     const LChartPoint shown = crosshair->trackingPoint();
     CGPoint pixel = pixelPoint({ x->transformValueToInternal(Value(shown.x)).doubleValue(),
                                    y->transformValueToInternal(Value(shown.y)).doubleValue() },

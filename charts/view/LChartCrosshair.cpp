@@ -198,7 +198,7 @@ void LChartCrosshair::drawCrosshairLines()
     CGFloat verticalEnd = frame.origin.y + bounds.size.height;
     CGFloat horizontalEnd = frame.origin.x;
     if (LChartSeries* series = chartTrackingSeries(*chart)) {
-        auto [xAxis, yAxis] = chart->axesForSeries(series);
+        auto [xAxis, yAxis] = chart->linkedAxesForSeries(series);
         const auto* axisSeries = dynamic_cast<const LChartAxisSeries*>(series);
         if (xAxis && yAxis) {
             Value xCrossing = xAxis->axisPositionValueInternal();

@@ -63,11 +63,10 @@ Ref<LChartCartesianSeries> asCartesian(const Ref<LChartSeries>& series)
 
 } // namespace
 
-std::pair<LChartAxis*, LChartAxis*> LatticeChart::axesForSeries(const LChartSeries* series) const
+std::pair<LChartAxis*, LChartAxis*> LatticeChart::linkedAxesForSeries(const LChartSeries* series) const
 {
-    auto log = LatticeChartLog::logger();
     if (!series)
-        log->handleFatalErrorWithMessageFromSource("Attempting to find axes for nil series", this);
+        return { nullptr, nullptr };
     auto linked = [&](const std::vector<Ref<LChartAxis>>& axes) -> LChartAxis* {
         for (const auto& axis : axes)
             for (const auto& owned : axis->ownedSeries())
@@ -75,8 +74,15 @@ std::pair<LChartAxis*, LChartAxis*> LatticeChart::axesForSeries(const LChartSeri
                     return axis.get();
         return nullptr;
     };
-    LChartAxis* x = linked(m_xAxes);
-    LChartAxis* y = linked(m_yAxes);
+    return { linked(m_xAxes), linked(m_yAxes) };
+}
+
+std::pair<LChartAxis*, LChartAxis*> LatticeChart::axesForSeries(const LChartSeries* series) const
+{
+    auto log = LatticeChartLog::logger();
+    if (!series)
+        log->handleFatalErrorWithMessageFromSource("Attempting to find axes for nil series", this);
+    auto [x, y] = linkedAxesForSeries(series);
     if (!x || !y)
         log->handleFatalErrorWithMessageFromSource(
             NSString::stringWithFormat("Couldn't find axis for series \"%s\"%s", series->description(),

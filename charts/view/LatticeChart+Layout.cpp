@@ -34,7 +34,6 @@
 #include "charts/view/LChartThreadWarnings.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSString.h"
-#include "foundation/NSThread.h"
 #include "graphics/UIColor.h"
 #include "uikit/UIActivityIndicatorView.h"
 #include "uikit/UILabel.h"
@@ -164,15 +163,8 @@ void LatticeChart::updateCanvasSize()
 
 void LatticeChart::layoutSubviews()
 {
-    if (!NSThread::isMainThread()) {
-        if (LChartThreadWarningIsDue(LChartThreadWarning::ChartLayout))
-            LatticeChartLog::logger()->handleErrorWithMessageFromSource(
-                "Ignoring layoutSubviews message that was received from a secondary thread. All chart layout requests "
-                "should happen on the main thread. All further requests from this thread will be ignored without a "
-                "warning message.",
-                this);
+    if (LChartIgnoresRequestOffTheMainThread(LChartThreadWarning::ChartLayout, this))
         return;
-    }
     if (!m_datasource)
         LatticeChartLog::logger()->handleFatalErrorWithMessageFromSource("A datasource has not been set.", this);
     if (m_shouldReloadData) {

@@ -386,6 +386,9 @@ void LatticeChart::addEntryToGroups(const LChartNewSeriesEntry& entry, std::vect
 void LatticeChart::updateChartWithNewChartSeriesNewSeriesGroups(
     const std::vector<LChartNewSeriesEntry>& entries, const std::vector<Ref<LChartSeriesGroup>>& groups)
 {
+    // The crosshair's series leaves with the old ones: its tracking ends before the axes take
+    // the new series, since an axis that moves its range then (animated, say) redraws at once.
+    crosshairChartDidReload();
     m_series.clear();
     for (const auto& entry : entries)
         m_series.push_back(entry.series);
@@ -469,7 +472,6 @@ void LatticeChart::updateChartWithNewChartSeriesNewSeriesGroups(
         overlay->enableAppropriateGestureRecognisers();
     if (m_legend && !m_legend->isHidden())
         m_legend->reload();
-    crosshairChartDidReload();
     m_canvas->setReloadedData(true);
     m_canvas->setRedrawGL(true);
 }

@@ -162,6 +162,8 @@ public:
     void appendAnnouncedData();
     // The first x and y axis the series is linked to; fatal when it has none.
     std::pair<LChartAxis*, LChartAxis*> axesForSeries(const LChartSeries* series) const;
+    // The same without the fatal error: nulls for a series no axis holds (one a reload dropped).
+    std::pair<LChartAxis*, LChartAxis*> linkedAxesForSeries(const LChartSeries* series) const;
 
     // What the axes ask of the chart.
     CGRect chartFrame() const override { return frame(); }

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -246,4 +247,93 @@ TEST_F(LChartAnnotationTest, AChartWithAnnotationsMatchesItsGolden)
     ASSERT_TRUE(snapshot && snapshot->CGImage());
     EXPECT_TRUE(
         GoldenImage::matches(snapshot->CGImage(), std::string(VX_TEST_DIR "/golden/chart-annotations.png"), 8, 0.01));
+}
+
+namespace {
+
+// One line series from (0, 1) rising tenfold every 2 along x to (10, 100000).
+class TenfoldSource final : public LChartDatasource {
+public:
+    int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return 1; }
+    Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t) override
+    {
+        return LChartLineSeries::init();
+    }
+    int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override { return 11; }
+    Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t index, int32_t) override
+    {
+        auto point = LChartDataPoint::init();
+        point->setXValue(Value(index));
+        point->setYValue(Value(std::pow(10.0, index / 2.0)));
+        return point;
+    }
+};
+
+} // namespace
+
+// On a logarithmic y axis (bases 10 and 2, over the whole data and zoomed in), a horizontal line,
+// a band and a text at y values inside the visible range stand inside the plot area, on the
+// pixel the axis gives their values.
+TEST(LChartAnnotation, OnALogarithmicAxisStandsInsideThePlotOnThePixelOfItsValue)
+{
+    preferSoftwareRendering();
+    HostedWindow host { HostedWindow::Window::Key, CGSizeMake(500, 400) };
+    TenfoldSource source;
+    for (int base : { 10, 2 }) {
+        for (bool zoomed : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "base " << base << (zoomed ? ", zoomed in" : ""));
+            auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 500, 400), 0, 3);
+            auto axis = std::dynamic_pointer_cast<LChartLogarithmicAxis>(chart->yAxes().front());
+            ASSERT_TRUE(axis);
+            axis->setBase(Value(base));
+            host.root()->view()->addSubview(chart);
+            chart->setDatasource(&source);
+            chart->setNeedsLayout();
+            host.settle(0);
+            if (zoomed) {
+                axis->setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(
+                    Value(1.5), Value(40.0), false, false);
+                chart->setNeedsLayout();
+                host.settle(0);
+            }
+            const Ref<LChartAxis> x = chart->xAxes().front();
+            const Ref<LChartAxis> y = chart->yAxes().front();
+            for (double value : { 2.12, 3.0, 20.0 }) {
+                SCOPED_TRACE(testing::Message() << "at y " << value);
+                const double internal = y->transformValueToInternal(Value(value)).doubleValue();
+                const auto& range = y->axisRangeInternal();
+                ASSERT_TRUE(range);
+                ASSERT_GT(internal, range->min());
+                ASSERT_LT(internal, range->max());
+                auto line = LChartAnnotationZooming::horizontalLineAtPositionWithXAxisAndYAxisWithWidthWithColor(
+                    Value(value), x, y, 2, UIColor::redColor());
+                auto band = LChartAnnotationZooming::horizontalBandAtPositionAndMaxYWithXAxisAndYAxisWithColor(
+                    Value(value), Value(value * 1.2), x, y, UIColor::blueColor());
+                auto text = LChartAnnotation::
+                    annotationWithTextAndFontWithXAxisAndYAxisAtXPositionAndYPositionWithTextColorWithBackgroundColor(
+                        "mark", UIFont::systemFontOfSize(12), x, y, Value(5), Value(value), UIColor::blackColor(),
+                        UIColor::whiteColor());
+                for (const auto& annotation : { Ref<LChartAnnotation>(line), Ref<LChartAnnotation>(band), text })
+                    chart->addAnnotation(annotation);
+                chart->setNeedsLayout();
+                host.settle(0);
+                const CGRect plot = chart->canvas()->glView()->frame();
+                const double expected = y->mapPixelValueForDataValueUsingSeries(internal, nullptr) - plot.origin.y;
+                ASSERT_GE(expected, 0);
+                ASSERT_LE(expected, plot.size.height);
+                EXPECT_NEAR(line->center().y, expected, 0.5);
+                EXPECT_NEAR(text->center().y, expected, 0.5);
+                EXPECT_GE(line->frame().origin.y, -1);
+                EXPECT_LE(CGRectGetMaxY(line->frame()), plot.size.height + 1);
+                const double top = y->mapPixelValueForDataValueUsingSeries(
+                                       y->transformValueToInternal(Value(value * 1.2)).doubleValue(), nullptr)
+                    - plot.origin.y;
+                EXPECT_NEAR(CGRectGetMinY(band->frame()), top, 0.5);
+                EXPECT_NEAR(CGRectGetMaxY(band->frame()), expected, 0.5);
+                chart->removeAllAnnotations();
+            }
+            chart->removeFromSuperview();
+            host.settle(0);
+        }
+    }
 }

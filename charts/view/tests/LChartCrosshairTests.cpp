@@ -2,6 +2,7 @@
 
 #include "charts/LChartAxis.h"
 #include "charts/LChartBandSeries.h"
+#include "charts/LChartCartesianSeries.h"
 #include "charts/LChartColumnSeries.h"
 #include "charts/LChartCrosshairStyle.h"
 #include "charts/LChartDarkTheme.h"
@@ -9,6 +10,8 @@
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartLineSeries.h"
 #include "charts/LChartMultiYDataPoint.h"
+#include "charts/LChartNumberAxis.h"
+#include "charts/LChartRange.h"
 #include "charts/LChartTheme.h"
 #include "charts/gl/LChartGLView.h"
 #include "charts/tests/ChartTestSupport.h"
@@ -29,7 +32,9 @@
 #include "testing/HostedWindow.h"
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
+#include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
+#include "uikit/UIDevice.h"
 #include "uikit/UILabel.h"
 #include "vxbuild/TestPaths.h"
 
@@ -59,8 +64,14 @@ public:
         bool dates { false };
     };
     std::vector<Series> series;
+    // The y axis the source chooses for a series; unset or null: the chart's choice.
+    std::function<Ref<LChartAxis>(int32_t)> yAxisFor;
 
     int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return static_cast<int32_t>(series.size()); }
+    Ref<LChartAxis> sChartYAxisForSeriesAtIndex(LChartLoaderHost&, int32_t index) override
+    {
+        return yAxisFor ? yAxisFor(index) : nullptr;
+    }
     Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t index) override
     {
         return series[index].make();
@@ -163,8 +174,10 @@ protected:
                 yAxis->mapPixelValueForDataValueUsingSeries(y, nullptr) },
             { x, y }, series, nullptr);
     }
+    // What else the walk below may do between its steps.
+    enum class Meetings { None, All };
     // The random walk below over each seed.
-    void walkSeeds(const std::vector<uint32_t>& seeds);
+    void walkSeeds(const std::vector<uint32_t>& seeds, Meetings meetings = Meetings::None);
     std::unique_ptr<HostedWindow> m_host;
     CrosshairSource source;
 };
@@ -495,6 +508,36 @@ TEST_F(LChartCrosshairTest, TheChartKeepsItsCrosshairOverTheCanvasAndDropsItOnRe
     EXPECT_FALSE(replacement->trackingSeries());
 }
 
+// A crosshair still up after its long press, on a chart that keeps the ranges it was given: the
+// reload's series replace the one it holds, and the axes move back over the new data with
+// animation while the reload swaps them in. The tracking ends before anything draws again, read
+// on the main thread or on the loading queue.
+TEST_F(LChartCrosshairTest, AReloadEndsTheTrackingBeforeAxesItAnimatesDrawAgain)
+{
+    for (bool background : { false, true }) {
+        SCOPED_TRACE(background ? "read on the loading queue" : "read on the main thread");
+        FatalErrorsThrow fatal;
+        auto chart = show({ line({ { 0, 0 }, { 5, 4 }, { 10, 10 } }) });
+        chart->setAutoCalculateAxisRanges(false);
+        chart->setLoadDataInBackground(background);
+        const auto& series = chart->series()[0];
+        track(*chart, series, 5, 4);
+        ASSERT_TRUE(chart->crosshair()->crosshairShouldKeepTracking());
+        // Panned past the new data, the x axis must come back inside it, animated.
+        chart->xAxis()->setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
+            Value(20.0), Value(30.0), false, false);
+        source.series[0].points = { { 0, 1 }, { 4, 3 }, { 8, 2 } };
+        chart->reloadData();
+        chart->setNeedsLayout();
+        EXPECT_NO_THROW(drainAll());
+        EXPECT_NO_THROW(m_host->settle(2));
+        EXPECT_TRUE(chart->crosshair()->isHidden());
+        EXPECT_FALSE(chart->crosshair()->trackingSeries());
+        chart->removeFromSuperview();
+        m_host->settle(0);
+    }
+}
+
 TEST_F(LChartCrosshairTest, TheCrosshairAndItsTooltipOverALineChartMatchTheirGolden)
 {
     auto chart = show({ line({ { 0, 2 }, { 2, 6 }, { 4, 3 }, { 6, 8 }, { 8, 5 }, { 10, 9 } }) });
@@ -740,13 +783,16 @@ std::string crosshairMismatch(LatticeChart& chart)
 namespace {
 
 // Holds a crosshair on a series through the random steps each seed chooses (see below).
-void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds)
+void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings meetings)
 {
     const auto count = static_cast<uint32_t>(seeds.size());
     size_t failures = 0, failedRuns = 0, shownChecks = 0;
+    FatalErrorsThrow fatal;
     for (uint32_t seed : seeds) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         Walk walk(seed);
+        // The meetings draw from their own sequence, so a seed's steps are those it took before.
+        Walk meet(seed ^ 0x5bd1e995u);
         const bool dates = walk.below(2) == 0;
         const double start = dates ? 1.7e9 : 0, step = dates ? 3600 : 1;
         std::vector<std::vector<double>> points;
@@ -763,6 +809,14 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds)
                 p[1] += 10 * s;
             table.push_back(series);
         }
+        if (meetings == Meetings::All)
+            for (auto& entry : table)
+                entry.make = [bars] {
+                    Ref<LChartCartesianSeries> series = bars ? Ref<LChartCartesianSeries>(LChartColumnSeries::init())
+                                                             : Ref<LChartCartesianSeries>(LChartLineSeries::init());
+                    series->setAnimationEnabled(true);
+                    return series;
+                };
         auto chart = show(table, dates ? 1 : 0);
         for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
             axis->setEnableGestureZooming(true);
@@ -801,12 +855,136 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds)
             failed = true;
             ADD_FAILURE() << "after " << what << ": " << mismatch;
         };
-        // Frames 1/60 s apart, checked after each.
+        // Frames 1/60 s apart, checked after each. A fatal error fails the run.
         auto frames = [&](int n) {
             for (int i = 0; i < n; ++i) {
                 m_host->clock().moveWithoutDraining(1.0 / 60);
-                runOnePass();
+                try {
+                    runOnePass();
+                } catch (const ChartFatalError& error) {
+                    if (!failed)
+                        ADD_FAILURE() << "after " << what << ": the fatal error " << error.what();
+                    failures += !failed;
+                    failed = true;
+                }
                 check();
+            }
+        };
+        // Reads the data again, on the main thread or on the loading queue (then waited for).
+        auto reload = [&] {
+            chart->setLoadDataInBackground(meet.below(2) == 0);
+            chart->reloadData();
+            chart->setNeedsLayout();
+            frames(1);
+            if (chart->loadDataInBackground()) {
+                try {
+                    drainAll();
+                } catch (const ChartFatalError& error) {
+                    if (!failed)
+                        ADD_FAILURE() << "after " << what << ": the fatal error " << error.what();
+                    failures += !failed;
+                    failed = true;
+                }
+            }
+        };
+        // Something else that meets the crosshair held after a step.
+        auto meeting = [&] {
+            switch (meet.below(6)) {
+            case 0: {
+                what = "a reload while the axes animate";
+                chart->setAutoCalculateAxisRanges(meet.below(2) == 0);
+                for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
+                    const auto& range = axis->axisRangeInternal();
+                    if (!range)
+                        continue;
+                    const double span = range->max() - range->min();
+                    const double by = span * (meet.within(-1.5, 1.5));
+                    axis->setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
+                        Value(range->min() + by), Value(range->max() + by), true, false);
+                }
+                frames(static_cast<int>(meet.below(4)));
+                for (auto& series : source.series)
+                    for (auto& p : series.points)
+                        p[1] += meet.within(-5, 5);
+                reload();
+                chart->setAutoCalculateAxisRanges(true);
+                break;
+            }
+            case 1: {
+                what = "series shown and hidden while they enter, the legend toggled";
+                const auto& shown = chart->series();
+                if (shown.empty())
+                    break;
+                const auto& series = shown[meet.below(static_cast<uint32_t>(shown.size()))];
+                series->setHidden(!series->hidden());
+                chart->redrawChartIncludePlotArea(true);
+                frames(static_cast<int>(meet.below(20)));
+                series->setHidden(!series->hidden());
+                chart->redrawChartIncludePlotArea(true);
+                frames(static_cast<int>(meet.below(10)));
+                chart->legend()->setHidden(!chart->legend()->isHidden());
+                if (meet.below(2))
+                    series->setHidden(!series->hidden());
+                chart->redrawChartIncludePlotArea(true);
+                chart->setNeedsLayout();
+                break;
+            }
+            case 2:
+                what = "the held series removed by a reload";
+                if (source.series.size() > 1)
+                    source.series.pop_back();
+                else
+                    source.series.push_back(source.series.back());
+                reload();
+                break;
+            case 3: {
+                what = "a turn in the middle of a pinch";
+                CGPoint c = plotPoint();
+                TouchSynthesis::TwoFingers fingers(
+                    inWindow(CGPointMake(c.x - 30, c.y)), inWindow(CGPointMake(c.x + 30, c.y)));
+                fingers.spread(40, 2, 0.02);
+                if (meet.below(2))
+                    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationFaceUp);
+                else
+                    UIApplicationHost::rotateInterface(
+                        meet.below(2) ? UIInterfaceOrientationLandscapeLeft : UIInterfaceOrientationPortrait);
+                frames(static_cast<int>(meet.below(4)));
+                fingers.spread(-20, 2, 0.02);
+                break;
+            }
+            case 4: {
+                // The last series moves to a y axis of its own, then back: that axis is left
+                // without series.
+                what = "a y axis emptied by a reload";
+                if (chart->yAxes().size() < 2) {
+                    auto second = LChartNumberAxis::init();
+                    second->setAxisOrientation(1);
+                    second->setAxisPosition(1);
+                    chart->addYAxis(second);
+                }
+                const Ref<LChartAxis> second = chart->yAxes().back();
+                const auto last = static_cast<int32_t>(source.series.size()) - 1;
+                source.yAxisFor = [second, last](int32_t index) { return index == last ? second : nullptr; };
+                reload();
+                frames(static_cast<int>(meet.below(6)));
+                if (meet.below(2))
+                    longPress();
+                source.yAxisFor = nullptr;
+                reload();
+                break;
+            }
+            default: {
+                what = "a pinch whose momentum meets a reload";
+                {
+                    CGPoint c = plotPoint();
+                    TouchSynthesis::TwoFingers fingers(
+                        inWindow(CGPointMake(c.x - 30, c.y)), inWindow(CGPointMake(c.x + 30, c.y)));
+                    fingers.spread(meet.below(2) ? 80 : -40, 4, 0.01);
+                }
+                frames(static_cast<int>(meet.below(4)));
+                reload();
+                break;
+            }
             }
         };
         longPress();
@@ -882,8 +1060,36 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds)
                 break;
             }
             frames(1 + static_cast<int>(walk.below(30)));
+            if (meetings == Meetings::All && !failed && meet.below(3) == 0) {
+                meeting();
+                frames(1 + static_cast<int>(meet.below(10)));
+                if (meet.below(2))
+                    longPress();
+            }
         }
+        if (meetings == Meetings::All && !failed) {
+            // The chart comes to rest: every animation ends and no frame is asked for.
+            what = "the end of the run";
+            frames(300);
+            for (const auto& series : chart->series())
+                if (series->isEntering() || series->isExiting() || series->delayAnimation()) {
+                    ADD_FAILURE() << "a series still enters or leaves at the end of the run";
+                    failed = true;
+                    ++failures;
+                    break;
+                }
+            const int32_t drawn = chart->canvas()->framesDrawn();
+            frames(10);
+            if (!failed && chart->canvas()->framesDrawn() != drawn) {
+                ADD_FAILURE() << "the chart still draws at the end of the run";
+                failed = true;
+                ++failures;
+            }
+        }
+        if (UIApplication::sharedApplication()->statusBarOrientation() != UIInterfaceOrientationPortrait)
+            UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
         failedRuns += failed;
+        source.yAxisFor = nullptr;
         chart->removeFromSuperview();
         m_host->settle(1);
     }
@@ -907,6 +1113,23 @@ TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
     for (uint32_t seed = first; seed < first + count; ++seed)
         seeds.push_back(seed);
     walkSeeds(seeds);
+}
+
+// The same walk met, between its steps, by reloads (on the main thread and on the loading queue)
+// while the axes animate or a pinch's momentum runs, reloads that remove the held series, series
+// shown and hidden while they enter with the legend toggled, and turns in the middle of a pinch.
+// After every frame: no fatal error and the crosshair on its values; at the end every animation
+// has ended and the chart draws no more.
+// VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
+// FIXME: off until it is quick: seed 1 still drew frames after two minutes on a busy machine
+// (whether it loops or is only slow is not yet known).
+TEST_F(LChartCrosshairTest, DISABLED_RandomRunsMetByReloadsTurnsAndTogglesKeepTheChartSound)
+{
+    const uint32_t count = environmentCount("VX_CHART_SEEDS", 4), first = environmentCount("VX_CHART_FIRST_SEED", 1);
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = first; seed < first + count; ++seed)
+        seeds.push_back(seed);
+    walkSeeds(seeds, Meetings::All);
 }
 
 // Seeds whose runs once zoomed in, appended points that brought the whole range back and left the

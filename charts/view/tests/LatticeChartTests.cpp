@@ -1,5 +1,6 @@
 #include "charts/view/LatticeChart.h"
 
+#include "charts/LChartAnimation.h"
 #include "charts/LChartAxis.h"
 #include "charts/LChartAxisStyle.h"
 #include "charts/LChartBarSeries.h"
@@ -1010,4 +1011,77 @@ TEST_F(LatticeChartTest, APlacedPointsCentreAndSizeReadBackInItsAxesTerms)
     auto donut = LChartDonutSeries::init();
     EXPECT_THROW(donut->centreXOfDataPointAtIndexOnChart(0, *LatticeChart::initWithFrame(CGRectMake(0, 0, 10, 10))),
         ChartFatalError);
+}
+
+// Series that enter and leave with animation, shown and hidden again while they do (a legend
+// shown or hidden in the same turn, or the data reloaded, moving the plot area under them): after
+// a few seconds of frames every series has finished its animation and stands where its
+// visibility puts it, and the chart asks for no more frames.
+TEST_F(LatticeChartTest, EveryEntryAndExitAnimationEndsWhateverMeetsIt)
+{
+    struct Case {
+        const char* name;
+        bool stacked;
+        std::function<void(LatticeChart&)> meet;
+    };
+    const Case cases[] = {
+        { "lines, the legend shown", false, [](LatticeChart& chart) { chart.legend()->setHidden(false); } },
+        { "lines, the legend hidden", false, [](LatticeChart& chart) { chart.legend()->setHidden(true); } },
+        { "stacked columns, the legend shown", true, [](LatticeChart& chart) { chart.legend()->setHidden(false); } },
+        { "stacked columns, the legend hidden", true, [](LatticeChart& chart) { chart.legend()->setHidden(true); } },
+        { "lines, a reload", false, [](LatticeChart& chart) { chart.reloadData(); } },
+        { "stacked columns, a reload", true, [](LatticeChart& chart) { chart.reloadData(); } },
+    };
+    for (const auto& c : cases) {
+        for (int toggles = 1; toggles <= 3; ++toggles) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << toggles << " toggles");
+            source.data = { { { 0, 2 }, { 5, 6 }, { 10, 9 } }, { { 0, 1 }, { 5, 3 }, { 10, 4 } } };
+            source.make = [stacked = c.stacked]() -> Ref<LChartLoadableSeries> {
+                Ref<LChartCartesianSeries> series = stacked ? Ref<LChartCartesianSeries>(LChartColumnSeries::init())
+                                                            : Ref<LChartCartesianSeries>(LChartLineSeries::init());
+                series->setAnimationEnabled(true);
+                if (stacked)
+                    series->setStackIndex(Value(1));
+                return series;
+            };
+            auto chart
+                = show(LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0));
+            auto frames = [&](int n) {
+                for (int frame = 0; frame < n; ++frame) {
+                    m_host->clock().moveWithoutDraining(1.0 / 60);
+                    for (int pass = 0; pass < 20 && runOnePass(); ++pass) { }
+                }
+            };
+            const auto& first = chart->series()[0];
+            first->setHidden(true);
+            chart->redrawChartIncludePlotArea(true);
+            frames(90);
+            // Shown again, and toggled while it enters, the legend or the data meeting it.
+            first->setHidden(false);
+            chart->redrawChartIncludePlotArea(true);
+            for (int toggle = 0; toggle < toggles; ++toggle) {
+                frames(10);
+                chart->series()[0]->setHidden(!chart->series()[0]->hidden());
+                c.meet(*chart);
+                chart->redrawChartIncludePlotArea(true);
+                chart->setNeedsLayout();
+            }
+            frames(240);
+            for (const auto& series : chart->series()) {
+                SCOPED_TRACE(series->hidden() ? "a hidden series" : "a shown series");
+                EXPECT_FALSE(series->isEntering());
+                EXPECT_FALSE(series->isExiting());
+                EXPECT_FALSE(series->delayAnimation());
+                if (LChartAnimation* animation = series->activeAnimation()) {
+                    EXPECT_GE(animation->timeElapsed().doubleValue(), animation->duration().doubleValue());
+                }
+            }
+            // At rest: frames later nothing is drawn.
+            const int32_t drawn = chart->canvas()->framesDrawn();
+            frames(10);
+            EXPECT_EQ(chart->canvas()->framesDrawn(), drawn) << "the chart still draws";
+            chart->removeFromSuperview();
+            m_host->settle(0);
+        }
+    }
 }
