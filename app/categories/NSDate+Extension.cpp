@@ -10,6 +10,9 @@ namespace NSDate_Extension {
 
 namespace {
 
+// How far ahead of the present a date may lie and still read "just now".
+constexpr double kJustNowReach = 60;
+
 constexpr NSCalendarUnit componentFlags = NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay
     | NSCalendarUnitHour | NSCalendarUnitMinute | NSCalendarUnitSecond | NSWeekCalendarUnit | NSCalendarUnitWeekday
     | NSCalendarUnitWeekdayOrdinal;
@@ -68,13 +71,9 @@ int64_t wholeUnits(const Ref<NSDate>& later, const Ref<NSDate>& earlier, int64_t
     return static_cast<int64_t>(later->timeIntervalSinceDate(earlier) / static_cast<double>(unit));
 }
 
-} // namespace
-
-std::string timeAgoSince(const Ref<NSDate>& date)
+// The text for a date t seconds old (t of one second or more).
+std::string textForAge(double t)
 {
-    double t = date ? -date->timeIntervalSinceNow() : 0;
-    if (t < 1)
-        return "never";
     if (t < D_MINUTE)
         return NSString::stringWithFormat(NSLocalizedString("%d secs ago"), static_cast<int32_t>(t));
     if (t < D_HOUR)
@@ -84,6 +83,28 @@ std::string timeAgoSince(const Ref<NSDate>& date)
     if (t < D_TOO_OLD)
         return countText("%d day ago", "%d days ago", t, D_DAY);
     return NSLocalizedString("never");
+}
+
+} // namespace
+
+std::string timeAgoSince(const Ref<NSDate>& date)
+{
+    double t = date ? -date->timeIntervalSinceNow() : 0;
+    if (t < 1)
+        return "never";
+    return textForAge(t);
+}
+
+std::string timeAgoSinceAt(const Ref<NSDate>& date, double present)
+{
+    if (!date)
+        return "never";
+    double t = present - date->timeIntervalSince1970();
+    if (t >= 1)
+        return textForAge(t);
+    if (t > -kJustNowReach)
+        return NSLocalizedString("just now");
+    return "never";
 }
 
 Ref<NSDate> dateWithDaysFromNow(int64_t days)

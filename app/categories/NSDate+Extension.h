@@ -21,6 +21,11 @@ inline constexpr int32_t D_TOO_OLD = 2629743;
 
 // "never" for a nil or future date (or less than a second ago), "45 secs ago", "2 mins ago", ...
 std::string timeAgoSince(const Ref<NSDate>& date);
+// The same text for a date measured against `present` (seconds since 1970) rather than the
+// device's clock, such as a service's report time against the service's present: a date less
+// than a second old, or up to a minute ahead of `present` (the two clocks' readings rounded),
+// is "just now"; one further ahead, or nil, is "never".
+std::string timeAgoSinceAt(const Ref<NSDate>& date, double present);
 
 Ref<NSDate> dateWithDaysFromNow(int64_t days);
 Ref<NSDate> dateWithDaysBeforeNow(int64_t days);

@@ -3,8 +3,10 @@
 #include "uikit/UIActivity.h"
 #include "uikit/UIViewController.h"
 
-// The share sheet. Headless: a test (the user) chooses one of the available activities or
-// cancels. A built-in activity completes at once; an application activity is prepared and
+// The share sheet. It shows each available activity as a tile, its image (a plain square for a
+// built-in one) over its title, and a Cancel button; a tap on a tile chooses that activity, as
+// a test (the user) does with chooseActivity, and Cancel cancels. A built-in activity completes
+// at once; an application activity is prepared and
 // performed and ends when it calls activityDidFinish. The sheet then dismisses itself when it
 // was presented and calls the completion handler with the type and whether it completed.
 // Main thread only.
@@ -32,12 +34,21 @@ public:
     bool chooseActivity(const std::string& activityType);
     void cancel();
 
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
 private:
     void finish(const std::string& type, bool completed);
+    void tilePressed(const Ref<NSObject>& sender);
+    void cancelPressed(const Ref<NSObject>& sender);
 
     std::vector<Value> m_items;
     std::vector<Ref<UIActivity>> m_activities;
     std::vector<std::string> m_excluded;
     CompletionHandler m_completion;
     bool m_finished { false };
+    // The activity types of the tiles, in the order they show.
+    std::vector<std::string> m_tileTypes;
+    std::vector<Ref<UIView>> m_tiles;
+    Ref<UIView> m_cancelButton;
 };

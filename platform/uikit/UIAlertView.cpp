@@ -1,17 +1,100 @@
 #include "uikit/UIAlertView.h"
 
+#include "graphics/CALayer.h"
+#include "graphics/CGAffineTransform.h"
+#include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIApplicationHost.h"
+#include "uikit/UIButton.h"
+#include "uikit/UILabel.h"
+#include "uikit/UIResponder.h"
+#include "uikit/UIScreen.h"
 #include "uikit/UITextField.h"
 #include "uikit/UIViewController.h"
+#include "uikit/UIWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
+
+constexpr CGFloat kPanelWidth = 270;
+constexpr CGFloat kPanelInset = 16;
+constexpr CGFloat kFieldHeight = 29;
+constexpr CGFloat kButtonHeight = 44;
+// Each button's tag is its index moved past the tags a caller might give the panel's views.
+constexpr int32_t kButtonTagBase = 0x41000;
+
 std::vector<Ref<UIAlertView>>& visible()
 {
     static std::vector<Ref<UIAlertView>> s_visible;
     return s_visible;
 }
+
+// Above the application's windows: the screen dimmed behind the alerts, which stand in the
+// middle of the interface, turned with it. It takes the touches that land on an alert's panel.
+class AlertWindow final : public UIWindow {
+    VX_OBJECT(AlertWindow, UIWindow)
+public:
+    explicit AlertWindow(Passkey key)
+        : UIWindow(key)
+    {
+    }
+    static Ref<AlertWindow> initWithFrame(CGRect frame)
+    {
+        auto window = makeWindow<AlertWindow>(frame);
+        window->setWindowLevel(UIWindowLevelAlert);
+        window->setOpaque(false);
+        window->setBackgroundColor(UIColor::colorWithWhiteAlpha(0, 0.4f));
+        return window;
+    }
+    Ref<UIView> hitTest(CGPoint point, const Ref<UIEvent>& event) override
+    {
+        auto hit = UIWindow::hitTest(point, event);
+        return hit.get() == this ? nullptr : hit;
+    }
+    // Places the alert in the middle of the screen, upright in the interface.
+    void place(const Ref<UIAlertView>& alert)
+    {
+        setFrame(UIScreen::mainScreen()->bounds());
+        auto app = UIApplication::sharedApplication();
+        auto orientation = app ? app->statusBarOrientation() : UIInterfaceOrientationPortrait;
+        alert->setTransform(CGAffineTransformMakeRotation(UIApplicationHost::interfaceRotationAngle(orientation)));
+        CGRect b = bounds();
+        alert->setCenter(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)));
+    }
+};
+
+Ref<AlertWindow>& alertWindow()
+{
+    static Ref<AlertWindow> s_window;
+    return s_window;
+}
+
+Ref<UILabel> panelLabel(const std::string& text, const Ref<UIFont>& font, CGFloat top)
+{
+    auto label = UILabel::initWithFrame(CGRectMake(kPanelInset, top, kPanelWidth - 2 * kPanelInset, 0));
+    label->setText(text);
+    label->setFont(font);
+    label->setTextAlignment(NSTextAlignmentCenter);
+    label->setNumberOfLines(0);
+    label->setTextColor(UIColor::blackColor());
+    CGSize fitted = label->sizeThatFits(CGSizeMake(kPanelWidth - 2 * kPanelInset, 10000));
+    label->setFrame(CGRectMake(kPanelInset, top, kPanelWidth - 2 * kPanelInset, std::ceil(fitted.height)));
+    return label;
+}
+
+// A hairline between the panel's text and its buttons, and between the buttons.
+Ref<UIView> separator(CGRect frame)
+{
+    auto line = UIView::initWithFrame(frame);
+    line->setBackgroundColor(UIColor::colorWithWhiteAlpha(0.78f, 1));
+    line->setUserInteractionEnabled(false);
+    return line;
+}
+
 } // namespace
 
 Ref<UIAlertView> UIAlertView::initWithTitle(const std::string& title, const std::string& message,
@@ -49,6 +132,106 @@ int32_t UIAlertView::firstOtherButtonIndex() const
     return -1;
 }
 
+void UIAlertView::layOutPanel()
+{
+    for (const auto& view : std::vector<Ref<UIView>>(subviews()))
+        view->removeFromSuperview();
+    setBackgroundColor(UIColor::colorWithWhiteAlpha(0.97f, 1));
+    layer()->setCornerRadius(7);
+    setClipsToBounds(true);
+    CGFloat y = 20;
+    if (!m_title.empty()) {
+        auto title = panelLabel(m_title, UIFont::boldSystemFontOfSize(17), y);
+        addSubview(title);
+        y = CGRectGetMaxY(title->frame()) + 4;
+    }
+    if (!m_message.empty()) {
+        auto message = panelLabel(m_message, UIFont::systemFontOfSize(13), y);
+        addSubview(message);
+        y = CGRectGetMaxY(message->frame()) + 4;
+    }
+    for (int32_t i = 0; textFieldAtIndex(i); ++i) {
+        auto field = textFieldAtIndex(i);
+        field->setBorderStyle(UITextBorderStyleLine);
+        field->setBackgroundColor(UIColor::whiteColor());
+        field->setFrame(CGRectMake(kPanelInset - 4, y + 8, kPanelWidth - 2 * (kPanelInset - 4), kFieldHeight));
+        addSubview(field);
+        y = CGRectGetMaxY(field->frame());
+    }
+    y += 16;
+    // Two buttons stand side by side, cancel on the left; any other number one above another,
+    // cancel last.
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < numberOfButtons(); ++i) {
+        if (i != m_cancelButtonIndex)
+            order.push_back(i);
+    }
+    if (m_cancelButtonIndex >= 0 && m_cancelButtonIndex < numberOfButtons())
+        order.insert(numberOfButtons() == 2 ? order.begin() : order.end(), m_cancelButtonIndex);
+    bool sideBySide = order.size() == 2;
+    auto blue = UIColor::colorWithRedGreenBlueAlpha(0, 122 / 255.0f, 1, 1);
+    for (size_t n = 0; n < order.size(); ++n) {
+        int32_t index = order[n];
+        CGRect frame = sideBySide ? CGRectMake(CGFloat(n) * kPanelWidth / 2, y, kPanelWidth / 2, kButtonHeight)
+                                  : CGRectMake(0, y + CGFloat(n) * kButtonHeight, kPanelWidth, kButtonHeight);
+        auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+        button->setFrame(frame);
+        button->setTitleForState(m_buttons[size_t(index)], UIControlStateNormal);
+        button->setTitleColorForState(blue, UIControlStateNormal);
+        if (auto label = button->titleLabel())
+            label->setFont(
+                index == m_cancelButtonIndex ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17));
+        button->setTag(kButtonTagBase + index);
+        button->addTarget(
+            self<UIAlertView>(), &UIAlertView::buttonPressed, "buttonPressed:", UIControlEventTouchUpInside);
+        addSubview(separator(CGRectMake(frame.origin.x, frame.origin.y, frame.size.width, 0.5f)));
+        if (sideBySide && n == 1)
+            addSubview(separator(CGRectMake(frame.origin.x, frame.origin.y, 0.5f, frame.size.height)));
+        addSubview(button);
+    }
+    CGFloat height = y + (sideBySide ? kButtonHeight : CGFloat(order.size()) * kButtonHeight);
+    setBounds(CGRectMake(0, 0, kPanelWidth, height));
+}
+
+void UIAlertView::buttonPressed(const Ref<NSObject>& sender)
+{
+    if (auto button = std::dynamic_pointer_cast<UIView>(sender))
+        tapButtonAtIndex(button->tag() - kButtonTagBase);
+}
+
+void UIAlertView::takeKeys()
+{
+    auto behind = UIResponder::currentFirstResponder();
+    if (behind && std::find(m_textFields.begin(), m_textFields.end(), behind) == m_textFields.end())
+        m_responderBehind = behind;
+    // The alert's first field takes the typing (the one behind resigns as it does); with none,
+    // the one behind resigns and the keyboard goes down.
+    if (auto field = textFieldAtIndex(0); field && field->becomeFirstResponder())
+        return;
+    if (behind && behind->isFirstResponder())
+        behind->resignFirstResponder();
+}
+
+void UIAlertView::giveKeysBack()
+{
+    auto behind = m_responderBehind.lock();
+    m_responderBehind.reset();
+    // Only while it is still on screen and no other alert has the keys; taking them resigns the
+    // alert's field without the keyboard going down in between.
+    auto view = std::dynamic_pointer_cast<UIView>(behind);
+    if (behind && (!view || view->window()) && visible().empty())
+        behind->becomeFirstResponder();
+    for (const auto& field : m_textFields) {
+        if (field->isFirstResponder())
+            field->resignFirstResponder();
+    }
+}
+
+Ref<UIWindow> UIAlertView::alertsWindow()
+{
+    return alertWindow();
+}
+
 void UIAlertView::show()
 {
     if (m_visible)
@@ -56,6 +239,14 @@ void UIAlertView::show()
     auto self_ = self<UIAlertView>();
     m_visible = true;
     visible().push_back(self_);
+    layOutPanel();
+    auto& shownIn = alertWindow();
+    if (!shownIn)
+        shownIn = AlertWindow::initWithFrame(UIScreen::mainScreen()->bounds());
+    shownIn->addSubview(self_);
+    shownIn->place(self_);
+    shownIn->setHidden(false);
+    takeKeys();
     if (auto* d = delegate())
         d->willPresentAlertView(self_);
     UIViewController::finishTransition(true, [self_] {
@@ -91,6 +282,10 @@ void UIAlertView::dismiss(int32_t index, bool animated)
         d->alertViewWillDismissWithButtonIndex(self_, index);
     auto& list = visible();
     list.erase(std::remove(list.begin(), list.end(), self_), list.end());
+    giveKeysBack();
+    removeFromSuperview();
+    if (list.empty() && alertWindow())
+        alertWindow()->setHidden(true);
     UIViewController::finishTransition(animated, [self_, index] {
         if (auto* d = self_->delegate())
             d->alertViewDidDismissWithButtonIndex(self_, index);
@@ -106,8 +301,11 @@ void UIAlertView::resetForTesting()
 {
     // The system takes every alert away: each delegate hears that its alert was cancelled.
     auto alerts = std::exchange(visible(), {});
+    alertWindow() = nullptr;
     for (const auto& alert : alerts) {
         alert->m_visible = false;
+        alert->m_responderBehind.reset();
+        alert->removeFromSuperview();
         if (auto* d = alert->delegate())
             d->alertViewCancel(alert);
     }

@@ -6,7 +6,9 @@
 #include <vector>
 
 class UIAlertView;
+class UIResponder;
 class UITextField;
+class UIWindow;
 
 enum UIAlertViewStyle : int32_t {
     UIAlertViewStyleDefault = 0,
@@ -27,11 +29,16 @@ public:
     virtual void alertViewDidDismissWithButtonIndex(const Ref<UIAlertView>&, int32_t) { }
 };
 
-// A modal alert. Headless: showing it records it among the visible alerts (front-most last),
-// and a test chooses a button with tapButtonAtIndex, which tells the delegate as a user's tap
-// would: clicked, will dismiss, then did dismiss when the dismissal animation ends. Buttons are
-// numbered cancel first (when there is one), then the others in order. A visible alert keeps
-// itself alive. Main thread only.
+// A modal alert. Showing it records it among the visible alerts (front-most last) and draws it,
+// a panel with its title, message, text fields and buttons in the middle of the interface, over
+// the dimmed screen, in a window of its own above the application's (the host draws it over the
+// key window and gives it the touches that land on the panel). While it is up it takes the keys:
+// the first responder behind it resigns (the keyboard goes down unless the alert has a text
+// field, which then takes the typing) and becomes first responder again when the alert goes.
+// A test chooses a button with tapButtonAtIndex, as a tap on it does, which tells the delegate
+// as a user's tap would: clicked, will dismiss, then did dismiss when the dismissal animation
+// ends. Buttons are numbered cancel first (when there is one), then the others in order. A
+// visible alert keeps itself alive. Main thread only.
 class UIAlertView : public UIView {
     VX_OBJECT(UIAlertView, UIView)
 public:
@@ -74,12 +81,20 @@ public:
 
     // The host's side: the visible alerts, and a user's tap on a button.
     static std::vector<Ref<UIAlertView>> visibleAlerts();
+    // The window the visible alerts show in; nullptr while none is up.
+    static Ref<UIWindow> alertsWindow();
     void tapButtonAtIndex(int32_t index);
     // Takes every visible alert away as the system would, telling each delegate alertViewCancel.
     static void resetForTesting();
 
 private:
     void dismiss(int32_t index, bool animated);
+    // Builds the panel's labels, fields and buttons and sizes it to them.
+    void layOutPanel();
+    void buttonPressed(const Ref<NSObject>& sender);
+    // Takes the keys from the first responder behind the alert, and gives them back.
+    void takeKeys();
+    void giveKeysBack();
 
     std::string m_title;
     std::string m_message;
@@ -90,4 +105,5 @@ private:
     UIAlertViewDelegate* m_delegate { nullptr };
     Weak<NSObject> m_delegateOwner;
     std::vector<Ref<UITextField>> m_textFields;
+    Weak<UIResponder> m_responderBehind;
 };

@@ -210,13 +210,17 @@ CGPoint pointInWindow(const Ref<UIWindow>& window, CGPoint point)
 }
 
 // The window a touch beginning at `point` goes to: the keyboard's where it has keys or an
-// accessory view there, else the key window.
+// accessory view there, else the alerts' where an alert's panel is, else the key window.
 Ref<UIWindow> windowForTouchAt(CGPoint point)
 {
     auto key = UIApplication::sharedApplication()->keyWindow();
     if (auto keyboard = UIKeyboard::window(); keyboard && !keyboard->isHidden()) {
         if (keyboard->hitTest(pointInWindow(keyboard, point), nullptr))
             return keyboard;
+    }
+    if (auto alerts = UIAlertView::alertsWindow(); alerts && !alerts->isHidden()) {
+        if (alerts->hitTest(pointInWindow(alerts, point), nullptr))
+            return alerts;
     }
     return key;
 }
@@ -568,7 +572,9 @@ Ref<UIImage> UIApplicationHost::renderKeyWindow()
     CGContextSetRGBFillColor(context, 0, 0, 0, 1);
     CGContextFillRect(context, screen);
     window->layer()->renderInContext(context);
-    // The keyboard, while up, shows over the application's window.
+    // An alert, while up, shows over the dimmed application, and the keyboard over both.
+    if (auto alerts = UIAlertView::alertsWindow(); alerts && !alerts->isHidden())
+        alerts->layer()->renderInContext(context);
     if (auto keyboard = UIKeyboard::window(); keyboard && !keyboard->isHidden())
         keyboard->layer()->renderInContext(context);
     drawStatusBar(screen);

@@ -28,6 +28,9 @@ constexpr CGFloat kArrowBase = UIPopoverBackgroundView::arrowBase();
 // What a panel keeps from the status bar and the keyboard.
 constexpr CGFloat kScreenMargin = 10;
 constexpr CGFloat kPanelCornerRadius = 8;
+// The least height a panel keeps beside its anchor while the keyboard is up: with less room
+// there it slides clear of the keys instead.
+constexpr CGFloat kShortestKeptPanel = 100;
 // The soft shadow panel and arrow cast together on what lies behind them.
 constexpr CGFloat kShadowRadius = 12;
 constexpr float kShadowOpacity = 0.3f;
@@ -379,6 +382,18 @@ void UIPopoverController::place()
         ? areaClearOf(area, interface.fromScreen(UIKeyboard::frame()), interface.bounds())
         : area;
     if (UIKeyboard::isVisible()) {
+        // A panel hanging below its anchor (or standing above it) keeps its edge at the arrow and
+        // gives up height at the far edge, as long as enough of it stays above the keys; sliding
+        // it would take it over its anchor and lose the arrow.
+        if (chosen->direction == UIPopoverArrowDirectionUp && CGRectGetMinY(frame) >= CGRectGetMinY(free)
+            && CGRectGetMaxY(free) - CGRectGetMinY(frame) >= kShortestKeptPanel)
+            frame.size.height = std::min(frame.size.height, CGRectGetMaxY(free) - CGRectGetMinY(frame));
+        if (chosen->direction == UIPopoverArrowDirectionDown && CGRectGetMaxY(frame) <= CGRectGetMaxY(free)
+            && CGRectGetMaxY(frame) - CGRectGetMinY(free) >= kShortestKeptPanel) {
+            CGFloat bottom = CGRectGetMaxY(frame);
+            frame.size.height = std::min(frame.size.height, bottom - CGRectGetMinY(free));
+            frame.origin.y = bottom - frame.size.height;
+        }
         frame.size.width = std::min(frame.size.width, free.size.width);
         frame.size.height = std::min(frame.size.height, free.size.height);
     }

@@ -46,6 +46,33 @@ TEST(NSDate_Extension, RelativeTimeTexts)
     EXPECT_EQ(timeAgoSince(nullptr), "never");
 }
 
+// Ages measured against another clock's present (the service's): a time up to a minute ahead of
+// it, or less than a second old, is "just now", whatever the device's clock says.
+TEST(NSDate_Extension, RelativeTimeTextsAgainstAnotherPresent)
+{
+    ScopedVirtualClock clock;
+    // The other clock runs two hours ahead of the device's.
+    const double present = epoch + 7200;
+    const std::pair<double, const char*> cases[] = {
+        { 0, "just now" },
+        { 0.5, "just now" },
+        { -0.5, "just now" },
+        { -59, "just now" },
+        { -60, "never" },
+        { -3600, "never" },
+        { 1, "1 secs ago" },
+        { 10, "10 secs ago" },
+        { 90, "2 mins ago" },
+        { 5400, "2 hours ago" },
+        { 2629743, "never" },
+    };
+    for (auto [ago, text] : cases) {
+        SCOPED_TRACE(ago);
+        EXPECT_EQ(timeAgoSinceAt(NSDate::dateWithTimeIntervalSince1970(present - ago), present), text);
+    }
+    EXPECT_EQ(timeAgoSinceAt(nullptr, present), "never");
+}
+
 TEST(NSDate_Extension, ArithmeticStaysExactBeyondThirtyTwoBits)
 {
     ScopedVirtualClock clock;

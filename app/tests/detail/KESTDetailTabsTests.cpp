@@ -1,3 +1,4 @@
+#include "app/core/KESTPlaneServices.h"
 #include "app/tests/WholeTextSupport.h"
 #include "app/tests/detail/DetailTestSupport.h"
 #include "app/view-controllers/cockpit/KESTCockpitViewController.h"
@@ -51,6 +52,17 @@ template <typename Tab> Ref<Tab> tabOf(const Ref<KESTDetailViewController>& deta
             return tab;
     }
     return nullptr;
+}
+
+// The overview's table laid out as shown, 320 x 500, and the cell its header row shows in.
+Ref<KESTPlaneHeaderViewCell> shownHeader(const Ref<KESTOverviewDetailViewController>& overview)
+{
+    auto table = overview->tableView();
+    table->setFrame(CGRectMake(0, 0, 320, 500));
+    table->reloadData();
+    table->layoutIfNeeded();
+    return std::dynamic_pointer_cast<KESTPlaneHeaderViewCell>(
+        table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)));
 }
 
 template <typename Cell, typename Tab> Ref<Cell> row(const Ref<Tab>& tab, int32_t index)
@@ -183,15 +195,10 @@ TEST(KESTOverviewDetailViewController, LastUpdatedTicksEverySecondWhileShown)
     plane->setMtime(scope.clock().clock().wallTime() - 10);
     auto detail = openDetail(plane);
     auto overview = tabOf<KESTOverviewDetailViewController>(detail);
-    auto table = overview->tableView();
-    table->setFrame(CGRectMake(0, 0, 320, 500));
-    table->reloadData();
-    table->layoutIfNeeded();
+    auto visible = shownHeader(overview);
     overview->viewWillAppear(false);
     auto header = row<KESTPlaneHeaderViewCell>(overview, 0);
     ASSERT_TRUE(overview->timestampUpdateTimer());
-    auto visible = std::dynamic_pointer_cast<KESTPlaneHeaderViewCell>(
-        table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)));
     ASSERT_TRUE(visible);
     overview->updateTimestamp();
     EXPECT_EQ(visible->updateTimestampLabel()->text(), "Last updated 10 secs ago");
@@ -200,6 +207,40 @@ TEST(KESTOverviewDetailViewController, LastUpdatedTicksEverySecondWhileShown)
     overview->viewWillDisappear(false);
     scope.clock().advance(5);
     EXPECT_EQ(visible->updateTimestampLabel()->text(), "Last updated 11 secs ago") << "stopped off screen";
+}
+
+// The plane's report time is on the service's clock: its age is measured against the service's
+// present, not the device's, wherever the device's clock stands.
+TEST(KESTOverviewDetailViewController, LastUpdatedIsMeasuredOnTheServicesClock)
+{
+    DetailTestScope scope;
+    scope.json("", "{}");
+    // The service's clock runs an hour ahead of the device's (serverTime is device less service).
+    struct ServiceAhead final : KESTPlaneServices {
+        double serverTime() const override { return -3600; }
+    };
+    // The live feed, made first, installs its own services; these stand in for them.
+    KESTLiveDataManager::sharedInstance();
+    auto previous = KESTPlaneServices::shared();
+    KESTPlaneServices::install(std::make_shared<ServiceAhead>());
+    double servicePresent = scope.clock().clock().wallTime() + 3600;
+    const std::pair<double, const char*> cases[] = {
+        { 10, "Last updated 10 secs ago" },
+        { 0, "Last updated just now" },
+        { -0.5, "Last updated just now" },
+        { 150, "Last updated 3 mins ago" },
+    };
+    for (auto [ago, text] : cases) {
+        SCOPED_TRACE(ago);
+        auto plane = detailPlane("400001", "B738", "LHR-JFK", "G-STBA", "BAW117", "BA117");
+        plane->setMtime(servicePresent - ago);
+        auto detail = openDetail(plane);
+        auto header = shownHeader(tabOf<KESTOverviewDetailViewController>(detail));
+        ASSERT_TRUE(header);
+        tabOf<KESTOverviewDetailViewController>(detail)->updateTimestamp();
+        EXPECT_EQ(header->updateTimestampLabel()->text(), text);
+    }
+    KESTPlaneServices::install(previous);
 }
 
 TEST(KESTFlightDetailViewController, FollowsThePlaneAndShowsTheScheduleRows)

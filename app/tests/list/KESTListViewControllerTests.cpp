@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -40,6 +41,9 @@ struct TestPlane {
     double altitude;
     double heading = 90;
     std::string route = "LHR-JFK";
+    // The callsign ("C" and the address unless given) and the flight number ("BA1" unless given).
+    std::optional<std::string> callsign = std::nullopt;
+    std::optional<std::string> flight = std::nullopt;
 };
 
 // The list over a map screen showing 50..52 N, 1 W..1 E, presented in its own navigation
@@ -77,9 +81,10 @@ protected:
         for (size_t i = 0; i < planes.size(); ++i) {
             const auto& p = planes[i];
             json += NSString::stringWithFormat(
-                R"(%@"%@":["B738","%@","%@","C%@",%@,%@,%@,%@,450,1388534390,"1234",0,"BA1"])",
-                std::string(i ? "," : ""), p.hex, p.route, p.reg, p.hex, Value(p.lat).stringValue(),
-                Value(p.lon).stringValue(), Value(p.altitude).stringValue(), Value(p.heading).stringValue());
+                R"(%@"%@":["B738","%@","%@","%@",%@,%@,%@,%@,450,1388534390,"1234",0,"%@"])", std::string(i ? "," : ""),
+                p.hex, p.route, p.reg, p.callsign.value_or("C" + p.hex), Value(p.lat).stringValue(),
+                Value(p.lon).stringValue(), Value(p.altitude).stringValue(), Value(p.heading).stringValue(),
+                p.flight.value_or("BA1"));
         }
         json += "}}";
         KESTLiveDataManager::sharedInstance()->parsePlaneDataResponse(
@@ -469,6 +474,44 @@ TEST_F(KESTListViewControllerTest, AModeSwitchKeepsTheSortTheHeaderShows)
     EXPECT_EQ(shownRegs(), (std::vector<std::string> { "z.NO-REG", "G-CCCC", "G-AAAA", "G-BBBB" }));
 }
 
+// The message for a plane that has left the feed names it as a user knows it from its row: by
+// its registration, and without one (the feed's placeholder) by its flight number, else its
+// callsign, else its address.
+TEST_F(KESTListViewControllerTest, APlaneGoneFromTheFeedIsNamedAsItsRowShowsIt)
+{
+    struct Case {
+        const char* name;
+        TestPlane plane;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "registration", { "400011", "G-EEEE", 51.0, 0.0, 9000, 90, "LHR-JFK", "BAW11", "BA11" },
+            "G-EEEE is no longer in the live feed." },
+        { "flight number", { "400012", "z.NO-REG", 51.0, 0.0, 9000, 90, "LHR-JFK", "BAW12", "BA12" },
+            "BA12 is no longer in the live feed." },
+        { "callsign", { "400013", "z.NO-REG", 51.0, 0.0, 9000, 90, "LHR-JFK", "BAW13", "" },
+            "BAW13 is no longer in the live feed." },
+        { "address", { "400014", "z.NO-REG", 51.0, 0.0, 9000, 90, "LHR-JFK", "", "" },
+            "400014 is no longer in the live feed." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish({ c.plane });
+        open();
+        publish({ kPlanes[0] });
+        list->gridView()->setRowAsSelectedAnimated(LDataGridRow::rowWithRowIndexSectionIndex(0, 0), true, false);
+        scope.clock().advance(1);
+        drainAll();
+        auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->message(), c.message);
+        alerts[0]->tapButtonAtIndex(0);
+        list->navigationController()->dismissViewControllerAnimatedCompletion(false, nullptr);
+        scope.clock().advance(1);
+        drainAll();
+    }
+}
+
 // A row whose plane the feed has since dropped selects nothing on the map: the list says the
 // plane is gone and stays open. A plane still live is selected as the feed has it now.
 TEST_F(KESTListViewControllerTest, SelectingARowWhosePlaneIsGoneSaysSoAndSelectsNothing)
@@ -487,7 +530,7 @@ TEST_F(KESTListViewControllerTest, SelectingARowWhosePlaneIsGoneSaysSoAndSelects
     auto alerts = UIAlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "Not currently tracked");
-    EXPECT_EQ(alerts[0]->message(), "z.NO-REG is no longer in the live feed.");
+    EXPECT_EQ(alerts[0]->message(), "BA1 is no longer in the live feed.");
     alerts[0]->tapButtonAtIndex(0);
     drainAll();
 

@@ -7,6 +7,7 @@
 #include "app/core/KESTSettingsManager.h"
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/apps/KESTAppsViewController.h"
+#include "app/view-controllers/bookmarks/KESTBookmarksCreateViewController.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksViewController.h"
 #include "app/view-controllers/charts/KESTChartView.h"
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
@@ -31,6 +32,8 @@
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
+#include "uikit/UIPopoverController.h"
+#include "uikit/UITextField.h"
 #include "uikit/UIToolbar.h"
 #include "uikit/UIWindow.h"
 #include "vxbuild/TestPaths.h"
@@ -300,6 +303,53 @@ TEST_F(KESTMapViewControllerBarsTest, BarPopoversPointAtTheirButtonsAfterTheInte
         popover->dismissPopoverAnimated(false);
         settle();
     }
+}
+
+// The bookmark editor, pushed in the bookmarks' popover, while its name is typed in landscape:
+// the popover keeps hanging below its bar button with its arrow, clear of the bar, and gives up
+// height above the keys instead.
+TEST_F(KESTMapViewControllerBarsTest, TheBookmarkEditorsPopoverKeepsBelowItsButtonWhileTyping)
+{
+    for (auto turn : { UIDeviceOrientationLandscapeLeft, UIDeviceOrientationLandscapeRight }) {
+        SCOPED_TRACE(turn);
+        UIApplicationHost::setDeviceOrientation(turn);
+        settle();
+        CGRect button = customItemInWindow(&KESTMapViewController::bookmarksBarButtonItem);
+        UIApplicationHost::tap(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button)));
+        settle();
+        auto popover = screen->poc();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        auto navigation = std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController());
+        ASSERT_TRUE(navigation);
+        auto bookmarks = std::dynamic_pointer_cast<KESTBookmarksViewController>(navigation->topViewController());
+        ASSERT_TRUE(bookmarks);
+        bookmarks->addPress(nullptr);
+        settle();
+        auto editor = std::dynamic_pointer_cast<KESTBookmarksCreateViewController>(navigation->topViewController());
+        ASSERT_TRUE(editor && editor->bookmarkNameField());
+        ASSERT_TRUE(editor->bookmarkNameField()->becomeFirstResponder());
+        settle();
+        ASSERT_TRUE(UIKeyboard::isVisible());
+
+        // Where things lie in the interface: the map screen's root container's view.
+        auto interface = container->view();
+        CGRect buttonPlace = interface->convertRectFromView(button, nullptr);
+        auto content = popover->contentViewController()->view();
+        CGRect panel = content->convertRectToView(content->bounds(), interface);
+        CGRect keys = interface->convertRectFromView(UIKeyboard::frame(), nullptr);
+        EXPECT_EQ(UIPopoverArrowDirectionUp, popover->popoverArrowDirection());
+        EXPECT_FALSE(CGRectIntersectsRect(panel, buttonPlace))
+            << NSStringFromCGRect(panel) << " covers its button at " << NSStringFromCGRect(buttonPlace);
+        EXPECT_GE(CGRectGetMinY(panel), CGRectGetMaxY(buttonPlace)) << NSStringFromCGRect(panel);
+        EXPECT_LE(CGRectGetMaxY(panel), CGRectGetMinY(keys) + 0.5f) << NSStringFromCGRect(panel);
+        EXPECT_GE(panel.size.height, 200) << NSStringFromCGRect(panel);
+
+        editor->bookmarkNameField()->resignFirstResponder();
+        popover->dismissPopoverAnimated(false);
+        settle();
+    }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+    settle();
 }
 
 TEST_F(KESTMapViewControllerBarsTest, FiltersOpenTheListWhenAnyFilterExistsActiveOrNot)

@@ -1,6 +1,8 @@
 #include "app/view-controllers/detail/KESTDetailBaseViewController.h"
 
 #include "app/view-controllers/detail/KESTDetailViewController.h"
+#include "app/widgets/KESTRouteProgressView.h"
+#include "app/widgets/KESTRouteProgressViewCell.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "graphics/UIImage.h"
@@ -67,4 +69,30 @@ void KESTDetailBaseViewController::installTabBarItem(
         return picture ? picture->imageWithRenderingMode(UIImageRenderingModeAlwaysOriginal) : nullptr;
     };
     setTabBarItem(UITabBarItem::initWithTitleImageSelectedImage(localized, original(image), original(selectedImage)));
+}
+
+Ref<UITableViewCell> KESTDetailBaseViewController::routeBarCell(const Ref<UITableView>& table,
+    const Ref<UIColor>& background, const std::function<void(const Ref<KESTRouteProgressView>&)>& flags)
+{
+    return KESTRouteProgressViewCell::cellHostingProgressView(table, m_progressView, background, [&](CGRect frame) {
+        auto view = KESTRouteProgressView::initWithFrame(frame);
+        flags(view);
+        auto detail = detailVC();
+        view->setAirportData(detail ? detail->routeData() : Value());
+        return view;
+    });
+}
+
+bool KESTDetailBaseViewController::showRouteProgress()
+{
+    if (!m_progressView)
+        return false;
+    auto detail = detailVC();
+    if (!detail || detail->progressData().isNil()) {
+        m_progressView->setAlpha(0.5f);
+        return false;
+    }
+    m_progressView->setAlpha(1.0f);
+    m_progressView->setProgressData(detail->progressData());
+    return true;
 }

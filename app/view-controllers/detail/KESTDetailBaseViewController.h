@@ -3,7 +3,11 @@
 #include "app/view-controllers/common/KESTBaseTableViewController.h"
 #include "uikit/UIScrollView.h"
 
+#include <functional>
+
 class KESTDetailViewController;
+class KESTRouteProgressView;
+class UIColor;
 
 // Base of the plane detail screen's tabs: a separator-less table that scrolls clear of the tab
 // bar, with the hooks through which the detail screen drives its tabs. The reloads of the
@@ -31,6 +35,9 @@ public:
 
     void viewWillAppear(bool animated) override;
 
+    // The tab's route bar, once its row has been shown.
+    const Ref<KESTRouteProgressView>& progressView() const { return m_progressView; }
+
 protected:
     template <typename T> static Ref<T> makeDetailTab(UITableViewStyle style)
     {
@@ -42,10 +49,18 @@ protected:
     void reloadLater();
     // The tab bar item with the image and selected image drawn in their own colours.
     void installTabBarItem(const std::string& title, const std::string& image, const std::string& selectedImage);
+    // The row that shows the tab's route bar: the bar is made once, with the display flags
+    // `flags` sets, and given the flight's airports; the row's background is `background`.
+    Ref<UITableViewCell> routeBarCell(const Ref<UITableView>& table, const Ref<UIColor>& background,
+        const std::function<void(const Ref<KESTRouteProgressView>&)>& flags);
+    // Gives the route bar the flight's progress; with none yet the bar stays faded and the
+    // answer is false.
+    bool showRouteProgress();
 
 public:
     void loadView() override;
 
 private:
     bool m_separatorNone { false };
+    Ref<KESTRouteProgressView> m_progressView;
 };

@@ -17,7 +17,6 @@
 #include "app/view-controllers/map-markers/KESTPlaneAnnotationView.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/widgets/KESTRouteProgressView.h"
-#include "app/widgets/KESTRouteProgressViewCell.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSRunLoop.h"
@@ -244,16 +243,9 @@ Value KESTFlightDetailViewController::scheduleValue(const char* key) const
 
 void KESTFlightDetailViewController::updateProgressView()
 {
-    if (!m_progressView)
+    if (!showRouteProgress())
         return;
-    auto detail = detailVC();
-    if (!detail || detail->progressData().isNil()) {
-        m_progressView->setAlpha(0.5f);
-        return;
-    }
-    m_progressView->setAlpha(1.0f);
-    m_progressView->setProgressData(detail->progressData());
-    m_progressView->setArrTermDepTerm(
+    progressView()->setArrTermDepTerm(
         textOf(scheduleValue("arrival_terminal_indicator")), textOf(scheduleValue("departure_terminal_indicator")));
 }
 
@@ -429,13 +421,10 @@ Ref<UITableViewCell> KESTFlightDetailViewController::tableViewCellForRowAtIndexP
         return cell;
     }
     case 4: {
-        auto cell = KESTRouteProgressViewCell::cellHostingProgressView(table, m_progressView, grey, [&](CGRect frame) {
-            auto view = KESTRouteProgressView::initWithFrame(frame);
+        auto cell = routeBarCell(table, grey, [](const Ref<KESTRouteProgressView>& view) {
             view->setShowTerminals(true);
             view->setShowDistances(true);
             view->setShowFullAirportNames(false);
-            view->setAirportData(detail ? detail->routeData() : Value());
-            return view;
         });
         updateProgressView();
         return cell;

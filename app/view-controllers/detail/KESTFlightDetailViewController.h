@@ -7,7 +7,6 @@
 
 class CADisplayLink;
 class KESTPlane;
-class KESTRouteProgressView;
 class MKMapCamera;
 class MKMapView;
 class UIButton;
@@ -60,7 +59,6 @@ public:
     const Ref<CADisplayLink>& displayLink() const { return m_displayLink; }
     const Ref<KESTSparkLineView>& speedSparkline() const { return m_speedSparkline; }
     const Ref<KESTSparkLineView>& altitudeSparkline() const { return m_altitudeSparkline; }
-    const Ref<KESTRouteProgressView>& progressView() const { return m_progressView; }
     bool hasPerformedInitialLoad() const { return m_hasPerformedInitialLoad; }
     // Over the map's top right corner: opens the cockpit view of the plane.
     const Ref<UIButton>& cockpitButton() const { return m_cockpitButton; }
@@ -76,7 +74,6 @@ private:
     Ref<CADisplayLink> m_displayLink;
     Ref<KESTSparkLineView> m_speedSparkline;
     Ref<KESTSparkLineView> m_altitudeSparkline;
-    Ref<KESTRouteProgressView> m_progressView;
     bool m_hasPerformedInitialLoad { false };
     Ref<UIButton> m_cockpitButton;
 };

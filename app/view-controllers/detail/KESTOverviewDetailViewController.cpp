@@ -3,6 +3,7 @@
 #include "app/categories/NSDate+Extension.h"
 #include "app/core/KESTFlightDataManager.h"
 #include "app/core/KESTPlane.h"
+#include "app/core/KESTPlaneServices.h"
 #include "app/view-controllers/detail/KESTDetailCellStyle.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/detail/KESTFlightScheduledViewCell.h"
@@ -14,7 +15,6 @@
 #include "app/view-controllers/gallery/KESTGalleryViewController.h"
 #include "app/view-controllers/gallery/KESTNoImageWarningView.h"
 #include "app/widgets/KESTRouteProgressView.h"
-#include "app/widgets/KESTRouteProgressViewCell.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSDate.h"
@@ -115,8 +115,12 @@ std::string KESTOverviewDetailViewController::timestampText() const
 {
     auto detail = detailVC();
     double mtime = detail && detail->plane() ? detail->plane()->mtime() : 0;
+    // The report time is on the service's clock, so its age is taken against the service's
+    // present, the device's clock now less the offset the live feed measured between the two:
+    // the device's clock may stand far from the service's.
+    double servicePresent = NSDate::date()->timeIntervalSince1970() - KESTPlaneServices::shared()->serverTime();
     return NSString::stringWithFormat(NSLocalizedString("Last updated %@"),
-        NSDate_Extension::timeAgoSince(NSDate::dateWithTimeIntervalSince1970(mtime)));
+        NSDate_Extension::timeAgoSinceAt(NSDate::dateWithTimeIntervalSince1970(mtime), servicePresent));
 }
 
 void KESTOverviewDetailViewController::updateTimestamp()
@@ -131,15 +135,7 @@ void KESTOverviewDetailViewController::updateTimestamp()
 
 void KESTOverviewDetailViewController::updateProgressView()
 {
-    if (!m_progressView)
-        return;
-    auto detail = detailVC();
-    if (!detail || detail->progressData().isNil()) {
-        m_progressView->setAlpha(0.5f);
-        return;
-    }
-    m_progressView->setAlpha(1.0f);
-    m_progressView->setProgressData(detail->progressData());
+    showRouteProgress();
 }
 
 void KESTOverviewDetailViewController::galleryPress(const Ref<NSObject>&)
@@ -242,12 +238,9 @@ Ref<UITableViewCell> KESTOverviewDetailViewController::tableViewCellForRowAtInde
         return cell;
     }
     case 2: {
-        auto cell = KESTRouteProgressViewCell::cellHostingProgressView(table, m_progressView, grey, [&](CGRect frame) {
-            auto view = KESTRouteProgressView::initWithFrame(frame);
+        auto cell = routeBarCell(table, grey, [](const Ref<KESTRouteProgressView>& view) {
             view->setShowTerminals(true);
             view->setShowAirportNameUnderTitle(true);
-            view->setAirportData(detail ? detail->routeData() : Value());
-            return view;
         });
         updateProgressView();
         return cell;

@@ -2,7 +2,6 @@
 
 #include "app/view-controllers/detail/KESTDetailBaseViewController.h"
 
-class KESTRouteProgressView;
 class NSTimer;
 
 // The first tab of the plane detail screen: six fixed rows (photo header with the time since the
@@ -28,7 +27,6 @@ public:
     void galleryPress(const Ref<NSObject>& sender);
 
     const Ref<NSTimer>& timestampUpdateTimer() const { return m_timestampUpdateTimer; }
-    const Ref<KESTRouteProgressView>& progressView() const { return m_progressView; }
 
     int32_t numberOfSectionsInTableView(const Ref<UITableView>&) override { return 1; }
     int32_t tableViewNumberOfRowsInSection(const Ref<UITableView>&, int32_t) override { return 6; }
@@ -39,5 +37,4 @@ private:
     std::string timestampText() const;
 
     Ref<NSTimer> m_timestampUpdateTimer;
-    Ref<KESTRouteProgressView> m_progressView;
 };

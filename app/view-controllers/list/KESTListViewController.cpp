@@ -31,6 +31,9 @@ namespace {
 
 using Field = KESTListViewController::Field;
 
+// The registration the feed gives a plane that has none.
+constexpr const char* kNoRegistration = "z.NO-REG";
+
 struct ColumnSpec {
     const char* title;
     std::optional<float> width;
@@ -383,7 +386,13 @@ void KESTListViewController::latticeDataGridDidSelectRow(const Ref<LatticeDataGr
     const auto& shown = m_sortedGridContent[static_cast<size_t>(row->rowIndex())];
     auto plane = KESTLiveDataManager::sharedInstance()->planeWithADSHEX(shown->adshex());
     if (!plane) {
-        std::string name = shown->reg().empty() ? shown->adshex() : shown->reg();
+        // Named as its row names it: by its registration, else (the feed's placeholder) by its
+        // flight number, its callsign or at the last its address.
+        std::string name = shown->adshex();
+        for (const auto& known : { shown->callsign(), shown->fltno(), shown->reg() }) {
+            if (!known.empty() && known != kNoRegistration)
+                name = known;
+        }
         auto alert = UIAlertView::initWithTitle(localized("Not currently tracked"),
             NSString::stringWithFormat(localized("%@ is no longer in the live feed."), name), nullptr, {},
             localized("Continue"), {});

@@ -1,9 +1,14 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
+#include "testing/ImagePixels.h"
 
+#include "graphics/UIColor.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
+#include "uikit/UIApplicationHost.h"
+#include "uikit/UIKeyboard.h"
+#include "uikit/UITextField.h"
 #include "uikit/UIViewController.h"
 
 #include <gmock/gmock.h>
@@ -124,6 +129,94 @@ TEST_F(UIAlertViewTest, AlertsAreRecordedAndAnsweredByTheTest)
     EXPECT_THAT(s_log.take(), ElementsAre("0 sheet clicked 3", "0 sheet didDismiss 3"));
 }
 
+// An alert takes the keys while it is up: typing reaches the alert's own field when it has one
+// and nothing otherwise, never the field being edited behind it, which edits again once the
+// alert has gone.
+TEST_F(UIAlertViewTest, AnAlertTakesTheKeyboardWhileItIsUp)
+{
+    UIKeyboard::resetForTesting();
+    auto window = makeKeyWindow();
+    auto field = UITextField::initWithFrame(CGRectMake(20, 100, 300, 30));
+    window->addSubview(field);
+    struct Case {
+        const char* name;
+        UIAlertViewStyle style;
+        bool keysReachTheAlert;
+    };
+    const Case cases[] = {
+        { "no field", UIAlertViewStyleDefault, false },
+        { "a field of its own", UIAlertViewStylePlainTextInput, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setText("");
+        ASSERT_TRUE(field->becomeFirstResponder());
+        ASSERT_TRUE(UIKeyboard::typeText("ab"));
+        auto alert = UIAlertView::initWithTitle("Save", "Name the alert", nullptr, {}, "Cancel", { "Save" });
+        alert->setAlertViewStyle(c.style);
+        alert->show();
+        drainAll();
+        EXPECT_EQ(UIKeyboard::typeText("c"), c.keysReachTheAlert);
+        EXPECT_EQ(field->text(), "ab") << "keys went behind the alert";
+        EXPECT_FALSE(field->isFirstResponder());
+        if (c.keysReachTheAlert)
+            EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "c");
+        else
+            EXPECT_FALSE(UIKeyboard::isVisible()) << "no field to type into";
+        alert->tapButtonAtIndex(0);
+        drainAll();
+        m_clock.advance(UIViewControllerTransitionDuration);
+        EXPECT_TRUE(field->isFirstResponder()) << "editing again once the alert has gone";
+        EXPECT_TRUE(UIKeyboard::typeText("d"));
+        EXPECT_EQ(field->text(), "abd");
+        ASSERT_TRUE(field->resignFirstResponder());
+        drainAll();
+    }
+    UIKeyboard::resetForTesting();
+}
+
+// An alert is drawn over the screen as a user sees it: what lies behind is dimmed, and the
+// alert's panel stands in the middle with its title, message and buttons in ink.
+TEST_F(UIAlertViewTest, AnAlertIsDrawnOverTheScreen)
+{
+    auto window = makeKeyWindow();
+    auto root = UIView::initWithFrame(window->bounds());
+    root->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(0.6f, 0.8f, 1, 1));
+    window->addSubview(root);
+    auto corner = CGPointMake(40, 900);
+    auto middle = CGPointMake(384, 512);
+    auto before = ImagePixels(UIApplicationHost::renderKeyWindow());
+    ASSERT_LE(before.at(middle).distance({ 153, 204, 255 }), 8);
+
+    auto alert = UIAlertView::initWithTitle("Save", "Name the alert", nullptr, {}, "Cancel", { "Save" });
+    alert->show();
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    auto shown = ImagePixels(UIApplicationHost::renderKeyWindow());
+    EXPECT_LT(shown.at(corner).brightness(), before.at(corner).brightness()) << "dimmed behind the alert";
+    EXPECT_GT(shown.at(corner).distance({ 0, 0, 0 }), 20) << "still seen through the dimming";
+    CGRect panel = alert->convertRectToView(alert->bounds(), nullptr);
+    EXPECT_TRUE(CGRectContainsPoint(panel, middle)) << NSStringFromCGRect(panel);
+    EXPECT_GT(shown.at(CGPointMake(CGRectGetMidX(panel), CGRectGetMinY(panel) + 4)).brightness(), 200)
+        << "the panel is light";
+    // The title, the message and the buttons leave dark ink on it.
+    size_t ink = 0;
+    for (CGFloat y = CGRectGetMinY(panel) + 2; y < CGRectGetMaxY(panel) - 2; y += 1) {
+        for (CGFloat x = CGRectGetMinX(panel) + 2; x < CGRectGetMaxX(panel) - 2; x += 1) {
+            if (shown.at(CGPointMake(x, y)).brightness() < 140)
+                ++ink;
+        }
+    }
+    EXPECT_GT(ink, 150u) << "no text on the panel";
+
+    alert->tapButtonAtIndex(0);
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    auto after = ImagePixels(UIApplicationHost::renderKeyWindow());
+    EXPECT_LE(after.at(middle).distance({ 153, 204, 255 }), 8) << "gone once dismissed";
+    EXPECT_LE(after.at(corner).distance(before.at(corner)), 8);
+}
+
 TEST_F(UIAlertViewTest, ShareSheetRunsTheChosenActivity)
 {
     auto window = makeKeyWindow();
@@ -166,4 +259,45 @@ TEST_F(UIAlertViewTest, ShareSheetRunsTheChosenActivity)
         s_log.take();
         EXPECT_EQ(nullptr, root->presentedViewController());
     }
+}
+
+// The share sheet is drawn as a user sees it, a tile for each activity offered with its title in
+// ink, and a tap on a tile chooses that activity.
+TEST_F(UIAlertViewTest, AShareSheetShowsItsActivitiesAndATapChoosesOne)
+{
+    auto window = makeKeyWindow();
+    auto root = UIViewController::init();
+    root->view()->setBackgroundColor(UIColor::whiteColor());
+    window->setRootViewController(root);
+    auto share = UIActivityViewController::initWithActivityItemsApplicationActivities({ "hello" }, {});
+    share->setExcludedActivityTypes({ UIActivityTypePrint });
+    share->setCompletionHandler(
+        [](const std::string& type, bool completed) { s_log.add("done " + type + " " + std::to_string(completed)); });
+    root->presentViewControllerAnimatedCompletion(share, true, nullptr);
+    m_clock.advance(UIViewControllerTransitionDuration);
+    drainAll();
+
+    auto shown = ImagePixels(UIApplicationHost::renderKeyWindow());
+    CGRect sheet = share->view()->convertRectToView(share->view()->bounds(), nullptr);
+    size_t ink = 0, tiles = 0;
+    for (CGFloat y = CGRectGetMinY(sheet) + 1; y < CGRectGetMaxY(sheet) - 1; y += 1) {
+        for (CGFloat x = CGRectGetMinX(sheet) + 1; x < CGRectGetMaxX(sheet) - 1; x += 1) {
+            auto colour = shown.at(CGPointMake(x, y));
+            if (colour.brightness() < 100 && colour.distance({ 0, 0, 0 }) < 150)
+                ++ink;
+            if (colour.distance({ 89, 153, 230 }) < 30)
+                ++tiles;
+        }
+    }
+    EXPECT_GT(ink, 300u) << "no titles on the sheet";
+    EXPECT_GT(tiles, 10u * 3000u) << "no tiles on the sheet";
+
+    // The second tile offered is Mail's.
+    ASSERT_EQ(share->availableActivityTypes()[1], UIActivityTypeMail);
+    CGPoint mail = CGPointMake(CGRectGetMinX(sheet) + 20 + 96 + 48, CGRectGetMinY(sheet) + 20 + 34);
+    UIApplicationHost::tap(mail);
+    m_clock.advance(UIViewControllerTransitionDuration);
+    drainAll();
+    EXPECT_THAT(s_log.take(), ElementsAre("done UIActivityTypeMail 1"));
+    EXPECT_EQ(nullptr, root->presentedViewController());
 }

@@ -317,6 +317,74 @@ TEST_F(UIPopoverControllerTest, StaysClearOfTheKeyboard)
     UIKeyboard::resetForTesting();
 }
 
+// A panel hanging below a button near the top of the interface keeps hanging there, its arrow
+// at the button, when the keyboard comes up: in landscape, where the keys leave less room than
+// the panel asks for, it is shortened to end above them rather than slid up over its button.
+TEST_F(UIPopoverControllerTest, KeepsBelowItsButtonAndShortensWhileTheKeyboardIsUp)
+{
+    UIKeyboard::resetForTesting();
+    auto delegate = PlainAppDelegate::init();
+    UIApplication::sharedApplication()->setDelegate(delegate);
+    auto [window, root, button] = makeTurningScreen();
+    root->view()->setBackgroundColor(UIColor::colorWithWhiteAlpha(0.2f, 1));
+    auto field = UITextField::initWithFrame(CGRectMake(10, 100, 200, 30));
+    root->view()->addSubview(field);
+    auto content = ContentController::init();
+    content->setPreferredContentSize(CGSizeMake(320, 568));
+    content->view()->setBackgroundColor(UIColor::redColor());
+    auto popover = UIPopoverController::initWithContentViewController(content);
+
+    struct Case {
+        const char* name;
+        UIInterfaceOrientation orientation;
+        // The interface's height less the keys' (264 points tall upright, 352 sideways) and the
+        // 10 points the panel keeps from them.
+        CGFloat keyboardTop;
+    };
+    const Case cases[] = {
+        { "landscape right", UIInterfaceOrientationLandscapeRight, 768 - 352 },
+        { "landscape left", UIInterfaceOrientationLandscapeLeft, 768 - 352 },
+        { "portrait", UIInterfaceOrientationPortrait, 1024 - 264 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        turnInterface(c.orientation);
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+            button->bounds(), button, UIPopoverArrowDirectionAny, false);
+        drainAll();
+        ASSERT_TRUE(field->becomeFirstResponder());
+        drainAll();
+        auto interface = root->view();
+        CGRect buttonPlace = button->convertRectToView(button->bounds(), interface);
+        CGRect panel = content->view()->convertRectToView(content->view()->bounds(), interface);
+        CGFloat top = CGRectGetMaxY(buttonPlace) + UIPopoverBackgroundView::arrowHeight();
+        EXPECT_EQ(UIPopoverArrowDirectionUp, popover->popoverArrowDirection());
+        EXPECT_NEAR(CGRectGetMinY(panel), top, 0.5f) << NSStringFromCGRect(panel);
+        EXPECT_NEAR(panel.size.height, std::min<CGFloat>(568, c.keyboardTop - 10 - top), 0.5f)
+            << NSStringFromCGRect(panel);
+        EXPECT_LE(CGRectGetMaxY(panel), c.keyboardTop - 10 + 0.5f) << NSStringFromCGRect(panel);
+        EXPECT_FALSE(CGRectIntersectsRect(panel, buttonPlace)) << "covers its button";
+        // The arrow is drawn in the gap below the button, in the content's colour.
+        ScreenProbe probe;
+        CGPoint inArrow = interface->convertPointToView(
+            CGPointMake(std::min(CGRectGetMidX(buttonPlace), CGRectGetMaxX(panel) - 21),
+                CGRectGetMaxY(buttonPlace) + UIPopoverBackgroundView::arrowHeight() - 3),
+            nullptr);
+        EXPECT_LE(probe.colourAt(inArrow).distance({ 255, 0, 0 }), 24) << "the arrow";
+
+        ASSERT_TRUE(field->resignFirstResponder());
+        drainAll();
+        panel = content->view()->convertRectToView(content->view()->bounds(), interface);
+        EXPECT_NEAR(CGRectGetMinY(panel), top, 0.5f) << NSStringFromCGRect(panel);
+        EXPECT_NEAR(panel.size.height, 568, 0.5f) << "whole again with the keys down";
+        popover->dismissPopoverAnimated(false);
+        drainAll();
+    }
+    turnInterface(UIInterfaceOrientationPortrait);
+    window->setRootViewController(nullptr);
+    UIKeyboard::resetForTesting();
+}
+
 // The panel points at its anchor with an arrow in the gap between them, on the side it opens
 // on, so the user sees what it belongs to; the arrow goes with the panel.
 TEST_F(UIPopoverControllerTest, AnArrowPointsAtTheAnchor)
