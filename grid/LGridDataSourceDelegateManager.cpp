@@ -77,7 +77,7 @@ void LGridDataSourceDelegateManager::setDelegate(const Ref<LGridDelegate>& deleg
         return;
     if (auto owner = grid()) {
         auto object = std::dynamic_pointer_cast<NSObject>(delegate);
-        if (delegate && object && delegate->respondsToSelector("viewForZoomingInScrollView:"))
+        if (delegate && object && delegate->respondsToSelector(LGridSelector::viewForZoomingInScrollView))
             owner->setZoomDelegate(delegate.get(), object);
         else
             owner->setZoomDelegate(owner.get(), owner);

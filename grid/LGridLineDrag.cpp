@@ -243,6 +243,20 @@ void LGridLineDrag::keepRowUnderFinger()
     m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), y, false);
 }
 
+void LGridLineDrag::lineReloaded()
+{
+    if (!m_userDragging || !m_grid.holdToReorder() || !m_grid.liquidLayer())
+        return;
+    CGPoint finger = m_grid.holdToReorder()->locationInView(m_grid.liquidLayer()->content());
+    if (m_dragDecision == 2) {
+        setRowBeingDragged(true);
+        m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), finger.y - m_cellReorderOffset, false);
+    } else if (m_dragDecision == 1) {
+        setColBeingDragged(true);
+        m_grid.dragColToPositionFromCurrentState(m_draggingIndex->column(), finger.x - m_cellReorderOffset, false);
+    }
+}
+
 void LGridLineDrag::reorderRowsAboutCell(const Ref<LGridCell>& cell)
 {
     m_userDragging = true;

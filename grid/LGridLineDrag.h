@@ -36,15 +36,20 @@ public:
     void frameChanged() { endForDataChange(); }
     // The client reloaded the data, which may have moved any line: the drag ends without a drop.
     void clientReloaded() { endForDataChange(); }
-    // A turn of the device: the drag ends without a drop or a snap.
-    void orientationChanged() { reset(); }
+    // The device turned (the orientation notification): the drag ends without a drop, as for a
+    // new frame size; a half turn brings no new frame, so the drag asks for the layout pass that
+    // puts the held line in its place itself.
+    void orientationChanged() { endForDataChange(); }
+    // Every gesture in progress is cancelled: the drag ends without a drop or a snap.
+    void gesturesCancelled() { reset(); }
     // After the grid reset its recognisers on a turn: the cached arrows go, so that the next
     // drag asks for its arrows afresh.
     void recognizersReset() { m_activeArrows.clear(); }
     // A layout pass ended: a held row goes back under the finger.
     void layoutPassEnded() { keepRowUnderFinger(); }
-    // One line was reloaded: the drag goes on, as the cells it holds are left where they are.
-    void lineReloaded() { }
+    // One line was reloaded: the drag goes on. The held line's own reload gave it new cells at its
+    // place: they are marked as held and go back under the finger.
+    void lineReloaded();
     // A section began to collapse or expand: the drag goes on, and the press's steps are
     // ignored until the animation ends, but for its end or cancellation, which ends the drag.
     void sectionAnimationStarted() { }

@@ -107,4 +107,18 @@ inline constexpr std::string_view latticeGridWillSelectCellAtCoord { "latticeGri
 inline constexpr std::string_view latticeGridWillSelectRow { "latticeGrid:willSelectRow:" };
 inline constexpr std::string_view numberOfSectionsInLatticeGrid { "numberOfSectionsInLatticeGrid:" };
 
+// The scroll view's callbacks, passed on to a delegate that answers them, and its zoom question.
+inline constexpr std::string_view scrollViewDidEndDecelerating { "scrollViewDidEndDecelerating:" };
+inline constexpr std::string_view scrollViewDidEndDraggingWillDecelerate { "scrollViewDidEndDragging:willDecelerate:" };
+inline constexpr std::string_view scrollViewDidEndScrollingAnimation { "scrollViewDidEndScrollingAnimation:" };
+inline constexpr std::string_view scrollViewDidScroll { "scrollViewDidScroll:" };
+inline constexpr std::string_view scrollViewDidScrollToTop { "scrollViewDidScrollToTop:" };
+inline constexpr std::string_view scrollViewShouldScrollToTop { "scrollViewShouldScrollToTop:" };
+inline constexpr std::string_view scrollViewWillBeginDecelerating { "scrollViewWillBeginDecelerating:" };
+inline constexpr std::string_view scrollViewWillBeginDragging { "scrollViewWillBeginDragging:" };
+inline constexpr std::string_view scrollViewWillEndDraggingWithVelocityTargetContentOffset {
+    "scrollViewWillEndDragging:withVelocity:targetContentOffset:"
+};
+inline constexpr std::string_view viewForZoomingInScrollView { "viewForZoomingInScrollView:" };
+
 } // namespace LGridSelector

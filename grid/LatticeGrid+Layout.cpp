@@ -52,18 +52,18 @@ void LatticeGrid::layoutSubviews()
 
 void LatticeGrid::reloadInternal(bool internal)
 {
-    if (!internal && aSectionIsCollapsing()) {
+    // The client's data has changed: while a section animates, the reload at the end of the
+    // animation asks for it.
+    if (!internal && m_sectionAnimationGate.holdClientReload()) {
         LatticeGridLog::logMessageFromSource("Cannot call reload on a grid that is about to expand/collapse a section "
                                              "as a grid internally reloads itself at the appropriate time.",
             this);
-        // The client's data has changed: the reload at the end of the animation asks for it.
-        m_clientReloadWaiting = true;
         return;
     }
     // Until that reload runs, the counts the grid holds are no longer the client's: a layout pass
     // would ask for styles and cells of lines the data may have lost. The grid keeps what it shows,
     // and the held reload lays everything out for the data, the frame and the offset it then finds.
-    if (internal && m_clientReloadWaiting)
+    if (internal && !m_sectionAnimationGate.mayAskClient())
         return;
     auto protectedThis = protectedGrid();
     m_reloadingGrid = true;
@@ -113,7 +113,7 @@ void LatticeGrid::reloadInternal(bool internal)
 
 void LatticeGrid::sectionAnimationWillStart()
 {
-    ++m_sectionAnimationsRunning;
+    m_sectionAnimationGate.animationStarted();
     setLayersUserInteractionEnabled(false);
     m_lineDrag.sectionAnimationStarted();
 }
@@ -121,9 +121,7 @@ void LatticeGrid::sectionAnimationWillStart()
 void LatticeGrid::sectionAnimationDidEnd(bool ran)
 {
     auto protectedThis = protectedGrid();
-    if (m_sectionAnimationsRunning > 0)
-        --m_sectionAnimationsRunning;
-    if (aSectionIsCollapsing()) {
+    if (!m_sectionAnimationGate.animationEnded()) {
         if (ran)
             reloadInternal(true);
         return;
@@ -131,7 +129,7 @@ void LatticeGrid::sectionAnimationDidEnd(bool ran)
     // The grid is idle before the reload, so that a reload that fails leaves it taking touches
     // and reloads.
     setLayersUserInteractionEnabled(true);
-    if (std::exchange(m_clientReloadWaiting, false))
+    if (m_sectionAnimationGate.takeHeldReload())
         reloadInternal(false);
     else if (ran)
         reloadInternal(true);

@@ -8,6 +8,7 @@
 #include "grid/LGridDelegate.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSelector.h"
 #include "grid/LatticeGridLog.h"
 
 #include <cmath>
@@ -128,16 +129,22 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
         return;
     if (m_scrollCallbackInProgress && scrollView != m_liquidLayer)
         return;
-    if (m_reloadingGrid || aSectionIsCollapsing())
+    // A reload places every pane itself.
+    if (m_reloadingGrid)
         return;
+    // While a section collapses or expands the window waits for the layout pass at the animation's
+    // end, but the content may still move (the client's animated offset, a fling, a reveal
+    // scroll): every pane follows it at once all the same.
+    bool busy = aSectionIsCollapsing();
     auto protectedThis = protectedGrid();
     m_scrollCallbackInProgress = true;
     struct ClearFlag {
         bool& flag;
         ~ClearFlag() { flag = false; }
     } clear { m_scrollCallbackInProgress };
-    passScrollCallbackToDelegate(
-        scrollView, "scrollViewDidScroll:", [&](LGridDelegate& d) { d.scrollViewDidScroll(protectedThis); });
+    if (!busy)
+        passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewDidScroll,
+            [&](LGridDelegate& d) { d.scrollViewDidScroll(protectedThis); });
     switch (pane->freezeType()) {
     case LGridFreezeTypeNone:
         setContentOffset(pane->contentOffset());
@@ -151,6 +158,8 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
     default:
         return;
     }
+    if (busy)
+        return;
     if (!m_visibleRowIndexes.empty()) {
         bool animations = UIView::areAnimationsEnabled();
         UIView::setAnimationsEnabled(false);
@@ -182,8 +191,8 @@ void LatticeGrid::scrollViewWillBeginDragging(const Ref<UIScrollView>& scrollVie
         m_panDecision = 0;
     for (const auto& indicator : scrollIndicatorLayers())
         indicator->scrollViewWillBeginDragging(indicator);
-    passScrollCallbackToDelegate(scrollView,
-        "scrollViewWillBeginDragging:", [&](LGridDelegate& d) { d.scrollViewWillBeginDragging(protectedThis); });
+    passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewWillBeginDragging,
+        [&](LGridDelegate& d) { d.scrollViewWillBeginDragging(protectedThis); });
 }
 
 void LatticeGrid::scrollViewWillEndDraggingWithVelocityTargetContentOffset(
@@ -191,7 +200,7 @@ void LatticeGrid::scrollViewWillEndDraggingWithVelocityTargetContentOffset(
 {
     auto protectedThis = protectedGrid();
     passScrollCallbackToDelegate(
-        scrollView, "scrollViewWillEndDragging:withVelocity:targetContentOffset:", [&](LGridDelegate& d) {
+        scrollView, LGridSelector::scrollViewWillEndDraggingWithVelocityTargetContentOffset, [&](LGridDelegate& d) {
             d.scrollViewWillEndDraggingWithVelocityTargetContentOffset(protectedThis, velocity, target);
         });
 }
@@ -201,17 +210,15 @@ void LatticeGrid::scrollViewDidEndDraggingWillDecelerate(const Ref<UIScrollView>
     auto protectedThis = protectedGrid();
     for (const auto& indicator : scrollIndicatorLayers())
         indicator->scrollViewDidEndDraggingWillDecelerate(indicator, decelerate);
-    passScrollCallbackToDelegate(scrollView, "scrollViewDidEndDragging:willDecelerate:", [&](LGridDelegate& d) {
-        d.scrollViewDidEndDraggingWillDecelerate(protectedThis, decelerate);
-    });
+    passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewDidEndDraggingWillDecelerate,
+        [&](LGridDelegate& d) { d.scrollViewDidEndDraggingWillDecelerate(protectedThis, decelerate); });
 }
 
 void LatticeGrid::scrollViewWillBeginDecelerating(const Ref<UIScrollView>& scrollView)
 {
     auto protectedThis = protectedGrid();
-    passScrollCallbackToDelegate(scrollView, "scrollViewWillBeginDecelerating:", [&](LGridDelegate& d) {
-        d.scrollViewWillBeginDecelerating(protectedThis);
-    });
+    passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewWillBeginDecelerating,
+        [&](LGridDelegate& d) { d.scrollViewWillBeginDecelerating(protectedThis); });
 }
 
 void LatticeGrid::scrollViewDidEndDecelerating(const Ref<UIScrollView>& scrollView)
@@ -221,8 +228,8 @@ void LatticeGrid::scrollViewDidEndDecelerating(const Ref<UIScrollView>& scrollVi
         indicator->scrollViewDidEndDecelerating(indicator);
     if (scrollView != m_liquidLayer)
         return;
-    passScrollCallbackToDelegate(scrollView,
-        "scrollViewDidEndDecelerating:", [&](LGridDelegate& d) { d.scrollViewDidEndDecelerating(protectedThis); });
+    passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewDidEndDecelerating,
+        [&](LGridDelegate& d) { d.scrollViewDidEndDecelerating(protectedThis); });
     tidyRowAndColEdges();
 }
 
@@ -231,9 +238,8 @@ void LatticeGrid::scrollViewDidEndScrollingAnimation(const Ref<UIScrollView>& sc
     auto protectedThis = protectedGrid();
     for (const auto& indicator : scrollIndicatorLayers())
         indicator->scrollViewDidEndScrollingAnimation(indicator);
-    passScrollCallbackToDelegate(scrollView, "scrollViewDidEndScrollingAnimation:", [&](LGridDelegate& d) {
-        d.scrollViewDidEndScrollingAnimation(protectedThis);
-    });
+    passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewDidEndScrollingAnimation,
+        [&](LGridDelegate& d) { d.scrollViewDidEndScrollingAnimation(protectedThis); });
     if (scrollView == m_liquidLayer)
         m_lineDrag.scrollAnimationEnded();
 }
@@ -246,8 +252,8 @@ bool LatticeGrid::scrollViewShouldScrollToTop(const Ref<UIScrollView>&)
 void LatticeGrid::scrollViewDidScrollToTop(const Ref<UIScrollView>& scrollView)
 {
     auto protectedThis = protectedGrid();
-    passScrollCallbackToDelegate(
-        scrollView, "scrollViewDidScrollToTop:", [&](LGridDelegate& d) { d.scrollViewDidScrollToTop(protectedThis); });
+    passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewDidScrollToTop,
+        [&](LGridDelegate& d) { d.scrollViewDidScrollToTop(protectedThis); });
 }
 
 // Frozen-edge shadows

@@ -239,30 +239,30 @@ Ref<LGridCellStyle> LatticeGrid::blendedStyleFromHierarchyCellIsSelected(
 
 void LatticeGrid::reloadRows(const Value& rows)
 {
-    if (m_clientReloadWaiting)
+    if (!m_sectionAnimationGate.mayAskClient())
         return;
-    m_lineDrag.lineReloaded();
     m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, true);
+    m_lineDrag.lineReloaded();
 }
 
 void LatticeGrid::reloadColsAtIndices(const Value& columns)
 {
-    if (m_clientReloadWaiting)
+    if (!m_sectionAnimationGate.mayAskClient())
         return;
-    m_lineDrag.lineReloaded();
     m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, true);
+    m_lineDrag.lineReloaded();
 }
 
 void LatticeGrid::redrawRows(const Value& rows)
 {
-    if (m_clientReloadWaiting)
+    if (!m_sectionAnimationGate.mayAskClient())
         return;
     m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, false);
 }
 
 void LatticeGrid::redrawColsAtIndices(const Value& columns)
 {
-    if (m_clientReloadWaiting)
+    if (!m_sectionAnimationGate.mayAskClient())
         return;
     m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, false);
 }
@@ -387,13 +387,13 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
     // by the queued call in the next layout pass. Without one the call waits for the data, and
     // while a client reload waits on a section animation it waits for that reload: the index is
     // the client's new data's, which the counts the grid holds may not have.
-    if (m_dataSourceDelegateManager->hasDataSource() && !m_clientReloadWaiting)
+    if (m_dataSourceDelegateManager->hasDataSource() && m_sectionAnimationGate.mayAskClient())
         assertSectionIndexValid(index);
     // A grid whose every section is collapsed has loaded its data though its window holds no
     // row: it takes the call at once.
     bool loaded = !m_visibleRowIndexes.empty() || !m_visibleColIndexes.empty();
-    if (queueIfInvalid && (m_clientReloadWaiting || !sectionIsValidWithIndex(index) || !loaded)) {
-        bool afterClientReload = m_clientReloadWaiting;
+    bool afterClientReload = !m_sectionAnimationGate.mayAskClient();
+    if (queueIfInvalid && (afterClientReload || !sectionIsValidWithIndex(index) || !loaded)) {
         m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), index, collapsed, afterClientReload] {
             auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock());
             if (!grid)
@@ -528,6 +528,19 @@ void LatticeGrid::setMaximumZoomScale(float)
     LatticeGridLog::logMessageFromSource("Zooming is not currently supported by LatticeGrids.", this);
 }
 
+// Touches
+
+Ref<UIView> LatticeGrid::hitTest(CGPoint point, const Ref<UIEvent>& event)
+{
+    auto hit = UIScrollView::hitTest(point, event);
+    // The panes lie in a view as large as the content: beside content smaller than the grid a
+    // finger would reach the grid itself, which never scrolls. The liquid pane, which scrolls for
+    // the whole grid, takes it there.
+    if (hit.get() == this && m_liquidLayer && m_liquidLayer->isUserInteractionEnabled() && !m_liquidLayer->isHidden())
+        return m_liquidLayer;
+    return hit;
+}
+
 // Orientation
 
 void LatticeGrid::handleOrientationNotification(const Ref<NSNotification>&)
@@ -543,12 +556,13 @@ void LatticeGrid::orientationChanged()
 {
     ++m_orientationChangeCount;
     cancelEditing();
+    m_lineDrag.orientationChanged();
     cancelGestures();
 }
 
 void LatticeGrid::cancelGestures()
 {
-    m_lineDrag.orientationChanged();
+    m_lineDrag.gesturesCancelled();
     const std::vector<Ref<UIGestureRecognizer>> recognizers { m_doubleTapToEdit, m_singleTapToSelect, m_holdToReorder,
         m_resizeGesture };
     for (const auto& recognizer : recognizers) {

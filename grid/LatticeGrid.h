@@ -6,6 +6,7 @@
 #include "grid/LGridLineDrag.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRunningSums.h"
+#include "grid/LGridSectionAnimationGate.h"
 #include "grid/LGridSelectionRecord.h"
 #include "uikit/UIScrollView.h"
 
@@ -231,9 +232,11 @@ public:
     bool rowIsInLastUncollapsedSection(LGridRow row);
     // While a section collapses or expands the grid is busy: a client reload waits for the end
     // of the animation (it is logged and run then), and the panes take no touches.
-    bool aSectionIsCollapsing() const { return m_sectionAnimationsRunning > 0; }
+    bool aSectionIsCollapsing() const { return m_sectionAnimationGate.animating(); }
     // Marks the grid busy or idle as a section animation does, without one running.
-    void setASectionIsCollapsing(bool v) { m_sectionAnimationsRunning = v ? 1 : 0; }
+    void setASectionIsCollapsing(bool v) { m_sectionAnimationGate.setAnimating(v); }
+    // The one place asked whether the grid may ask its client for data now.
+    const LGridSectionAnimationGate& sectionAnimationGate() const { return m_sectionAnimationGate; }
     // A section animation starts: the grid is busy until the last one running has ended.
     void sectionAnimationWillStart();
     // A section animation ended (`ran` false: it was refused before it began). Whatever happened to
@@ -258,6 +261,8 @@ public:
     void keyboardWillShow(const Ref<NSNotification>& notification);
     void keyboardWillHide(const Ref<NSNotification>& notification);
     bool keyBoardIsShowing() const { return m_keyBoardIsShowing; }
+
+    Ref<UIView> hitTest(CGPoint point, const Ref<UIEvent>& event) override;
 
     // Orientation.
     void handleOrientationNotification(const Ref<NSNotification>& notification);
@@ -768,8 +773,7 @@ private:
     bool m_reloadingGrid { false };
     bool m_deferredLayout { false };
     uint32_t m_numberOfSectionsCollapsed { 0 };
-    uint32_t m_sectionAnimationsRunning { 0 };
-    bool m_clientReloadWaiting { false };
+    LGridSectionAnimationGate m_sectionAnimationGate;
     bool m_blendsDelegateRowStylesWithDefaultRowStyle { true };
     bool m_ignoresDelegateColStylesForFirstRow { false };
     Ref<LGridColourBlender> m_backgroundColorBlender;

@@ -84,15 +84,15 @@ constexpr std::array<std::string_view, 49> kAnsweredSelectors {
 };
 
 constexpr std::array<std::string_view, 9> kScrollSelectors {
-    "scrollViewDidScroll:",
-    "scrollViewDidEndScrollingAnimation:",
-    "scrollViewDidEndDecelerating:",
-    "scrollViewWillBeginDragging:",
-    "scrollViewWillEndDragging:withVelocity:targetContentOffset:",
-    "scrollViewDidEndDragging:willDecelerate:",
-    "scrollViewDidScrollToTop:",
-    "scrollViewWillBeginDecelerating:",
-    "scrollViewShouldScrollToTop:",
+    LGridSelector::scrollViewDidScroll,
+    LGridSelector::scrollViewDidEndScrollingAnimation,
+    LGridSelector::scrollViewDidEndDecelerating,
+    LGridSelector::scrollViewWillBeginDragging,
+    LGridSelector::scrollViewWillEndDraggingWithVelocityTargetContentOffset,
+    LGridSelector::scrollViewDidEndDraggingWillDecelerate,
+    LGridSelector::scrollViewDidScrollToTop,
+    LGridSelector::scrollViewWillBeginDecelerating,
+    LGridSelector::scrollViewShouldScrollToTop,
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "grid/LGridCoord.h"
 #include "grid/LGridLineStyle.h"
 #include "grid/LGridSectionHeaderStyle.h"
+#include "grid/LGridSelector.h"
 #include "grid/LGridTextInputCell.h"
 #include "grid/LatticeGrid.h"
 #include "grid/LatticeGridLog.h"
@@ -577,57 +578,59 @@ void LatticeDataGrid::passScrollToUser(std::string_view selector, const std::fun
 
 void LatticeDataGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
 {
-    passScrollToUser("scrollViewDidScroll:", [&](LDataGridDelegate& d) { d.scrollViewDidScroll(scrollView); });
+    passScrollToUser(
+        LGridSelector::scrollViewDidScroll, [&](LDataGridDelegate& d) { d.scrollViewDidScroll(scrollView); });
 }
 
 void LatticeDataGrid::scrollViewDidEndScrollingAnimation(const Ref<UIScrollView>& scrollView)
 {
-    passScrollToUser("scrollViewDidEndScrollingAnimation:",
+    passScrollToUser(LGridSelector::scrollViewDidEndScrollingAnimation,
         [&](LDataGridDelegate& d) { d.scrollViewDidEndScrollingAnimation(scrollView); });
 }
 
 void LatticeDataGrid::scrollViewDidEndDecelerating(const Ref<UIScrollView>& scrollView)
 {
-    passScrollToUser(
-        "scrollViewDidEndDecelerating:", [&](LDataGridDelegate& d) { d.scrollViewDidEndDecelerating(scrollView); });
+    passScrollToUser(LGridSelector::scrollViewDidEndDecelerating,
+        [&](LDataGridDelegate& d) { d.scrollViewDidEndDecelerating(scrollView); });
 }
 
 void LatticeDataGrid::scrollViewWillBeginDragging(const Ref<UIScrollView>& scrollView)
 {
-    passScrollToUser(
-        "scrollViewWillBeginDragging:", [&](LDataGridDelegate& d) { d.scrollViewWillBeginDragging(scrollView); });
+    passScrollToUser(LGridSelector::scrollViewWillBeginDragging,
+        [&](LDataGridDelegate& d) { d.scrollViewWillBeginDragging(scrollView); });
 }
 
 void LatticeDataGrid::scrollViewWillEndDraggingWithVelocityTargetContentOffset(
     const Ref<UIScrollView>& scrollView, CGPoint velocity, CGPoint* target)
 {
-    passScrollToUser("scrollViewWillEndDragging:withVelocity:targetContentOffset:", [&](LDataGridDelegate& d) {
-        d.scrollViewWillEndDraggingWithVelocityTargetContentOffset(scrollView, velocity, target);
-    });
+    passScrollToUser(
+        LGridSelector::scrollViewWillEndDraggingWithVelocityTargetContentOffset, [&](LDataGridDelegate& d) {
+            d.scrollViewWillEndDraggingWithVelocityTargetContentOffset(scrollView, velocity, target);
+        });
 }
 
 void LatticeDataGrid::scrollViewDidEndDraggingWillDecelerate(const Ref<UIScrollView>& scrollView, bool decelerate)
 {
-    passScrollToUser("scrollViewDidEndDragging:willDecelerate:",
+    passScrollToUser(LGridSelector::scrollViewDidEndDraggingWillDecelerate,
         [&](LDataGridDelegate& d) { d.scrollViewDidEndDraggingWillDecelerate(scrollView, decelerate); });
 }
 
 void LatticeDataGrid::scrollViewDidScrollToTop(const Ref<UIScrollView>& scrollView)
 {
     passScrollToUser(
-        "scrollViewDidScrollToTop:", [&](LDataGridDelegate& d) { d.scrollViewDidScrollToTop(scrollView); });
+        LGridSelector::scrollViewDidScrollToTop, [&](LDataGridDelegate& d) { d.scrollViewDidScrollToTop(scrollView); });
 }
 
 void LatticeDataGrid::scrollViewWillBeginDecelerating(const Ref<UIScrollView>& scrollView)
 {
-    passScrollToUser("scrollViewWillBeginDecelerating:",
+    passScrollToUser(LGridSelector::scrollViewWillBeginDecelerating,
         [&](LDataGridDelegate& d) { d.scrollViewWillBeginDecelerating(scrollView); });
 }
 
 bool LatticeDataGrid::scrollViewShouldScrollToTop(const Ref<UIScrollView>& scrollView)
 {
     bool answer = false;
-    passScrollToUser("scrollViewShouldScrollToTop:",
+    passScrollToUser(LGridSelector::scrollViewShouldScrollToTop,
         [&](LDataGridDelegate& d) { answer = d.scrollViewShouldScrollToTop(scrollView); });
     return answer;
 }

@@ -2,6 +2,7 @@
 
 #include "grid/LatticeGrid.h"
 #include "grid/NSValue+LGridRow.h"
+#include "uikit/UIDevice.h"
 
 #include <functional>
 #include <string>
@@ -18,8 +19,8 @@ struct GridEvent {
 };
 
 // Every such event but a tap and the steps of the interaction's own gesture. The frame change
-// keeps the width, so that no column stretches; the reloaded row is row 4 of section 0; the
-// scroll goes 20 points down.
+// keeps the width, so that no column stretches; the reloaded rows are row 4 of section 0 and
+// row 3, the row the tables hold; the scroll goes 20 points down.
 inline std::vector<GridEvent> gridEvents()
 {
     return {
@@ -30,6 +31,14 @@ inline std::vector<GridEvent> gridEvents()
             },
             true },
         { "an orientation notification", [](LatticeGrid& grid) { grid.orientationChanged(); }, true },
+        { "a half turn (the orientation notification, no new frame)",
+            [](LatticeGrid&) {
+                auto device = UIDevice::currentDevice();
+                device->setOrientation(device->orientation() == UIDeviceOrientationPortraitUpsideDown
+                        ? UIDeviceOrientationPortrait
+                        : UIDeviceOrientationPortraitUpsideDown);
+            },
+            true },
         { "a client reload", [](LatticeGrid& grid) { grid.reload(); }, true },
         { "a layout pass",
             [](LatticeGrid& grid) {
@@ -40,6 +49,11 @@ inline std::vector<GridEvent> gridEvents()
         { "a reload of one row",
             [](LatticeGrid& grid) {
                 grid.reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(4, 0)) }));
+            },
+            false },
+        { "a reload of the held row (row 3 of section 0)",
+            [](LatticeGrid& grid) {
+                grid.reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(3, 0)) }));
             },
             false },
         { "a section animation starting", [](LatticeGrid& grid) { grid.sectionAnimationWillStart(); }, false },

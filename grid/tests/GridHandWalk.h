@@ -366,12 +366,33 @@ protected:
         return "no collapsed header to hover over";
     }
 
-    // A turn of the device: the grid's width and height swap.
-    std::string turn()
+    // How the device turns: a quarter turn swaps the grid's width and height, with or without the
+    // orientation notification before the new frame; a half turn (portrait to upside down,
+    // landscape left to right) is the notification alone, the frame keeping its size.
+    enum class Turn { Frame, NotificationAndFrame, Half };
+    std::string turn(Turn how = Turn::Frame)
     {
+        std::ostringstream what;
+        if (how != Turn::Frame) {
+            auto device = UIDevice::currentDevice();
+            UIDeviceOrientation now = device->orientation();
+            bool landscape = now == UIDeviceOrientationLandscapeLeft || now == UIDeviceOrientationLandscapeRight;
+            UIDeviceOrientation to = UIDeviceOrientationLandscapeLeft;
+            if (how == Turn::Half)
+                to = now == UIDeviceOrientationPortrait       ? UIDeviceOrientationPortraitUpsideDown
+                    : now == UIDeviceOrientationLandscapeLeft ? UIDeviceOrientationLandscapeRight
+                    : landscape                               ? UIDeviceOrientationLandscapeLeft
+                                                              : UIDeviceOrientationPortrait;
+            else if (landscape)
+                to = UIDeviceOrientationPortrait;
+            device->setOrientation(to);
+            what << "the orientation notification (" << to << ")";
+            if (how == Turn::Half)
+                return "a half turn: " + what.str() + " without a frame change";
+            what << " and ";
+        }
         CGRect frame = m_grid->frame();
         m_grid->setFrame(CGRectMake(frame.origin.x, frame.origin.y, frame.size.height, frame.size.width));
-        std::ostringstream what;
         what << "a turn to " << frame.size.height << " x " << frame.size.width;
         return what.str();
     }
@@ -410,7 +431,7 @@ protected:
         double maxY = std::max(0.0, static_cast<double>(content.height) - viewHeight());
         CGPoint offset = grid->contentOffset();
         auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
-        uint32_t kind = pick(r, m_meetings ? 22 : 18);
+        uint32_t kind = pick(r, m_threeEvents ? 27 : m_meetings ? 22 : 18);
         switch (kind) {
         case 0:
         case 1: {
@@ -672,6 +693,17 @@ protected:
             }
             break;
         }
+        case 22:
+        case 23:
+            threeEventsInOneTurn(r, what);
+            break;
+        case 24:
+        case 25:
+            contentMovesWhileASectionAnimates(r, what);
+            break;
+        case 26:
+            what << turn(pick(r, 2) ? Turn::Half : Turn::NotificationAndFrame);
+            break;
         default:
             what << "layout pass";
             grid->setNeedsLayout();
@@ -679,6 +711,161 @@ protected:
             break;
         }
         return what.str();
+    }
+
+    Turn randomTurn(std::mt19937& r) { return static_cast<Turn>(pick(r, 3)); }
+
+    // A section collapses or expands; says which in `what`. False when there is no section.
+    bool toggleASection(std::mt19937& r, std::ostream& what)
+    {
+        auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
+        if (sections == 0)
+            return false;
+        auto s = pick(r, sections);
+        bool collapse = !m_grid->sectionAtIndexIsCollapsed(s);
+        what << (collapse ? "collapse" : "expand") << " section " << s;
+        m_grid->setSectionAtIndexAsCollapsed(s, collapse);
+        return true;
+    }
+
+    // The client's data changes and it reloads, or reloads one line after its size changed, or
+    // a section of rows arrives at some index and it reloads.
+    void clientChangesSomething(std::mt19937& r, std::ostream& what)
+    {
+        uint32_t kind = pick(r, 4);
+        if (kind == 0 && !m_model.columnIds.empty()) {
+            auto c = static_cast<int32_t>(pick(r, static_cast<uint32_t>(m_model.columnIds.size())));
+            auto width = static_cast<float>(30 + pick(r, 170));
+            m_model.columnStyles[m_model.columnIds[static_cast<size_t>(c)]]->setSize(width);
+            what << "column " << c << " becomes " << width << " wide, reload it";
+            m_grid->reloadColsAtIndices(Value::array({ Value(c) }));
+        } else if (kind == 1) {
+            auto rows = m_client->rowsPerSection;
+            auto at = pick(r, static_cast<uint32_t>(rows.size()) + 1);
+            auto count = static_cast<int32_t>(1 + pick(r, 12));
+            m_model.rowIds.insert(m_model.rowIds.begin() + at, std::vector<int32_t>());
+            rows.insert(rows.begin() + at, count);
+            setRows(r, rows);
+            what << "a section of " << count << " rows arrives at " << at << ", reload";
+            m_grid->reload();
+        } else {
+            changeDataAndReload(r, what);
+        }
+    }
+
+    // A finger goes down (a line drag, two fingers resizing, an edit, or a fling two frames in),
+    // then in one run-loop turn, in any order, the device turns, a section collapses or expands
+    // and the client reloads or rows arrive; then the finger moves on and lifts.
+    void threeEventsInOneTurn(std::mt19937& r, std::ostream& what)
+    {
+        auto target = reachableCell(r);
+        uint32_t gesture = target ? pick(r, 4) : 4;
+        bool rows = pick(r, 2);
+        CGFloat distance = static_cast<CGFloat>(pick(r, 241)) - 120;
+        std::optional<TouchSynthesis::Finger> finger;
+        std::optional<TouchSynthesis::TwoFingers> fingers;
+        if (gesture == 0) {
+            what << "hold " << target->first->gridCoord()->description() << (rows ? ", move down " : ", move right ")
+                 << distance / 2;
+            finger.emplace(target->second);
+            finger->hold(0.6);
+            finger->moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
+        } else if (gesture == 1) {
+            CGRect frame = target->first->superview()->convertRectToView(target->first->frame(), nullptr);
+            CGPoint left = CGPointMake(frame.origin.x + 1, target->second.y);
+            CGPoint right = CGPointMake(frame.origin.x + frame.size.width - 1, target->second.y);
+            what << "two fingers on column " << target->first->gridCoord()->column() << " spread " << distance / 2;
+            fingers.emplace(left, right);
+            fingers->hold(0.3);
+            fingers->spread(distance / 2, 2, 0.02);
+        } else if (gesture == 2) {
+            what << "double-tap " << target->first->gridCoord()->description() << ", type k";
+            noteEditBegun(target->first, target->second);
+            typeKeys("k");
+        } else if (gesture == 3) {
+            what << "fling from " << target->first->gridCoord()->description() << (rows ? " up " : " left ")
+                 << distance;
+            TouchSynthesis::Finger flick(target->second);
+            flick.moveBy(rows ? 0 : -distance, rows ? -distance : 0, 3, 0.016);
+            flick.lift();
+            // Two frames of the fling.
+            for (int frames = 0; frames < 2; ++frames) {
+                m_clock.advance(1.0 / 60);
+                drainAll();
+            }
+        } else {
+            what << "no finger";
+        }
+        std::vector<uint32_t> order { 0, 1, 2 };
+        std::shuffle(order.begin(), order.end(), r);
+        for (uint32_t event : order) {
+            what << "; ";
+            if (event == 0)
+                what << turn(randomTurn(r));
+            else if (event == 1 && !toggleASection(r, what))
+                what << "no section to toggle";
+            else if (event == 2)
+                clientChangesSomething(r, what);
+        }
+        if (finger) {
+            finger->moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
+            finger->lift();
+        } else if (fingers) {
+            fingers->spread(distance / 2, 2, 0.02);
+            fingers->lift();
+        } else if (gesture == 2) {
+            typeKeys("k");
+        }
+    }
+
+    // A section collapses or expands and the content moves meanwhile: the client scrolls,
+    // animated; a fling begun just before; a held column revealing the next one; or two
+    // fingers resizing a column.
+    void contentMovesWhileASectionAnimates(std::mt19937& r, std::ostream& what)
+    {
+        uint32_t mover = pick(r, 4);
+        auto target = reachableCell(r);
+        CGFloat distance = static_cast<CGFloat>(pick(r, 241)) - 120;
+        std::optional<TouchSynthesis::Finger> finger;
+        std::optional<TouchSynthesis::TwoFingers> fingers;
+        if (mover == 1 && target) {
+            what << "fling from " << target->first->gridCoord()->description() << " by " << distance << ", ";
+            TouchSynthesis::Finger flick(target->second);
+            flick.moveBy(-distance, -distance / 2, 3, 0.016);
+            flick.lift();
+        } else if (mover == 2 && target) {
+            CGFloat edge = distance < 0 ? 2 : viewWidth() - 2;
+            what << "hold " << target->first->gridCoord()->description() << ", move to x " << edge << ", ";
+            finger.emplace(target->second);
+            finger->hold(0.6);
+            finger->moveBy(distance < 0 ? -12 : 12, 0);
+            finger->moveTo(CGPointMake(edge, finger->location().y), 3, 0.05);
+        } else if (mover == 3 && target) {
+            CGRect frame = target->first->superview()->convertRectToView(target->first->frame(), nullptr);
+            what << "two fingers on column " << target->first->gridCoord()->column() << " spread " << distance << ", ";
+            fingers.emplace(CGPointMake(frame.origin.x + 1, target->second.y),
+                CGPointMake(frame.origin.x + frame.size.width - 1, target->second.y));
+            fingers->hold(0.3);
+            fingers->spread(distance / 2, 2, 0.02);
+        }
+        if (!toggleASection(r, what))
+            what << "no section to toggle";
+        if (mover == 0 || !target) {
+            CGSize content = m_grid->contentSize();
+            CGPoint to = CGPointMake(pick(r, 1001) / 1000.0 * std::max(0.0, content.width - viewWidth()),
+                pick(r, 1001) / 1000.0 * std::max(0.0, content.height - viewHeight()));
+            what << ", the client scrolls to (" << to.x << ", " << to.y << "), animated";
+            m_grid->setContentOffsetAnimated(to, true);
+        }
+        m_clock.advance(0.3);
+        drainAll();
+        if (finger) {
+            finger->hold(0.4);
+            finger->lift();
+        } else if (fingers) {
+            fingers->spread(distance / 2, 2, 0.02);
+            fingers->lift();
+        }
     }
 
     std::vector<std::string> problems()
@@ -811,6 +998,10 @@ protected:
     // The walk also turns the device, during gestures too, and has sections collapse or expand
     // while the client reloads.
     bool m_meetings { false };
+    // The walk also puts a finger down and then, in one run-loop turn, turns the device, has a
+    // section collapse or expand and the client reload or rows arrive; it turns by half too, and
+    // moves the content while a section collapses or expands.
+    bool m_threeEvents { false };
     // Run before the client makes each cell (a test makes the client throw there).
     std::function<void()> m_beforeCell;
 };

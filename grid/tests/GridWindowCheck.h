@@ -83,6 +83,19 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
         text << "offset (" << ox << ", " << oy << ") outside the content";
         say(text.str());
     }
+    // Each frozen pane follows the content's offset along the axis it scrolls on, never past the
+    // top or left edge, and stays at the origin along the other.
+    auto paneAt = [&](const Ref<LGridLayer>& pane, const char* name, double x, double y) {
+        CGPoint at = pane->contentOffset();
+        if (std::abs(at.x - x) > kSlack || std::abs(at.y - y) > kSlack) {
+            std::ostringstream text;
+            text << "the " << name << " pane is at (" << at.x << ", " << at.y << "), not (" << x << ", " << y << ")";
+            say(text.str());
+        }
+    };
+    paneAt(grid->verticallyFrozenLayer(), "frozen rows'", std::max(ox, 0.0), 0);
+    paneAt(grid->horizontallyFrozenLayer(), "frozen columns'", 0, std::max(oy, 0.0));
+    paneAt(grid->staticLayer(), "static", 0, 0);
 
     // The window: frozen rows (of expanded sections), then one run of rows; the frozen
     // columns, then one run of columns.

@@ -147,7 +147,7 @@ TEST_F(LatticeGridTest, FrozenRowsAndColumnsStayInTheirPanes)
 TEST_F(LatticeGridTest, ScrollingAFrozenPaneMovesTheLiquidPaneAndTellsTheDelegateOnce)
 {
     auto client = FakeGridClient::make(20, { 100 });
-    client->implemented.insert("scrollViewDidScroll:");
+    client->implemented.insert(LGridSelector::scrollViewDidScroll);
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
     grid->setNumberOfFrozenRows(1);
     grid->setNumberOfFrozenColumns(1);

@@ -57,6 +57,21 @@ protected:
         }
     }
 
+    // Every column of the client's data takes `width`; the client reloads after.
+    void setEveryColumnWidth(float width)
+    {
+        for (int32_t id : m_model.columnIds)
+            m_model.columnStyles.at(id)->setSize(width);
+    }
+    // The frame of the loaded cell at (column, row) in window coordinates.
+    CGRect shownFrame(int32_t column, LGridRow at)
+    {
+        auto cell = m_grid->visibleCellAtColAndRow(column, at);
+        if (!cell || !cell->superview())
+            return CGRectNull;
+        return cell->superview()->convertRectToView(cell->frame(), nullptr);
+    }
+
     std::mt19937 m_random;
 };
 
@@ -588,4 +603,199 @@ TEST_F(LatticeGridMeetingTest, AColumnDraggedRightFromTheFirstColumnMovesItsNeig
         expectIdleAndRight("after the lift");
         nextCase();
     }
+}
+
+// A half turn of the device (the orientation notification, the frame keeping its size) while a
+// finger holds a row or a column: the drag ends, and the held line goes back to its place at
+// once, as after a quarter turn, without waiting for a client reload.
+TEST_F(LatticeGridMeetingTest, AHalfTurnWhileALineIsHeldPutsTheLineBackInItsPlace)
+{
+    for (bool rows : { true, false }) {
+        SCOPED_TRACE(rows ? "a row held" : "a column held");
+        start(CGRectMake(0, 0, 460, 540), 8, { 12, 9, 10 });
+        settle();
+        expectIdleAndRight("before the drag");
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 2, row(5, 0)));
+            finger.hold(0.6);
+            finger.moveBy(rows ? 0 : 18, rows ? 18 : 0);
+            ASSERT_TRUE(m_grid->userDragging());
+            turn(Turn::Half);
+            finger.moveBy(rows ? 0 : 5, rows ? 5 : 0);
+            finger.lift();
+        }
+        m_clock.advance(1.5);
+        drainAll();
+        EXPECT_FALSE(m_grid->userDragging());
+        expectIdleAndRight("1.5 s after the lift");
+        m_clock.advance(5);
+        drainAll();
+        m_grid->setContentOffset(CGPointMake(0, 30));
+        expectIdleAndRight("after a scroll");
+        nextCase();
+    }
+}
+
+// A turn of the device while a held column has the grid scrolling to reveal the next column: the
+// reveal scroll ends with the drag, and the content rests inside its limits for the new frame.
+TEST_F(LatticeGridMeetingTest, ATurnWhileAHeldColumnRevealsTheNextLeavesTheContentInsideItsLimits)
+{
+    start(CGRectMake(0, 0, 441, 300), 7, { 3, 14, 7 });
+    setEveryColumnWidth(100);
+    m_grid->reload();
+    m_grid->setSectionAtIndexAsCollapsed(1, true);
+    settle();
+    expectIdleAndRight("before the drag");
+    {
+        TouchSynthesis::Finger finger(centreOf(m_grid, 2, row(0, 0)));
+        finger.hold(0.6);
+        finger.moveTo(CGPointMake(438, finger.location().y), 4, 0.05);
+        finger.hold(0.4);
+        ASSERT_TRUE(m_grid->userDragging());
+        ASSERT_GT(m_grid->contentOffset().x, 0);
+        UIDevice::currentDevice()->setOrientation(UIDeviceOrientationLandscapeLeft);
+        CGRect frame = m_grid->frame();
+        m_grid->setFrame(CGRectMake(frame.origin.x, frame.origin.y, 760, 300));
+        finger.lift();
+    }
+    for (int frames = 0; frames < 4 * 60; ++frames) {
+        m_clock.advance(1.0 / 60);
+        drainAll();
+    }
+    EXPECT_EQ(m_grid->contentOffset().x, 0);
+    expectIdleAndRight("4 s after the lift");
+}
+
+// Content moved while a section collapses (by the client, animated; by a finger's fling; by a
+// held column revealing the next): the frozen panes follow the content's offset all the while,
+// and are where it is when the animation ends, every cell in sight shown.
+TEST_F(LatticeGridMeetingTest, ContentMovedWhileASectionCollapsesTakesTheFrozenPanesAlong)
+{
+    for (const char* mover : { "an animated offset", "a fling", "a held column" }) {
+        SCOPED_TRACE(mover);
+        start(CGRectMake(0, 0, 420, 500), 10, { 12, 12, 12 });
+        setEveryColumnWidth(100);
+        setEveryRowHeight(40);
+        m_grid->reload();
+        m_grid->setNumberOfFrozenRows(1);
+        m_grid->setNumberOfFrozenColumns(1);
+        settle();
+        expectIdleAndRight("before");
+        std::string name = mover;
+        std::optional<TouchSynthesis::Finger> finger;
+        if (name == "a fling") {
+            finger.emplace(CGPointMake(300, 400));
+            finger->moveBy(-120, -160, 3, 0.02);
+            finger->lift();
+        } else if (name == "a held column") {
+            finger.emplace(centreOf(m_grid, 2, row(3, 0)));
+            finger->hold(0.6);
+            finger->moveTo(CGPointMake(416, finger->location().y), 4, 0.05);
+            ASSERT_TRUE(m_grid->userDragging());
+        }
+        m_grid->setSectionAtIndexAsCollapsed(2, true);
+        if (name == "an animated offset")
+            m_grid->setContentOffsetAnimated(CGPointMake(240, 160), true);
+        for (int frames = 0; frames < 2 * 60; ++frames) {
+            m_clock.advance(1.0 / 60);
+            drainAll();
+        }
+        if (finger)
+            finger->lift();
+        settle();
+        EXPECT_TRUE(m_grid->sectionAtIndexIsCollapsed(2));
+        EXPECT_NE(m_grid->contentOffset().x, 0);
+        expectIdleAndRight("after the animation");
+        nextCase();
+    }
+}
+
+// The client reloads the very row a finger holds (its size unchanged): the row's cells stay under
+// the finger, and the drag goes on.
+TEST_F(LatticeGridMeetingTest, ReloadingTheHeldRowLeavesItUnderTheFinger)
+{
+    start(CGRectMake(0, 0, 460, 540), 6, { 12, 9 });
+    settle();
+    TouchSynthesis::Finger finger(centreOf(m_grid, 1, row(3, 0)));
+    finger.hold(0.6);
+    finger.moveBy(0, 12);
+    finger.moveBy(0, 10, 2, 0.05);
+    m_clock.advance(0.5);
+    drainAll();
+    ASSERT_TRUE(m_grid->userDragging());
+    LGridRow held = m_grid->draggingIndex()->row();
+    CGRect before = shownFrame(1, held);
+    m_grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(held) }));
+    m_clock.advance(0.5);
+    drainAll();
+    EXPECT_TRUE(m_grid->userDragging());
+    CGRect after = shownFrame(1, held);
+    EXPECT_EQ(after.origin.y, before.origin.y);
+    EXPECT_EQ(after.origin.x, before.origin.x);
+    EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+    finger.lift();
+    settle();
+    expectIdleAndRight("after the lift");
+}
+
+// A finger on the grid beside content narrower than the grid scrolls it as a finger on a cell
+// does.
+TEST_F(LatticeGridMeetingTest, AFingerBesideNarrowContentScrollsIt)
+{
+    start(CGRectMake(0, 0, 420, 500), 2, { 30 });
+    setEveryColumnWidth(100);
+    setEveryRowHeight(40);
+    m_grid->reload();
+    settle();
+    ASSERT_LT(m_grid->contentSize().width, 300);
+    {
+        TouchSynthesis::Finger finger(CGPointMake(300, 300));
+        finger.moveBy(0, -120, 4, 0.02);
+        finger.lift();
+    }
+    settle();
+    EXPECT_GT(m_grid->contentOffset().y, 60);
+    expectIdleAndRight("after the scroll");
+}
+
+// A cell of the frozen corner pressed long, and the client scrolling while the finger is down:
+// the press drags nothing (the cell is frozen both ways), and every cell of the frozen corner is
+// in its place after, with the scrolls and selections before it.
+TEST_F(LatticeGridMeetingTest, APressOnTheFrozenCornerWithAScrollMidwayLeavesTheCornerShown)
+{
+    start(CGRectMake(0, 0, kViewWidth, kViewHeight), 6, { 5, 4, 6 });
+    settle();
+    beginEdit(0, row(0, 1));
+    setRows(m_random, { 4, 2, 3 });
+    m_grid->reload();
+    m_grid->setContentOffset(CGPointMake(0, 0));
+    m_grid->setContentOffset(CGPointMake(0, 0));
+    settle();
+    m_grid->reload();
+    settle();
+    m_grid->setSelectionMode(LGridSelectionModeMultipleRows);
+    TouchSynthesis::tap(centreOf(m_grid, 0, row(1, 0)));
+    settle();
+    m_grid->setNumberOfFrozenRows(3);
+    m_grid->setNumberOfFrozenColumns(1);
+    m_grid->setNeedsLayout();
+    m_grid->layoutIfNeeded();
+    m_grid->setContentOffset(CGPointMake(0, 0));
+    settle();
+    expectIdleAndRight("before the press");
+    {
+        TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(1, 0)));
+        finger.hold(0.6);
+        finger.moveBy(-12, 0);
+        finger.moveBy(-4.5, 0, 2, 0.05);
+        m_grid->setContentOffset(CGPointMake(40, 30));
+        m_clock.advance(0.5);
+        drainAll();
+        finger.moveBy(-4.5, 0, 2, 0.05);
+        finger.lift();
+    }
+    settle();
+    m_grid->setContentOffset(CGPointMake(0, 0));
+    settle();
+    expectIdleAndRight("after the press");
 }

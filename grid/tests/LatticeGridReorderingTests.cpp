@@ -445,8 +445,8 @@ TEST_F(LatticeGridReorderingTest, ACancelledDragIsNotSnappedHome)
     EXPECT_EQ(grid->dragDecision(), 2);
     finger.moveBy(0, 15, 3);
     m_clock.advance(0.3);
-    // The device turns: every gesture in progress is cancelled.
-    grid->orientationChanged();
+    // Every gesture in progress is cancelled (as when the delegate permits no direction).
+    grid->cancelGestures();
     m_clock.advance(0.5);
     EXPECT_FALSE(grid->userDragging());
     EXPECT_FALSE(grid->reordering());

@@ -24,8 +24,8 @@ std::vector<std::string> collapsed(const std::vector<std::string>& calls)
 TEST_F(LatticeGridTest, AUserDragScrollsThePanesTellsTheDelegateAndKeepsTheIndicatorUp)
 {
     auto client = FakeGridClient::make(20, { 200 });
-    client->implemented.insert({ "scrollViewDidScroll:", "scrollViewWillBeginDragging:",
-        "scrollViewDidEndDragging:willDecelerate:", "scrollViewDidEndDecelerating:" });
+    client->implemented.insert({ LGridSelector::scrollViewDidScroll, LGridSelector::scrollViewWillBeginDragging,
+        LGridSelector::scrollViewDidEndDraggingWillDecelerate, LGridSelector::scrollViewDidEndDecelerating });
     auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
     window->makeKeyAndVisible();
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
@@ -162,7 +162,7 @@ TEST_F(LatticeGridTest, ResizingTheGridKeepsItsOffset)
 TEST_F(LatticeGridTest, ScrollViewSettingsReachThePanesTheyConcern)
 {
     auto client = FakeGridClient::make(20, { 200 });
-    client->implemented.insert("scrollViewDidEndScrollingAnimation:");
+    client->implemented.insert(LGridSelector::scrollViewDidEndScrollingAnimation);
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
     grid->layoutIfNeeded();
 

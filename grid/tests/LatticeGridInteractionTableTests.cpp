@@ -1,0 +1,150 @@
+// The state x event table of grid/README.md for the interactions that are state of the grid
+// itself: the section animation, the edit and the scroll. (The line drag's and the column
+// resize's columns are LGridLineDragTests and LGridColumnResizeTests.) Every event of
+// GridEvents.h meets each, and each row checks what the table says it does.
+#include "grid/LatticeGrid.h"
+
+#include "grid/LGridLayer.h"
+#include "grid/LGridTextCell.h"
+#include "grid/LGridTextField.h"
+#include "grid/tests/GridEvents.h"
+#include "grid/tests/GridTestSupport.h"
+#include "testing/TouchSynthesis.h"
+
+#include <map>
+
+namespace {
+
+class LatticeGridInteractionTableTest : public WindowedGridTest {
+protected:
+    // A grid of text cells, each showing its coordinate, whose client reports finished edits.
+    Ref<LatticeGrid> textGrid(const Ref<FakeGridClient>& client)
+    {
+        client->implemented.insert(LGridSelector::latticeGridDidFinishEditingAutoCell);
+        client->makeCell = [](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            return pooledTextCell(grid, coord->description());
+        };
+        return hostedGrid(client, CGRectMake(0, 0, 320, 400));
+    }
+    void settle(double seconds = 2)
+    {
+        m_clock.advance(seconds);
+        drainAll();
+    }
+    static bool takesTouches(const Ref<LatticeGrid>& grid)
+    {
+        for (const auto& pane : { grid->liquidLayer(), grid->horizontallyFrozenLayer(), grid->verticallyFrozenLayer(),
+                 grid->staticLayer() })
+            if (!pane->isUserInteractionEnabled())
+                return false;
+        return true;
+    }
+    static bool isEvent(const GridEvent& event, const char* prefix) { return event.name.rfind(prefix, 0) == 0; }
+};
+
+} // namespace
+
+// A section collapsing meets each event: it goes on through every one (a second animation runs
+// alongside, and the grid stays busy until the last ends); a client reload meanwhile is held
+// and runs at the end; the grid takes touches again once the last animation ends.
+TEST_F(LatticeGridInteractionTableTest, ASectionAnimationGoesOnThroughEachEventAsTheTableSays)
+{
+    for (const auto& event : gridEvents()) {
+        SCOPED_TRACE(event.name);
+        auto client = FakeGridClient::make(3, { 12, 6 });
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 320, 400));
+        grid->setSectionAtIndexAsCollapsed(1, true);
+        ASSERT_TRUE(grid->aSectionIsCollapsing());
+        ASSERT_FALSE(takesTouches(grid));
+        event.send(*grid);
+        EXPECT_TRUE(grid->aSectionIsCollapsing());
+        EXPECT_EQ(grid->sectionAnimationGate().reloadHeld(), isEvent(event, "a client reload"));
+        EXPECT_EQ(grid->sectionAnimationGate().mayAskClient(), !isEvent(event, "a client reload"));
+        settle();
+        if (isEvent(event, "a section animation starting")) {
+            EXPECT_TRUE(grid->aSectionIsCollapsing()) << "busy until the last animation ends";
+            grid->sectionAnimationDidEnd(true);
+        }
+        EXPECT_FALSE(grid->aSectionIsCollapsing());
+        EXPECT_FALSE(grid->sectionAnimationGate().reloadHeld());
+        EXPECT_TRUE(takesTouches(grid));
+        EXPECT_TRUE(grid->sectionAtIndexIsCollapsed(1));
+        TearDown();
+        SetUp();
+    }
+}
+
+// An edit of row 3 meets each event: it ends, reported to the client, on every event that lays
+// the grid out or turns the device and on the reload of its own row; it goes on through a
+// reload of another row and a scroll. A section animation ends it in the layout pass at its end.
+TEST_F(LatticeGridInteractionTableTest, AnEditEndsOrGoesOnThroughEachEventAsTheTableSays)
+{
+    const std::map<std::string, bool> goesOn = {
+        { "a reload of one row", true },
+        { "a scroll", true },
+    };
+    for (const auto& event : gridEvents()) {
+        SCOPED_TRACE(event.name);
+        auto client = FakeGridClient::make(3, { 12 });
+        auto grid = textGrid(client);
+        TouchSynthesis::doubleTap(centreOf(grid, 1, row(3, 0)));
+        settle(0.5);
+        auto cell = std::dynamic_pointer_cast<LGridTextCell>(grid->visibleCellAtColAndRow(1, row(3, 0)));
+        ASSERT_TRUE(cell && cell->textField()->isFirstResponder());
+        event.send(*grid);
+        drainAll();
+        grid->layoutIfNeeded();
+        if (isEvent(event, "a section animation starting")) {
+            EXPECT_TRUE(cell->textField()->isFirstResponder()) << "until the relayout at the animation's end";
+            grid->sectionAnimationDidEnd(true);
+        }
+        bool going = goesOn.count(event.name) != 0;
+        EXPECT_EQ(cell->textField()->isFirstResponder(), going);
+        EXPECT_EQ(client->callsStartingWith("didFinishEditing").size(), going ? 0u : 1u);
+        settle();
+        TearDown();
+        SetUp();
+    }
+}
+
+// A fling meets each event: the content runs on through every one, and comes to rest inside the
+// content's limits; the direction a pan was locked to is forgotten on a turn and when the content
+// size is set again.
+TEST_F(LatticeGridInteractionTableTest, AFlingGoesOnThroughEachEventAsTheTableSays)
+{
+    for (const auto& event : gridEvents()) {
+        SCOPED_TRACE(event.name);
+        auto client = FakeGridClient::make(6, { 40 });
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 320, 400));
+        grid->setDirectionalLockAllowDiagonalPanning(false);
+        {
+            TouchSynthesis::Finger finger(CGPointMake(200, 300));
+            finger.moveBy(0, -150, 3, 0.016);
+            finger.lift();
+        }
+        settle(1.0 / 60);
+        ASSERT_TRUE(grid->liquidLayer()->isDecelerating());
+        ASSERT_EQ(grid->internalPanDecision(), 2);
+        event.send(*grid);
+        if (isEvent(event, "a section animation starting"))
+            grid->sectionAnimationDidEnd(false);
+        // A turn forgets it, as does a new content size (a client reload or a layout pass sets it
+        // again).
+        bool forgets = isEvent(event, "an orientation") || isEvent(event, "a half turn")
+            || isEvent(event, "a client reload") || isEvent(event, "a layout pass");
+        EXPECT_EQ(grid->internalPanDecision(), forgets ? 0 : 2);
+        CGPoint before = grid->contentOffset();
+        settle(0.1);
+        EXPECT_GT(grid->contentOffset().y, before.y) << "the content runs on";
+        settle(3);
+        CGPoint at = grid->contentOffset();
+        CGSize content = grid->contentSize();
+        CGSize size = grid->bounds().size;
+        EXPECT_GE(at.y, 0);
+        EXPECT_LE(at.y, std::max<CGFloat>(0, content.height - size.height) + 0.01);
+        EXPECT_GE(at.x, 0);
+        EXPECT_LE(at.x, std::max<CGFloat>(0, content.width - size.width) + 0.01);
+        TearDown();
+        SetUp();
+    }
+}
