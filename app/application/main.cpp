@@ -37,6 +37,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,10 @@ namespace {
 
 constexpr const char* kDefaultServiceURL = "http://127.0.0.1:8080/";
 constexpr double kDefaultSeconds = 20;
+// The longest run --seconds takes. Beyond it a number means no run anyone waits for (1e300 would
+// be taken as a run that never ends): it is refused rather than read as "forever", which leaving
+// the option out already says.
+constexpr double kLongestRun = 365 * 24 * 3600;
 
 struct Options {
     std::string serviceURL = kDefaultServiceURL;
@@ -72,9 +77,9 @@ void printUsage(FILE* out, const char* program)
         "Runs the flight-tracking application headless against the flight-data service.\n"
         "\n"
         "  --service-url URL   base address of the flight-data and logo services (default %s)\n"
-        "  --seconds N         stop N seconds after the program started, the launch included\n"
-        "                      (default: when terminated; %g with --png-dir, after which the screens\n"
-        "                      are written)\n"
+        "  --seconds N         stop N seconds after the program started, the launch included, at\n"
+        "                      most %.0f (a year) (default: when terminated; %g with --png-dir, after\n"
+        "                      which the screens are written)\n"
         "  --center LAT,LON    centre of the map at start\n"
         "  --zoom LEVEL        zoom level of the map at start, a whole number from 1 to 18; needs\n"
         "                      --center (default 6)\n"
@@ -115,7 +120,8 @@ void printUsage(FILE* out, const char* program)
         "Environment:\n"
         "  VX_SANDBOX          the application's home, where it keeps its state: Documents (the\n"
         "                      plane and bookmark store), Library/Preferences (settings),\n"
-        "                      Library/Caches and tmp (default $HOME/.volantrix, here %s)\n"
+        "                      Library/Keychains (the keychain), Library/Caches and tmp\n"
+        "                      (default $HOME/.volantrix, here %s)\n"
         "  VX_RESOURCES        the application bundle: string tables, images, data (default: the\n"
         "                      bundle the build assembled)\n"
         "  VX_PASTEBOARD_ROOT  folder of the named pasteboards shared with the maker's other\n"
@@ -129,7 +135,7 @@ void printUsage(FILE* out, const char* program)
         "SIGTERM or SIGINT ends the application in order: it is told it will terminate and saves\n"
         "its state before the program exits. A screen run (--png-dir) stopped before its last screen\n"
         "exits with 128 plus the signal's number.\n",
-        program, kDefaultServiceURL, kDefaultSeconds, Sandbox::defaultRoot().c_str());
+        program, kDefaultServiceURL, kLongestRun, kDefaultSeconds, Sandbox::defaultRoot().c_str());
 }
 
 bool parseNumber(const char* text, double& value)
@@ -296,6 +302,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options)
             double seconds = 0;
             if (!parseNumber(text, seconds) || seconds <= 0)
                 return fail("--seconds needs a positive number" + given(text));
+            if (seconds > kLongestRun)
+                return fail("--seconds takes at most " + std::to_string(int64_t(kLongestRun)) + " seconds (a year)"
+                    + given(text));
             options.seconds = seconds;
         } else if (arg == "--center") {
             const char* text = value();

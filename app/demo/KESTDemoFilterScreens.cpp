@@ -132,16 +132,24 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
         editor->tableViewAccessoryButtonTappedForRowWithIndexPath(table, NSIndexPath::indexPathForRowInSection(0, 0));
         auto cell = std::dynamic_pointer_cast<KESTFilterDataCell>(
             table->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(1, 0)));
-        // The new row's field has the keyboard, with the suggestion bar on top of its keys.
-        if (cell && cell->textInput())
-            cell->textInput()->insertText(airlines[0].substr(0, 2));
-        runFor(2);
-        // The typed text is the first suggestion; the service's come after it.
-        if (!cell || !cell->autocompleteBar() || cell->autocompleteBar()->suggestions().size() < 2)
-            ok = KESTDemoRun::notShown(
-                "filter-editor.png", "the service sent no suggestions for \"" + airlines[0].substr(0, 2) + "\"");
-        else
-            ok = writePNG("filter-editor.png") && ok;
+        std::string typed = airlines[0].substr(0, 2);
+        if (!cell || !cell->textInput() || !cell->autocompleteBar()) {
+            ok = KESTDemoRun::notShown("filter-editor.png", "the new filter's airline row has no field to type in");
+        } else {
+            // The new row's field has the keyboard, with the suggestion bar on top of its keys.
+            cell->textInput()->insertText(typed);
+            // The typed text is the first suggestion; the service's come after it.
+            auto bar = cell->autocompleteBar();
+            if (KESTDemoRun::waitForContent(runFor, "filter-editor.png",
+                    "the service's suggestions for \"" + typed + "\"",
+                    [&] { return bar->suggestions().size() >= 2; })) {
+                // The bar lays its new suggestions out.
+                runFor(0.5);
+                ok = writePNG("filter-editor.png") && ok;
+            } else {
+                ok = false;
+            }
+        }
         if (cell && cell->textInput())
             cell->textInput()->resignFirstResponder();
         runFor(1);

@@ -10,12 +10,14 @@
 #include "app/demo/KESTFlightGraphDemo.h"
 #include "app/demo/KESTListScreenDemo.h"
 #include "app/demo/KESTMapScreensDemo.h"
+#include "app/view-controllers/apps/KESTAppsViewController.h"
 #include "app/view-controllers/common/KESTWebViewController.h"
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/view-controllers/settings/KESTSettingsDebugViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
+#include "ar/SLKController.h"
 #include "ar/SNRSensorManager.h"
 #include "location/LocationSimulator.h"
 #include "mapkit/MKMapView.h"
@@ -75,6 +77,14 @@ bool runUntil(const std::function<void(double)>& run, double limit, const std::f
         run(step);
     }
     return true;
+}
+
+bool waitForContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
+    const std::function<bool()>& shown)
+{
+    if (runUntil(run, kContentWaitLimit, shown))
+        return true;
+    return notShown(name, what + " did not come within " + std::to_string(int(kContentWaitLimit)) + " seconds");
 }
 
 namespace {
@@ -228,12 +238,16 @@ bool writeSettingsPages(
         else
             navigation->pushViewControllerAnimated(KESTSettingsDebugViewController::init(), false);
         run(seconds);
-        // The help page loads from the service: it is written once the page has arrived.
+        // The help page loads from the service: it is written once the page has arrived. A load
+        // that failed has also stopped loading, and leaves the web view blank.
         auto web = std::dynamic_pointer_cast<KESTWebViewController>(navigation->topViewController());
         if (navigation->topViewController() == settings)
             ok = notShown(name, "its row in the settings opened nothing");
-        else if (web && !runUntil(run, 10, [&] { return web->webView() && !web->webView()->isLoading(); }))
-            ok = notShown(name, "the page did not load within 10 seconds");
+        else if (web
+            && !waitForContent(run, name, "the page", [&] { return web->webView() && !web->webView()->isLoading(); }))
+            ok = false;
+        else if (web && web->webView()->contentHeight() <= 0)
+            ok = notShown(name, "the page did not load from the service: the web view is blank");
         else
             ok = write(name) && ok;
         navigation->popToRootViewControllerAnimated(false);
@@ -275,7 +289,21 @@ bool writeMenuScreens(const Ref<KESTAppleMapViewController>& screen, const Write
     dismissPresented(screen, run);
     screen->showKESTApps();
     run(3);
-    writeIf(presentedOver(screen) != nullptr, "apps.png", "the other apps did not open");
+    // The list comes from the service: it is written once it has rows.
+    auto appsNavigation = std::dynamic_pointer_cast<UINavigationController>(presentedOver(screen));
+    auto apps = appsNavigation ? std::dynamic_pointer_cast<KESTAppsViewController>(appsNavigation->topViewController())
+                               : nullptr;
+    auto listsApps = [&] {
+        auto table = apps->tableView();
+        return table && apps->numberOfSectionsInTableView(table) > 0
+            && apps->tableViewNumberOfRowsInSection(table, 0) > 0;
+    };
+    if (!apps)
+        ok = notShown("apps.png", "the other apps did not open");
+    else if (!waitForContent(run, "apps.png", "the list of the maker's other apps from the service", listsApps))
+        ok = false;
+    else
+        ok = write("apps.png") && ok;
     dismissPresented(screen, run);
     return ok;
 }
@@ -423,7 +451,14 @@ bool writeARScreen(const Screens& screens, const Ref<KESTAppleMapViewController>
     sensors.setAttitude(0, M_PI / 2, uprightYawFacing(bearing));
     screen->showAR();
     run(3);
-    bool written = presentedOver(screen) ? write("ar.png") : notShown("ar.png", "the AR button opened nothing");
+    // The screen is written once it labels a plane: the live planes near the device come from
+    // the service.
+    bool written = false;
+    if (!presentedOver(screen))
+        written = notShown("ar.png", "the AR button opened nothing");
+    else if (waitForContent(run, "ar.png", "a plane near the device in the AR view",
+                 [] { return SLKController::sharedARController()->numberOfObjects() > 0; }))
+        written = write("ar.png");
     dismissPresented(screen, run);
     return written;
 }

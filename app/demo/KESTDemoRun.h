@@ -50,4 +50,15 @@ const std::vector<std::string>& screensNotShown();
 // seconds. Returns whether `done` came to hold.
 bool runUntil(const std::function<void(double)>& run, double limit, const std::function<bool()>& done);
 
+// The longest a step waits for what its screen shows to come (an answer of the service, a page,
+// what a gesture places), in seconds of the run: far beyond what a loaded machine takes, so a
+// step that gives up names a screen that was not coming rather than one that was slow.
+constexpr double kContentWaitLimit = 20;
+
+// Runs the main run loop through `run` until `shown` holds, for at most kContentWaitLimit
+// seconds. When it does not come to hold, notes the screen `name` through notShown, saying that
+// `what` did not come within the limit, and returns false.
+bool waitForContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
+    const std::function<bool()>& shown);
+
 } // namespace KESTDemoRun

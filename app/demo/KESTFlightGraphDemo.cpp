@@ -51,7 +51,7 @@ CGPoint climbPoint(const KESTFlightGraphViewController& graph)
 // A long press on the altitude line as it climbs, held while the key window is saved as
 // "chart-crosshair.png": the chart places its crosshair on the nearest point and names it in its
 // tooltip. The flight graph's series leave the crosshair off, so it is turned on for them first.
-// Returns false when the chart showed no crosshair.
+// Returns false, having said so, when the chart showed no crosshair while the press was held.
 bool writeCrosshair(const Ref<KESTFlightGraphViewController>& graph,
     const std::function<bool(const std::string&)>& write, const std::function<void(double)>& run)
 {
@@ -63,11 +63,14 @@ bool writeCrosshair(const Ref<KESTFlightGraphViewController>& graph,
     chart->canvasOverlayView()->enableAppropriateGestureRecognisers();
     CGPoint at = chart->canvas()->convertPointToView(climbPoint(*graph), nullptr);
     auto touch = UIApplicationHost::touchDown(at);
-    run(1.5);
-    bool shown = chart->crosshair() && !chart->crosshair()->isHidden();
-    bool written = shown
-        ? write("chart-crosshair.png")
-        : KESTDemoRun::notShown("chart-crosshair.png", "a long press on the graph showed no crosshair");
+    // The press becomes a long press once held long enough, and the chart then places its
+    // crosshair and tooltip.
+    bool written = KESTDemoRun::waitForContent(run, "chart-crosshair.png", "the crosshair of a long press on the graph",
+        [&] { return chart->crosshair() && !chart->crosshair()->isHidden(); });
+    if (written) {
+        run(0.5);
+        written = write("chart-crosshair.png");
+    }
     UIApplicationHost::touchUp(touch);
     run(0.5);
     return written;

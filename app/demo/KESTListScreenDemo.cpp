@@ -1,7 +1,7 @@
 #include "app/demo/KESTListScreenDemo.h"
 
+#include "app/core/KESTLiveDataManager.h"
 #include "app/demo/KESTDemoRun.h"
-
 #include "app/view-controllers/list/KESTListViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "grid/LGridCell.h"
@@ -68,6 +68,10 @@ void showFirstColumnWhole(const Ref<LatticeDataGrid>& grid)
 bool write(const Ref<KESTAppleMapViewController>& screen, const std::function<bool(const std::string&)>& write,
     const std::function<void(double)>& run)
 {
+    // The list copies the live planes as it opens, so it opens once the service has sent some.
+    if (!KESTDemoRun::waitForContent(run, "aircraft-list.png", "a plane in the live feed",
+            [] { return !KESTLiveDataManager::sharedInstance()->planeArray().empty(); }))
+        return false;
     auto list = KESTListViewController::init();
     auto navigation = UINavigationController::initWithRootViewController(list);
     navigation->setModalPresentationStyle(UIModalPresentationFormSheet);
@@ -89,7 +93,9 @@ bool write(const Ref<KESTAppleMapViewController>& screen, const std::function<bo
         headerCellOnScreen(grid, "Altitude");
         showFirstColumnWhole(grid);
         auto column = grid->columns().size() > 5 ? grid->columns()[5] : nullptr;
-        if (!column || column->sortOrder() != LDataGridColumnSortOrderDescending)
+        if (list->sortedGridContent().empty())
+            KESTDemoRun::notShown("aircraft-list.png", "the aircraft list opened with no rows");
+        else if (!column || column->sortOrder() != LDataGridColumnSortOrderDescending)
             KESTDemoRun::notShown("aircraft-list.png", "two taps on its altitude header did not sort it by altitude");
         else
             written = write("aircraft-list.png");

@@ -1,13 +1,9 @@
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/demo/KESTDetailScreensDemo.h"
+#include "app/demo/tests/DemoLaunch.h"
 #include "app/view-controllers/airport/KESTAirportViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
-#include "app/view-controllers/map/KESTMapContainerViewController.h"
-#include "testing/HostedWindow.h"
-#include "testing/VirtualClock.h"
-#include "tests/integration/AppLaunch.h"
-#include "tests/integration/ServiceSimScope.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UINavigationController.h"
@@ -17,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -58,36 +53,22 @@ TEST(DetailScreensDemo, TheAirportBoardHasARowOpenAtAnyHour)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedVirtualClock clock(c.time);
-        HostedWindow host(HostedWindow::Window::None);
-        resetAppSingletonsForTesting();
-        // As the demo runs the services: their default fleet seed, a few thousand aircraft
-        // round Heathrow.
-        ServiceSimulator::Options options = heathrowTraffic(1, 3000);
-        ServiceSimScope services(options);
-        ASSERT_TRUE(services.started());
-        auto app = launchOntoTheMap();
-        ASSERT_TRUE(app.screen);
-        showHeathrowAndPoll(app, clock, 7);
+        DemoLaunch launch(c.time);
+        ASSERT_TRUE(launch.ready());
 
         // The steps start from the scheduled flight nearest the plane they are given.
         auto feed = KESTLiveDataManager::sharedInstance();
         ASSERT_FALSE(feed->unfilteredPlaneArray().empty());
         auto plane = feed->unfilteredPlaneArray().front();
 
-        std::vector<std::string> written;
         int32_t boardRow = -1;
         auto write = [&](const std::string& name) {
-            written.push_back(name);
             if (name == "airport-board.png")
-                boardRow = openBoardRow(app.screen);
-            return true;
+                boardRow = openBoardRow(launch.app.screen);
+            return launch.write(name);
         };
-        auto run = [&](double seconds) { clock.advanceInSteps(seconds); };
-        EXPECT_TRUE(KESTDetailScreensDemo::writeAll(app.screen, plane, write, run));
-        EXPECT_NE(std::find(written.begin(), written.end(), "airport-board.png"), written.end());
+        EXPECT_TRUE(KESTDetailScreensDemo::writeAll(launch.app.screen, plane, write, launch.run));
+        EXPECT_TRUE(launch.wrote("airport-board.png"));
         EXPECT_GE(boardRow, 0) << "a row of the board is open when it is written";
-
-        closeTheApp(app);
     }
 }

@@ -136,6 +136,7 @@ TEST(VolantrixProgram, RefusesWhatItCannotDoBeforeStarting)
             "to 65535)" },
         { { "--seconds", "-1" }, "--seconds needs a positive number, not \"-1\"" },
         { { "--seconds", "soon" }, "--seconds needs a positive number, not \"soon\"" },
+        { { "--seconds", "1e300" }, "--seconds takes at most 31536000 seconds (a year), not \"1e300\"" },
         { { "--center", "91,0" },
             "--center needs LAT,LON, a latitude from -85 to 85 and a longitude from -180 to 180, not \"91,0\"" },
         { { "--center", "London" }, ", not \"London\"" },
@@ -160,6 +161,19 @@ TEST(VolantrixProgram, RefusesWhatItCannotDoBeforeStarting)
         EXPECT_EQ(waitForExit(pid, 30), 2);
         EXPECT_NE(contentsOf(log).find(c.message), std::string::npos) << contentsOf(log);
     }
+}
+
+// The help names every folder the application keeps in its sandbox.
+TEST(VolantrixProgram, TheHelpNamesEveryFolderOfTheSandbox)
+{
+    TemporarySandbox sandbox;
+    std::string log = sandbox.path("help.log");
+    pid_t pid = startProgram(sandbox.path("home"), { "--help" }, log);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitForExit(pid, 30), 0);
+    std::string help = contentsOf(log);
+    for (const char* folder : { "Documents", "Library/Preferences", "Library/Keychains", "Library/Caches", "tmp" })
+        EXPECT_NE(help.find(folder), std::string::npos) << folder << "\n" << help;
 }
 
 // A screen run makes its folder when it is missing, and a stop signal before its last screen

@@ -1,0 +1,122 @@
+#include "app/core/KESTLiveDataManager.h"
+#include "app/demo/KESTDemoFilterScreens.h"
+#include "app/demo/KESTDemoRun.h"
+#include "app/demo/KESTFlightGraphDemo.h"
+#include "app/demo/tests/DemoLaunch.h"
+#include "testing/TestEnvironment.h"
+#include "testing/URLStubs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+// A screen that stands on what the service sends (the help page, the maker's other apps, the
+// planes in the AR view and in the aircraft list) is written once that content is there. With no
+// service listening, each of them is named as not shown, with why, and the run fails, rather than
+// written blank; with the service answering, all of them are written.
+TEST(DemoRun, AScreenWhoseContentNeverComesIsNamedAndFailsTheRun)
+{
+    struct Case {
+        const char* name;
+        bool serviceListening;
+    } cases[] = {
+        { "the service answers", true },
+        { "no service listening", false },
+    };
+    const char* const fromTheService[] = { "help.png", "apps.png", "ar.png", "aircraft-list.png" };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            DemoLaunch launch(1797183600, 1500,
+                c.serviceListening ? DemoLaunch::Service::Listening : DemoLaunch::Service::NotListening);
+            ASSERT_TRUE(launch.ready());
+
+            KESTDemoRun::Screens screens;
+            screens.center = std::pair<double, double>(51.47, -0.45);
+            screens.menuScreens = screens.arView = screens.listScreen = true;
+            testing::internal::CaptureStderr();
+            bool ok = KESTDemoRun::writeScreens(launch.app.application, screens, launch.write, launch.run);
+            std::string said = testing::internal::GetCapturedStderr();
+            const auto& notShown = KESTDemoRun::screensNotShown();
+
+            EXPECT_EQ(ok, c.serviceListening) << said;
+            for (const char* name : fromTheService) {
+                SCOPED_TRACE(name);
+                EXPECT_EQ(launch.wrote(name), c.serviceListening) << said;
+                EXPECT_EQ(std::count(notShown.begin(), notShown.end(), name), c.serviceListening ? 0 : 1) << said;
+                // The line names the screen and says why.
+                if (!c.serviceListening) {
+                    EXPECT_NE(said.find("volantrix: cannot show " + std::string(name) + ": "), std::string::npos)
+                        << said;
+                }
+            }
+            // The screens that need nothing from the service are written either way.
+            for (const char* name : { "menu.png", "settings.png", "settings-debug.png", "account.png" })
+                EXPECT_TRUE(launch.wrote(name)) << name << "\n" << said;
+        }
+        // The AR step stands the simulated device somewhere; the next case starts as a test does.
+        TestEnvironment::resetBeforeEachTest();
+    }
+}
+
+// The filter step waits for the service's suggestions and the graph step for the crosshair its
+// long press places, each until it comes: on a machine busy enough that a step gets through only
+// a quarter of each wait (so a press is held a quarter as long), with a service that takes 3
+// seconds to suggest, the screens are still written. A wait that never ends in its screen says
+// what it waited for and how long.
+TEST(DemoRun, StepsWaitForWhatTheyShowRatherThanAFixedTime)
+{
+    enum class Step { Filters, Graph };
+    struct Case {
+        const char* name;
+        Step step;
+        const char* screen;
+        double share; // of each wait the machine gets through
+        double suggestionDelay; // seconds the service takes to suggest; 0 leaves it as it is
+        bool shown;
+    } cases[] = {
+        { "filters, idle machine", Step::Filters, "filter-editor.png", 1, 0, true },
+        { "filters, loaded machine and a slow service", Step::Filters, "filter-editor.png", 0.25, 3, true },
+        { "filters, a service that never suggests", Step::Filters, "filter-editor.png", 1, 1e6, false },
+        { "graph, idle machine", Step::Graph, "chart-crosshair.png", 1, 0, true },
+        { "graph, loaded machine", Step::Graph, "chart-crosshair.png", 0.25, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoLaunch launch(1797183600, 1500);
+        ASSERT_TRUE(launch.ready());
+        auto feed = KESTLiveDataManager::sharedInstance();
+        ASSERT_FALSE(feed->unfilteredPlaneArray().empty());
+
+        URLStubs stubs;
+        if (c.suggestionDelay > 0) {
+            URLStubSpec suggestions;
+            suggestions.url = launch.services().baseUrl() + "APPAPIv2/filterSearch.php";
+            suggestions.matchPrefix = true;
+            suggestions.headers = { { "Content-Type", "application/json" } };
+            suggestions.body = "[{\"title\": \"British Airways (BAW)\", \"data\": \"BAW\"},"
+                               " {\"title\": \"easyJet (EZY)\", \"data\": \"EZY\"}]";
+            suggestions.delay = c.suggestionDelay;
+            stubs.add(suggestions);
+        }
+
+        launch.share = c.share;
+        testing::internal::CaptureStderr();
+        if (c.step == Step::Filters)
+            writeFilterAndAlertScreens(launch.app.screen, launch.run, launch.write);
+        else
+            KESTFlightGraphDemo::write(
+                launch.app.screen, feed->unfilteredPlaneArray().front(), launch.write, launch.run);
+        std::string said = testing::internal::GetCapturedStderr();
+        launch.share = 1;
+
+        EXPECT_EQ(launch.wrote(c.screen), c.shown) << said;
+        if (!c.shown) {
+            // What timed out, and after how long; not a guess at what the service did.
+            EXPECT_NE(said.find(std::string("volantrix: cannot show ") + c.screen + ": "), std::string::npos) << said;
+            EXPECT_NE(said.find("within 20 seconds"), std::string::npos) << said;
+        }
+    }
+}
