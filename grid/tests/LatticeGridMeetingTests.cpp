@@ -799,3 +799,43 @@ TEST_F(LatticeGridMeetingTest, APressOnTheFrozenCornerWithAScrollMidwayLeavesThe
     settle();
     expectIdleAndRight("after the press");
 }
+
+// The client scrolls far, animated, while a section collapses or expands (the animated scroll
+// outlasting the animation or not); afterwards plain scrolls back and on each show every row
+// and column in sight.
+TEST_F(LatticeGridMeetingTest, ScrollsAfterContentMovedDuringASectionAnimationShowEveryLineInSight)
+{
+    struct Case {
+        const char* name;
+        bool collapse;
+        CGPoint to;
+    };
+    const std::vector<Case> cases = {
+        { "collapse, far down and right", true, CGPointMake(1128, 2783) },
+        { "expand, far down and right", false, CGPointMake(1128, 2783) },
+        { "collapse, down a little", true, CGPointMake(40, 300) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 400, 300), 27, { 64, 96, 14, 9, 11 });
+        setEveryColumnWidth(90);
+        setEveryRowHeight(30);
+        m_grid->reload();
+        if (!c.collapse) {
+            m_grid->setSectionAtIndexAsCollapsed(3, true);
+            settle();
+        }
+        m_grid->setSectionAtIndexAsCollapsed(3, c.collapse);
+        m_grid->setContentOffsetAnimated(c.to, true);
+        m_clock.advance(0.3);
+        drainAll();
+        settle();
+        expectIdleAndRight("after the animation");
+        for (CGPoint to : { CGPointMake(966, 2490), CGPointMake(0, 41), CGPointMake(600, 1200), CGPointMake(10, 10) }) {
+            m_grid->setContentOffset(to);
+            settle();
+            expectIdleAndRight("after a scroll to " + std::to_string(to.x) + ", " + std::to_string(to.y));
+        }
+        nextCase();
+    }
+}
