@@ -924,3 +924,33 @@ TEST_F(LatticeGridMeetingTest, AnEditEndedBeforeRowsArriveAboveItIsReportedForIt
         nextCase();
     }
 }
+
+// Content flung into its top edge (its motion ends a few frames in) when in one run-loop turn
+// the device turns by half, a section collapses and the client's data loses columns and
+// sections and reloads (held for the collapse): the fling's end asks the client for no line its
+// new data lacks.
+TEST_F(LatticeGridMeetingTest, AFlingEndingWhileAReloadIsHeldAsksForNoLineTheDataLacks)
+{
+    start(CGRectMake(0, 0, 400, 300), 18, { 1, 14, 2, 13, 11, 0, 0, 4 });
+    setEveryColumnWidth(90);
+    setEveryRowHeight(30);
+    m_grid->reload();
+    m_grid->setContentOffset(CGPointMake(m_grid->contentSize().width - 400, 60));
+    settle();
+    expectIdleAndRight("before");
+    TouchSynthesis::Finger flick(centreOf(m_grid, m_grid->visibleColumnIndexes().back(), row(4, 1)));
+    flick.moveBy(0, 105, 3, 0.016);
+    flick.lift();
+    for (int frames = 0; frames < 2; ++frames) {
+        m_clock.advance(1.0 / 60);
+        drainAll();
+    }
+    UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortraitUpsideDown);
+    m_grid->setSectionAtIndexAsCollapsed(3, true);
+    setColumns(m_random, 6);
+    setRows(m_random, { 2, 3 });
+    m_grid->reload();
+    settle();
+    waitForFlingsToEnd();
+    expectIdleAndRight("after");
+}
