@@ -954,3 +954,24 @@ TEST_F(LatticeGridMeetingTest, AFlingEndingWhileAReloadIsHeldAsksForNoLineTheDat
     waitForFlingsToEnd();
     expectIdleAndRight("after");
 }
+
+// The client ends an edit while the edited row's section collapses, or another does: the edit
+// ends at once and is reported for its row.
+TEST_F(LatticeGridMeetingTest, AnEditEndedByTheClientWhileASectionCollapsesEndsAtOnce)
+{
+    for (int32_t collapsing : { 1, 0 }) {
+        SCOPED_TRACE(testing::Message() << "section " << collapsing << " collapses");
+        start(CGRectMake(0, 0, 400, 300), 4, { 3, 8, 5 });
+        setEveryRowHeight(30);
+        m_grid->reload();
+        settle();
+        beginEdit(0, row(3, 1));
+        typeKeys("k");
+        m_grid->setSectionAtIndexAsCollapsed(collapsing, true);
+        m_grid->cancelEditing();
+        EXPECT_FALSE(m_model.editing);
+        settle();
+        expectIdleAndRight("after the collapse");
+        nextCase();
+    }
+}
