@@ -158,8 +158,12 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
     default:
         return;
     }
-    if (busy)
+    // The layout pass at the animation's end lays the window out for the offset it then finds:
+    // the scrolls after it start from there.
+    if (busy) {
+        m_lastContentOffset = contentOffset();
         return;
+    }
     if (!m_visibleRowIndexes.empty()) {
         bool animations = UIView::areAnimationsEnabled();
         UIView::setAnimationsEnabled(false);

@@ -13,6 +13,7 @@
 #include "grid/LGridSection.h"
 #include "grid/LGridSectionHeader.h"
 #include "grid/LGridSelector.h"
+#include "grid/LGridTextInputCell.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 
 void LatticeGrid::setUpGestureRecognizers()
@@ -201,6 +202,16 @@ void LatticeGrid::cancelEditing()
         LGridRow row = m_userPrimaryCellCoord->row();
         if (const auto& section = m_dataSourceDelegateManager->existingSectionAtIndex(row.section))
             cell = section->visibleCellAtColAtRowIndex(m_userPrimaryCellCoord->column(), row.index);
+    }
+    // A collapsing section has let go of its cells while they slide away, the edited one with
+    // them: the edit is still the grid's, and ends in the cell holding the first responder.
+    if (!cell) {
+        auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
+        for (auto view = responder; view && !cell; view = view->superview()) {
+            auto input = std::dynamic_pointer_cast<LGridTextInputCell>(view);
+            if (input && input->owningGrid().get() == this)
+                cell = input;
+        }
     }
     if (cell)
         cell->resignFirstResponder();

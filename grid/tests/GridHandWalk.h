@@ -740,17 +740,27 @@ protected:
             what << "column " << c << " becomes " << width << " wide, reload it";
             m_grid->reloadColsAtIndices(Value::array({ Value(c) }));
         } else if (kind == 1) {
-            auto rows = m_client->rowsPerSection;
-            auto at = pick(r, static_cast<uint32_t>(rows.size()) + 1);
+            auto at = pick(r, static_cast<uint32_t>(m_client->rowsPerSection.size()) + 1);
             auto count = static_cast<int32_t>(1 + pick(r, 12));
-            m_model.rowIds.insert(m_model.rowIds.begin() + at, std::vector<int32_t>());
-            rows.insert(rows.begin() + at, count);
-            setRows(r, rows);
             what << "a section of " << count << " rows arrives at " << at << ", reload";
-            m_grid->reload();
+            sectionArrives(r, at, count);
         } else {
             changeDataAndReload(r, what);
         }
+    }
+
+    // A section of `count` new rows arrives at index `at` of the client's data, and it reloads.
+    // The rows after it move to new coordinates, which the grid learns only from the reload, and
+    // an edit the reload ended would be reported by the coordinate the grid held: the client
+    // ends an edit in progress first, as a client moving its rows must.
+    void sectionArrives(std::mt19937& r, uint32_t at, int32_t count)
+    {
+        m_grid->cancelEditing();
+        auto rows = m_client->rowsPerSection;
+        m_model.rowIds.insert(m_model.rowIds.begin() + at, std::vector<int32_t>());
+        rows.insert(rows.begin() + at, count);
+        setRows(r, rows);
+        m_grid->reload();
     }
 
     // A finger goes down (a line drag, two fingers resizing, an edit, or a fling two frames in),

@@ -43,18 +43,15 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeav
 
 // The meeting walk with three events in one run-loop turn while a finger is down (a turn, by a
 // quarter or by half, a section collapsing or expanding, a client reload or rows arriving), half
-// turns, and content moving while a section collapses or expands. Five fixed seeds;
-// VX_GRID_THREE_EVENT_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED.
-// FIXME: fresh seeds still fail (about half of 100): rows or columns that fit are left out of the
-// window after a plain scroll some steps after content moved while a section animated (seed 3,
-// step 128), and an edit ended by a reload that adds a section before its row is reported for the
-// row's old coordinate (seed 20011, step 136). Until they are mended the walk takes fresh seeds
-// only from its own variable, not from the meeting walk's.
+// turns, and content moving while a section collapses or expands. Fixed seeds (3, 20005, 20024 and
+// 20033 once found a window left behind by content moved during an animation, an edit its
+// collapsing section kept from ending, and a fling's end asking for lines a held reload had
+// dropped); VX_GRID_THREE_EVENT_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED.
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandWhereThreeEventsMeetInOneTurnLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
     m_threeEvents = true;
-    std::vector<uint32_t> fixed { 1, 2, 4, 5, 6 };
+    std::vector<uint32_t> fixed { 1, 2, 3, 4, 5, 6, 20005, 20024, 20033 };
     walkSeeds(environmentNumber("VX_GRID_THREE_EVENT_SEEDS", 0) > 0 ? seedsToWalk("VX_GRID_THREE_EVENT_SEEDS", fixed)
                                                                     : fixed);
 }

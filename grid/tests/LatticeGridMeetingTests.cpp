@@ -799,3 +799,179 @@ TEST_F(LatticeGridMeetingTest, APressOnTheFrozenCornerWithAScrollMidwayLeavesThe
     settle();
     expectIdleAndRight("after the press");
 }
+
+// A client reload held for a collapse runs at its end and a section expansion queued behind it
+// begins at once; in the next run-loop turn a fling is two frames in, the device turns, the
+// client expands the section again and its data changes (a section of rows arrives at index 1,
+// or columns leave) and it reloads: the reload is held for the expansion, and meanwhile the grid
+// asks the client for no line its new data lacks.
+TEST_F(LatticeGridMeetingTest, AReloadHeldForAnExpansionBegunAfterAHeldReloadAsksForNoLineTheDataLacks)
+{
+    struct Case {
+        const char* name;
+        bool notification;
+        int32_t arrivingRows;
+        int32_t columnsAfter;
+    };
+    const std::vector<Case> cases = {
+        { "a turn with its notification, 6 rows arrive", true, 6, 9 },
+        { "a turn without its notification, 8 rows arrive", false, 8, 9 },
+        { "a turn, columns 6 to 8 leave", true, 0, 6 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 428, 474), 9, { 8, 14, 10 });
+        setEveryColumnWidth(60);
+        m_grid->reload();
+        m_grid->setSectionAtIndexAsCollapsed(0, true);
+        settle();
+        expectIdleAndRight("before");
+        m_grid->setSectionAtIndexAsCollapsed(2, true);
+        setRows(m_random, { 8, 12, 10 });
+        m_grid->reload();
+        m_grid->setSectionAtIndexAsCollapsed(0, false);
+        // The collapse ends, its held reload runs and the expansion begins.
+        for (int frames = 0; frames < 30 && m_grid->sectionAtIndexIsCollapsed(0); ++frames) {
+            m_clock.advance(1.0 / 60);
+            drainAll();
+        }
+        ASSERT_TRUE(m_grid->aSectionIsCollapsing());
+        TouchSynthesis::Finger flick(centreOf(m_grid, 1, row(2, 1)));
+        flick.moveBy(-80, -80, 3, 0.016);
+        flick.lift();
+        for (int frames = 0; frames < 2; ++frames) {
+            m_clock.advance(1.0 / 60);
+            drainAll();
+        }
+        if (c.notification)
+            UIDevice::currentDevice()->setOrientation(UIDeviceOrientationLandscapeLeft);
+        m_grid->setFrame(CGRectMake(0, 0, 474, 428));
+        m_grid->setSectionAtIndexAsCollapsed(0, false);
+        auto rows = m_client->rowsPerSection;
+        if (c.arrivingRows > 0) {
+            m_model.rowIds.insert(m_model.rowIds.begin() + 1, std::vector<int32_t>());
+            rows.insert(rows.begin() + 1, c.arrivingRows);
+        }
+        setRows(m_random, rows);
+        setColumns(m_random, c.columnsAfter);
+        m_grid->reload();
+        settle();
+        waitForFlingsToEnd();
+        expectIdleAndRight("after");
+        nextCase();
+    }
+}
+
+// The client scrolls far, animated, while a section collapses or expands (the animated scroll
+// outlasting the animation or not); afterwards plain scrolls back and on each show every row
+// and column in sight.
+TEST_F(LatticeGridMeetingTest, ScrollsAfterContentMovedDuringASectionAnimationShowEveryLineInSight)
+{
+    struct Case {
+        const char* name;
+        bool collapse;
+        CGPoint to;
+    };
+    const std::vector<Case> cases = {
+        { "collapse, far down and right", true, CGPointMake(1128, 2783) },
+        { "expand, far down and right", false, CGPointMake(1128, 2783) },
+        { "collapse, down a little", true, CGPointMake(40, 300) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(CGRectMake(0, 0, 400, 300), 27, { 64, 96, 14, 9, 11 });
+        setEveryColumnWidth(90);
+        setEveryRowHeight(30);
+        m_grid->reload();
+        if (!c.collapse) {
+            m_grid->setSectionAtIndexAsCollapsed(3, true);
+            settle();
+        }
+        m_grid->setSectionAtIndexAsCollapsed(3, c.collapse);
+        m_grid->setContentOffsetAnimated(c.to, true);
+        m_clock.advance(0.3);
+        drainAll();
+        settle();
+        expectIdleAndRight("after the animation");
+        for (CGPoint to : { CGPointMake(966, 2490), CGPointMake(0, 41), CGPointMake(600, 1200), CGPointMake(10, 10) }) {
+            m_grid->setContentOffset(to);
+            settle();
+            expectIdleAndRight("after a scroll to " + std::to_string(to.x) + ", " + std::to_string(to.y));
+        }
+        nextCase();
+    }
+}
+
+// An edit goes on when a section of rows arrives before its row and the client, ending the edit
+// first, reloads at once or while a section collapses: the edit is reported for its own row, with
+// the text typed, and the grid lays out the new data.
+TEST_F(LatticeGridMeetingTest, AnEditEndedBeforeRowsArriveAboveItIsReportedForItsOwnRow)
+{
+    for (bool held : { false, true }) {
+        SCOPED_TRACE(held ? "held for a collapse" : "at once");
+        start(CGRectMake(0, 0, 400, 300), 4, { 3, 8, 5 });
+        setEveryRowHeight(30);
+        m_grid->reload();
+        settle();
+        beginEdit(0, row(4, 1));
+        typeKeys("k");
+        if (held)
+            m_grid->setSectionAtIndexAsCollapsed(2, true);
+        sectionArrives(m_random, 0, 8);
+        EXPECT_FALSE(m_model.editing);
+        settle();
+        expectIdleAndRight("after the reload");
+        nextCase();
+    }
+}
+
+// Content flung into its top edge (its motion ends a few frames in) when in one run-loop turn
+// the device turns by half, a section collapses and the client's data loses columns and
+// sections and reloads (held for the collapse): the fling's end asks the client for no line its
+// new data lacks.
+TEST_F(LatticeGridMeetingTest, AFlingEndingWhileAReloadIsHeldAsksForNoLineTheDataLacks)
+{
+    start(CGRectMake(0, 0, 400, 300), 18, { 1, 14, 2, 13, 11, 0, 0, 4 });
+    setEveryColumnWidth(90);
+    setEveryRowHeight(30);
+    m_grid->reload();
+    m_grid->setContentOffset(CGPointMake(m_grid->contentSize().width - 400, 60));
+    settle();
+    expectIdleAndRight("before");
+    TouchSynthesis::Finger flick(centreOf(m_grid, m_grid->visibleColumnIndexes().back(), row(4, 1)));
+    flick.moveBy(0, 105, 3, 0.016);
+    flick.lift();
+    for (int frames = 0; frames < 2; ++frames) {
+        m_clock.advance(1.0 / 60);
+        drainAll();
+    }
+    UIDevice::currentDevice()->setOrientation(UIDeviceOrientationPortraitUpsideDown);
+    m_grid->setSectionAtIndexAsCollapsed(3, true);
+    setColumns(m_random, 6);
+    setRows(m_random, { 2, 3 });
+    m_grid->reload();
+    settle();
+    waitForFlingsToEnd();
+    expectIdleAndRight("after");
+}
+
+// The client ends an edit while the edited row's section collapses, or another does: the edit
+// ends at once and is reported for its row.
+TEST_F(LatticeGridMeetingTest, AnEditEndedByTheClientWhileASectionCollapsesEndsAtOnce)
+{
+    for (int32_t collapsing : { 1, 0 }) {
+        SCOPED_TRACE(testing::Message() << "section " << collapsing << " collapses");
+        start(CGRectMake(0, 0, 400, 300), 4, { 3, 8, 5 });
+        setEveryRowHeight(30);
+        m_grid->reload();
+        settle();
+        beginEdit(0, row(3, 1));
+        typeKeys("k");
+        m_grid->setSectionAtIndexAsCollapsed(collapsing, true);
+        m_grid->cancelEditing();
+        EXPECT_FALSE(m_model.editing);
+        settle();
+        expectIdleAndRight("after the collapse");
+        nextCase();
+    }
+}
