@@ -1217,3 +1217,73 @@ TEST_F(LChartCrosshairTest, ATooltipNearAnyEdgeKeepsItsWholeBoxInsideTheChart)
         chart->removeFromSuperview();
     }
 }
+
+// A level pinch leaves the x axis coasting with the crosshair held and a text annotation on the
+// chart, a theme change meeting the coast or not. After every frame of the
+// coast, each stands on the pixel where the axes now place its values: they move with the axes'
+// momentum steps, not a frame later.
+TEST_F(LChartCrosshairTest, WhileTheXAxisCoastsTheCrosshairAndAnnotationsStayOnTheirValues)
+{
+    for (bool themed : { false, true }) {
+        SCOPED_TRACE(themed ? "a theme change meets the coast" : "nothing meets the coast");
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i <= 20; ++i)
+            points.push_back({ static_cast<double>(i), static_cast<double>((i * 37) % 50) });
+        auto chart = show({ line(points) });
+        for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
+            axis->setEnableGestureZooming(true);
+            axis->setEnableGesturePanning(true);
+            axis->setEnableMomentumZooming(true);
+            axis->setEnableMomentumPanning(true);
+        }
+        chart->setAnimateZoomGesture(false);
+        chart->series()[0]->setCrosshairEnabled(true);
+        chart->canvasOverlayView()->enableAppropriateGestureRecognisers();
+        auto annotation = LChartAnnotation::
+            annotationWithTextAndFontWithXAxisAndYAxisAtXPositionAndYPositionWithTextColorWithBackgroundColor("mark",
+                UIFont::systemFontOfSize(10), chart->xAxes().front(), chart->yAxes().front(), Value(10.0), Value(20.0),
+                UIColor::blackColor(), UIColor::whiteColor());
+        chart->addAnnotation(annotation);
+        chart->redrawChart();
+        m_host->settle(0);
+        const CGRect plot = chart->canvas()->glView()->UIView::frame();
+        auto inWindow = [&](CGPoint p) { return chart->canvas()->overlay()->convertPointToView(p, nullptr); };
+        const CGPoint centre = CGPointMake(CGRectGetMidX(plot), CGRectGetMidY(plot));
+        {
+            TouchSynthesis::Finger finger(inWindow(CGPointMake(centre.x + 20, centre.y)));
+            finger.hold(0.6);
+        }
+        ASSERT_FALSE(chart->crosshair()->isHidden());
+        ASSERT_EQ(crosshairMismatch(*chart), "");
+        {
+            TouchSynthesis::TwoFingers fingers(
+                inWindow(CGPointMake(centre.x - 30, centre.y)), inWindow(CGPointMake(centre.x + 30, centre.y)));
+            fingers.spread(80, 4, 0.01);
+        }
+        LChartAxis* x = chart->xAxis();
+        ASSERT_TRUE(x->isMomentumZooming() || x->isMomentumPanning()) << "the x axis does not coast";
+        ASSERT_FALSE(chart->crosshair()->isHidden());
+        if (themed) {
+            chart->setTheme(LChartDarkTheme::init());
+            chart->setNeedsLayout();
+        }
+        int coasting = 0;
+        for (int frame = 0; frame < 300 && (x->isMomentumZooming() || x->isMomentumPanning()); ++frame) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            m_host->clock().moveWithoutDraining(1.0 / 60);
+            for (int pass = 0; pass < 20 && runOnePass(); ++pass) {
+                ++coasting;
+                EXPECT_EQ(crosshairMismatch(*chart), "");
+                const CGRect plot = chart->canvas()->glView()->UIView::frame();
+                const double px = chart->xAxis()->mapPixelValueForDataValueUsingSeries(10, nullptr) - plot.origin.x;
+                const double py = chart->yAxis()->mapPixelValueForDataValueUsingSeries(20, nullptr) - plot.origin.y;
+                EXPECT_NEAR(annotation->center().x, px, 0.5);
+                EXPECT_NEAR(annotation->center().y, py, 0.5);
+            }
+        }
+        EXPECT_GT(coasting, 5);
+        EXPECT_FALSE(x->isMomentumZooming() || x->isMomentumPanning());
+        chart->removeFromSuperview();
+        m_host->settle(0);
+    }
+}
