@@ -309,10 +309,15 @@ std::vector<Colour4f> LChartGLView::convertColours(const std::vector<Ref<UIColor
     return result;
 }
 
+void LChartGLView::animateSeries(LChartSeries* series)
+{
+    if (series && std::find(m_allSeries.begin(), m_allSeries.end(), series) == m_allSeries.end())
+        m_allSeries.push_back(series);
+}
+
 LChartGL::SeriesHandleRef LChartGLView::handleFor(LChartSeries* series)
 {
-    if (std::find(m_allSeries.begin(), m_allSeries.end(), series) == m_allSeries.end())
-        m_allSeries.push_back(series);
+    animateSeries(series);
     return std::make_shared<LChartSeriesHandle>(series, m_directory);
 }
 

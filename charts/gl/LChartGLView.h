@@ -102,6 +102,10 @@ public:
     void updateRadialSeries(
         LChartSeries* series, int32_t sliceIndex, float displacement, float angle, float lineWidth) override;
     void updateSeriesWithTranslation(LChartSeries* series, const LChartGLTranslation& translation) override;
+    // Steps the series' entry or exit animation with every frame until the next reload, whether
+    // it draws anything or not: a series that leaves, or hides in the middle of its entry, must
+    // still reach the end of its animation.
+    void animateSeries(LChartSeries* series);
 
 private:
     class AnimationManager;

@@ -455,6 +455,19 @@ void LChartCanvas::drawChart(CGRect)
         for (const auto& group : m_chart->seriesGroups())
             more = group->drawSeriesOnChart(m_chart) || more;
     }
+    // Every series' entry or exit animation steps with the frames, whether the series draws
+    // anything or not (one without points, or hidden before its first frame, draws nothing),
+    // and frames go on until each animated one has ended.
+    // A surface without size draws nothing and steps nothing: it asks for no frames either.
+    const CGRect surface = m_glView->UIView::bounds();
+    const bool drawn = surface.size.width > 0 && surface.size.height > 0
+        && (radial || (m_newGlFrame.size.width > 0 && m_newGlFrame.size.height > 0));
+    for (const auto& series : m_chart->series()) {
+        m_glView->animateSeries(series.get());
+        more = more
+            || (drawn && series->animationEnabled() && (series->isEntering() || series->isExiting())
+                && !series->delayAnimation());
+    }
     bool still = m_glView->endRender();
     m_reloadedData = false;
     ++m_framesDrawn;

@@ -782,6 +782,9 @@ std::string crosshairMismatch(LatticeChart& chart)
 
 namespace {
 
+// Ends a run that cannot go on: the touches that would follow would wait for ever.
+struct RunStopped { };
+
 // Holds a crosshair on a series through the random steps each seed chooses (see below).
 void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings meetings)
 {
@@ -835,7 +838,11 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
             return CGPointMake(plot.origin.x + 5 + walk.below(std::max(1, static_cast<int>(plot.size.width) - 10)),
                 plot.origin.y + 5 + walk.below(std::max(1, static_cast<int>(plot.size.height) - 10)));
         };
+        // Touches and background loads drain the queues without moving the clock, so a series
+        // still entering or leaving would ask for frames for ever: its animation ends first.
+        std::function<void()> animationsEnd = [] {};
         auto longPress = [&] {
+            animationsEnd();
             TouchSynthesis::Finger finger(inWindow(plotPoint()));
             finger.hold(0.6);
             finger.moveTo(inWindow(plotPoint()), 3, 0.02);
@@ -870,6 +877,32 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                 check();
             }
         };
+        if (meetings == Meetings::All)
+            animationsEnd = [&] {
+                auto moving = [&] {
+                    const auto& all = chart->series();
+                    return std::any_of(all.begin(), all.end(),
+                        [](const auto& series) { return series->isEntering() || series->isExiting(); });
+                };
+                for (int frame = 0; frame < 600 && moving(); ++frame)
+                    frames(1);
+                if (!moving())
+                    return;
+                if (!failed)
+                    ADD_FAILURE() << "after " << what << ": a series still enters or leaves after 10 s of frames";
+                failures += !failed;
+                failed = true;
+                throw RunStopped {};
+            };
+        // A level pinch about a point of the plot, spread by what `by` chooses (after the point),
+        // then lifted to coast.
+        auto pinch = [&](const std::function<int()>& by, double interval) {
+            animationsEnd();
+            CGPoint c = plotPoint();
+            TouchSynthesis::TwoFingers fingers(
+                inWindow(CGPointMake(c.x - 30, c.y)), inWindow(CGPointMake(c.x + 30, c.y)));
+            fingers.spread(by(), 4, interval);
+        };
         // Reads the data again, on the main thread or on the loading queue (then waited for).
         auto reload = [&] {
             chart->setLoadDataInBackground(meet.below(2) == 0);
@@ -877,6 +910,7 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
             chart->setNeedsLayout();
             frames(1);
             if (chart->loadDataInBackground()) {
+                animationsEnd();
                 try {
                     drainAll();
                 } catch (const ChartFatalError& error) {
@@ -939,6 +973,7 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                 break;
             case 3: {
                 what = "a turn in the middle of a pinch";
+                animationsEnd();
                 CGPoint c = plotPoint();
                 TouchSynthesis::TwoFingers fingers(
                     inWindow(CGPointMake(c.x - 30, c.y)), inWindow(CGPointMake(c.x + 30, c.y)));
@@ -975,97 +1010,91 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
             }
             default: {
                 what = "a pinch whose momentum meets a reload";
-                {
-                    CGPoint c = plotPoint();
-                    TouchSynthesis::TwoFingers fingers(
-                        inWindow(CGPointMake(c.x - 30, c.y)), inWindow(CGPointMake(c.x + 30, c.y)));
-                    fingers.spread(meet.below(2) ? 80 : -40, 4, 0.01);
-                }
+                pinch([&] { return meet.below(2) ? 80 : -40; }, 0.01);
                 frames(static_cast<int>(meet.below(4)));
                 reload();
                 break;
             }
             }
         };
-        longPress();
-        frames(2);
-        for (int move = 0; move < 25 && !failed; ++move) {
-            switch (walk.below(8)) {
-            case 0:
-            case 1: {
-                what = "points appended while it is held";
-                const int added = 1 + static_cast<int>(walk.below(4));
-                const auto target = static_cast<int32_t>(walk.below(static_cast<uint32_t>(source.series.size())));
-                auto& points = source.series[target].points;
-                for (int i = 0; i < added; ++i)
-                    points.push_back({ points.back()[0] + step, static_cast<double>(walk.below(100)) });
-                chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(added, target);
-                chart->redrawChart();
-                break;
-            }
-            case 2:
-                what = "a 0x0 frame and back";
-                chart->setFrame(CGRectMake(0, 0, 0, 0));
-                chart->setNeedsLayout();
-                frames(1);
-                chart->setFrame(CGRectMake(0, 0, 400, 300));
-                chart->setNeedsLayout();
-                break;
-            case 3: {
-                what = "an annotation";
-                const auto& last = source.series[0].points.back();
-                auto annotation = LChartAnnotation::
-                    annotationWithTextAndFontWithXAxisAndYAxisAtXPositionAndYPositionWithTextColorWithBackgroundColor(
-                        "mark", UIFont::systemFontOfSize(10), chart->xAxes().front(), chart->yAxes().front(),
-                        dates ? Value::date(last[0]) : Value(last[0]), Value(last[1]), UIColor::blackColor(),
-                        UIColor::whiteColor());
-                chart->addAnnotation(annotation);
-                chart->redrawChart();
-                break;
-            }
-            case 4: {
-                what = "a pinch whose momentum a theme change meets";
-                {
-                    CGPoint c = plotPoint();
-                    TouchSynthesis::TwoFingers fingers(
-                        inWindow(CGPointMake(c.x - 30, c.y)), inWindow(CGPointMake(c.x + 30, c.y)));
-                    fingers.spread(walk.below(2) ? 60 : -30, 4, 0.02);
+        try {
+            longPress();
+            frames(2);
+            for (int move = 0; move < 25 && !failed; ++move) {
+                switch (walk.below(8)) {
+                case 0:
+                case 1: {
+                    what = "points appended while it is held";
+                    const int added = 1 + static_cast<int>(walk.below(4));
+                    const auto target = static_cast<int32_t>(walk.below(static_cast<uint32_t>(source.series.size())));
+                    auto& points = source.series[target].points;
+                    for (int i = 0; i < added; ++i)
+                        points.push_back({ points.back()[0] + step, static_cast<double>(walk.below(100)) });
+                    chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(added, target);
+                    chart->redrawChart();
+                    break;
                 }
-                frames(static_cast<int>(walk.below(6)));
-                if (walk.below(2))
-                    chart->setTheme(LChartDarkTheme::init());
-                else
-                    chart->setTheme(LChartTheme::init());
-                chart->setNeedsLayout();
-                break;
-            }
-            case 5:
-                what = "a legend moved, shown or hidden";
-                chart->legend()->setPosition(static_cast<int32_t>(walk.below(9)));
-                chart->legend()->setHidden(walk.below(2) == 0);
-                chart->setNeedsLayout();
-                break;
-            case 6:
-                what = "a tap on the legend";
-                chart->legend()->setHidden(false);
-                chart->setNeedsLayout();
-                frames(1);
-                TouchSynthesis::tap(chart->legend()->convertPointToView(
-                    CGPointMake(CGRectGetMidX(chart->legend()->bounds()), CGRectGetMidY(chart->legend()->bounds())),
-                    nullptr));
-                break;
-            default:
-                what = "a long press";
-                longPress();
-                break;
-            }
-            frames(1 + static_cast<int>(walk.below(30)));
-            if (meetings == Meetings::All && !failed && meet.below(3) == 0) {
-                meeting();
-                frames(1 + static_cast<int>(meet.below(10)));
-                if (meet.below(2))
+                case 2:
+                    what = "a 0x0 frame and back";
+                    chart->setFrame(CGRectMake(0, 0, 0, 0));
+                    chart->setNeedsLayout();
+                    frames(1);
+                    chart->setFrame(CGRectMake(0, 0, 400, 300));
+                    chart->setNeedsLayout();
+                    break;
+                case 3: {
+                    what = "an annotation";
+                    const auto& last = source.series[0].points.back();
+                    auto annotation = LChartAnnotation::
+                        annotationWithTextAndFontWithXAxisAndYAxisAtXPositionAndYPositionWithTextColorWithBackgroundColor(
+                            "mark", UIFont::systemFontOfSize(10), chart->xAxes().front(), chart->yAxes().front(),
+                            dates ? Value::date(last[0]) : Value(last[0]), Value(last[1]), UIColor::blackColor(),
+                            UIColor::whiteColor());
+                    chart->addAnnotation(annotation);
+                    chart->redrawChart();
+                    break;
+                }
+                case 4: {
+                    what = "a pinch whose momentum a theme change meets";
+                    pinch([&] { return walk.below(2) ? 60 : -30; }, 0.02);
+                    frames(static_cast<int>(walk.below(6)));
+                    if (walk.below(2))
+                        chart->setTheme(LChartDarkTheme::init());
+                    else
+                        chart->setTheme(LChartTheme::init());
+                    chart->setNeedsLayout();
+                    break;
+                }
+                case 5:
+                    what = "a legend moved, shown or hidden";
+                    chart->legend()->setPosition(static_cast<int32_t>(walk.below(9)));
+                    chart->legend()->setHidden(walk.below(2) == 0);
+                    chart->setNeedsLayout();
+                    break;
+                case 6:
+                    what = "a tap on the legend";
+                    chart->legend()->setHidden(false);
+                    chart->setNeedsLayout();
+                    frames(1);
+                    animationsEnd();
+                    TouchSynthesis::tap(chart->legend()->convertPointToView(
+                        CGPointMake(CGRectGetMidX(chart->legend()->bounds()), CGRectGetMidY(chart->legend()->bounds())),
+                        nullptr));
+                    break;
+                default:
+                    what = "a long press";
                     longPress();
+                    break;
+                }
+                frames(1 + static_cast<int>(walk.below(30)));
+                if (meetings == Meetings::All && !failed && meet.below(3) == 0) {
+                    meeting();
+                    frames(1 + static_cast<int>(meet.below(10)));
+                    if (meet.below(2))
+                        longPress();
+                }
             }
+        } catch (const RunStopped&) {
         }
         if (meetings == Meetings::All && !failed) {
             // The chart comes to rest: every animation ends and no frame is asked for.
@@ -1121,9 +1150,7 @@ TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
 // After every frame: no fatal error and the crosshair on its values; at the end every animation
 // has ended and the chart draws no more.
 // VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
-// FIXME: off until it is quick: seed 1 still drew frames after two minutes on a busy machine
-// (whether it loops or is only slow is not yet known).
-TEST_F(LChartCrosshairTest, DISABLED_RandomRunsMetByReloadsTurnsAndTogglesKeepTheChartSound)
+TEST_F(LChartCrosshairTest, RandomRunsMetByReloadsTurnsAndTogglesKeepTheChartSound)
 {
     const uint32_t count = environmentCount("VX_CHART_SEEDS", 4), first = environmentCount("VX_CHART_FIRST_SEED", 1);
     std::vector<uint32_t> seeds;
@@ -1188,5 +1215,75 @@ TEST_F(LChartCrosshairTest, ATooltipNearAnyEdgeKeepsItsWholeBoxInsideTheChart)
         EXPECT_GE(label->frame().origin.x, 0);
         EXPECT_LE(CGRectGetMaxX(label->frame()), tooltip->bounds().size.width + 1e-3);
         chart->removeFromSuperview();
+    }
+}
+
+// A level pinch leaves the x axis coasting with the crosshair held and a text annotation on the
+// chart, a theme change meeting the coast or not. After every frame of the
+// coast, each stands on the pixel where the axes now place its values: they move with the axes'
+// momentum steps, not a frame later.
+TEST_F(LChartCrosshairTest, WhileTheXAxisCoastsTheCrosshairAndAnnotationsStayOnTheirValues)
+{
+    for (bool themed : { false, true }) {
+        SCOPED_TRACE(themed ? "a theme change meets the coast" : "nothing meets the coast");
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i <= 20; ++i)
+            points.push_back({ static_cast<double>(i), static_cast<double>((i * 37) % 50) });
+        auto chart = show({ line(points) });
+        for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
+            axis->setEnableGestureZooming(true);
+            axis->setEnableGesturePanning(true);
+            axis->setEnableMomentumZooming(true);
+            axis->setEnableMomentumPanning(true);
+        }
+        chart->setAnimateZoomGesture(false);
+        chart->series()[0]->setCrosshairEnabled(true);
+        chart->canvasOverlayView()->enableAppropriateGestureRecognisers();
+        auto annotation = LChartAnnotation::
+            annotationWithTextAndFontWithXAxisAndYAxisAtXPositionAndYPositionWithTextColorWithBackgroundColor("mark",
+                UIFont::systemFontOfSize(10), chart->xAxes().front(), chart->yAxes().front(), Value(10.0), Value(20.0),
+                UIColor::blackColor(), UIColor::whiteColor());
+        chart->addAnnotation(annotation);
+        chart->redrawChart();
+        m_host->settle(0);
+        const CGRect plot = chart->canvas()->glView()->UIView::frame();
+        auto inWindow = [&](CGPoint p) { return chart->canvas()->overlay()->convertPointToView(p, nullptr); };
+        const CGPoint centre = CGPointMake(CGRectGetMidX(plot), CGRectGetMidY(plot));
+        {
+            TouchSynthesis::Finger finger(inWindow(CGPointMake(centre.x + 20, centre.y)));
+            finger.hold(0.6);
+        }
+        ASSERT_FALSE(chart->crosshair()->isHidden());
+        ASSERT_EQ(crosshairMismatch(*chart), "");
+        {
+            TouchSynthesis::TwoFingers fingers(
+                inWindow(CGPointMake(centre.x - 30, centre.y)), inWindow(CGPointMake(centre.x + 30, centre.y)));
+            fingers.spread(80, 4, 0.01);
+        }
+        LChartAxis* x = chart->xAxis();
+        ASSERT_TRUE(x->isMomentumZooming() || x->isMomentumPanning()) << "the x axis does not coast";
+        ASSERT_FALSE(chart->crosshair()->isHidden());
+        if (themed) {
+            chart->setTheme(LChartDarkTheme::init());
+            chart->setNeedsLayout();
+        }
+        int coasting = 0;
+        for (int frame = 0; frame < 300 && (x->isMomentumZooming() || x->isMomentumPanning()); ++frame) {
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            m_host->clock().moveWithoutDraining(1.0 / 60);
+            for (int pass = 0; pass < 20 && runOnePass(); ++pass) {
+                ++coasting;
+                EXPECT_EQ(crosshairMismatch(*chart), "");
+                const CGRect plot = chart->canvas()->glView()->UIView::frame();
+                const double px = chart->xAxis()->mapPixelValueForDataValueUsingSeries(10, nullptr) - plot.origin.x;
+                const double py = chart->yAxis()->mapPixelValueForDataValueUsingSeries(20, nullptr) - plot.origin.y;
+                EXPECT_NEAR(annotation->center().x, px, 0.5);
+                EXPECT_NEAR(annotation->center().y, py, 0.5);
+            }
+        }
+        EXPECT_GT(coasting, 5);
+        EXPECT_FALSE(x->isMomentumZooming() || x->isMomentumPanning());
+        chart->removeFromSuperview();
+        m_host->settle(0);
     }
 }

@@ -56,7 +56,33 @@
 
 namespace {
 
-class LatticeChartTest : public ChartViewTest { };
+class LatticeChartTest : public ChartViewTest {
+protected:
+    // Frames 1/60 s apart, each drawn as a display would draw it.
+    void frames(int n)
+    {
+        for (int frame = 0; frame < n; ++frame) {
+            m_host->clock().moveWithoutDraining(1.0 / 60);
+            for (int pass = 0; pass < 20 && runOnePass(); ++pass) { }
+        }
+    }
+    // Every series has finished entering or leaving, and frames later nothing is drawn.
+    void expectAtRest(LatticeChart& chart)
+    {
+        for (const auto& series : chart.series()) {
+            SCOPED_TRACE(series->hidden() ? "a hidden series" : "a shown series");
+            EXPECT_FALSE(series->isEntering());
+            EXPECT_FALSE(series->isExiting());
+            EXPECT_FALSE(series->delayAnimation());
+            if (LChartAnimation* animation = series->activeAnimation()) {
+                EXPECT_GE(animation->timeElapsed().doubleValue(), animation->duration().doubleValue());
+            }
+        }
+        const int32_t drawn = chart.canvas()->framesDrawn();
+        frames(10);
+        EXPECT_EQ(chart.canvas()->framesDrawn(), drawn) << "the chart still draws";
+    }
+};
 
 } // namespace
 
@@ -1046,12 +1072,6 @@ TEST_F(LatticeChartTest, EveryEntryAndExitAnimationEndsWhateverMeetsIt)
             };
             auto chart
                 = show(LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0));
-            auto frames = [&](int n) {
-                for (int frame = 0; frame < n; ++frame) {
-                    m_host->clock().moveWithoutDraining(1.0 / 60);
-                    for (int pass = 0; pass < 20 && runOnePass(); ++pass) { }
-                }
-            };
             const auto& first = chart->series()[0];
             first->setHidden(true);
             chart->redrawChartIncludePlotArea(true);
@@ -1067,21 +1087,70 @@ TEST_F(LatticeChartTest, EveryEntryAndExitAnimationEndsWhateverMeetsIt)
                 chart->setNeedsLayout();
             }
             frames(240);
-            for (const auto& series : chart->series()) {
-                SCOPED_TRACE(series->hidden() ? "a hidden series" : "a shown series");
-                EXPECT_FALSE(series->isEntering());
-                EXPECT_FALSE(series->isExiting());
-                EXPECT_FALSE(series->delayAnimation());
-                if (LChartAnimation* animation = series->activeAnimation()) {
-                    EXPECT_GE(animation->timeElapsed().doubleValue(), animation->duration().doubleValue());
-                }
-            }
-            // At rest: frames later nothing is drawn.
-            const int32_t drawn = chart->canvas()->framesDrawn();
-            frames(10);
-            EXPECT_EQ(chart->canvas()->framesDrawn(), drawn) << "the chart still draws";
+            expectAtRest(*chart);
             chart->removeFromSuperview();
             m_host->settle(0);
         }
+    }
+}
+
+// Series that draw nothing while they enter or leave: one without points, one hidden before its
+// first frame, a stack member without points. Each animation still ends, and then the chart
+// asks for no more frames.
+TEST_F(LatticeChartTest, AnAnimationEndsThoughItsSeriesDrawsNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<double, double>>> data;
+        bool stacked;
+        bool hiddenAtFirst;
+        bool toggle;
+    };
+    const std::vector<Case> cases = {
+        { "a line without points, hidden and shown", { {}, { { 0, 1 }, { 10, 4 } } }, false, false, true },
+        { "a line hidden before its first frame", { { { 0, 2 }, { 10, 9 } }, { { 0, 1 }, { 10, 4 } } }, false, true,
+            false },
+        { "a line without points hidden before its first frame", { {}, { { 0, 1 }, { 10, 4 } } }, false, true, false },
+        { "stacked columns, one without points, hidden and shown", { {}, { { 0, 1 }, { 10, 4 } } }, true, false, true },
+        { "stacked columns, one hidden before its first frame", { { { 0, 2 }, { 10, 9 } }, { { 0, 1 }, { 10, 4 } } },
+            true, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        source.data = c.data;
+        source.make = [c]() -> Ref<LChartLoadableSeries> {
+            Ref<LChartCartesianSeries> series = c.stacked ? Ref<LChartCartesianSeries>(LChartColumnSeries::init())
+                                                          : Ref<LChartCartesianSeries>(LChartLineSeries::init());
+            series->setAnimationEnabled(true);
+            if (c.stacked)
+                series->setStackIndex(Value(1));
+            return series;
+        };
+        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0);
+        m_host->root()->view()->addSubview(chart);
+        chart->setDatasource(&source);
+        chart->legend()->setHidden(false);
+        chart->setNeedsLayout();
+        frames(1);
+        ASSERT_FALSE(chart->series().empty());
+        if (c.hiddenAtFirst) {
+            chart->series()[0]->setHidden(true);
+            chart->redrawChartIncludePlotArea(true);
+        }
+        if (c.toggle) {
+            frames(30);
+            chart->series()[0]->setHidden(true);
+            chart->redrawChartIncludePlotArea(true);
+            frames(10);
+            chart->series()[0]->setHidden(false);
+            chart->legend()->setHidden(true);
+            chart->redrawChartIncludePlotArea(true);
+            chart->setNeedsLayout();
+        }
+        // A stack member's leaving takes the stack out and back in: two animations' time.
+        frames(360);
+        expectAtRest(*chart);
+        chart->removeFromSuperview();
+        m_host->settle(0);
     }
 }
