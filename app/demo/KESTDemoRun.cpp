@@ -30,6 +30,7 @@
 #include "sdk/HBRUpdateManager.h"
 #include "sdk/HBRUpdateViewController.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIButton.h"
@@ -131,6 +132,27 @@ Ref<KESTPlane> planeNearestCenter()
         }
     }
     return nearest;
+}
+
+// Alerts the application raises by itself while the run goes on (the kit's offer of a newer
+// version comes at launch) stand over every screen until someone answers them. Before a screen
+// is written, the run answers each as a user who wants to go on would, with a tap on its cancel
+// button, and lets its dismissal end. An alert with no such button (a mandatory update) cannot
+// be put aside: the screen `name` is not shown, and the run says which alert stood over it.
+bool answerAlerts(const std::string& name, const RunFunction& run)
+{
+    constexpr double limit = 5;
+    for (auto alerts = UIAlertView::visibleAlerts(); !alerts.empty(); alerts = UIAlertView::visibleAlerts()) {
+        // The front-most first: the one a user sees and can reach.
+        auto alert = alerts.back();
+        int32_t cancel = alert->cancelButtonIndex();
+        if (cancel < 0 || cancel >= alert->numberOfButtons())
+            return notShown(name, "the alert \"" + alert->title() + "\" has no button that puts it aside");
+        alert->tapButtonAtIndex(cancel);
+        if (!runUntil(run, limit, [&] { return !alert->isVisible(); }))
+            return notShown(name, "the alert \"" + alert->title() + "\" stayed after a tap on its cancel button");
+    }
+    return true;
 }
 
 // A first run shows the tour over the map; the screens written are of the map, so the run goes
@@ -466,9 +488,11 @@ bool writeARScreen(const Screens& screens, const Ref<KESTAppleMapViewController>
 } // namespace
 
 bool writeScreens(
-    const Ref<UIApplication>& app, const Screens& screens, const WriteFunction& write, const RunFunction& run)
+    const Ref<UIApplication>& app, const Screens& screens, const WriteFunction& writeScreen, const RunFunction& run)
 {
     s_notShown.clear();
+    // Every step writes through this: no screen is written with an alert over it.
+    const WriteFunction write = [&](const std::string& name) { return answerAlerts(name, run) && writeScreen(name); };
     bool ok = true;
     if (screens.intro)
         ok = writeTourPages(app, write, run) && ok;

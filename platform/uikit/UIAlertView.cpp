@@ -229,7 +229,9 @@ void UIAlertView::giveKeysBack()
 
 Ref<UIWindow> UIAlertView::alertsWindow()
 {
-    return alertWindow();
+    // The window stays made (hidden) between alerts; the host draws and hit-tests it only
+    // while one is up.
+    return visible().empty() ? nullptr : alertWindow();
 }
 
 void UIAlertView::show()

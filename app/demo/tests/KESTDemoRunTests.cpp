@@ -5,6 +5,8 @@
 #include "app/demo/tests/DemoLaunch.h"
 #include "testing/TestEnvironment.h"
 #include "testing/URLStubs.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,79 @@ TEST(DemoRun, AScreenWhoseContentNeverComesIsNamedAndFailsTheRun)
         }
         // The AR step stands the simulated device somewhere; the next case starts as a test does.
         TestEnvironment::resetBeforeEachTest();
+    }
+}
+
+// An alert the application raised by itself while the run went on (the kit's offer of a newer
+// version, which the simulated services make at launch) would stand over every screen written:
+// the run answers it as a user who wants to go on would, with its cancel button, before it
+// writes a screen, and no screen is written with an alert over it, nor drawn with the alert's
+// dimming. An alert that has no cancel button cannot be put aside: the screens under it are named
+// as not shown, with the alert's title, and the run fails.
+TEST(DemoRun, NoScreenIsWrittenWithAnAlertOverIt)
+{
+    struct Case {
+        const char* name;
+        const char* cancelTitle; // the extra alert's; nullptr for none shown
+        bool shown;
+    } cases[] = {
+        { "the kit's offer of a newer version", nullptr, true },
+        { "and an alert that can be cancelled", "Later", true },
+        { "and an alert with no cancel button", "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoLaunch launch(1797183600, 1500);
+        ASSERT_TRUE(launch.ready());
+        bool offered = false;
+        for (const auto& alert : UIAlertView::visibleAlerts())
+            offered = offered || alert->title() == "Update Available";
+        // The kit checks once a day: only the first launch of the test hears the offer.
+        if (!c.cancelTitle) {
+            EXPECT_TRUE(offered) << "the simulated services no longer offer a newer version: the case shows nothing";
+        } else {
+            auto alert = UIAlertView::initWithTitle("Trial ended", "", nullptr, {}, c.cancelTitle, { "Buy" });
+            alert->show();
+            launch.run(1);
+        }
+
+        // What each screen had over it as it was written: the alerts up, and whether the window
+        // the host draws them in (with the dimming) over the key window was there.
+        struct Written {
+            std::string name;
+            std::vector<std::string> alerts;
+            bool alertsWindow;
+        };
+        std::vector<Written> written;
+        auto write = [&](const std::string& name) {
+            Written w { name, {}, UIAlertView::alertsWindow() != nullptr };
+            for (const auto& alert : UIAlertView::visibleAlerts())
+                w.alerts.push_back(alert->title());
+            written.push_back(w);
+            return launch.write(name);
+        };
+        KESTDemoRun::Screens screens;
+        screens.zoomedView = true;
+        testing::internal::CaptureStderr();
+        bool ok = KESTDemoRun::writeScreens(launch.app.application, screens, write, launch.run);
+        std::string said = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(ok, c.shown) << said;
+        for (const auto& w : written) {
+            SCOPED_TRACE(w.name);
+            EXPECT_TRUE(w.alerts.empty()) << "written under the alert \"" << w.alerts.front() << "\"";
+            EXPECT_FALSE(w.alertsWindow);
+        }
+        if (c.shown) {
+            EXPECT_TRUE(launch.wrote("map.png") && launch.wrote("zoomed.png")) << said;
+        } else {
+            EXPECT_TRUE(written.empty()) << said;
+            EXPECT_NE(
+                said.find("volantrix: cannot show map.png: the alert \"Trial ended\" has no button that puts it aside"),
+                std::string::npos)
+                << said;
+        }
+        UIAlertView::resetForTesting();
     }
 }
 
