@@ -9,35 +9,78 @@
 #include "uikit/UINib.h"
 #include "uikit/UITextField.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 // The four account screens: a column of a heading, a description, the form's fields (tagged 1,
 // 2, ... in the order they are filled in) and the buttons, on the grouped background.
 namespace {
 
 constexpr CGFloat kWidth = 320;
 constexpr CGFloat kMargin = 20;
+// The widest the column grows: on a tablet's screen the form stands in the middle rather than
+// stretching its fields and buttons from edge to edge.
+constexpr CGFloat kColumnWidth = 440;
 // The screens open under a navigation bar (and the status bar above it).
 constexpr CGFloat kTop = 64;
 
-Ref<UIView> pane()
+// The screen's view: lays the form's views across the column, the pane's width less the margins
+// and at most kColumnWidth, centred; heights and places down the column stay as built. Views
+// added to it otherwise (the progress overlay over the form) keep their own layout.
+class FormPane : public UIView {
+    VX_OBJECT(FormPane, UIView)
+public:
+    explicit FormPane(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<FormPane> initWithFrame(CGRect frame) { return makeView<FormPane>(frame); }
+
+    void addToColumn(const Ref<UIView>& view)
+    {
+        addSubview(view);
+        m_column.push_back(view);
+    }
+
+    void layoutSubviews() override
+    {
+        UIView::layoutSubviews();
+        CGFloat width = std::min(kColumnWidth, bounds().size.width - 2 * kMargin);
+        CGFloat x = std::round((bounds().size.width - width) / 2);
+        for (const auto& held : m_column) {
+            auto view = held.lock();
+            if (!view || view->superview().get() != this)
+                continue;
+            CGRect frame = view->frame();
+            view->setFrame(CGRectMake(x, frame.origin.y, width, frame.size.height));
+        }
+    }
+
+private:
+    std::vector<Weak<UIView>> m_column;
+};
+
+Ref<FormPane> pane()
 {
-    auto view = UIView::initWithFrame(CGRectMake(0, 0, kWidth, 480));
+    auto view = FormPane::initWithFrame(CGRectMake(0, 0, kWidth, 480));
     view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     view->setBackgroundColor(UIColor::groupTableViewBackgroundColor());
     return view;
 }
 
-Ref<UILabel> label(const Ref<UIView>& parent, CGFloat y, CGFloat height, const Ref<UIFont>& font)
+Ref<UILabel> label(const Ref<FormPane>& parent, CGFloat y, CGFloat height, const Ref<UIFont>& font)
 {
     auto label = UILabel::initWithFrame(CGRectMake(kMargin, y, kWidth - 2 * kMargin, height));
     label->setFont(font);
     label->setNumberOfLines(0);
     label->setTextColor(UIColor::darkGrayColor());
     label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    parent->addSubview(label);
+    parent->addToColumn(label);
     return label;
 }
 
-Ref<UITextField> field(const Ref<UIView>& parent, CGFloat y, int32_t tag, const std::string& placeholder, bool secure,
+Ref<UITextField> field(const Ref<FormPane>& parent, CGFloat y, int32_t tag, const std::string& placeholder, bool secure,
     UITextFieldDelegate* delegate, const Ref<NSObject>& owner)
 {
     auto field = UITextField::initWithFrame(CGRectMake(kMargin, y, kWidth - 2 * kMargin, 36));
@@ -49,12 +92,12 @@ Ref<UITextField> field(const Ref<UIView>& parent, CGFloat y, int32_t tag, const 
     field->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     if (delegate)
         field->setDelegate(delegate, owner);
-    parent->addSubview(field);
+    parent->addToColumn(field);
     return field;
 }
 
 template <typename T>
-Ref<UIButton> button(const Ref<UIView>& parent, CGFloat y, const Ref<T>& target,
+Ref<UIButton> button(const Ref<FormPane>& parent, CGFloat y, const Ref<T>& target,
     void (T::*action)(const Ref<NSObject>&), const std::string& actionName)
 {
     auto button = UIButton::buttonWithType(UIButtonTypeSystem);
@@ -64,7 +107,7 @@ Ref<UIButton> button(const Ref<UIView>& parent, CGFloat y, const Ref<T>& target,
     button->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     if (target)
         button->addTarget(target, action, actionName, UIControlEventTouchUpInside);
-    parent->addSubview(button);
+    parent->addToColumn(button);
     return button;
 }
 

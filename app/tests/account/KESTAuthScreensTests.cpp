@@ -279,12 +279,18 @@ TEST_F(AuthScreensTest, EveryFormControlTakesATapAtItsCentre)
             form.open();
             settle();
             auto controls = form.controls();
+            CGFloat screenWidth = top()->view()->bounds().size.width;
             for (size_t i = 0; i < controls.size(); ++i) {
                 SCOPED_TRACE(i);
                 CGRect frame = controls[i]->convertRectToView(controls[i]->bounds(), nullptr);
                 auto hit = m_window->hitTest(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), nullptr);
                 ASSERT_TRUE(hit);
                 EXPECT_TRUE(hit == controls[i] || hit->isDescendantOfView(controls[i]));
+                // On a tablet's screen the form is a column in the middle, not stretched from
+                // edge to edge.
+                CGRect inScreen = controls[i]->convertRectToView(controls[i]->bounds(), top()->view());
+                EXPECT_LE(inScreen.size.width, 440) << "of a screen " << screenWidth << " wide";
+                EXPECT_NEAR(CGRectGetMidX(inScreen), screenWidth / 2, 1);
             }
             presented()->popViewControllerAnimated(false);
             settle();
