@@ -102,6 +102,9 @@ private:
     Hold m_hold { Hold::None };
     Ref<NSHTTPURLResponse> m_heldResponse;
     Value::Bytes m_body;
+    // The pieces of the answer's body kept for the cache, while it is small enough to cache.
+    std::vector<Value> m_cachePieces;
+    size_t m_cachedBytes { 0 };
     int64_t m_bodyReceived { 0 }; // by the current attempt, against the request's limit
     // Body bytes handed to the delegate's queue that it has not read yet; past a few MB (set in
     // URLLoad.cpp) the transport holds the rest back.

@@ -387,6 +387,32 @@ TEST_F(NSURLSessionTransferTest, AnswersPastTheirLimitAreRefusedWhileTheyArrive)
     }
 }
 
+namespace {
+
+// Loads `url` with a limit of `limit` bytes, which its answer goes past, checks that the load
+// fails for it and gives how far the process's peak rose meanwhile.
+int64_t peakGrowthOfARefusedLoad(const Ref<NSURLSession>& session, const std::string& url, int64_t limit)
+{
+    auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(url));
+    request->setMaximumResponseLength(limit);
+    LogCapture logs;
+    Ref<NSError> error;
+    PeakMemory memory;
+    session
+        ->dataTaskWithRequestCompletionHandler(
+            request, [&](const Value&, const Ref<NSURLResponse>&, const Ref<NSError>& failure) { error = failure; })
+        ->resume();
+    drainAll();
+    int64_t growth = memory.growth();
+    EXPECT_TRUE(error && error->code() == NSURLErrorDataLengthExceedsMaximum)
+        << (error ? error->description() : "no error");
+    std::printf(
+        "answer cut at %lld MiB: the process grew by %.1f MB\n", (long long)(limit >> 20), double(growth) / 1e6);
+    return growth;
+}
+
+} // namespace
+
 // An endless answer cut at a large limit costs the process about the limit, not more: the body
 // does not leave the copies it doubled through behind, and the copy kept for the cache gives its
 // room back once the answer is too large to cache.
@@ -400,20 +426,7 @@ TEST_F(NSURLSessionTransferTest, AnEndlessAnswerCutAtALargeLimitCostsAboutTheLim
     // not measured.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(server.url("/endless")));
-        request->setMaximumResponseLength(kLimit);
-        LogCapture logs;
-        Ref<NSError> error;
-        PeakMemory memory;
-        session
-            ->dataTaskWithRequestCompletionHandler(
-                request, [&](const Value&, const Ref<NSURLResponse>&, const Ref<NSError>& failure) { error = failure; })
-            ->resume();
-        drainAll();
-        int64_t growth = memory.growth();
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->code(), NSURLErrorDataLengthExceedsMaximum);
-        std::printf("answer cut at 16 MiB: the process grew by %.1f MB\n", double(growth) / 1e6);
+        int64_t growth = peakGrowthOfARefusedLoad(session, server.url("/endless"), kLimit);
 #ifndef VX_UNDER_A_SANITIZER
         if (round > 0) {
             EXPECT_LE(growth, kLimit + (int64_t(3) << 20)) << "the process grew by " << growth << " bytes";
@@ -421,6 +434,25 @@ TEST_F(NSURLSessionTransferTest, AnEndlessAnswerCutAtALargeLimitCostsAboutTheLim
 #endif
     }
     session->invalidateAndCancel();
+}
+
+// An answer that comes fast and runs far past its limit costs the process the limit and a few MB
+// at most, even as the process's first load (under ctest the test runs alone in its process):
+// what arrives once the limit is passed is neither gathered nor queued. The answer is 150 MB,
+// chunked, from a server in this process.
+TEST_F(NSURLSessionTransferTest, AFastAnswerFarPastItsLimitCostsTheProcessAtMostTheLimit)
+{
+    constexpr int64_t kLimit = int64_t(8) << 20;
+    LoopbackServer server;
+    auto session = NSURLSession::sessionWithConfigurationDelegateDelegateQueue(
+        NSURLSessionConfiguration::defaultSessionConfiguration(), nullptr, nullptr);
+    int64_t growth
+        = peakGrowthOfARefusedLoad(session, server.url("/endless?bytes=" + std::to_string(150 * 1000 * 1000)), kLimit);
+    session->invalidateAndCancel();
+#ifndef VX_UNDER_A_SANITIZER
+    // A sanitizer's shadow memory grows with the memory the process touches.
+    EXPECT_LE(growth, kLimit + (int64_t(8) << 20)) << "the process grew by " << growth << " bytes";
+#endif
 }
 
 // A reader that falls behind holds its transfer back: the transport asks before handing a piece
