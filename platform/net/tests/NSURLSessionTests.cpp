@@ -68,21 +68,6 @@ Outcome load(const Ref<NSURLSession>& session, const std::string& url, double ti
     return load(session, request);
 }
 
-// A socket listening on a free loopback port, which is put in `port`.
-int listenOnLoopback(int backlog, int& port)
-{
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, backlog);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
 // A server on loopback that answers each connection with a line that is not HTTP, as another
 // kind of service at the address would, and closes it.
 class NonHTTPServer {

@@ -24,7 +24,12 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -455,56 +460,127 @@ TEST_F(NSURLSessionTransferTest, AFastAnswerFarPastItsLimitCostsTheProcessAtMost
 #endif
 }
 
+namespace {
+
+// A client of the transport that counts the body bytes handed to it and notes how the transfer
+// ended; it can tell the transport to hold the body back, and counts the times it was asked.
+struct TransportRecorder final : TransportClient {
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    bool hold { false };
+    mutable int asked { 0 };
+    size_t received { 0 };
+    bool cancelled { false };
+    std::optional<int32_t> failure;
+
+    void protocolDidReceiveResponse(const Ref<NSHTTPURLResponse>&) override { }
+    void protocolDidLoadData(Value::Bytes bytes) override
+    {
+        std::lock_guard guard(lock);
+        received += bytes.size();
+        changed.notify_all();
+    }
+    void protocolDidFinishLoading() override { }
+    void protocolDidFailWithError(const Ref<NSError>& error) override
+    {
+        std::lock_guard guard(lock);
+        failure = error->code();
+        changed.notify_all();
+    }
+    bool isCancelled() const override
+    {
+        std::lock_guard guard(lock);
+        return cancelled;
+    }
+    void transportShouldTrustServer(
+        const SecTrustRef&, const std::string&, int32_t, std::function<void(bool, int32_t)> reply) override
+    {
+        reply(true, 0);
+    }
+    void transportDidSendBodyData(int64_t, int64_t) override { }
+    bool transportShouldHoldData() const override
+    {
+        std::lock_guard guard(lock);
+        ++asked;
+        changed.notify_all();
+        return hold;
+    }
+    // Waits (at most 20 s, so that a fault fails rather than hangs) until `done` holds.
+    bool waitUntil(const std::function<bool()>& done)
+    {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), done);
+    }
+};
+
+// A server on loopback for one request: it answers with the head of a 1000-byte body at once and
+// then sends one byte of the body each time it is told to.
+class TricklingServer {
+public:
+    TricklingServer()
+    {
+        m_listener = listenOnLoopback(1, m_port);
+        m_thread = std::thread([this] {
+            m_connection = accept(m_listener, nullptr, nullptr);
+            if (m_connection < 0)
+                return;
+            char request[4096];
+            [[maybe_unused]] auto received = recv(m_connection, request, sizeof request, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+            [[maybe_unused]] auto sent = send(m_connection, head.data(), head.size(), MSG_NOSIGNAL);
+            std::unique_lock guard(m_lock);
+            for (;;) {
+                m_changed.wait(guard, [&] { return m_stopping || m_toSend > 0; });
+                if (m_stopping)
+                    return;
+                --m_toSend;
+                [[maybe_unused]] auto byte = send(m_connection, "x", 1, MSG_NOSIGNAL);
+            }
+        });
+    }
+    ~TricklingServer()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        if (m_connection >= 0)
+            close(m_connection);
+        close(m_listener);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/trickle"; }
+    void sendByte()
+    {
+        std::lock_guard guard(m_lock);
+        ++m_toSend;
+        m_changed.notify_all();
+    }
+
+private:
+    int m_listener { -1 };
+    int m_port { 0 };
+    int m_connection { -1 };
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_toSend { 0 };
+    bool m_stopping { false };
+};
+
+} // namespace
+
 // A reader that falls behind holds its transfer back: the transport asks before handing a piece
 // over, hands nothing over while told to hold (asking again while it waits), and once let go and
 // woken, the body flows again. So a stalled reader costs the few pieces it has not read, not the
 // whole answer.
 TEST(CurlTransportTest, HoldsTheBodyBackWhileItsReaderIsBehind)
 {
-    struct Client final : TransportClient {
-        mutable std::mutex lock;
-        mutable std::condition_variable changed;
-        bool hold { true };
-        mutable int asked { 0 };
-        size_t received { 0 };
-        bool cancelled { false };
-
-        void protocolDidReceiveResponse(const Ref<NSHTTPURLResponse>&) override { }
-        void protocolDidLoadData(Value::Bytes bytes) override
-        {
-            std::lock_guard guard(lock);
-            received += bytes.size();
-            changed.notify_all();
-        }
-        void protocolDidFinishLoading() override { }
-        void protocolDidFailWithError(const Ref<NSError>&) override { }
-        bool isCancelled() const override
-        {
-            std::lock_guard guard(lock);
-            return cancelled;
-        }
-        void transportShouldTrustServer(
-            const SecTrustRef&, const std::string&, int32_t, std::function<void(bool, int32_t)> reply) override
-        {
-            reply(true, 0);
-        }
-        void transportDidSendBodyData(int64_t, int64_t) override { }
-        bool transportShouldHoldData() const override
-        {
-            std::lock_guard guard(lock);
-            ++asked;
-            changed.notify_all();
-            return hold;
-        }
-        // Waits (at most 20 s, so that a fault fails rather than hangs) until `done` holds.
-        bool waitUntil(const std::function<bool()>& done)
-        {
-            std::unique_lock guard(lock);
-            return changed.wait_for(guard, std::chrono::seconds(20), done);
-        }
-    };
     LoopbackServer server;
-    auto client = std::make_shared<Client>();
+    auto client = std::make_shared<TransportRecorder>();
+    client->hold = true;
     CurlTransport::start(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/endless"))), client);
 
     ASSERT_TRUE(client->waitUntil([&] { return client->asked >= 2; })) << "the transport never asked";
@@ -520,6 +596,38 @@ TEST(CurlTransportTest, HoldsTheBodyBackWhileItsReaderIsBehind)
         client->cancelled = true;
     }
     CurlTransport::wake();
+    drainAll();
+}
+
+// The transport's idle limit is measured on the process clock: an answer that trickles in a byte
+// every second of it is never idle for its limit, however long it takes, and one that then stalls
+// fails with NSURLErrorTimedOut once the limit has passed since its last byte, not before.
+TEST(CurlTransportTest, AnAnswerFailsOnceIdleForItsTimeoutOnTheProcessClock)
+{
+    TricklingServer server;
+    ScopedVirtualClock clock;
+    auto client = std::make_shared<TransportRecorder>();
+    CurlTransport::start(NSMutableURLRequest::requestWithURLCachePolicyTimeoutInterval(
+                             NSURL::URLWithString(server.url()), NSURLRequestReloadIgnoringLocalCacheData, 30),
+        client);
+    auto receivedOrFailed
+        = [&](size_t bytes) { return client->waitUntil([&] { return client->received >= bytes || client->failure; }); };
+    // A byte a second for 45 s, past the 30 s limit.
+    for (size_t second = 1; second <= 45; ++second) {
+        clock.clock().moveWithoutDraining(1);
+        server.sendByte();
+        ASSERT_TRUE(receivedOrFailed(second));
+        ASSERT_FALSE(client->failure) << "failed with " << *client->failure << " at " << second << " s";
+    }
+    // Idle for 29 s: the transfer is still there to take the next byte.
+    clock.clock().moveWithoutDraining(29);
+    server.sendByte();
+    ASSERT_TRUE(receivedOrFailed(46));
+    ASSERT_FALSE(client->failure) << "failed with " << *client->failure << " after 29 s idle";
+    // Idle for 31 s: timed out.
+    clock.clock().moveWithoutDraining(31);
+    ASSERT_TRUE(client->waitUntil([&] { return bool(client->failure); })) << "not timed out after 31 s idle";
+    EXPECT_EQ(*client->failure, NSURLErrorTimedOut);
     drainAll();
 }
 
