@@ -140,7 +140,7 @@ TEST_F(NSURLSessionTransferTest, ResumeDataContinuesADownloadWithRange)
 
     // Cancelling a download in flight produces resume data naming the partial file.
     URLStubs stubs;
-    auto clock = VirtualClock::install();
+    ScopedVirtualClock clock; // the real clock comes back however the test ends
     stubs.add({ .url = "http://feed.invalid/big",
         .headers = { { "ETag", "\"b1\"" } },
         .body = std::string(30, 'z'),
@@ -158,7 +158,6 @@ TEST_F(NSURLSessionTransferTest, ResumeDataContinuesADownloadWithRange)
     EXPECT_EQ(info["validator"].stringValue(), "\"b1\"");
     EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(info["path"].stringValue()));
     EXPECT_EQ(big->error()->code(), NSURLErrorCancelled);
-    clock->uninstall();
 }
 
 TEST_F(NSURLSessionTransferTest, UploadsFromDataFileAndStream)
@@ -216,7 +215,8 @@ TEST_F(NSURLSessionTransferTest, UploadsFromDataFileAndStream)
 
 TEST_F(NSURLSessionTransferTest, TheSharedCacheAnswersWhileAResponseIsFresh)
 {
-    auto clock = VirtualClock::install();
+    ScopedVirtualClock scopedClock; // the real clock comes back however the test ends
+    auto* clock = &scopedClock.clock();
     URLStubs stubs;
     auto fresh = stubs.add(
         { .url = "http://feed.invalid/meta", .headers = { { "Cache-Control", "max-age=60" } }, .body = "meta" });
@@ -260,7 +260,6 @@ TEST_F(NSURLSessionTransferTest, TheSharedCacheAnswersWhileAResponseIsFresh)
     cache->removeAllCachedResponses();
     EXPECT_EQ(cache->currentMemoryUsage(), 0u);
     NSURLCache::setSharedURLCache(nullptr);
-    clock->uninstall();
 }
 
 TEST_F(NSURLSessionTransferTest, StaleEntriesWithAValidatorAreRevalidated)
