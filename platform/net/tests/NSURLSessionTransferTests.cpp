@@ -435,6 +435,8 @@ TEST_F(NSURLSessionTransferTest, AnEndlessAnswerCutAtALargeLimitCostsAboutTheLim
         if (round > 0) {
             EXPECT_LE(growth, kLimit + (int64_t(3) << 20)) << "the process grew by " << growth << " bytes";
         }
+#else
+        (void)growth;
 #endif
     }
     session->invalidateAndCancel();
@@ -456,6 +458,8 @@ TEST_F(NSURLSessionTransferTest, AFastAnswerFarPastItsLimitCostsTheProcessAtMost
 #ifndef VX_UNDER_A_SANITIZER
     // A sanitizer's shadow memory grows with the memory the process touches.
     EXPECT_LE(growth, kLimit + (int64_t(8) << 20)) << "the process grew by " << growth << " bytes";
+#else
+    (void)growth;
 #endif
 }
 
