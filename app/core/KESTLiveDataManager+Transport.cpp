@@ -506,8 +506,10 @@ void KESTLiveDataManager::downloadTaskDidFinishDownloadingToURL(
 
 void KESTLiveDataManager::downloadTaskDidComplete(const Ref<NSURLSession>& session, const Ref<NSURLSessionTask>& task)
 {
-    // A download that brought a file has already been taken: what is left failed on the way.
+    // A download that brought a file has already been taken: what is left failed on the way, and
+    // is logged as every failed poll is.
     if (auto poll = takeBackgroundPoll(task)) {
+        reportPollFailure(describeError(task->error()));
         auto ended = poll->ended;
         triggerBackgroundCompletion(session, KESTFetchResultFailed, [ended] { ended(false); });
     }

@@ -346,18 +346,43 @@ std::optional<std::vector<std::vector<uint64_t>>> rowsOf(const Pages& pages, uin
 
 // Whether a row could be one of the table's: its key first, stored as null, and no more
 // columns than the table's definition makes (fewer when saved before the later ones were added).
-// With `Types::Checked`, each value is also of a type its column holds, the columns in the order
-// the model makes them (a table migrated from an older layout has its added columns last).
+// With `Types::Checked`, each value is also of a type its column holds, the row's i-th value
+// being the definition's column `order[i]` (all in the definition's order when `order` is empty).
 enum class Types { Unchecked, Checked };
-bool isRowOf(const std::vector<uint64_t>& row, const StorePages::WantedTable& table, Types types)
+bool isRowOf(const std::vector<uint64_t>& row, const StorePages::WantedTable& table, Types types,
+    const std::vector<size_t>& order = {})
 {
     if (row.empty() || row.front() != 0 || row.size() > table.columns.size())
         return false;
     for (size_t i = 1; i < row.size() && types == Types::Checked; ++i) {
-        if (!holds(table.columns[i], row[i]))
+        if (!holds(table.columns[order.empty() ? i : order[i]], row[i]))
             return false;
     }
     return true;
+}
+
+// The orders in which a table migrated from an older layout may hold its definition's columns:
+// the key first, then the columns the older layout had, then those added since (at most three),
+// each group in the definition's order. Each order gives, for each place, the definition's column.
+std::vector<std::vector<size_t>> migratedOrders(size_t columns)
+{
+    std::vector<std::vector<size_t>> orders;
+    constexpr size_t kMostAdded = 3;
+    // Every set of added columns, as a bit mask over the columns after the key, that moves one.
+    for (uint64_t added = 1; columns > 1 && columns <= 64 && added < (uint64_t(1) << (columns - 1)); ++added) {
+        if (size_t(__builtin_popcountll(added)) > kMostAdded)
+            continue;
+        std::vector<size_t> order { 0 }, last;
+        for (size_t column = 1; column < columns; ++column)
+            ((added >> (column - 1)) & 1 ? last : order).push_back(column);
+        order.insert(order.end(), last.begin(), last.end());
+        bool moves = false;
+        for (size_t i = 0; i < order.size(); ++i)
+            moves = moves || order[i] != i;
+        if (moves)
+            orders.push_back(std::move(order));
+    }
+    return orders;
 }
 
 size_t mostColumns(const std::vector<std::vector<uint64_t>>& rows)
@@ -415,7 +440,8 @@ std::vector<Entry> schemaEntries(const Pages& pages, const std::set<uint32_t>& f
 
 namespace StorePages {
 
-std::map<std::string, uint32_t> findRoots(const std::string& file, const std::vector<WantedTable>& wanted)
+std::map<std::string, uint32_t> findRoots(
+    const std::string& file, const std::vector<WantedTable>& wanted, std::map<std::string, std::vector<size_t>>* orders)
 {
     std::map<std::string, uint32_t> found;
     auto pageSize = pageSizeOf(file);
@@ -431,13 +457,18 @@ std::map<std::string, uint32_t> findRoots(const std::string& file, const std::ve
         for (uint32_t child : pages.children(page))
             childPages.insert(child);
     }
-    auto fits = [&](uint32_t root, const WantedTable& table, bool exactly) {
+    // Each tree's rows are read once, however many tables and orders they are matched against.
+    std::map<uint32_t, std::optional<std::vector<std::vector<uint64_t>>>> rowsRead;
+    auto fits = [&](uint32_t root, const WantedTable& table, bool exactly, const std::vector<size_t>& order = {}) {
         uint8_t kind = pages.type(root);
         if (root < 2 || (kind != kInteriorTable && kind != kLeafTable) || childPages.count(root) || free.count(root))
             return false;
         if (table.columns.empty())
             return !exactly;
-        auto rows = rowsOf(pages, root);
+        auto read = rowsRead.find(root);
+        if (read == rowsRead.end())
+            read = rowsRead.emplace(root, rowsOf(pages, root)).first;
+        const auto& rows = read->second;
         // Found by its name, a tree whose first leaf cannot be read is still the table's: the
         // rows on its other leaves are read.
         if (!rows)
@@ -446,7 +477,8 @@ std::map<std::string, uint32_t> findRoots(const std::string& file, const std::ve
         // fits; found by its rows alone, only rows of exactly the definition's columns, each
         // value of its column's type, do.
         Types types = exactly ? Types::Checked : Types::Unchecked;
-        if (!std::all_of(rows->begin(), rows->end(), [&](const auto& row) { return isRowOf(row, table, types); }))
+        if (!std::all_of(
+                rows->begin(), rows->end(), [&](const auto& row) { return isRowOf(row, table, types, order); }))
             return false;
         return !exactly || (!rows->empty() && mostColumns(*rows) == table.columns.size());
     };
@@ -506,21 +538,42 @@ std::map<std::string, uint32_t> findRoots(const std::string& file, const std::ve
             && !free.count(page))
             unclaimed.push_back(page);
     }
-    std::map<std::string, std::vector<uint32_t>> candidates;
+    // A table migrated from an older layout holds the columns added since last: a tree whose rows
+    // fit no order but one such is the table's in that order. Rows that fit several orders (all
+    // their values null, say) tell none, and the tree is not taken in any.
+    auto orderOfRows = [&](uint32_t page, const WantedTable& table) -> std::optional<std::vector<size_t>> {
+        if (fits(page, table, true))
+            return std::vector<size_t>();
+        if (!fits(page, table, false))
+            return std::nullopt;
+        std::optional<std::vector<size_t>> fitting;
+        for (auto& order : migratedOrders(table.columns.size())) {
+            if (!fits(page, table, true, order))
+                continue;
+            if (fitting)
+                return std::nullopt;
+            fitting = std::move(order);
+        }
+        return fitting;
+    };
+    std::map<std::string, std::vector<std::pair<uint32_t, std::vector<size_t>>>> candidates;
     std::map<uint32_t, size_t> suitors;
     for (const auto& table : wanted) {
         if (found.count(table.name) || table.columns.empty())
             continue;
         for (uint32_t page : unclaimed) {
-            if (fits(page, table, true)) {
-                candidates[table.name].push_back(page);
+            if (auto order = orderOfRows(page, table)) {
+                candidates[table.name].push_back({ page, std::move(*order) });
                 ++suitors[page];
             }
         }
     }
     for (const auto& [name, pagesFound] : candidates) {
-        if (pagesFound.size() == 1 && suitors[pagesFound.front()] == 1)
-            found[name] = pagesFound.front();
+        if (pagesFound.size() != 1 || suitors[pagesFound.front().first] != 1)
+            continue;
+        found[name] = pagesFound.front().first;
+        if (orders && !pagesFound.front().second.empty())
+            (*orders)[name] = pagesFound.front().second;
     }
     return found;
 }

@@ -33,8 +33,12 @@ struct WantedTable {
 // root of a table tree of the right shape, else, for a table of the model, by the one tree of
 // its shape no other table claims. A tree that fits more than one table is given to none. Pages
 // on the file's free list are no table's. The page size is the header's, unless that is invalid
-// or fewer pages parse at it than at another size.
-std::map<std::string, uint32_t> findRoots(const std::string& file, const std::vector<WantedTable>& wanted);
+// or fewer pages parse at it than at another size. A table found by its rows alone may hold its
+// columns in another order than its definition's, as one migrated from an older layout does (the
+// columns added since last): `orders`, when given, receives for each such table the definition's
+// column at each place of its rows.
+std::map<std::string, uint32_t> findRoots(const std::string& file, const std::vector<WantedTable>& wanted,
+    std::map<std::string, std::vector<size_t>>* orders = nullptr);
 
 // The page size the file's pages are read at (as above); nullopt when no page size fits the file.
 std::optional<size_t> pageSize(const std::string& file);

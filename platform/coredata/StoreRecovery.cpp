@@ -210,11 +210,13 @@ bool knowsTable(sqlite3* db, const std::string& name)
 // A scratch copy, in memory, of the damaged file `bytes` whose schema is written anew from the
 // tables found in its pages (`roots`, by table name): the model's with the definition `damaged`
 // (the file as SQLite reads it) still gives, unless that is a damaged copy of the model's or
-// missing, then with the model's; the store's own as the recovery reads them. For a file whose
+// missing, then with the model's (its columns in the order the table's rows hold them, `orders`,
+// for one migrated from an older layout); the store's own as the recovery reads them. For a file whose
 // schema itself is damaged: its page header, a cell pointer, a record's header or serial types,
 // a root page number, the file's header, or the schema's pages cut off.
 bool rebuildSchema(NSPersistentStore::Database& scratch, const std::string& bytes,
-    const std::map<std::string, uint32_t>& roots, const Ref<NSManagedObjectModel>& model, sqlite3* damaged)
+    const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders,
+    const Ref<NSManagedObjectModel>& model, sqlite3* damaged)
 {
     auto copy = StorePages::withEmptySchema(bytes);
     if (!copy || !openScratch(scratch, *copy))
@@ -236,8 +238,9 @@ bool rebuildSchema(NSPersistentStore::Database& scratch, const std::string& byte
         sqlite3_step(write.statement);
     };
     for (const auto& entity : model->entities()) {
-        std::string wanted = createTable(entity);
         std::string table = unquotedTableName(entity->name());
+        auto order = orders.find(table);
+        std::string wanted = createTable(entity, order == orders.end() ? std::vector<size_t>() : order->second);
         std::string listed = knowsTable(damaged, table) ? listedTable(damaged, table).second : std::string();
         add(table, listed.empty() || isDamagedCopyOf(listed, wanted) ? wanted : listed);
     }
@@ -371,7 +374,8 @@ CarriedRows carryRows(
         wanted.push_back({ unquotedTableName(entity->name()), pageColumns(entity) });
     for (const auto& [name, sql] : kStoreTables)
         wanted.push_back({ name, {} });
-    auto roots = StorePages::findRoots(bytes, wanted);
+    std::map<std::string, std::vector<size_t>> orders;
+    auto roots = StorePages::findRoots(bytes, wanted, &orders);
     // SQLite reads the file at the page size its header gives: when its pages parse at another,
     // a table it finds at the right page number is read from the wrong place.
     bool samePageSize = false;
@@ -392,7 +396,7 @@ CarriedRows carryRows(
                 && knowsTable(from.handle, table)))
             return from.handle;
         if (!rebuiltOpen)
-            rebuiltOpen = rebuildSchema(rebuilt, bytes, roots, model, from.handle);
+            rebuiltOpen = rebuildSchema(rebuilt, bytes, roots, orders, model, from.handle);
         return *rebuiltOpen ? rebuilt.handle : from.handle;
     };
 

@@ -127,14 +127,19 @@ std::vector<std::string> modelColumns(const Ref<NSEntityDescription>& entity)
     return names;
 }
 
-std::string createTable(const Ref<NSEntityDescription>& entity)
+std::string createTable(const Ref<NSEntityDescription>& entity, const std::vector<size_t>& order)
 {
-    std::string sql = "CREATE TABLE " + tableName(entity->name()) + " (" + quoted(kKeyColumn) + " INTEGER PRIMARY KEY";
+    std::vector<std::string> columns { quoted(kKeyColumn) + " INTEGER PRIMARY KEY" };
     for (const auto& attribute : entity->attributes())
-        sql += ", " + quoted(attribute->name()) + " " + columnType(attribute->attributeType());
+        columns.push_back(quoted(attribute->name()) + " " + columnType(attribute->attributeType()));
     for (const auto& relationship : entity->relationships()) {
         if (!relationship->isToMany())
-            sql += ", " + quoted(relationship->name()) + " INTEGER";
+            columns.push_back(quoted(relationship->name()) + " INTEGER");
+    }
+    std::string sql = "CREATE TABLE " + tableName(entity->name()) + " (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        size_t column = order.size() == columns.size() ? order[i] : i;
+        sql += (i ? ", " : "") + columns[column < columns.size() ? column : i];
     }
     return sql + ")";
 }

@@ -29,8 +29,9 @@ bool containsName(const std::vector<std::string>& names, const std::string& name
 bool isStoreType(const std::string& declared);
 // The columns of an entity's table for the model: its attributes and to-one relationships.
 std::vector<std::string> modelColumns(const Ref<NSEntityDescription>& entity);
-// The statement that makes an entity's table as a new store lays it out.
-std::string createTable(const Ref<NSEntityDescription>& entity);
+// The statement that makes an entity's table as a new store lays it out, or, given `order` (the
+// key and the model's columns by their places in that layout), with its columns in that order.
+std::string createTable(const Ref<NSEntityDescription>& entity, const std::vector<size_t>& order = {});
 // The store's record of a model's schema, as JSON text.
 std::string schemaText(const Ref<NSManagedObjectModel>& model);
 

@@ -1,6 +1,7 @@
 #include "net/CurlTransport.h"
 
 #include "foundation/AlternateSignalStack.h"
+#include "foundation/Clock.h"
 #include "foundation/DispatchWork.h"
 #include "foundation/Locked.h"
 #include "foundation/NSError.h"
@@ -54,7 +55,9 @@ struct Transfer {
     int64_t bodyLength { -1 };
     int64_t lastSent { 0 };
 
-    SteadyClock::time_point lastActivity;
+    // When the transfer last moved, on the process clock (media time), which the idle limit is
+    // measured on: a test's virtual clock moves it.
+    double lastActivity { 0 };
     double timeout { 60 };
 
     // Trust decision for the current connection.
@@ -82,7 +85,7 @@ size_t headerCallback(char* data, size_t size, size_t count, void* context)
 {
     auto& transfer = *static_cast<Transfer*>(context);
     size_t length = size * count;
-    transfer.lastActivity = SteadyClock::now();
+    transfer.lastActivity = Clock::mediaTime();
     std::string line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
@@ -113,7 +116,7 @@ size_t writeCallback(char* data, size_t size, size_t count, void* context)
 {
     auto& transfer = *static_cast<Transfer*>(context);
     size_t length = size * count;
-    transfer.lastActivity = SteadyClock::now();
+    transfer.lastActivity = Clock::mediaTime();
     if (transfer.client->isCancelled())
         return 0;
     sendResponse(transfer);
@@ -132,7 +135,7 @@ size_t readCallback(char* buffer, size_t size, size_t count, void* context)
 {
     auto& transfer = *static_cast<Transfer*>(context);
     size_t length = size * count;
-    transfer.lastActivity = SteadyClock::now();
+    transfer.lastActivity = Clock::mediaTime();
     size_t n = 0;
     if (transfer.bodyStream) {
         int64_t read = transfer.bodyStream->read(reinterpret_cast<uint8_t*>(buffer), length);
@@ -230,7 +233,7 @@ int prereqCallback(void* context, char*, char*, int, int)
         transfer.trustFailure = decision->answer->second;
         return CURL_PREREQFUNC_ABORT;
     }
-    transfer.lastActivity = SteadyClock::now();
+    transfer.lastActivity = Clock::mediaTime();
     return CURL_PREREQFUNC_OK;
 }
 
@@ -363,7 +366,7 @@ private:
                     }
                 }
             }
-            auto now = SteadyClock::now();
+            double now = Clock::mediaTime();
             for (auto& transfer : active) {
                 if (transfer->done)
                     continue;
@@ -377,7 +380,7 @@ private:
                 }
                 if (transfer->client->isCancelled()) {
                     finishSilently(*transfer);
-                } else if (now - transfer->lastActivity > std::chrono::duration<double>(transfer->timeout)) {
+                } else if (now - transfer->lastActivity > transfer->timeout) {
                     fail(*transfer, NSURLErrorTimedOut);
                 }
             }
@@ -395,7 +398,7 @@ private:
             transfer.url.erase(hash);
         transfer.isHTTPS = strcasecmp(request.URL()->scheme().c_str(), "https") == 0;
         transfer.timeout = request.timeoutInterval() > 0 ? request.timeoutInterval() : 60;
-        transfer.lastActivity = SteadyClock::now();
+        transfer.lastActivity = Clock::mediaTime();
         CURL* easy = curl_easy_init();
         transfer.easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, transfer.url.c_str());

@@ -283,6 +283,8 @@ void URLLoad::startAttempt(const Ref<NSURLRequest>& request)
         m_hold = Hold::None;
         m_heldResponse = nullptr;
         m_body.clear();
+        m_cachePieces.clear();
+        m_cachedBytes = 0;
         m_bodyReceived = 0;
         m_cacheable = false;
         m_lastActivity = Clock::mediaTime();
@@ -403,6 +405,8 @@ void URLLoad::attemptDidReceiveResponse(uint64_t attempt, const Ref<NSHTTPURLRes
         return;
     noteActivity();
     m_body.clear();
+    m_cachePieces.clear();
+    m_cachedBytes = 0;
     m_bodyReceived = 0;
     int32_t status = response->statusCode();
     if (isRedirect(status) && response->headerValue("Location")) {
@@ -459,19 +463,24 @@ void URLLoad::attemptDidLoadData(uint64_t attempt, Value::Bytes bytes)
     }
     if (!m_responseDelivered)
         return;
+    auto size = int64_t(bytes.size());
+    auto data = Value::data(std::move(bytes));
     if (m_cacheable) {
-        if (m_body.size() + bytes.size() > s_maxCachedBody) {
-            // Too large to cache: the copy gives its room back now, not when the load ends.
+        // The cache keeps the very pieces handed to the delegate, not a copy of them grown by
+        // doubling, whose old blocks would be left to the heap.
+        if (m_cachedBytes + size_t(size) > s_maxCachedBody) {
+            // Too large to cache: the pieces give their room back once read, not when the load ends.
             m_cacheable = false;
-            Value::Bytes().swap(m_body);
+            std::vector<Value>().swap(m_cachePieces);
+            m_cachedBytes = 0;
         } else {
-            m_body.insert(m_body.end(), bytes.begin(), bytes.end());
+            m_cachePieces.push_back(data);
+            m_cachedBytes += size_t(size);
         }
     }
     lock.unlock();
-    auto size = int64_t(bytes.size());
     m_unreadBodyBytes += size;
-    post([self = shared_from_this(), data = Value::data(std::move(bytes)), size] {
+    post([self = shared_from_this(), data = std::move(data), size] {
         if (!self->m_cancelled && self->m_delegate)
             self->m_delegate->loadDidReceiveData(data);
         // A transport holding the body back for this reader goes on once it has caught up.
@@ -541,6 +550,12 @@ void URLLoad::attemptDidFinish(uint64_t attempt, const Ref<NSError>& error)
     auto body = m_body;
     auto request = m_current;
     bool cacheable = m_cacheable;
+    if (cacheable) {
+        body.reserve(m_cachedBytes);
+        for (const auto& piece : std::exchange(m_cachePieces, {}))
+            body.insert(body.end(), piece.bytes().begin(), piece.bytes().end());
+        m_cachedBytes = 0;
+    }
     bool delivered = m_responseDelivered;
     lock.unlock();
 

@@ -34,10 +34,11 @@ public:
 
 // One URL load from request to finish, for sessions and connections alike: the URL cache, the
 // URL-protocol registry (stubs) before the network, file URLs, redirects, server-trust and
-// HTTP Basic challenges, the timeout (idle time on the process clock for stubbed loads), the
-// request's limit on the answer's size (checked as the bytes arrive, on the thread that receives
-// them, so no more than the limit is ever held), and cancellation, which ends the load with
-// NSURLErrorCancelled exactly once. Any thread.
+// HTTP Basic challenges, the timeout (idle time on the process clock, kept here for stubbed
+// loads and by the transport for the network), the request's limit on the answer's size
+// (checked as the bytes arrive, on the thread that receives them, so no more than the limit is
+// ever held), and cancellation, which ends the load with NSURLErrorCancelled exactly once. Any
+// thread.
 class URLLoad : public std::enable_shared_from_this<URLLoad> {
 public:
     using Executor = std::function<void(std::function<void()>)>;
@@ -102,6 +103,9 @@ private:
     Hold m_hold { Hold::None };
     Ref<NSHTTPURLResponse> m_heldResponse;
     Value::Bytes m_body;
+    // The pieces of the answer's body kept for the cache, while it is small enough to cache.
+    std::vector<Value> m_cachePieces;
+    size_t m_cachedBytes { 0 };
     int64_t m_bodyReceived { 0 }; // by the current attempt, against the request's limit
     // Body bytes handed to the delegate's queue that it has not read yet; past a few MB (set in
     // URLLoad.cpp) the transport holds the rest back.

@@ -263,10 +263,12 @@ void LoopbackServer::Impl::addRoutes()
         }
         return true;
     };
-    s.Get(R"(/endless(/.*)?)", [piecesUntilGone](const httplib::Request&, httplib::Response& res) {
+    s.Get(R"(/endless(/.*)?)", [piecesUntilGone](const httplib::Request& req, httplib::Response& res) {
+        size_t bytes = req.has_param("bytes") ? std::min<size_t>(std::stoull(req.get_param_value("bytes")), kMostSent)
+                                              : kMostSent;
         res.set_chunked_content_provider(
-            "application/octet-stream", [piecesUntilGone](size_t, httplib::DataSink& sink) {
-                if (!piecesUntilGone(sink, kMostSent))
+            "application/octet-stream", [piecesUntilGone, bytes](size_t, httplib::DataSink& sink) {
+                if (!piecesUntilGone(sink, bytes))
                     return false;
                 sink.done();
                 return true;

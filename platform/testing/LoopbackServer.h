@@ -23,8 +23,8 @@ struct TestIdentity;
 //   /range                  100 bytes "0123456789" repeated, honouring Range (not If-Range), ETag "r1"
 //   /basic                  "welcome" for Basic user:secret, else 401 with realm "test"
 //   /gzip                   "compressed body" sent gzip-encoded
-//   /endless[/<anything>]   a chunked body of 'x' that goes on until the client stops reading
-//                           (at most 512 MiB)
+//   /endless[/<anything>][?bytes=N]   a chunked body of 'x' that goes on until the client stops
+//                           reading (at most N bytes, or 512 MiB)
 //   /declared?bytes=N       declares Content-Length N and sends N bytes of 'x' (at most 512 MiB)
 // Any thread.
 class LoopbackServer {

@@ -1975,6 +1975,46 @@ TEST_F(KESTLiveDataManagerTest, AStalledPollFailsWithinAMinuteAndTheNextTickPoll
     manager->stopUpdateTimer();
 }
 
+// A poll that fails on its way is logged with its reason whichever transfer carried it, a
+// foreground answer or a background download, timed out or cut off in its body; a background
+// poll's handler hears that it failed.
+TEST_F(KESTLiveDataManagerTest, AFailedPollIsLoggedWhicheverTransferCarriedIt)
+{
+    auto map = std::make_shared<MapBounds>();
+    manager->setDelegate(map);
+    struct Case {
+        const char* name;
+        bool background;
+        int32_t error;
+        std::optional<size_t> failAfterBytes;
+    };
+    const Case cases[] = {
+        { "foreground, timed out", false, NSURLErrorTimedOut, std::nullopt },
+        { "background, timed out", true, NSURLErrorTimedOut, std::nullopt },
+        { "background, cut off in its body", true, NSURLErrorNetworkConnectionLost, 5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        URLStubs failing;
+        URLStubSpec spec = answer(kBase, R"({"planes":{}})");
+        spec.errorCode = c.error;
+        spec.failAfterBytes = c.failAfterBytes;
+        failing.add(spec);
+        // Past the minute within which one line stands for every failed poll.
+        clock.advance(61);
+        LogCapture logs;
+        std::vector<int32_t> results;
+        if (c.background)
+            manager->performDeltaPollWithCompletionHandler([&](int32_t r) { results.push_back(r); });
+        else
+            manager->performDeltaPoll();
+        drainAll();
+        EXPECT_EQ(logged(logs, "Live feed poll failed: NSURLErrorDomain " + std::to_string(c.error) + ": "), 1u)
+            << ::testing::PrintToString(logs.messages());
+        EXPECT_EQ(results, c.background ? std::vector<int32_t>({ KESTFetchResultFailed }) : std::vector<int32_t>());
+    }
+}
+
 TEST(KESTPlaneAnswer, TextFieldsAreBoundedToASaneLength)
 {
     const std::string huge(200000, 'C');

@@ -875,6 +875,57 @@ TEST(NSPersistentStore, APageSizeOrASchemaPageHeaderDamagedLosesNoRow)
     }
 }
 
+// A store migrated from the older model has the bookmarks' added column (bookmarkHomeSet) last in
+// their table. With page 1's b-tree header damaged no schema entry reads and the table is found
+// by its rows alone: each bookmark comes back, its values under their own attributes.
+TEST(NSPersistentStore, AMigratedTableFoundByItsRowsKeepsItsValuesInTheirColumns)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    std::string path = sandbox.path("Volantrix.sqlite");
+    auto bookmark = [](const std::string& name, double lat, const std::string& uuid) {
+        return std::vector<std::pair<std::string, Value>> { { "bookmarkName", Value(name) },
+            { "bookmarkLat", Value(lat) }, { "bookmarkLon", Value(2.25) }, { "bookmarkLatSpan", Value(0.5) },
+            { "bookmarkLonSpan", Value(0.75) }, { "bookmarkuuid", Value(uuid) } };
+    };
+    {
+        auto old = Stack::open(path, modelVersion("Volantrix"));
+        ASSERT_TRUE(old.store);
+        insert(old.context, "KESTBookmark", bookmark("Paris", 48.5, "UUID-PARIS"));
+        ASSERT_TRUE(old.context->save(nullptr));
+    }
+    {
+        auto migrated = Stack::open(path);
+        ASSERT_TRUE(migrated.store) << migrated.error->description();
+        auto bookmarks = fetch(migrated.context, "KESTBookmark");
+        ASSERT_EQ(bookmarks.count(), 1u);
+        bookmarks[0].objectAs<NSManagedObject>()->setValueForKey(Value(true), "bookmarkHomeSet");
+        insert(migrated.context, "KESTBookmark", bookmark("Rome", 41.75, "UUID-ROME"))
+            ->setValueForKey(Value(false), "bookmarkHomeSet");
+        ASSERT_TRUE(migrated.context->save(nullptr));
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE; VACUUM", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::string bytes = readFile(path);
+    ASSERT_EQ(uint8_t(bytes[100]), 0x0D) << "the schema is one leaf";
+    bytes[100] = 0;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+
+    auto reopened = Stack::open(path);
+    ASSERT_TRUE(reopened.store) << reopened.error->description();
+    auto bookmarks = fetch(reopened.context, "KESTBookmark", nullptr, "bookmarkName");
+    ASSERT_EQ(bookmarks.count(), 2u);
+    EXPECT_EQ(column(bookmarks, "bookmarkName"), std::vector<std::string>({ "Paris", "Rome" }));
+    EXPECT_EQ(column(bookmarks, "bookmarkLat"), std::vector<std::string>({ "48.5", "41.75" }));
+    EXPECT_EQ(column(bookmarks, "bookmarkLonSpan"), std::vector<std::string>({ "0.75", "0.75" }));
+    EXPECT_EQ(column(bookmarks, "bookmarkuuid"), std::vector<std::string>({ "UUID-PARIS", "UUID-ROME" }));
+    EXPECT_EQ(column(bookmarks, "bookmarkHomeSet"), std::vector<std::string>({ "1", "0" }));
+}
+
 // A schema record whose serial types give sizes that add up past the size type's range, so that
 // their sum looks small: the store still opens, and the table whose entry it was is found by its
 // rows.

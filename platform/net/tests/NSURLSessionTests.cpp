@@ -68,21 +68,6 @@ Outcome load(const Ref<NSURLSession>& session, const std::string& url, double ti
     return load(session, request);
 }
 
-// A socket listening on a free loopback port, which is put in `port`.
-int listenOnLoopback(int backlog, int& port)
-{
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, backlog);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return listener;
-}
-
 // A server on loopback that answers each connection with a line that is not HTTP, as another
 // kind of service at the address would, and closes it.
 class NonHTTPServer {
@@ -298,7 +283,8 @@ TEST_F(NSURLSessionTest, AResetConnectionIsRetriedOnceOnly)
 
 TEST_F(NSURLSessionTest, StubsAnswerBeforeTheNetworkAndRecordRequests)
 {
-    auto clock = VirtualClock::install();
+    ScopedVirtualClock scopedClock; // the real clock comes back however the test ends
+    auto* clock = &scopedClock.clock();
     URLStubs stubs;
     auto stub = stubs.add({ .method = "POST",
         .url = "http://feed.invalid/update",
@@ -346,14 +332,14 @@ TEST_F(NSURLSessionTest, StubsAnswerBeforeTheNetworkAndRecordRequests)
     EXPECT_EQ(records[0].url, "http://feed.invalid/update");
     EXPECT_EQ(records[0].header("Accept").value_or(""), "image/*");
     EXPECT_EQ(std::string(records[0].body.begin(), records[0].body.end()), "payload");
-    clock->uninstall();
 }
 
 TEST_F(NSURLSessionTest, TheResourceTimeoutEndsALoadThatNeverGoesIdle)
 {
     // One byte every 20 s never trips the 60 s idle timeout; the resource timeout bounds the
     // whole load.
-    auto clock = VirtualClock::install();
+    ScopedVirtualClock scopedClock; // the real clock comes back however the test ends
+    auto* clock = &scopedClock.clock();
     URLStubs stubs;
     stubs.add({ .url = "http://trickle.invalid/a", .body = "abcdefghij", .chunkSize = 1, .chunkDelay = 20 });
     struct Case {
@@ -389,7 +375,8 @@ TEST_F(NSURLSessionTest, TheResourceTimeoutEndsALoadThatNeverGoesIdle)
 
 TEST_F(NSURLSessionTest, CancelAndTimeoutEndATaskOnceWithStatesObservable)
 {
-    auto clock = VirtualClock::install();
+    ScopedVirtualClock scopedClock; // the real clock comes back however the test ends
+    auto* clock = &scopedClock.clock();
     URLStubs stubs;
     stubs.add({ .url = "http://slow.invalid/a", .body = "late", .delay = 100 });
     auto delegate = std::make_shared<RecordingSessionDelegate>();
@@ -433,7 +420,6 @@ TEST_F(NSURLSessionTest, CancelAndTimeoutEndATaskOnceWithStatesObservable)
     drainAll();
     EXPECT_EQ(delegate->events().back(), "invalid");
     EXPECT_FALSE(session->dataTaskWithURL(NSURL::URLWithString("http://slow.invalid/a")));
-    clock->uninstall();
 }
 
 // Writes down each change of an observed key path.

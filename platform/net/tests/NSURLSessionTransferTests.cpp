@@ -24,7 +24,12 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -135,7 +140,7 @@ TEST_F(NSURLSessionTransferTest, ResumeDataContinuesADownloadWithRange)
 
     // Cancelling a download in flight produces resume data naming the partial file.
     URLStubs stubs;
-    auto clock = VirtualClock::install();
+    ScopedVirtualClock clock; // the real clock comes back however the test ends
     stubs.add({ .url = "http://feed.invalid/big",
         .headers = { { "ETag", "\"b1\"" } },
         .body = std::string(30, 'z'),
@@ -153,7 +158,6 @@ TEST_F(NSURLSessionTransferTest, ResumeDataContinuesADownloadWithRange)
     EXPECT_EQ(info["validator"].stringValue(), "\"b1\"");
     EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(info["path"].stringValue()));
     EXPECT_EQ(big->error()->code(), NSURLErrorCancelled);
-    clock->uninstall();
 }
 
 TEST_F(NSURLSessionTransferTest, UploadsFromDataFileAndStream)
@@ -211,7 +215,8 @@ TEST_F(NSURLSessionTransferTest, UploadsFromDataFileAndStream)
 
 TEST_F(NSURLSessionTransferTest, TheSharedCacheAnswersWhileAResponseIsFresh)
 {
-    auto clock = VirtualClock::install();
+    ScopedVirtualClock scopedClock; // the real clock comes back however the test ends
+    auto* clock = &scopedClock.clock();
     URLStubs stubs;
     auto fresh = stubs.add(
         { .url = "http://feed.invalid/meta", .headers = { { "Cache-Control", "max-age=60" } }, .body = "meta" });
@@ -255,7 +260,6 @@ TEST_F(NSURLSessionTransferTest, TheSharedCacheAnswersWhileAResponseIsFresh)
     cache->removeAllCachedResponses();
     EXPECT_EQ(cache->currentMemoryUsage(), 0u);
     NSURLCache::setSharedURLCache(nullptr);
-    clock->uninstall();
 }
 
 TEST_F(NSURLSessionTransferTest, StaleEntriesWithAValidatorAreRevalidated)
@@ -387,6 +391,32 @@ TEST_F(NSURLSessionTransferTest, AnswersPastTheirLimitAreRefusedWhileTheyArrive)
     }
 }
 
+namespace {
+
+// Loads `url` with a limit of `limit` bytes, which its answer goes past, checks that the load
+// fails for it and gives how far the process's peak rose meanwhile.
+int64_t peakGrowthOfARefusedLoad(const Ref<NSURLSession>& session, const std::string& url, int64_t limit)
+{
+    auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(url));
+    request->setMaximumResponseLength(limit);
+    LogCapture logs;
+    Ref<NSError> error;
+    PeakMemory memory;
+    session
+        ->dataTaskWithRequestCompletionHandler(
+            request, [&](const Value&, const Ref<NSURLResponse>&, const Ref<NSError>& failure) { error = failure; })
+        ->resume();
+    drainAll();
+    int64_t growth = memory.growth();
+    EXPECT_TRUE(error && error->code() == NSURLErrorDataLengthExceedsMaximum)
+        << (error ? error->description() : "no error");
+    std::printf(
+        "answer cut at %lld MiB: the process grew by %.1f MB\n", (long long)(limit >> 20), double(growth) / 1e6);
+    return growth;
+}
+
+} // namespace
+
 // An endless answer cut at a large limit costs the process about the limit, not more: the body
 // does not leave the copies it doubled through behind, and the copy kept for the cache gives its
 // room back once the answer is too large to cache.
@@ -400,28 +430,150 @@ TEST_F(NSURLSessionTransferTest, AnEndlessAnswerCutAtALargeLimitCostsAboutTheLim
     // not measured.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(server.url("/endless")));
-        request->setMaximumResponseLength(kLimit);
-        LogCapture logs;
-        Ref<NSError> error;
-        PeakMemory memory;
-        session
-            ->dataTaskWithRequestCompletionHandler(
-                request, [&](const Value&, const Ref<NSURLResponse>&, const Ref<NSError>& failure) { error = failure; })
-            ->resume();
-        drainAll();
-        int64_t growth = memory.growth();
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->code(), NSURLErrorDataLengthExceedsMaximum);
-        std::printf("answer cut at 16 MiB: the process grew by %.1f MB\n", double(growth) / 1e6);
+        int64_t growth = peakGrowthOfARefusedLoad(session, server.url("/endless"), kLimit);
 #ifndef VX_UNDER_A_SANITIZER
         if (round > 0) {
             EXPECT_LE(growth, kLimit + (int64_t(3) << 20)) << "the process grew by " << growth << " bytes";
         }
+#else
+        (void)growth;
 #endif
     }
     session->invalidateAndCancel();
 }
+
+// An answer that comes fast and runs far past its limit costs the process the limit and a few MB
+// at most, even as the process's first load (under ctest the test runs alone in its process):
+// what arrives once the limit is passed is neither gathered nor queued. The answer is 150 MB,
+// chunked, from a server in this process.
+TEST_F(NSURLSessionTransferTest, AFastAnswerFarPastItsLimitCostsTheProcessAtMostTheLimit)
+{
+    constexpr int64_t kLimit = int64_t(8) << 20;
+    LoopbackServer server;
+    auto session = NSURLSession::sessionWithConfigurationDelegateDelegateQueue(
+        NSURLSessionConfiguration::defaultSessionConfiguration(), nullptr, nullptr);
+    int64_t growth
+        = peakGrowthOfARefusedLoad(session, server.url("/endless?bytes=" + std::to_string(150 * 1000 * 1000)), kLimit);
+    session->invalidateAndCancel();
+#ifndef VX_UNDER_A_SANITIZER
+    // A sanitizer's shadow memory grows with the memory the process touches.
+    EXPECT_LE(growth, kLimit + (int64_t(8) << 20)) << "the process grew by " << growth << " bytes";
+#else
+    (void)growth;
+#endif
+}
+
+namespace {
+
+// A client of the transport that counts the body bytes handed to it and notes how the transfer
+// ended; it can tell the transport to hold the body back, and counts the times it was asked.
+struct TransportRecorder final : TransportClient {
+    mutable std::mutex lock;
+    mutable std::condition_variable changed;
+    bool hold { false };
+    mutable int asked { 0 };
+    size_t received { 0 };
+    bool cancelled { false };
+    std::optional<int32_t> failure;
+
+    void protocolDidReceiveResponse(const Ref<NSHTTPURLResponse>&) override { }
+    void protocolDidLoadData(Value::Bytes bytes) override
+    {
+        std::lock_guard guard(lock);
+        received += bytes.size();
+        changed.notify_all();
+    }
+    void protocolDidFinishLoading() override { }
+    void protocolDidFailWithError(const Ref<NSError>& error) override
+    {
+        std::lock_guard guard(lock);
+        failure = error->code();
+        changed.notify_all();
+    }
+    bool isCancelled() const override
+    {
+        std::lock_guard guard(lock);
+        return cancelled;
+    }
+    void transportShouldTrustServer(
+        const SecTrustRef&, const std::string&, int32_t, std::function<void(bool, int32_t)> reply) override
+    {
+        reply(true, 0);
+    }
+    void transportDidSendBodyData(int64_t, int64_t) override { }
+    bool transportShouldHoldData() const override
+    {
+        std::lock_guard guard(lock);
+        ++asked;
+        changed.notify_all();
+        return hold;
+    }
+    // Waits (at most 20 s, so that a fault fails rather than hangs) until `done` holds.
+    bool waitUntil(const std::function<bool()>& done)
+    {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), done);
+    }
+};
+
+// A server on loopback for one request: it answers with the head of a 1000-byte body at once and
+// then sends one byte of the body each time it is told to.
+class TricklingServer {
+public:
+    TricklingServer()
+    {
+        m_listener = listenOnLoopback(1, m_port);
+        m_thread = std::thread([this] {
+            m_connection = accept(m_listener, nullptr, nullptr);
+            if (m_connection < 0)
+                return;
+            char request[4096];
+            [[maybe_unused]] auto received = recv(m_connection, request, sizeof request, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+            [[maybe_unused]] auto sent = send(m_connection, head.data(), head.size(), MSG_NOSIGNAL);
+            std::unique_lock guard(m_lock);
+            for (;;) {
+                m_changed.wait(guard, [&] { return m_stopping || m_toSend > 0; });
+                if (m_stopping)
+                    return;
+                --m_toSend;
+                [[maybe_unused]] auto byte = send(m_connection, "x", 1, MSG_NOSIGNAL);
+            }
+        });
+    }
+    ~TricklingServer()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        if (m_connection >= 0)
+            close(m_connection);
+        close(m_listener);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/trickle"; }
+    void sendByte()
+    {
+        std::lock_guard guard(m_lock);
+        ++m_toSend;
+        m_changed.notify_all();
+    }
+
+private:
+    int m_listener { -1 };
+    int m_port { 0 };
+    int m_connection { -1 };
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_toSend { 0 };
+    bool m_stopping { false };
+};
+
+} // namespace
 
 // A reader that falls behind holds its transfer back: the transport asks before handing a piece
 // over, hands nothing over while told to hold (asking again while it waits), and once let go and
@@ -429,50 +581,9 @@ TEST_F(NSURLSessionTransferTest, AnEndlessAnswerCutAtALargeLimitCostsAboutTheLim
 // whole answer.
 TEST(CurlTransportTest, HoldsTheBodyBackWhileItsReaderIsBehind)
 {
-    struct Client final : TransportClient {
-        mutable std::mutex lock;
-        mutable std::condition_variable changed;
-        bool hold { true };
-        mutable int asked { 0 };
-        size_t received { 0 };
-        bool cancelled { false };
-
-        void protocolDidReceiveResponse(const Ref<NSHTTPURLResponse>&) override { }
-        void protocolDidLoadData(Value::Bytes bytes) override
-        {
-            std::lock_guard guard(lock);
-            received += bytes.size();
-            changed.notify_all();
-        }
-        void protocolDidFinishLoading() override { }
-        void protocolDidFailWithError(const Ref<NSError>&) override { }
-        bool isCancelled() const override
-        {
-            std::lock_guard guard(lock);
-            return cancelled;
-        }
-        void transportShouldTrustServer(
-            const SecTrustRef&, const std::string&, int32_t, std::function<void(bool, int32_t)> reply) override
-        {
-            reply(true, 0);
-        }
-        void transportDidSendBodyData(int64_t, int64_t) override { }
-        bool transportShouldHoldData() const override
-        {
-            std::lock_guard guard(lock);
-            ++asked;
-            changed.notify_all();
-            return hold;
-        }
-        // Waits (at most 20 s, so that a fault fails rather than hangs) until `done` holds.
-        bool waitUntil(const std::function<bool()>& done)
-        {
-            std::unique_lock guard(lock);
-            return changed.wait_for(guard, std::chrono::seconds(20), done);
-        }
-    };
     LoopbackServer server;
-    auto client = std::make_shared<Client>();
+    auto client = std::make_shared<TransportRecorder>();
+    client->hold = true;
     CurlTransport::start(NSURLRequest::requestWithURL(NSURL::URLWithString(server.url("/endless"))), client);
 
     ASSERT_TRUE(client->waitUntil([&] { return client->asked >= 2; })) << "the transport never asked";
@@ -488,6 +599,38 @@ TEST(CurlTransportTest, HoldsTheBodyBackWhileItsReaderIsBehind)
         client->cancelled = true;
     }
     CurlTransport::wake();
+    drainAll();
+}
+
+// The transport's idle limit is measured on the process clock: an answer that trickles in a byte
+// every second of it is never idle for its limit, however long it takes, and one that then stalls
+// fails with NSURLErrorTimedOut once the limit has passed since its last byte, not before.
+TEST(CurlTransportTest, AnAnswerFailsOnceIdleForItsTimeoutOnTheProcessClock)
+{
+    TricklingServer server;
+    ScopedVirtualClock clock;
+    auto client = std::make_shared<TransportRecorder>();
+    CurlTransport::start(NSMutableURLRequest::requestWithURLCachePolicyTimeoutInterval(
+                             NSURL::URLWithString(server.url()), NSURLRequestReloadIgnoringLocalCacheData, 30),
+        client);
+    auto receivedOrFailed
+        = [&](size_t bytes) { return client->waitUntil([&] { return client->received >= bytes || client->failure; }); };
+    // A byte a second for 45 s, past the 30 s limit.
+    for (size_t second = 1; second <= 45; ++second) {
+        clock.clock().moveWithoutDraining(1);
+        server.sendByte();
+        ASSERT_TRUE(receivedOrFailed(second));
+        ASSERT_FALSE(client->failure) << "failed with " << *client->failure << " at " << second << " s";
+    }
+    // Idle for 29 s: the transfer is still there to take the next byte.
+    clock.clock().moveWithoutDraining(29);
+    server.sendByte();
+    ASSERT_TRUE(receivedOrFailed(46));
+    ASSERT_FALSE(client->failure) << "failed with " << *client->failure << " after 29 s idle";
+    // Idle for 31 s: timed out.
+    clock.clock().moveWithoutDraining(31);
+    ASSERT_TRUE(client->waitUntil([&] { return bool(client->failure); })) << "not timed out after 31 s idle";
+    EXPECT_EQ(*client->failure, NSURLErrorTimedOut);
     drainAll();
 }
 

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 // A session delegate that writes down every call, in order, and what arrived.
 class RecordingSessionDelegate : public NSURLSessionDelegate {
 public:
@@ -90,4 +94,19 @@ protected:
 inline std::string text(const Value& data)
 {
     return data.isData() ? std::string(data.bytes().begin(), data.bytes().end()) : std::string();
+}
+
+// A socket listening on a free loopback port, which is put in `port`.
+inline int listenOnLoopback(int backlog, int& port)
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, backlog);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
 }

@@ -1,5 +1,6 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
+#include "testing/LoopbackServer.h"
 #include "testing/PeakMemory.h"
 #include "testing/Sanitizers.h"
 #include "testing/ScreenProbe.h"
@@ -285,6 +286,31 @@ TEST_F(UIWebViewTest, APagePastTheLimitIsRefusedAndTheViewSaysSo)
     EXPECT_LE(growth, DownloadLimit::kWebPage + 16 * DownloadLimit::kMiB) << "the process grew by " << growth;
 #else
     (void)growth;
+#endif
+}
+
+// Without the stub that serves every page, so that pages come from a server in this process.
+class UIWebViewOverLoopbackTest : public HostedWindowTest { };
+
+// A page far past the view's limit that comes fast (150 MB, chunked, from a server in this
+// process) costs the process the limit and a few MB at most, even as the process's first page
+// (under ctest the test runs alone in its process).
+TEST_F(UIWebViewOverLoopbackTest, AFastPageFarPastTheLimitCostsTheProcessAtMostTheLimit)
+{
+    LoopbackServer server;
+    auto view = UIWebView::initWithFrame(CGRectMake(0, 0, 300, 200));
+    auto delegate = WebDelegate::init();
+    view->setDelegate(delegate.get(), delegate);
+    const std::string url = server.url("/endless?bytes=" + std::to_string(150 * 1000 * 1000));
+    PeakMemory memory;
+    view->loadRequest(requestFor(url));
+    drainAll();
+    int64_t growth = memory.growth();
+    std::printf("150 MB page: the process grew by %.1f MB\n", double(growth) / 1e6);
+    EXPECT_EQ(delegate->log.take(), (std::vector<std::string> { "should " + url + " 5", "start", "fail -1103" }));
+#ifndef VX_UNDER_A_SANITIZER
+    // A sanitizer's shadow memory grows with the memory the process touches.
+    EXPECT_LE(growth, DownloadLimit::kWebPage + 8 * DownloadLimit::kMiB) << "the process grew by " << growth;
 #endif
 }
 
