@@ -269,6 +269,9 @@ void BM_IndexUpdate(benchmark::State& state)
 // ms, 11.9x (225 -> 268 ns). BM_IndexPlanes 11.4x, 11.2x, 11.5x (184 -> 210, 174 -> 195, 169 ->
 // 194 ns): met in all three. One by one 15.8x, 15.6x, 16.2x and 16.7x, 18.8x, 18.4x;
 // BM_ReadCoordinates 39.6x, 38.5x, 38.0x.
+// 2026-12-15 (all cores, load 11.6 falling to 10.1): 2.16 -> 28.0 ms, 13.0x (216 -> 280 ns, 1.30x);
+// BM_IndexPlanes 1.45 -> 16.0 ms, 11.0x (145 -> 160 ns); one by one 18.7x and 17.0x. perf record at
+// 100,000: _int_malloc 17%, sorting the map annotations the pass before freed.
 void BM_AddAndRemovePlanes(benchmark::State& state)
 {
     indexAndRemovePlanes(state, Removal::Timed);
