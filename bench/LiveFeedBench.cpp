@@ -120,6 +120,15 @@
 // 1.62x-1.76x (the ratio of medians 1.14x-2.40x). Two of them beside a busy loop on core 6: 1.73x
 // and 1.71x on cores 6 and 7, 1.69x and 1.62x on core 6 alone. With VX_HEAP=defaults, two runs:
 // 1.76x and 1.67x at 20,000, 1.74x and 1.61x at 100,000.
+//
+// Figures of 2026-12-15 11:10 (all cores, load 10.4-11.5, medians of 5 interleaved repetitions):
+// the path paired with its decode 1.58x at 20,000 and 1.56x at 100,000; the first answer paired
+// with its decode 4.07x (11.05 ms) at 20,000 and 8.77x (100.2 ms) at 100,000, 0.00 and 0.02 page
+// faults a plane. Run alone at load 6.7-12.6, the first answer took 15.6 ms at 20,000 (6.5x) and
+// 63-85 ms at 100,000 (5.7x-6.3x). Its merge queue's sections, timed with the steady clock in a
+// build made for it: at 100,000 reading the answer 11-13 ms, making the planes 37-46 ms (each new
+// plane's position from its report 18.5 ms, allocating and constructing it 15 ms, its fields
+// 6 ms), listing them as added 4 ms, filing the index 1.5 ms, publishing the first set 8-14 ms.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"

@@ -268,6 +268,24 @@ protected:
         return hexes;
     }
 
+    struct DeltaStep {
+        const char* name;
+        std::vector<std::tuple<std::string, double, double>> delta;
+        const char* count;
+    };
+    // Publishes each step's delta answer and checks the banner's count after it; the markers
+    // shown stay as they were.
+    void expectBannerCountsAfterDeltas(const std::vector<DeltaStep>& steps)
+    {
+        auto shownBefore = shownHexes();
+        for (const DeltaStep& step : steps) {
+            SCOPED_TRACE(step.name);
+            publish(step.delta, false);
+            EXPECT_EQ(screen->mapLabelView()->count(), std::optional<std::string>(step.count));
+            EXPECT_EQ(shownHexes(), shownBefore);
+        }
+    }
+
     MapTestScope scope;
     URLStubs stubs;
     Ref<KESTLiveDataManager> feed;
@@ -505,25 +523,33 @@ TEST_F(KESTMapViewControllerTest, TheBannerCountFollowsADeltaLetPassWhileZoomedO
     drainAll();
     publish({ { "A1", 51.5, -0.5 }, { "B2", 51.6, -0.4 }, { "C3", 10.0, 100.0 } });
     ASSERT_EQ(screen->mapLabelView()->count(), std::optional<std::string>("2 of 3 visible"));
-    auto shownBefore = shownHexes();
-
-    struct Step {
-        const char* name;
-        std::vector<std::tuple<std::string, double, double>> delta;
-        const char* count;
-    };
-    const Step steps[] = {
+    expectBannerCountsAfterDeltas({
         { "a delta brings one plane in view and one out of it", { { "D4", 51.4, -0.6 }, { "E5", -30.0, 150.0 } },
             "3 of 5 visible" },
         { "a delta that brings no new plane", { { "A1", 51.5, -0.4 } }, "3 of 5 visible" },
         { "another delta brings a plane in view", { { "F6", 48.8, 2.3 } }, "4 of 6 visible" },
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        publish(step.delta, false);
-        EXPECT_EQ(screen->mapLabelView()->count(), std::optional<std::string>(step.count));
-        EXPECT_EQ(shownHexes(), shownBefore);
-    }
+    });
+}
+
+// The same with a filter on: the banner counts the planes that pass it, and a delta let pass
+// while zoomed out adds those of its planes that pass, in view and in the live set.
+TEST_F(KESTMapViewControllerTest, TheBannerCountFollowsAFilteredDeltaLetPassWhileZoomedOut)
+{
+    struct FilterReset {
+        ~FilterReset() { KESTFilterDataManager::sharedInstance()->setPredicate(nullptr); }
+    } filterReset;
+    KESTFilterDataManager::sharedInstance()->setPredicate(NSPredicate::predicateWithBlock(
+        [](const Value& plane, const Value&) { return plane.objectAs<KESTPlane>()->adshex()[0] != 'X'; }));
+    MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { 51.5, -0.5 }, 3, false);
+    drainAll();
+    publish({ { "A1", 51.5, -0.5 }, { "B2", 51.6, -0.4 }, { "C3", 10.0, 100.0 }, { "X1", 51.5, -0.45 } });
+    ASSERT_EQ(screen->mapLabelView()->count(), std::optional<std::string>("2 of 3 visible"));
+    expectBannerCountsAfterDeltas({
+        { "a delta brings a passing plane in view and one that does not pass",
+            { { "D4", 51.4, -0.6 }, { "X2", 51.45, -0.5 } }, "3 of 4 visible" },
+        { "a delta that brings no new plane", { { "A1", 51.5, -0.4 } }, "3 of 4 visible" },
+        { "a delta brings a passing plane out of view", { { "E5", -30.0, 150.0 } }, "3 of 5 visible" },
+    });
 }
 
 TEST_F(KESTMapViewControllerTest, DeltaUpdatesAreIgnoredForMarkersWhenZoomedOut)

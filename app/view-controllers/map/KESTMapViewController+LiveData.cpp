@@ -9,7 +9,9 @@
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/view-controllers/map/KESTMapViewControllerInternal.h"
 #include "foundation/Dispatch.h"
+#include "foundation/NSException.h"
 #include "foundation/NSNotification.h"
+#include "foundation/NSPredicate.h"
 #include "mapkit/MKMapView.h"
 
 using namespace KESTMapViewControllerInternal;
@@ -70,6 +72,16 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
         return;
     }
 
+    // A delta let pass while zoomed out under a filter changes no marker either: the banner
+    // counts at once the planes it brought that pass the filter, held until the next update the
+    // map takes compares every plane again. (While the map still follows the unfiltered changes,
+    // the comparison below starts the filtered count.)
+    if (changes && filtered && delta && !accept && m_liveChangesFollowed == 0 && m_liveComparisonsPending == 0
+        && countFilteredDelta(*changes)) {
+        finish(*this);
+        return;
+    }
+
     // Otherwise every plane is compared with the map's. The map follows the changes again from
     // this update on when the comparison read every plane after a full answer without a filter.
     m_liveChangesFollowed = 0;
@@ -121,6 +133,28 @@ void KESTMapViewController::holdLiveChanges(const KESTLiveDataChanges& changes)
     }
     m_heldLiveRemoved.insert(m_heldLiveRemoved.end(), changes.removed.begin(), changes.removed.end());
     m_heldLiveAdded.insert(m_heldLiveAdded.end(), changes.added.begin(), changes.added.end());
+}
+
+bool KESTMapViewController::countFilteredDelta(const KESTLiveDataChanges& changes)
+{
+    auto predicate = KESTFilterDataManager::sharedInstance()->predicate();
+    if (!predicate)
+        return false;
+    // A delta answer adds planes and removes none: only the planes it added can change the count.
+    std::vector<Ref<KESTPlane>> passing;
+    try {
+        for (const auto& plane : changes.added) {
+            if (predicate->evaluateWithObject(Value(plane)))
+                passing.push_back(plane);
+        }
+    } catch (const NSException&) {
+        // A filter that cannot be evaluated is switched off by the comparison's read of the planes.
+        return false;
+    }
+    m_heldLiveAdded.insert(m_heldLiveAdded.end(), passing.begin(), passing.end());
+    m_livePlaneCount += static_cast<int64_t>(passing.size());
+    showLivePlaneCount();
+    return true;
 }
 
 std::pair<std::vector<Ref<KESTAnnotation>>, std::vector<Ref<KESTAnnotation>>> KESTMapViewController::takeLiveChanges(

@@ -288,6 +288,10 @@ protected:
 private:
     // Keeps a live update's changes for the next update the map takes.
     void holdLiveChanges(const KESTLiveDataChanges& changes);
+    // Holds the planes a delta update added that pass the filter, for the banner to count until
+    // the next comparison of every plane; answers false when there is no filter or it cannot be
+    // evaluated.
+    bool countFilteredDelta(const KESTLiveDataChanges& changes);
     // The planes to add and to take off for an update taken: its changes and those held before it.
     std::pair<std::vector<Ref<KESTAnnotation>>, std::vector<Ref<KESTAnnotation>>> takeLiveChanges(
         const KESTLiveDataChanges& changes);
@@ -319,7 +323,8 @@ private:
     // Full comparisons started and not yet applied.
     int m_liveComparisonsPending { 0 };
     // The changes of the delta updates let pass while zoomed out, which the map follows without
-    // applying: the planes they added and removed wait for the next update the map takes.
+    // applying: the planes they added and removed wait for the next update the map takes. Under a
+    // filter, the planes they added that pass it, for the banner's count only.
     std::vector<Ref<KESTPlane>> m_heldLiveAdded;
     std::vector<Ref<KESTPlane>> m_heldLiveRemoved;
     LiveDataApplied m_lastLiveDataApplied;
