@@ -179,8 +179,7 @@ void LatticeGrid::dispatchEventToResponder(int32_t mask, const Ref<UIView>& elem
 
 void LatticeGrid::handleReorderEventOnCell(const Ref<LGridCell>& cell)
 {
-    if (cell)
-        setUserPrimaryCellCoord(cell->gridCoord());
+    m_lineDrag.hold(cell);
 }
 
 void LatticeGrid::setUserPrimaryCellCoord(const Ref<LGridCoord>& coord)
