@@ -3,6 +3,7 @@
 #include "foundation/Value.h"
 #include "grid/GridForward.h"
 #include "grid/LGridColumnResize.h"
+#include "grid/LGridEdit.h"
 #include "grid/LGridLineDrag.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRunningSums.h"
@@ -257,10 +258,11 @@ public:
     void setMaximumZoomScale(float scale);
     Ref<UIView> viewForZoomingInScrollView(const Ref<UIScrollView>&) override { return m_masterContent; }
 
-    // Keyboard: while a text cell is edited the grid keeps it clear of the keyboard.
-    void keyboardWillShow(const Ref<NSNotification>& notification);
-    void keyboardWillHide(const Ref<NSNotification>& notification);
-    bool keyBoardIsShowing() const { return m_keyBoardIsShowing; }
+    // Keyboard: while a text cell is edited the grid keeps it clear of the keyboard (see LGridEdit,
+    // which the keyboard's notifications reach through these).
+    void keyboardWillShow(const Ref<NSNotification>& notification) { m_edit.keyboardWillShow(notification); }
+    void keyboardWillHide(const Ref<NSNotification>& notification) { m_edit.keyboardWillHide(notification); }
+    bool keyBoardIsShowing() const { return m_edit.keyboardShowing(); }
 
     Ref<UIView> hitTest(CGPoint point, const Ref<UIEvent>& event) override;
 
@@ -377,7 +379,8 @@ public:
     std::vector<Ref<LGridCell>> loadedCellsOfRow(LGridRow row);
     void handleSelectionEventOnCell(const Ref<LGridCell>& cell);
     void handleEditEventOnCell(const Ref<LGridCell>& cell);
-    void cancelEditing();
+    // Ends the edit in progress, if any, reported to the delegate.
+    void cancelEditing() { m_edit.cancel(); }
     void setUpGestureRecognizers();
     void cancelGestures();
 
@@ -405,8 +408,10 @@ public:
     void handleGestureForResponder(int32_t type, const Ref<UIView>& element);
     void dispatchEventToResponder(int32_t mask, const Ref<UIView>& element);
     void handleReorderEventOnCell(const Ref<LGridCell>& cell);
-    const Ref<LGridCoord>& userPrimaryCellCoord() const { return m_userPrimaryCellCoord; }
-    void setUserPrimaryCellCoord(const Ref<LGridCoord>& coord);
+    // The edited cell's coordinate (nil when none is edited).
+    const Ref<LGridCoord>& userPrimaryCellCoord() const { return m_edit.editedCoord(); }
+    // The edit in progress: its cell and the keyboard.
+    LGridEdit& edit() { return m_edit; }
 
     // Reordering: a long press picks up a cell's row or column (see LGridLineDrag, which holds
     // the drag and answers the events that meet it; these pass on to it).
@@ -698,7 +703,6 @@ private:
     Ref<LGridColRowStyle> m_defaultRowStyle;
     Ref<LGridColRowStyle> m_defaultColumnStyle;
     bool m_rowStylesTakePriority { false };
-    bool m_keyBoardIsShowing { false };
     Ref<LGridDataSourceDelegateManager> m_dataSourceDelegateManager;
     Ref<UIView> m_masterContent;
     Ref<LGridLayer> m_liquidLayer;
@@ -746,6 +750,7 @@ private:
     bool m_holdToReorderEnabled { false };
     // The line drag, with its state; it reaches the grid through a reference.
     LGridLineDrag m_lineDrag { *this };
+    LGridEdit m_edit { *this };
     Ref<UIImage> m_defaultArrowImage;
     Ref<LGridViewTinter> m_tinter;
     Ref<LGridMultiTouchRecognizer> m_resizeGesture;
@@ -757,7 +762,6 @@ private:
     Ref<LGridDoubleTapGestureRecognizer> m_doubleTapToEdit;
     Ref<UITapGestureRecognizer> m_singleTapToSelect;
     Ref<UILongPressGestureRecognizer> m_holdToReorder;
-    Ref<LGridCoord> m_userPrimaryCellCoord;
     CGPoint m_initialPanOffset {};
     bool m_contentOffsetStrictlyPositiveX { false };
     bool m_contentOffsetStrictlyPositiveY { false };
