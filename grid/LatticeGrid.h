@@ -644,6 +644,12 @@ private:
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,
         const std::function<void(LGridDelegate&)>& call);
     Ref<LatticeGrid> protectedGrid() { return self<LatticeGrid>(); }
+    // Brings every pane but the liquid one (the frozen panes, each along the axis it scrolls, and
+    // the scroll indicators) to the content's offset. Every change of the offset, animated or not,
+    // by code or by a finger on any pane, whether a section animates or not, reaches it through
+    // setContentOffset (a frozen pane's scroll moves the liquid pane, whose scroll callback
+    // passes its offset there); a reload sets the panes itself.
+    void panesFollowContentOffset();
     void stopObservingSize(const Ref<LGridColRowStyle>& style);
     void startObservingSize(const Ref<LGridColRowStyle>& style);
 
