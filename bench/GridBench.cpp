@@ -30,10 +30,14 @@
 #include "grid/LGridDelegate.h"
 #include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
+#include "grid/NSValue+LGridRow.h"
+#include "testing/TouchSynthesis.h"
 #include "testing/VirtualClock.h"
+#include "uikit/UIWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <optional>
 
 namespace {
 
@@ -504,5 +508,149 @@ void BM_LayoutPassAndClientReload(benchmark::State& state)
     LGridCellPool::reset();
 }
 BENCHMARK(BM_LayoutPassAndClientReload)->ArgsProduct({ { 100, 100000 }, { 0, 1, 2 } })->Unit(benchmark::kMicrosecond);
+
+// ---- 20 sections of 2,000 rows and 40 columns (columns 120 points wide, rows 40 high, a 30-point
+// ---- header a section) in a 768 x 1024 view: what a frame of interaction pays. Each must fit in
+// ---- a 16 ms frame; a client reload, held or not, within 3x a layout pass.
+// ---- 2026-12-15, one run, load 10.9-11.6 on 8 cores, CPU time: a layout pass 1.23 ms (1.33 ms at
+// ---- 20,000 rows a section), a turn 2.51 ms at rest and 2.26 ms with a row held, a jump to the
+// ---- end and back with 10 sections collapsed 2.04 ms, a one-row reload 0.07 ms, a client reload
+// ---- 1.70 ms (1.77 ms), the held reload at a collapse's end 1.72 ms (1.84 ms): all met.
+
+constexpr int32_t kBigSections = 20;
+constexpr int32_t kBigRows = 2000;
+constexpr int32_t kBigColumns = 40;
+
+Ref<WideBenchClient> makeBigClient(int32_t rows = kBigRows)
+{
+    return WideBenchClient::make(kBigColumns, kBigSections, rows);
+}
+
+// One layout pass (setNeedsLayout, then layoutIfNeeded) at the top; the first argument is the
+// rows a section (2,000 and 20,000).
+void BM_BigLayoutPass(benchmark::State& state)
+{
+    auto client = makeBigClient(static_cast<int32_t>(state.range(0)));
+    runLayoutPasses(state, makeGrid(client), 0);
+}
+BENCHMARK(BM_BigLayoutPass)->Args({ kBigRows, 0 })->Args({ 10 * kBigRows, 0 })->Unit(benchmark::kMillisecond);
+
+// A quarter turn: the orientation notification, the frame swapping its sides and the layout pass
+// that follows, at rest (argument 0) or while a finger holds row 3 of section 0 (1; the turn ends
+// the drag, so each iteration picks the row up again, untimed). The grid is in a key window, as
+// touches need.
+void BM_BigTurn(benchmark::State& state)
+{
+    const bool midDrag = state.range(0) != 0;
+    ScopedVirtualClock clock;
+    auto client = makeBigClient();
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 1024, 1024));
+    window->makeKeyAndVisible();
+    auto grid = makeGrid(client);
+    window->addSubview(grid);
+    grid->setDefaultPermittedDragDirection(2);
+    grid->layoutIfNeeded();
+    bool portrait = true;
+    int64_t held = 0;
+    for (auto _ : state) {
+        std::optional<TouchSynthesis::Finger> finger;
+        if (midDrag) {
+            state.PauseTiming();
+            finger.emplace(CGPointMake(180, 30 + 41 * 3 + 20));
+            finger->hold(0.6);
+            finger->moveBy(0, 12);
+            held += grid->lineDrag().userDragging() ? 1 : 0;
+            state.ResumeTiming();
+        }
+        portrait = !portrait;
+        grid->orientationChanged();
+        grid->setFrame(portrait ? CGRectMake(0, 0, 768, 1024) : CGRectMake(0, 0, 1024, 768));
+        grid->layoutIfNeeded();
+        if (midDrag) {
+            state.PauseTiming();
+            finger.reset();
+            clock.advance(1);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["heldShare"] = static_cast<double>(held) / static_cast<double>(state.iterations());
+    grid->removeFromSuperview();
+    grid = nullptr;
+    window = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_BigTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// With sections 0 to 9 collapsed, a programmatic jump to the end of the content and one back to
+// the top (the figure is the pair).
+void BM_BigJumpToEndWithCollapsedSections(benchmark::State& state)
+{
+    ScopedVirtualClock clock;
+    auto client = makeBigClient();
+    auto grid = makeGrid(client);
+    for (uint32_t section = 0; section < 10; ++section) {
+        grid->setSectionAtIndexAsCollapsed(section, true);
+        clock.advance(1.0);
+    }
+    const CGPoint end = CGPointMake(0, grid->contentSize().height - grid->bounds().size.height);
+    runMovePairs(state, client, grid, "cellsPerJump", [end](const Ref<LatticeGrid>& grid) {
+        grid->setContentOffset(end);
+        grid->setContentOffset(CGPointZero);
+    });
+}
+BENCHMARK(BM_BigJumpToEndWithCollapsedSections)->Unit(benchmark::kMillisecond);
+
+// A client's reload of one row in sight (row 5 of section 0).
+void BM_BigOneRowReload(benchmark::State& state)
+{
+    auto client = makeBigClient();
+    auto grid = makeGrid(client);
+    const Value rows = Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(5, 0)) });
+    for (auto _ : state)
+        grid->reloadRows(rows);
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_BigOneRowReload)->Unit(benchmark::kMillisecond);
+
+// A client reload at the top (2,000 and 20,000 rows a section).
+void BM_BigClientReload(benchmark::State& state)
+{
+    auto client = makeBigClient(static_cast<int32_t>(state.range(0)));
+    auto grid = makeGrid(client);
+    for (auto _ : state)
+        grid->reload();
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_BigClientReload)->Arg(kBigRows)->Arg(10 * kBigRows)->Unit(benchmark::kMillisecond);
+
+// A client reload held while section 1 collapses, timed as the collapse's end runs it (the clock
+// moving past the animation); the section is expanded again untimed. 2,000 and 20,000 rows a
+// section.
+void BM_BigHeldReloadAtCollapseEnd(benchmark::State& state)
+{
+    ScopedVirtualClock clock;
+    auto client = makeBigClient(static_cast<int32_t>(state.range(0)));
+    auto grid = makeGrid(client);
+    int64_t held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid->setSectionAtIndexAsCollapsed(1, true);
+        grid->reload();
+        clock.advance(0.2);
+        held += grid->sectionAnimationGate().reloadHeld() ? 1 : 0;
+        state.ResumeTiming();
+        clock.advance(0.8);
+        state.PauseTiming();
+        grid->setSectionAtIndexAsCollapsed(1, false);
+        clock.advance(1.0);
+        state.ResumeTiming();
+    }
+    state.counters["heldShare"] = static_cast<double>(held) / static_cast<double>(state.iterations());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_BigHeldReloadAtCollapseEnd)->Arg(kBigRows)->Arg(10 * kBigRows)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -115,13 +115,13 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
     bool found = false;
     if (!m_userDragging)
         found = m_grid.handleGestureTypeWithGesture(2, recognizer);
-    auto cell = m_grid.visibleCellAtCoord(m_grid.userPrimaryCellCoord());
+    auto cell = m_grid.visibleCellAtCoord(m_heldCoord);
     if (!cell && m_userDragging) {
         LatticeGridLog::logMessage("dragging but no dragging cell found");
         return;
     }
     if (!m_userDragging) {
-        if (!cell || !m_grid.userPrimaryCellCoord() || !found)
+        if (!cell || !m_heldCoord || !found)
             return;
         // The arrows of a drag that ended moments ago are still cached, with their removal and
         // the cache's purge pending: this drag reuses them, so those must not run.
@@ -131,11 +131,10 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
         // The drag may take hold after the press began (the first step found no cell to
         // drag): the cells snap back to where the dragged cell was when it did.
         m_positionToSnapDraggingCellsTo = cell->center();
-        m_draggingIndex = LGridCoordMutable::initWithColumnWithRow(
-            m_grid.userPrimaryCellCoord()->column(), m_grid.userPrimaryCellCoord()->row());
+        m_draggingIndex = LGridCoordMutable::initWithColumnWithRow(m_heldCoord->column(), m_heldCoord->row());
         m_userDragging = true;
         for (int32_t orientation = 0; orientation < 4; ++orientation)
-            arrowForOrientationAtGridCoord(orientation, m_grid.userPrimaryCellCoord())->addToCell(cell);
+            arrowForOrientationAtGridCoord(orientation, m_heldCoord)->addToCell(cell);
     }
     if (!m_dragDecisionMade) {
         m_dragDecision = decideDirection();
@@ -156,15 +155,12 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
             break;
         }
         for (int32_t orientation = 0; orientation < 4; ++orientation)
-            arrowForOrientationAtGridCoord(orientation, m_grid.userPrimaryCellCoord())
-                ->fadeTo(alphas[static_cast<size_t>(orientation)]);
+            arrowForOrientationAtGridCoord(orientation, m_heldCoord)->fadeTo(alphas[static_cast<size_t>(orientation)]);
         if (m_dragDecision == 3)
             return;
     }
     CGPoint location = recognizer->locationInView(cell->superview());
-    auto arrow = [&](int32_t orientation) {
-        return arrowForOrientationAtGridCoord(orientation, m_grid.userPrimaryCellCoord());
-    };
+    auto arrow = [&](int32_t orientation) { return arrowForOrientationAtGridCoord(orientation, m_heldCoord); };
     if (m_dragDecision == 2) {
         if (m_needsDrawArrows) {
             arrow(0)->pulse();
@@ -196,15 +192,15 @@ int32_t LGridLineDrag::decideDirection()
     auto delegate = m_grid.delegate();
     if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord)) {
         if (!m_dragDelegateChecked)
-            d = delegate->latticeGridPermittedDragDirectionForCellAtCoord(m_grid.protectedGrid(),
-                m_grid.userPrimaryCellCoord() ? m_grid.userPrimaryCellCoord()->copy() : nullptr);
+            d = delegate->latticeGridPermittedDragDirectionForCellAtCoord(
+                m_grid.protectedGrid(), m_heldCoord ? m_heldCoord->copy() : nullptr);
         m_dragDelegateChecked = true;
     } else if (!(m_grid.defaultPermittedDragDirection() & 1)) {
         d = 2;
     } else if (!(m_grid.defaultPermittedDragDirection() & 2)) {
         d = 1;
     }
-    if (auto cell = m_grid.visibleCellAtCoord(m_grid.userPrimaryCellCoord())) {
+    if (auto cell = m_grid.visibleCellAtCoord(m_heldCoord)) {
         if (cell->verticallyFrozen())
             d &= ~2;
         if (cell->horizontallyFrozen())
@@ -243,6 +239,12 @@ void LGridLineDrag::keepRowUnderFinger()
     m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), y, false);
 }
 
+void LGridLineDrag::hold(const Ref<LGridCell>& cell)
+{
+    if (auto coord = cell ? cell->gridCoord() : nullptr)
+        m_heldCoord = coord->copy();
+}
+
 void LGridLineDrag::lineReloaded()
 {
     if (!m_userDragging || !m_grid.holdToReorder() || !m_grid.liquidLayer())
@@ -265,7 +267,7 @@ void LGridLineDrag::reorderRowsAboutCell(const Ref<LGridCell>& cell)
         m_dragDecision = 3;
         return;
     }
-    m_draggingIndex->setRow(m_grid.userPrimaryCellCoord()->row());
+    m_draggingIndex->setRow(m_heldCoord->row());
     if (m_autoScroll == 0) {
         float y = m_grid.holdToReorder()->locationInView(cell->owningContentPane()).y - m_cellReorderOffset;
         m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), y, false);
@@ -283,7 +285,7 @@ void LGridLineDrag::reorderColsAboutCell(const Ref<LGridCell>& cell)
         m_lastTouchPosition = CGPointMake(-1, -1);
         return;
     }
-    m_draggingIndex->setColumn(m_grid.userPrimaryCellCoord()->column());
+    m_draggingIndex->setColumn(m_heldCoord->column());
     if (m_autoScroll == 0) {
         float x = m_grid.holdToReorder()->locationInView(cell->owningContentPane()).x - m_cellReorderOffset;
         m_grid.dragColToPositionFromCurrentState(m_draggingIndex->column(), x, false);
@@ -331,7 +333,7 @@ void LGridLineDrag::reset()
             },
             0.3);
     }
-    m_grid.setUserPrimaryCellCoord(nullptr);
+    m_heldCoord = nullptr;
     performSelectorAfterDelay(
         m_activeArrowsPurgeTarget, "removeAllObjects",
         [weak = Weak<LatticeGrid>(protectedThis)] {
@@ -613,7 +615,7 @@ void LGridLineDrag::switchRowWithStaticRow(LGridRow staticRow, bool fromCurrentS
         m_grid.executeDragAnimationFromCurrentStateWithBlock(
             fromCurrentState, [cell = staticCell, placed] { cell->setFrame(placed); });
     }
-    m_grid.setUserPrimaryCellCoord(LGridCoord::initWithColumnWithRow(m_draggingIndex->column(), staticRow));
+    m_heldCoord = LGridCoord::initWithColumnWithRow(m_draggingIndex->column(), staticRow);
 }
 
 void LGridLineDrag::exchangeIndexesOfDraggingRowWithRow(LGridRow staticRow)
@@ -684,7 +686,7 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
             // now stands, keeping the dragged row under the finger.
             grid->reloadInternal(true);
             for (int32_t orientation = 0; orientation < 4; ++orientation)
-                drag.arrowForOrientationAtGridCoord(orientation, grid->userPrimaryCellCoord())->pulse();
+                drag.arrowForOrientationAtGridCoord(orientation, drag.m_heldCoord)->pulse();
         });
 }
 
@@ -707,16 +709,16 @@ void LGridLineDrag::scrolled(CGPoint offset)
 
 void LGridLineDrag::scrollAnimationEnded()
 {
-    if (!m_userDragging || m_autoScroll == 0 || !m_grid.userPrimaryCellCoord())
+    if (!m_userDragging || m_autoScroll == 0 || !m_heldCoord)
         return;
-    auto primary = m_grid.visibleCellAtCoord(m_grid.userPrimaryCellCoord());
+    auto primary = m_grid.visibleCellAtCoord(m_heldCoord);
     if (!primary || !primary->owningContentPane())
         return;
     CGRect c = primary->frame();
     CGPoint finger = m_grid.holdToReorder()->locationInView(primary->owningContentPane());
     if (m_dragDecision == 2) {
-        LGridRow row = m_grid.userPrimaryCellCoord()->row();
-        int32_t column = m_grid.userPrimaryCellCoord()->column();
+        LGridRow row = m_heldCoord->row();
+        int32_t column = m_heldCoord->column();
         float f = finger.y - m_cellReorderOffset;
         float position = f;
         if (m_autoScroll == 2) {
@@ -745,8 +747,8 @@ void LGridLineDrag::scrollAnimationEnded()
         m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), position, true);
         switchRowsIfNeeded();
     } else if (m_dragDecision == 1) {
-        int32_t column = m_grid.userPrimaryCellCoord()->column();
-        LGridRow row = m_grid.userPrimaryCellCoord()->row();
+        int32_t column = m_heldCoord->column();
+        LGridRow row = m_heldCoord->row();
         float f = finger.x - m_cellReorderOffset;
         float position = f;
         if (m_autoScroll == 2) {
@@ -886,5 +888,5 @@ void LGridLineDrag::switchColWithStaticCol(int32_t staticColumn, bool fromCurren
         m_grid.executeDragAnimationFromCurrentStateWithBlock(
             fromCurrentState, [cell, placed] { cell->setFrame(placed); });
     }
-    m_grid.setUserPrimaryCellCoord(LGridCoord::initWithColumnWithRow(neighbour, m_draggingIndex->row()));
+    m_heldCoord = LGridCoord::initWithColumnWithRow(neighbour, m_draggingIndex->row());
 }

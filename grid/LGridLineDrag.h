@@ -30,6 +30,8 @@ public:
     LGridLineDrag& operator=(const LGridLineDrag&) = delete;
 
     // Events.
+    // The long press found `cell` under the finger: its line is the one the drag holds.
+    void hold(const Ref<LGridCell>& cell);
     // A step of the long press: it begins, moves, ends (a drop) or is cancelled.
     void pressChanged(const Ref<UIGestureRecognizer>& recognizer);
     // The grid took a new size: the drag ends without a drop.
@@ -82,6 +84,9 @@ public:
     Ref<LGridReorderArrow> arrowForOrientationAtGridCoord(int32_t orientation, const Ref<LGridCoord>& coord);
 
     // State.
+    // The held cell's coordinate, following the line as it switches places; nil when no line is
+    // held. The drag's alone: an edit keeps its own.
+    const Ref<LGridCoord>& heldCoord() const { return m_heldCoord; }
     bool reordering() const { return m_reordering; }
     bool currentlyDragging() const { return m_currentlyDragging; }
     bool userDragging() const { return m_userDragging; }
@@ -101,6 +106,7 @@ private:
     CGPoint m_positionToSnapDraggingCellsTo { -1, -1 };
     CGPoint m_lastTouchPosition { -1, -1 };
     Ref<LGridCoordMutable> m_draggingIndex;
+    Ref<LGridCoord> m_heldCoord;
     bool m_dragDecisionMade { false };
     bool m_dragDelegateChecked { false };
     bool m_userDragging { false };

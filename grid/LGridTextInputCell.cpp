@@ -204,7 +204,7 @@ void LGridTextInputCell::respondToEditEvent()
         && !delegate->latticeGridShouldBeginEditingAutoCell(grid, protectedThis))
         return;
     if (grid)
-        grid->setUserPrimaryCellCoord(gridCoord());
+        grid->edit().began(gridCoord());
     prepareToAcceptEditEvents(true);
     becomeFirstResponder();
 }
@@ -241,7 +241,7 @@ void LGridTextInputCell::textInputDidEndEditing(const Ref<UIView>& input)
     commitChangesToDelegate();
     prepareToAcceptEditEvents(false);
     if (auto grid = owningGrid())
-        grid->setUserPrimaryCellCoord(nullptr);
+        grid->edit().ended();
 }
 
 void LGridTextInputCell::commitChangesToDelegate()

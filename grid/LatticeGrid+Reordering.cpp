@@ -193,17 +193,12 @@ Ref<LGridCell> LatticeGrid::safelyRetrieveCellAtColAtRow(int32_t column, LGridRo
 void LatticeGrid::setContentOffsetAnimatedBoundedByContentSize(CGPoint offset, bool animated, bool bounded)
 {
     if (bounded) {
-        CGPoint current = contentOffset();
+        // Content shorter or narrower than the grid has its only place at 0 along that axis, where
+        // an offset left past its end (a section collapsed under a scrolled grid) comes back to.
         CGSize content = m_liquidLayer->contentSize();
         CGSize size = bounds().size;
-        float limitY = content.height - size.height;
-        if (limitY < 0)
-            limitY = current.y;
-        offset.y = std::clamp<CGFloat>(offset.y, 0, std::max<CGFloat>(limitY, 0));
-        float limitX = content.width - size.width;
-        if (limitX < 0)
-            limitX = current.x;
-        offset.x = std::clamp<CGFloat>(offset.x, 0, std::max<CGFloat>(limitX, 0));
+        offset.y = std::clamp<CGFloat>(offset.y, 0, std::max<CGFloat>(content.height - size.height, 0));
+        offset.x = std::clamp<CGFloat>(offset.x, 0, std::max<CGFloat>(content.width - size.width, 0));
     }
     setContentOffsetAnimated(offset, animated);
 }

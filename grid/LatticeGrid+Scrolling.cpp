@@ -26,8 +26,17 @@ void LatticeGrid::setContentOffset(CGPoint offset)
         return;
     }
     directionLockContentOffset(&offset);
-    for (const auto& layer : layers())
-        layer->setContentOffset(offset);
+    m_liquidLayer->setContentOffset(offset);
+    panesFollowContentOffset();
+}
+
+void LatticeGrid::panesFollowContentOffset()
+{
+    CGPoint offset = m_liquidLayer->contentOffset();
+    for (const auto& layer : layers()) {
+        if (layer != m_liquidLayer)
+            layer->setContentOffset(offset);
+    }
 }
 
 void LatticeGrid::setBounds(CGRect bounds)

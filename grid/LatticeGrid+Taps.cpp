@@ -13,7 +13,6 @@
 #include "grid/LGridSection.h"
 #include "grid/LGridSectionHeader.h"
 #include "grid/LGridSelector.h"
-#include "grid/LGridTextInputCell.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 
 void LatticeGrid::setUpGestureRecognizers()
@@ -179,40 +178,5 @@ void LatticeGrid::dispatchEventToResponder(int32_t mask, const Ref<UIView>& elem
 
 void LatticeGrid::handleReorderEventOnCell(const Ref<LGridCell>& cell)
 {
-    if (cell)
-        setUserPrimaryCellCoord(cell->gridCoord());
-}
-
-void LatticeGrid::setUserPrimaryCellCoord(const Ref<LGridCoord>& coord)
-{
-    if (coord == m_userPrimaryCellCoord)
-        return;
-    m_userPrimaryCellCoord = coord ? coord->copy() : nullptr;
-}
-
-void LatticeGrid::cancelEditing()
-{
-    if (!m_userPrimaryCellCoord)
-        return;
-    auto cell = visibleCellAtCoord(m_userPrimaryCellCoord);
-    if (!cell) {
-        // The window may no longer count the edited cell's row or column as shown (new frozen
-        // counts came into force): the cell is found where it is loaded, so that the edit still
-        // ends and is reported.
-        LGridRow row = m_userPrimaryCellCoord->row();
-        if (const auto& section = m_dataSourceDelegateManager->existingSectionAtIndex(row.section))
-            cell = section->visibleCellAtColAtRowIndex(m_userPrimaryCellCoord->column(), row.index);
-    }
-    // A collapsing section has let go of its cells while they slide away, the edited one with
-    // them: the edit is still the grid's, and ends in the cell holding the first responder.
-    if (!cell) {
-        auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
-        for (auto view = responder; view && !cell; view = view->superview()) {
-            auto input = std::dynamic_pointer_cast<LGridTextInputCell>(view);
-            if (input && input->owningGrid().get() == this)
-                cell = input;
-        }
-    }
-    if (cell)
-        cell->resignFirstResponder();
+    m_lineDrag.hold(cell);
 }

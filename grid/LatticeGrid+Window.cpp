@@ -172,39 +172,6 @@ std::optional<LGridRow> LatticeGrid::lineToAddInSight(WindowAxis axis, WindowEdg
     return inSight ? toAdd : std::nullopt;
 }
 
-bool LatticeGrid::topRowNeedsRemovedFromVisibleGrid()
-{
-    return lineNeedsRemoved(WindowAxis::Rows, WindowEdge::Near);
-}
-bool LatticeGrid::bottomRowNeedsRemovedFromVisibleGrid()
-{
-    return lineNeedsRemoved(WindowAxis::Rows, WindowEdge::Far);
-}
-bool LatticeGrid::topRowNeedsAddedToVisibleGrid()
-{
-    return lineNeedsAdded(WindowAxis::Rows, WindowEdge::Near);
-}
-bool LatticeGrid::bottomRowNeedsAddedToVisibleGrid()
-{
-    return lineNeedsAdded(WindowAxis::Rows, WindowEdge::Far);
-}
-bool LatticeGrid::leftColNeedsRemovedFromVisibleGrid()
-{
-    return lineNeedsRemoved(WindowAxis::Columns, WindowEdge::Near);
-}
-bool LatticeGrid::rightColNeedsRemovedFromVisibleGrid()
-{
-    return lineNeedsRemoved(WindowAxis::Columns, WindowEdge::Far);
-}
-bool LatticeGrid::leftColNeedsAddedToVisibleGrid()
-{
-    return lineNeedsAdded(WindowAxis::Columns, WindowEdge::Near);
-}
-bool LatticeGrid::rightColNeedsAddedToVisibleGrid()
-{
-    return lineNeedsAdded(WindowAxis::Columns, WindowEdge::Far);
-}
-
 // Passes
 
 bool LatticeGrid::removeLine(WindowAxis axis, WindowEdge edge)
@@ -373,15 +340,6 @@ bool LatticeGrid::reanchorIfOutOfSight(WindowAxis axis)
             window.place(cell, *anchor, other, start, acrossStart);
     }
     return true;
-}
-
-bool LatticeGrid::reanchorRowsIfOutOfSight()
-{
-    return reanchorIfOutOfSight(WindowAxis::Rows);
-}
-bool LatticeGrid::reanchorColumnsIfOutOfSight()
-{
-    return reanchorIfOutOfSight(WindowAxis::Columns);
 }
 
 void LatticeGrid::manageEdgeCells(WindowAxis axis)

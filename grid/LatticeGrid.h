@@ -3,6 +3,7 @@
 #include "foundation/Value.h"
 #include "grid/GridForward.h"
 #include "grid/LGridColumnResize.h"
+#include "grid/LGridEdit.h"
 #include "grid/LGridLineDrag.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRunningSums.h"
@@ -150,9 +151,7 @@ public:
     // A line (row or column) at the edge lies wholly outside the view and is not the last one
     // after the frozen lines.
     bool lineNeedsRemoved(WindowAxis axis, WindowEdge edge);
-    // The line at the edge is in sight and the grid has a shown line beyond it.
-    bool lineNeedsAdded(WindowAxis axis, WindowEdge edge) { return lineToAddInSight(axis, edge).has_value(); }
-    // That line beyond, when the line at the edge is in sight.
+    // The shown line beyond the edge, when the line at the edge is in sight.
     std::optional<LGridRow> lineToAddInSight(WindowAxis axis, WindowEdge edge);
     // The shown line beyond the edge that is neither frozen nor in the window already; a column
     // comes back in a row record's index (section 0).
@@ -171,14 +170,6 @@ public:
     bool reanchorIfOutOfSight(WindowAxis axis);
     // The scroll callback's passes for one direction.
     void manageEdgeCells(WindowAxis axis);
-    bool topRowNeedsRemovedFromVisibleGrid();
-    bool bottomRowNeedsRemovedFromVisibleGrid();
-    bool topRowNeedsAddedToVisibleGrid();
-    bool bottomRowNeedsAddedToVisibleGrid();
-    bool leftColNeedsRemovedFromVisibleGrid();
-    bool rightColNeedsRemovedFromVisibleGrid();
-    bool leftColNeedsAddedToVisibleGrid();
-    bool rightColNeedsAddedToVisibleGrid();
     void removeRowsFromTopAddToBottomIfNeeded();
     void removeRowsFromBottomAddToTopIfNeeded();
     void removeColsFromLeftAddToRightIfNeeded();
@@ -188,8 +179,6 @@ public:
     void addNewRightColumnToGrid();
     void addNewLeftColumnToGrid();
     void manageTopAndBottomEdgeCells();
-    bool reanchorRowsIfOutOfSight();
-    bool reanchorColumnsIfOutOfSight();
     // A reload after the content shrank brings an offset past its end back to the end.
     void keepContentOffsetInsideContent();
     void manageLeftAndRightEdgeCells();
@@ -257,10 +246,11 @@ public:
     void setMaximumZoomScale(float scale);
     Ref<UIView> viewForZoomingInScrollView(const Ref<UIScrollView>&) override { return m_masterContent; }
 
-    // Keyboard: while a text cell is edited the grid keeps it clear of the keyboard.
-    void keyboardWillShow(const Ref<NSNotification>& notification);
-    void keyboardWillHide(const Ref<NSNotification>& notification);
-    bool keyBoardIsShowing() const { return m_keyBoardIsShowing; }
+    // Keyboard: while a text cell is edited the grid keeps it clear of the keyboard (see LGridEdit,
+    // which the keyboard's notifications reach through these).
+    void keyboardWillShow(const Ref<NSNotification>& notification) { m_edit.keyboardWillShow(notification); }
+    void keyboardWillHide(const Ref<NSNotification>& notification) { m_edit.keyboardWillHide(notification); }
+    bool keyBoardIsShowing() const { return m_edit.keyboardShowing(); }
 
     Ref<UIView> hitTest(CGPoint point, const Ref<UIEvent>& event) override;
 
@@ -333,7 +323,6 @@ public:
     const Ref<LGridColourBlender>& backgroundColorBlender() const { return m_backgroundColorBlender; }
     const Ref<LGridColourBlender>& textColorBlender() const { return m_textColorBlender; }
     bool isReordering() const { return m_lineDrag.reordering(); }
-    bool currentlyDragging() const { return m_lineDrag.currentlyDragging(); }
     void observeValueForKeyPath(
         const std::string& keyPath, const Ref<NSObject>& object, const Value& change, void* context) override;
 
@@ -377,7 +366,8 @@ public:
     std::vector<Ref<LGridCell>> loadedCellsOfRow(LGridRow row);
     void handleSelectionEventOnCell(const Ref<LGridCell>& cell);
     void handleEditEventOnCell(const Ref<LGridCell>& cell);
-    void cancelEditing();
+    // Ends the edit in progress, if any, reported to the delegate.
+    void cancelEditing() { m_edit.cancel(); }
     void setUpGestureRecognizers();
     void cancelGestures();
 
@@ -405,17 +395,16 @@ public:
     void handleGestureForResponder(int32_t type, const Ref<UIView>& element);
     void dispatchEventToResponder(int32_t mask, const Ref<UIView>& element);
     void handleReorderEventOnCell(const Ref<LGridCell>& cell);
-    const Ref<LGridCoord>& userPrimaryCellCoord() const { return m_userPrimaryCellCoord; }
-    void setUserPrimaryCellCoord(const Ref<LGridCoord>& coord);
+    // The edited cell's coordinate (nil when none is edited).
+    const Ref<LGridCoord>& userPrimaryCellCoord() const { return m_edit.editedCoord(); }
+    // The edit in progress: its cell and the keyboard.
+    LGridEdit& edit() { return m_edit; }
 
     // Reordering: a long press picks up a cell's row or column (see LGridLineDrag, which holds
     // the drag and answers the events that meet it; these pass on to it).
     LGridLineDrag& lineDrag() { return m_lineDrag; }
     const LGridLineDrag& lineDrag() const { return m_lineDrag; }
     void reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer) { m_lineDrag.pressChanged(recognizer); }
-    int32_t decideIfColOrRowDrag() { return m_lineDrag.decideDirection(); }
-    void reorderRowsAboutCell(const Ref<LGridCell>& cell) { m_lineDrag.reorderRowsAboutCell(cell); }
-    void reorderColsAboutCell(const Ref<LGridCell>& cell) { m_lineDrag.reorderColsAboutCell(cell); }
     void dragRowToPositionFromCurrentState(LGridRow row, float y, bool fromCurrentState);
     void dragColToPositionFromCurrentState(int32_t column, float x, bool fromCurrentState);
     void animateGridElementToPositionInFrontFromCurrentState(
@@ -424,14 +413,8 @@ public:
         const Ref<LGridCompositeSectionHeader>& header, CGPoint position, bool inFront, bool fromCurrentState);
     void executeDragAnimationFromCurrentStateWithBlock(bool fromCurrentState, const std::function<void()>& block);
     CGRect tintBounds();
-    void setDraggingRowBeingDragged(bool dragged) { m_lineDrag.setRowBeingDragged(dragged); }
-    void setDraggingColBeingDragged(bool dragged) { m_lineDrag.setColBeingDragged(dragged); }
     void setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction);
     void resetHoldToReorder() { m_lineDrag.reset(); }
-    // Ends a drag, and the press driving it, because the data changed under it.
-    void endDragForDataChange() { m_lineDrag.endForDataChange(); }
-    // A layout pass during a row drag puts the dragged row back under the finger.
-    void keepDraggedRowUnderFinger() { m_lineDrag.keepRowUnderFinger(); }
     bool userDragging() const { return m_lineDrag.userDragging(); }
     bool reordering() const { return m_lineDrag.reordering(); }
     const Ref<LGridCoordMutable>& draggingIndex() const { return m_lineDrag.draggingIndex(); }
@@ -439,10 +422,6 @@ public:
     int32_t autoScroll() const { return m_lineDrag.autoScroll(); }
     CGPoint positionToSnapDraggingCellsTo() const { return m_lineDrag.positionToSnapDraggingCellsTo(); }
     int32_t sectionWaitingForExpand() const { return m_lineDrag.sectionWaitingForExpand(); }
-    Ref<LGridReorderArrow> arrowForOrientationAtGridCoord(int32_t orientation, const Ref<LGridCoord>& coord)
-    {
-        return m_lineDrag.arrowForOrientationAtGridCoord(orientation, coord);
-    }
     const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_lineDrag.activeArrows(); }
     const Ref<UIImage>& defaultArrowImage() const { return m_defaultArrowImage; }
     void setDefaultArrowImage(const Ref<UIImage>& image) { m_defaultArrowImage = image; }
@@ -451,30 +430,11 @@ public:
     const Ref<LGridViewTinter>& tinter() const { return m_tinter; }
 
     // Switching dragged rows and columns with their neighbours.
-    void switchRowsIfNeeded() { m_lineDrag.switchRowsIfNeeded(); }
-    void switchColsIfNeeded() { m_lineDrag.switchColsIfNeeded(); }
-    void switchDraggingRowWithStaticRowFromCurrentState(LGridRow staticRow, bool fromCurrentState)
-    {
-        m_lineDrag.switchRowWithStaticRow(staticRow, fromCurrentState);
-    }
-    void switchDraggingColWithStaticColFromCurrentState(int32_t staticColumn, bool fromCurrentState)
-    {
-        m_lineDrag.switchColWithStaticCol(staticColumn, fromCurrentState);
-    }
-    void exchangeIndexesOfDraggingRowWithRow(LGridRow staticRow)
-    {
-        m_lineDrag.exchangeIndexesOfDraggingRowWithRow(staticRow);
-    }
     void updateSelectedCellGridCoordsForRowSwitchingWithRow(LGridRow a, LGridRow b);
     Ref<LGridCell> safelyRetrieveCellAtColAtRow(int32_t column, LGridRow row);
     void setContentOffsetAnimatedBoundedByContentSize(CGPoint offset, bool animated, bool bounded);
-    void expandHeader(const Ref<LGridSection>& section) { m_lineDrag.expandHeader(section); }
     float totalHeightOfSectionHeadersFromSectionIndexToSectionIndex(int32_t from, int32_t to);
     LGridRow lastRow();
-    // The drag branches of the liquid pane's scroll callbacks: which way a reveal scroll goes,
-    // and the next drag step when it ends.
-    void noteDragScrollDirection(CGPoint offset) { m_lineDrag.scrolled(offset); }
-    void continueDragAfterScrollingAnimation() { m_lineDrag.scrollAnimationEnded(); }
 
     // Two-finger column resizing.
     bool canResizeColumnsViaPinch() const { return m_canResizeColumnsViaPinch; }
@@ -487,10 +447,6 @@ public:
     int32_t colResizingIndex() const { return m_columnResize.columnIndex(); }
     const Ref<UIImageView>& colResizingFloater() const { return m_columnResize.floater(); }
     void colResizeGesture(const Ref<UIGestureRecognizer>& recognizer) { m_columnResize.gestureChanged(recognizer); }
-    // Every way out of a resize in progress passes here: the column shows again, the floater
-    // goes and, with `endGesture`, the two fingers' gesture ends with it (a resize ended that
-    // way gives the column no new width).
-    void endColResize(bool endGesture) { m_columnResize.end(endGesture); }
     void colResizeMaybe(const Ref<UIGestureRecognizer>&) { }
     void retrieveTouchesFromGesture(float touches[2], const Ref<LGridMultiTouchRecognizer>& recognizer);
     struct ColumnBoundary {
@@ -500,8 +456,6 @@ public:
     // False also when no column is visible: there is no boundary to snap to.
     bool touchesToColumns(const float touches[2], ColumnBoundary boundaries[2]);
     bool colResizeStartWithTouches(const float touches[2]) { return m_columnResize.startWithTouches(touches); }
-    void colResizeDragWithTouches(const float touches[2]) { m_columnResize.dragWithTouches(touches); }
-    void colResizeEndWithTouches(const float touches[2]) { m_columnResize.endWithTouches(touches); }
     void setCellsInColAsHidden(int32_t column, bool hidden);
     Ref<LGridCell> firstVisibleCell();
     Ref<LGridCell> lastVisibleCell();
@@ -690,6 +644,12 @@ private:
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,
         const std::function<void(LGridDelegate&)>& call);
     Ref<LatticeGrid> protectedGrid() { return self<LatticeGrid>(); }
+    // Brings every pane but the liquid one (the frozen panes, each along the axis it scrolls, and
+    // the scroll indicators) to the content's offset. Every change of the offset, animated or not,
+    // by code or by a finger on any pane, whether a section animates or not, reaches it through
+    // setContentOffset (a frozen pane's scroll moves the liquid pane, whose scroll callback
+    // passes its offset there); a reload sets the panes itself.
+    void panesFollowContentOffset();
     void stopObservingSize(const Ref<LGridColRowStyle>& style);
     void startObservingSize(const Ref<LGridColRowStyle>& style);
 
@@ -698,7 +658,6 @@ private:
     Ref<LGridColRowStyle> m_defaultRowStyle;
     Ref<LGridColRowStyle> m_defaultColumnStyle;
     bool m_rowStylesTakePriority { false };
-    bool m_keyBoardIsShowing { false };
     Ref<LGridDataSourceDelegateManager> m_dataSourceDelegateManager;
     Ref<UIView> m_masterContent;
     Ref<LGridLayer> m_liquidLayer;
@@ -746,6 +705,7 @@ private:
     bool m_holdToReorderEnabled { false };
     // The line drag, with its state; it reaches the grid through a reference.
     LGridLineDrag m_lineDrag { *this };
+    LGridEdit m_edit { *this };
     Ref<UIImage> m_defaultArrowImage;
     Ref<LGridViewTinter> m_tinter;
     Ref<LGridMultiTouchRecognizer> m_resizeGesture;
@@ -757,7 +717,6 @@ private:
     Ref<LGridDoubleTapGestureRecognizer> m_doubleTapToEdit;
     Ref<UITapGestureRecognizer> m_singleTapToSelect;
     Ref<UILongPressGestureRecognizer> m_holdToReorder;
-    Ref<LGridCoord> m_userPrimaryCellCoord;
     CGPoint m_initialPanOffset {};
     bool m_contentOffsetStrictlyPositiveX { false };
     bool m_contentOffsetStrictlyPositiveY { false };

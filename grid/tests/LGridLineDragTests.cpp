@@ -49,3 +49,45 @@ TEST_F(LGridLineDragTest, EachEventEndsTheDragOrLetsItGoOnAsTheTableSays)
         SetUp();
     }
 }
+
+// An edit begun while a row is held, and one begun and ended then, leave the drag its line: the
+// held row goes on following the finger, and the edited row stays at its place.
+TEST_F(LGridLineDragTest, AnEditBegunOrEndedWhileARowIsHeldLeavesTheDragItsRow)
+{
+    for (bool endsTheEdit : { false, true }) {
+        SCOPED_TRACE(endsTheEdit ? "the edit begins and ends" : "the edit begins");
+        auto client = FakeGridClient::make(3, { 12 });
+        client->makeCell = [](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            return pooledTextCell(grid, coord->description());
+        };
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 320, 400));
+        grid->setDefaultPermittedDragDirection(2);
+        const LGridLineDrag& drag = grid->lineDrag();
+        CGFloat heldY = grid->visibleCellAtColAndRow(1, row(3, 0))->center().y;
+        CGFloat editedY = grid->visibleCellAtColAndRow(1, row(7, 0))->center().y;
+        {
+            Finger finger(centreOf(grid, 1, row(3, 0)));
+            finger.hold(0.6);
+            finger.moveBy(0, 6);
+            ASSERT_EQ(drag.draggingIndex()->row(), row(3, 0));
+            auto cell = grid->visibleCellAtColAndRow(1, row(7, 0));
+            ASSERT_TRUE(cell);
+            cell->actUponEditEvent();
+            ASSERT_TRUE(cell->isFirstResponder() || grid->userPrimaryCellCoord());
+            if (endsTheEdit)
+                grid->cancelEditing();
+            finger.moveBy(0, 4);
+            EXPECT_TRUE(drag.userDragging());
+            EXPECT_EQ(drag.draggingIndex()->row(), row(3, 0));
+            EXPECT_NEAR(grid->visibleCellAtColAndRow(1, row(3, 0))->center().y, heldY + 10, 0.5);
+            EXPECT_NEAR(grid->visibleCellAtColAndRow(1, row(7, 0))->center().y, editedY, 0.5);
+            grid->cancelEditing();
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_FALSE(drag.userDragging());
+        TearDown();
+        SetUp();
+    }
+}

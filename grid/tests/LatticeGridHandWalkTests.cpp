@@ -46,14 +46,14 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandThatTurnsTheDeviceMidGestureLeav
 // turns, and content moving while a section collapses or expands. Fixed seeds (3, 20005, 20024 and
 // 20033 once found a window left behind by content moved during an animation, an edit its
 // collapsing section kept from ending, and a fling's end asking for lines a held reload had
-// dropped); VX_GRID_THREE_EVENT_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED.
+// dropped; 31145 a held column's reveal scroll keeping the offset past the end of content a
+// collapse had made shorter than the grid); VX_GRID_THREE_EVENT_SEEDS=n runs n seeds from
+// VX_GRID_FIRST_SEED, and VX_GRID_FIRST_SEED alone as many fresh seeds as the fixed ones.
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandWhereThreeEventsMeetInOneTurnLeavesEveryCellWhereItBelongs)
 {
     m_meetings = true;
     m_threeEvents = true;
-    std::vector<uint32_t> fixed { 1, 2, 3, 4, 5, 6, 20005, 20024, 20033 };
-    walkSeeds(environmentNumber("VX_GRID_THREE_EVENT_SEEDS", 0) > 0 ? seedsToWalk("VX_GRID_THREE_EVENT_SEEDS", fixed)
-                                                                    : fixed);
+    walkSeeds(seedsToWalk("VX_GRID_THREE_EVENT_SEEDS", { 1, 2, 3, 4, 5, 6, 20005, 20024, 20033, 31145 }));
 }
 
 // A client that throws in the middle of a walk fails that seed, naming it, the step and what the

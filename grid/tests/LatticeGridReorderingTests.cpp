@@ -384,6 +384,23 @@ TEST_F(LatticeGridReorderingTest, BoundedScrollingStaysInsideTheContent)
     EXPECT_FLOAT_EQ(grid->contentOffset().y, limit);
 }
 
+// Content shorter and narrower than the grid, its offset left past the content's end (as when a
+// section collapses under a scrolled grid): a bounded scroll (a held line revealing the next) brings
+// the offset inside the content, on the axis it scrolls along and on the other.
+TEST_F(LatticeGridReorderingTest, BoundedScrollingBringsAnOffsetPastShortContentInside)
+{
+    auto client = FakeGridClient::make(3, { 3 });
+    auto grid = reorderGrid(client);
+    ASSERT_LT(grid->liquidLayer()->contentSize().height, grid->bounds().size.height);
+    ASSERT_LT(grid->liquidLayer()->contentSize().width, grid->bounds().size.width);
+    for (CGPoint target : { CGPointMake(40, 60), CGPointMake(0, 60), CGPointMake(40, 0) }) {
+        SCOPED_TRACE(testing::PrintToString(target));
+        grid->setContentOffset(CGPointMake(40, 60));
+        grid->setContentOffsetAnimatedBoundedByContentSize(target, false, true);
+        EXPECT_EQ(grid->contentOffset(), CGPointMake(0, 0));
+    }
+}
+
 TEST_F(LatticeGridReorderingTest, ARowDraggedIntoTheNextSectionPassesItsHeader)
 {
     auto client = FakeGridClient::make(3, { 3, 3 });

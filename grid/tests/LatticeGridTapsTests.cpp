@@ -99,12 +99,13 @@ TEST_F(LatticeGridTapsTest, CancellingGesturesKeepsEachRecognisersEnabledState)
     EXPECT_TRUE(grid->canEditCellsViaDoubleTap());
     EXPECT_FALSE(grid->holdToReorder()->isEnabled());
 
-    // A long press makes the pressed cell the primary one.
+    // A long press makes the pressed cell the one the line drag holds.
     grid->setDefaultPermittedDragDirection(2);
     EXPECT_TRUE(grid->holdToReorder()->isEnabled());
     auto touch = UIApplicationHost::touchDown(centreOf(grid, 2, row(1, 0)));
     m_clock.advance(0.6);
-    ASSERT_TRUE(grid->userPrimaryCellCoord());
-    EXPECT_EQ(grid->userPrimaryCellCoord()->description(), "{c:2,r:1,s:0}");
+    ASSERT_TRUE(grid->lineDrag().heldCoord());
+    EXPECT_EQ(grid->lineDrag().heldCoord()->description(), "{c:2,r:1,s:0}");
+    EXPECT_FALSE(grid->userPrimaryCellCoord()) << "the edit's coordinate is not the drag's";
     UIApplicationHost::touchUp(touch);
 }

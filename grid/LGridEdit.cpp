@@ -1,0 +1,139 @@
+// Editing: the edited cell's coordinate, ending an edit wherever its cell now is, and keeping the
+// edited text cell clear of the keyboard.
+
+#include "grid/LGridEdit.h"
+
+#include "foundation/NSNotification.h"
+#include "graphics/NSValue.h"
+#include "grid/LGridCell.h"
+#include "grid/LGridCoord.h"
+#include "grid/LGridDataSourceDelegateManager.h"
+#include "grid/LGridLayer.h"
+#include "grid/LGridSection.h"
+#include "grid/LGridTextInputCell.h"
+#include "grid/LatticeGrid.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIKeyboard.h"
+#include "uikit/UIViewController.h"
+#include "uikit/UIWindow.h"
+
+namespace {
+
+UIInterfaceOrientation interfaceOrientation()
+{
+    auto app = UIApplication::sharedApplication();
+    auto window = app ? app->keyWindow() : nullptr;
+    auto root = window ? window->rootViewController() : nullptr;
+    return root ? root->interfaceOrientation() : UIInterfaceOrientationPortrait;
+}
+
+CGRect rectFromUserInfo(const Value& info, const char* key)
+{
+    auto value = info[key].objectAs<NSValue>();
+    return value ? value->CGRectValue() : CGRectZero;
+}
+
+} // namespace
+
+LGridEdit::LGridEdit(LatticeGrid& grid)
+    : m_grid(grid)
+{
+}
+
+void LGridEdit::began(const Ref<LGridCoord>& coord)
+{
+    m_editedCoord = coord ? coord->copy() : nullptr;
+}
+
+void LGridEdit::cancel()
+{
+    if (!m_editedCoord)
+        return;
+    auto cell = m_grid.visibleCellAtCoord(m_editedCoord);
+    if (!cell) {
+        // The window may no longer count the edited cell's row or column as shown (new frozen
+        // counts came into force): the cell is found where it is loaded, so that the edit still
+        // ends and is reported.
+        LGridRow row = m_editedCoord->row();
+        if (const auto& section = m_grid.dataSourceDelegateManager()->existingSectionAtIndex(row.section))
+            cell = section->visibleCellAtColAtRowIndex(m_editedCoord->column(), row.index);
+    }
+    // A collapsing section has let go of its cells while they slide away, the edited one with
+    // them: the edit is still the grid's, and ends in the cell holding the first responder.
+    if (!cell) {
+        auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
+        for (auto view = responder; view && !cell; view = view->superview()) {
+            auto input = std::dynamic_pointer_cast<LGridTextInputCell>(view);
+            if (input && input->owningGrid().get() == &m_grid)
+                cell = input;
+        }
+    }
+    if (cell)
+        cell->resignFirstResponder();
+}
+
+void LGridEdit::keyboardWillShow(const Ref<NSNotification>& notification)
+{
+    auto grid = m_grid.self<LatticeGrid>();
+    grid->setLayersScrollEnabled(false);
+    if (m_keyboardShowing)
+        return;
+    // A keyboard for some other input than one of this grid's cells needs no room here.
+    auto cell = m_editedCoord ? grid->visibleCellAtCoord(m_editedCoord) : nullptr;
+    if (cell && cell->superview() && notification) {
+        CGRect k = rectFromUserInfo(notification->userInfo(), UIKeyboardFrameEndUserInfoKey);
+        CGRect frame = cell->frame();
+        CGPoint p = CGPointMake(frame.origin.x + frame.size.width, frame.origin.y + frame.size.height);
+        p = cell->superview()->convertPointToView(p, grid);
+        p = grid->convertPointToView(p, nullptr);
+        auto window = grid->window();
+        CGRect windowFrame = window ? window->frame() : CGRectZero;
+        CGFloat w = windowFrame.size.width;
+        CGFloat h = windowFrame.size.height;
+        switch (interfaceOrientation()) {
+        case UIInterfaceOrientationLandscapeLeft:
+            k = CGRectMake(k.origin.y, k.origin.x, k.size.height, k.size.width);
+            p = CGPointMake(p.y, p.x);
+            break;
+        case UIInterfaceOrientationLandscapeRight:
+            k = CGRectMake(k.origin.y, w - k.size.width, k.size.height, k.size.width);
+            p = CGPointMake(p.y, w - p.x);
+            break;
+        case UIInterfaceOrientationPortraitUpsideDown:
+            k.origin.y = h - k.size.height;
+            p.y = h - p.y;
+            break;
+        default:
+            break;
+        }
+        if (p.y > k.origin.y) {
+            CGFloat d = p.y - k.origin.y;
+            UIEdgeInsets inset { 0, 0, static_cast<float>(d), 0 };
+            grid->setContentInset(inset);
+            grid->setScrollIndicatorInsets(inset);
+            CGPoint offset = grid->liquidLayer()->contentOffset();
+            grid->setContentOffsetAnimated(CGPointMake(offset.x, offset.y + d), true);
+        }
+    }
+    m_keyboardShowing = true;
+}
+
+void LGridEdit::keyboardWillHide(const Ref<NSNotification>& notification)
+{
+    auto grid = m_grid.self<LatticeGrid>();
+    grid->setLayersScrollEnabled(true);
+    double duration = 0.25;
+    int32_t curve = 0;
+    if (notification) {
+        const Value& info = notification->userInfo();
+        duration = info[UIKeyboardAnimationDurationUserInfoKey].doubleValue();
+        curve = info[UIKeyboardAnimationCurveUserInfoKey].intValue();
+    }
+    UIView::beginAnimations("", nullptr);
+    UIView::setAnimationDuration(duration);
+    UIView::setAnimationCurve(static_cast<UIViewAnimationCurve>(curve));
+    grid->setContentInset(UIEdgeInsets {});
+    grid->setScrollIndicatorInsets(UIEdgeInsets {});
+    UIView::commitAnimations();
+    m_keyboardShowing = false;
+}
