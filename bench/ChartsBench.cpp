@@ -59,6 +59,14 @@ std::vector<float> wave(size_t count)
     return points;
 }
 
+// CPU time of the whole process: the rasteriser's threads draw beside the calling one.
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 LChartGLTranslation translationFor(size_t count, float panned = 0)
 {
     // The whole line in view: x 0...count, y 0...100.
@@ -80,44 +88,103 @@ void drawLine(LChartGLView& view, LChartSeries& series, const std::vector<float>
         UIColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1).get(), nullptr, 2, 0, 1, translationFor(count));
 }
 
-// (a) Loading a 100,000-point line and drawing its first frame through the library.
-void BM_LineFirstFrame(benchmark::State& state)
+// A line of 100,000 points is drawn from the first, lowest, highest and last of its points in
+// each pixel column, picked again whenever the horizontal mapping changes (a pan or a pinch);
+// the second argument 0 draws every point, the plain way. Each gives the frame's CPU time of
+// the whole process (`process_cpu_ms`, the rasteriser's threads included) beside the calling
+// thread's (the CPU column). The goal: a panned or pinched frame within 16 ms, the first within
+// 50 ms.
+//
+// 2026-12-15, `taskset -c 5` on a shared machine (load average 17.9-20.1), medians of 5, two
+// runs, process CPU: by pixel column, first frame 9.0 and 5.3 ms, panned 8.3 and 5.4 ms, pinched
+// 5.2 and 3.6 ms; every point, 52.3 and 35.6, 46.5 and 31.4, 14.9 and 12.4 ms. Met. Before (every point, with the
+// colours of the line's points built in a vector of their own beside its vertices): first frame 79.1 ms, panned 46.9 ms
+// at load 21; the figures were 88 and 51 ms. The bare GL floor below took 587-666 ms a frame on one core (its
+// rasteriser's threads wait on each other there) and 25 ms with every core.
+void lineFrames(benchmark::internal::Benchmark* benchmark)
+{
+    for (int64_t byColumn : { 1, 0 })
+        benchmark->Args({ 100000, byColumn });
+}
+
+Ref<LChartGLView> makeLineView(benchmark::State& state)
 {
     auto view = makeView();
-    auto line = LChartLineSeries::init();
-    auto& series = *line;
-    const size_t count = static_cast<size_t>(state.range(0));
-    auto points = wave(count);
-    // One frame first, so the programs are linked before the timing starts.
-    view->beginRenderWithReloadedDataIsRadialChart(true, false);
-    drawLine(*view, series, points, count);
-    view->endRender();
+    view->drawer().setLinesByPixelColumn(state.range(1) != 0);
+    state.SetLabel(state.range(1) != 0 ? "by pixel column" : "every point");
+    return view;
+}
+
+// Times `frame` per iteration in CPU time of the whole process.
+template <typename Frame> void timeFrames(benchmark::State& state, Frame&& frame)
+{
+    double spent = 0;
     for (auto _ : state) {
-        view->beginRenderWithReloadedDataIsRadialChart(true, false);
-        drawLine(*view, series, points, count);
+        double start = processCpuMs();
+        frame();
+        spent += processCpuMs() - start;
+    }
+    state.counters["process_cpu_ms"] = spent / static_cast<double>(state.iterations());
+}
+
+// A 100,000-point line (the first argument) in a view, its first frame drawn: the programs are
+// linked before any timing starts.
+struct DrawnLine {
+    explicit DrawnLine(benchmark::State& state)
+        : view(makeLineView(state))
+        , count(static_cast<size_t>(state.range(0)))
+        , points(wave(count))
+    {
+        frame(true, [this] { drawLine(*view, *line, points, count); });
+    }
+    template <typename Draw> void frame(bool reloaded, Draw&& draw)
+    {
+        view->beginRenderWithReloadedDataIsRadialChart(reloaded, false);
+        draw();
         view->endRender();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+    void moveTo(const LChartGLTranslation& translation)
+    {
+        frame(false, [&] { view->updateSeriesWithTranslation(line.get(), translation); });
+    }
+
+    Ref<LChartGLView> view;
+    Ref<LChartLineSeries> line { LChartLineSeries::init() };
+    size_t count;
+    std::vector<float> points;
+};
+
+// (a) The line handed to the view again and its first frame drawn.
+void BM_LineFirstFrame(benchmark::State& state)
+{
+    DrawnLine drawn(state);
+    timeFrames(
+        state, [&] { drawn.frame(true, [&] { drawLine(*drawn.view, *drawn.line, drawn.points, drawn.count); }); });
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(drawn.count));
 }
 
 // (b) A frame after a pan: the pieces stay, only their translation moves.
 void BM_LinePannedFrame(benchmark::State& state)
 {
-    auto view = makeView();
-    auto line = LChartLineSeries::init();
-    auto& series = *line;
-    const size_t count = static_cast<size_t>(state.range(0));
-    auto points = wave(count);
-    view->beginRenderWithReloadedDataIsRadialChart(true, false);
-    drawLine(*view, series, points, count);
-    view->endRender();
+    DrawnLine drawn(state);
     float pan = 0;
-    for (auto _ : state) {
-        pan += 1;
-        view->beginRenderWithReloadedDataIsRadialChart(false, false);
-        view->updateSeriesWithTranslation(&series, translationFor(count, pan));
-        view->endRender();
-    }
+    timeFrames(state, [&] { drawn.moveTo(translationFor(drawn.count, pan += 1)); });
+}
+
+// (c) A frame of a pinch: the visible span shrinks and grows again about the middle, between the
+// whole line and a fifth of it.
+void BM_LinePinchedFrame(benchmark::State& state)
+{
+    DrawnLine drawn(state);
+    int step = 0;
+    timeFrames(state, [&] {
+        float zoom = 1 + 4 * std::fabs(std::sin(static_cast<float>(++step) * 0.05f));
+        auto t = translationFor(drawn.count);
+        float span = static_cast<float>(drawn.count) / zoom;
+        t.xScale = span / 2;
+        t.xOffset = (static_cast<float>(drawn.count) - span) / 2;
+        drawn.moveTo(t);
+    });
 }
 
 // The floor: the same vertices in an uploaded buffer, one program, a line strip, the same clear and
@@ -504,13 +571,6 @@ void BM_PieLoad(benchmark::State& state)
     timeChartLoads(state, source, [] { return LatticeChart::initWithFrame(CGRectMake(0, 0, kWidth, kHeight)); });
 }
 
-double processCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // A donut of so many slices, labelled, spun as a fast flick leaves it and coasting to a stop
 // frame by frame on the virtual clock: (slices). Every frame builds and uploads each slice again.
 // Each frame is timed in CPU time of the whole process (the rasteriser's threads included); the
@@ -588,8 +648,9 @@ void dateChartLoads(benchmark::internal::Benchmark* benchmark)
 
 } // namespace
 
-BENCHMARK(BM_LineFirstFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinePannedFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineFirstFrame)->Apply(lineFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinePannedFrame)->Apply(lineFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinePinchedFrame)->Apply(lineFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineBareGLFloor)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlightGraphFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateAxisTickPass)->Apply(dateAxisCases)->Unit(benchmark::kMillisecond);
