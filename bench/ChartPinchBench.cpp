@@ -40,6 +40,8 @@
 // freeing layers and bitmap contexts (label views) at its top. Not followed further.
 
 #include "charts/LChartAxis.h"
+#include "charts/LChartAxisStyle.h"
+#include "charts/LChartCategoryAxis.h"
 #include "charts/LChartDataPoint.h"
 #include "charts/LChartDatasource.h"
 #include "charts/LChartDateFrequency.h"
@@ -47,12 +49,14 @@
 #include "charts/LChartLineSeries.h"
 #include "charts/LChartRange.h"
 #include "charts/LChartRepeatedTimePeriod.h"
+#include "charts/LChartTickStyle.h"
 #include "charts/view/LatticeChart.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSTimeZone.h"
 #include "gles/CAEAGLLayer.h"
 #include "gles/EAGLContext.h"
 #include "gles/SoftwareRendering.h"
+#include "graphics/UIFont.h"
 #include "testing/Drain.h"
 #include "testing/TouchSynthesis.h"
 #include "testing/VirtualClock.h"
@@ -266,8 +270,37 @@ void BM_PresentRenderbuffer(benchmark::State& state)
     EAGLContext::setCurrentContext(nullptr);
 }
 
+// A category axis's widest label, asked for twice on every tick pass: (number of categories; 0
+// the plain way, every category measured each time, or 1 the widths kept from the time before,
+// only new categories or a new font measured). The plain way gives the axis its list again
+// before each ask, which makes it forget the widths.
+void BM_CategoryLongestLabel(benchmark::State& state)
+{
+    const auto count = static_cast<size_t>(state.range(0));
+    const bool kept = state.range(1) != 0;
+    state.SetLabel(kept ? "widths kept" : "the plain way, every category measured");
+    auto axis = LChartCategoryAxis::init();
+    axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
+    for (size_t i = 0; i < count; ++i)
+        axis->addCategoryForValue(Value("item " + std::to_string(i)));
+    const std::vector<std::string> categories = axis->categories();
+    for (auto _ : state) {
+        if (!kept)
+            axis->setCategories(categories);
+        else
+            benchmark::DoNotOptimize(categories.data());
+        benchmark::DoNotOptimize(axis->longestLabel());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_CategoryLongestLabel)
+    ->Args({ 224, 0 })
+    ->Args({ 224, 1 })
+    ->Args({ 2000, 0 })
+    ->Args({ 2000, 1 })
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PinchWithMomentum)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PresentRenderbuffer)
     ->Args({ 800, 400, 0 })
