@@ -38,6 +38,16 @@
 // 28.0, 14.9, 23.1, 18.9 ms in the same order. The category axis's frames cost three to four
 // times the others' on the mean; a profile without call stacks puts the heap, page faults and
 // freeing layers and bitmap contexts (label views) at its top. Not followed further.
+//
+// A profile with call stacks showed where: a category axis measured the text of every category
+// (224 here) for its widest label twice on every tick pass, 39% of the gesture's CPU time. It now
+// keeps the width and measures only new categories (BM_CategoryLongestLabel below: 1.3 ms an ask
+// at 224 categories measuring every one, 0.03 us kept). Every axis kind after it (taskset -c 6,
+// no core idle, load average 9.8-10.3, three runs), slowest / mean frame: number axes 11.0, 14.7,
+// 6.6 / 1.9-2.3 ms; date axis 8.8, 7.4, 9.9 / 2.0 ms; category x axis 7.3, 7.8, 13.0 / 2.1-2.5 ms;
+// logarithmic x axis 7.1, 6.5, 6.4 / 1.8-1.9 ms; discontinuous number x axis 15.1, 8.4, 7.7 /
+// 1.7-2.0 ms; discontinuous date axis 8.0, 11.3, 11.2 / 2.0-2.2 ms. The category axis measuring
+// every category, the same core and load: 20.7, 12.2, 17.8 / 4.2-4.5 ms.
 
 #include "charts/LChartAxis.h"
 #include "charts/LChartAxisStyle.h"
