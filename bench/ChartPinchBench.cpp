@@ -48,6 +48,15 @@
 // logarithmic x axis 7.1, 6.5, 6.4 / 1.8-1.9 ms; discontinuous number x axis 15.1, 8.4, 7.7 /
 // 1.7-2.0 ms; discontinuous date axis 8.0, 11.3, 11.2 / 2.0-2.2 ms. The category axis measuring
 // every category, the same core and load: 20.7, 12.2, 17.8 / 4.2-4.5 ms.
+//
+// Each tick pass styled every label again, which drew its text again though nothing had changed
+// (16% of the gesture's CPU time after the above); a label styled as it is now keeps its text.
+// Two quiet runs after it (taskset -c 6, no core idle, load average 10.5-12.2), slowest / mean
+// frame: number axes 11.7, 18.7 / 1.1-1.2 ms; date axis 10.8, 6.0 / 1.0-1.1 ms; category x axis
+// 11.3, 11.6 / 1.4 ms; logarithmic x axis 2.4, 6.3 / 1.1 ms; discontinuous number x axis 6.6, 6.8 /
+// 1.1-1.2 ms; discontinuous date axis 7.5, 15.6 / 1.2-1.3 ms. The means fell by about 40%; the
+// slowest frames follow the shared core (as the load rose, every kind alike: 3.8-39 ms slowest,
+// 1.1-2.7 ms mean, four runs).
 
 #include "charts/LChartAxis.h"
 #include "charts/LChartAxisStyle.h"
