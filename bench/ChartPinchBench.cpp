@@ -1,9 +1,9 @@
 // A pinch and the momentum after it, frame by frame on the virtual clock, on charts of three line
-// series of 224 points: on number axes, over a date axis, and over a discontinuous date axis
-// that leaves out the weekends. Run by hand: build/bench/chart_pinch. Each frame is timed in CPU
-// time of the whole process (the software rasteriser's threads included); the counters give the
-// frames the gesture took, its slowest frame and its mean frame. A frame is within budget under
-// 16 ms.
+// series of 224 points: on number axes, and over a date, category, logarithmic, discontinuous
+// number (without skips) and discontinuous date axis (that leaves out the weekends). Run by hand:
+// build/bench/chart_pinch. Each frame is timed in CPU time of the whole process (the software rasteriser's threads
+// included); the counters give the frames the gesture took, its slowest frame and its mean frame. A frame is within
+// budget under 16 ms.
 //
 // Figures (taskset -c 5, the machine shared, load average 14-15), slowest frame / mean frame:
 // number axes 12-26 / 4.4-8.0 ms, date axis 21-32 / 5.5-8.1 ms, discontinuous date axis 21-24 /
@@ -28,8 +28,39 @@
 // date axis 7.3, 13.1, 6.4 / 1.7-2.0 ms; discontinuous date axis 16.2, 6.8, 6.7 / 1.6-1.9 ms.
 // Two more beside a busy loop on the same core (load average 13): number axes 12.5, 13.5 /
 // 2.2-2.3 ms; date axis 12.6, 8.0 / 2.2-2.4 ms; discontinuous date axis 14.3, 9.4 / 2.1-2.5 ms.
+//
+// Every axis kind, after thin lines came to be drawn by pixel column (2026-12-15; no core was
+// idle: taskset -c 1, the core 40-60% idle, load average 15-17; three runs), slowest / mean
+// frame: number axes 9.3, 9.6, 9.6 / 1.6-1.9 ms; date axis 10.7, 7.8, 6.6 / 1.5-1.9 ms;
+// category x axis 18.8, 17.1, 17.6 / 6.2-6.8 ms (not met); logarithmic x axis 14.9, 8.7, 7.0 /
+// 1.5-1.8 ms; discontinuous number x axis 12.1, 7.1, 6.7 / 1.5-1.7 ms; discontinuous date axis
+// 6.2, 11.7, 7.2 / 1.5-2.0 ms. On taskset -c 5 (24% idle, load 19-20), one run: 17.7, 18.1,
+// 28.0, 14.9, 23.1, 18.9 ms in the same order. The category axis's frames cost three to four
+// times the others' on the mean; a profile without call stacks puts the heap, page faults and
+// freeing layers and bitmap contexts (label views) at its top. Not followed further.
+//
+// A profile with call stacks showed where: a category axis measured the text of every category
+// (224 here) for its widest label twice on every tick pass, 39% of the gesture's CPU time. It now
+// keeps the width and measures only new categories (BM_CategoryLongestLabel below: 1.3 ms an ask
+// at 224 categories measuring every one, 0.03 us kept). Every axis kind after it (taskset -c 6,
+// no core idle, load average 9.8-10.3, three runs), slowest / mean frame: number axes 11.0, 14.7,
+// 6.6 / 1.9-2.3 ms; date axis 8.8, 7.4, 9.9 / 2.0 ms; category x axis 7.3, 7.8, 13.0 / 2.1-2.5 ms;
+// logarithmic x axis 7.1, 6.5, 6.4 / 1.8-1.9 ms; discontinuous number x axis 15.1, 8.4, 7.7 /
+// 1.7-2.0 ms; discontinuous date axis 8.0, 11.3, 11.2 / 2.0-2.2 ms. The category axis measuring
+// every category, the same core and load: 20.7, 12.2, 17.8 / 4.2-4.5 ms.
+//
+// Each tick pass styled every label again, which drew its text again though nothing had changed
+// (16% of the gesture's CPU time after the above); a label styled as it is now keeps its text.
+// Two quiet runs after it (taskset -c 6, no core idle, load average 10.5-12.2), slowest / mean
+// frame: number axes 11.7, 18.7 / 1.1-1.2 ms; date axis 10.8, 6.0 / 1.0-1.1 ms; category x axis
+// 11.3, 11.6 / 1.4 ms; logarithmic x axis 2.4, 6.3 / 1.1 ms; discontinuous number x axis 6.6, 6.8 /
+// 1.1-1.2 ms; discontinuous date axis 7.5, 15.6 / 1.2-1.3 ms. The means fell by about 40%; the
+// slowest frames follow the shared core (as the load rose, every kind alike: 3.8-39 ms slowest,
+// 1.1-2.7 ms mean, four runs).
 
 #include "charts/LChartAxis.h"
+#include "charts/LChartAxisStyle.h"
+#include "charts/LChartCategoryAxis.h"
 #include "charts/LChartDataPoint.h"
 #include "charts/LChartDatasource.h"
 #include "charts/LChartDateFrequency.h"
@@ -37,12 +68,14 @@
 #include "charts/LChartLineSeries.h"
 #include "charts/LChartRange.h"
 #include "charts/LChartRepeatedTimePeriod.h"
+#include "charts/LChartTickStyle.h"
 #include "charts/view/LatticeChart.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSTimeZone.h"
 #include "gles/CAEAGLLayer.h"
 #include "gles/EAGLContext.h"
 #include "gles/SoftwareRendering.h"
+#include "graphics/UIFont.h"
 #include "testing/Drain.h"
 #include "testing/TouchSynthesis.h"
 #include "testing/VirtualClock.h"
@@ -73,8 +106,8 @@ double processCpuMs()
 
 class WaveSource final : public LChartDatasource {
 public:
-    explicit WaveSource(bool dates)
-        : m_dates(dates)
+    explicit WaveSource(int32_t xType)
+        : m_xType(xType)
     {
     }
     int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return kSeries; }
@@ -86,13 +119,26 @@ public:
     Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t index, int32_t series) override
     {
         auto point = LChartDataPoint::init();
-        point->setXValue(Value(m_dates ? kFirstDate + 3600.0 * index : index));
+        switch (m_xType) {
+        case 1:
+        case 5:
+            point->setXValue(Value(kFirstDate + 3600.0 * index));
+            break;
+        case 2:
+            point->setXValue(Value("item " + std::to_string(index)));
+            break;
+        case 3:
+            point->setXValue(Value(index + 1));
+            break;
+        default:
+            point->setXValue(Value(index));
+        }
         point->setYValue(Value(50 + 40 * std::sin(index * 0.05 + series)));
         return point;
     }
 
 private:
-    bool m_dates;
+    int32_t m_xType;
 };
 
 // Weekends from Saturday 00:00 UTC, every seven days from 2 January 2016.
@@ -126,17 +172,20 @@ struct FrameTimes {
     }
 };
 
-// (x axis type: 0 number, 1 date-time, 5 discontinuous date-time without the weekends)
+// (x axis type: 0 number, 1 date-time, 2 category, 3 logarithmic, 4 discontinuous number without
+// skips, 5 discontinuous date-time without the weekends)
 void BM_PinchWithMomentum(benchmark::State& state)
 {
     const auto xType = static_cast<int32_t>(state.range(0));
-    state.SetLabel(xType == 0 ? "number axes" : xType == 1 ? "date x axis" : "discontinuous date x axis");
+    const char* const labels[] = { "number axes", "date x axis", "category x axis", "logarithmic x axis",
+        "discontinuous number x axis", "discontinuous date x axis" };
+    state.SetLabel(labels[xType]);
     preferSoftwareRendering();
     ScopedVirtualClock clock;
     UIApplicationHost::resetForTesting();
     auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 800, 400));
     window->makeKeyAndVisible();
-    WaveSource source(xType != 0);
+    WaveSource source(xType);
     auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 800, 400), xType, 0);
     if (auto* gaps = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(chart->xAxis()))
         gaps->addExcludedRepeatedTimePeriod(weekends());
@@ -240,9 +289,38 @@ void BM_PresentRenderbuffer(benchmark::State& state)
     EAGLContext::setCurrentContext(nullptr);
 }
 
+// A category axis's widest label, asked for twice on every tick pass: (number of categories; 0
+// the plain way, every category measured each time, or 1 the widths kept from the time before,
+// only new categories or a new font measured). The plain way gives the axis its list again
+// before each ask, which makes it forget the widths.
+void BM_CategoryLongestLabel(benchmark::State& state)
+{
+    const auto count = static_cast<size_t>(state.range(0));
+    const bool kept = state.range(1) != 0;
+    state.SetLabel(kept ? "widths kept" : "the plain way, every category measured");
+    auto axis = LChartCategoryAxis::init();
+    axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
+    for (size_t i = 0; i < count; ++i)
+        axis->addCategoryForValue(Value("item " + std::to_string(i)));
+    const std::vector<std::string> categories = axis->categories();
+    for (auto _ : state) {
+        if (!kept)
+            axis->setCategories(categories);
+        else
+            benchmark::DoNotOptimize(categories.data());
+        benchmark::DoNotOptimize(axis->longestLabel());
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_PinchWithMomentum)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CategoryLongestLabel)
+    ->Args({ 224, 0 })
+    ->Args({ 224, 1 })
+    ->Args({ 2000, 0 })
+    ->Args({ 2000, 1 })
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PinchWithMomentum)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PresentRenderbuffer)
     ->Args({ 800, 400, 0 })
     ->Args({ 800, 400, 1 })

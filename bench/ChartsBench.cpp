@@ -19,6 +19,8 @@
 #include "charts/LChartSkipList.h"
 #include "charts/LChartTickStyle.h"
 #include "charts/gl/LChartGLView.h"
+#include "charts/view/LChartCanvas.h"
+#include "charts/view/LChartCanvasOverlay.h"
 #include "charts/view/LatticeChart.h"
 #include "foundation/NSCalendar.h"
 #include "foundation/NSDate.h"
@@ -28,6 +30,7 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "testing/Drain.h"
+#include "testing/TouchSynthesis.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIView.h"
@@ -59,6 +62,14 @@ std::vector<float> wave(size_t count)
     return points;
 }
 
+// CPU time of the whole process: the rasteriser's threads draw beside the calling one.
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 LChartGLTranslation translationFor(size_t count, float panned = 0)
 {
     // The whole line in view: x 0...count, y 0...100.
@@ -80,44 +91,103 @@ void drawLine(LChartGLView& view, LChartSeries& series, const std::vector<float>
         UIColor::colorWithRedGreenBlueAlpha(0, 0.48, 1, 1).get(), nullptr, 2, 0, 1, translationFor(count));
 }
 
-// (a) Loading a 100,000-point line and drawing its first frame through the library.
-void BM_LineFirstFrame(benchmark::State& state)
+// A line of 100,000 points is drawn from the first, lowest, highest and last of its points in
+// each pixel column, picked again whenever the horizontal mapping changes (a pan or a pinch);
+// the second argument 0 draws every point, the plain way. Each gives the frame's CPU time of
+// the whole process (`process_cpu_ms`, the rasteriser's threads included) beside the calling
+// thread's (the CPU column). The goal: a panned or pinched frame within 16 ms, the first within
+// 50 ms.
+//
+// 2026-12-15, `taskset -c 5` on a shared machine (load average 17.9-20.1), medians of 5, two
+// runs, process CPU: by pixel column, first frame 9.0 and 5.3 ms, panned 8.3 and 5.4 ms, pinched
+// 5.2 and 3.6 ms; every point, 52.3 and 35.6, 46.5 and 31.4, 14.9 and 12.4 ms. Met. Before (every point, with the
+// colours of the line's points built in a vector of their own beside its vertices): first frame 79.1 ms, panned 46.9 ms
+// at load 21; the figures were 88 and 51 ms. The bare GL floor below took 587-666 ms a frame on one core (its
+// rasteriser's threads wait on each other there) and 25 ms with every core.
+void lineFrames(benchmark::internal::Benchmark* benchmark)
+{
+    for (int64_t byColumn : { 1, 0 })
+        benchmark->Args({ 100000, byColumn });
+}
+
+Ref<LChartGLView> makeLineView(benchmark::State& state)
 {
     auto view = makeView();
-    auto line = LChartLineSeries::init();
-    auto& series = *line;
-    const size_t count = static_cast<size_t>(state.range(0));
-    auto points = wave(count);
-    // One frame first, so the programs are linked before the timing starts.
-    view->beginRenderWithReloadedDataIsRadialChart(true, false);
-    drawLine(*view, series, points, count);
-    view->endRender();
+    view->drawer().setLinesByPixelColumn(state.range(1) != 0);
+    state.SetLabel(state.range(1) != 0 ? "by pixel column" : "every point");
+    return view;
+}
+
+// Times `frame` per iteration in CPU time of the whole process.
+template <typename Frame> void timeFrames(benchmark::State& state, Frame&& frame)
+{
+    double spent = 0;
     for (auto _ : state) {
-        view->beginRenderWithReloadedDataIsRadialChart(true, false);
-        drawLine(*view, series, points, count);
+        double start = processCpuMs();
+        frame();
+        spent += processCpuMs() - start;
+    }
+    state.counters["process_cpu_ms"] = spent / static_cast<double>(state.iterations());
+}
+
+// A 100,000-point line (the first argument) in a view, its first frame drawn: the programs are
+// linked before any timing starts.
+struct DrawnLine {
+    explicit DrawnLine(benchmark::State& state)
+        : view(makeLineView(state))
+        , count(static_cast<size_t>(state.range(0)))
+        , points(wave(count))
+    {
+        frame(true, [this] { drawLine(*view, *line, points, count); });
+    }
+    template <typename Draw> void frame(bool reloaded, Draw&& draw)
+    {
+        view->beginRenderWithReloadedDataIsRadialChart(reloaded, false);
+        draw();
         view->endRender();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+    void moveTo(const LChartGLTranslation& translation)
+    {
+        frame(false, [&] { view->updateSeriesWithTranslation(line.get(), translation); });
+    }
+
+    Ref<LChartGLView> view;
+    Ref<LChartLineSeries> line { LChartLineSeries::init() };
+    size_t count;
+    std::vector<float> points;
+};
+
+// (a) The line handed to the view again and its first frame drawn.
+void BM_LineFirstFrame(benchmark::State& state)
+{
+    DrawnLine drawn(state);
+    timeFrames(
+        state, [&] { drawn.frame(true, [&] { drawLine(*drawn.view, *drawn.line, drawn.points, drawn.count); }); });
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(drawn.count));
 }
 
 // (b) A frame after a pan: the pieces stay, only their translation moves.
 void BM_LinePannedFrame(benchmark::State& state)
 {
-    auto view = makeView();
-    auto line = LChartLineSeries::init();
-    auto& series = *line;
-    const size_t count = static_cast<size_t>(state.range(0));
-    auto points = wave(count);
-    view->beginRenderWithReloadedDataIsRadialChart(true, false);
-    drawLine(*view, series, points, count);
-    view->endRender();
+    DrawnLine drawn(state);
     float pan = 0;
-    for (auto _ : state) {
-        pan += 1;
-        view->beginRenderWithReloadedDataIsRadialChart(false, false);
-        view->updateSeriesWithTranslation(&series, translationFor(count, pan));
-        view->endRender();
-    }
+    timeFrames(state, [&] { drawn.moveTo(translationFor(drawn.count, pan += 1)); });
+}
+
+// (c) A frame of a pinch: the visible span shrinks and grows again about the middle, between the
+// whole line and a fifth of it.
+void BM_LinePinchedFrame(benchmark::State& state)
+{
+    DrawnLine drawn(state);
+    int step = 0;
+    timeFrames(state, [&] {
+        float zoom = 1 + 4 * std::fabs(std::sin(static_cast<float>(++step) * 0.05f));
+        auto t = translationFor(drawn.count);
+        float span = static_cast<float>(drawn.count) / zoom;
+        t.xScale = span / 2;
+        t.xOffset = (static_cast<float>(drawn.count) - span) / 2;
+        drawn.moveTo(t);
+    });
 }
 
 // The floor: the same vertices in an uploaded buffer, one program, a line strip, the same clear and
@@ -504,13 +574,6 @@ void BM_PieLoad(benchmark::State& state)
     timeChartLoads(state, source, [] { return LatticeChart::initWithFrame(CGRectMake(0, 0, kWidth, kHeight)); });
 }
 
-double processCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // A donut of so many slices, labelled, spun as a fast flick leaves it and coasting to a stop
 // frame by frame on the virtual clock: (slices). Every frame builds and uploads each slice again.
 // Each frame is timed in CPU time of the whole process (the rasteriser's threads included); the
@@ -534,48 +597,133 @@ double processCpuMs()
 // instead of a fresh zeroed one (three runs, taskset -c 5, the machine shared, load average
 // 11-12.5), mean / slowest frame: 8 slices 1.65, 1.50, 1.72 / 5.3-7.6 ms; 64 slices 7.0, 7.1,
 // 8.2 / 16.6-19.8 ms.
-void BM_DonutSpinFrames(benchmark::State& state)
-{
-    preferSoftwareRendering();
-    ScopedVirtualClock clock;
-    UIApplicationHost::resetForTesting();
-    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
-    window->makeKeyAndVisible();
-    PieSource source(static_cast<int32_t>(state.range(0)), true);
-    auto chart = LatticeChart::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
-    window->addSubview(chart);
-    chart->setDatasource(&source);
-    chart->setNeedsLayout();
-    drainAll();
-    clock.advance(3);
-    drainAll();
-    auto* donut = dynamic_cast<LChartDonutSeries*>(chart->series().front().get());
-    int frames = 0, spins = 0;
-    double slowest = 0, total = 0;
-    for (auto _ : state) {
-        // The fastest spin a flick gives a chart of this size.
-        donut->setVelocity(static_cast<float>(3000 / ((kWidth + kHeight) * 0.5) * 2 * M_PI));
-        chart->redrawChartIncludePlotArea(true);
+// A donut of so many slices shown in a key window on a virtual clock, its entry animation over.
+struct ShownDonut {
+    explicit ShownDonut(int32_t slices)
+        : source(slices, true)
+    {
+        preferSoftwareRendering();
+        UIApplicationHost::resetForTesting();
+        window = UIWindow::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
+        window->makeKeyAndVisible();
+        chart = LatticeChart::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
+        window->addSubview(chart);
+        chart->setDatasource(&source);
+        chart->setNeedsLayout();
+        drainAll();
+        clock.advance(3);
+        drainAll();
+        donut = dynamic_cast<LChartDonutSeries*>(chart->series().front().get());
+    }
+    ~ShownDonut()
+    {
+        chart->removeFromSuperview();
+        chart = nullptr;
+        window = nullptr;
+        drainAll();
+        UIApplicationHost::resetForTesting();
+    }
+
+    struct Coast {
+        int frames { 0 };
+        double slowest { 0 };
+        double total { 0 };
+    };
+    // Frames until the spin stops (2,000 at most), each timed in CPU time of the whole process.
+    Coast coast()
+    {
+        Coast spent;
         for (int frame = 0; frame < 2000 && donut->rotationVelocity() != 0; ++frame) {
             // A spin asks for its next frame at once: one run-loop pass is one frame.
             double start = processCpuMs();
             clock.clock().moveWithoutDraining(1.0 / 60);
             runOnePass();
-            double spent = processCpuMs() - start;
-            ++frames;
-            slowest = std::max(slowest, spent);
-            total += spent;
+            double ms = processCpuMs() - start;
+            ++spent.frames;
+            spent.slowest = std::max(spent.slowest, ms);
+            spent.total += ms;
         }
+        return spent;
+    }
+
+    ScopedVirtualClock clock;
+    PieSource source;
+    Ref<UIWindow> window;
+    Ref<LatticeChart> chart;
+    LChartDonutSeries* donut { nullptr };
+};
+
+void BM_DonutSpinFrames(benchmark::State& state)
+{
+    ShownDonut shown(static_cast<int32_t>(state.range(0)));
+    int frames = 0, spins = 0;
+    double slowest = 0, total = 0;
+    for (auto _ : state) {
+        // The fastest spin a flick gives a chart of this size.
+        shown.donut->setVelocity(static_cast<float>(3000 / ((kWidth + kHeight) * 0.5) * 2 * M_PI));
+        shown.chart->redrawChartIncludePlotArea(true);
+        auto spin = shown.coast();
+        frames += spin.frames;
+        slowest = std::max(slowest, spin.slowest);
+        total += spin.total;
         ++spins;
     }
     state.counters["frames"] = static_cast<double>(frames) / spins;
     state.counters["mean_frame_ms"] = frames ? total / frames : 0;
     state.counters["slowest_frame_ms"] = slowest;
-    chart->removeFromSuperview();
-    chart = nullptr;
-    window = nullptr;
-    drainAll();
-    UIApplicationHost::resetForTesting();
+}
+
+// A flick of the hand on a donut of 8 slices, its last move at so many points a second (the
+// argument; the chart takes 3,000 at most), and the spin it leaves coasting to a stop under the
+// series' friction (2% of the spin a frame). The counters: the frames of the coast and the
+// seconds they show at 60 frames a second, the CPU time of the whole coast (the rasteriser's
+// threads included), its mean and slowest frame.
+//
+// 2026-12-15, taskset -c 1 (the core shared, load average 10-11), three runs: a flick of 500
+// points a second spins 323 frames (5.4 s) for 368-411 ms of CPU; 1,000: 391 frames (6.5 s),
+// 475-508 ms; 2,000: 461 frames (7.7 s), 556-571 ms; 3,000 and faster: 501 frames (8.4 s),
+// 597-634 ms. Every frame 1.1-1.3 ms on the mean, 6.5 ms at the slowest. A flick's cost is
+// the length of its coast, and each doubling of the speed adds about 70 frames (1.2 s). The
+// chart turns a flick's speed into a spin over the overlay's mean side; BM_DonutSpinFrames sets
+// the spin from the chart's sides instead, and its spin takes 376 frames.
+void BM_DonutFlick(benchmark::State& state)
+{
+    ShownDonut shown(8);
+    shown.donut->setGesturePanningEnabled(true);
+    auto& overlay = *shown.chart->canvasOverlayView();
+    const CGPoint centre = overlay.donutCentre();
+    const double r = (shown.donut->innerRadius() + shown.donut->outerRadius()) / 2;
+    auto onRing = [&](double angle) {
+        return shown.chart->canvas()->overlay()->convertPointToView(
+            CGPointMake(centre.x + r * std::cos(angle), centre.y + r * std::sin(angle)), nullptr);
+    };
+    const auto speed = static_cast<CGFloat>(state.range(0));
+    ShownDonut::Coast spent;
+    int flicks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.donut->setVelocity(0);
+        {
+            // An eighth of a turn in six steps of 0.02 s, then the flick: the last 0.02 s at
+            // (1.5, 0.5) times the speed, which the chart counts as the speed itself.
+            TouchSynthesis::Finger finger(onRing(0));
+            for (int step = 1; step <= 6; ++step)
+                finger.moveTo(onRing(step * M_PI / 24), 1, 0.02);
+            finger.moveBy(1.5 * speed * 0.02, 0.5 * speed * 0.02, 1, 0.02);
+            finger.lift();
+        }
+        state.ResumeTiming();
+        auto spin = shown.coast();
+        spent.frames += spin.frames;
+        spent.slowest = std::max(spent.slowest, spin.slowest);
+        spent.total += spin.total;
+        ++flicks;
+    }
+    state.counters["frames"] = static_cast<double>(spent.frames) / flicks;
+    state.counters["spin_s"] = static_cast<double>(spent.frames) / flicks / 60;
+    state.counters["coast_cpu_ms"] = spent.total / flicks;
+    state.counters["mean_frame_ms"] = spent.frames ? spent.total / spent.frames : 0;
+    state.counters["slowest_frame_ms"] = spent.slowest;
 }
 
 void dateChartLoads(benchmark::internal::Benchmark* benchmark)
@@ -588,8 +736,9 @@ void dateChartLoads(benchmark::internal::Benchmark* benchmark)
 
 } // namespace
 
-BENCHMARK(BM_LineFirstFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinePannedFrame)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineFirstFrame)->Apply(lineFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinePannedFrame)->Apply(lineFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinePinchedFrame)->Apply(lineFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineBareGLFloor)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlightGraphFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateAxisTickPass)->Apply(dateAxisCases)->Unit(benchmark::kMillisecond);
@@ -598,4 +747,5 @@ BENCHMARK(BM_DiscontinuousTransforms)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkipsAddedOutOfOrder)->Arg(1000)->Arg(16000)->Arg(256000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DateChartLoad)->Apply(dateChartLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DonutSpinFrames)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DonutFlick)->Arg(500)->Arg(1000)->Arg(2000)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PieLoad)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -834,10 +834,6 @@ void LChartAxis::removeOverlappingTickmarks()
 void LChartAxis::rotateLabel(UILabel& label) const
 {
     switch (tickLabelOrientation()) {
-    case 0:
-        label.setTextAlignment(isXAxis() ? NSTextAlignmentCenter : NSTextAlignmentRight);
-        label.setTransform(CGAffineTransformIdentity);
-        break;
     case 1:
         label.setTextAlignment(NSTextAlignmentCenter);
         label.setTransform(CGAffineTransformMakeRotation(5.497787f));
@@ -847,7 +843,9 @@ void LChartAxis::rotateLabel(UILabel& label) const
         label.setTransform(CGAffineTransformMakeRotation(4.712389f));
         break;
     default:
-        LatticeChartLog::fatalLogMessageFromSource("Unrecognised tickLabelOrientation not Unrecognised", this);
+        label.setTextAlignment(isXAxis() ? NSTextAlignmentCenter : NSTextAlignmentRight);
+        label.setTransform(CGAffineTransformIdentity);
+        break;
     }
 }
 

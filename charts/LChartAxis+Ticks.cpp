@@ -6,6 +6,8 @@
 #include "charts/LChartDrawer.h"
 #include "charts/LChartRange.h"
 #include "charts/LChartTickLabelFormatter.h"
+#include "charts/LatticeChartLog.h"
+#include "foundation/NSString.h"
 #include "graphics/NSString+Drawing.h"
 
 #include <algorithm>
@@ -59,7 +61,18 @@ CGSize LChartAxis::sizeCustomTickLabels(const std::vector<double>& values)
 
 int32_t LChartAxis::tickLabelOrientation() const
 {
-    return m_style && m_style->majorTickStyle() ? m_style->majorTickStyle()->tickLabelOrientation() : 0;
+    const int32_t orientation
+        = m_style && m_style->majorTickStyle() ? m_style->majorTickStyle()->tickLabelOrientation() : 0;
+    if (orientation >= 0 && orientation <= 2)
+        return orientation;
+    if (m_refusedLabelOrientation != orientation) {
+        m_refusedLabelOrientation = orientation;
+        LatticeChartLog::logMessageFromSource(
+            NSString::stringWithFormat(
+                "Unrecognised tickLabelOrientation %d: the labels are drawn horizontally", orientation),
+            this);
+    }
+    return 0;
 }
 
 void LChartAxis::setLargestLabelExtentsForSize(CGSize size)

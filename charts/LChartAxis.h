@@ -482,9 +482,13 @@ protected:
     static int32_t clampedTickCount(double count);
     // Records the largest label extents of an unrotated label size for the label orientation.
     void setLargestLabelExtentsForSize(CGSize size);
+    // The major tick style's label orientation; one outside 0 to 2 is logged (once while it
+    // stays) and answered as 0, horizontal.
     int32_t tickLabelOrientation() const;
 
     LChartAxisHost* m_chart { nullptr };
+    // The orientation outside 0 to 2 last logged.
+    mutable std::optional<int32_t> m_refusedLabelOrientation;
     Value m_rangePaddingLow;
     Value m_rangePaddingHigh;
     Ref<LChartAxisStyle> m_style;

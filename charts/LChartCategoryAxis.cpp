@@ -43,6 +43,12 @@ void LChartCategoryAxis::addCategoryForValue(const Value& value)
         m_categories.push_back(name);
 }
 
+void LChartCategoryAxis::setCategories(std::vector<std::string> categories)
+{
+    m_categories = std::move(categories);
+    m_categoriesMeasured = 0;
+}
+
 Value LChartCategoryAxis::indexOfCategory(const Value& value) const
 {
     auto found = std::find(m_categories.begin(), m_categories.end(), value.description());
@@ -151,16 +157,26 @@ Value LChartCategoryAxis::longestLabel()
     if (m_categories.empty())
         return {};
     auto font = style() && style()->majorTickStyle() ? style()->majorTickStyle()->labelFont() : nullptr;
-    size_t widest = 0;
-    CGFloat widestWidth = -1;
-    for (size_t i = 0; i < m_categories.size(); ++i) {
+    const bool sameFont = font == m_measuredFont || (font && m_measuredFont && font->isEqual(m_measuredFont.get()));
+    if (!sameFont || m_categoriesMeasured > m_categories.size()) {
+        m_measuredFont = font;
+        m_categoriesMeasured = 0;
+    }
+    // Categories are only ever added at the end, so those measured before keep their widths.
+    if (m_categoriesMeasured == 0) {
+        m_widest = 0;
+        m_widestWidth = -1;
+    }
+    for (size_t i = m_categoriesMeasured; i < m_categories.size(); ++i) {
         CGFloat width = font ? NSString_Drawing::sizeWithFont(m_categories[i], font).width : 0;
-        if (width > widestWidth) {
-            widestWidth = width;
-            widest = i;
+        ++m_labelsMeasured;
+        if (width > m_widestWidth) {
+            m_widestWidth = width;
+            m_widest = i;
         }
     }
-    return Value(m_categories[widest]);
+    m_categoriesMeasured = m_categories.size();
+    return Value(m_categories[m_widest]);
 }
 
 void LChartCategoryAxis::updateInternalTickFrequencies(CGSize* labelSize)
@@ -243,5 +259,5 @@ void LChartCategoryAxis::reconfigureFromStubbedAxisCopy(const LChartAxis& copy)
 {
     LChartAxis::reconfigureFromStubbedAxisCopy(copy);
     if (auto* categories = dynamic_cast<const LChartCategoryAxis*>(&copy))
-        m_categories = categories->m_categories;
+        setCategories(categories->m_categories);
 }

@@ -23,7 +23,7 @@ public:
     static Ref<LChartCategoryAxis> initWithRange(const Ref<LChartRange>& range);
 
     const std::vector<std::string>& categories() const { return m_categories; }
-    void setCategories(std::vector<std::string> categories) { m_categories = std::move(categories); }
+    void setCategories(std::vector<std::string> categories);
     const std::shared_ptr<LChartErrorHandler>& errorHandler() const { return m_errorHandler; }
     void setErrorHandler(std::shared_ptr<LChartErrorHandler> handler) { m_errorHandler = std::move(handler); }
     void addCategoryForValue(const Value& value);
@@ -43,7 +43,11 @@ public:
     std::string stringForId(const Value& value) override;
     bool setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(
         const Value& minimum, const Value& maximum, bool animate, bool bounceLimits) override;
+    // The widest category in the major tick label font. Measured categories are remembered: a
+    // new category is measured alone, a new font or a new list measures them all again.
     Value longestLabel() override;
+    // How many category names the axis has measured so far.
+    size_t labelsMeasuredForTesting() const { return m_labelsMeasured; }
     void updateInternalTickFrequencies(CGSize* labelSize) override;
     int32_t indexOfFirstLabel() const { return 0; }
     bool zoomingIn(const Value& previousFrequency) const override;
@@ -74,4 +78,10 @@ private:
     Ref<LChartRange> m_savedDefaultRange;
     std::vector<std::string> m_categories;
     std::shared_ptr<LChartErrorHandler> m_errorHandler;
+    size_t m_labelsMeasured { 0 };
+    // The widest of the first m_categoriesMeasured categories in m_measuredFont.
+    size_t m_categoriesMeasured { 0 };
+    size_t m_widest { 0 };
+    CGFloat m_widestWidth { -1 };
+    Ref<UIFont> m_measuredFont;
 };

@@ -10,6 +10,7 @@
 #include "charts/LChartSeriesDataBin.h"
 #include "charts/LChartTheme.h"
 #include "charts/LatticeChartLog.h"
+#include "foundation/NSString.h"
 #include "graphics/UIColor.h"
 
 #include <algorithm>
@@ -361,11 +362,13 @@ Ref<LChartRange> LChartLineSeries::visibleRangeOnAxis(const LChartAxis& axis) co
 int32_t LChartLineSeries::distanceComparisonModeForPoint() const
 {
     int32_t trace = style() ? style()->lineCrosshairTraceStyle() : 0;
-    if (trace == 0)
-        return 1;
     if (trace == 1)
         return 2;
-    LatticeChartLog::fatalLogMessageFromSource("bad line trace mode", this);
+    // Any other style value than 0 and 1 traces as 0 does.
+    if (trace != 0)
+        LatticeChartLog::logMessageFromSource(
+            NSString::stringWithFormat("bad line trace mode %d: the crosshair traces along x", trace), this);
+    return 1;
 }
 
 void LChartLineSeries::distanceInfoUsingGLToPointInChartIsOnlySeries(

@@ -63,7 +63,7 @@ public:
     Ref<LChartRange> visibleRangeOnAxis(const LChartAxis& axis) const override;
 
     // Crosshair tracing: the normal style's `lineCrosshairTraceStyle` 0 follows x (mode 1),
-    // 1 follows y (mode 2); another value is fatal.
+    // 1 follows y (mode 2); another value is logged and follows x.
     int32_t distanceComparisonModeForPoint() const override;
     // Nearest point by drawing position (stacking included); the crosshair then sits on the line
     // between points when the chart's crosshair interpolates, else on the point found.

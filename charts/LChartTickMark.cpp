@@ -79,9 +79,15 @@ void LChartTickMark::styleTickLabel(const LChartTickStyle& style)
 {
     if (!m_tickLabel)
         return;
-    m_tickLabel->setTextColor(style.labelColor() ? style.labelColor() : UIColor::whiteColor());
-    m_tickLabel->setShadowColor(style.labelTextShadowColor());
-    if (style.labelFont())
+    // Each tick pass styles its labels again; a label set to what it has would draw its text
+    // again for nothing.
+    auto same = [](const auto& a, const auto& b) { return a == b || (a && b && a->isEqual(b.get())); };
+    const auto& color = style.labelColor() ? style.labelColor() : UIColor::whiteColor();
+    if (!same(m_tickLabel->textColor(), color))
+        m_tickLabel->setTextColor(color);
+    if (!same(m_tickLabel->shadowColor(), style.labelTextShadowColor()))
+        m_tickLabel->setShadowColor(style.labelTextShadowColor());
+    if (style.labelFont() && !same(m_tickLabel->font(), style.labelFont()))
         m_tickLabel->setFont(style.labelFont());
 }
 

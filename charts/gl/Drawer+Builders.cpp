@@ -62,30 +62,29 @@ struct BarGeometry {
     }
 };
 
-} // namespace
-
 // The line rule: a point on the baseline takes the colour below when the line goes on below the
 // baseline after it, or arrives from below.
+bool belowByLineRule(const float* points, uint32_t count, int32_t coordinate, float baseline, uint32_t i)
+{
+    auto c = [&](uint32_t at) { return points[2 * at + static_cast<uint32_t>(coordinate)]; };
+    float value = c(i);
+    if (value < baseline || value > baseline)
+        return value < baseline;
+    if (i == count - 1)
+        return false;
+    if (c(i + 1) < baseline)
+        return true;
+    return i > 0 && c(i - 1) < baseline;
+}
+
+} // namespace
+
 std::vector<Colour4f> Drawer::colourByLineRule(
     const float* points, uint32_t count, int32_t coordinate, float baseline, Colour4f above, Colour4f below) const
 {
     std::vector<Colour4f> colours(count);
-    auto c = [&](uint32_t i) { return points[2 * i + static_cast<uint32_t>(coordinate)]; };
-    for (uint32_t i = 0; i < count; ++i) {
-        float value = c(i);
-        if (value < baseline)
-            colours[i] = below;
-        else if (value > baseline)
-            colours[i] = above;
-        else if (i == count - 1)
-            colours[i] = above;
-        else if (c(i + 1) < baseline)
-            colours[i] = below;
-        else if (i == 0)
-            colours[i] = above;
-        else
-            colours[i] = c(i - 1) < baseline ? below : above;
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        colours[i] = belowByLineRule(points, count, coordinate, baseline, i) ? below : above;
     return colours;
 }
 
@@ -154,6 +153,9 @@ void Drawer::addLines(PlainVertex* vertices, const SeriesHandleRef& series, int3
     piece.type = RenderDataType::Line;
     piece.lineWidth = lineWidth;
     piece.drawAsSprites = drawAsSprites;
+    // A strip's points are picked by pixel column when it is rendered.
+    if (mode == GL_LINE_STRIP && !indices)
+        piece.allPoints = piece.vertices;
     addOrReplaceRenderData(series, piece, opaque);
 }
 
@@ -355,10 +357,10 @@ void Drawer::addLineStrip(const float* points, const SeriesHandleRef& series, in
     const Colour4f wideAbove = thin ? kClear : colour, wideBelow = thin ? kClear : colourBelow;
 
     // The thin line, always made so a series keeps the same pieces whatever its width.
-    auto thinColours = colourByLineRule(points, n, fillDirection, baseline, thinAbove, thinBelow);
     auto* lineVertices = allocate<PlainVertex>(n);
     for (uint32_t i = 0; i < n; ++i)
-        lineVertices[i] = { points[2 * i], points[2 * i + 1], -0.0f, thinColours[i] };
+        lineVertices[i] = { points[2 * i], points[2 * i + 1], -0.0f,
+            belowByLineRule(points, n, fillDirection, baseline, i) ? thinBelow : thinAbove };
     addLines(
         lineVertices, series, linesCounter, n, nullptr, 0, GL_LINE_STRIP, width, true, false, nullptr, translation);
 

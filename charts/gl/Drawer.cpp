@@ -1,5 +1,6 @@
 #include "charts/gl/Drawer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace LChartGL {
@@ -27,6 +28,53 @@ uint32_t strideOf(BufferKind kind)
     default:
         return sizeof(SizedVertex);
     }
+}
+
+// The points of a line strip that draw it within a pixel: of each run of points in one pixel
+// column, the first, the lowest, the highest and the last, in their order. Columns are counted
+// from the left of the viewport (`width` pixels across) under the horizontal mapping; points
+// left or right of it share a column on either side. Empty when no column can be told (a mapping
+// without a scale, a coordinate that is not finite): then every point is drawn.
+std::vector<uint32_t> pointsByPixelColumn(
+    const PlainVertex* points, uint32_t count, float xScale, float xOffset, float width)
+{
+    std::vector<uint32_t> kept;
+    const double perUnit = static_cast<double>(width) / (2.0 * static_cast<double>(xScale));
+    if (count == 0 || !std::isfinite(perUnit) || width <= 0)
+        return kept;
+    const double last = static_cast<double>(width);
+    auto columnOf = [&](uint32_t i, double& column) {
+        double at = std::floor((static_cast<double>(points[i].x) - xOffset) * perUnit);
+        column = std::clamp(at, -1.0, last);
+        return std::isfinite(at) && std::isfinite(points[i].y);
+    };
+    kept.reserve(std::min<size_t>(count, 4 * (static_cast<size_t>(width) + 2)));
+    uint32_t first = 0, lowest = 0, highest = 0;
+    double column = 0;
+    auto endRun = [&](uint32_t end) {
+        uint32_t run[4] = { first, std::min(lowest, highest), std::max(lowest, highest), end };
+        for (uint32_t i : run)
+            if (kept.empty() || kept.back() < i)
+                kept.push_back(i);
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        double here = 0;
+        if (!columnOf(i, here))
+            return {};
+        if (i > 0 && here == column) {
+            if (points[i].y < points[lowest].y)
+                lowest = i;
+            if (points[i].y > points[highest].y)
+                highest = i;
+            continue;
+        }
+        if (i > 0)
+            endRun(i - 1);
+        first = lowest = highest = i;
+        column = here;
+    }
+    endRun(count - 1);
+    return kept;
 }
 
 } // namespace
@@ -62,6 +110,11 @@ void Drawer::setViewportSize(int32_t width, int32_t height)
     m_changed = true;
     m_viewportWidth = static_cast<float>(width);
     m_viewportHeight = static_cast<float>(height);
+}
+
+void Drawer::setLinesByPixelColumn(bool byColumn)
+{
+    m_linesByPixelColumn = byColumn;
 }
 
 void Drawer::beginFrame(bool reloaded)
@@ -260,6 +313,7 @@ bool Drawer::render(AnimationManager* animationManager)
                     piece.noteRendered();
     m_animationManager = animationManager;
     m_animating = false;
+    pickLinePoints();
     rebuffer();
     m_stencilBit = 0;
     if (!m_opaqueRenderData.empty())
@@ -275,6 +329,46 @@ bool Drawer::render(AnimationManager* animationManager)
     gl().UseProgram(0);
     m_animationManager = nullptr;
     return m_animating;
+}
+
+void Drawer::pickLinePoints()
+{
+    for (auto* map : { &m_opaqueRenderData, &m_transparentRenderData })
+        for (auto& [series, types] : *map)
+            if (auto lines = types.find(RenderDataType::Line); lines != types.end())
+                for (auto& piece : lines->second)
+                    if (piece.allPoints && !piece.invisible)
+                        pickLinePoints(piece);
+}
+
+void Drawer::pickLinePoints(RenderData& piece)
+{
+    const RenderData::ColumnMapping mapping { piece.translation.xScale, piece.translation.xOffset, m_viewportWidth,
+        m_linesByPixelColumn };
+    if (piece.pointsPickedFor == mapping)
+        return;
+    piece.pointsPickedFor = mapping;
+    const auto* all = static_cast<const PlainVertex*>(piece.allPoints->data());
+    const uint32_t count = piece.allPoints->count();
+    std::vector<uint32_t> kept;
+    if (m_linesByPixelColumn)
+        kept = pointsByPixelColumn(all, count, mapping.xScale, mapping.xOffset, mapping.viewportWidth);
+    std::shared_ptr<VboData> drawn = piece.allPoints;
+    if (!kept.empty() && kept.size() < count) {
+        auto* vertices = allocate<PlainVertex>(kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            vertices[i] = all[kept[i]];
+        drawn
+            = std::make_shared<VboData>(vertices, static_cast<uint32_t>(kept.size()), true, &set(BufferKind::Vertices));
+    }
+    if (drawn == piece.vertices)
+        return;
+    // The drawn block takes the place of the one before it in the buffer.
+    drawn->setSequence(piece.vertices->sequence());
+    drawn->setDirty(true);
+    piece.vertices = drawn;
+    piece.vertexCount = static_cast<int32_t>(drawn->count());
+    m_needsRebuffer = true;
 }
 
 void Drawer::rebuffer()

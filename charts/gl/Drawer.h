@@ -27,6 +27,10 @@ public:
     Drawer& operator=(const Drawer&) = delete;
 
     void setViewportSize(int32_t width, int32_t height);
+    // Whether a thin line strip with more points than its pixel columns can show is drawn from
+    // the first, lowest, highest and last of its points in each column (the default), or from
+    // every point.
+    void setLinesByPixelColumn(bool byColumn);
     void beginFrame(bool reloaded);
     void clearAllVbos();
     // Draws the frame; answers whether an entry or exit animation is still running.
@@ -153,6 +157,9 @@ private:
     void dropOtherOutline(const SeriesHandleRef& series, int32_t firstId, bool pie);
 
     // Render pass.
+    // Gives each visible line strip the points it draws for its present horizontal mapping.
+    void pickLinePoints();
+    void pickLinePoints(RenderData& piece);
     void rebuffer();
     void drawSeries(const TypeMap& types);
     void drawPiece(const RenderData& piece, const AnimationValues& values);
@@ -168,6 +175,7 @@ private:
     void setUniform(Program& program, Uniform slot, float value);
 
     bool m_opaqueLayer;
+    bool m_linesByPixelColumn { true };
     ErrorHandlerHandleRef m_errorHandler;
     float m_depth { 1 };
     float m_viewportWidth { 1 };

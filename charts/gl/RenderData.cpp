@@ -58,10 +58,13 @@ void RenderData::noteRendered()
 bool RenderData::buildsLike(const RenderData& other) const
 {
     return type == other.type && mode == other.mode && texture == other.texture && drawAsSprites == other.drawAsSprites
-        && invisible == other.invisible && vertexCount == other.vertexCount && indexCount == other.indexCount
-        && stencil.enabled == other.stencil.enabled && stencil.incrementAfter == other.stencil.incrementAfter
-        && stencil.zpassOp == other.stencil.zpassOp && stencil.func == other.stencil.func
-        && sameItems(vertices, other.vertices) && sameItems(indices, other.indices);
+        && invisible == other.invisible && indexCount == other.indexCount && stencil.enabled == other.stencil.enabled
+        && stencil.incrementAfter == other.stencil.incrementAfter && stencil.zpassOp == other.stencil.zpassOp
+        && stencil.func == other.stencil.func
+        // A line drawn by pixel column is built from all its points, whichever of them it draws.
+        && (allPoints || other.allPoints ? sameItems(allPoints, other.allPoints)
+                                         : vertexCount == other.vertexCount && sameItems(vertices, other.vertices))
+        && sameItems(indices, other.indices);
 }
 
 void RenderData::replaceWith(const RenderData& other)

@@ -78,6 +78,17 @@ struct RenderData {
     SeriesHandleRef series;
     std::shared_ptr<VboData> vertices;
     std::shared_ptr<VboData> indices;
+    // A line strip drawn by pixel column: every point of it (`vertices` holds those drawn), and
+    // the horizontal mapping and the choice the drawn points were picked for.
+    std::shared_ptr<VboData> allPoints;
+    struct ColumnMapping {
+        float xScale { 0 };
+        float xOffset { 0 };
+        float viewportWidth { -1 };
+        bool byColumn { false };
+        bool operator==(const ColumnMapping&) const = default;
+    };
+    ColumnMapping pointsPickedFor;
     // What the piece was last rendered with, set by the drawer's render.
     RadialTransform drawnRadial;
     LChartGLTranslation drawnTranslation;

@@ -471,6 +471,8 @@ TEST(LChartAxis, WarnsOnEveryPassWhenAUserWidthIsTooNarrow)
     EXPECT_TRUE(f.tickAt(50)->tickLabel());
 }
 
+// An orientation outside 0 to 2 is a style value the axis cannot draw: it is logged once and the
+// labels stand horizontally, the process going on.
 TEST(LChartAxis, RotatesLabelsByOrientationAndRefusesUnknownOnes)
 {
     TickFixture f;
@@ -482,9 +484,14 @@ TEST(LChartAxis, RotatesLabelsByOrientationAndRefusesUnknownOnes)
     f.axis->style()->majorTickStyle()->setTickLabelOrientation(1);
     f.axis->rotateLabel(*label);
     EXPECT_EQ(label->textAlignment(), NSTextAlignmentCenter);
-    f.axis->style()->majorTickStyle()->setTickLabelOrientation(3);
     FatalErrorsThrow fatal;
-    EXPECT_THROW(f.axis->rotateLabel(*label), ChartFatalError);
+    LogCapture log;
+    f.axis->style()->majorTickStyle()->setTickLabelOrientation(3);
+    EXPECT_NO_THROW(f.axis->rotateLabel(*label));
+    EXPECT_EQ(label->textAlignment(), NSTextAlignmentCenter);
+    EXPECT_TRUE(CGAffineTransformIsIdentity(label->transform()));
+    EXPECT_NO_THROW(f.draw());
+    EXPECT_EQ(logged(log, "Unrecognised tickLabelOrientation 3: the labels are drawn horizontally"), 1);
 }
 
 TEST(LChartAxis, HidesOneOfEachPairOfOverlappingLabels)

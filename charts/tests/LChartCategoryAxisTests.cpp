@@ -1,12 +1,17 @@
 #include "charts/LChartCategoryAxis.h"
 
+#include "charts/LChartAxisStyle.h"
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartNumberRange.h"
+#include "charts/LChartTickStyle.h"
 #include "charts/tests/ChartAxisFixtures.h"
 #include "foundation/NSString.h"
+#include "graphics/UIFont.h"
 #include "testing/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(LChartCategoryAxis, CategoriesByDescriptionInOrderOfArrival)
 {
@@ -99,4 +104,47 @@ TEST(LChartCategoryAxis, SavedRangeWaitsForTheFirstUpdateAndFirstTickFollowsTheD
     axis->setRangeInternalWithMinimumAndMaximum(Value(-3.5), Value(12));
     EXPECT_EQ(axis->firstMajorTick().intValue(), 0);
     axis->setChart(nullptr);
+}
+
+// The widest category is measured once: a tick pass that keeps the categories and the label font
+// measures nothing again, a new category is measured alone, and a new font or a new list of
+// categories measures every one again. The answer is always the one a fresh axis gives.
+TEST(LChartCategoryAxis, LongestLabelMeasuresOnlyWhatChanged)
+{
+    auto axis = LChartCategoryAxis::init();
+    axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(12));
+    for (const char* name : { "a", "wide category", "mid one" })
+        axis->addCategoryForValue(Value(name));
+    auto freshAnswer = [&] {
+        auto fresh = LChartCategoryAxis::init();
+        fresh->style()->majorTickStyle()->setLabelFont(axis->style()->majorTickStyle()->labelFont());
+        fresh->setCategories(axis->categories());
+        return fresh->longestLabel();
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        size_t measured;
+    };
+    const Case cases[] = {
+        { "the first pass", [] {}, 3 },
+        { "nothing changed", [] {}, 0 },
+        { "a wider category", [&] { axis->addCategoryForValue(Value("the widest category of all")); }, 1 },
+        { "a narrower category", [&] { axis->addCategoryForValue(Value("b")); }, 1 },
+        { "a known category", [&] { axis->addCategoryForValue(Value("b")); }, 0 },
+        { "a larger font", [&] { axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(20)); }, 5 },
+        { "an equal font", [&] { axis->style()->majorTickStyle()->setLabelFont(UIFont::systemFontOfSize(20)); }, 0 },
+        { "new categories",
+            [&] {
+                axis->setCategories({ "x", "much wider", "y" });
+            },
+            3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const size_t before = axis->labelsMeasuredForTesting();
+        EXPECT_EQ(axis->longestLabel(), freshAnswer());
+        EXPECT_EQ(axis->labelsMeasuredForTesting() - before, c.measured);
+    }
 }

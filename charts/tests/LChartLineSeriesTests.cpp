@@ -11,6 +11,7 @@
 #include "charts/tests/ChartTestSupport.h"
 #include "charts/tests/RecordingDrawer.h"
 #include "graphics/UIColor.h"
+#include "testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -123,9 +124,13 @@ TEST(LChartLineSeries, CrosshairInterpolatesAlongTheTraceCoordinate)
         EXPECT_NEAR(at.y, c.expected.y, 1e-5);
     }
 
+    // A trace style outside 0 and 1 is logged and traced as 0, along x; the process goes on.
     FatalErrorsThrow fatal;
+    LogCapture log;
     line->style()->setLineCrosshairTraceStyle(2);
-    EXPECT_THROW(line->distanceComparisonModeForPoint(), ChartFatalError);
+    EXPECT_EQ(line->distanceComparisonModeForPoint(), 1);
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.messages()[0].rfind("bad line trace mode 2: the crosshair traces along x", 0), 0u);
 }
 
 TEST(LChartLineSeries, NearestPointGoesByDrawingPositionAndTheCrosshairFollowsTheLine)

@@ -11,6 +11,7 @@
 #include "charts/LatticeChartLog.h"
 #include "charts/tests/ChartAxisFixtures.h"
 #include "charts/tests/ChartTestSupport.h"
+#include "testing/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -523,6 +524,39 @@ TEST(LChartSeriesGroup, StacksRealLineSeriesOnTheSeriesBelow)
     f.group->mapSeries();
     EXPECT_FALSE(alone->isStacked());
     EXPECT_DOUBLE_EQ(alone->dataSeries()->dataPoints()[0]->yCoord(), 5);
+}
+
+// A stacked member without points (a series whose data has not come yet, for one) leaves the
+// members above it standing on those below it. Its point finder, which has no first bin to start
+// from, logs that it found none; nothing else is logged.
+TEST(LChartSeriesGroup, AStackedMemberWithoutPointsLeavesTheStackAboveItInPlace)
+{
+    for (bool line : { false, true }) {
+        SCOPED_TRACE(line ? "lines" : "columns");
+        auto member = [line](const std::vector<std::pair<double, double>>& points) -> Ref<LChartCartesianSeries> {
+            if (line)
+                return seriesThrough<LChartLineSeries>(points, Value(1));
+            return seriesThrough<LChartColumnSeries>(points, Value(1));
+        };
+        GroupFixture f;
+        f.y->setAxisOrientation(1);
+        auto lower = member({ { 1, 2 }, { 2, 4 } });
+        auto empty = member({});
+        auto upper = member({ { 1, 5 }, { 2, -1 } });
+        for (const auto& series : { lower, empty, upper })
+            f.group->addSeries(series);
+        f.group->setStacks();
+        for (const auto& series : { lower, empty, upper })
+            series->calcMinMax();
+        LogCapture log;
+        f.group->mapSeries();
+        f.group->drawSeriesOnChart(&f.chart);
+        for (const auto& message : log.messages())
+            EXPECT_EQ(message.rfind("Ordered dictionary doesn't have key at index 0\n", 0), 0u) << message;
+        const auto& points = upper->dataSeries()->dataPoints();
+        EXPECT_DOUBLE_EQ(points[0]->yCoord(), 7);
+        EXPECT_DOUBLE_EQ(points[1]->yCoord(), 3);
+    }
 }
 
 TEST(LChartSeriesGroup, StacksColumnsAndPlacesSideBySideColumnsInTheirSlots)

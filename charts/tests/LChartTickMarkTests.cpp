@@ -62,6 +62,43 @@ TEST(LChartTickMark, KindsSortingAndViews)
     EXPECT_EQ(stripe->superview(), nullptr);
 }
 
+// A tick label styled again as it already is keeps its drawn text; a change of colour, shadow or
+// font draws it again.
+TEST(LChartTickMark, StylingALabelAsItIsDrawsNothingAgain)
+{
+    auto tick = LChartTickMark::initWithLabelAndText({ { 0, 0 }, { 40, 16 } }, "Tue");
+    auto style = LChartTickStyle::init();
+    style->setLabelColor(UIColor::colorWithRedGreenBlueAlpha(0, 0, 0, 1));
+    style->setLabelFont(UIFont::systemFontOfSize(12));
+    tick->styleTickLabel(*style);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool drawnAgain;
+    };
+    const Case cases[] = {
+        { "the same style", [] {}, false },
+        { "an equal font and colour",
+            [&] {
+                style->setLabelFont(UIFont::systemFontOfSize(12));
+                style->setLabelColor(UIColor::colorWithRedGreenBlueAlpha(0, 0, 0, 1));
+            },
+            false },
+        { "a new colour", [&] { style->setLabelColor(UIColor::redColor()); }, true },
+        { "a new shadow", [&] { style->setLabelTextShadowColor(UIColor::blueColor()); }, true },
+        { "a new font", [&] { style->setLabelFont(UIFont::systemFontOfSize(14)); }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tick->tickLabel()->layer()->displayIfNeeded();
+        ASSERT_FALSE(tick->tickLabel()->layer()->needsDisplay());
+        c.change();
+        tick->styleTickLabel(*style);
+        EXPECT_EQ(tick->tickLabel()->layer()->needsDisplay(), c.drawnAgain);
+        EXPECT_TRUE(tick->tickLabel()->textColor()->isEqual(style->labelColor().get()));
+    }
+}
+
 TEST(LChartTitle, ResizingKeepsThePlacementRule)
 {
     auto placed = LChartTitle::init();

@@ -14,10 +14,10 @@ class UILabel;
 // A view pinned to data values of a chart: a text label at a point, or (as an
 // LChartAnnotationZooming) a line at a value or a band between two values. The chart places it
 // above the series (`position` 0, in the GL view) or below them (any other value, in the
-// canvas' annotation underlay), and after every frame the canvas has it follow the axes. An
-// annotation keeps its own size and is centred on its x and y values in the plot area; an axis
-// or value it lacks centres it on the plot area along that axis. The axes are held weakly: an
-// axis that has gone counts as none. Main thread only.
+// canvas' annotation underlay), and after every frame, and whenever the axes ask the chart to
+// redraw, it follows the axes. An annotation keeps its own size and is centred on its x and y
+// values in the plot area; an axis or value it lacks centres it on the plot area along that
+// axis. The axes are held weakly: an axis that has gone counts as none. Main thread only.
 class LChartAnnotation : public UIView {
     VX_OBJECT(LChartAnnotation, UIView)
 public:

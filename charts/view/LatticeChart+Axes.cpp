@@ -357,6 +357,10 @@ void LatticeChart::redrawChartIncludePlotArea(bool includePlotArea)
         m_canvas->setNeedsLayout();
     if (LChartCanvasOverlay* overlay = canvasOverlayView())
         overlay->positionCrosshairIfVisible();
+    // Annotations, like the crosshair, follow the axes at once rather than with the next frame.
+    if (m_canvas)
+        for (const auto& annotation : m_annotations)
+            annotation->updateViewWithCanvas(*m_canvas);
     for (const auto& axis : allAxes())
         axis->restyleTickLabels();
 }

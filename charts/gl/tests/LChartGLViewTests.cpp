@@ -75,6 +75,17 @@ Ref<UIImage> solidImage(size_t width, size_t height, bool alpha)
     return UIImage::imageWithCGImage(CGBitmapContextCreateImage(context));
 }
 
+// A point at (x, y) drawn where it is, as a series group maps it on axes from 0 to 10.
+void addMappedPoint(LChartSeries& series, double x, double y)
+{
+    auto p = LChartInternalDataPoint::init();
+    p->setXValue(Value(x));
+    p->setYValue(Value(y));
+    p->setXCoord(x);
+    p->setYCoord(y);
+    series.addDataPoint(p);
+}
+
 class LChartGLViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -620,14 +631,8 @@ TEST_F(LChartGLViewTest, LineSeriesDrawThroughTheViewInTheirThemesStyles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The identity mapping a series group gives on axes from 0 to 10.
-        for (const auto& [x, y] : values) {
-            auto p = LChartInternalDataPoint::init();
-            p->setXValue(Value(x));
-            p->setYValue(Value(y));
-            p->setXCoord(x);
-            p->setYCoord(y);
-            c.series->addDataPoint(p);
-        }
+        for (const auto& [x, y] : values)
+            addMappedPoint(*c.series, x, y);
         c.series->applyStylesFromThemeAtStyleIndexPreservingSetValues(*c.theme, 0, false);
         c.series->style()->setShowFill(c.fill);
         m_view->setSeriesDirectory(std::make_shared<LChartSeriesGLDirectory>());
@@ -638,6 +643,108 @@ TEST_F(LChartGLViewTest, LineSeriesDrawThroughTheViewInTheirThemesStyles)
         });
         ASSERT_TRUE(image);
         EXPECT_TRUE(GoldenImage::matches(image, std::string(VX_TEST_DIR "/golden/") + c.name + ".png", 8, 0.01));
+    }
+}
+
+// A line with more points than the view has pixel columns is drawn from the first, lowest,
+// highest and last of its points in each column: within a pixel of drawing every point, after
+// the pieces are built and after every later pan or zoom that only moves them.
+TEST_F(LChartGLViewTest, ADenseLineIsDrawnFromItsPixelColumnsWithinAPixelOfEveryPoint)
+{
+    struct Case {
+        const char* name;
+        Ref<LChartLineSeries> series;
+        std::function<double(int)> y;
+    };
+    uint32_t noise = 12345;
+    auto next = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<double>(noise >> 8) / (1 << 24);
+    };
+    const Case cases[] = {
+        { "a wave", LChartLineSeries::init(), [](int i) { return 5 + 3 * std::sin(i * 0.002) + std::sin(i * 0.37); } },
+        { "steps", LChartStepLineSeries::init(), [&](int) { return 2 + 6 * next(); } },
+        { "noise", LChartLineSeries::init(), [&](int) { return 1 + 8 * next(); } },
+    };
+    const LChartGLTranslation moves[] = { kTenByTen, { 5, 5, 1.2345f, 0 }, { 0.6f, 5, 3.3f, 0 }, { 5, 4, 0, 0.5f } };
+    constexpr int kPoints = 20000;
+    const auto width = static_cast<size_t>(m_view->backingWidth());
+    // The line pieces' vertices beyond four a piece: what their pixel columns add.
+    auto lineVerticesBeyondFourAPiece = [&] {
+        size_t count = 0, pieces = 0;
+        for (const auto& [series, types] : m_view->drawer().transparentRenderData())
+            if (auto lines = types.find(LChartGL::RenderDataType::Line); lines != types.end())
+                for (const auto& piece : lines->second) {
+                    count += static_cast<size_t>(piece.vertexCount);
+                    ++pieces;
+                }
+        return count > 4 * pieces ? count - 4 * pieces : 0;
+    };
+    // Whether each pixel is drawn on (differs from the white plot area).
+    auto inked = [](CGImageRef image) {
+        std::vector<std::vector<bool>> rows(image->height(), std::vector<bool>(image->width()));
+        for (size_t y = 0; y < image->height(); ++y)
+            for (size_t x = 0; x < image->width(); ++x) {
+                uint8_t rgba[4];
+                image->format().readPremultiplied(image->bytes() + y * image->bytesPerRow(), x, rgba);
+                rows[y][x] = rgba[0] < 200 || rgba[1] < 200 || rgba[2] < 200;
+            }
+        return rows;
+    };
+    // The inked pixels of `a` with no inked pixel of `b` at or next to them.
+    auto strays = [](const std::vector<std::vector<bool>>& a, const std::vector<std::vector<bool>>& b) {
+        size_t count = 0, inked = 0;
+        const auto h = static_cast<ptrdiff_t>(a.size()), w = static_cast<ptrdiff_t>(a[0].size());
+        for (ptrdiff_t y = 0; y < h; ++y)
+            for (ptrdiff_t x = 0; x < w; ++x) {
+                if (!a[y][x])
+                    continue;
+                ++inked;
+                bool near = false;
+                for (ptrdiff_t dy = -1; dy <= 1 && !near; ++dy)
+                    for (ptrdiff_t dx = -1; dx <= 1 && !near; ++dx)
+                        near = y + dy >= 0 && y + dy < h && x + dx >= 0 && x + dx < w && b[y + dy][x + dx];
+                count += near ? 0 : 1;
+            }
+        return std::pair { count, inked };
+    };
+    m_view->setSeriesDirectory(std::make_shared<LChartSeriesGLDirectory>());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < kPoints; ++i)
+            addMappedPoint(*c.series, 10.0 * i / (kPoints - 1), c.y(i));
+        c.series->style()->setLineColor(rgba(0, 0, 0));
+        c.series->style()->setLineWidth(Value(1.0));
+        std::vector<std::vector<std::vector<bool>>> images[2];
+        size_t mostVertices = 0;
+        for (bool byColumn : { true, false }) {
+            m_view->drawer().setLinesByPixelColumn(byColumn);
+            c.series->invalidateAllBins();
+            images[byColumn ? 0 : 1].push_back(inked(render([&](LChartGLView& view) {
+                c.series->drawWithDrawerWithGLBaselineAndGLTranslation(view, 0, moves[0]);
+                c.series->updateWithDrawerAndGLTranslation(view, moves[0]);
+            })));
+            if (byColumn)
+                mostVertices = lineVerticesBeyondFourAPiece();
+            for (const auto& move : moves) {
+                m_clock.advance(0.1);
+                images[byColumn ? 0 : 1].push_back(inked(render(
+                    [&](LChartGLView& view) { c.series->updateWithDrawerAndGLTranslation(view, move); }, false)));
+                if (byColumn)
+                    mostVertices = std::max(mostVertices, lineVerticesBeyondFourAPiece());
+            }
+        }
+        // At most four points a column, a piece's first column shared with the piece before it,
+        // and the points outside the view in a column on either side.
+        EXPECT_LE(mostVertices, 4 * (width + 2));
+        for (size_t frame = 0; frame < images[0].size(); ++frame) {
+            SCOPED_TRACE(frame);
+            auto [missing, plainInk] = strays(images[1][frame], images[0][frame]);
+            auto [extra, columnInk] = strays(images[0][frame], images[1][frame]);
+            EXPECT_GT(plainInk, width);
+            EXPECT_EQ(missing, 0u) << "of " << plainInk << " pixels drawn with every point";
+            EXPECT_EQ(extra, 0u) << "of " << columnInk << " pixels drawn by column";
+        }
     }
 }
 

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -118,6 +120,42 @@ TEST_F(LChartAnnotationTest, ATextAnnotationTakesItsLabelsSizeAndFollowsItsPoint
     text->setYValue(Value());
     text->updateViewWithCanvas(*m_chart->canvas());
     EXPECT_NEAR(text->center().y, plot().size.height / 2, 1e-6);
+}
+
+// Axes that move and ask for a redraw take the annotations with them at once, as they take the
+// crosshair, rather than leaving them where the last frame put them until the next one: the
+// axes may move again before that frame is drawn.
+TEST_F(LChartAnnotationTest, AnAnnotationFollowsTheAxesWhenTheyAskForARedrawNotAFrameLater)
+{
+    auto text = LChartAnnotation::
+        annotationWithTextAndFontWithXAxisAndYAxisAtXPositionAndYPositionWithTextColorWithBackgroundColor("mark",
+            UIFont::systemFontOfSize(14), xRef(), yRef(), Value(5), Value(8), UIColor::blackColor(),
+            UIColor::whiteColor());
+    m_chart->addAnnotation(text);
+    const struct {
+        const char* what;
+        std::function<void()> move;
+    } moves[] = {
+        { "a pan that redraws", [&] { x()->panByValueWithAnimationWithBounceLimitsAndRedraw(2, false, false, true); } },
+        { "new ranges, then a redraw",
+            [&] {
+                x()->setRangeInternalWithMinimumAndMaximum(Value(3.0), Value(7.0));
+                y()->setRangeInternalWithMinimumAndMaximum(Value(6.0), Value(9.0));
+                m_chart->redrawChart();
+            } },
+        { "a redraw of the plot area",
+            [&] {
+                x()->setRangeInternalWithMinimumAndMaximum(Value(-5.0), Value(15.0));
+                m_chart->redrawChartIncludePlotArea(true);
+            } },
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        move.move();
+        EXPECT_NEAR(text->center().x, plotX(5), 0.5);
+        EXPECT_NEAR(text->center().y, plotY(8), 0.5);
+        frame();
+    }
 }
 
 TEST_F(LChartAnnotationTest, LinesKeepTheirWidthAndBandsStretchBetweenTheirValues)

@@ -7,12 +7,17 @@
 #include "charts/LChartCrosshairStyle.h"
 #include "charts/LChartDarkTheme.h"
 #include "charts/LChartDataSeries.h"
+#include "charts/LChartDateFrequency.h"
+#include "charts/LChartDiscontinuousDateTimeAxis.h"
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartLineSeries.h"
 #include "charts/LChartMultiYDataPoint.h"
 #include "charts/LChartNumberAxis.h"
 #include "charts/LChartRange.h"
+#include "charts/LChartRepeatedTimePeriod.h"
+#include "charts/LChartSkipList.h"
 #include "charts/LChartTheme.h"
+#include "charts/LChartTickMark.h"
 #include "charts/gl/LChartGLView.h"
 #include "charts/tests/ChartTestSupport.h"
 #include "charts/view/LChartAnnotation.h"
@@ -22,6 +27,7 @@
 #include "charts/view/LChartCrosshairTooltip.h"
 #include "charts/view/LChartLegend.h"
 #include "charts/view/LatticeChart.h"
+#include "foundation/NSDate.h"
 #include "gles/SoftwareRendering.h"
 #include "graphics/CGContext.h"
 #include "graphics/NSString+Drawing.h"
@@ -778,6 +784,53 @@ std::string crosshairMismatch(LatticeChart& chart)
     return {};
 }
 
+// An annotation whose values lie in its axes' visible ranges but which stands outside the plot
+// area, or empty.
+std::string annotationMismatch(LatticeChart& chart)
+{
+    const CGSize plot = chart.canvas()->glView()->UIView::frame().size;
+    auto inside = [](const LChartAxis* axis, const Value& value) {
+        const auto& range = axis->axisRangeInternal();
+        if (!range || value.isNilOrNull())
+            return false;
+        const double v = axis->transformValueToInternal(value).doubleValue();
+        return range->min() <= v && v <= range->max();
+    };
+    for (const auto& annotation : chart.annotations()) {
+        const LChartAxis* x = annotation->xAxis();
+        const LChartAxis* y = annotation->yAxis();
+        if (!x || !y || !inside(x, annotation->xValue()) || !inside(y, annotation->yValue()))
+            continue;
+        const CGPoint c = annotation->center();
+        if (c.x < -0.5 || c.x > plot.width + 0.5 || c.y < -0.5 || c.y > plot.height + 0.5)
+            return "an annotation at (" + std::to_string(c.x) + ", " + std::to_string(c.y)
+                + ") outside the plot area of " + std::to_string(plot.width) + " x " + std::to_string(plot.height)
+                + " though its values are in view";
+    }
+    return {};
+}
+
+// A major tick shown inside time the x axis leaves out, or empty. Ticks are laid out with the
+// plot area: while the axis moves they are those of where it stood at the last layout, so they
+// are asked about only when it is still.
+std::string excludedTickMismatch(LatticeChart& chart)
+{
+    auto* axis = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(chart.xAxis());
+    if (!axis || !axis->axisRangeInternal() || axis->animatingRange() || axis->isMomentumPanning()
+        || axis->isMomentumZooming())
+        return {};
+    const auto& visible = axis->axisRangeInternal();
+    for (const auto& tick : axis->tickMarks()) {
+        if (!tick->isMajor() || !tick->tickEnabled() || tick->value() < visible->min()
+            || tick->value() > visible->max())
+            continue;
+        const double t = axis->transformValueToExternal(Value(tick->value())).doubleValue();
+        if (axis->isSkippedData(Value::date(t)) || axis->skipList()->skipContaining(t))
+            return "a major tick in left-out time at " + std::to_string(t);
+    }
+    return {};
+}
+
 } // namespace
 
 namespace {
@@ -820,7 +873,8 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                     series->setAnimationEnabled(true);
                     return series;
                 };
-        auto chart = show(table, dates ? 1 : 0);
+        // Met, dates lie on an axis that may leave time out.
+        auto chart = show(table, dates ? (meetings == Meetings::All ? 5 : 1) : 0);
         for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
             axis->setEnableGestureZooming(true);
             axis->setEnableGesturePanning(true);
@@ -850,12 +904,18 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
         std::string what = "the first long press";
         bool failed = false;
         // The first mismatch of a run is reported; the run then only finishes.
-        auto check = [&] {
+        // Ticks are laid out with the plot area for the frame drawn: they are checked after passes
+        // that drew one.
+        auto check = [&](bool drawn) {
             if (failed)
                 return;
             if (!chart->crosshair()->isHidden() && chart->crosshair()->trackingSeries())
                 ++shownChecks;
             std::string mismatch = crosshairMismatch(*chart);
+            if (mismatch.empty())
+                mismatch = annotationMismatch(*chart);
+            if (mismatch.empty() && drawn)
+                mismatch = excludedTickMismatch(*chart);
             if (mismatch.empty())
                 return;
             ++failures;
@@ -866,6 +926,7 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
         auto frames = [&](int n) {
             for (int i = 0; i < n; ++i) {
                 m_host->clock().moveWithoutDraining(1.0 / 60);
+                const int32_t drawn = chart->canvas()->framesDrawn();
                 try {
                     runOnePass();
                 } catch (const ChartFatalError& error) {
@@ -874,7 +935,7 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                     failures += !failed;
                     failed = true;
                 }
-                check();
+                check(chart->canvas()->framesDrawn() != drawn);
             }
         };
         if (meetings == Meetings::All)
@@ -921,21 +982,34 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                 }
             }
         };
+        // Both axes set moving to a range up to one and a half spans away, with animation.
+        auto animateRanges = [&] {
+            for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
+                const auto& range = axis->axisRangeInternal();
+                if (!range)
+                    continue;
+                const double span = range->max() - range->min();
+                const double by = span * (meet.within(-1.5, 1.5));
+                axis->setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
+                    Value(range->min() + by), Value(range->max() + by), true, false);
+            }
+        };
+        // A repeated stretch of one to three hours left out every four to eight hours, from an
+        // hour of the data.
+        auto leaveOut = [&](LChartDiscontinuousDateTimeAxis& gaps) {
+            gaps.addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                NSDate::dateWithTimeIntervalSince1970(start + step * meet.below(12)),
+                LChartDateFrequency::initWithHour(1 + static_cast<int32_t>(meet.below(3))),
+                LChartDateFrequency::initWithHour(4 + static_cast<int32_t>(meet.below(5)))));
+        };
         // Something else that meets the crosshair held after a step.
         auto meeting = [&] {
-            switch (meet.below(6)) {
+            auto* gaps = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(chart->xAxis());
+            switch (meet.below(8)) {
             case 0: {
                 what = "a reload while the axes animate";
                 chart->setAutoCalculateAxisRanges(meet.below(2) == 0);
-                for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
-                    const auto& range = axis->axisRangeInternal();
-                    if (!range)
-                        continue;
-                    const double span = range->max() - range->min();
-                    const double by = span * (meet.within(-1.5, 1.5));
-                    axis->setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
-                        Value(range->min() + by), Value(range->max() + by), true, false);
-                }
+                animateRanges();
                 frames(static_cast<int>(meet.below(4)));
                 for (auto& series : source.series)
                     for (auto& p : series.points)
@@ -1006,6 +1080,41 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                     longPress();
                 source.yAxisFor = nullptr;
                 reload();
+                break;
+            }
+            case 5: {
+                what = "left-out time changed while the axes animate";
+                if (!gaps)
+                    break;
+                animateRanges();
+                frames(static_cast<int>(meet.below(4)));
+                const auto periods = gaps->excludedRepeatedTimePeriods();
+                for (const auto& period : periods)
+                    gaps->removeExcludedRepeatedTimePeriod(period);
+                if (meet.below(3))
+                    leaveOut(*gaps);
+                if (meet.below(2)) {
+                    reload();
+                } else {
+                    chart->redrawChart();
+                    frames(static_cast<int>(meet.below(4)));
+                }
+                break;
+            }
+            case 6: {
+                what = "major ticks anchored inside left-out time";
+                if (!gaps)
+                    break;
+                if (gaps->excludedRepeatedTimePeriods().empty())
+                    leaveOut(*gaps);
+                const auto& period = gaps->excludedRepeatedTimePeriods().front();
+                // Half an hour into the first stretch left out.
+                gaps->setAnchorPoint(Value::date(period->periodStart()->timeIntervalSince1970() + 1800));
+                gaps->setMajorTickFrequency(
+                    Value(LChartDateFrequency::initWithHour(1 + static_cast<int32_t>(meet.below(3)))));
+                if (meet.below(2))
+                    animateRanges();
+                chart->redrawChart();
                 break;
             }
             default: {
@@ -1133,7 +1242,8 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
 // A crosshair held on a series through random steps: data appended, the chart through a 0x0
 // frame, annotations added, pinches whose momentum a theme change interrupts, legend moves and
 // taps, animated ranges and new long presses. After every frame it shows, the crosshair stands
-// on the pixel of the values its tooltip names. VX_CHART_SEEDS=n runs n seeds
+// on the pixel of the values its tooltip names, and annotations whose values are in view stand
+// inside the plot area. VX_CHART_SEEDS=n runs n seeds
 // (VX_CHART_FIRST_SEED=k starts at k).
 TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
 {
@@ -1146,9 +1256,11 @@ TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
 
 // The same walk met, between its steps, by reloads (on the main thread and on the loading queue)
 // while the axes animate or a pinch's momentum runs, reloads that remove the held series, series
-// shown and hidden while they enter with the legend toggled, and turns in the middle of a pinch.
-// After every frame: no fatal error and the crosshair on its values; at the end every animation
-// has ended and the chart draws no more.
+// shown and hidden while they enter with the legend toggled, turns in the middle of a pinch, and,
+// on a date axis that leaves time out, the left-out time changed while the axes animate and major
+// ticks anchored inside it. After every frame: no fatal error, the crosshair on its values,
+// annotations inside the plot area when their values are in view and no major tick in left-out
+// time; at the end every animation has ended and the chart draws no more.
 // VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
 TEST_F(LChartCrosshairTest, RandomRunsMetByReloadsTurnsAndTogglesKeepTheChartSound)
 {
