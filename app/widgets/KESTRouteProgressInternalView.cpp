@@ -26,7 +26,7 @@ void KESTRouteProgressInternalView::drawRect(CGRect)
     bool showProgress = source->showProgress();
     float progress = source->progress();
     int32_t currentHop = source->currentHop();
-    CGFloat y0 = source->showTerminals() ? 53 : 40;
+    CGFloat y0 = source->barTop();
     auto active = UIImage::imageNamed("progressHopActive");
     auto inactive = UIImage::imageNamed("progressHopInactive");
     auto barActive = UIImage::imageNamed("progressBarActive");

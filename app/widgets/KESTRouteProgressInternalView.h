@@ -17,6 +17,9 @@ public:
     virtual float progress() const = 0;
     virtual int32_t currentHop() const = 0;
     virtual int32_t totalHops() const = 0;
+    // How far down the bar and the airport markers start; the plane's marker reaches a little
+    // above it.
+    virtual CGFloat barTop() const = 0;
 };
 
 // Paints the bar, the airport markers and the plane's marker of a route progress view, one

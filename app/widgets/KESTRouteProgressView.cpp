@@ -20,6 +20,13 @@ VX_REGISTER_CLASS(KESTRouteProgressView);
 namespace {
 
 constexpr CGFloat kInset = 22;
+// The terminals' row (or the airports' names) ends this far down, where the bar starts under
+// the terminals.
+constexpr CGFloat kTerminalsBottom = 53;
+// How far the plane's marker reaches above the bar's top (it is centred 3 points below it), and
+// the room left between it and a name above.
+constexpr CGFloat kMarkerReach = 8;
+constexpr CGFloat kMarkerClearance = 2;
 
 Ref<UIColor> terminalColor()
 {
@@ -215,6 +222,15 @@ void KESTRouteProgressView::setArrTermDepTerm(const std::string& arrivalTerminal
     performLayout();
 }
 
+CGFloat KESTRouteProgressView::barTop() const
+{
+    if (!m_showTerminals)
+        return 40;
+    // A name under its code may take two lines down to the terminals' bottom, over any point of
+    // the bar the plane's marker passes: the bar starts below the marker's reach.
+    return m_showAirportNameUnderTitle ? kTerminalsBottom + kMarkerReach + kMarkerClearance : kTerminalsBottom;
+}
+
 void KESTRouteProgressView::layoutSubviews()
 {
     UIView::layoutSubviews();
@@ -298,9 +314,8 @@ void KESTRouteProgressView::performLayout()
     m_distanceTravelledLabel->setHidden(!m_showDistances);
     m_totalDistanceLabel->setHidden(!m_showDistances);
     placeLabels(m_airportLabels, UIFontTextStyleBody, 12, std::nullopt);
-    // A long airport name under its code wraps, ending above the route's bar, which starts 53
-    // points down when the terminals show.
-    placeLabels(m_airportTerminalLabels, UIFontTextStyleCaption1, 28, !m_showTerminals, 53);
+    // A long airport name under its code wraps, ending where the terminals' row ends.
+    placeLabels(m_airportTerminalLabels, UIFontTextStyleCaption1, 28, !m_showTerminals, kTerminalsBottom);
     m_internalView->setNeedsDisplay();
 }
 

@@ -46,6 +46,9 @@ public:
     void setTotalHops(int32_t v) { m_totalHops = v; }
     int32_t currentHop() const override { return m_currentHop; }
     void setCurrentHop(int32_t v) { m_currentHop = v; }
+    // 40 points down; 53 under the terminals; with the airports' names under their codes,
+    // which may take two lines, low enough that the plane's marker stays clear of them.
+    CGFloat barTop() const override;
 
     // The entries are taken once: a later call only lays out again. Fewer than two entries are
     // replaced by two "N/A" airports.

@@ -1,15 +1,99 @@
 #include "uikit/UIActionSheet.h"
 
+#include "foundation/NSNotificationCenter.h"
+#include "graphics/CGAffineTransform.h"
+#include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
+#include "uikit/AlertPanelStyle.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIApplicationHost.h"
+#include "uikit/UIButton.h"
+#include "uikit/UILabel.h"
+#include "uikit/UIScreen.h"
+#include "uikit/UITouch.h"
 #include "uikit/UIViewController.h"
+#include "uikit/UIWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+constexpr CGFloat kPanelWidth = 272;
+constexpr CGFloat kButtonHeight = 44;
+// The room kept between the panel and what it was shown from, and between it and the screen's
+// edges.
+constexpr CGFloat kGap = 8;
+constexpr CGFloat kMargin = 10;
+// Each button's tag is its index moved past the tags a caller might give the panel's views.
+constexpr int32_t kButtonTagBase = 0x42000;
+
 std::vector<Ref<UIActionSheet>>& visible()
 {
     static std::vector<Ref<UIActionSheet>> s_visible;
     return s_visible;
 }
+
+// Above the application's windows, the screen behind not dimmed: the sheets stand in an upright
+// view the interface's size, turned with the interface. While a sheet is up it takes every
+// touch; one that lands beside the front sheet's panel cancels that sheet.
+class SheetWindow final : public UIWindow {
+    VX_OBJECT(SheetWindow, UIWindow)
+public:
+    explicit SheetWindow(Passkey key)
+        : UIWindow(key)
+    {
+    }
+    static Ref<SheetWindow> initWithFrame(CGRect frame)
+    {
+        auto window = makeWindow<SheetWindow>(frame);
+        window->setWindowLevel(UIWindowLevelAlert - 1);
+        window->setOpaque(false);
+        window->setBackgroundColor(UIColor::clearColor());
+        window->m_interface = UIView::initWithFrame(frame);
+        window->m_interface->setBackgroundColor(UIColor::clearColor());
+        window->addSubview(window->m_interface);
+        return window;
+    }
+    const Ref<UIView>& interface() const { return m_interface; }
+    // Turns the upright view to the interface's orientation over the whole screen.
+    void turn()
+    {
+        CGRect screen = UIScreen::mainScreen()->bounds();
+        setFrame(screen);
+        auto app = UIApplication::sharedApplication();
+        auto orientation = app ? app->statusBarOrientation() : UIInterfaceOrientationPortrait;
+        bool landscape
+            = orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
+        m_interface->setTransform(CGAffineTransformIdentity);
+        m_interface->setBounds(CGRectMake(0, 0, landscape ? screen.size.height : screen.size.width,
+            landscape ? screen.size.width : screen.size.height));
+        m_interface->setCenter(CGPointMake(CGRectGetMidX(screen), CGRectGetMidY(screen)));
+        m_interface->setTransform(
+            CGAffineTransformMakeRotation(UIApplicationHost::interfaceRotationAngle(orientation)));
+    }
+    void touchesEnded(const UITouchSet& touches, const Ref<UIEvent>&) override
+    {
+        auto sheets = visible();
+        if (sheets.empty() || touches.empty())
+            return;
+        // A tap on the panel's title or between its rows chooses nothing.
+        const auto& front = sheets.back();
+        if (CGRectContainsPoint(front->bounds(), (*touches.begin())->locationInView(front)))
+            return;
+        front->tapOutside();
+    }
+
+private:
+    Ref<UIView> m_interface;
+};
+
+Ref<SheetWindow>& sheetWindow()
+{
+    static Ref<SheetWindow> s_window;
+    return s_window;
+}
+
 } // namespace
 
 Ref<UIActionSheet> UIActionSheet::initWithTitle(const std::string& title, UIActionSheetDelegate* delegate,
@@ -52,6 +136,7 @@ void UIActionSheet::showInView(const Ref<UIView>& view)
 {
     m_fromView = view;
     m_fromRect = view ? view->bounds() : CGRectZero;
+    m_inView = true;
     present(true);
 }
 
@@ -59,7 +144,94 @@ void UIActionSheet::showFromRectInViewAnimated(CGRect rect, const Ref<UIView>& v
 {
     m_fromView = view;
     m_fromRect = rect;
+    m_inView = false;
     present(animated);
+}
+
+void UIActionSheet::layOutPanel()
+{
+    for (const auto& view : std::vector<Ref<UIView>>(subviews()))
+        view->removeFromSuperview();
+    AlertPanelStyle::stylePanel(*this);
+    CGFloat y = 0;
+    if (!m_title.empty()) {
+        auto title = UILabel::initWithFrame(CGRectMake(16, 0, kPanelWidth - 32, 0));
+        title->setText(m_title);
+        title->setFont(UIFont::systemFontOfSize(13));
+        title->setTextColor(UIColor::colorWithWhiteAlpha(0.45f, 1));
+        title->setTextAlignment(NSTextAlignmentCenter);
+        title->setNumberOfLines(0);
+        CGFloat height = std::ceil(title->sizeThatFits(CGSizeMake(kPanelWidth - 32, 10000)).height);
+        title->setFrame(CGRectMake(16, 14, kPanelWidth - 32, height));
+        addSubview(title);
+        y = CGRectGetMaxY(title->frame()) + 14;
+    }
+    // On the tablet the cancel button is not shown: a tap beside the sheet cancels it.
+    auto blue = AlertPanelStyle::buttonColor();
+    auto red = UIColor::colorWithRedGreenBlueAlpha(1, 59 / 255.0f, 48 / 255.0f, 1);
+    for (int32_t index = 0; index < numberOfButtons(); ++index) {
+        if (index == m_cancelButtonIndex)
+            continue;
+        CGRect frame = CGRectMake(0, y, kPanelWidth, kButtonHeight);
+        if (y > 0)
+            addSubview(AlertPanelStyle::separator(CGRectMake(0, y, kPanelWidth, 0.5f)));
+        auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+        button->setFrame(frame);
+        button->setTitleForState(m_buttons[size_t(index)], UIControlStateNormal);
+        button->setTitleColorForState(index == m_destructiveButtonIndex ? red : blue, UIControlStateNormal);
+        if (auto label = button->titleLabel())
+            label->setFont(UIFont::systemFontOfSize(17));
+        button->setTag(kButtonTagBase + index);
+        button->addTarget(
+            self<UIActionSheet>(), &UIActionSheet::buttonPressed, "buttonPressed:", UIControlEventTouchUpInside);
+        addSubview(button);
+        y += kButtonHeight;
+    }
+    setBounds(CGRectMake(0, 0, kPanelWidth, std::max<CGFloat>(y, kButtonHeight)));
+}
+
+void UIActionSheet::buttonPressed(const Ref<NSObject>& sender)
+{
+    if (auto button = std::dynamic_pointer_cast<UIView>(sender))
+        tapButtonAtIndex(button->tag() - kButtonTagBase);
+}
+
+void UIActionSheet::place()
+{
+    auto& window = sheetWindow();
+    window->turn();
+    const auto& interface = window->interface();
+    CGRect room = CGRectInset(interface->bounds(), kMargin, kMargin);
+    CGSize size = bounds().size;
+    CGRect panel = CGRectMake(0, 0, size.width, size.height);
+    auto from = m_fromView.lock();
+    // Where it was shown from, in the interface's upright coordinates (the key window's own
+    // coordinates, as the screen's, turned).
+    CGRect anchor = from && from->window()
+        ? interface->convertRectFromView(from->convertRectToView(m_fromRect, nullptr), nullptr)
+        : interface->bounds();
+    if (m_inView) {
+        // In the middle of the view it was shown in.
+        panel.origin = CGPointMake(CGRectGetMidX(anchor) - size.width / 2, CGRectGetMidY(anchor) - size.height / 2);
+    } else {
+        // Under the rect, or above it where there is more room above.
+        panel.origin.x = CGRectGetMidX(anchor) - size.width / 2;
+        CGFloat below = CGRectGetMaxY(room) - (CGRectGetMaxY(anchor) + kGap);
+        CGFloat above = CGRectGetMinY(anchor) - kGap - CGRectGetMinY(room);
+        panel.origin.y = below >= size.height || below >= above ? CGRectGetMaxY(anchor) + kGap
+                                                                : CGRectGetMinY(anchor) - kGap - size.height;
+    }
+    panel.origin.x = std::clamp(
+        panel.origin.x, CGRectGetMinX(room), std::max(CGRectGetMinX(room), CGRectGetMaxX(room) - size.width));
+    panel.origin.y = std::clamp(
+        panel.origin.y, CGRectGetMinY(room), std::max(CGRectGetMinY(room), CGRectGetMaxY(room) - size.height));
+    setFrame(panel);
+}
+
+void UIActionSheet::interfaceDidTurn(const Ref<NSNotification>&)
+{
+    if (m_visible && sheetWindow())
+        place();
 }
 
 void UIActionSheet::present(bool animated)
@@ -69,6 +241,15 @@ void UIActionSheet::present(bool animated)
     auto self_ = self<UIActionSheet>();
     m_visible = true;
     visible().push_back(self_);
+    layOutPanel();
+    NSNotificationCenter::defaultCenter()->addObserver(
+        self_, &UIActionSheet::interfaceDidTurn, std::string(UIApplicationHostInterfaceDidTurnNotification), nullptr);
+    auto& shownIn = sheetWindow();
+    if (!shownIn)
+        shownIn = SheetWindow::initWithFrame(UIScreen::mainScreen()->bounds());
+    shownIn->interface()->addSubview(self_);
+    place();
+    shownIn->setHidden(false);
     if (auto* d = delegate())
         d->willPresentActionSheet(self_);
     UIViewController::finishTransition(animated, [self_] {
@@ -104,6 +285,10 @@ void UIActionSheet::dismiss(int32_t index, bool animated)
         d->actionSheetWillDismissWithButtonIndex(self_, index);
     auto& list = visible();
     list.erase(std::remove(list.begin(), list.end(), self_), list.end());
+    NSNotificationCenter::defaultCenter()->removeObserver(self_);
+    removeFromSuperview();
+    if (list.empty() && sheetWindow())
+        sheetWindow()->setHidden(true);
     UIViewController::finishTransition(animated, [self_, index] {
         if (auto* d = self_->delegate())
             d->actionSheetDidDismissWithButtonIndex(self_, index);
@@ -115,9 +300,19 @@ std::vector<Ref<UIActionSheet>> UIActionSheet::visibleActionSheets()
     return visible();
 }
 
+Ref<UIWindow> UIActionSheet::sheetsWindow()
+{
+    return sheetWindow();
+}
+
 void UIActionSheet::resetForTesting()
 {
-    visible().clear();
+    for (const auto& sheet : std::exchange(visible(), {})) {
+        NSNotificationCenter::defaultCenter()->removeObserver(sheet);
+        sheet->m_visible = false;
+        sheet->removeFromSuperview();
+    }
+    sheetWindow() = nullptr;
 }
 
 VX_REGISTER_CLASS(UIActionSheet);

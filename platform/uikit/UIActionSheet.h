@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+class NSNotification;
 class UIActionSheet;
+class UIWindow;
 
 // What an action sheet tells its delegate. All optional.
 class UIActionSheetDelegate {
@@ -20,10 +22,15 @@ public:
 };
 
 // A list of choices. Buttons are numbered destructive first, then the others, then cancel.
-// Headless: showing records it among the visible sheets (front-most last) with where it was
-// shown from; a test chooses a button (tapButtonAtIndex) or touches outside (tapOutside, which
-// chooses the cancel index as a tablet does). The delegate hears clicked, will dismiss, then
-// did dismiss when the animation ends. A visible sheet keeps itself alive. Main thread only.
+// Showing records it among the visible sheets (front-most last) with where it was shown from
+// and draws it as the tablet does: a panel with its title and a row for each button but the
+// cancel one (the destructive one in red), in a window of its own above the application's, the
+// screen behind not dimmed, under the rect it was shown from (above it where there is more room
+// there) or in the middle of the view it was shown in, upright in the interface. While it is up
+// it takes every touch: a tap on a row chooses that button, a tap beside the panel touches
+// outside. It turns with the interface while up. A test chooses a button (tapButtonAtIndex) or touches outside
+// (tapOutside, which chooses the cancel index as a tablet does). The delegate hears clicked, will dismiss, then did
+// dismiss when the animation ends. A visible sheet keeps itself alive. Main thread only.
 class UIActionSheet : public UIView {
     VX_OBJECT(UIActionSheet, UIView)
 public:
@@ -62,12 +69,21 @@ public:
 
     // The host's side.
     static std::vector<Ref<UIActionSheet>> visibleActionSheets();
+    // The window the visible sheets show in; nullptr before the first is shown.
+    static Ref<UIWindow> sheetsWindow();
     void tapButtonAtIndex(int32_t index);
     void tapOutside() { tapButtonAtIndex(m_cancelButtonIndex); }
     static void resetForTesting();
 
 private:
     void present(bool animated);
+    // Builds the panel's title and buttons and sizes it to them.
+    void layOutPanel();
+    // Places the panel where it was shown from, in the interface's upright coordinates.
+    void place();
+    void buttonPressed(const Ref<NSObject>& sender);
+    // Places the panel again in the turned interface.
+    void interfaceDidTurn(const Ref<NSNotification>& notification);
     void dismiss(int32_t index, bool animated);
 
     std::string m_title;
@@ -77,6 +93,7 @@ private:
     bool m_visible { false };
     Weak<UIView> m_fromView;
     CGRect m_fromRect {};
+    bool m_inView { false };
     UIActionSheetDelegate* m_delegate { nullptr };
     Weak<NSObject> m_delegateOwner;
 };

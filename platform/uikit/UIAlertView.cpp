@@ -1,9 +1,10 @@
 #include "uikit/UIAlertView.h"
 
-#include "graphics/CALayer.h"
+#include "foundation/NSNotificationCenter.h"
 #include "graphics/CGAffineTransform.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
+#include "uikit/AlertPanelStyle.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIButton.h"
@@ -34,7 +35,8 @@ std::vector<Ref<UIAlertView>>& visible()
 }
 
 // Above the application's windows: the screen dimmed behind the alerts, which stand in the
-// middle of the interface, turned with it. It takes the touches that land on an alert's panel.
+// middle of the interface, turned with it. While an alert is up it takes every touch: those
+// beside the panels land on the dimming and reach nothing.
 class AlertWindow final : public UIWindow {
     VX_OBJECT(AlertWindow, UIWindow)
 public:
@@ -48,12 +50,15 @@ public:
         window->setWindowLevel(UIWindowLevelAlert);
         window->setOpaque(false);
         window->setBackgroundColor(UIColor::colorWithWhiteAlpha(0, 0.4f));
+        NSNotificationCenter::defaultCenter()->addObserver(window, &AlertWindow::interfaceDidTurn,
+            std::string(UIApplicationHostInterfaceDidTurnNotification), nullptr);
         return window;
     }
-    Ref<UIView> hitTest(CGPoint point, const Ref<UIEvent>& event) override
+    // The alerts up turn with the interface.
+    void interfaceDidTurn(const Ref<NSNotification>&)
     {
-        auto hit = UIWindow::hitTest(point, event);
-        return hit.get() == this ? nullptr : hit;
+        for (const auto& alert : visible())
+            place(alert);
     }
     // Places the alert in the middle of the screen, upright in the interface.
     void place(const Ref<UIAlertView>& alert)
@@ -84,15 +89,6 @@ Ref<UILabel> panelLabel(const std::string& text, const Ref<UIFont>& font, CGFloa
     CGSize fitted = label->sizeThatFits(CGSizeMake(kPanelWidth - 2 * kPanelInset, 10000));
     label->setFrame(CGRectMake(kPanelInset, top, kPanelWidth - 2 * kPanelInset, std::ceil(fitted.height)));
     return label;
-}
-
-// A hairline between the panel's text and its buttons, and between the buttons.
-Ref<UIView> separator(CGRect frame)
-{
-    auto line = UIView::initWithFrame(frame);
-    line->setBackgroundColor(UIColor::colorWithWhiteAlpha(0.78f, 1));
-    line->setUserInteractionEnabled(false);
-    return line;
 }
 
 } // namespace
@@ -136,9 +132,7 @@ void UIAlertView::layOutPanel()
 {
     for (const auto& view : std::vector<Ref<UIView>>(subviews()))
         view->removeFromSuperview();
-    setBackgroundColor(UIColor::colorWithWhiteAlpha(0.97f, 1));
-    layer()->setCornerRadius(7);
-    setClipsToBounds(true);
+    AlertPanelStyle::stylePanel(*this);
     CGFloat y = 20;
     if (!m_title.empty()) {
         auto title = panelLabel(m_title, UIFont::boldSystemFontOfSize(17), y);
@@ -169,7 +163,7 @@ void UIAlertView::layOutPanel()
     if (m_cancelButtonIndex >= 0 && m_cancelButtonIndex < numberOfButtons())
         order.insert(numberOfButtons() == 2 ? order.begin() : order.end(), m_cancelButtonIndex);
     bool sideBySide = order.size() == 2;
-    auto blue = UIColor::colorWithRedGreenBlueAlpha(0, 122 / 255.0f, 1, 1);
+    auto blue = AlertPanelStyle::buttonColor();
     for (size_t n = 0; n < order.size(); ++n) {
         int32_t index = order[n];
         CGRect frame = sideBySide ? CGRectMake(CGFloat(n) * kPanelWidth / 2, y, kPanelWidth / 2, kButtonHeight)
@@ -184,9 +178,9 @@ void UIAlertView::layOutPanel()
         button->setTag(kButtonTagBase + index);
         button->addTarget(
             self<UIAlertView>(), &UIAlertView::buttonPressed, "buttonPressed:", UIControlEventTouchUpInside);
-        addSubview(separator(CGRectMake(frame.origin.x, frame.origin.y, frame.size.width, 0.5f)));
+        addSubview(AlertPanelStyle::separator(CGRectMake(frame.origin.x, frame.origin.y, frame.size.width, 0.5f)));
         if (sideBySide && n == 1)
-            addSubview(separator(CGRectMake(frame.origin.x, frame.origin.y, 0.5f, frame.size.height)));
+            addSubview(AlertPanelStyle::separator(CGRectMake(frame.origin.x, frame.origin.y, 0.5f, frame.size.height)));
         addSubview(button);
     }
     CGFloat height = y + (sideBySide ? kButtonHeight : CGFloat(order.size()) * kButtonHeight);

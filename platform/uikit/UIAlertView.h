@@ -32,13 +32,12 @@ public:
 // A modal alert. Showing it records it among the visible alerts (front-most last) and draws it,
 // a panel with its title, message, text fields and buttons in the middle of the interface, over
 // the dimmed screen, in a window of its own above the application's (the host draws it over the
-// key window and gives it the touches that land on the panel). While it is up it takes the keys:
-// the first responder behind it resigns (the keyboard goes down unless the alert has a text
-// field, which then takes the typing) and becomes first responder again when the alert goes.
-// A test chooses a button with tapButtonAtIndex, as a tap on it does, which tells the delegate
-// as a user's tap would: clicked, will dismiss, then did dismiss when the dismissal animation
-// ends. Buttons are numbered cancel first (when there is one), then the others in order. A
-// visible alert keeps itself alive. Main thread only.
+// key window and gives it every touch while it is up: a tap beside the panel reaches nothing). While it is up it takes
+// the keys: the first responder behind it resigns (the keyboard goes down unless the alert has a text field, which then
+// takes the typing) and becomes first responder again when the alert goes. A test chooses a button with
+// tapButtonAtIndex, as a tap on it does, which tells the delegate as a user's tap would: clicked, will dismiss, then
+// did dismiss when the dismissal animation ends. Buttons are numbered cancel first (when there is one), then the others
+// in order. A visible alert keeps itself alive. Main thread only.
 class UIAlertView : public UIView {
     VX_OBJECT(UIAlertView, UIView)
 public:

@@ -210,7 +210,8 @@ CGPoint pointInWindow(const Ref<UIWindow>& window, CGPoint point)
 }
 
 // The window a touch beginning at `point` goes to: the keyboard's where it has keys or an
-// accessory view there, else the alerts' where an alert's panel is, else the key window.
+// accessory view there, else the alerts' while an alert is up, else the action sheets' while a
+// sheet is up, else the key window.
 Ref<UIWindow> windowForTouchAt(CGPoint point)
 {
     auto key = UIApplication::sharedApplication()->keyWindow();
@@ -218,9 +219,9 @@ Ref<UIWindow> windowForTouchAt(CGPoint point)
         if (keyboard->hitTest(pointInWindow(keyboard, point), nullptr))
             return keyboard;
     }
-    if (auto alerts = UIAlertView::alertsWindow(); alerts && !alerts->isHidden()) {
-        if (alerts->hitTest(pointInWindow(alerts, point), nullptr))
-            return alerts;
+    for (const auto& cover : { UIAlertView::alertsWindow(), UIActionSheet::sheetsWindow() }) {
+        if (cover && !cover->isHidden() && cover->hitTest(pointInWindow(cover, point), nullptr))
+            return cover;
     }
     return key;
 }
@@ -572,9 +573,12 @@ Ref<UIImage> UIApplicationHost::renderKeyWindow()
     CGContextSetRGBFillColor(context, 0, 0, 0, 1);
     CGContextFillRect(context, screen);
     window->layer()->renderInContext(context);
-    // An alert, while up, shows over the dimmed application, and the keyboard over both.
-    if (auto alerts = UIAlertView::alertsWindow(); alerts && !alerts->isHidden())
-        alerts->layer()->renderInContext(context);
+    // An action sheet, while up, shows over the application, an alert over the dimmed screen
+    // and the keyboard over all of them.
+    for (const auto& cover : { UIActionSheet::sheetsWindow(), UIAlertView::alertsWindow() }) {
+        if (cover && !cover->isHidden())
+            cover->layer()->renderInContext(context);
+    }
     if (auto keyboard = UIKeyboard::window(); keyboard && !keyboard->isHidden())
         keyboard->layer()->renderInContext(context);
     drawStatusBar(screen);

@@ -17,6 +17,7 @@
 #include "grid/datagrid/LDataGridRow.h"
 #include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LatticeDataGrid.h"
+#include "mapkit/MKCalloutView.h"
 #include "mapkit/MKMapView.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenTurns.h"
@@ -449,10 +450,18 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                     };
                     // A plane's callout moves with the map: one near the screen's edge when the map
                     // moved takes its callout partly off the screen, or under the status bar or the
-                    // bars over the map, as a pan by hand does.
+                    // bars over the map, as a pan by hand does. Nothing else in the map may.
+                    auto inACallout = [](const Ref<UIView>& view) {
+                        for (auto up = view; up; up = up->superview()) {
+                            if (std::dynamic_pointer_cast<MKCalloutView>(up))
+                                return true;
+                        }
+                        return false;
+                    };
                     auto mapContentOffScreen = [&](const ScreenUsability::Offender& offender) {
                         const auto& problem = offender.problem;
                         return offender.view && offender.view->isDescendantOfView(screen->mapView())
+                            && inACallout(offender.view)
                             && (problem.rfind("reaches outside the screen", 0) == 0
                                 || problem.find("by the status bar") != std::string::npos
                                 || problem.find("by UINavigationBar") != std::string::npos

@@ -198,7 +198,7 @@ TEST(KESTRouteProgressView, ALongAirportNameUnderTheCodeShowsWhole)
         EXPECT_FALSE(ScreenUsability::textIsCutOff(label)) << "in " << NSStringFromCGSize(label->bounds().size);
         // No more than two points above the row's place, under the airport's code.
         EXPECT_GE(frame.origin.y, 26);
-        // The bar and the airports' markers start 53 points down.
+        // The names' row ends 53 points down, above the bar and the plane's marker.
         EXPECT_LE(CGRectGetMaxY(frame), 53);
     }
     // The first hop's two names are drawn where they sit, each to its end.
@@ -384,4 +384,85 @@ TEST(KESTHistoryRouteProgressView, LabelsEachHopOnceAndChoosesCaps)
     auto container = KESTHistoryRouteProgressContainerView::initWithFrame(CGRectMake(0, 0, 300, 64));
     container->setData(route(3));
     EXPECT_EQ(container->contentOffset().x, 300) << "it opens on the last hop";
+}
+
+namespace {
+
+// Where the route's airport names and the bar's drawing (the bar, the airport markers and the
+// plane's marker) both put ink: the key window is rendered with only the names showing, with
+// only the bar, and with neither, and a pixel counts where both renders differ from the plain
+// ground. The rect holding every such pixel; CGRectNull when they never meet.
+CGRect inkWhereNamesMeetTheBar(const Ref<KESTRouteProgressView>& view)
+{
+    std::vector<Ref<UILabel>> names = view->airportLabels();
+    names.insert(names.end(), view->airportTerminalLabels().begin(), view->airportTerminalLabels().end());
+    std::vector<bool> wasHidden;
+    for (const auto& label : names)
+        wasHidden.push_back(label->isHidden());
+    auto show = [&](bool labels, bool bar) {
+        for (size_t i = 0; i < names.size(); ++i)
+            names[i]->setHidden(wasHidden[i] || !labels);
+        view->internalView()->setHidden(!bar);
+        view->internalView()->setNeedsDisplay();
+    };
+    show(false, false);
+    ScreenProbe ground;
+    show(true, false);
+    ScreenProbe labels;
+    show(false, true);
+    ScreenProbe bar;
+    show(true, true);
+    CGRect met = CGRectNull;
+    CGRect frame = ScreenProbe::frameInWindow(view);
+    for (CGFloat y = frame.origin.y + 0.25f; y < CGRectGetMaxY(frame); y += 0.5f) {
+        for (CGFloat x = frame.origin.x + 0.25f; x < CGRectGetMaxX(frame); x += 0.5f) {
+            CGPoint point = CGPointMake(x, y);
+            auto plain = ground.colourAt(point);
+            if (labels.colourAt(point).distance(plain) > 24 && bar.colourAt(point).distance(plain) > 24)
+                met = CGRectUnion(met, CGRectMake(x - 0.25f, y - 0.25f, 0.5f, 0.5f));
+        }
+    }
+    return met;
+}
+
+} // namespace
+
+// With the airports' names under their codes, as the detail's overview and the selected plane's
+// popover show them, no name's ink meets the bar's: a name on two lines stays clear of the
+// plane's marker under it, and a destination's codes clear of the marker arriving beside them.
+TEST(KESTRouteProgressView, AirportNamesStayClearOfTheBarAndThePlane)
+{
+    AppTestScope scope;
+    auto airport = [](const char* code, const char* name, const char* city) {
+        return Value::array({ Value(code), Value(name), Value(city), Value("Land") });
+    };
+    struct Case {
+        const char* name;
+        Value airports;
+        float percentage;
+    };
+    const Case cases[] = {
+        { "a two-line name over the plane leaving",
+            Value::array({ airport("TLV", "Ben Gurion International Airport", "Tel Aviv"),
+                airport("STN", "London Stansted Airport", "London") }),
+            12 },
+        { "the codes of a two-line name beside the plane arriving",
+            Value::array({ airport("TLV", "Ben Gurion International Airport", "Tel Aviv"),
+                airport("STN", "London Stansted Airport", "London") }),
+            96 },
+        { "one-line names, the plane half way",
+            Value::array({ airport("LHR", "Heathrow", "London"), airport("STN", "Stansted", "London") }), 50 },
+        { "one-line names, the plane arrived",
+            Value::array({ airport("LHR", "Heathrow", "London"), airport("STN", "Stansted", "London") }), 100 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [window, view] = showNamesUnderCodes(c.airports, true);
+        window->setBackgroundColor(UIColor::whiteColor());
+        view->setProgressData(progress(c.percentage, 0, 1));
+        view->layoutIfNeeded();
+        CGRect met = inkWhereNamesMeetTheBar(view);
+        EXPECT_TRUE(CGRectIsNull(met)) << "names and bar meet in " << NSStringFromCGRect(met) << ":"
+                                       << describeLabels(view->airportTerminalLabels());
+    }
 }

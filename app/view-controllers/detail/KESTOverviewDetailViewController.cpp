@@ -168,7 +168,8 @@ std::optional<CGFloat> KESTOverviewDetailViewController::tableViewHeightForRowAt
         return detail && detail->airlineImage() ? 126 : 63;
     }
     case 2:
-        return 70;
+        // The route's bar under the airports' names, and the plane's marker on it.
+        return 84;
     default:
         return 63;
     }

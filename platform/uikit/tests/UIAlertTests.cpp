@@ -7,11 +7,15 @@
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
+#include "uikit/UIButton.h"
 #include "uikit/UIKeyboard.h"
 #include "uikit/UITextField.h"
 #include "uikit/UIViewController.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
 
 using ::testing::ElementsAre;
 
@@ -215,6 +219,190 @@ TEST_F(UIAlertViewTest, AnAlertIsDrawnOverTheScreen)
     auto after = ImagePixels(UIApplicationHost::renderKeyWindow());
     EXPECT_LE(after.at(middle).distance({ 153, 204, 255 }), 8) << "gone once dismissed";
     EXPECT_LE(after.at(corner).distance(before.at(corner)), 8);
+}
+
+// An alert up takes every tap on the screen: one on the dimmed screen beside its panel reaches
+// nothing behind it, one on a button of its panel chooses that button, and once the alert has
+// gone a tap reaches the screen again.
+TEST_F(UIAlertViewTest, AnAlertTakesEveryTapWhileItIsUp)
+{
+    auto window = makeKeyWindow();
+    auto target = SheetDelegate::init();
+    auto behind = [&](CGRect frame, const std::string& name) {
+        auto button = UIButton::buttonWithType(UIButtonTypeCustom);
+        button->setFrame(frame);
+        button->addTargetActionForControlEvents(
+            target, "pressed:", [name](const Ref<UIControl>&, const Ref<UIEvent>&) { s_log.add(name + " pressed"); },
+            UIControlEventTouchUpInside);
+        window->addSubview(button);
+        return button;
+    };
+    // One button in a corner, one covering the whole screen under the panel.
+    behind(CGRectMake(20, 900, 120, 60), "corner");
+    auto delegate = SheetDelegate::init();
+    auto alert = UIAlertView::initWithTitle("Save", "Name the alert", delegate.get(), delegate, "Cancel", { "Save" });
+    alert->setTag(3);
+    alert->show();
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    s_log.take();
+    CGRect panel = alert->convertRectToView(alert->bounds(), nullptr);
+    const CGPoint beside[] = {
+        CGPointMake(80, 930),
+        CGPointMake(CGRectGetMidX(panel), CGRectGetMinY(panel) - 20),
+        CGPointMake(CGRectGetMaxX(panel) + 20, CGRectGetMidY(panel)),
+    };
+    auto under = behind(window->bounds(), "under");
+    window->sendSubviewToBack(under);
+    for (const auto& point : beside) {
+        SCOPED_TRACE(NSStringFromCGPoint(point));
+        UIApplicationHost::tap(point);
+        drainAll();
+        EXPECT_THAT(s_log.take(), ElementsAre()) << "a tap beside the alert reached the screen behind it";
+        EXPECT_TRUE(alert->isVisible());
+    }
+    // The "Save" button, on the panel's right half at its bottom.
+    UIApplicationHost::tap(CGPointMake(CGRectGetMaxX(panel) - 40, CGRectGetMaxY(panel) - 20));
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    EXPECT_THAT(s_log.take(), ElementsAre("3 clicked 1", "3 willDismiss 1", "3 didDismiss 1"));
+    under->removeFromSuperview();
+    UIApplicationHost::tap(CGPointMake(80, 930));
+    drainAll();
+    EXPECT_THAT(s_log.take(), ElementsAre("corner pressed"));
+}
+
+// An action sheet is drawn as a user sees it: a light panel with its title and buttons in ink,
+// under the rect it was shown from (above it where there is no room below) or in the middle of
+// the view it was shown in, the screen behind not dimmed. A tap on one of its buttons chooses
+// that button, a tap beside it cancels it and reaches nothing behind it, and once it has gone
+// the screen looks as before.
+TEST_F(UIAlertViewTest, AnActionSheetIsDrawnWhereItWasShownFrom)
+{
+    auto window = makeKeyWindow();
+    auto root = UIView::initWithFrame(window->bounds());
+    root->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(0.6f, 0.8f, 1, 1));
+    window->addSubview(root);
+    auto pressed = UIButton::buttonWithType(UIButtonTypeCustom);
+    pressed->setFrame(window->bounds());
+    auto delegate = SheetDelegate::init();
+    pressed->addTargetActionForControlEvents(
+        delegate, "pressed:", [](const Ref<UIControl>&, const Ref<UIEvent>&) { s_log.add("behind pressed"); },
+        UIControlEventTouchUpInside);
+    root->addSubview(pressed);
+    const CGPoint corner = CGPointMake(20, 1000);
+    auto before = ImagePixels(UIApplicationHost::renderKeyWindow());
+
+    struct Case {
+        const char* name;
+        CGRect from; // in the root view; empty: shown in the view
+        bool tapsAButton;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        { "from a button near the top, a button chosen", CGRectMake(600, 30, 40, 30), true,
+            { "0 sheet clicked 1", "0 sheet didDismiss 1" } },
+        { "from a button near the bottom, a tap beside it", CGRectMake(300, 960, 40, 30), false,
+            { "0 sheet clicked 3", "0 sheet didDismiss 3" } },
+        { "in the view, a button chosen", CGRectNull, true, { "0 sheet clicked 1", "0 sheet didDismiss 1" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = UIActionSheet::initWithTitle(
+            "Options", delegate.get(), delegate, "Cancel", "Clear cache", { "Deselect all charts", "Manage ID" });
+        if (CGRectIsNull(c.from))
+            sheet->showInView(root);
+        else
+            sheet->showFromRectInViewAnimated(c.from, root, true);
+        drainAll();
+        m_clock.advance(UIViewControllerTransitionDuration);
+        auto shown = ImagePixels(UIApplicationHost::renderKeyWindow());
+        CGRect panel = sheet->convertRectToView(sheet->bounds(), nullptr);
+        ASSERT_TRUE(CGRectContainsRect(window->bounds(), panel)) << NSStringFromCGRect(panel);
+        EXPECT_GE(panel.size.height, 3 * 44) << "a row for each button";
+        if (CGRectIsNull(c.from)) {
+            EXPECT_NEAR(CGRectGetMidX(panel), CGRectGetMidX(root->bounds()), 1);
+            EXPECT_NEAR(CGRectGetMidY(panel), CGRectGetMidY(root->bounds()), 1);
+        } else {
+            EXPECT_FALSE(CGRectIntersectsRect(panel, c.from)) << "the sheet covers what it was shown from";
+            EXPECT_LE(std::abs(CGRectGetMidX(panel) - CGRectGetMidX(c.from)), panel.size.width / 2)
+                << "the sheet is not beside what it was shown from";
+        }
+        EXPECT_GT(shown.at(CGPointMake(CGRectGetMidX(panel), CGRectGetMinY(panel) + 3)).brightness(), 200)
+            << "the panel is light";
+        size_t ink = 0;
+        for (CGFloat y = CGRectGetMinY(panel) + 2; y < CGRectGetMaxY(panel) - 2; y += 1) {
+            for (CGFloat x = CGRectGetMinX(panel) + 2; x < CGRectGetMaxX(panel) - 2; x += 1)
+                ink += shown.at(CGPointMake(x, y)).brightness() < 160;
+        }
+        EXPECT_GT(ink, 200u) << "no title or buttons on the panel";
+        EXPECT_LE(shown.at(corner).distance(before.at(corner)), 8) << "the screen behind a sheet is not dimmed";
+
+        s_log.take();
+        // The second row of buttons is the first other one (the destructive one is first).
+        UIApplicationHost::tap(
+            c.tapsAButton ? CGPointMake(CGRectGetMidX(panel), CGRectGetMaxY(panel) - 44 - 22) : corner);
+        drainAll();
+        m_clock.advance(UIViewControllerTransitionDuration);
+        EXPECT_THAT(s_log.take(), ::testing::ElementsAreArray(c.log));
+        EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty());
+        auto after = ImagePixels(UIApplicationHost::renderKeyWindow());
+        EXPECT_LE(after.at(CGPointMake(CGRectGetMidX(panel), CGRectGetMidY(panel))).distance({ 153, 204, 255 }), 8)
+            << "still drawn once dismissed";
+    }
+}
+
+// An alert and an action sheet up while the interface turns turn with it: each stands upright in
+// the turned interface, the alert in its middle and the sheet still beside what it was shown
+// from, both inside the screen.
+TEST_F(UIAlertViewTest, AlertsAndSheetsTurnWithTheInterface)
+{
+    auto window = makeKeyWindow();
+    auto root = UIViewController::init();
+    window->setRootViewController(root);
+    drainAll();
+    auto button = UIView::initWithFrame(CGRectMake(40, 80, 40, 30));
+    root->view()->addSubview(button);
+    auto alert = UIAlertView::initWithTitle("Save", "Name the alert", nullptr, {}, "Cancel", { "Save" });
+    alert->show();
+    auto sheet = UIActionSheet::initWithTitle("", nullptr, {}, "Cancel", "", { "Share", "Copy" });
+    sheet->showFromRectInViewAnimated(button->bounds(), button, false);
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    auto angleOf = [](const Ref<UIView>& view) {
+        CGPoint origin = view->convertPointToView(CGPointMake(0, 0), nullptr);
+        CGPoint across = view->convertPointToView(CGPointMake(1, 0), nullptr);
+        return std::atan2(across.y - origin.y, across.x - origin.x);
+    };
+    for (auto orientation : { UIInterfaceOrientationLandscapeRight, UIInterfaceOrientationPortraitUpsideDown,
+             UIInterfaceOrientationLandscapeLeft, UIInterfaceOrientationPortrait }) {
+        SCOPED_TRACE(orientation);
+        UIApplicationHost::rotateInterface(orientation);
+        m_clock.advance(1);
+        drainAll();
+        CGFloat expected = UIApplicationHost::interfaceRotationAngle(orientation);
+        for (const auto& view : { Ref<UIView>(alert), Ref<UIView>(sheet) }) {
+            SCOPED_TRACE(view->className());
+            EXPECT_NEAR(std::remainder(angleOf(view) - expected, 2 * M_PI), 0, 0.01) << "not upright";
+            CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+            EXPECT_TRUE(CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), frame))
+                << NSStringFromCGRect(frame);
+        }
+        CGRect panel = alert->convertRectToView(alert->bounds(), nullptr);
+        EXPECT_NEAR(CGRectGetMidX(panel), CGRectGetMidX(window->bounds()), 1);
+        EXPECT_NEAR(CGRectGetMidY(panel), CGRectGetMidY(window->bounds()), 1);
+        CGRect from = button->convertRectToView(button->bounds(), nullptr);
+        CGRect shown = sheet->convertRectToView(sheet->bounds(), nullptr);
+        EXPECT_FALSE(CGRectIntersectsRect(shown, from))
+            << NSStringFromCGRect(shown) << " over " << NSStringFromCGRect(from);
+        CGFloat gap = std::max({ CGRectGetMinX(shown) - CGRectGetMaxX(from), CGRectGetMinX(from) - CGRectGetMaxX(shown),
+            CGRectGetMinY(shown) - CGRectGetMaxY(from), CGRectGetMinY(from) - CGRectGetMaxY(shown) });
+        EXPECT_LE(gap, 20) << "the sheet left what it was shown from: " << NSStringFromCGRect(shown) << " and "
+                           << NSStringFromCGRect(from);
+    }
+    sheet->dismissWithClickedButtonIndexAnimated(sheet->cancelButtonIndex(), false);
+    alert->dismissWithClickedButtonIndexAnimated(alert->cancelButtonIndex(), false);
+    drainAll();
 }
 
 TEST_F(UIAlertViewTest, ShareSheetRunsTheChosenActivity)

@@ -6,14 +6,19 @@
 #include "app/view-controllers/account/KESTAuthCreateAccountView.h"
 #include "app/view-controllers/account/KESTAuthLoginView.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksViewController.h"
+#include "app/view-controllers/charts/KESTChartView.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/filters/KESTFilterViewController.h"
 #include "app/view-controllers/history/KESTHistoryViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
+#include "ar/SLKPoiLabelTemplate.h"
 #include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObjectContext.h"
+#include "graphics/UIFont.h"
+#include "mapkit/MKAnnotationView.h"
 #include "mapkit/MKMapView.h"
+#include "sdk/HBRHarborHelper.h"
 #include "sdk/HBRHarborManager.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenTurns.h"
@@ -23,26 +28,198 @@
 #include "tests/integration/GridTextCheck.h"
 #include "tests/integration/ServiceSimScope.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UICollectionReusableView.h"
+#include "uikit/UICollectionView.h"
+#include "uikit/UIImageView.h"
 #include "uikit/UIKeyboard.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPasteboard.h"
 #include "uikit/UIPopoverController.h"
 #include "uikit/UIResponder.h"
 #include "uikit/UISearchBar.h"
+#include "uikit/UITableView.h"
 #include "uikit/UITextField.h"
+#include "uikit/UIToolbar.h"
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// What the screen in front shows of each of its labels and images: a label's ink (its lines as
+// it draws them, centred down its height and aligned across, less the blank room above the
+// tallest letters and below the descenders) and an image view's picture, each cut to what its
+// clipping ancestors leave, in window coordinates. Each belongs to a group, the nearest row,
+// cell or header, scroll view, bar, map marker or augmented-reality label it stands in: things in
+// different groups slide over one another by design (rows under a bar, markers over the map,
+// places farther off behind nearer ones), those in one group do not.
+struct Shown {
+    Ref<UIView> view;
+    CGRect ink {};
+    const UIView* group = nullptr;
+    bool image = false;
+};
+
+CGRect inkOfLabel(const Ref<UILabel>& label)
+{
+    CGRect bounds = label->bounds();
+    CGRect text = label->textRectForBoundsLimitedToNumberOfLines(bounds, label->numberOfLines());
+    CGFloat width = std::min(text.size.width, bounds.size.width);
+    CGFloat height = std::min(text.size.height, bounds.size.height);
+    CGFloat x = bounds.origin.x;
+    if (label->textAlignment() == NSTextAlignmentCenter)
+        x += (bounds.size.width - width) / 2;
+    else if (label->textAlignment() == NSTextAlignmentRight)
+        x += bounds.size.width - width;
+    CGFloat y = bounds.origin.y + std::floor((bounds.size.height - height) / 2);
+    CGFloat blank = label->font() ? label->font()->pointSize() * 0.15f : 2;
+    CGRect ink = CGRectMake(x, y + blank, width, std::max<CGFloat>(0, height - 2 * blank));
+    return label->convertRectToView(ink, nullptr);
+}
+
+bool startsAGroup(const Ref<UIView>& view)
+{
+    return std::dynamic_pointer_cast<UIScrollView>(view) || std::dynamic_pointer_cast<UITableViewCell>(view)
+        || std::dynamic_pointer_cast<UICollectionReusableView>(view) || std::dynamic_pointer_cast<UINavigationBar>(view)
+        || std::dynamic_pointer_cast<UIToolbar>(view) || std::dynamic_pointer_cast<UISearchBar>(view)
+        || std::dynamic_pointer_cast<MKAnnotationView>(view) || std::dynamic_pointer_cast<UIWindow>(view)
+        || std::dynamic_pointer_cast<SLKPoiLabelTemplate>(view) || ScreenUsability::detail::isPopoverPanel(view);
+}
+
+// Calls `visit(view, clip, group)` for each view of the window's screen in front (those painted
+// from the view the usability check takes for its front on, not hidden or see-through), with what
+// its clipping ancestors leave of the window and the group it stands in.
+template <typename Visit> void forEachViewInFront(const Ref<UIWindow>& window, const Visit& visit)
+{
+    using ScreenUsability::detail::frameInWindow;
+    ScreenUsability::detail::Walk walk(window);
+    bool inFront = !walk.front();
+    auto step = [&](auto& self, const Ref<UIView>& view, CGRect clip, const UIView* group) -> void {
+        if (view->isHidden() || view->alpha() < 0.01f)
+            return;
+        inFront = inFront || view == walk.front();
+        if (startsAGroup(view))
+            group = view.get();
+        if (inFront)
+            visit(view, clip, group);
+        if (view->clipsToBounds() && view != window) {
+            clip = CGRectIntersection(clip, frameInWindow(view));
+            if (CGRectIsNull(clip))
+                return;
+        }
+        for (const auto& subview : view->subviews())
+            self(self, subview, clip, group);
+    };
+    step(step, window, window->bounds(), window.get());
+}
+
+std::vector<Shown> shownTextAndImages(const Ref<UIWindow>& window)
+{
+    using ScreenUsability::detail::Walk;
+    std::vector<Shown> shown;
+    forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect clip, const UIView* group) {
+        if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && !label->text().empty()) {
+            CGRect ink = CGRectIntersection(inkOfLabel(label), clip);
+            if (Walk::showsAnything(ink))
+                shown.push_back({ view, ink, group, false });
+        } else if (auto image = std::dynamic_pointer_cast<UIImageView>(view); image && image->image()) {
+            CGRect picture = CGRectIntersection(ScreenUsability::detail::frameInWindow(view), clip);
+            if (Walk::showsAnything(picture))
+                shown.push_back({ view, picture, group, true });
+        }
+    });
+    return shown;
+}
+
+// Where two rects overlap by a point or more each way; nothing where they only touch.
+std::optional<CGRect> overlapOf(CGRect a, CGRect b)
+{
+    CGRect met = CGRectIntersection(a, b);
+    if (CGRectIsNull(met) || met.size.width < 1 || met.size.height < 1)
+        return std::nullopt;
+    return met;
+}
+
+// The labels whose ink lies over another label's or an image's in the same group: text that runs
+// into text or into a picture. A label written wholly over a picture (a caption on a photo, a
+// title on a banner) is meant to be.
+std::vector<ScreenUsability::Offender> textRunningIntoOthers(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    using ScreenUsability::detail::describeView;
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    auto shown = shownTextAndImages(window);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].image)
+            continue;
+        for (size_t j = 0; j < shown.size(); ++j) {
+            if (i == j || shown[i].group != shown[j].group || (!shown[j].image && j < i))
+                continue;
+            auto met = overlapOf(shown[i].ink, shown[j].ink);
+            if (!met)
+                continue;
+            if (shown[j].image && CGRectContainsRect(CGRectInset(shown[j].ink, -0.5f, -0.5f), shown[i].ink))
+                continue;
+            offenders.push_back({ screen, orientation, describeView(shown[i].view), shown[i].ink,
+                std::string("its text runs into ") + (shown[j].image ? "the image " : "") + describeView(shown[j].view)
+                    + " at " + NSStringFromCGRect(*met),
+                shown[i].view, false });
+        }
+    }
+    return offenders;
+}
+
+// The lists of the screen in front that hold rows but show none of them where they lie.
+std::vector<ScreenUsability::Offender> listsShowingNoneOfTheirRows(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    using ScreenUsability::detail::frameInWindow;
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect clip, const UIView*) {
+        CGRect frame = frameInWindow(view);
+        CGRect shown = CGRectIntersection(frame, clip);
+        if (!ScreenUsability::detail::Walk::showsAnything(shown) || shown.size.height <= 44)
+            return;
+        auto rowShows = [&](const Ref<UIView>& row) {
+            return !row->isHidden()
+                && ScreenUsability::detail::Walk::showsAnything(CGRectIntersection(frameInWindow(row), shown));
+        };
+        size_t rows = 0, showing = 0;
+        if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
+            for (int32_t section = 0; section < table->numberOfSections(); ++section)
+                rows += size_t(std::max(0, table->numberOfRowsInSection(section)));
+            for (const auto& cell : table->visibleCells())
+                showing += rowShows(cell);
+        } else if (auto collection = std::dynamic_pointer_cast<UICollectionView>(view)) {
+            for (int32_t section = 0; section < collection->numberOfSections(); ++section)
+                rows += size_t(std::max(0, collection->numberOfItemsInSection(section)));
+            for (const auto& cell : collection->visibleCells())
+                showing += rowShows(cell);
+        }
+        if (rows > 0 && showing == 0)
+            offenders.push_back({ screen, orientation, view->className(), frame,
+                "shows none of its " + std::to_string(rows) + " rows", view, false });
+    });
+    return offenders;
+}
 
 // Looks at each screen it is shown, as it shows it and turned to each orientation while it is up,
 // and again with each of its text inputs being edited (the keyboard up), and keeps what the
@@ -57,8 +234,17 @@ public:
     }
 
     // Lets the application run for `seconds` on the virtual clock in short steps, the loopback
-    // answers arriving in between.
-    void run(double seconds) { m_clock.advanceInSteps(seconds); }
+    // answers arriving in between. The kit's own offer of a newer version, which it raises by
+    // itself once it has asked for versions, is turned down: while it is up it takes every tap,
+    // and the tour looks at the application's screens.
+    void run(double seconds)
+    {
+        m_clock.advanceInSteps(seconds);
+        for (const auto& alert : UIAlertView::visibleAlerts()) {
+            if (alert->title() == HBRLocalizedString(std::string("UpdateAvailable")))
+                alert->tapButtonAtIndex(alert->cancelButtonIndex());
+        }
+    }
 
     // Looks at the key window's screen as it is shown and then turned, while it is up, to each
     // of the interface's four orientations: each time whether every screen in the window has
@@ -95,14 +281,27 @@ public:
 private:
     // While a field is being edited the keyboard may cover the rest of the screen (the user puts
     // it away to reach it), but not the field.
+    // An action sheet or an alert up stands over the screen in a window of its own, which is looked
+    // at the same way.
     void record(const std::string& screen, const std::string& orientation, const Ref<UIView>& edited = nullptr)
     {
-        auto findings = ScreenUsability::check(m_application->keyWindow(), screen, orientation);
-        m_controls += findings.controls;
         ++m_looks;
-        for (const auto& offender : findings.offenders) {
-            if (!offender.underKeyboard || !edited || offender.view == edited)
-                m_offenders.push_back(offender);
+        for (const auto& window :
+            { Ref<UIWindow>(m_application->keyWindow()), UIActionSheet::sheetsWindow(), UIAlertView::alertsWindow() }) {
+            if (!window || window->isHidden())
+                continue;
+            auto findings = ScreenUsability::check(window, screen, orientation);
+            m_controls += findings.controls;
+            for (const auto& offender : findings.offenders) {
+                if (!offender.underKeyboard || !edited || offender.view == edited)
+                    m_offenders.push_back(offender);
+            }
+            if (window != m_application->keyWindow()) {
+                auto cutOff = ScreenUsability::cutOffLabels(window, screen, orientation);
+                m_offenders.insert(m_offenders.end(), cutOff.begin(), cutOff.end());
+                auto runInto = textRunningIntoOthers(window, screen, orientation);
+                m_offenders.insert(m_offenders.end(), runInto.begin(), runInto.end());
+            }
         }
     }
 
@@ -128,6 +327,9 @@ private:
         m_offenders.insert(m_offenders.end(), cutOff.begin(), cutOff.end());
         auto cutOffCells = cutOffGridTexts(m_application->keyWindow(), screen, orientation);
         m_offenders.insert(m_offenders.end(), cutOffCells.begin(), cutOffCells.end());
+        for (const auto& found : { textRunningIntoOthers(m_application->keyWindow(), screen, orientation),
+                 listsShowingNoneOfTheirRows(m_application->keyWindow(), screen, orientation) })
+            m_offenders.insert(m_offenders.end(), found.begin(), found.end());
     }
 
     // The screen as it is, then with each of its inputs being edited in turn; the input that was
@@ -353,6 +555,26 @@ void lookAtFirstUseScreens(ScreenTour& tour, const Ref<KESTAppleMapViewControlle
     closeMenu(tour, screen);
 }
 
+// The chart list's options, the action sheet its options button shows over the list, turned
+// while it is up and then left by a tap beside it.
+void lookAtChartOptions(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    auto menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 3);
+    auto charts = menuTop<KESTChartView>(screen);
+    ASSERT_TRUE(charts) << "the chart list did not open";
+    charts->optionsPress(nullptr);
+    tour.run(1);
+    auto sheets = UIActionSheet::visibleActionSheets();
+    EXPECT_EQ(sheets.size(), 1u) << "the options did not show";
+    tour.look("charts-options");
+    for (const auto& sheet : sheets)
+        sheet->tapOutside();
+    tour.run(1);
+    closeMenu(tour, screen);
+}
+
 // A search of the map for something that matches nothing, as typed into its search bar.
 void lookAtSearchWithNoResult(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
 {
@@ -429,7 +651,9 @@ void lookAtLaterScreens(ScreenTour& tour, const Ref<KESTAppleMapViewController>&
 // the empty and failing states), in each of the four orientations the device turns the screen to
 // while it is up and with each text input being edited, lies inside the screen and its popover
 // and takes a tap at its centre and corners with nothing over it; every screen in the window
-// turns with the interface, and no label's or grid cell's text is cut off.
+// turns with the interface, no label's or grid cell's text is cut off, no label's ink lies over
+// another label's or an image's, and no list that holds rows shows none of them. An action sheet
+// up (the chart list's options) is looked at the same way.
 TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
 {
     TemporarySandbox pasteboards;
@@ -464,6 +688,7 @@ TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
             lookAtFirstUseScreens(tour, app.screen);
             lookAtScreensTheMenuPresents(tour, app.screen);
             lookAtSearchWithNoResult(tour, app.screen);
+            lookAtChartOptions(tour, app.screen);
         } else if (screen == "account") {
             lookAtAccountForms(tour, app.screen);
             if (auto login = presentedNavigation(app.screen))
@@ -490,8 +715,8 @@ TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
     for (const auto& screen : tour.screens())
         names += (names.empty() ? "" : ", ") + screen;
     std::printf("The screens: %s.\n", names.c_str());
-    // The demonstration writes 42 screens; the account forms add two and the walk sixteen more.
-    EXPECT_GE(tour.screens().size(), 60u);
+    // The demonstration writes 42 screens; the account forms add two and the walk seventeen more.
+    EXPECT_GE(tour.screens().size(), 61u);
     EXPECT_TRUE(tour.offenders().empty()) << tour.offenders().size() << " controls cannot be seen or tapped:" << found;
 }
 
