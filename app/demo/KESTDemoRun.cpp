@@ -496,7 +496,8 @@ bool writeScreens(
     bool ok = true;
     if (screens.intro)
         ok = writeTourPages(app, write, run) && ok;
-    ok = (passFirstRunTour(app, run) ? write("map.png") : false) && ok;
+    // An alert up takes every tap: it is answered before the tour's button is tapped.
+    ok = (answerAlerts("map.png", run) && passFirstRunTour(app, run) ? write("map.png") : false) && ok;
 
     auto screen = mapScreen();
     CLLocationCoordinate2D startCenter = screen ? screen->mapView()->centerCoordinate() : CLLocationCoordinate2D {};

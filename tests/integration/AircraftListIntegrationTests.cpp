@@ -73,6 +73,9 @@ TEST(AircraftListIntegration, OpenSortTwiceAndSelectOnTheMap)
     MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { 51.47, -0.45 }, 6, false);
     host.clock().advance(2);
     drainAll();
+    turnDownTheKitsOffer();
+    host.clock().advance(1);
+    drainAll();
     auto live = KESTLiveDataManager::sharedInstance()->planeArray();
     ASSERT_GT(live.size(), 1000u);
 

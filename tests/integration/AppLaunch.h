@@ -6,9 +6,11 @@
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapContainerViewController.h"
 #include "foundation/Clock.h"
+#include "sdk/HBRHarborHelper.h"
 #include "servicesim/ServiceSimulator.h"
 #include "testing/Drain.h"
 #include "testing/VirtualClock.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIWindow.h"
 
@@ -59,6 +61,18 @@ inline LaunchedApp launchOntoTheMap()
         app.screen = std::dynamic_pointer_cast<KESTAppleMapViewController>(app.container->mapViewController());
     EXPECT_TRUE(app.screen);
     return app;
+}
+
+// The simulated services offer a newer version, and the kit raises its offer in an alert by
+// itself once it has heard of it; while the alert is up it takes every tap. Turns the offer down
+// as a user going on with the application would, with the alert's cancel button; its dismissal
+// ends as the clock next moves.
+inline void turnDownTheKitsOffer()
+{
+    for (const auto& alert : UIAlertView::visibleAlerts()) {
+        if (alert->title() == HBRLocalizedString(std::string("UpdateAvailable")))
+            alert->tapButtonAtIndex(alert->cancelButtonIndex());
+    }
 }
 
 // Ends the application as the system ends it and takes its map screen down, with the live

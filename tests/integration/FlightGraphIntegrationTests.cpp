@@ -49,6 +49,8 @@ TEST(FlightGraphIntegration, SpeedRowOpensTheGraphOfTheSelectedFlight)
     ASSERT_TRUE(app.screen);
     auto screen = app.screen;
     showHeathrowAndPoll(app, clock, 7);
+    turnDownTheKitsOffer();
+    clock.advance(1);
 
     auto feed = KESTLiveDataManager::sharedInstance();
     Ref<KESTPlane> plane;

@@ -3,6 +3,8 @@
 #include "app/demo/KESTDemoRun.h"
 #include "app/demo/KESTFlightGraphDemo.h"
 #include "app/demo/tests/DemoLaunch.h"
+#include "sdk/HBRHarborManager.h"
+#include "sdk/HBRUpdateManager.h"
 #include "testing/TestEnvironment.h"
 #include "testing/URLStubs.h"
 #include "uikit/UIAlertView.h"
@@ -84,13 +86,17 @@ TEST(DemoRun, NoScreenIsWrittenWithAnAlertOverIt)
         SCOPED_TRACE(c.name);
         DemoLaunch launch(1797183600, 1500);
         ASSERT_TRUE(launch.ready());
-        bool offered = false;
-        for (const auto& alert : UIAlertView::visibleAlerts())
-            offered = offered || alert->title() == "Update Available";
-        // The kit checks once a day: only the first launch of the test hears the offer.
-        if (!c.cancelTitle) {
-            EXPECT_TRUE(offered) << "the simulated services no longer offer a newer version: the case shows nothing";
-        } else {
+        // The kit asks for versions once a day, so a launch after another in the same process
+        // may not raise its offer by itself: it is raised here when it is not up.
+        auto offered = [] {
+            auto alerts = UIAlertView::visibleAlerts();
+            return std::any_of(
+                alerts.begin(), alerts.end(), [](const auto& alert) { return alert->title() == "Update Available"; });
+        };
+        if (!offered())
+            HBRHarborManager::sharedHarborManager()->updateManager()->showCheckForUpdateAlert();
+        ASSERT_TRUE(offered()) << "the simulated services no longer offer a newer version: the case shows nothing";
+        if (c.cancelTitle) {
             auto alert = UIAlertView::initWithTitle("Trial ended", "", nullptr, {}, c.cancelTitle, { "Buy" });
             alert->show();
             launch.run(1);

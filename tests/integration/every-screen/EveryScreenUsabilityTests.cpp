@@ -240,10 +240,7 @@ public:
     void run(double seconds)
     {
         m_clock.advanceInSteps(seconds);
-        for (const auto& alert : UIAlertView::visibleAlerts()) {
-            if (alert->title() == HBRLocalizedString(std::string("UpdateAvailable")))
-                alert->tapButtonAtIndex(alert->cancelButtonIndex());
-        }
+        turnDownTheKitsOffer();
     }
 
     // Looks at the key window's screen as it is shown and then turned, while it is up, to each
