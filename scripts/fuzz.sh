@@ -3,6 +3,9 @@
 # libFuzzer and the address and undefined-behaviour sanitizers, in build-fuzz/.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: the fuzz/*Fuzzer.cpp names (JSON, Image ...)
 #   scripts/fuzz.sh --replay [TARGET...]       runs each committed input once, searching nothing
+#   scripts/fuzz.sh --build [TARGET...]        builds the targets and runs nothing (the bundle is
+#                                              left to the run that follows: CI builds the targets
+#                                              beside the main build, before its bundle is made)
 #   scripts/fuzz.sh --help                     shows this text
 # Each target starts from its committed corpus (fuzz/corpus/<Target>/) and grows a working copy
 # in build-fuzz/corpus/<Target>/. An input that breaks a target is saved in
@@ -22,8 +25,9 @@ case "${1:-}" in
 esac
 
 replay=false
-if [ "${1:-}" = "--replay" ]; then
-  replay=true
+build_only=false
+if [ "${1:-}" = "--replay" ] || [ "${1:-}" = "--build" ]; then
+  [ "$1" = "--replay" ] && replay=true || build_only=true
   shift
   seconds=0
 else
@@ -32,7 +36,7 @@ else
 fi
 case "$seconds" in
   '' | *[!0-9]*)
-    echo "usage: scripts/fuzz.sh [SECONDS | --replay] [TARGET...]; scripts/fuzz.sh --help describes them" >&2
+    echo "usage: scripts/fuzz.sh [SECONDS | --replay | --build] [TARGET...]; scripts/fuzz.sh --help describes them" >&2
     exit 2 ;;
 esac
 
@@ -59,7 +63,9 @@ for target in "${targets[@]}"; do
   programs+=("fuzz_$target")
 done
 # The bundle is the same whichever build assembled it: one given is used as it is.
-if [ -n "${VX_RESOURCES:-}" ] && [ -f "$VX_RESOURCES/Info.plist" ]; then
+if $build_only; then
+  :
+elif [ -n "${VX_RESOURCES:-}" ] && [ -f "$VX_RESOURCES/Info.plist" ]; then
   echo "fuzz: the targets read the bundle in $VX_RESOURCES"
 else
   programs+=(vxbundle)
@@ -70,6 +76,10 @@ echo "fuzz: building ${programs[*]}"
 # life of the process, which LeakSanitizer would report as leaks and so fail the build.
 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
   cmake --build "$build_dir" -j "$jobs" --target "${programs[@]}"
+if $build_only; then
+  echo "fuzz: built ${programs[*]}"
+  exit 0
+fi
 
 export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

@@ -18,6 +18,7 @@
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTPlaneMarkerManager.h"
 #include "app/demo/KESTDemoRun.h"
+#include "app/demo/KESTRunClock.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
@@ -559,9 +560,10 @@ void reportPlanes(double startedAt)
 int main(int argc, char** argv)
 {
     HeapSettings::apply();
-    // --seconds counts from here: the launch (the stores, the bundle, the crash reporter, the
-    // first polls) is part of the run, not added to it.
-    const double startedAt = Clock::wallTime();
+    // --seconds counts from the process's start: loading the program and its static set-up
+    // before main, and the launch (the stores, the bundle, the crash reporter, the first polls),
+    // are part of the run, not added to it.
+    const double startedAt = KESTRunClock::processStartWallTime();
     Options options;
     if (auto status = parseOptions(argc, argv, options))
         return *status;

@@ -20,7 +20,8 @@
 #      every test CTest lists there has a time limit, and VX_TEST_TIME_SCALE=3 in CTest's
 #      environment makes each limit three times as long.
 #   9. fuzz.sh builds the bundle's generators under the sanitizers only when VX_RESOURCES names
-#      no assembled bundle (CI's replay reads the main build's).
+#      no assembled bundle (CI's replay reads the main build's); fuzz.sh --build builds the
+#      targets alone and runs nothing (CI builds them beside the main build, bundle not yet made).
 #  10. demo.sh --out, scale.sh --build and scale.sh --log read a relative path from the folder
 #      they are run from, not the repository's; scale.sh --log on a path it cannot write says
 #      so in its own one line.
@@ -251,6 +252,17 @@ for bundle in "$tree/bundle" "" "$tree/fuzz"; do
     [ "$targets" = "fuzz_JSON vxbundle " ] \
       || fail "fuzz.sh with VX_RESOURCES=\"$bundle\" (no bundle): built \"$built\", not fuzz_JSON and vxbundle"
   fi
+done
+# --build: the targets alone, with or without a bundle named, and nothing run (the replay would
+# fail here, nothing being built).
+for bundle in "$tree/bundle" ""; do
+  rm -f "$tree/calls.log"
+  output=$(VX_RESOURCES="$bundle" timeout "$hang_guard" bash "$tree/scripts/fuzz.sh" --build JSON 2>&1 </dev/null)
+  status=$?
+  [ "$status" -eq 0 ] || fail "fuzz.sh --build with VX_RESOURCES=\"$bundle\": status $status, not 0: $output"
+  built=$(grep -- '^cmake --build' "$tree/calls.log" 2>/dev/null)
+  [ "${built#*--target }" = "fuzz_JSON" ] \
+    || fail "fuzz.sh --build with VX_RESOURCES=\"$bundle\": built \"$built\", not fuzz_JSON alone"
 done
 
 # Every test's time limit, as CTest reads the tests: "name<TAB>limit" per test ("none" without
