@@ -276,6 +276,10 @@ void BM_IndexUpdate(benchmark::State& state)
 // BM_IndexPlanes 1.45 -> 16.0 ms, 11.0x (145 -> 160 ns); one by one 18.7x and 17.0x. perf record at
 // 100,000: _int_malloc 17%, sorting the map annotations the pass before freed. taskset -c 6,7 (load
 // 11.0-11.8), two runs: 12.7x (187 -> 238 ns) and 11.3x (192 -> 217 ns); BM_IndexPlanes 12.0x and 11.9x.
+// With the index loading each plane's position a few annotations ahead as it enters them
+// (taskset -c 6,7, load 15.6-19.1), five runs each alternating with the build before, the plain
+// way: 10.6x, 11.3x, 10.4x, 10.1x, 9.2x (1.06x, 1.13x, 1.04x, 1.01x, 0.92x per annotation)
+// against 11.2x, 11.5x, 12.0x, 10.4x, 10.7x; at 100,000 4-28% less per annotation in each pair.
 void BM_AddAndRemovePlanes(benchmark::State& state)
 {
     indexAndRemovePlanes(state, Removal::Timed);
