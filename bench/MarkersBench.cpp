@@ -276,10 +276,11 @@ void BM_IndexUpdate(benchmark::State& state)
 // BM_IndexPlanes 1.45 -> 16.0 ms, 11.0x (145 -> 160 ns); one by one 18.7x and 17.0x. perf record at
 // 100,000: _int_malloc 17%, sorting the map annotations the pass before freed. taskset -c 6,7 (load
 // 11.0-11.8), two runs: 12.7x (187 -> 238 ns) and 11.3x (192 -> 217 ns); BM_IndexPlanes 12.0x and 11.9x.
-// With the index loading each plane's position a few annotations ahead as it enters them
-// (taskset -c 6,7, load 15.6-19.1), five runs each alternating with the build before, the plain
-// way: 10.6x, 11.3x, 10.4x, 10.1x, 9.2x (1.06x, 1.13x, 1.04x, 1.01x, 0.92x per annotation)
-// against 11.2x, 11.5x, 12.0x, 10.4x, 10.7x; at 100,000 4-28% less per annotation in each pair.
+// 2026-12-15 14:08 (taskset -c 6,7, load 21.0-23.4): 1.85 -> 22.3 ms, 12.0x (185 -> 223 ns,
+// 1.21x); BM_IndexPlanes 11.7x. The index loading each plane's coordinate a few annotations ahead
+// as it enters them, run alternately with the build without it (load 8.8-19.1, nine and eight
+// runs): a lower ratio in every pair (9.2x-11.3x against 10.4x-12.4x) but from a slower small
+// size (medians 258 against 237 ns at 10,000, 261 against 268 ns at 100,000): not kept.
 void BM_AddAndRemovePlanes(benchmark::State& state)
 {
     indexAndRemovePlanes(state, Removal::Timed);

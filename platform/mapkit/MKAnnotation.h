@@ -37,9 +37,6 @@ public:
     // "coordinate".
     virtual bool addCoordinateFollower(const Weak<MKAnnotationFollower>& follower) { return false; }
     virtual bool removeCoordinateFollower(const MKAnnotationFollower* follower) { return false; }
-    // Optional; starts loading what coordinate() reads, for a caller about to read the
-    // coordinates of many annotations in turn, a few ahead of the one it reads.
-    virtual void prefetchCoordinate() const { }
 };
 
 // The Value form of a coordinate used by key-value coding: a dictionary with "latitude" and

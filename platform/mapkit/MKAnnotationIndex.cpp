@@ -176,16 +176,7 @@ void MKAnnotationIndex::addAnnotations(
     std::vector<uint32_t>& entered = m_entered;
     entered.clear();
     entered.reserve(annotations.size());
-    // Entering reads each annotation and its coordinate, which with many annotations lie outside
-    // the processor's caches: the annotation some steps ahead is asked for, then, once it is at
-    // hand, what its coordinate reads, so the loads overlap.
-    constexpr size_t kAnnotationAhead = 16, kCoordinateAhead = 8;
-    for (size_t i = 0; i < annotations.size(); ++i) {
-        if (i + kAnnotationAhead < annotations.size())
-            __builtin_prefetch(annotations[i + kAnnotationAhead].get(), 1);
-        if (i + kCoordinateAhead < annotations.size() && annotations[i + kCoordinateAhead])
-            annotations[i + kCoordinateAhead]->prefetchCoordinate();
-        const auto& annotation = annotations[i];
+    for (const auto& annotation : annotations) {
         uint32_t index = enter(annotation);
         if (index == kNone)
             continue;

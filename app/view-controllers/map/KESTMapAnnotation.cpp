@@ -53,11 +53,6 @@ Ref<KESTMapAnnotation> KESTMapAnnotation::forAnnotation(const Ref<KESTAnnotation
     return mapAnnotation;
 }
 
-void KESTMapAnnotation::prefetchCoordinate() const
-{
-    prefetchPairing(*m_annotation);
-}
-
 Ref<KESTMapAnnotation> KESTMapAnnotation::existingFor(const KESTAnnotation& annotation)
 {
     std::lock_guard guard(pairingLock());

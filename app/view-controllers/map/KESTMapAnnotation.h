@@ -39,7 +39,6 @@ public:
     const Ref<KESTAnnotation>& annotation() const { return m_annotation; }
 
     CLLocationCoordinate2D coordinate() const override;
-    void prefetchCoordinate() const override;
     std::optional<std::string> title() const override;
     std::optional<std::string> subtitle() const override;
 
