@@ -4,14 +4,16 @@
 // 100,000 annotations, indexing and removing them, indexing them alone, and moving every one;
 // an update of the index alone beside the plain way (a standard hash map of nodes), indexing and
 // removing with the map annotations made one by one (the plain way beside mapAnnotationsFor's
-// look-ahead), and a live change set applied to a map of 10,000 and of 100,000 planes. It runs under the heap settings
-// the application sets for itself.
+// look-ahead), a live change set applied to a map of 10,000 and of 100,000 planes, and a live
+// update under a filter taken from its changes beside every plane compared. It runs under the
+// heap settings the application sets for itself.
 #include "PlainAnnotationIndex.h"
 #include "app/categories/MKMapView+ZoomLevel.h"
 #include "app/core/KESTPlane.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
+#include "foundation/NSPredicate.h"
 #include "mapkit/MKMapView.h"
 #include "mapkit/MKPointAnnotation.h"
 
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <unordered_map>
 
 namespace {
 
@@ -273,6 +276,11 @@ void BM_IndexUpdate(benchmark::State& state)
 // BM_IndexPlanes 1.45 -> 16.0 ms, 11.0x (145 -> 160 ns); one by one 18.7x and 17.0x. perf record at
 // 100,000: _int_malloc 17%, sorting the map annotations the pass before freed. taskset -c 6,7 (load
 // 11.0-11.8), two runs: 12.7x (187 -> 238 ns) and 11.3x (192 -> 217 ns); BM_IndexPlanes 12.0x and 11.9x.
+// 2026-12-15 14:08 (taskset -c 6,7, load 21.0-23.4): 1.85 -> 22.3 ms, 12.0x (185 -> 223 ns,
+// 1.21x); BM_IndexPlanes 11.7x. The index loading each plane's coordinate a few annotations ahead
+// as it enters them, run alternately with the build without it (load 8.8-19.1, nine and eight
+// runs): a lower ratio in every pair (9.2x-11.3x against 10.4x-12.4x) but from a slower small
+// size (medians 258 against 237 ns at 10,000, 261 against 268 ns at 100,000): not kept.
 void BM_AddAndRemovePlanes(benchmark::State& state)
 {
     indexAndRemovePlanes(state, Removal::Timed);
@@ -365,6 +373,56 @@ void BM_ApplyChangeSet(benchmark::State& state)
     state.counters["changing"] = changing;
 }
 
+// A live update under a filter, on a map that indexes the planes that pass it (about half of
+// them): `written` planes written by the update, none crossing the filter, so the map keeps what
+// it holds; as many as the planes is a full answer. The plain way (0) is what the map did for
+// every update under a filter: every plane read through the filter (as the feed's planeArray
+// reads them) and those that pass compared with a copy of the map's (computeLiveDataSets). The
+// change set (1) asks the filter and the map about the planes the update wrote alone
+// (filteredLiveFlips). Figures in docs/PERFORMANCE.md.
+struct ChangeSets : NSObject {
+    static Ref<KESTLiveDataChanges> make() { return NSObject::make<KESTLiveDataChanges>(); }
+};
+
+void BM_FilteredUpdate(benchmark::State& state)
+{
+    auto count = static_cast<size_t>(state.range(0));
+    auto written = static_cast<size_t>(state.range(1));
+    bool fromChanges = state.range(2) == 1;
+    auto planes = makePlanes(static_cast<int>(count), 10);
+    auto filter = NSPredicate::predicateWithFormat("heading > 90 AND heading < 270");
+    std::vector<Ref<KESTAnnotation>> passing;
+    for (const auto& plane : planes) {
+        if (filter->evaluateWithObject(Value(plane)))
+            passing.push_back(plane);
+    }
+    auto map = MKMapView::init();
+    map->addAnnotations(KESTMapAnnotation::mapAnnotationsFor(passing));
+    auto update = ChangeSets::make();
+    for (size_t i = 0; i < written; ++i)
+        update->updated.push_back(planes[i * (count / written)].get());
+    const std::unordered_map<const KESTPlane*, bool> held;
+    for (auto _ : state) {
+        if (fromChanges) {
+            auto flips = KESTMapViewController::filteredLiveFlips(*update, *filter, *map, held);
+            benchmark::DoNotOptimize(flips.data());
+            continue;
+        }
+        std::vector<Ref<KESTPlane>> filtered;
+        for (const auto& plane : planes) {
+            if (filter->evaluateWithObject(Value(plane)))
+                filtered.push_back(plane);
+        }
+        auto indexed = KESTMapAnnotation::annotationsOf(map->annotations());
+        auto sets = KESTMapViewController::computeLiveDataSets(filtered, indexed, {}, false);
+        benchmark::DoNotOptimize(sets.added.data());
+    }
+    state.SetLabel(fromChanges ? "change set" : "plain: every plane compared");
+    state.counters["planes"] = static_cast<double>(count);
+    state.counters["written"] = static_cast<double>(written);
+    state.counters["passing"] = static_cast<double>(passing.size());
+}
+
 // For reference: reading every plane's coordinate through its map annotation once, the least
 // any pass over all the planes costs. Past the processor's caches this alone grows faster than the
 // number of planes.
@@ -401,5 +459,13 @@ BENCHMARK(BM_IndexUpdate)
     ->Args({ 100000, 1 })
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyChangeSet)->Args({ 10000, 200 })->Args({ 100000, 200 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilteredUpdate)
+    ->Args({ 10000, 200, 0 })
+    ->Args({ 10000, 200, 1 })
+    ->Args({ 100000, 200, 0 })
+    ->Args({ 100000, 200, 1 })
+    ->Args({ 100000, 100000, 0 })
+    ->Args({ 100000, 100000, 1 })
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

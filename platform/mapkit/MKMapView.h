@@ -142,6 +142,8 @@ public:
     std::vector<Ref<MKAnnotation>> annotations() const;
     // How many annotations() holds, without copying them.
     size_t annotationCount() const { return m_index->count(); }
+    // Whether the annotation is on the map, without copying the annotations.
+    bool containsAnnotation(const MKAnnotation* annotation) const { return m_index->containsAnnotation(annotation); }
     std::vector<Ref<MKAnnotation>> annotationsInMapRect(MKMapRect rect) const;
     // Sets the visible rect to show every given annotation.
     void showAnnotationsAnimated(const std::vector<Ref<MKAnnotation>>& annotations, bool animated);

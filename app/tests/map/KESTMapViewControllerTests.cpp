@@ -552,6 +552,93 @@ TEST_F(KESTMapViewControllerTest, TheBannerCountFollowsAFilteredDeltaLetPassWhil
     });
 }
 
+// With a filter on, the map follows the feed's changes as it does without one: each update adds
+// the planes it brought or moved that pass the filter and takes off those it removed or moved
+// out of it, asking the map which planes it holds rather than comparing every plane. The map
+// then holds exactly the planes that pass, the banner counts them, also after zoomed-out deltas
+// whose changes wait for the next update taken; a filter changed between polls is read anew by
+// comparing every plane once.
+TEST_F(KESTMapViewControllerTest, FilteredUpdatesTakeTheChangesAndKeepTheMapToThePassingPlanes)
+{
+    auto backing = KESTMapController::sharedInstance()->backingMapView();
+    auto hexesOf = [](const auto& annotations) {
+        std::set<std::string> result;
+        for (const auto& annotation : annotations) {
+            if (auto plane = std::dynamic_pointer_cast<KESTPlane>(annotation))
+                result.insert(plane->adshex());
+        }
+        return result;
+    };
+    // `planes` with the given planes moved (or added when not listed).
+    using Planes = std::vector<std::tuple<std::string, double, double>>;
+    auto with = [](Planes planes, const Planes& moved) {
+        for (const auto& move : moved) {
+            auto at = std::find_if(planes.begin(), planes.end(),
+                [&](const auto& plane) { return std::get<0>(plane) == std::get<0>(move); });
+            if (at != planes.end())
+                *at = move;
+            else
+                planes.push_back(move);
+        }
+        return planes;
+    };
+    struct FilterReset {
+        ~FilterReset() { KESTFilterDataManager::sharedInstance()->setPredicate(nullptr); }
+    } filterReset;
+    // The planes south of 51.5 degrees pass the first filter (P0-P49 of each hundred as
+    // numbered); those numbered below "P3" pass the second.
+    auto south = NSPredicate::predicateWithBlock(
+        [](const Value& plane, const Value&) { return plane.objectAs<KESTPlane>()->lat() < 51.5; });
+    auto early = NSPredicate::predicateWithBlock(
+        [](const Value& plane, const Value&) { return plane.objectAs<KESTPlane>()->adshex() < "P3"; });
+    struct Step {
+        const char* name;
+        Planes planes;
+        bool full;
+        int zoom;
+        Ref<NSPredicate> filter;
+        bool fromChanges;
+    };
+    const Step steps[] = {
+        { "the first answer under the filter is compared", numberedPlanes(0, 100), true, 7, south, false },
+        // P0-P4 leave, P100-P104 join (P100-P104 lie south), P60 moves south, P20 north.
+        { "a full answer adds, drops and moves planes",
+            with(numberedPlanes(5, 100), { { "P60", 51.0, -0.2 }, { "P20", 52.0, -1.4 } }), true, 7, south, true },
+        { "a delta adds a passing plane and one that does not, and moves one out of the filter",
+            { { "P200", 50.1, -1.0 }, { "P201", 52.5, -1.0 }, { "P30", 52.2, -1.1 } }, false, 7, south, true },
+        { "a delta moves a plane into the filter", { { "P70", 50.5, -1.0 } }, false, 7, south, true },
+        { "a delta let pass while zoomed out adds a passing plane and moves one out",
+            { { "P202", 50.2, -1.0 }, { "P31", 52.3, -1.1 } }, false, 3, south, true },
+        { "another moves both back across the filter", { { "P31", 50.9, -1.1 }, { "P202", 52.4, -1.0 } }, false, 3,
+            south, true },
+        { "a full answer after the deltas let pass",
+            with(numberedPlanes(10, 100), { { "P31", 50.9, -1.1 }, { "P202", 52.4, -1.0 }, { "P80", 50.0, 0.5 } }),
+            true, 7, south, true },
+        { "the filter changed between polls", numberedPlanes(10, 100), true, 7, early, false },
+        { "a full answer after the changed filter", numberedPlanes(12, 100), true, 7, early, true },
+        { "a delta after it", { { "P13", 52.9, 1.0 }, { "P300", 50.0, 0.0 } }, false, 7, early, true },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { 51.5, -0.5 }, step.zoom, false);
+        KESTFilterDataManager::sharedInstance()->setPredicate(step.filter);
+        drainAll();
+        auto shownBefore = shownHexes();
+        publish(step.planes, step.full);
+        auto passing = hexesOf(feed->planeArray());
+        // The banner counts the planes that pass, whether or not the map took the update.
+        std::string of = " of " + std::to_string(passing.size()) + " visible";
+        auto count = screen->mapLabelView()->count().value_or("");
+        EXPECT_TRUE(count.ends_with(of)) << count << " does not end with" << of;
+        if (step.zoom <= 4) {
+            EXPECT_EQ(shownHexes(), shownBefore);
+            continue;
+        }
+        EXPECT_EQ(screen->lastLiveDataApplied().fromChanges, step.fromChanges);
+        EXPECT_EQ(hexesOf(KESTMapAnnotation::annotationsOf(backing->annotations())), passing);
+    }
+}
+
 TEST_F(KESTMapViewControllerTest, DeltaUpdatesAreIgnoredForMarkersWhenZoomedOut)
 {
     MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), { 51.5, -0.5 }, 3, false);

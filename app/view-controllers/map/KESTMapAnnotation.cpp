@@ -53,6 +53,12 @@ Ref<KESTMapAnnotation> KESTMapAnnotation::forAnnotation(const Ref<KESTAnnotation
     return mapAnnotation;
 }
 
+Ref<KESTMapAnnotation> KESTMapAnnotation::existingFor(const KESTAnnotation& annotation)
+{
+    std::lock_guard guard(pairingLock());
+    return std::dynamic_pointer_cast<KESTMapAnnotation>(annotation.moveListener());
+}
+
 Ref<KESTAnnotation> KESTMapAnnotation::annotationOf(const Ref<MKAnnotation>& annotation)
 {
     if (auto* mapAnnotation = dynamic_cast<KESTMapAnnotation*>(annotation.get()))

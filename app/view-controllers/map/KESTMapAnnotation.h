@@ -27,6 +27,9 @@ public:
 
     // The map annotation of `annotation`, made on first use; nullptr for nullptr.
     static Ref<KESTMapAnnotation> forAnnotation(const Ref<KESTAnnotation>& annotation);
+    // The map annotation `annotation` has, without making one: nullptr when it has none (so no
+    // map holds it).
+    static Ref<KESTMapAnnotation> existingFor(const KESTAnnotation& annotation);
     // The KESTAnnotation behind a map annotation; nullptr for MapKit's own annotations.
     static Ref<KESTAnnotation> annotationOf(const Ref<MKAnnotation>& annotation);
     static std::vector<Ref<MKAnnotation>> mapAnnotationsFor(const std::vector<Ref<KESTAnnotation>>& annotations);

@@ -44,25 +44,25 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
         screen.selectedPlaneStep();
     };
 
-    // The map holds the feed's planes as of the change before this one, unfiltered: the update's
-    // changes bring it up to date, at every zoom. A delta update let pass while zoomed out changes
-    // no marker, so its changes are held and applied with the next update the map takes; the
-    // full answer after it then costs its changes too rather than a comparison of every plane.
-    // The banner counts the held changes at once.
-    bool filtered = KESTFilterDataManager::sharedInstance()->predicate() != nullptr;
-    if (changes && !filtered && m_liveComparisonsPending == 0 && m_liveChangesFollowed != 0
-        && changes->sequence == m_liveChangesFollowed + 1) {
+    // The map holds the feed's planes as of the change before this one (those that pass the
+    // filter, when one is on): the update's changes bring it up to date, at every zoom. A delta
+    // update let pass while zoomed out changes no marker, so its changes are held and applied
+    // with the next update the map takes; the full answer after it then costs its changes too
+    // rather than a comparison of every plane. The banner counts the held changes at once.
+    auto filter = KESTFilterDataManager::sharedInstance()->predicate();
+    if (changes && m_liveComparisonsPending == 0 && m_liveChangesFollowed != 0
+        && changes->sequence == m_liveChangesFollowed + 1 && filter == m_liveFilterFollowed
+        && (filter ? holdFilteredChanges(*changes, *filter) : holdLiveChanges(*changes))) {
         m_liveChangesFollowed = changes->sequence;
-        if (!accept) {
-            holdLiveChanges(*changes);
+        if (!filter)
             m_livePlaneCount = static_cast<int64_t>(changes->planeCount);
+        if (!accept) {
             showLivePlaneCount();
             finish(*this);
             return;
         }
-        auto [added, removed] = takeLiveChanges(*changes);
+        auto [added, removed] = takeLiveChanges();
         m_lastLiveDataApplied = { added.size(), removed.size(), true };
-        m_livePlaneCount = static_cast<int64_t>(changes->planeCount);
         if (!removed.empty()) {
             facade->removeAnnotations(removed);
             facade->backingMapView()->removeAnnotations(KESTMapAnnotation::mapAnnotationsFor(removed));
@@ -72,21 +72,23 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
         return;
     }
 
-    // A delta let pass while zoomed out under a filter changes no marker either: the banner
-    // counts at once the planes it brought that pass the filter, held until the next update the
-    // map takes compares every plane again. (While the map still follows the unfiltered changes,
-    // the comparison below starts the filtered count.)
-    if (changes && filtered && delta && !accept && m_liveChangesFollowed == 0 && m_liveComparisonsPending == 0
+    // A delta let pass while zoomed out under a filter the map does not follow yet changes no
+    // marker either: the banner counts at once the planes it brought that pass the filter, held
+    // until the next update the map takes compares every plane again. (While the map still follows
+    // the changes through no filter or another one, the comparison below starts the new count.)
+    if (changes && filter && delta && !accept && m_liveChangesFollowed == 0 && m_liveComparisonsPending == 0
         && countFilteredDelta(*changes)) {
         finish(*this);
         return;
     }
 
     // Otherwise every plane is compared with the map's. The map follows the changes again from
-    // this update on when the comparison read every plane after a full answer without a filter.
+    // this update on when the comparison read every plane after a full answer, through the
+    // filter still on when it is applied.
     m_liveChangesFollowed = 0;
     m_heldLiveAdded.clear();
     m_heldLiveRemoved.clear();
+    m_heldLiveFlips.clear();
     ++m_liveComparisonsPending;
     uint64_t sequence = changes ? changes->sequence : 0;
     auto shown = KESTMapAnnotation::annotationsOf(facade->annotations());
@@ -94,20 +96,22 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
 
     Weak<KESTMapViewController> weak = protectedSelf();
     dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
-        [weak, delta, accept, sequence, finish, shown = std::move(shown), indexed = std::move(indexed)] {
+        [weak, delta, accept, sequence, finish, filter, shown = std::move(shown), indexed = std::move(indexed)] {
             auto sets = std::make_shared<LiveDataSets>();
-            bool whole = false;
-            if (accept) {
-                whole = !delta && KESTFilterDataManager::sharedInstance()->predicate() == nullptr;
+            if (accept)
                 *sets = computeLiveDataSets(KESTLiveDataManager::sharedInstance()->planeArray(), indexed, shown, delta);
-            }
-            dispatch_async(dispatch_get_main_queue(), [weak, accept, sets, whole, sequence, finish] {
+            bool whole = accept && !delta;
+            dispatch_async(dispatch_get_main_queue(), [weak, accept, sets, whole, sequence, finish, filter] {
                 auto screen = weak.lock();
                 if (!screen)
                     return;
                 auto facade = screen->mapController();
-                if (--screen->m_liveComparisonsPending == 0 && whole)
+                // A filter changed since the comparison began may have been read by it or not.
+                if (--screen->m_liveComparisonsPending == 0 && whole
+                    && KESTFilterDataManager::sharedInstance()->predicate() == filter) {
                     screen->m_liveChangesFollowed = sequence;
+                    screen->m_liveFilterFollowed = filter;
+                }
                 if (accept) {
                     screen->m_lastLiveDataApplied = { sets->added.size(), sets->staleIndexed.size(), false };
                     screen->m_livePlaneCount = sets->planeCount;
@@ -121,7 +125,7 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
         });
 }
 
-void KESTMapViewController::holdLiveChanges(const KESTLiveDataChanges& changes)
+bool KESTMapViewController::holdLiveChanges(const KESTLiveDataChanges& changes)
 {
     // A plane held as added that leaves again is simply no longer held; any other that leaves
     // comes off the map with the next update taken.
@@ -133,6 +137,62 @@ void KESTMapViewController::holdLiveChanges(const KESTLiveDataChanges& changes)
     }
     m_heldLiveRemoved.insert(m_heldLiveRemoved.end(), changes.removed.begin(), changes.removed.end());
     m_heldLiveAdded.insert(m_heldLiveAdded.end(), changes.added.begin(), changes.added.end());
+    return true;
+}
+
+bool KESTMapViewController::holdFilteredChanges(const KESTLiveDataChanges& changes, const NSPredicate& filter)
+{
+    LiveFlips flips;
+    try {
+        flips = filteredLiveFlips(changes, filter, *mapController()->backingMapView(), m_heldLiveFlips);
+    } catch (const NSException&) {
+        // A filter that cannot be evaluated is switched off by the comparison's read of the planes.
+        return false;
+    }
+    for (auto& [plane, onMap] : flips) {
+        m_livePlaneCount += onMap ? 1 : -1;
+        auto [held, fresh] = m_heldLiveFlips.try_emplace(plane.get(), onMap);
+        if (fresh) {
+            (onMap ? m_heldLiveAdded : m_heldLiveRemoved).push_back(std::move(plane));
+            continue;
+        }
+        // Held the other way by an update before: the map is already as this one wants it.
+        auto& list = held->second ? m_heldLiveAdded : m_heldLiveRemoved;
+        list.erase(std::find(list.begin(), list.end(), plane));
+        m_heldLiveFlips.erase(held);
+    }
+    return true;
+}
+
+KESTMapViewController::LiveFlips KESTMapViewController::filteredLiveFlips(const KESTLiveDataChanges& changes,
+    const NSPredicate& filter, const MKMapView& backing, const std::unordered_map<const KESTPlane*, bool>& held)
+{
+    // Whether the map holds the plane once the changes held are applied: the map is asked, so no
+    // plane is compared but those the update changed.
+    auto holds = [&](const KESTPlane& plane) {
+        if (!held.empty()) {
+            if (auto found = held.find(&plane); found != held.end())
+                return found->second;
+        }
+        auto mapAnnotation = KESTMapAnnotation::existingFor(plane);
+        return mapAnnotation && backing.containsAnnotation(mapAnnotation.get());
+    };
+    LiveFlips flips;
+    for (const auto& plane : changes.removed) {
+        if (holds(*plane))
+            flips.emplace_back(plane, false);
+    }
+    for (const auto& plane : changes.added) {
+        if (filter.evaluateWithObject(Value(plane)) && !holds(*plane))
+            flips.emplace_back(plane, true);
+    }
+    for (KESTPlane* written : changes.updated) {
+        auto plane = written->self<KESTPlane>();
+        bool passes = filter.evaluateWithObject(Value(plane));
+        if (passes != holds(*plane))
+            flips.emplace_back(std::move(plane), passes);
+    }
+    return flips;
 }
 
 bool KESTMapViewController::countFilteredDelta(const KESTLiveDataChanges& changes)
@@ -157,14 +217,13 @@ bool KESTMapViewController::countFilteredDelta(const KESTLiveDataChanges& change
     return true;
 }
 
-std::pair<std::vector<Ref<KESTAnnotation>>, std::vector<Ref<KESTAnnotation>>> KESTMapViewController::takeLiveChanges(
-    const KESTLiveDataChanges& changes)
+std::pair<std::vector<Ref<KESTAnnotation>>, std::vector<Ref<KESTAnnotation>>> KESTMapViewController::takeLiveChanges()
 {
-    holdLiveChanges(changes);
     std::vector<Ref<KESTAnnotation>> added(m_heldLiveAdded.begin(), m_heldLiveAdded.end());
     std::vector<Ref<KESTAnnotation>> removed(m_heldLiveRemoved.begin(), m_heldLiveRemoved.end());
     m_heldLiveAdded.clear();
     m_heldLiveRemoved.clear();
+    m_heldLiveFlips.clear();
     return { std::move(added), std::move(removed) };
 }
 

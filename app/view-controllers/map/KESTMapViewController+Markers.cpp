@@ -177,8 +177,8 @@ uint32_t KESTMapViewController::showLivePlaneCount()
             ++planesInView;
     }
     // The changes held for the next update the map takes count already: the planes they add are
-    // in the live set though not yet indexed, those they remove indexed though gone. (Changes are
-    // held only from delta answers, which add and never remove.)
+    // in the live set though not yet indexed, those they remove indexed though gone (or moved out
+    // of the filter).
     auto inView = [&visible](const Ref<KESTPlane>& plane) {
         KESTMapPoint point = plane->mapPoint();
         return MKMapRectContainsPoint(visible, { point.x, point.y });

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@ class KESTSearchViewController;
 class MKOverlay;
 class NSManagedObjectContext;
 class NSNotification;
+class MKMapView;
+class NSPredicate;
 class NSTimer;
 class UIBarButtonItem;
 class UIButton;
@@ -104,6 +107,14 @@ public:
     };
     static LiveDataSets computeLiveDataSets(const std::vector<Ref<KESTPlane>>& planes,
         const std::vector<Ref<KESTAnnotation>>& indexed, const std::vector<Ref<KESTAnnotation>>& shown, bool delta);
+    // Through a filter, the planes whose place on the (backing) map an update changes, each with
+    // whether it is to be on the map: those it removed that the map holds and those it added or
+    // wrote that pass the filter and are not on the map, or are and no longer pass. `held` are
+    // the planes held for the map from updates before (true for those to be added). Throws the
+    // filter's NSException when it cannot be evaluated. Main thread.
+    using LiveFlips = std::vector<std::pair<Ref<KESTPlane>, bool>>;
+    static LiveFlips filteredLiveFlips(const KESTLiveDataChanges& changes, const NSPredicate& filter,
+        const MKMapView& backing, const std::unordered_map<const KESTPlane*, bool>& held);
     // What the last live update handed to the map: how many planes to add and to remove, and
     // whether they came from the update's changes (or from comparing every plane).
     struct LiveDataApplied {
@@ -286,15 +297,18 @@ protected:
     Ref<NSObject> m_volcanoUpdateNotifier;
 
 private:
-    // Keeps a live update's changes for the next update the map takes.
-    void holdLiveChanges(const KESTLiveDataChanges& changes);
+    // Keeps a live update's changes for the next update the map takes (answers true).
+    bool holdLiveChanges(const KESTLiveDataChanges& changes);
+    // The same through a filter: holds the planes the update brings into the filter or takes out
+    // of the feed or the filter, from its changes and what the map holds, and counts them in the
+    // banner's count. Answers false, holding nothing, when the filter cannot be evaluated.
+    bool holdFilteredChanges(const KESTLiveDataChanges& changes, const NSPredicate& filter);
     // Holds the planes a delta update added that pass the filter, for the banner to count until
     // the next comparison of every plane; answers false when there is no filter or it cannot be
     // evaluated.
     bool countFilteredDelta(const KESTLiveDataChanges& changes);
-    // The planes to add and to take off for an update taken: its changes and those held before it.
-    std::pair<std::vector<Ref<KESTAnnotation>>, std::vector<Ref<KESTAnnotation>>> takeLiveChanges(
-        const KESTLiveDataChanges& changes);
+    // The planes to add and to take off for an update taken: the changes held, its own among them.
+    std::pair<std::vector<Ref<KESTAnnotation>>, std::vector<Ref<KESTAnnotation>>> takeLiveChanges();
     MKMapRect m_lastDeltaMapRect {};
     Ref<NSObject> m_liveDataUpdateNotifier;
     Ref<NSObject> m_settingUpdateNotifier;
@@ -318,15 +332,19 @@ private:
     bool m_mapWithinZoomThreshold { false };
     int64_t m_livePlaneCount { 0 };
     // The number of the feed's last change the map's planes follow, 0 when they may not follow
-    // any (an update let pass, read through a filter, or a full comparison on its way).
+    // any (an update let pass, or a full comparison on its way), and the filter they pass.
     uint64_t m_liveChangesFollowed { 0 };
+    Ref<NSPredicate> m_liveFilterFollowed;
     // Full comparisons started and not yet applied.
     int m_liveComparisonsPending { 0 };
     // The changes of the delta updates let pass while zoomed out, which the map follows without
-    // applying: the planes they added and removed wait for the next update the map takes. Under a
-    // filter, the planes they added that pass it, for the banner's count only.
+    // applying: the planes they added and removed (through a filter, also those they moved into
+    // or out of it) wait for the next update the map takes. Under a filter the map does not follow
+    // yet, the planes they added that pass it, for the banner's count only.
     std::vector<Ref<KESTPlane>> m_heldLiveAdded;
     std::vector<Ref<KESTPlane>> m_heldLiveRemoved;
+    // Through a filter, the same planes: true for those held as added.
+    std::unordered_map<const KESTPlane*, bool> m_heldLiveFlips;
     LiveDataApplied m_lastLiveDataApplied;
     Ref<KESTAnnotation> m_selectedMarker;
     Ref<UIToolbar> m_bottomToolbar;
