@@ -10,11 +10,15 @@
 #include "uikit/UIControl.h"
 #include "uikit/UIKeyboard.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
+#include "uikit/UINavigationController.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UIScrollView.h"
 #include "uikit/UISegmentedControl.h"
 #include "uikit/UITableViewCell.h"
 #include "uikit/UITextField.h"
 #include "uikit/UITextView.h"
+#include "uikit/UIToolbar.h"
 #include "uikit/UIView.h"
 #include "uikit/UIWindow.h"
 
@@ -508,6 +512,115 @@ inline std::vector<Ref<UIView>> editableInputs(const Ref<UIWindow>& window)
             inputs.push_back(candidate.view);
     }
     return inputs;
+}
+
+// The popovers showing in the window that lie over the rectangle they were presented from (a
+// bar's button, a marker: the user loses sight of what the popover belongs to, and its arrow),
+// or over a navigation bar or toolbar of the screens behind them when they hang below their
+// anchor or stand above it. A panel opened above or below a bar's button keeps off the bars,
+// which stay in use beside it; one opened beside its anchor (its arrow pointing left or right)
+// is centred on the anchor as tall as its content, and may lie over them. `screen` and
+// `orientation` name the screen in the offenders.
+inline std::vector<Offender> popoversOverAnchorsOrBars(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    using namespace detail;
+    std::vector<Offender> offenders;
+    if (!window)
+        return offenders;
+    auto popovers = UIPopoverController::visiblePopoversInWindow(window);
+    if (popovers.empty())
+        return offenders;
+    // Painting order of the window's showing views, the bars among them with what their clipping
+    // ancestors leave of them, and the views that take every touch over the whole window (a
+    // screen's root view, a sheet's dimming, a popover's outside-touch catcher), behind which
+    // another screen lies.
+    struct Bar {
+        Ref<UIView> view;
+        CGRect shown {};
+        size_t order = 0;
+    };
+    std::vector<Bar> bars;
+    std::vector<std::pair<Ref<UIView>, size_t>> screensInFront;
+    std::unordered_map<const UIView*, size_t> orders;
+    auto visit = [&](auto& self, const Ref<UIView>& view, CGRect clip, bool takesTouches) -> void {
+        if (view->isHidden() || view->alpha() < 0.01f)
+            return;
+        size_t order = orders.size();
+        orders[view.get()] = order;
+        takesTouches = takesTouches && view->isUserInteractionEnabled();
+        CGRect frame = frameInWindow(view);
+        CGRect bounds = view->bounds();
+        if (view != window && takesTouches && CGRectContainsRect(frame, CGRectInset(window->bounds(), 0.5f, 0.5f))
+            && view->hitTest(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), nullptr))
+            screensInFront.emplace_back(view, order);
+        if (std::dynamic_pointer_cast<UINavigationBar>(view) || std::dynamic_pointer_cast<UIToolbar>(view)) {
+            CGRect shown = CGRectIntersection(frame, clip);
+            if (Walk::showsAnything(shown))
+                bars.push_back({ view, shown, order });
+        }
+        if (view->clipsToBounds() && view != window) {
+            clip = CGRectIntersection(clip, frame);
+            if (CGRectIsNull(clip))
+                return;
+        }
+        for (const auto& subview : view->subviews())
+            self(self, subview, clip, takesTouches);
+    };
+    visit(visit, window, window->bounds(), true);
+
+    // Lies over `b` by a point or more each way.
+    auto covers = [](CGRect a, CGRect b) {
+        CGRect met = CGRectIntersection(a, b);
+        return !CGRectIsNull(met) && met.size.width >= 1 && met.size.height >= 1;
+    };
+    for (const auto& popover : popovers) {
+        CGRect panel = popover->popoverFrame();
+        auto content = popover->contentViewController();
+        Ref<UIView> shown = content && content->isViewLoaded() ? content->view() : nullptr;
+        std::string name = "UIPopoverController";
+        if (content) {
+            name += " of " + content->className();
+            if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(content);
+                navigation && navigation->topViewController())
+                name += " (" + navigation->topViewController()->className() + ")";
+        }
+        auto report = [&](const std::string& problem) {
+            offenders.push_back({ screen, orientation, name, panel, problem, shown, false });
+        };
+        CGRect anchor = popover->anchorRectInWindow();
+        if (!CGRectIsNull(anchor)) {
+            CGPoint middle = CGPointMake(CGRectGetMidX(anchor), CGRectGetMidY(anchor));
+            if (covers(panel, anchor) || CGRectContainsPoint(CGRectInset(panel, 0.5f, 0.5f), middle))
+                report("covers its anchor " + describeRect(anchor));
+        }
+        UIPopoverArrowDirection arrow = popover->popoverArrowDirection();
+        if (arrow == UIPopoverArrowDirectionLeft || arrow == UIPopoverArrowDirectionRight)
+            continue;
+        // The catcher painted just before the panel: what lies behind it is what the popover
+        // stands over.
+        size_t panelOrder = orders.size();
+        if (shown) {
+            if (auto found = orders.find(shown.get()); found != orders.end())
+                panelOrder = found->second;
+        }
+        size_t catcherOrder = 0;
+        for (const auto& [view, order] : screensInFront) {
+            if (order < panelOrder && view->className() == "PopoverCatcherView")
+                catcherOrder = order;
+        }
+        for (const auto& bar : bars) {
+            if (bar.order >= catcherOrder)
+                continue;
+            bool behindAnotherScreen = std::any_of(screensInFront.begin(), screensInFront.end(), [&](const auto& s) {
+                return s.second > bar.order && s.second < catcherOrder && !bar.view->isDescendantOfView(s.first);
+            });
+            if (!behindAnotherScreen && covers(panel, bar.shown))
+                report("covers " + describeView(bar.view) + " at " + describeRect(bar.shown) + ", opening "
+                    + (arrow == UIPopoverArrowDirectionUp ? "below" : "above") + " its anchor");
+        }
+    }
+    return offenders;
 }
 
 // One line for a message: screen, orientation, control, frame and what is wrong.

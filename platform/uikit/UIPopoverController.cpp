@@ -28,8 +28,8 @@ constexpr CGFloat kArrowBase = UIPopoverBackgroundView::arrowBase();
 // What a panel keeps from the status bar and the keyboard.
 constexpr CGFloat kScreenMargin = 10;
 constexpr CGFloat kPanelCornerRadius = 8;
-// The least height a panel keeps beside its anchor while the keyboard is up: with less room
-// there it slides clear of the keys instead.
+// The least height (or width) a panel keeps beside its anchor while the keyboard is up, or when
+// the side its arrow gives has too little room: with less room there it slides instead.
 constexpr CGFloat kShortestKeptPanel = 100;
 // The soft shadow panel and arrow cast together on what lies behind them.
 constexpr CGFloat kShadowRadius = 12;
@@ -168,6 +168,7 @@ public:
     }
     void touchesMoved(const UITouchSet&, const Ref<UIEvent>&) override { }
     void touchesEnded(const UITouchSet&, const Ref<UIEvent>&) override { }
+    const Ref<UIPopoverController>& owner() const { return m_owner; }
 
 private:
     // The showing popover: the window holds this view and this view holds the popover, so a
@@ -196,6 +197,39 @@ CGRect areaClearOf(CGRect area, CGRect band, CGRect bounds)
             minY = std::max(minY, CGRectGetMaxY(band) + kScreenMargin);
     }
     return CGRectMake(minX, minY, std::max<CGFloat>(0, maxX - minX), std::max<CGFloat>(0, maxY - minY));
+}
+
+// A panel with too little room on the side of its anchor that its arrow gives: it keeps that
+// side and its edge at the arrow, and gives up width (or height) at the far edge to end inside
+// `area`, as long as enough of it stays; with less room there it is left as it is, to slide
+// inside the area over its anchor.
+CGRect keptOnItsSide(UIPopoverArrowDirection direction, CGRect frame, CGRect area)
+{
+    switch (direction) {
+    case UIPopoverArrowDirectionUp:
+        if (CGRectGetMaxY(area) - CGRectGetMinY(frame) >= kShortestKeptPanel)
+            frame.size.height = std::min(frame.size.height, CGRectGetMaxY(area) - CGRectGetMinY(frame));
+        break;
+    case UIPopoverArrowDirectionDown:
+        if (CGRectGetMaxY(frame) - CGRectGetMinY(area) >= kShortestKeptPanel) {
+            CGFloat bottom = CGRectGetMaxY(frame);
+            frame.size.height = std::min(frame.size.height, bottom - CGRectGetMinY(area));
+            frame.origin.y = bottom - frame.size.height;
+        }
+        break;
+    case UIPopoverArrowDirectionLeft:
+        if (CGRectGetMaxX(area) - CGRectGetMinX(frame) >= kShortestKeptPanel)
+            frame.size.width = std::min(frame.size.width, CGRectGetMaxX(area) - CGRectGetMinX(frame));
+        break;
+    default:
+        if (CGRectGetMaxX(frame) - CGRectGetMinX(area) >= kShortestKeptPanel) {
+            CGFloat right = CGRectGetMaxX(frame);
+            frame.size.width = std::min(frame.size.width, right - CGRectGetMinX(area));
+            frame.origin.x = right - frame.size.width;
+        }
+        break;
+    }
+    return frame;
 }
 
 } // namespace
@@ -320,6 +354,27 @@ CGRect UIPopoverController::popoverFrame() const
     return m_visible && m_panel ? m_panel->frame() : CGRectZero;
 }
 
+CGRect UIPopoverController::anchorRectInWindow() const
+{
+    auto anchor = m_anchorView.lock();
+    if (!m_visible || !anchor || !anchor->window())
+        return CGRectNull;
+    return anchor->convertRectToView(m_anchorRect, nullptr);
+}
+
+std::vector<Ref<UIPopoverController>> UIPopoverController::visiblePopoversInWindow(const Ref<UIWindow>& window)
+{
+    std::vector<Ref<UIPopoverController>> popovers;
+    if (!window)
+        return popovers;
+    for (const auto& subview : window->subviews()) {
+        if (auto catcher = std::dynamic_pointer_cast<PopoverCatcherView>(subview);
+            catcher && catcher->owner() && catcher->owner()->isPopoverVisible())
+            popovers.push_back(catcher->owner());
+    }
+    return popovers;
+}
+
 void UIPopoverController::place()
 {
     auto anchor = m_anchorView.lock();
@@ -365,6 +420,7 @@ void UIPopoverController::place()
             break;
         }
     }
+    bool fitting = chosen != nullptr;
     if (!chosen) {
         for (const auto& o : options) {
             if (m_permitted & o.direction) {
@@ -376,6 +432,8 @@ void UIPopoverController::place()
     if (!chosen)
         chosen = &options[0];
     CGRect frame = chosen->frame;
+    if (!fitting)
+        frame = keptOnItsSide(chosen->direction, frame, area);
     // The keyboard does not change the side the panel opens on; the panel slides clear of it,
     // and is shortened (or narrowed) when it cannot fit beside it otherwise.
     CGRect free = UIKeyboard::isVisible()

@@ -31,7 +31,9 @@ public:
 // Shows a controller's view in a floating panel next to a rectangle of a view, with its arrow
 // pointing at the rectangle from the first permitted side that fits (up, down, left, right),
 // the panel standing off the rectangle by the arrow's reach (UIPopoverBackgroundView's
-// arrowHeight) and inside the window less the layout margins.
+// arrowHeight) and inside the window less the layout margins. Where no permitted side has room
+// for the whole panel, it opens on the first permitted side and is shortened (or narrowed) there
+// to fit, its arrow still at the rectangle, rather than slid over the rectangle.
 // Presenting again moves it. While the keyboard is up the panel stays clear of it, keeping its
 // side of the rectangle and shortening if it must. The panel stands upright in the interface:
 // when the interface turns it turns too and is placed again against the rectangle of its view
@@ -67,6 +69,12 @@ public:
     // 10 points on every side unless set.
     UIEdgeInsets popoverLayoutMargins() const { return m_layoutMargins; }
     void setPopoverLayoutMargins(UIEdgeInsets margins);
+    // The rectangle the panel was presented from (and its arrow points at), in the window's
+    // coordinates; null while the popover is not showing or its anchor's view has left the
+    // window.
+    CGRect anchorRectInWindow() const;
+    // The popovers showing in `window`, in the order they were presented.
+    static std::vector<Ref<UIPopoverController>> visiblePopoversInWindow(const Ref<UIWindow>& window);
 
     void setDelegate(UIPopoverControllerDelegate* delegate, Weak<NSObject> owner)
     {

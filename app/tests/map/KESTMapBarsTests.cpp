@@ -22,8 +22,11 @@
 #include "coredata/NSManagedObjectContext.h"
 #include "foundation/NSBundle.h"
 #include "mapkit/MKMapView.h"
+#include "testing/ImagePixels.h"
 #include "testing/LogCapture.h"
+#include "testing/ScreenUsability.h"
 #include "testing/URLStubs.h"
+#include "uikit/NSIndexPath.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
@@ -99,6 +102,16 @@ protected:
         drainAll();
         scope.clock().advance(seconds);
         drainAll();
+    }
+    // The tablet's upright window, and a feed of one plane, "A1" at (51.5, -0.5): the plane.
+    Ref<KESTPlane> uprightWithOnePlane()
+    {
+        window->setFrame(CGRectMake(0, 0, 768, 1024));
+        UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+        KESTLiveDataManager::sharedInstance()->parsePlaneDataResponse(
+            feedAnswer({ { "A1", 51.5, -0.5 } }), true, nullptr, nullptr);
+        settle(2);
+        return KESTLiveDataManager::sharedInstance()->planeWithADSHEX("A1");
     }
     void type(const std::string& text)
     {
@@ -352,6 +365,93 @@ TEST_F(KESTMapViewControllerBarsTest, TheBookmarkEditorsPopoverKeepsBelowItsButt
     settle();
 }
 
+// The filter editor, opened from the toolbar's filter button when no filter exists, while a
+// field is edited: in landscape the keys rise over the button and push the popover up, where it
+// stops below the navigation bar rather than lying over the search field and the menu.
+TEST_F(KESTMapViewControllerBarsTest, AFilterPopoverPushedUpByTheKeysStaysOffTheBars)
+{
+    Ref<NSManagedObjectContext> context;
+    {
+        NSBundle::setMainBundlePath(VX_SOURCE_DIR "/resources");
+        context = KESTAppDelegate::init()->managedObjectContext();
+        NSBundle::setMainBundlePath({});
+    }
+    ASSERT_TRUE(context);
+    KESTFilterDataManager::sharedInstance()->setManagedObjectContext(context);
+    screen->setManagedObjectContext(context);
+    for (auto turn :
+        { UIDeviceOrientationLandscapeLeft, UIDeviceOrientationLandscapeRight, UIDeviceOrientationPortrait }) {
+        SCOPED_TRACE(turn);
+        UIApplicationHost::setDeviceOrientation(turn);
+        settle();
+        screen->showFilters(screen->filterBarButtonItem()->customView());
+        settle();
+        auto popover = screen->poc();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        auto navigation = std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController());
+        ASSERT_TRUE(navigation);
+        auto editor = std::dynamic_pointer_cast<KESTFilterCreateViewController>(navigation->topViewController());
+        ASSERT_TRUE(editor) << "no filter: the editor is on top";
+        // An airline condition added, as its row's add button adds it, with a field to type in.
+        editor->tableViewAccessoryButtonTappedForRowWithIndexPath(
+            editor->tableView(), NSIndexPath::indexPathForRowInSection(0, 0));
+        settle();
+        auto fields = ScreenUsability::editableInputs(window);
+        ASSERT_FALSE(fields.empty());
+        ASSERT_TRUE(fields.front()->becomeFirstResponder());
+        settle();
+        ASSERT_TRUE(UIKeyboard::isVisible());
+        for (const auto& offender : ScreenUsability::popoversOverAnchorsOrBars(window, "filter editor", "turned"))
+            ADD_FAILURE() << ScreenUsability::describe(offender);
+        auto content = navigation->view();
+        EXPECT_GE(content->bounds().size.height, 200) << NSStringFromCGRect(popover->popoverFrame());
+        window->endEditing(true);
+        popover->dismissPopoverAnimated(false);
+        settle();
+    }
+}
+
+// The plane's detail popover, open while the interface turns, stands beside its plane in the
+// turned interface at once, before the moving planes' pass next stands it against its plane (which
+// waits while a screen is presented over the map): neither over the plane and its callout nor
+// narrowed for want of room.
+TEST_F(KESTMapViewControllerBarsTest, TheDetailPopoverTurnedWhileUpStaysBesideItsPlane)
+{
+    auto plane = uprightWithOnePlane();
+    ASSERT_TRUE(plane);
+    auto map = screen->mapView();
+    map->setCenterCoordinate({ 51.5, -0.5 });
+    settle();
+    screen->selectAnnotationMakeVisible(plane, false);
+    settle();
+    screen->showDetailScreenForAnnotation(plane);
+    settle();
+    auto popover = screen->mapViewPOC();
+    ASSERT_TRUE(popover && popover->isPopoverVisible());
+    const std::pair<const char*, UIDeviceOrientation> turns[] = {
+        { "landscape, device turned left", UIDeviceOrientationLandscapeLeft },
+        { "upside down", UIDeviceOrientationPortraitUpsideDown },
+        { "landscape, device turned right", UIDeviceOrientationLandscapeRight },
+        { "portrait", UIDeviceOrientationPortrait },
+    };
+    for (const auto& [name, turn] : turns) {
+        SCOPED_TRACE(name);
+        UIApplicationHost::setDeviceOrientation(turn);
+        drainAll();
+        ASSERT_TRUE(popover->isPopoverVisible());
+        for (const auto& offender : ScreenUsability::popoversOverAnchorsOrBars(window, "detail", name))
+            ADD_FAILURE() << ScreenUsability::describe(offender);
+        CGRect panel = popover->popoverFrame();
+        EXPECT_NEAR(std::min(panel.size.width, panel.size.height), 320, 0.5f) << NSStringFromCGRect(panel);
+        CGPoint at = map->convertCoordinateToPointToView({ 51.5, -0.5 }, nullptr);
+        EXPECT_FALSE(CGRectContainsPoint(panel, at))
+            << NSStringFromCGRect(panel) << " covers the plane at " << NSStringFromCGPoint(at);
+    }
+    popover->dismissPopoverAnimated(false);
+    screen->popoverControllerDidDismissPopover(popover);
+    settle();
+}
+
 TEST_F(KESTMapViewControllerBarsTest, FiltersOpenTheListWhenAnyFilterExistsActiveOrNot)
 {
     Ref<NSManagedObjectContext> context;
@@ -529,13 +629,7 @@ TEST_F(KESTMapViewControllerBarsTest, TypedResultsShowUnderTheSearchFieldAndATap
 // planes' pass stands the popover against its plane again: it neither creeps nor runs away.
 TEST_F(KESTMapViewControllerBarsTest, TheDetailPopoverStaysBesideItsPlaneInEveryOrientation)
 {
-    // The tablet's upright window.
-    window->setFrame(CGRectMake(0, 0, 768, 1024));
-    UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
-    KESTLiveDataManager::sharedInstance()->parsePlaneDataResponse(
-        feedAnswer({ { "A1", 51.5, -0.5 } }), true, nullptr, nullptr);
-    settle(2);
-    auto plane = KESTLiveDataManager::sharedInstance()->planeWithADSHEX("A1");
+    auto plane = uprightWithOnePlane();
     ASSERT_TRUE(plane);
     auto map = screen->mapView();
     const std::pair<const char*, UIDeviceOrientation> turns[] = {
@@ -708,4 +802,41 @@ TEST_F(KESTMapViewControllerFirstRunTest, TheTourRunsOverTheRootContainerOnce)
     for (const auto& child : intros())
         open += child->view()->superview() ? 1 : 0;
     EXPECT_EQ(open, 0u) << "the tour never runs again";
+}
+
+// While the tour is up, nothing of the map screen but the dimmed map shows in the strip between
+// the tour's "Jump in" button and the toolbar: the banner counting the planes in view, which
+// sits 8 points above the toolbar, would peek out under the button as a small dark bar.
+TEST_F(KESTMapViewControllerFirstRunTest, NothingPeeksOutUnderTheToursButton)
+{
+    // The tablet's upright window.
+    window->setFrame(CGRectMake(0, 0, 768, 1024));
+    UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+    screen->mapLabelView()->setCount(std::string("32 of 2488 visible"));
+    settle();
+    Ref<KESTIntroViewController> intro;
+    for (const auto& child : container->childViewControllers()) {
+        if (auto found = std::dynamic_pointer_cast<KESTIntroViewController>(child))
+            intro = found;
+    }
+    ASSERT_TRUE(intro);
+    auto button = intro->jumpInButton();
+    CGRect place = button->convertRectToView(button->bounds(), nullptr);
+    auto image = UIApplicationHost::renderKeyWindow();
+    ASSERT_TRUE(image);
+    ImagePixels pixels(image);
+    // The strip under the button, against the dimmed map beside it at the same height.
+    for (CGFloat y = CGRectGetMaxY(place) + 0.5f; y < CGRectGetMaxY(place) + 6; y += 1) {
+        int beside = pixels.at(CGPointMake(CGRectGetMinX(place) - 20, y)).brightness();
+        for (CGFloat x = CGRectGetMinX(place) + 10; x < CGRectGetMaxX(place) - 10; x += 2) {
+            int under = pixels.at(CGPointMake(x, y)).brightness();
+            ASSERT_GE(under, beside - 12)
+                << "a dark spot under the button at " << NSStringFromCGPoint(CGPointMake(x, y)) << ": " << under
+                << " beside " << beside;
+        }
+    }
+    // Once the tour has ended the banner shows again.
+    intro->endIntro();
+    settle(2);
+    EXPECT_FALSE(screen->mapLabelView()->isHidden());
 }

@@ -22,6 +22,7 @@
 #include "app/widgets/BlockAlertView.h"
 #include "foundation/NSBundle.h"
 #include "graphics/UIImage.h"
+#include "mapkit/MKMapView.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIBarButtonItem.h"
@@ -30,6 +31,8 @@
 #include "uikit/UINavigationItem.h"
 #include "uikit/UIToolbar.h"
 #include "uikit/UIWindow.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -162,6 +165,7 @@ void KESTMapViewController::presentBarPopover(
         m_poc->dismissPopoverAnimated(true);
     m_poc = UIPopoverController::initWithContentViewController(content);
     m_poc->setPopoverContentSize(size);
+    m_poc->setPopoverLayoutMargins(barPopoverMargins());
     CGRect rect = anchor();
     m_pocAnchor = KESTBarPopoverAnchor::initWithAnchor(std::move(anchor));
     // The menu's popover tells this screen of the user's dismissal; the others have only the
@@ -173,11 +177,42 @@ void KESTMapViewController::presentBarPopover(
     m_poc->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(rect, view(), UIPopoverArrowDirectionAny, true);
 }
 
+UIEdgeInsets KESTMapViewController::barPopoverMargins()
+{
+    // A bar's popover keeps clear of the bars, which stay in use beside it: it hangs below the
+    // navigation bar and stands above the toolbar, also when the keys push it up. The bars lie
+    // at the same place in the interface in every orientation.
+    UIEdgeInsets margins = UIEdgeInsetsMake(10, 10, 10, 10);
+    auto window = view()->window();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root || !root->isViewLoaded())
+        return margins;
+    auto interface = root->view();
+    CGRect bounds = interface->bounds();
+    auto navigation = navigationController();
+    if (navigation && !navigation->isNavigationBarHidden()) {
+        auto bar = navigation->navigationBar();
+        margins.top = std::max(margins.top, CGRectGetMaxY(bar->convertRectToView(bar->bounds(), interface)));
+    }
+    if (m_bottomToolbar && m_toolbarsVisible) {
+        CGRect toolbar = m_bottomToolbar->convertRectToView(m_bottomToolbar->bounds(), interface);
+        margins.bottom = std::max(margins.bottom, CGRectGetMaxY(bounds) - CGRectGetMinY(toolbar));
+    }
+    return margins;
+}
+
 void KESTMapViewController::popoverControllerWillRepositionPopoverToRectInView(
     const Ref<UIPopoverController>& popover, CGRect& rect, Ref<UIView>& view)
 {
     if (popover && popover == m_poc && m_pocAnchor)
         m_pocAnchor->popoverControllerWillRepositionPopoverToRectInView(popover, rect, view);
+    // The turn has moved the selected plane in the map: its popover stands again beside it, on
+    // the side it opened on, the map moving aside for it as when it opened.
+    auto map = mapController()->appleMapView();
+    if (popover && popover == m_mapViewPOC && m_selectedMarker && map) {
+        rect = markerPopoverAnchorMakingRoom(map, popover, m_selectedMarker, popover->popoverArrowDirection());
+        view = map;
+    }
 }
 
 // The sender's rectangle in this screen's view, worked out again each time it is asked for; a null
@@ -291,8 +326,16 @@ void KESTMapViewController::showIntroView()
         root->addChildViewController(intro);
         intro->didMoveToParentViewController(root);
     }
-    intro->beginIntroWithCompletionHandler(
-        [] { KESTSettingsManager::sharedInstance()->setValueForSetting(Value(true), "kHasShownIntroView"); });
+    // The banner counting the planes in view sits just above the toolbar, where the tour's
+    // "Jump in" button lies: it stays out of sight while the tour is up, or it would peek out
+    // under the button as a small dark bar.
+    if (m_mapLabelView)
+        m_mapLabelView->setHidden(true);
+    intro->beginIntroWithCompletionHandler([weak = Weak<KESTMapViewController>(protectedSelf())] {
+        KESTSettingsManager::sharedInstance()->setValueForSetting(Value(true), "kHasShownIntroView");
+        if (auto screen = weak.lock(); screen && screen->m_mapLabelView)
+            screen->m_mapLabelView->setHidden(false);
+    });
 }
 
 void KESTMapViewController::showShareOptions()

@@ -177,6 +177,13 @@ void KESTMapViewController::presentPopoverForViewControllerAnchoredToAnnotationA
         m_mapViewPOC->setDelegate(this, protectedSelf());
     }
     auto popover = m_mapViewPOC;
+    CGRect anchor = markerPopoverAnchorMakingRoom(map, popover, annotation, arrow);
+    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(anchor, map, arrow, animated);
+}
+
+CGRect KESTMapViewController::markerPopoverAnchorMakingRoom(const Ref<MKMapView>& map,
+    const Ref<UIPopoverController>& popover, const Ref<KESTAnnotation>& annotation, UIPopoverArrowDirection arrow)
+{
     CGRect anchor = popoverAnchor(map, annotation);
     // Without room for the popover beside the marker and its callout, the map moves aside, so
     // that the plane and its callout stay in sight next to the popover.
@@ -186,7 +193,7 @@ void KESTMapViewController::presentPopoverForViewControllerAnchoredToAnnotationA
             CGPointMake(CGRectGetMidX(bounds) - shift, CGRectGetMidY(bounds)), map));
         anchor = popoverAnchor(map, annotation);
     }
-    popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(anchor, map, arrow, animated);
+    return anchor;
 }
 
 void KESTMapViewController::dismissMapPopover()

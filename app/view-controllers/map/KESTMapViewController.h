@@ -25,6 +25,7 @@ class KESTBarPopoverAnchor;
 class KESTDetailViewController;
 class KESTMapController;
 class KESTSearchViewController;
+class MKMapView;
 class MKOverlay;
 class NSManagedObjectContext;
 class NSNotification;
@@ -291,6 +292,12 @@ protected:
         const Ref<UIViewController>& content, CGSize size, std::function<CGRect()> anchor, bool withDelegate);
     // The sender's frame in this screen's view coordinates.
     CGRect anchorForSender(const Ref<UIView>& sender);
+    // The anchor of the marker popover at `annotation` in `map`, the map moved first when the
+    // popover lacks room on the side `arrow` gives.
+    CGRect markerPopoverAnchorMakingRoom(const Ref<MKMapView>& map, const Ref<UIPopoverController>& popover,
+        const Ref<KESTAnnotation>& annotation, UIPopoverArrowDirection arrow);
+    // The margins a bar's popover keeps from the interface's edges: clear of the bars.
+    UIEdgeInsets barPopoverMargins();
     std::function<CGRect()> anchorFollowingSender(const Ref<UIView>& sender);
 
     Ref<NSObject> m_flightPathUpdateNotifier;

@@ -2,6 +2,7 @@
 #include "testing/HostedWindow.h"
 #include "testing/ImagePixels.h"
 #include "testing/ScreenProbe.h"
+#include "testing/ScreenUsability.h"
 
 #include "graphics/CALayer.h"
 #include "graphics/CATransform3D.h"
@@ -10,6 +11,8 @@
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
 #include "uikit/UIApplication.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UIButton.h"
 #include "uikit/UIKeyboard.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
@@ -833,4 +836,119 @@ TEST_F(UIPopoverControllerTest, TheDelegateMayMoveTheAnchorWhenTheInterfaceTurns
         s_log.take();
     }
     window->setRootViewController(nullptr);
+}
+
+// A popover never lies over what it was presented from, and one hanging below a navigation bar's
+// button (or standing above a toolbar's) keeps off the bars, in each orientation of the
+// interface, with the keyboard down and up: it keeps its side of the anchor and its arrow, and
+// is shortened where the keys leave too little room. One opened beside a marker keeps its side
+// of the marker.
+TEST_F(UIPopoverControllerTest, CoversNeitherItsAnchorNorTheBarsInAnyOrientation)
+{
+    UIKeyboard::resetForTesting();
+    auto delegate = PlainAppDelegate::init();
+    UIApplication::sharedApplication()->setDelegate(delegate);
+    auto window = makeKeyWindow();
+    auto screen = UIViewController::init();
+    auto navigation = UINavigationController::initWithRootViewController(screen);
+    window->setRootViewController(navigation);
+    auto barButton = [] {
+        auto button = UIButton::buttonWithType(UIButtonTypeSystem);
+        button->setFrame(CGRectMake(0, 0, 30, 30));
+        return button;
+    };
+    auto menu = barButton(), bookmarks = barButton(), settings = barButton();
+    screen->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::initWithCustomView(menu));
+    screen->navigationItem()->setRightBarButtonItem(UIBarButtonItem::initWithCustomView(bookmarks));
+    screen->setToolbarItems({ UIBarButtonItem::initWithBarButtonSystemItemTargetAction(
+                                  UIBarButtonSystemItemFlexibleSpace, nullptr, nullptr),
+        UIBarButtonItem::initWithCustomView(settings) });
+    navigation->setToolbarHidden(false);
+    auto field = UITextField::initWithFrame(CGRectMake(200, 300, 200, 30));
+    screen->view()->addSubview(field);
+    auto content = ContentController::init();
+    content->setPreferredContentSize(CGSizeMake(320, 568));
+    content->view()->setBackgroundColor(UIColor::redColor());
+    auto popover = UIPopoverController::initWithContentViewController(content);
+
+    // A screen with bars keeps its popovers clear of them: below the navigation bar and above
+    // the toolbar.
+    popover->setPopoverLayoutMargins(UIEdgeInsetsMake(64, 10, 44, 10));
+
+    struct Anchor {
+        const char* name;
+        Ref<UIView> button; // null: a marker's 40-point square this far left of the right edge
+        CGFloat fromRight;
+        UIPopoverArrowDirection permitted;
+    };
+    const Anchor anchors[] = {
+        { "menu button", menu, 0, UIPopoverArrowDirectionAny },
+        { "bookmarks button", bookmarks, 0, UIPopoverArrowDirectionAny },
+        { "settings button", settings, 0, UIPopoverArrowDirectionAny },
+        { "marker, opening to its left", nullptr, 100, UIPopoverArrowDirectionRight },
+        // Too near the edge for the whole panel on its right: it is narrowed there.
+        { "marker, opening to its right", nullptr, 250, UIPopoverArrowDirectionLeft },
+    };
+    const std::pair<const char*, UIInterfaceOrientation> orientations[] = {
+        { "portrait", UIInterfaceOrientationPortrait },
+        { "landscape right", UIInterfaceOrientationLandscapeRight },
+        { "upside down", UIInterfaceOrientationPortraitUpsideDown },
+        { "landscape left", UIInterfaceOrientationLandscapeLeft },
+    };
+    for (const auto& [orientationName, orientation] : orientations) {
+        turnInterface(orientation);
+        for (const auto& anchor : anchors) {
+            for (bool keyboard : { false, true }) {
+                std::string name = std::string(orientationName) + ", " + anchor.name
+                    + (keyboard ? ", keyboard up" : ", keyboard down");
+                SCOPED_TRACE(name);
+                auto interface = screen->view();
+                CGRect bounds = interface->bounds();
+                CGRect rect = anchor.button
+                    ? anchor.button->convertRectToView(anchor.button->bounds(), interface)
+                    : CGRectMake(CGRectGetMaxX(bounds) - anchor.fromRight, CGRectGetMidY(bounds), 40, 40);
+                popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+                    rect, interface, anchor.permitted, false);
+                drainAll();
+                UIPopoverArrowDirection side = popover->popoverArrowDirection();
+                if (keyboard) {
+                    ASSERT_TRUE(field->becomeFirstResponder());
+                    drainAll();
+                }
+                for (const auto& offender : ScreenUsability::popoversOverAnchorsOrBars(window, name, orientationName))
+                    ADD_FAILURE() << ScreenUsability::describe(offender);
+                EXPECT_EQ(side, popover->popoverArrowDirection()) << "keeps its side of the anchor";
+                CGRect panel = content->view()->convertRectToView(content->view()->bounds(), interface);
+                EXPECT_GE(panel.size.height, 100) << NSStringFromCGRect(panel);
+                EXPECT_GE(panel.size.width, 100) << NSStringFromCGRect(panel);
+                // The arrow is drawn in the gap beside the anchor, in the content's colour, unless the
+                // keys lie over the anchor.
+                CGRect keys = keyboard ? interface->convertRectFromView(UIKeyboard::frame(), nullptr) : CGRectNull;
+                bool anchorUnderTheKeys = !CGRectIsNull(keys) && CGRectIntersectsRect(keys, rect);
+                const CGFloat reach = UIPopoverBackgroundView::arrowHeight();
+                CGFloat across = std::clamp(CGRectGetMidX(rect), CGRectGetMinX(panel) + 21, CGRectGetMaxX(panel) - 21);
+                CGFloat down = std::clamp(CGRectGetMidY(rect), CGRectGetMinY(panel) + 21, CGRectGetMaxY(panel) - 21);
+                CGPoint inArrow = side == UIPopoverArrowDirectionUp
+                    ? CGPointMake(across, CGRectGetMaxY(rect) + reach - 3)
+                    : side == UIPopoverArrowDirectionDown ? CGPointMake(across, CGRectGetMinY(rect) - reach + 3)
+                    : side == UIPopoverArrowDirectionLeft ? CGPointMake(CGRectGetMaxX(rect) + reach - 3, down)
+                                                          : CGPointMake(CGRectGetMinX(rect) - reach + 3, down);
+                ScreenProbe probe;
+                if (!anchorUnderTheKeys) {
+                    EXPECT_LE(
+                        probe.colourAt(interface->convertPointToView(inArrow, nullptr)).distance({ 255, 0, 0 }), 24)
+                        << "the arrow, panel " << NSStringFromCGRect(panel) << " anchor " << NSStringFromCGRect(rect);
+                }
+                if (keyboard) {
+                    ASSERT_TRUE(field->resignFirstResponder());
+                    drainAll();
+                }
+                popover->dismissPopoverAnimated(false);
+                drainAll();
+            }
+        }
+    }
+    turnInterface(UIInterfaceOrientationPortrait);
+    window->setRootViewController(nullptr);
+    UIKeyboard::resetForTesting();
 }

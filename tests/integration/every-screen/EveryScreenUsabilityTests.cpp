@@ -288,6 +288,8 @@ private:
             if (!window || window->isHidden())
                 continue;
             auto findings = ScreenUsability::check(window, screen, orientation);
+            auto popovers = ScreenUsability::popoversOverAnchorsOrBars(window, screen, orientation);
+            m_offenders.insert(m_offenders.end(), popovers.begin(), popovers.end());
             m_controls += findings.controls;
             for (const auto& offender : findings.offenders) {
                 if (!offender.underKeyboard || !edited || offender.view == edited)
