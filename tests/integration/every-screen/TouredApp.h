@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/core/KESTLiveDataManager.h"
+#include "app/core/KESTPlane.h"
 #include "app/core/KESTPlaneMarkerManager.h"
+#include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "sdk/HBRHarborManager.h"
 #include "testing/HostedWindow.h"
@@ -10,6 +13,7 @@
 #include "tests/integration/ServiceSimScope.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "uikit/UIPasteboard.h"
+#include "uikit/UIPopoverController.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +27,8 @@ namespace EveryScreen {
 // one state of the application starts. The application ends with it.
 class TouredApp {
 public:
-    TouredApp()
+    // `aircraft`: the planes the simulated feed flies round Heathrow.
+    explicit TouredApp(int aircraft = 600)
         : m_host(HostedWindow::Window::None)
     {
         UIPasteboard::resetForTesting();
@@ -31,7 +36,7 @@ public:
         resetAppSingletonsForTesting();
         // A fresh kit: it asks for versions once a day, and raises its offer of a newer one.
         HBRHarborManager::resetSharedHarborManagerForTesting();
-        m_services.emplace(heathrowTraffic(11, 600));
+        m_services.emplace(heathrowTraffic(11, aircraft));
         EXPECT_TRUE(m_services->started());
         KESTPlaneMarkerManager::setLogoServiceBaseURL(m_services->baseUrl());
         m_app = launchOntoTheMap();
@@ -96,5 +101,46 @@ private:
     LaunchedApp m_app;
     std::optional<ScreenTour> m_tour;
 };
+
+// The deepest screen presented from `presenter` on, or `presenter` itself.
+inline Ref<UIViewController> topmost(Ref<UIViewController> presenter)
+{
+    while (presenter && presenter->presentedViewController())
+        presenter = presenter->presentedViewController();
+    return presenter;
+}
+
+// Takes down what `presenter` and the screens it presented present.
+inline void dismissAllFrom(ScreenTour& tour, const Ref<UIViewController>& presenter)
+{
+    if (presenter && presenter->presentedViewController())
+        presenter->dismissViewControllerAnimatedCompletion(false, nullptr);
+    tour.run(1);
+}
+
+// A plane of the feed with a registration, its detail opened in the map's popover as a tap on its
+// callout opens it; nullptr when none opened.
+inline Ref<KESTDetailViewController> openDetailOfAPlane(
+    ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, size_t skip)
+{
+    for (const auto& shown : KESTLiveDataManager::sharedInstance()->unfilteredPlaneArray()) {
+        auto plane = std::dynamic_pointer_cast<KESTPlane>(shown);
+        if (!plane || plane->reg().empty() || plane->reg() == "z.NO-REG" || skip-- > 0)
+            continue;
+        screen->selectAnnotationMakeVisible(std::static_pointer_cast<KESTAnnotation>(plane), true);
+        tour.run(2);
+        screen->showDetailScreenForAnnotation(plane);
+        tour.run(4);
+        return screen->activePlaneDetailVC();
+    }
+    return nullptr;
+}
+
+inline void closeDetail(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    if (auto popover = screen->mapViewPOC())
+        popover->dismissPopoverAnimated(false);
+    tour.run(1);
+}
 
 } // namespace EveryScreen
