@@ -1,3 +1,4 @@
+#include "app/core/KESTSettingsManager.h"
 #include "app/core/RatePrompt.h"
 #include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
 #include "app/view-controllers/alerts/KESTAlertViewController.h"
@@ -6,6 +7,7 @@
 #include "app/view-controllers/filters/KESTFilterViewController.h"
 #include "app/view-controllers/settings/KESTLegalViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
+#include "location/LocationSimulator.h"
 #include "services/MFMailComposeViewController.h"
 #include "services/SKStoreProductViewController.h"
 #include "tests/integration/every-screen/ScreenTour.h"
@@ -192,6 +194,26 @@ TEST(EveryScreenState, AlertsOfTheMenusRoutesCanBeSeenAndAnswered)
     tour.run(1);
     answer(tour, lookAtTheAlert(tour, "alert-cache", "Cache"), "OK");
     closeMenu(tour, screen);
+
+    app.expectNoOffenders();
+}
+
+// The alert the map raises at launch when the user has refused the application the device's
+// location and set no home bookmark, in the four orientations and answered.
+TEST(EveryScreenState, LocationAlertAtLaunchCanBeSeenAndAnswered)
+{
+    struct Restored {
+        ~Restored() { LocationSimulator::shared().setAuthorizationStatus(kCLAuthorizationStatusAuthorized); }
+    } restored;
+    TouredApp app(600, [] {
+        LocationSimulator::shared().setAuthorizationStatus(kCLAuthorizationStatusDenied);
+        // A user past the first-run tour, on a later launch.
+        KESTSettingsManager::sharedInstance()->setValueForSetting(Value(true), "kHasShownIntroView");
+    });
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    answer(tour, lookAtTheAlert(tour, "alert-location-refused", "Alert"), "OK");
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << "the location alert came again";
 
     app.expectNoOffenders();
 }

@@ -32,8 +32,9 @@ bool showsNoImageWarning(const Ref<UIView>& view)
 }
 
 // The pages the application shows of itself, each in the four orientations: the in-app message
-// (its close button usable after five seconds) and the page of a newer version, each as the
-// service's answer to the message poll opens it over the whole application; the kit's feedback
+// (its close button usable after five seconds), loaded and failed to load, and the page of a
+// newer version, each as the service's answer to the message poll opens it over the whole
+// application; the kit's feedback
 // thread with no message yet; and a plane's overview when the photo service has no photo of it,
 // with the photo grid its photo button opens. No control of each can be out of sight or reach,
 // and no text cut off or run into other text.
@@ -46,25 +47,32 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
     auto root = app.app().application->keyWindow()->rootViewController();
     std::string page = app.services().baseUrl() + "apphelp/faqv7.php?lang=en";
 
+    // Nothing listens on the loopback's port 1: the page there fails to load.
+    std::string nowhere = "http://127.0.0.1:1/message";
+    auto message = [](int32_t id, const std::string& url) {
+        return Value::dictionary({ { "message", Value::dictionary({ { "messageID", id }, { "messageURL", url } }) } });
+    };
     const struct {
         const char* name;
         Value answer;
         int32_t lastMessage, seenVersion;
+        bool loads;
     } polls[] = {
-        { "in-app-message",
-            Value::dictionary({ { "message", Value::dictionary({ { "messageID", 7 }, { "messageURL", page } }) } }), 6,
-            0 },
+        { "in-app-message", message(7, page), 6, 0, true },
+        { "in-app-message-failed-to-load", message(8, nowhere), 7, 0, false },
         { "in-app-version-page",
             Value::dictionary({ { "version", Value::dictionary({ { "latestVersion", 9 }, { "versionURL", page } }) } }),
-            0, 8 },
+            0, 8, true },
     };
     for (const auto& poll : polls) {
         SCOPED_TRACE(poll.name);
         app.app().delegate->messagingManager()->handleAnswer(poll.answer, poll.lastMessage, poll.seenVersion);
         tour.run(3);
         auto shown = std::dynamic_pointer_cast<KESTWebViewController>(topmost(root));
-        ASSERT_TRUE(shown) << "the poll's answer opened no page";
-        EXPECT_TRUE(shown->webView() && shown->webView()->contentHeight() > 0) << "the page did not load";
+        ASSERT_TRUE(shown && shown->webView()) << "the poll's answer opened no page";
+        EXPECT_FALSE(shown->webView()->isLoading()) << "the page is still loading";
+        EXPECT_EQ(shown->webView()->contentHeight() > 0, poll.loads)
+            << "the page loaded, or did not, unlike its address";
         tour.run(5);
         tour.look(poll.name);
         dismissAllFrom(tour, root);
@@ -89,6 +97,9 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
     tour.run(2);
     auto overview = std::dynamic_pointer_cast<KESTOverviewDetailViewController>(detail->selectedViewController());
     ASSERT_TRUE(overview) << "the plane's overview tab did not open";
+    // The photo service's empty answer comes after the overview has opened.
+    for (int waited = 0; waited < 10 && !showsNoImageWarning(detail->view()); ++waited)
+        tour.run(1);
     EXPECT_TRUE(showsNoImageWarning(detail->view())) << "the overview does not say there is no photo";
     tour.look("detail-overview-no-photo");
     overview->galleryPress(nullptr);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,8 +28,9 @@ namespace EveryScreen {
 // one state of the application starts. The application ends with it.
 class TouredApp {
 public:
-    // `aircraft`: the planes the simulated feed flies round Heathrow.
-    explicit TouredApp(int aircraft = 600)
+    // `aircraft`: the planes the simulated feed flies round Heathrow; `beforeLaunch`, when given,
+    // sets the device and the stored settings up just before the application launches.
+    explicit TouredApp(int aircraft = 600, const std::function<void()>& beforeLaunch = nullptr)
         : m_host(HostedWindow::Window::None)
     {
         UIPasteboard::resetForTesting();
@@ -39,6 +41,8 @@ public:
         m_services.emplace(heathrowTraffic(11, aircraft));
         EXPECT_TRUE(m_services->started());
         KESTPlaneMarkerManager::setLogoServiceBaseURL(m_services->baseUrl());
+        if (beforeLaunch)
+            beforeLaunch();
         m_app = launchOntoTheMap();
         if (!m_app.screen)
             return;
