@@ -8,6 +8,7 @@
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "app/view-controllers/list/KESTListViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
+#include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObjectContext.h"
@@ -17,6 +18,7 @@
 #include "grid/datagrid/LDataGridRow.h"
 #include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LatticeDataGrid.h"
+#include "mapkit/MKAnnotationView.h"
 #include "mapkit/MKCalloutView.h"
 #include "mapkit/MKMapView.h"
 #include "testing/HostedWindow.h"
@@ -45,8 +47,9 @@
 namespace {
 
 // What a user and the world do to the application, in any order and at any moment: the device
-// turns, the menu opens one of its screens from its popover, a plane's detail opens (and its
-// photos over it), each only when a finger could reach what opens it; popovers close (as the
+// turns, the menu opens one of its screens from its popover, a plane's detail opens (a tap on its
+// marker on the map, then on its callout) and its photos over it, each only when a finger could
+// reach what opens it; popovers close (as the
 // application closes them), the live feed answers or fails, the map moves, a bookmark is
 // saved, the application ends and is launched again, and on the aircraft list a finger scrolls
 // (held across other events), taps a title or a row, the list changes its area or scrolls itself;
@@ -109,6 +112,27 @@ bool reachable(const Ref<UIView>& view)
     CGRect frame = view->convertRectToView(view->bounds(), nullptr);
     auto hit = window->hitTest(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), nullptr);
     return hit && (hit == view || hit->isDescendantOfView(view));
+}
+
+// A tap at the centre of `view`, as a finger gives it.
+void tapAtCentre(const Ref<UIView>& view)
+{
+    CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+    UIApplicationHost::tap(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
+}
+
+// The marker of a plane of the feed that a finger can reach, the first from the `start`th plane
+// on, or nullptr when the map shows none in reach.
+Ref<MKAnnotationView> markerInReach(const Ref<KESTAppleMapViewController>& screen, int start)
+{
+    auto planes = KESTLiveDataManager::sharedInstance()->unfilteredPlaneArray();
+    for (size_t i = 0; i < planes.size(); ++i) {
+        auto plane = std::static_pointer_cast<KESTAnnotation>(planes[(size_t(start) + i) % planes.size()]);
+        auto marker = screen->mapView()->viewForAnnotation(KESTMapAnnotation::forAnnotation(plane));
+        if (marker && reachable(marker))
+            return marker;
+    }
+    return nullptr;
 }
 
 // The first-run tour's "Jump in" button while the tour stands over the map.
@@ -206,6 +230,8 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
         for (int seed = first; seed < first + seeds; ++seed)
             walked.push_back(seed);
     }
+    // The details a tap on a plane's callout opened, over all the seeds.
+    int detailsOpened = 0;
     for (int seed : walked) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 random(static_cast<uint32_t>(seed));
@@ -234,8 +260,7 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
             // Mostly the user goes past the tour at once; otherwise it stays up until a tour step.
             if (pick(4) != 0) {
                 if (auto button = tourButton(app.application); button && reachable(button)) {
-                    CGRect shown = button->convertRectToView(button->bounds(), nullptr);
-                    UIApplicationHost::tap(CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown)));
+                    tapAtCentre(button);
                     clock.advanceInSteps(2);
                 }
             }
@@ -306,15 +331,23 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                     }
                     break;
                 case Step::Detail: {
-                    auto planes = KESTLiveDataManager::sharedInstance()->unfilteredPlaneArray();
-                    if (planes.empty() || !reachable(screen->mapView())) {
-                        steps += " (out of reach)";
+                    // As a finger selects a plane: a tap on its marker, then on its callout's
+                    // chevron; the plane may leave the feed while its detail is up.
+                    auto marker = markerInReach(screen, pick(1 << 16));
+                    if (!marker) {
+                        steps += " (no marker in reach)";
                         break;
                     }
-                    auto plane = std::static_pointer_cast<KESTAnnotation>(planes[pick(int(planes.size()))]);
-                    screen->selectAnnotationMakeVisible(plane, pick(2));
+                    tapAtCentre(marker);
                     clock.advanceInSteps(pick(2) ? 0.1 : 1);
-                    screen->showDetailScreenForAnnotation(plane);
+                    auto chevron = marker->rightCalloutAccessoryView();
+                    if (!chevron || !reachable(chevron)) {
+                        steps += " (its callout out of reach)";
+                        break;
+                    }
+                    tapAtCentre(chevron);
+                    if (screen->activePlaneDetailVC())
+                        ++detailsOpened;
                     break;
                 }
                 case Step::Gallery:
@@ -375,8 +408,7 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                         steps += " (none in reach)";
                         break;
                     }
-                    CGRect shown = button->convertRectToView(button->bounds(), nullptr);
-                    UIApplicationHost::tap(CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown)));
+                    tapAtCentre(button);
                     break;
                 }
                 case Step::List: {
@@ -500,4 +532,5 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
         services.sim().clearFaults();
         UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
     }
+    EXPECT_GT(detailsOpened, 0) << "no tap on the map opened a plane's detail";
 }

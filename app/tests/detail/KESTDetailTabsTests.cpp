@@ -168,6 +168,28 @@ TEST(KESTOverviewDetailViewController, ShowsPhotoStateNamesAndArrivalTimes)
     EXPECT_FALSE(overview->timestampUpdateTimer());
 }
 
+// The photo search answers after the overview is on screen: the header shown then takes the
+// answer (here the warning that there is no photo) without waiting for another reload.
+TEST(KESTOverviewDetailViewController, TheShownHeaderTakesALatePhotoAnswer)
+{
+    DetailTestScope scope;
+    scope.json("APPAPIv2/planeMetaData.php", "{}");
+    scope.json("searchPhotos.php", "[]", 5);
+    auto detail = openDetail(detailPlane("400001", "B738", "LHR-JFK", "G-STBA", "BAW117", "BA117"));
+    auto overview = tabOf<KESTOverviewDetailViewController>(detail);
+    ASSERT_TRUE(overview);
+    auto header = shownHeader(overview);
+    ASSERT_TRUE(header && header->noImageView());
+    EXPECT_TRUE(header->noImageView()->isHidden()) << "no answer yet";
+    scope.clock().advance(5);
+    drainAll();
+    overview->tableView()->layoutIfNeeded();
+    header = std::dynamic_pointer_cast<KESTPlaneHeaderViewCell>(
+        overview->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(0, 0)));
+    ASSERT_TRUE(header);
+    EXPECT_FALSE(header->noImageView()->isHidden()) << "the shown header did not take the empty photo answer";
+}
+
 TEST(KESTOverviewDetailViewController, NullEstimateShowsNotAvailableAndLogoGrowsTheRow)
 {
     DetailTestScope scope;

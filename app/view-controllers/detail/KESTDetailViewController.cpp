@@ -76,6 +76,9 @@ Ref<KESTDetailViewController> KESTDetailViewController::initWithPlane(const Ref<
         detail, &KESTDetailViewController::liveDataNotification, std::string(KESTLiveDataUpdatedNotification), nullptr);
     center->addObserver(
         detail, &KESTDetailViewController::metadataNotification, std::string(kMetadataUpdatedNotification), nullptr);
+    // The photos answer on their own: the tabs shown reload for them as for the metadata.
+    center->addObserver(
+        detail, &KESTDetailViewController::metadataNotification, std::string(kPhotosUpdatedNotification), nullptr);
     center->addObserver(
         detail, &KESTDetailViewController::refreshNotification, std::string(kRefreshDataNotification), nullptr);
     detail->fetchPlaneData();

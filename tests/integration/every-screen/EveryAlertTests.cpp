@@ -1,0 +1,221 @@
+#include "app/core/KESTSettingsManager.h"
+#include "app/core/RatePrompt.h"
+#include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
+#include "app/view-controllers/alerts/KESTAlertViewController.h"
+#include "app/view-controllers/charts/KESTChartView.h"
+#include "app/view-controllers/filters/KESTFilterCreateViewController.h"
+#include "app/view-controllers/filters/KESTFilterViewController.h"
+#include "app/view-controllers/settings/KESTLegalViewController.h"
+#include "app/view-controllers/settings/KESTSettingsViewController.h"
+#include "location/LocationSimulator.h"
+#include "services/MFMailComposeViewController.h"
+#include "services/SKStoreProductViewController.h"
+#include "tests/integration/every-screen/ScreenTour.h"
+#include "tests/integration/every-screen/TouredApp.h"
+#include "uikit/UIAlertView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace EveryScreen;
+
+// The one alert up, titled `title` (any title when empty), looked at in the four orientations
+// as the tour looks at a screen, or nullptr when none or more than one is up.
+Ref<UIAlertView> lookAtTheAlert(ScreenTour& tour, const std::string& name, const std::string& title)
+{
+    auto alerts = UIAlertView::visibleAlerts();
+    EXPECT_EQ(alerts.size(), 1u) << "the alert \"" << title << "\" is not the one alert up for " << name;
+    if (alerts.size() != 1)
+        return nullptr;
+    if (!title.empty()) {
+        EXPECT_EQ(alerts.front()->title(), title) << name;
+    }
+    tour.look(name);
+    EXPECT_TRUE(alerts.front()->isVisible()) << "the alert went while it was turned: " << name;
+    return alerts.front();
+}
+
+// Answers the alert with its button called `button`, as a tap on it does.
+void answer(ScreenTour& tour, const Ref<UIAlertView>& alert, const std::string& button)
+{
+    if (!alert)
+        return;
+    for (int32_t index = 0; index < alert->numberOfButtons(); ++index) {
+        if (alert->buttonTitleAtIndex(index) == button) {
+            alert->tapButtonAtIndex(index);
+            tour.run(2);
+            return;
+        }
+    }
+    ADD_FAILURE() << "the alert \"" << alert->title() << "\" has no button \"" << button << "\"";
+}
+
+// The editor the menu's row opens over its list when nothing is stored yet, or nullptr.
+template <typename Editor>
+Ref<Editor> openTheFirstEditor(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, int32_t row)
+{
+    auto menu = openMenu(tour, screen);
+    EXPECT_TRUE(menu) << "the menu did not open";
+    if (!menu)
+        return nullptr;
+    chooseMenuRow(tour, menu, row);
+    return menuTop<Editor>(screen);
+}
+
+// The empty list under `editor`, looked at once the editor is put away, and then the menu closed.
+template <typename List>
+void lookAtTheListUnder(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen,
+    const Ref<UIViewController>& editor, const std::string& name)
+{
+    editor->navigationController()->popViewControllerAnimated(false);
+    tour.run(1);
+    EXPECT_TRUE(menuTop<List>(screen)) << "the list is not under its editor: " << name;
+    tour.look(name);
+    closeMenu(tour, screen);
+}
+
+// A push alert as the service sends it while the application is in front.
+void receivePush(const TouredApp& app, const Value& payload)
+{
+    app.app().delegate->applicationDidReceiveRemoteNotificationFetchCompletionHandler(
+        app.app().application, payload, [](UIBackgroundFetchResult) {});
+}
+
+// The alerts that reach the user over the map, each in the four orientations and answered as a
+// user answers it: a flight alert pushed while the application is in front, and the "Not
+// currently tracked" its "View" raises for a plane the feed no longer has; a chart message and
+// the chart list its "OK" opens; the rating prompt and the store's sheet its "Rate" opens. No
+// control of each can be out of sight or reach, no text cut off or run into other text, and
+// the chart list shows its charts.
+TEST(EveryScreenState, AlertsOverTheMapCanBeSeenAndAnswered)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+
+    receivePush(app,
+        Value::dictionary({ { "aps", Value::dictionary({ { "alert", "BAW123 to New York JFK has departed" } }) },
+            { "custom", Value::dictionary({ { "adshex", "ZZZZZZ" } }) } }));
+    tour.run(1);
+    answer(tour, lookAtTheAlert(tour, "alert-pushed-flight", "Alert"), "View");
+    tour.run(6);
+    answer(tour, lookAtTheAlert(tour, "alert-pushed-flight-not-tracked", "Not currently tracked"), "Continue");
+
+    receivePush(app,
+        Value::dictionary({ { "aps", Value::dictionary({ { "alert", "New charts" } }) },
+            { "custom",
+                Value::dictionary({ { "chart", 1 }, { "message", "New approach charts are ready for London" } }) } }));
+    tour.run(1);
+    answer(tour, lookAtTheAlert(tour, "alert-chart-message", "Message"), "OK");
+    auto charts = presentedNavigation(app.screen());
+    ASSERT_TRUE(charts && std::dynamic_pointer_cast<KESTChartView>(charts->topViewController()))
+        << "the chart message's \"OK\" opened no chart list";
+    tour.look("charts-from-chart-message");
+    charts->dismissViewControllerAnimatedCompletion(false, nullptr);
+    tour.run(1);
+
+    RatePrompt::setOpenInAppStore(false);
+    RatePrompt::sharedInstance()->showRatingAlert();
+    tour.run(1);
+    auto rating = lookAtTheAlert(tour, "alert-rating", "");
+    ASSERT_TRUE(rating);
+    answer(tour, rating, rating->buttonTitleAtIndex(rating->firstOtherButtonIndex()));
+    auto window = app.app().application->keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    Ref<UIViewController> store = root ? root->presentedViewController() : nullptr;
+    EXPECT_TRUE(std::dynamic_pointer_cast<SKStoreProductViewController>(store)) << "\"Rate\" opened no store sheet";
+    tour.look("rating-store-sheet");
+    if (store)
+        root->dismissViewControllerAnimatedCompletion(false, nullptr);
+    tour.run(1);
+    RatePrompt::setOpenInAppStore(true);
+
+    app.expectNoOffenders();
+}
+
+// The alerts of the menu's routes with nothing stored: the filter editor over the empty filter
+// list and its name prompt, the alert editor over the empty alert list and its name prompt, the
+// settings' "no mail account" alert and, with a mail account, its mail form, and the cache alert
+// of the legal page. Each empty list is looked at once its editor has been put away.
+TEST(EveryScreenState, AlertsOfTheMenusRoutesCanBeSeenAndAnswered)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    auto filterEditor = openTheFirstEditor<KESTFilterCreateViewController>(tour, screen, 0);
+    ASSERT_TRUE(filterEditor) << "with no filter stored, the filters opened no editor";
+    tour.look("filter-editor-first-filter");
+    // Its name prompt is not looked at turned: in landscape the keyboard stands over the prompt's
+    // buttons.
+    filterEditor->donePress();
+    tour.run(1);
+    EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u) << "\"Done\" raised no name prompt";
+    for (const auto& alert : UIAlertView::visibleAlerts())
+        answer(tour, alert, "Cancel");
+    lookAtTheListUnder<KESTFilterViewController>(tour, screen, filterEditor, "filters-none");
+
+    auto alertEditor = openTheFirstEditor<KESTAlertCreateViewController>(tour, screen, 1);
+    ASSERT_TRUE(alertEditor) << "with no alert stored, the alerts opened no editor";
+    alertEditor->donePress(nullptr);
+    tour.run(1);
+    answer(tour, lookAtTheAlert(tour, "alert-alert-name", "Save"), "Cancel");
+    lookAtTheListUnder<KESTAlertViewController>(tour, screen, alertEditor, "alerts-none");
+
+    auto menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 6);
+    auto settings = menuTop<KESTSettingsViewController>(screen);
+    ASSERT_TRUE(settings) << "the settings did not open";
+    MFMailComposeViewController::setCanSendMailForTesting(false);
+    settings->emailSupport();
+    tour.run(1);
+    answer(tour, lookAtTheAlert(tour, "alert-no-mail-account", "Error"), "OK");
+    MFMailComposeViewController::setCanSendMailForTesting(true);
+    settings->emailSupport();
+    tour.run(2);
+    auto mail = settings->navigationController()->presentedViewController();
+    EXPECT_TRUE(std::dynamic_pointer_cast<MFMailComposeViewController>(mail)) << "the support mail's form did not open";
+    tour.look("settings-mail-compose");
+    if (mail)
+        settings->navigationController()->dismissViewControllerAnimatedCompletion(false, nullptr);
+    tour.run(1);
+    MFMailComposeViewController::resetForTesting();
+
+    settings->tableViewDidSelectRowAtIndexPath(settings->tableView(), NSIndexPath::indexPathForRowInSection(3, 5));
+    tour.run(2);
+    auto legal = menuTop<KESTLegalViewController>(screen);
+    ASSERT_TRUE(legal) << "the legal page did not open";
+    legal->respondToTapGesture();
+    tour.run(1);
+    answer(tour, lookAtTheAlert(tour, "alert-cache", "Cache"), "OK");
+    closeMenu(tour, screen);
+
+    app.expectNoOffenders();
+}
+
+// The alert the map raises at launch when the user has refused the application the device's
+// location and set no home bookmark, in the four orientations and answered.
+TEST(EveryScreenState, LocationAlertAtLaunchCanBeSeenAndAnswered)
+{
+    struct Restored {
+        ~Restored() { LocationSimulator::shared().setAuthorizationStatus(kCLAuthorizationStatusAuthorized); }
+    } restored;
+    TouredApp app(600, [] {
+        LocationSimulator::shared().setAuthorizationStatus(kCLAuthorizationStatusDenied);
+        // A user past the first-run tour, on a later launch.
+        KESTSettingsManager::sharedInstance()->setValueForSetting(Value(true), "kHasShownIntroView");
+    });
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    answer(tour, lookAtTheAlert(tour, "alert-location-refused", "Alert"), "OK");
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << "the location alert came again";
+
+    app.expectNoOffenders();
+}
+
+} // namespace

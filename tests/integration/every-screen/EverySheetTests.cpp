@@ -1,0 +1,116 @@
+#include "app/view-controllers/alerts/KESTAlertActivity.h"
+#include "app/view-controllers/apps/KESTAppsViewController.h"
+#include "app/view-controllers/detail/KESTDetailViewController.h"
+#include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
+#include "app/view-controllers/gallery/KESTGalleryFullScreenViewController.h"
+#include "app/view-controllers/gallery/KESTGalleryViewController.h"
+#include "services/SKStoreProductViewController.h"
+#include "tests/integration/every-screen/ScreenTour.h"
+#include "tests/integration/every-screen/TouredApp.h"
+#include "uikit/UIActivityViewController.h"
+#include "uikit/UICollectionView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace EveryScreen;
+
+// The share sheets, each in the four orientations: the map's, a plane detail's and the Add Alert
+// activity it offers (the alert editor for the plane), and a photo's from the pager; then the
+// store's sheet a row of the maker's other apps opens. No control of each can be out of sight or
+// reach, and no text cut off or run into other text.
+TEST(EveryScreenState, ShareSheetsAddAlertAndStoreSheet)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+    auto root = app.app().application->keyWindow()->rootViewController();
+
+    screen->showShareOptions();
+    tour.run(2);
+    auto mapSheet = std::dynamic_pointer_cast<UIActivityViewController>(topmost(root));
+    ASSERT_TRUE(mapSheet) << "the map's share button showed no share sheet";
+    tour.look("map-share-sheet");
+    mapSheet->cancel();
+    tour.run(1);
+    dismissAllFrom(tour, root);
+
+    auto detail = openDetailOfAPlane(tour, screen, 0);
+    ASSERT_TRUE(detail) << "no plane's detail opened";
+    detail->showShareOptions();
+    tour.run(2);
+    auto detailSheet = detail->lastShareSheet();
+    ASSERT_TRUE(detailSheet && detailSheet->presentingViewController()) << "the detail showed no share sheet";
+    tour.look("detail-share-sheet");
+    std::string addAlert;
+    for (const auto& activity : detailSheet->applicationActivities()) {
+        if (std::dynamic_pointer_cast<KESTAlertActivity>(activity))
+            addAlert = activity->activityType();
+    }
+    ASSERT_FALSE(addAlert.empty()) << "the detail's share sheet offers no Add Alert";
+    auto sharedFrom = detailSheet->presentingViewController();
+    EXPECT_TRUE(detailSheet->chooseActivity(addAlert));
+    tour.run(2);
+    auto added = topmost(sharedFrom);
+    EXPECT_TRUE(added != sharedFrom && added != Ref<UIViewController>(detailSheet)) << "Add Alert opened nothing";
+    tour.look("detail-add-alert");
+    dismissAllFrom(tour, sharedFrom);
+
+    detail->userSelectedIndex(0);
+    tour.run(1);
+    auto overview = std::dynamic_pointer_cast<KESTOverviewDetailViewController>(detail->selectedViewController());
+    ASSERT_TRUE(overview) << "the plane's overview tab did not open";
+    overview->galleryPress(nullptr);
+    tour.run(4);
+    Ref<KESTGalleryViewController> grid;
+    for (const Ref<UIViewController>& presenter :
+        std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() }) {
+        auto sheet = std::dynamic_pointer_cast<UINavigationController>(topmost(presenter));
+        if (!grid && sheet)
+            grid = std::dynamic_pointer_cast<KESTGalleryViewController>(sheet->topViewController());
+    }
+    ASSERT_TRUE(grid && grid->collectionView()) << "the overview's photo button opened no photo grid";
+    grid->collectionViewDidSelectItemAtIndexPath(grid->collectionView(), NSIndexPath::indexPathForItemInSection(0, 0));
+    tour.run(4);
+    auto pager = std::dynamic_pointer_cast<KESTGalleryFullScreenViewController>(
+        grid->navigationController()->topViewController());
+    ASSERT_TRUE(pager) << "a tap on a photo did not open it full screen";
+    pager->sharePress(nullptr);
+    tour.run(2);
+    auto photoSheet = std::dynamic_pointer_cast<UIActivityViewController>(topmost(pager->navigationController()));
+    EXPECT_TRUE(photoSheet) << "the photo's share button showed no share sheet";
+    tour.look("photo-share-sheet");
+    if (photoSheet)
+        photoSheet->cancel();
+    tour.run(1);
+    for (const Ref<UIViewController>& presenter :
+        std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() })
+        dismissAllFrom(tour, presenter);
+    closeDetail(tour, screen);
+
+    screen->showKESTApps();
+    tour.run(3);
+    auto appsNavigation = std::dynamic_pointer_cast<UINavigationController>(topmost(root));
+    auto apps = appsNavigation ? std::dynamic_pointer_cast<KESTAppsViewController>(appsNavigation->topViewController())
+                               : nullptr;
+    ASSERT_TRUE(apps && apps->tableView()) << "the maker's other apps did not open";
+    for (int waited = 0; waited < 10 && apps->numberOfSectionsInTableView(apps->tableView()) == 0; ++waited)
+        tour.run(1);
+    ASSERT_GT(apps->numberOfSectionsInTableView(apps->tableView()), 0) << "the other apps list no app";
+    apps->tableViewDidSelectRowAtIndexPath(apps->tableView(), NSIndexPath::indexPathForRowInSection(0, 0));
+    tour.run(2);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SKStoreProductViewController>(topmost(root)))
+        << "a row of the other apps opened no store sheet";
+    tour.look("apps-store-sheet");
+    dismissAllFrom(tour, appsNavigation);
+    dismissAllFrom(tour, root);
+
+    app.expectNoOffenders();
+}
+
+} // namespace

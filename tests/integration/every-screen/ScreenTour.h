@@ -1,0 +1,411 @@
+#pragma once
+
+#include "app/view-controllers/map/KESTAppleMapViewController.h"
+#include "app/view-controllers/menu/KESTMenuViewController.h"
+#include "ar/SLKPoiLabelTemplate.h"
+#include "graphics/UIFont.h"
+#include "mapkit/MKAnnotationView.h"
+#include "testing/ScreenTurns.h"
+#include "testing/ScreenUsability.h"
+#include "testing/VirtualClock.h"
+#include "tests/integration/AppLaunch.h"
+#include "tests/integration/GridTextCheck.h"
+#include "uikit/NSIndexPath.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIApplicationHost.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UICollectionReusableView.h"
+#include "uikit/UICollectionView.h"
+#include "uikit/UIImageView.h"
+#include "uikit/UIKeyboard.h"
+#include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
+#include "uikit/UINavigationController.h"
+#include "uikit/UIPopoverController.h"
+#include "uikit/UIResponder.h"
+#include "uikit/UISearchBar.h"
+#include "uikit/UITableView.h"
+#include "uikit/UIToolbar.h"
+#include "uikit/UIWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// What the every-screen checks share: the tour that looks at each screen in the four orientations
+// and what it finds, and the taps that open the menu's routes.
+namespace EveryScreen {
+
+// What the screen in front shows of each of its labels and images: a label's ink (its lines as
+// it draws them, centred down its height and aligned across, less the blank room above the
+// tallest letters and below the descenders) and an image view's picture, each cut to what its
+// clipping ancestors leave, in window coordinates. Each belongs to a group, the nearest row,
+// cell or header, scroll view, bar, map marker or augmented-reality label it stands in: things in
+// different groups slide over one another by design (rows under a bar, markers over the map,
+// places farther off behind nearer ones), those in one group do not.
+struct Shown {
+    Ref<UIView> view;
+    CGRect ink {};
+    const UIView* group = nullptr;
+    bool image = false;
+};
+
+inline CGRect inkOfLabel(const Ref<UILabel>& label)
+{
+    CGRect bounds = label->bounds();
+    CGRect text = label->textRectForBoundsLimitedToNumberOfLines(bounds, label->numberOfLines());
+    CGFloat width = std::min(text.size.width, bounds.size.width);
+    CGFloat height = std::min(text.size.height, bounds.size.height);
+    CGFloat x = bounds.origin.x;
+    if (label->textAlignment() == NSTextAlignmentCenter)
+        x += (bounds.size.width - width) / 2;
+    else if (label->textAlignment() == NSTextAlignmentRight)
+        x += bounds.size.width - width;
+    CGFloat y = bounds.origin.y + std::floor((bounds.size.height - height) / 2);
+    CGFloat blank = label->font() ? label->font()->pointSize() * 0.15f : 2;
+    CGRect ink = CGRectMake(x, y + blank, width, std::max<CGFloat>(0, height - 2 * blank));
+    return label->convertRectToView(ink, nullptr);
+}
+
+inline bool startsAGroup(const Ref<UIView>& view)
+{
+    return std::dynamic_pointer_cast<UIScrollView>(view) || std::dynamic_pointer_cast<UITableViewCell>(view)
+        || std::dynamic_pointer_cast<UICollectionReusableView>(view) || std::dynamic_pointer_cast<UINavigationBar>(view)
+        || std::dynamic_pointer_cast<UIToolbar>(view) || std::dynamic_pointer_cast<UISearchBar>(view)
+        || std::dynamic_pointer_cast<MKAnnotationView>(view) || std::dynamic_pointer_cast<UIWindow>(view)
+        || std::dynamic_pointer_cast<SLKPoiLabelTemplate>(view) || ScreenUsability::detail::isPopoverPanel(view);
+}
+
+// Calls `visit(view, clip, group)` for each view of the window's screen in front (those painted
+// from the view the usability check takes for its front on, not hidden or see-through), with what
+// its clipping ancestors leave of the window and the group it stands in.
+template <typename Visit> void forEachViewInFront(const Ref<UIWindow>& window, const Visit& visit)
+{
+    using ScreenUsability::detail::frameInWindow;
+    ScreenUsability::detail::Walk walk(window);
+    bool inFront = !walk.front();
+    auto step = [&](auto& self, const Ref<UIView>& view, CGRect clip, const UIView* group) -> void {
+        if (view->isHidden() || view->alpha() < 0.01f)
+            return;
+        inFront = inFront || view == walk.front();
+        if (startsAGroup(view))
+            group = view.get();
+        if (inFront)
+            visit(view, clip, group);
+        if (view->clipsToBounds() && view != window) {
+            clip = CGRectIntersection(clip, frameInWindow(view));
+            if (CGRectIsNull(clip))
+                return;
+        }
+        for (const auto& subview : view->subviews())
+            self(self, subview, clip, group);
+    };
+    step(step, window, window->bounds(), window.get());
+}
+
+inline std::vector<Shown> shownTextAndImages(const Ref<UIWindow>& window)
+{
+    using ScreenUsability::detail::Walk;
+    std::vector<Shown> shown;
+    forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect clip, const UIView* group) {
+        if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && !label->text().empty()) {
+            CGRect ink = CGRectIntersection(inkOfLabel(label), clip);
+            if (Walk::showsAnything(ink))
+                shown.push_back({ view, ink, group, false });
+        } else if (auto image = std::dynamic_pointer_cast<UIImageView>(view); image && image->image()) {
+            CGRect picture = CGRectIntersection(ScreenUsability::detail::frameInWindow(view), clip);
+            if (Walk::showsAnything(picture))
+                shown.push_back({ view, picture, group, true });
+        }
+    });
+    return shown;
+}
+
+// Where two rects overlap by a point or more each way; nothing where they only touch.
+inline std::optional<CGRect> overlapOf(CGRect a, CGRect b)
+{
+    CGRect met = CGRectIntersection(a, b);
+    if (CGRectIsNull(met) || met.size.width < 1 || met.size.height < 1)
+        return std::nullopt;
+    return met;
+}
+
+// The labels whose ink lies over another label's or an image's in the same group: text that runs
+// into text or into a picture. A label written wholly over a picture (a caption on a photo, a
+// title on a banner) is meant to be.
+inline std::vector<ScreenUsability::Offender> textRunningIntoOthers(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    using ScreenUsability::detail::describeView;
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    auto shown = shownTextAndImages(window);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].image)
+            continue;
+        for (size_t j = 0; j < shown.size(); ++j) {
+            if (i == j || shown[i].group != shown[j].group || (!shown[j].image && j < i))
+                continue;
+            auto met = overlapOf(shown[i].ink, shown[j].ink);
+            if (!met)
+                continue;
+            if (shown[j].image && CGRectContainsRect(CGRectInset(shown[j].ink, -0.5f, -0.5f), shown[i].ink))
+                continue;
+            offenders.push_back({ screen, orientation, describeView(shown[i].view), shown[i].ink,
+                std::string("its text runs into ") + (shown[j].image ? "the image " : "") + describeView(shown[j].view)
+                    + " at " + NSStringFromCGRect(*met),
+                shown[i].view, false });
+        }
+    }
+    return offenders;
+}
+
+// The lists of the screen in front that hold rows but show none of them where they lie.
+inline std::vector<ScreenUsability::Offender> listsShowingNoneOfTheirRows(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    using ScreenUsability::detail::frameInWindow;
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect clip, const UIView*) {
+        CGRect frame = frameInWindow(view);
+        CGRect shown = CGRectIntersection(frame, clip);
+        if (!ScreenUsability::detail::Walk::showsAnything(shown) || shown.size.height <= 44)
+            return;
+        auto rowShows = [&](const Ref<UIView>& row) {
+            return !row->isHidden()
+                && ScreenUsability::detail::Walk::showsAnything(CGRectIntersection(frameInWindow(row), shown));
+        };
+        size_t rows = 0, showing = 0;
+        if (auto table = std::dynamic_pointer_cast<UITableView>(view)) {
+            for (int32_t section = 0; section < table->numberOfSections(); ++section)
+                rows += size_t(std::max(0, table->numberOfRowsInSection(section)));
+            for (const auto& cell : table->visibleCells())
+                showing += rowShows(cell);
+        } else if (auto collection = std::dynamic_pointer_cast<UICollectionView>(view)) {
+            for (int32_t section = 0; section < collection->numberOfSections(); ++section)
+                rows += size_t(std::max(0, collection->numberOfItemsInSection(section)));
+            for (const auto& cell : collection->visibleCells())
+                showing += rowShows(cell);
+        }
+        if (rows > 0 && showing == 0)
+            offenders.push_back({ screen, orientation, view->className(), frame,
+                "shows none of its " + std::to_string(rows) + " rows", view, false });
+    });
+    return offenders;
+}
+
+// Looks at each screen it is shown, as it shows it and turned to each orientation while it is up,
+// and again with each of its text inputs being edited (the keyboard up), and keeps what the
+// usability check finds, the screens that did not turn with the interface and the labels and grid
+// cells whose text is cut off.
+class ScreenTour {
+public:
+    ScreenTour(const Ref<UIApplication>& application, VirtualClock& clock)
+        : m_application(application)
+        , m_clock(clock)
+    {
+    }
+
+    // Lets the application run for `seconds` on the virtual clock in short steps, the loopback
+    // answers arriving in between. The kit's own offer of a newer version, which it raises by
+    // itself once it has asked for versions, is turned down: while it is up it takes every tap,
+    // and the tour looks at the application's screens.
+    void run(double seconds)
+    {
+        m_clock.advanceInSteps(seconds);
+        turnDownTheKitsOffer();
+    }
+
+    // Looks at the key window's screen as it is shown and then turned, while it is up, to each
+    // of the interface's four orientations: each time whether every screen in the window has
+    // turned with the interface, its labels and controls, and its editing.
+    void look(const std::string& screen)
+    {
+        m_screens.insert(screen);
+        struct Turn {
+            const char* name;
+            UIDeviceOrientation device;
+            UIInterfaceOrientation interface;
+        } turns[] = {
+            { "portrait", UIDeviceOrientationPortrait, UIInterfaceOrientationPortrait },
+            // The device turned to its left shows the interface turned to the right.
+            { "landscape right", UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeRight },
+            { "upside down", UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationPortraitUpsideDown },
+            { "landscape left", UIDeviceOrientationLandscapeRight, UIInterfaceOrientationLandscapeLeft },
+        };
+        for (const auto& turn : turns) {
+            UIApplicationHost::setDeviceOrientation(turn.device);
+            run(1);
+            checkTurned(screen, turn.name, turn.interface);
+            lookAsShown(screen, turn.name);
+        }
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+        run(1);
+    }
+
+    const std::vector<ScreenUsability::Offender>& offenders() const { return m_offenders; }
+    size_t controls() const { return m_controls; }
+    size_t looks() const { return m_looks; }
+    const std::set<std::string>& screens() const { return m_screens; }
+
+private:
+    // While a field is being edited the keyboard may cover the rest of the screen (the user puts
+    // it away to reach it), but not the field.
+    // An action sheet or an alert up stands over the screen in a window of its own, which is looked
+    // at the same way.
+    void record(const std::string& screen, const std::string& orientation, const Ref<UIView>& edited = nullptr)
+    {
+        ++m_looks;
+        for (const auto& window :
+            { Ref<UIWindow>(m_application->keyWindow()), UIActionSheet::sheetsWindow(), UIAlertView::alertsWindow() }) {
+            if (!window || window->isHidden())
+                continue;
+            auto findings = ScreenUsability::check(window, screen, orientation);
+            auto popovers = ScreenUsability::popoversOverAnchorsOrBars(window, screen, orientation);
+            m_offenders.insert(m_offenders.end(), popovers.begin(), popovers.end());
+            m_controls += findings.controls;
+            for (const auto& offender : findings.offenders) {
+                if (!offender.underKeyboard || !edited || offender.view == edited)
+                    m_offenders.push_back(offender);
+            }
+            if (window != m_application->keyWindow()) {
+                auto cutOff = ScreenUsability::cutOffLabels(window, screen, orientation);
+                m_offenders.insert(m_offenders.end(), cutOff.begin(), cutOff.end());
+                auto runInto = textRunningIntoOthers(window, screen, orientation);
+                m_offenders.insert(m_offenders.end(), runInto.begin(), runInto.end());
+            }
+        }
+    }
+
+    void offend(const std::string& screen, const std::string& orientation, const Ref<UIView>& view,
+        const std::string& what, const std::string& problem)
+    {
+        m_offenders.push_back(
+            { screen, orientation, what, ScreenUsability::detail::frameInWindow(view), problem, view, false });
+    }
+
+    // Every screen in the key window (the root's, each presented one wherever it was presented
+    // from, a popover's content) stands turned as the interface is, lies inside the window and,
+    // when it covers the screen, takes the interface's size.
+    void checkTurned(const std::string& screen, const std::string& orientation, UIInterfaceOrientation interface)
+    {
+        for (const auto& problem : ScreenTurns::check(m_application, interface))
+            offend(screen, orientation, problem.view, problem.what, problem.problem);
+    }
+
+    void checkLabels(const std::string& screen, const std::string& orientation)
+    {
+        auto cutOff = ScreenUsability::cutOffLabels(m_application->keyWindow(), screen, orientation);
+        m_offenders.insert(m_offenders.end(), cutOff.begin(), cutOff.end());
+        auto cutOffCells = cutOffGridTexts(m_application->keyWindow(), screen, orientation);
+        m_offenders.insert(m_offenders.end(), cutOffCells.begin(), cutOffCells.end());
+        for (const auto& found : { textRunningIntoOthers(m_application->keyWindow(), screen, orientation),
+                 listsShowingNoneOfTheirRows(m_application->keyWindow(), screen, orientation) })
+            m_offenders.insert(m_offenders.end(), found.begin(), found.end());
+    }
+
+    // The screen as it is, then with each of its inputs being edited in turn; the input that was
+    // being edited before is edited again afterwards.
+    void lookAsShown(const std::string& screen, const std::string& orientation)
+    {
+        auto window = m_application->keyWindow();
+        auto inputs = ScreenUsability::editableInputs(window);
+        Ref<UIView> editing;
+        for (const auto& input : inputs) {
+            if (input->isFirstResponder())
+                editing = input;
+        }
+        record(screen, orientation, editing);
+        checkLabels(screen, orientation);
+        for (const auto& input : inputs) {
+            if (input == editing)
+                continue;
+            if (!input->becomeFirstResponder())
+                continue;
+            run(1);
+            record(screen + ", editing " + ScreenUsability::detail::describeView(input), orientation, input);
+        }
+        if (editing)
+            editing->becomeFirstResponder();
+        else if (UIKeyboard::isVisible())
+            window->endEditing(true);
+        run(1);
+    }
+
+    Ref<UIApplication> m_application;
+    VirtualClock& m_clock;
+    std::vector<ScreenUsability::Offender> m_offenders;
+    std::set<std::string> m_screens;
+    size_t m_controls = 0;
+    size_t m_looks = 0;
+};
+
+// The navigation controller presented over the map screen or one of its containers.
+inline Ref<UINavigationController> presentedNavigation(const Ref<KESTAppleMapViewController>& screen)
+{
+    for (auto presenter = Ref<UIViewController>(screen); presenter; presenter = presenter->parentViewController()) {
+        if (auto presented = presenter->presentedViewController())
+            return std::dynamic_pointer_cast<UINavigationController>(presented);
+    }
+    return nullptr;
+}
+
+// The menu in its popover, opened as its bar button opens it.
+inline Ref<KESTMenuViewController> openMenu(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    if (auto item = screen->menuBarButtonItem())
+        screen->showMenu(item->customView());
+    tour.run(2);
+    auto popover = screen->poc();
+    auto navigation
+        = popover ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController()) : nullptr;
+    return navigation ? std::dynamic_pointer_cast<KESTMenuViewController>(navigation->topViewController()) : nullptr;
+}
+
+// A tap on one of the menu's rows.
+inline void chooseMenuRow(ScreenTour& tour, const Ref<KESTMenuViewController>& menu, int32_t row)
+{
+    menu->tableViewDidSelectRowAtIndexPath(menu->tableView(), NSIndexPath::indexPathForRowInSection(row, 0));
+    tour.run(3);
+}
+
+// Takes down what the menu presented and the menu's popover.
+inline void closeMenu(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    if (auto popover = screen->poc()) {
+        if (auto content = popover->contentViewController(); content && content->presentedViewController())
+            content->dismissViewControllerAnimatedCompletion(false, nullptr);
+        tour.run(1);
+        popover->dismissPopoverAnimated(false);
+    }
+    tour.run(1);
+}
+
+// Opens the menu, takes one of its rows, looks at the screen the row opens, and closes them.
+inline void lookThroughMenuRow(
+    ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, int32_t row, const char* name)
+{
+    auto menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, row);
+    tour.look(name);
+    closeMenu(tour, screen);
+}
+
+// The top of the navigation controller in the menu's popover.
+template <typename Controller> Ref<Controller> menuTop(const Ref<KESTAppleMapViewController>& screen)
+{
+    auto popover = screen->poc();
+    auto navigation
+        = popover ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController()) : nullptr;
+    return navigation ? std::dynamic_pointer_cast<Controller>(navigation->topViewController()) : nullptr;
+}
+
+} // namespace EveryScreen

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "app/core/KESTLiveDataManager.h"
+#include "app/core/KESTPlane.h"
+#include "app/core/KESTPlaneMarkerManager.h"
+#include "app/view-controllers/detail/KESTDetailViewController.h"
+#include "app/view-controllers/intro/KESTIntroViewController.h"
+#include "sdk/HBRHarborManager.h"
+#include "testing/HostedWindow.h"
+#include "testing/ScreenUsability.h"
+#include "testing/TemporarySandbox.h"
+#include "tests/integration/AppLaunch.h"
+#include "tests/integration/ServiceSimScope.h"
+#include "tests/integration/every-screen/ScreenTour.h"
+#include "uikit/UIPasteboard.h"
+#include "uikit/UIPopoverController.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace EveryScreen {
+
+// The application launched onto the map over Heathrow against the simulated services, past its
+// first-run tour as a user goes past it, and a tour to look at its screens: where each check of
+// one state of the application starts. The application ends with it.
+class TouredApp {
+public:
+    // `aircraft`: the planes the simulated feed flies round Heathrow; `beforeLaunch`, when given,
+    // sets the device and the stored settings up just before the application launches.
+    explicit TouredApp(int aircraft = 600, const std::function<void()>& beforeLaunch = nullptr)
+        : m_host(HostedWindow::Window::None)
+    {
+        UIPasteboard::resetForTesting();
+        UIPasteboard::setSharedRoot(m_pasteboards.root());
+        resetAppSingletonsForTesting();
+        // A fresh kit: it asks for versions once a day, and raises its offer of a newer one.
+        HBRHarborManager::resetSharedHarborManagerForTesting();
+        m_services.emplace(heathrowTraffic(11, aircraft));
+        EXPECT_TRUE(m_services->started());
+        KESTPlaneMarkerManager::setLogoServiceBaseURL(m_services->baseUrl());
+        if (beforeLaunch)
+            beforeLaunch();
+        m_app = launchOntoTheMap();
+        if (!m_app.screen)
+            return;
+        MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(m_app.screen->mapView(), { 51.47, -0.45 }, 7, false);
+        m_tour.emplace(m_app.application, m_host.clock());
+        m_tour->run(3);
+        jumpIn();
+    }
+
+    ~TouredApp()
+    {
+        if (m_app.screen)
+            closeTheApp(m_app);
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+    }
+
+    TouredApp(const TouredApp&) = delete;
+    TouredApp& operator=(const TouredApp&) = delete;
+
+    bool launched() const { return m_tour.has_value(); }
+    ScreenTour& tour() { return *m_tour; }
+    const Ref<KESTAppleMapViewController>& screen() const { return m_app.screen; }
+    const LaunchedApp& app() const { return m_app; }
+    ServiceSimScope& services() { return *m_services; }
+
+    // Reports every offender the tour found, each described, as one failure.
+    void expectNoOffenders() const
+    {
+        std::string found;
+        for (const auto& offender : m_tour->offenders())
+            found += "\n  " + ScreenUsability::describe(offender);
+        EXPECT_TRUE(m_tour->offenders().empty())
+            << m_tour->offenders().size() << " controls cannot be seen or tapped:" << found;
+    }
+
+private:
+    // The first-run tour's "Jump in", tapped once it takes a tap; the tour then fades out.
+    void jumpIn()
+    {
+        auto window = m_app.application->keyWindow();
+        auto root = window ? window->rootViewController() : nullptr;
+        if (!root)
+            return;
+        auto children = root->childViewControllers();
+        for (const auto& child : children) {
+            auto intro = std::dynamic_pointer_cast<KESTIntroViewController>(child);
+            if (!intro || !intro->isViewLoaded() || !intro->view()->superview() || !intro->jumpInButton())
+                continue;
+            auto button = intro->jumpInButton();
+            CGRect shown = button->convertRectToView(button->bounds(), nullptr);
+            UIApplicationHost::tap(CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown)));
+            m_tour->run(3);
+            EXPECT_FALSE(intro->view()->superview()) << "the first-run tour stayed over the map";
+        }
+    }
+
+    TemporarySandbox m_pasteboards;
+    HostedWindow m_host;
+    std::optional<ServiceSimScope> m_services;
+    LaunchedApp m_app;
+    std::optional<ScreenTour> m_tour;
+};
+
+// The deepest screen presented from `presenter` on, or `presenter` itself.
+inline Ref<UIViewController> topmost(Ref<UIViewController> presenter)
+{
+    while (presenter && presenter->presentedViewController())
+        presenter = presenter->presentedViewController();
+    return presenter;
+}
+
+// Takes down what `presenter` and the screens it presented present.
+inline void dismissAllFrom(ScreenTour& tour, const Ref<UIViewController>& presenter)
+{
+    if (presenter && presenter->presentedViewController())
+        presenter->dismissViewControllerAnimatedCompletion(false, nullptr);
+    tour.run(1);
+}
+
+// A plane of the feed with a registration, its detail opened in the map's popover as a tap on its
+// callout opens it; nullptr when none opened.
+inline Ref<KESTDetailViewController> openDetailOfAPlane(
+    ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, size_t skip)
+{
+    for (const auto& shown : KESTLiveDataManager::sharedInstance()->unfilteredPlaneArray()) {
+        auto plane = std::dynamic_pointer_cast<KESTPlane>(shown);
+        if (!plane || plane->reg().empty() || plane->reg() == "z.NO-REG" || skip-- > 0)
+            continue;
+        screen->selectAnnotationMakeVisible(std::static_pointer_cast<KESTAnnotation>(plane), true);
+        tour.run(2);
+        screen->showDetailScreenForAnnotation(plane);
+        tour.run(4);
+        return screen->activePlaneDetailVC();
+    }
+    return nullptr;
+}
+
+inline void closeDetail(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    if (auto popover = screen->mapViewPOC())
+        popover->dismissPopoverAnimated(false);
+    tour.run(1);
+}
+
+} // namespace EveryScreen
