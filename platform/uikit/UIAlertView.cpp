@@ -8,6 +8,7 @@
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIButton.h"
+#include "uikit/UIKeyboard.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIResponder.h"
 #include "uikit/UIScreen.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -50,8 +52,15 @@ public:
         window->setWindowLevel(UIWindowLevelAlert);
         window->setOpaque(false);
         window->setBackgroundColor(UIColor::colorWithWhiteAlpha(0, 0.4f));
-        NSNotificationCenter::defaultCenter()->addObserver(window, &AlertWindow::interfaceDidTurn,
+        auto center = NSNotificationCenter::defaultCenter();
+        center->addObserver(window, &AlertWindow::interfaceDidTurn,
             std::string(UIApplicationHostInterfaceDidTurnNotification), nullptr);
+        // The keys coming up, moving with a turn or going down move the alerts up with them.
+        for (const char* name : { UIKeyboardWillShowNotification, UIKeyboardDidShowNotification })
+            center->addObserver(window, &AlertWindow::interfaceDidTurn, std::string(name), nullptr);
+        center->addObserver(window, &AlertWindow::keysWillGoDown, std::string(UIKeyboardWillHideNotification), nullptr);
+        center->addObserver(
+            window, &AlertWindow::interfaceDidTurn, std::string(UIKeyboardDidHideNotification), nullptr);
         return window;
     }
     // The alerts up turn with the interface.
@@ -60,15 +69,42 @@ public:
         for (const auto& alert : visible())
             place(alert);
     }
-    // Places the alert in the middle of the screen, upright in the interface.
-    void place(const Ref<UIAlertView>& alert)
+    void keysWillGoDown(const Ref<NSNotification>&)
+    {
+        for (const auto& alert : visible())
+            place(alert, false);
+    }
+    // Places the alert upright in the interface, in the middle of the room the keyboard leaves
+    // on screen (the whole screen while the keys are down), so its field and buttons stay in
+    // sight while it is typed into.
+    void place(const Ref<UIAlertView>& alert, bool keysCount = true)
     {
         setFrame(UIScreen::mainScreen()->bounds());
         auto app = UIApplication::sharedApplication();
         auto orientation = app ? app->statusBarOrientation() : UIInterfaceOrientationPortrait;
         alert->setTransform(CGAffineTransformMakeRotation(UIApplicationHost::interfaceRotationAngle(orientation)));
         CGRect b = bounds();
-        alert->setCenter(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)));
+        CGRect room = b;
+        CGRect keys = CGRectIntersection(UIKeyboard::frame(), b);
+        if (keysCount && UIKeyboard::isVisible() && !CGRectIsEmpty(keys)) {
+            // The keys stand along one edge of the screen: the room is the widest band beside them.
+            const CGRect bands[] = {
+                CGRectMake(b.origin.x, b.origin.y, CGRectGetMinX(keys) - b.origin.x, b.size.height),
+                CGRectMake(CGRectGetMaxX(keys), b.origin.y, CGRectGetMaxX(b) - CGRectGetMaxX(keys), b.size.height),
+                CGRectMake(b.origin.x, b.origin.y, b.size.width, CGRectGetMinY(keys) - b.origin.y),
+                CGRectMake(b.origin.x, CGRectGetMaxY(keys), b.size.width, CGRectGetMaxY(b) - CGRectGetMaxY(keys)),
+            };
+            room = *std::max_element(std::begin(bands), std::end(bands), [](const CGRect& x, const CGRect& y) {
+                return x.size.width * x.size.height < y.size.width * y.size.height;
+            });
+        }
+        // Within the screen even when the room is smaller than the alert.
+        CGRect shown = alert->convertRectToView(alert->bounds(), nullptr);
+        CGFloat halfWidth = std::min(shown.size.width, b.size.width) / 2;
+        CGFloat halfHeight = std::min(shown.size.height, b.size.height) / 2;
+        alert->setCenter(
+            CGPointMake(std::clamp(CGRectGetMidX(room), CGRectGetMinX(b) + halfWidth, CGRectGetMaxX(b) - halfWidth),
+                std::clamp(CGRectGetMidY(room), CGRectGetMinY(b) + halfHeight, CGRectGetMaxY(b) - halfHeight)));
     }
 };
 

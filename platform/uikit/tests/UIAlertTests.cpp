@@ -179,6 +179,64 @@ TEST_F(UIAlertViewTest, AnAlertTakesTheKeyboardWhileItIsUp)
     UIKeyboard::resetForTesting();
 }
 
+// An alert with a field of its own brings the keyboard up: in every orientation it stands in the
+// room the keys leave, so its field and its buttons can be seen and tapped, and it goes back to
+// the middle once the keys go down.
+TEST_F(UIAlertViewTest, AnAlertWithAFieldStandsClearOfTheKeyboardInEveryOrientation)
+{
+    UIKeyboard::resetForTesting();
+    auto window = makeKeyWindow();
+    window->setRootViewController(UIViewController::init());
+    drainAll();
+    for (auto orientation : { UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeRight,
+             UIInterfaceOrientationPortraitUpsideDown, UIInterfaceOrientationLandscapeLeft }) {
+        SCOPED_TRACE(orientation);
+        UIApplicationHost::rotateInterface(orientation);
+        m_clock.advance(1);
+        drainAll();
+        for (bool turnedWhileUp : { false, true }) {
+            SCOPED_TRACE(turnedWhileUp ? "turned while up" : "shown in place");
+            auto alert = UIAlertView::initWithTitle("Save", "Name the alert", nullptr, {}, "Cancel", { "Save" });
+            alert->setAlertViewStyle(UIAlertViewStylePlainTextInput);
+            if (turnedWhileUp) {
+                UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+                m_clock.advance(1);
+                drainAll();
+            }
+            alert->show();
+            drainAll();
+            m_clock.advance(UIViewControllerTransitionDuration);
+            drainAll();
+            if (turnedWhileUp) {
+                UIApplicationHost::rotateInterface(orientation);
+                m_clock.advance(1);
+                drainAll();
+            }
+            ASSERT_TRUE(UIKeyboard::isVisible());
+            CGRect keys = UIKeyboard::frame();
+            CGRect panel = alert->convertRectToView(alert->bounds(), nullptr);
+            EXPECT_FALSE(CGRectIntersectsRect(panel, keys))
+                << "the alert at " << NSStringFromCGRect(panel) << " under the keys at " << NSStringFromCGRect(keys);
+            EXPECT_TRUE(CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), panel))
+                << NSStringFromCGRect(panel);
+            alert->textFieldAtIndex(0)->resignFirstResponder();
+            drainAll();
+            m_clock.advance(1);
+            drainAll();
+            ASSERT_FALSE(UIKeyboard::isVisible());
+            panel = alert->convertRectToView(alert->bounds(), nullptr);
+            EXPECT_NEAR(CGRectGetMidX(panel), CGRectGetMidX(window->bounds()), 1) << "not back in the middle";
+            EXPECT_NEAR(CGRectGetMidY(panel), CGRectGetMidY(window->bounds()), 1) << "not back in the middle";
+            alert->dismissWithClickedButtonIndexAnimated(alert->cancelButtonIndex(), false);
+            drainAll();
+        }
+    }
+    UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+    m_clock.advance(1);
+    drainAll();
+    UIKeyboard::resetForTesting();
+}
+
 // An alert is drawn over the screen as a user sees it: what lies behind is dimmed, and the
 // alert's panel stands in the middle with its title, message and buttons in ink.
 TEST_F(UIAlertViewTest, AnAlertIsDrawnOverTheScreen)

@@ -150,13 +150,9 @@ TEST(EveryScreenState, AlertsOfTheMenusRoutesCanBeSeenAndAnswered)
     auto filterEditor = openTheFirstEditor<KESTFilterCreateViewController>(tour, screen, 0);
     ASSERT_TRUE(filterEditor) << "with no filter stored, the filters opened no editor";
     tour.look("filter-editor-first-filter");
-    // Its name prompt is not looked at turned: in landscape the keyboard stands over the prompt's
-    // buttons.
     filterEditor->donePress();
     tour.run(1);
-    EXPECT_EQ(UIAlertView::visibleAlerts().size(), 1u) << "\"Done\" raised no name prompt";
-    for (const auto& alert : UIAlertView::visibleAlerts())
-        answer(tour, alert, "Cancel");
+    answer(tour, lookAtTheAlert(tour, "alert-filter-name", ""), "Cancel");
     lookAtTheListUnder<KESTFilterViewController>(tour, screen, filterEditor, "filters-none");
 
     auto alertEditor = openTheFirstEditor<KESTAlertCreateViewController>(tour, screen, 1);

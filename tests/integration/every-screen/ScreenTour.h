@@ -257,7 +257,8 @@ public:
 
 private:
     // While a field is being edited the keyboard may cover the rest of the screen (the user puts
-    // it away to reach it), but not the field.
+    // it away to reach it), but not the field. An alert or sheet up over it is what the user
+    // answers with the keys up, so the keyboard may cover none of it.
     // An action sheet or an alert up stands over the screen in a window of its own, which is looked
     // at the same way.
     void record(const std::string& screen, const std::string& orientation, const Ref<UIView>& edited = nullptr)
@@ -272,7 +273,8 @@ private:
             m_offenders.insert(m_offenders.end(), popovers.begin(), popovers.end());
             m_controls += findings.controls;
             for (const auto& offender : findings.offenders) {
-                if (!offender.underKeyboard || !edited || offender.view == edited)
+                if (!offender.underKeyboard || !edited || offender.view == edited
+                    || window != m_application->keyWindow())
                     m_offenders.push_back(offender);
             }
             if (window != m_application->keyWindow()) {
