@@ -115,7 +115,7 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
     bool found = false;
     if (!m_userDragging)
         found = m_grid.handleGestureTypeWithGesture(2, recognizer);
-    auto cell = m_grid.visibleCellAtCoord(m_heldCoord);
+    auto cell = heldCell();
     if (!cell && m_userDragging) {
         LatticeGridLog::logMessage("dragging but no dragging cell found");
         return;
@@ -237,6 +237,45 @@ void LGridLineDrag::keepRowUnderFinger()
     float y = static_cast<float>(m_grid.holdToReorder()->locationInView(m_grid.liquidLayer()->content()).y)
         - m_cellReorderOffset;
     m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), y, false);
+}
+
+Ref<LGridCell> LGridLineDrag::heldCell()
+{
+    auto cell = m_grid.visibleCellAtCoord(m_heldCoord);
+    if (cell || !m_currentlyDragging)
+        return cell;
+    // The window lets the rows (the columns) across a held column (row) go as they leave sight,
+    // the pressed cell's among them: the drag goes on with a cell of its line the window holds.
+    if (m_dragDecision == 1) {
+        for (LGridRow row : m_grid.visibleRowsPrivate(true)) {
+            if ((cell = m_grid.visibleCellAtColAndRowPrivate(m_draggingIndex->column(), row, true)))
+                break;
+        }
+    } else if (m_dragDecision == 2) {
+        for (int32_t column : m_grid.visibleColumnIndexes()) {
+            if ((cell = m_grid.visibleCellAtColAndRowPrivate(column, m_draggingIndex->row(), true)))
+                break;
+        }
+    }
+    if (cell && cell->gridCoord())
+        m_heldCoord = cell->gridCoord()->copy();
+    return cell;
+}
+
+bool LGridLineDrag::holdsRow(LGridRow row) const
+{
+    return m_currentlyDragging && m_dragDecision == 2 && m_draggingIndex->row() == row;
+}
+
+bool LGridLineDrag::holdsColumn(int32_t column) const
+{
+    return m_currentlyDragging && m_dragDecision == 1 && m_draggingIndex->column() == column;
+}
+
+void LGridLineDrag::cellJoinedHeldLine(const Ref<LGridCell>& cell)
+{
+    m_grid.setCellDragWithDirection(cell, m_dragDecision);
+    cell->bringToFront();
 }
 
 void LGridLineDrag::hold(const Ref<LGridCell>& cell)
@@ -711,7 +750,7 @@ void LGridLineDrag::scrollAnimationEnded()
 {
     if (!m_userDragging || m_autoScroll == 0 || !m_heldCoord)
         return;
-    auto primary = m_grid.visibleCellAtCoord(m_heldCoord);
+    auto primary = heldCell();
     if (!primary || !primary->owningContentPane())
         return;
     CGRect c = primary->frame();

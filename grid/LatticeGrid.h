@@ -404,6 +404,10 @@ public:
     // the drag and answers the events that meet it; these pass on to it).
     LGridLineDrag& lineDrag() { return m_lineDrag; }
     const LGridLineDrag& lineDrag() const { return m_lineDrag; }
+    // Whether the cell at (column, row) is under the finger of a line drag: its row is held, or its
+    // column is (but for the placeholder row of an empty section, which the drag leaves at its
+    // place). The window asks this, not the cells.
+    bool cellIsHeld(int32_t column, LGridRow row) const;
     void reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer) { m_lineDrag.pressChanged(recognizer); }
     void dragRowToPositionFromCurrentState(LGridRow row, float y, bool fromCurrentState);
     void dragColToPositionFromCurrentState(int32_t column, float x, bool fromCurrentState);
