@@ -3,6 +3,7 @@
 #include "foundation/Ref.h"
 #include "graphics/CGGeometry.h"
 #include "grid/GridForward.h"
+#include "grid/LGridLineDragHost.h"
 #include "grid/LGridRow.h"
 
 #include <cstdint>
@@ -19,12 +20,13 @@ class LGridReorderArrow;
 //
 // It owns the drag's state and answers each event that can meet a drag; its grid keeps one and
 // passes it those events (grid/README.md's table says what each does). It reaches the grid's
-// geometry, cells and delegate through the grid it lives in, which outlives it.
+// window, geometry, cells and delegate only through the host interface the grid it lives in
+// implements (LGridLineDragHost); the grid outlives it.
 //
 // Main thread only.
 class LGridLineDrag {
 public:
-    explicit LGridLineDrag(LatticeGrid& grid);
+    explicit LGridLineDrag(LGridLineDragHost& grid);
     ~LGridLineDrag();
     LGridLineDrag(const LGridLineDrag&) = delete;
     LGridLineDrag& operator=(const LGridLineDrag&) = delete;
@@ -111,7 +113,7 @@ public:
     const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_activeArrows; }
 
 private:
-    LatticeGrid& m_grid;
+    LGridLineDragHost& m_grid;
     bool m_reordering { false };
     bool m_currentlyDragging { false };
     int32_t m_dragDecision { 3 };

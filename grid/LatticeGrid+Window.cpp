@@ -229,6 +229,15 @@ void LatticeGrid::addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line)
     window.insert(edge == WindowEdge::Near ? first : window.size(), line);
 }
 
+void LatticeGrid::growWindowDownToRow(LGridRow row)
+{
+    while (std::find(m_visibleRowIndexes.begin(), m_visibleRowIndexes.end(), row) == m_visibleRowIndexes.end()
+        && LGridRowGreaterThanRow(row, lastVisibleRow())) {
+        if (!addLine(WindowAxis::Rows, WindowEdge::Far))
+            break;
+    }
+}
+
 void LatticeGrid::slideWindow(WindowAxis axis, WindowEdge leaving)
 {
     LatticeGridWindowAxis window(*this, axis);
