@@ -3,6 +3,7 @@
 #include "foundation/Ref.h"
 #include "graphics/CGGeometry.h"
 #include "grid/GridForward.h"
+#include "grid/LGridInteractionHost.h"
 #include "grid/LGridRow.h"
 
 #include <cstdint>
@@ -17,15 +18,8 @@ class UIView;
 // hands it to its `LGridColumnResize`.
 //
 // Main thread only.
-class LGridColumnResizeHost {
+class LGridColumnResizeHost : public LGridInteractionHost {
 public:
-    // The grid, kept alive across a call out to its delegate and passed to it.
-    virtual Ref<LatticeGrid> protectedGrid() = 0;
-    // The grid as a view: for locations in it, and as the target of delayed work.
-    virtual Ref<UIView> gridView() = 0;
-    virtual Ref<LGridDelegate> delegate() const = 0;
-    virtual const Ref<LGridDataSourceDelegateManager>& dataSourceDelegateManager() const = 0;
-
     // The gesture and the column edges under its fingers.
     virtual bool canResizeColumnsViaPinch() const = 0;
     virtual const Ref<LGridMultiTouchRecognizer>& resizeGesture() const = 0;

@@ -3,6 +3,7 @@
 #include "foundation/Ref.h"
 #include "graphics/CGGeometry.h"
 #include "grid/GridForward.h"
+#include "grid/LGridInteractionHost.h"
 #include "grid/LGridRow.h"
 
 #include <cstdint>
@@ -21,15 +22,8 @@ class LGridViewTinter;
 // `LGridLineDrag`.
 //
 // Main thread only.
-class LGridLineDragHost {
+class LGridLineDragHost : public LGridInteractionHost {
 public:
-    // The grid, kept alive across a call out to its delegate and passed to it.
-    virtual Ref<LatticeGrid> protectedGrid() = 0;
-    // The grid as a view: for locations in it, and as the target of delayed work.
-    virtual Ref<UIView> gridView() = 0;
-    virtual Ref<LGridDelegate> delegate() const = 0;
-    virtual const Ref<LGridDataSourceDelegateManager>& dataSourceDelegateManager() const = 0;
-
     // The long press, the panes, the tint and the arrows.
     virtual const Ref<UILongPressGestureRecognizer>& holdToReorder() const = 0;
     virtual bool handleGestureTypeWithGesture(int32_t type, const Ref<UIGestureRecognizer>& recognizer) = 0;

@@ -4,6 +4,7 @@
 #include "grid/GridForward.h"
 #include "grid/LGridColumnResize.h"
 #include "grid/LGridColumnResizeHost.h"
+#include "grid/LGridDirectionLock.h"
 #include "grid/LGridEdit.h"
 #include "grid/LGridLineDrag.h"
 #include "grid/LGridLineDragHost.h"
@@ -306,8 +307,8 @@ public:
     void setSelectionMode(int32_t mode) { m_selectionMode = mode; }
     bool preventSingleRowDeselection() const { return m_preventSingleRowDeselection; }
     void setPreventSingleRowDeselection(bool v) { m_preventSingleRowDeselection = v; }
-    bool directionalLockAllowDiagonalPanning() const { return m_directionalLockAllowDiagonalPanning; }
-    void setDirectionalLockAllowDiagonalPanning(bool v) { m_directionalLockAllowDiagonalPanning = v; }
+    bool directionalLockAllowDiagonalPanning() const { return m_directionLock.allowsDiagonalPanning(); }
+    void setDirectionalLockAllowDiagonalPanning(bool v) { m_directionLock.setAllowsDiagonalPanning(v); }
     int32_t defaultPermittedDragDirection() const final { return m_defaultPermittedDragDirection; }
     void setDefaultPermittedDragDirection(int32_t direction);
     bool canReorderColsViaLongPress() const;
@@ -537,8 +538,11 @@ public:
     void setScrollEnabled(bool v) { setLayersScrollEnabled(v); }
 
     // Directional lock and scroll callbacks.
-    void directionLockContentOffset(CGPoint* offset);
-    int32_t internalPanDecision() const { return m_panDecision; }
+    // The scroll's direction lock (see LGridDirectionLock, which owns the pan's start and
+    // decision; these pass on to it).
+    const LGridDirectionLock& directionLock() const { return m_directionLock; }
+    void directionLockContentOffset(CGPoint* offset) { m_directionLock.lock(offset); }
+    int32_t internalPanDecision() const { return m_directionLock.decision(); }
     void fakePanDecisionAndLastContentOffset(int32_t decision, CGPoint offset);
     void scrollViewDidScroll(const Ref<UIScrollView>& scrollView) override;
     void scrollViewWillBeginDragging(const Ref<UIScrollView>& scrollView) override;
@@ -729,11 +733,10 @@ private:
     // The column resize, with its state and floater; it reaches the grid through its host interface.
     LGridColumnResize m_columnResize { *this };
     CGPoint m_lastContentOffset {};
-    int32_t m_panDecision { 0 };
+    LGridDirectionLock m_directionLock;
     Ref<LGridDoubleTapGestureRecognizer> m_doubleTapToEdit;
     Ref<UITapGestureRecognizer> m_singleTapToSelect;
     Ref<UILongPressGestureRecognizer> m_holdToReorder;
-    CGPoint m_initialPanOffset {};
     bool m_contentOffsetStrictlyPositiveX { false };
     bool m_contentOffsetStrictlyPositiveY { false };
     std::vector<LGridRow> m_visibleRowIndexes;
@@ -756,7 +759,6 @@ private:
     Ref<LGridBlockQueue> m_delayUntilReloadQueue;
     int32_t m_lastOrientation { 0 };
     int32_t m_orientationChangeCount { 0 };
-    bool m_directionalLockAllowDiagonalPanning { true };
     bool m_preventSingleRowDeselection { false };
     bool m_enableBlending { false };
     Ref<LGridSectionHeaderStyle> m_defaultSectionHeaderStyle;
