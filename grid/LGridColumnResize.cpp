@@ -18,13 +18,12 @@
 #include "grid/LGridMultiTouchRecognizer.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridSelector.h"
-#include "grid/LatticeGrid.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIImageView.h"
 
 #include <cmath>
 
-LGridColumnResize::LGridColumnResize(LatticeGrid& grid)
+LGridColumnResize::LGridColumnResize(LGridColumnResizeHost& grid)
     : m_grid(grid)
 {
 }
@@ -48,7 +47,7 @@ void LGridColumnResize::gestureChanged(const Ref<UIGestureRecognizer>& recognize
     float touches[2] = { 0, 0 };
     if (twoTouches || state == UIGestureRecognizerStateChanged || state == UIGestureRecognizerStateEnded) {
         m_grid.retrieveTouchesFromGesture(touches, gesture);
-        if (touches[0] < 0 || touches[1] - touches[0] > m_grid.bounds().size.width) {
+        if (touches[0] < 0 || touches[1] - touches[0] > m_grid.viewBounds().size.width) {
             // Fingers past the grid's left edge or wider apart than the grid end the resize
             // without a new width.
             end(false);
@@ -95,7 +94,7 @@ void LGridColumnResize::end(bool endGesture)
 bool LGridColumnResize::startWithTouches(const float touches[2])
 {
     auto protectedThis = m_grid.protectedGrid();
-    LatticeGrid::ColumnBoundary boundaries[2] {};
+    LGridColumnResizeHost::ColumnBoundary boundaries[2] {};
     if (!m_grid.touchesToColumns(touches, boundaries))
         return false;
     m_columnIndex = boundaries[0].column;
@@ -116,7 +115,7 @@ bool LGridColumnResize::startWithTouches(const float touches[2])
         }
     };
     setHeadersHidden(true);
-    CGSize size = m_grid.bounds().size;
+    CGSize size = m_grid.viewBounds().size;
     Ref<UIImage> snapshot;
     if (size.width > 0 && size.height > 0) {
         UIGraphicsBeginImageContextWithOptions(size, false, 1);
@@ -153,7 +152,7 @@ void LGridColumnResize::dragWithTouches(const float touches[2])
     auto last = m_grid.lastVisibleCell();
     float top = first ? std::max<float>(first->frame().origin.y - offset.y, 0) : 0;
     float height = last ? last->frame().origin.y + last->frame().size.height - offset.y : 0;
-    height = std::min<float>(height, m_grid.bounds().size.height - top);
+    height = std::min<float>(height, m_grid.viewBounds().size.height - top);
     CGRect rect = CGRectMake(std::min(touches[0], touches[1]) - offset.x, top, touches[1] - touches[0], height);
     float border = m_grid.widthOfLeftBorder();
     if (m_columnIndex == 0) {
@@ -165,7 +164,7 @@ void LGridColumnResize::dragWithTouches(const float touches[2])
     float centre = 0;
     auto cell = m_grid.loadAndRetrieveCellAtColAtRow(m_columnIndex, m_grid.firstVisibleRow());
     if (cell && cell->owningContentPane())
-        centre = cell->owningContentPane()->convertPointToView(cell->center(), protectedThis).x;
+        centre = cell->owningContentPane()->convertPointToView(cell->center(), m_grid.gridView()).x;
     auto column = static_cast<uint32_t>(m_columnIndex);
     auto delegate = m_grid.delegate();
     if (delegate
@@ -232,7 +231,8 @@ void LGridColumnResize::endWithTouches(const float touches[2])
         float width = answer.value_or(newWidth);
         if (width != newWidth) {
             if (c == 0) {
-                LatticeGridLog::logMessageFromSource("Cannot alter x position of first column.", &m_grid);
+                LatticeGridLog::logMessageFromSource(
+                    "Cannot alter x position of first column.", m_grid.gridView().get());
             } else {
                 float previousWidth = m_grid.contentOffset().x + m_floater->center().x - width / 2 - leftReference;
                 setWidth(c - 1, std::max(previousWidth, m_grid.minimumWidthForColumnAtIndex(c - 1)));
@@ -242,7 +242,7 @@ void LGridColumnResize::endWithTouches(const float touches[2])
             LatticeGridLog::logMessageFromSource(
                 NSString::stringWithFormat("The width of column %ld has been set to %f, using %f instead.",
                     static_cast<long>(c), static_cast<double>(width), static_cast<double>(newWidth)),
-                &m_grid);
+                m_grid.gridView().get());
         } else {
             newWidth = width;
         }

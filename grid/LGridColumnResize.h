@@ -2,6 +2,7 @@
 
 #include "foundation/Ref.h"
 #include "grid/GridForward.h"
+#include "grid/LGridColumnResizeHost.h"
 
 #include <cstdint>
 
@@ -16,13 +17,13 @@ class UIView;
 //
 // It owns the resize's state and the floater, and answers each event that can meet a resize;
 // its grid keeps one and passes it those events (grid/README.md's table says what each does).
-// It reaches the grid's geometry, cells and delegate through the grid it lives in, which
-// outlives it.
+// It reaches the grid's gesture, columns, cells and delegate only through the host interface
+// the grid it lives in implements (LGridColumnResizeHost); the grid outlives it.
 //
 // Main thread only.
 class LGridColumnResize {
 public:
-    explicit LGridColumnResize(LatticeGrid& grid);
+    explicit LGridColumnResize(LGridColumnResizeHost& grid);
     LGridColumnResize(const LGridColumnResize&) = delete;
     LGridColumnResize& operator=(const LGridColumnResize&) = delete;
 
@@ -53,7 +54,7 @@ public:
     const Ref<UIImageView>& floater() const { return m_floater; }
 
 private:
-    LatticeGrid& m_grid;
+    LGridColumnResizeHost& m_grid;
     bool m_resizing { false };
     int32_t m_columnIndex { 0 };
     Ref<UIImageView> m_floater;

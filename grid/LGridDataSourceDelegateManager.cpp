@@ -751,7 +751,7 @@ void LGridDataSourceDelegateManager::resizeRedrawnLine(LGridRow line, bool rows,
         float size = rows ? owner->rowStyleSizeForRow(line) : owner->colStyleSizeForColIndex(line.index);
         auto resize = [&](int32_t column, LGridRow row) {
             auto cell = loadAndRetrieveCellAtColAtRow(column, row);
-            if (!cell || cell->beingDragged())
+            if (!cell || owner->cellIsHeld(column, row))
                 return;
             CGRect frame = cell->frame();
             (rows ? frame.size.height : frame.size.width) = size;

@@ -18,7 +18,6 @@
 #include "grid/LGridSection.h"
 #include "grid/LGridSelector.h"
 #include "grid/LGridViewTinter.h"
-#include "grid/LatticeGrid.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 
@@ -36,7 +35,7 @@ bool atOrAfterFirstRow(LGridRow row)
 // The cell of the held line at (column, row) that a drag marks, loaded if need be, or unmarks:
 // unmarking touches only the cells there are, since it also runs when the data has just changed,
 // before the grid asked the client for anything.
-Ref<LGridCell> cellToMark(LatticeGrid& grid, int32_t column, LGridRow row, bool dragged)
+Ref<LGridCell> cellToMark(LGridLineDragHost& grid, int32_t column, LGridRow row, bool dragged)
 {
     return dragged ? grid.loadAndRetrieveCellAtColAtRow(column, row)
                    : grid.visibleCellAtColAndRowPrivate(column, row, true);
@@ -44,7 +43,7 @@ Ref<LGridCell> cellToMark(LatticeGrid& grid, int32_t column, LGridRow row, bool 
 
 } // namespace
 
-LGridLineDrag::LGridLineDrag(LatticeGrid& grid)
+LGridLineDrag::LGridLineDrag(LGridLineDragHost& grid)
     : m_grid(grid)
     , m_draggingIndex(LGridCoordMutable::initWithColumnWithRow(0, LGridRowMake(0, 0)))
     , m_activeArrowsPurgeTarget(NSObject::init())
@@ -115,7 +114,7 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
     bool found = false;
     if (!m_userDragging)
         found = m_grid.handleGestureTypeWithGesture(2, recognizer);
-    auto cell = m_grid.visibleCellAtCoord(m_heldCoord);
+    auto cell = heldCell();
     if (!cell && m_userDragging) {
         LatticeGridLog::logMessage("dragging but no dragging cell found");
         return;
@@ -207,7 +206,7 @@ int32_t LGridLineDrag::decideDirection()
             d &= ~1;
     }
     if (d == 3) {
-        CGPoint location = m_grid.holdToReorder()->locationInView(m_grid.protectedGrid());
+        CGPoint location = m_grid.holdToReorder()->locationInView(m_grid.gridView());
         if (m_lastTouchPosition.x == -1 || m_lastTouchPosition.y == -1) {
             m_lastTouchPosition = location;
             return 3;
@@ -237,6 +236,45 @@ void LGridLineDrag::keepRowUnderFinger()
     float y = static_cast<float>(m_grid.holdToReorder()->locationInView(m_grid.liquidLayer()->content()).y)
         - m_cellReorderOffset;
     m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), y, false);
+}
+
+Ref<LGridCell> LGridLineDrag::heldCell()
+{
+    auto cell = m_grid.visibleCellAtCoord(m_heldCoord);
+    if (cell || !m_currentlyDragging)
+        return cell;
+    // The window lets the rows (the columns) across a held column (row) go as they leave sight,
+    // the pressed cell's among them: the drag goes on with a cell of its line the window holds.
+    if (m_dragDecision == 1) {
+        for (LGridRow row : m_grid.visibleRowsPrivate(true)) {
+            if ((cell = m_grid.visibleCellAtColAndRowPrivate(m_draggingIndex->column(), row, true)))
+                break;
+        }
+    } else if (m_dragDecision == 2) {
+        for (int32_t column : m_grid.visibleColumnIndexes()) {
+            if ((cell = m_grid.visibleCellAtColAndRowPrivate(column, m_draggingIndex->row(), true)))
+                break;
+        }
+    }
+    if (cell && cell->gridCoord())
+        m_heldCoord = cell->gridCoord()->copy();
+    return cell;
+}
+
+bool LGridLineDrag::holdsRow(LGridRow row) const
+{
+    return m_currentlyDragging && m_dragDecision == 2 && m_draggingIndex->row() == row;
+}
+
+bool LGridLineDrag::holdsColumn(int32_t column) const
+{
+    return m_currentlyDragging && m_dragDecision == 1 && m_draggingIndex->column() == column;
+}
+
+void LGridLineDrag::cellJoinedHeldLine(const Ref<LGridCell>& cell)
+{
+    m_grid.setCellDragWithDirection(cell, m_dragDecision);
+    cell->bringToFront();
 }
 
 void LGridLineDrag::hold(const Ref<LGridCell>& cell)
@@ -336,9 +374,10 @@ void LGridLineDrag::reset()
     m_heldCoord = nullptr;
     performSelectorAfterDelay(
         m_activeArrowsPurgeTarget, "removeAllObjects",
-        [weak = Weak<LatticeGrid>(protectedThis)] {
-            if (auto grid = weak.lock())
-                grid->lineDrag().m_activeArrows.clear();
+        [this, weak = Weak<LatticeGrid>(protectedThis)] {
+            // The drag lives in its grid: while the grid does, so does the drag.
+            if (weak.lock())
+                m_activeArrows.clear();
         },
         0.3);
     m_needsDrawArrows = true;
@@ -353,7 +392,7 @@ void LGridLineDrag::reset()
     m_dragDelegateChecked = false;
     // An expansion waiting for the hover belongs to the drag: after the lift it would expand the
     // section and walk rows no finger holds into it.
-    cancelPreviousPerformRequestsWithTargetSelector(protectedThis, "expandHeader:");
+    cancelPreviousPerformRequestsWithTargetSelector(m_grid.gridView(), "expandHeader:");
     m_sectionWaitingForExpand = -1;
 }
 
@@ -375,7 +414,7 @@ void LGridLineDrag::endForDataChange()
     // The held line stands where the finger left it: the next layout pass puts it in its place
     // (a reload ending the drag is that pass).
     if (!m_grid.reloadingGrid())
-        m_grid.setNeedsLayout();
+        m_grid.requestLayoutPass();
 }
 
 // Arrows and tint
@@ -424,18 +463,18 @@ void LGridLineDrag::switchRowsIfNeeded()
             target = s;
     }
     if (target == -1) {
-        cancelPreviousPerformRequestsWithTarget(&m_grid);
+        cancelPreviousPerformRequestsWithTarget(m_grid.gridView());
         m_sectionWaitingForExpand = -1;
     } else if (target != m_sectionWaitingForExpand) {
         auto section = m_grid.dataSourceDelegateManager()->sectionAtIndex(target);
         if (section && section->isCollapsed()) {
             m_sectionWaitingForExpand = target;
-            cancelPreviousPerformRequestsWithTarget(&m_grid);
+            cancelPreviousPerformRequestsWithTarget(m_grid.gridView());
             performSelectorAfterDelay(
-                protectedThis, "expandHeader:",
-                [weak = Weak<LatticeGrid>(protectedThis), section] {
-                    if (auto grid = weak.lock())
-                        grid->lineDrag().expandHeader(section);
+                m_grid.gridView(), "expandHeader:",
+                [this, weak = Weak<LatticeGrid>(protectedThis), section] {
+                    if (weak.lock())
+                        expandHeader(section);
                 },
                 1.0);
         }
@@ -474,8 +513,9 @@ void LGridLineDrag::switchRowsIfNeeded()
             LGridRow above = m_grid.findRowBeforeRowIgnoringCollapsedSections(previous, true);
             auto aboveCell = atOrAfterFirstRow(above) ? m_grid.safelyRetrieveCellAtColAtRow(reference, above) : nullptr;
             if (aboveCell && aboveCell->owningContentPane()) {
-                float a
-                    = aboveCell->owningContentPane()->convertPointToView(aboveCell->frame().origin, protectedThis).y;
+                float a = aboveCell->owningContentPane()
+                              ->convertPointToView(aboveCell->frame().origin, m_grid.gridView())
+                              .y;
                 LGridRow frozen = m_grid.lastFrozenRow();
                 float boundary = m_grid.widthOfLeftBorder();
                 if (frozen.index != -1 && frozen.section != -1) {
@@ -506,11 +546,11 @@ void LGridLineDrag::switchRowsIfNeeded()
                 auto belowCell = m_grid.safelyRetrieveCellAtColAtRow(reference, below);
                 if (belowCell && belowCell->owningContentPane()) {
                     CGRect f = belowCell->frame();
-                    float a
-                        = belowCell->owningContentPane()
-                              ->convertPointToView(CGPointMake(f.origin.x, f.origin.y + f.size.height), protectedThis)
-                              .y;
-                    float height = m_grid.frame().size.height;
+                    float a = belowCell->owningContentPane()
+                                  ->convertPointToView(
+                                      CGPointMake(f.origin.x, f.origin.y + f.size.height), m_grid.gridView())
+                                  .y;
+                    float height = m_grid.viewFrame().size.height;
                     if (height < a && !belowCell->isCollapsed()) {
                         CGPoint offset = m_grid.contentOffset();
                         m_grid.setContentOffsetAnimatedBoundedByContentSize(
@@ -649,44 +689,37 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
     if (!section || !section->isCollapsed())
         return;
     section->collapseOrExpandProgrammaticWithCompletion(
-        true, [weak = Weak<LatticeGrid>(m_grid.protectedGrid()), section] {
+        true, [this, weak = Weak<LatticeGrid>(m_grid.protectedGrid()), section] {
             auto grid = weak.lock();
             if (!grid)
                 return;
-            auto& drag = grid->lineDrag();
-            drag.m_sectionWaitingForExpand = -1;
+            m_sectionWaitingForExpand = -1;
             // The drag may have ended while the section expanded: then no row is walked into it.
-            if (!drag.m_userDragging)
+            if (!m_userDragging)
                 return;
             // The section's rows pushed the held row's place below the window the layout pass at
             // the animation's end loaded, and that pass could not put its cells under the finger:
             // the window grows to take the held row in, so that the walk below passes loaded rows
             // from under the finger, and the held row's cells go back under the finger.
-            LGridRow held = drag.m_draggingIndex->row();
-            const auto& shown = grid->m_visibleRowIndexes;
-            while (std::find(shown.begin(), shown.end(), held) == shown.end()
-                && LGridRowGreaterThanRow(held, grid->lastVisibleRow())) {
-                if (!grid->addLine(LatticeGrid::WindowAxis::Rows, LatticeGrid::WindowEdge::Far))
-                    break;
-            }
+            m_grid.growWindowDownToRow(m_draggingIndex->row());
             // The held row may have left the window in the pass and come back as new cells: they
             // are marked as dragged again, or the window would place its other rows against the
             // finger.
-            drag.setRowBeingDragged(true);
-            drag.keepRowUnderFinger();
-            auto columns = grid->visibleColumnIndexes();
+            setRowBeingDragged(true);
+            keepRowUnderFinger();
+            auto columns = m_grid.visibleColumnIndexes();
             for (int32_t column : columns) {
-                if (auto cell = grid->loadAndRetrieveCellAtColAtRow(column, drag.m_draggingIndex->row()))
+                if (auto cell = m_grid.loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row()))
                     cell->bringToFront();
             }
             for (int32_t i = 0; i <= section->numberOfRows(); ++i)
-                drag.switchRowsIfNeeded();
+                switchRowsIfNeeded();
             // The switches walked the dragged row through rows loaded one at a time at the window's
             // edge, and scrolled to reveal them: a layout pass loads every row in sight where it
             // now stands, keeping the dragged row under the finger.
-            grid->reloadInternal(true);
+            m_grid.reloadInternal(true);
             for (int32_t orientation = 0; orientation < 4; ++orientation)
-                drag.arrowForOrientationAtGridCoord(orientation, drag.m_heldCoord)->pulse();
+                arrowForOrientationAtGridCoord(orientation, m_heldCoord)->pulse();
         });
 }
 
@@ -711,7 +744,7 @@ void LGridLineDrag::scrollAnimationEnded()
 {
     if (!m_userDragging || m_autoScroll == 0 || !m_heldCoord)
         return;
-    auto primary = m_grid.visibleCellAtCoord(m_heldCoord);
+    auto primary = heldCell();
     if (!primary || !primary->owningContentPane())
         return;
     CGRect c = primary->frame();
@@ -805,7 +838,8 @@ void LGridLineDrag::switchColsIfNeeded()
         if (static_cast<uint32_t>(column) > m_grid.innerNumberOfFrozenColumns()) {
             auto leftCell = m_grid.safelyRetrieveCellAtColAtRow(column - 1, reference);
             if (leftCell && leftCell->owningContentPane()) {
-                float a = leftCell->owningContentPane()->convertPointToView(leftCell->frame().origin, protectedThis).x;
+                float a
+                    = leftCell->owningContentPane()->convertPointToView(leftCell->frame().origin, m_grid.gridView()).x;
                 float boundary = m_grid.widthOfLeftBorder();
                 if (m_grid.innerNumberOfFrozenColumns() > 0) {
                     if (auto frozen = m_grid.loadAndRetrieveCellAtColAtRow(
@@ -830,10 +864,11 @@ void LGridLineDrag::switchColsIfNeeded()
             auto rightCell = m_grid.safelyRetrieveCellAtColAtRow(column + 1, reference);
             if (rightCell && rightCell->owningContentPane()) {
                 CGRect f = rightCell->frame();
-                float a = rightCell->owningContentPane()
-                              ->convertPointToView(CGPointMake(f.origin.x + f.size.width, f.origin.y), protectedThis)
-                              .x;
-                float edge = m_grid.frame().origin.x + m_grid.frame().size.width;
+                float a
+                    = rightCell->owningContentPane()
+                          ->convertPointToView(CGPointMake(f.origin.x + f.size.width, f.origin.y), m_grid.gridView())
+                          .x;
+                float edge = m_grid.viewFrame().origin.x + m_grid.viewFrame().size.width;
                 if (edge < a) {
                     CGPoint offset = m_grid.contentOffset();
                     m_grid.setContentOffsetAnimatedBoundedByContentSize(

@@ -3,6 +3,7 @@
 #include "foundation/Ref.h"
 #include "graphics/CGGeometry.h"
 #include "grid/GridForward.h"
+#include "grid/LGridLineDragHost.h"
 #include "grid/LGridRow.h"
 
 #include <cstdint>
@@ -19,12 +20,13 @@ class LGridReorderArrow;
 //
 // It owns the drag's state and answers each event that can meet a drag; its grid keeps one and
 // passes it those events (grid/README.md's table says what each does). It reaches the grid's
-// geometry, cells and delegate through the grid it lives in, which outlives it.
+// window, geometry, cells and delegate only through the host interface the grid it lives in
+// implements (LGridLineDragHost); the grid outlives it.
 //
 // Main thread only.
 class LGridLineDrag {
 public:
-    explicit LGridLineDrag(LatticeGrid& grid);
+    explicit LGridLineDrag(LGridLineDragHost& grid);
     ~LGridLineDrag();
     LGridLineDrag(const LGridLineDrag&) = delete;
     LGridLineDrag& operator=(const LGridLineDrag&) = delete;
@@ -42,6 +44,9 @@ public:
     // new frame size; a half turn brings no new frame, so the drag asks for the layout pass that
     // puts the held line in its place itself.
     void orientationChanged() { endForDataChange(); }
+    // The window loaded `cell` into the held line (a new row's cell in a held column, a new column's
+    // in a held row): it is marked to draw as held and stands in front with the others.
+    void cellJoinedHeldLine(const Ref<LGridCell>& cell);
     // Every gesture in progress is cancelled: the drag ends without a drop or a snap.
     void gesturesCancelled() { reset(); }
     // After the grid reset its recognisers on a turn: the cached arrows go, so that the next
@@ -69,6 +74,10 @@ public:
     // A layout pass during a row drag puts the dragged row back under the finger.
     void keepRowUnderFinger();
 
+    // The held cell: the pressed one, or once the window let it go with the line across it, another
+    // cell of the held line that the window holds, whose coordinate the drag then holds.
+    Ref<LGridCell> heldCell();
+
     // The steps of a drag.
     int32_t decideDirection();
     void reorderRowsAboutCell(const Ref<LGridCell>& cell);
@@ -87,6 +96,12 @@ public:
     // The held cell's coordinate, following the line as it switches places; nil when no line is
     // held. The drag's alone: an edit keeps its own.
     const Ref<LGridCoord>& heldCoord() const { return m_heldCoord; }
+    // Whether a finger holds row `row` (column `column`) under it: the window keeps such a line
+    // wherever its place is, measures it at its place, and puts the cells of lines added across it
+    // under the finger with it. The drag alone answers this; the cells' marks only draw the held
+    // line's shadows.
+    bool holdsRow(LGridRow row) const;
+    bool holdsColumn(int32_t column) const;
     bool reordering() const { return m_reordering; }
     bool currentlyDragging() const { return m_currentlyDragging; }
     bool userDragging() const { return m_userDragging; }
@@ -98,7 +113,7 @@ public:
     const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_activeArrows; }
 
 private:
-    LatticeGrid& m_grid;
+    LGridLineDragHost& m_grid;
     bool m_reordering { false };
     bool m_currentlyDragging { false };
     int32_t m_dragDecision { 3 };

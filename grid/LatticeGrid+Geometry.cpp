@@ -356,7 +356,7 @@ void LatticeGrid::setContentSize(CGSize size)
         CGRect frame = layer->content()->frame();
         layer->content()->setFrame(CGRectMake(frame.origin.x, frame.origin.y, size.width, size.height));
     }
-    m_panDecision = 0;
+    m_directionLock.forget();
 }
 
 float LatticeGrid::currentContentHeightUpToAndIncludingSection(int32_t section)

@@ -153,7 +153,7 @@ void LatticeGrid::keepContentOffsetInsideContent()
     for (const auto& layer : layers())
         layer->setContentOffset(inside);
     m_lastContentOffset = inside;
-    m_initialPanOffset = inside;
+    m_directionLock.offsetKeptInside(inside);
 }
 
 void LatticeGrid::updateDatasourceCounts(bool)

@@ -149,6 +149,12 @@ CGRect LatticeGrid::tintBounds()
     return CGRectMake(0, 0, frame.origin.x + frame.size.width, frame.origin.y + frame.size.height);
 }
 
+bool LatticeGrid::cellIsHeld(int32_t column, LGridRow row) const
+{
+    return m_lineDrag.holdsRow(row)
+        || (m_lineDrag.holdsColumn(column) && !m_dataSourceDelegateManager->sectionIsEmpty(row.section));
+}
+
 void LatticeGrid::setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction)
 {
     if (cell)

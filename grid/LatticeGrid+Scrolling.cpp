@@ -95,27 +95,10 @@ void LatticeGrid::setDecelerationRate(float rate)
 
 // Directional lock
 
-void LatticeGrid::directionLockContentOffset(CGPoint* offset)
-{
-    if (!offset || m_directionalLockAllowDiagonalPanning)
-        return;
-    if (m_panDecision == 0) {
-        float dx = std::fabs(offset->x - m_initialPanOffset.x);
-        float dy = std::fabs(offset->y - m_initialPanOffset.y);
-        if (std::max(dx, dy) > 5)
-            m_panDecision = dx > dy ? 1 : 2;
-    }
-    if (m_panDecision == 2)
-        offset->x = m_initialPanOffset.x;
-    else if (m_panDecision == 1)
-        offset->y = m_initialPanOffset.y;
-}
-
 void LatticeGrid::fakePanDecisionAndLastContentOffset(int32_t decision, CGPoint offset)
 {
-    m_initialPanOffset = offset;
+    m_directionLock.fake(decision, offset);
     m_lastContentOffset = offset;
-    m_panDecision = decision;
 }
 
 // Scroll callbacks
@@ -197,11 +180,9 @@ void LatticeGrid::scrollViewWillBeginDragging(const Ref<UIScrollView>& scrollVie
 {
     auto protectedThis = protectedGrid();
     CGPoint offset = contentOffset();
-    m_initialPanOffset = offset;
     float maxX = contentSize().width - bounds().size.width;
     float maxY = contentSize().height - bounds().size.height;
-    if (offset.x >= 0 && offset.x <= maxX + 2 && offset.y >= 0 && offset.y <= maxY + 2)
-        m_panDecision = 0;
+    m_directionLock.panBegan(offset, offset.x >= 0 && offset.x <= maxX + 2 && offset.y >= 0 && offset.y <= maxY + 2);
     for (const auto& indicator : scrollIndicatorLayers())
         indicator->scrollViewWillBeginDragging(indicator);
     passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewWillBeginDragging,

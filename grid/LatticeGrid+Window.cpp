@@ -129,9 +129,11 @@ bool LatticeGrid::lineNeedsRemoved(WindowAxis axis, WindowEdge edge)
     if (first + 1 >= window.size() || window.acrossIsEmpty())
         return false;
     LGridRow line = edge == WindowEdge::Near ? window.at(first) : window.at(window.size() - 1);
-    auto cell = window.cell(line, window.acrossReference());
     // A line a finger holds stays: its cells are under the finger, wherever its place is.
-    if (!cell || cell->beingDragged())
+    if (window.held(line))
+        return false;
+    auto cell = window.cell(line, window.acrossReference());
+    if (!cell)
         return false;
     CGRect frame = cell->frame();
     if (edge == WindowEdge::Near)
@@ -165,7 +167,7 @@ std::optional<LGridRow> LatticeGrid::lineToAddInSight(WindowAxis axis, WindowEdg
         return std::nullopt;
     // A held line is measured at its place, not where the finger has it.
     CGRect frame = cell->frame();
-    if (cell->beingDragged())
+    if (window.cellHeld(line, window.acrossReference()))
         frame.origin = originOfCell(cell);
     bool inSight = edge == WindowEdge::Near ? window.start(frame) + window.extent(frame) - window.offset() >= 0
                                             : window.start(frame) - window.offset() <= window.view();
@@ -215,21 +217,25 @@ void LatticeGrid::addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line)
         // held line: it stands under the finger with the others and is dragged with them. (As
         // when a drag marks its line, the placeholder row of an empty section is left out.) Any
         // other cell goes where its neighbour belongs, not where a finger holds it.
-        int32_t heldAcross = axis == WindowAxis::Rows ? 1 : 2;
-        LGridRow rowOfCell = axis == WindowAxis::Rows ? line : across;
-        bool joinsHeldLine = next->beingDragged() && next->currentDragDirection() == heldAcross
-            && !m_dataSourceDelegateManager->sectionIsEmpty(rowOfCell.section);
+        bool joinsHeldLine = window.cellHeld(line, across) && !window.held(line);
         CGPoint shown = next->frame().origin;
-        CGPoint home = next->beingDragged() ? originOfCell(next) : shown;
+        CGPoint home = window.cellHeld(neighbour, across) ? originOfCell(next) : shown;
         CGPoint acrossFrom = joinsHeldLine ? shown : home;
         CGFloat acrossStart = axis == WindowAxis::Rows ? acrossFrom.x : acrossFrom.y;
         window.place(cell, line, across, (axis == WindowAxis::Rows ? home.y : home.x) + step, acrossStart);
-        if (joinsHeldLine) {
-            cell->setCurrentDragDirection(heldAcross);
-            cell->bringToFront();
-        }
+        if (joinsHeldLine)
+            m_lineDrag.cellJoinedHeldLine(cell);
     }
     window.insert(edge == WindowEdge::Near ? first : window.size(), line);
+}
+
+void LatticeGrid::growWindowDownToRow(LGridRow row)
+{
+    while (std::find(m_visibleRowIndexes.begin(), m_visibleRowIndexes.end(), row) == m_visibleRowIndexes.end()
+        && LGridRowGreaterThanRow(row, lastVisibleRow())) {
+        if (!addLine(WindowAxis::Rows, WindowEdge::Far))
+            break;
+    }
 }
 
 void LatticeGrid::slideWindow(WindowAxis axis, WindowEdge leaving)
@@ -300,7 +306,7 @@ bool LatticeGrid::reanchorIfOutOfSight(WindowAxis axis)
     LGridRow reference = window.acrossReference();
     auto firstCell = window.cell(window.at(first), reference);
     auto lastCell = window.cell(window.at(window.size() - 1), reference);
-    if (!firstCell || !lastCell || firstCell->beingDragged() || lastCell->beingDragged())
+    if (!firstCell || !lastCell)
         return false;
     // Within a screen of the window the edge passes step there line by line.
     CGFloat offset = window.offset();
@@ -412,7 +418,7 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
             continue;
         for (const auto& cell : section->visibleCells()) {
             auto coord = cell->gridCoord();
-            if (!coord || cell->beingDragged() || !moved.insert(cell.get()).second)
+            if (!coord || cellIsHeld(coord->column(), coord->row()) || !moved.insert(cell.get()).second)
                 continue;
             bool after = rows ? LGridRowGreaterThanRow(coord->row(), line) : coord->column() > line.index;
             if (!after)

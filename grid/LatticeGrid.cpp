@@ -573,7 +573,7 @@ void LatticeGrid::cancelGestures()
         recognizer->setEnabled(enabled);
     }
     m_lineDrag.recognizersReset();
-    m_panDecision = 0;
+    m_directionLock.forget();
 }
 
 // Properties

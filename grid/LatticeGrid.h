@@ -3,8 +3,11 @@
 #include "foundation/Value.h"
 #include "grid/GridForward.h"
 #include "grid/LGridColumnResize.h"
+#include "grid/LGridColumnResizeHost.h"
+#include "grid/LGridDirectionLock.h"
 #include "grid/LGridEdit.h"
 #include "grid/LGridLineDrag.h"
+#include "grid/LGridLineDragHost.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRunningSums.h"
 #include "grid/LGridSectionAnimationGate.h"
@@ -46,8 +49,14 @@ enum LGridSelectionMode : int32_t {
 // cells that leave it into the shared pools. Every layout pass reloads the window from its
 // anchor. Programming errors raise "LatticeGridsException" through LatticeGridLog.
 //
+// Its line drag and its column resize reach it only through the interfaces of what each needs
+// (LGridLineDragHost, LGridColumnResizeHost), which it implements.
+//
 // Main thread only. The data source and the delegate are weak links.
-class LatticeGrid : public UIScrollView, public UIScrollViewDelegate {
+class LatticeGrid : public UIScrollView,
+                    public UIScrollViewDelegate,
+                    private LGridLineDragHost,
+                    private LGridColumnResizeHost {
     VX_OBJECT(LatticeGrid, UIScrollView)
 public:
     static constexpr uint32_t NSNotFound = 2147483647u;
@@ -64,10 +73,13 @@ public:
     // Data source and delegate.
     Ref<LGridDataSource> dataSource() const;
     void setDataSource(const Ref<LGridDataSource>& dataSource);
-    Ref<LGridDelegate> delegate() const;
+    Ref<LGridDelegate> delegate() const final;
     void setDelegate(const Ref<LGridDelegate>& delegate);
     void setZoomDelegate(UIScrollViewDelegate* delegate, Weak<NSObject> owner);
-    const Ref<LGridDataSourceDelegateManager>& dataSourceDelegateManager() const { return m_dataSourceDelegateManager; }
+    const Ref<LGridDataSourceDelegateManager>& dataSourceDelegateManager() const final
+    {
+        return m_dataSourceDelegateManager;
+    }
 
     // Cells.
     Ref<LGridCell> dequeueReusableCellWithIdentifier(const std::optional<std::string>& identifier);
@@ -75,12 +87,12 @@ public:
     {
         return visibleCellAtColAndRowPrivate(column, row, false);
     }
-    Ref<LGridCell> visibleCellAtColAndRowPrivate(int32_t column, LGridRow row, bool isPrivate);
-    Ref<LGridCell> visibleCellAtCoord(const Ref<LGridCoord>& coord);
+    Ref<LGridCell> visibleCellAtColAndRowPrivate(int32_t column, LGridRow row, bool isPrivate) final;
+    Ref<LGridCell> visibleCellAtCoord(const Ref<LGridCoord>& coord) final;
     // Whether the data source has a cell at `coord` now: its counts are asked afresh, since the
     // data may have changed since the grid last asked.
     bool dataSourceHasCoord(const Ref<LGridCoord>& coord);
-    Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row);
+    Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row) final;
     std::vector<Ref<LGridCellStyle>> unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell);
     bool poolDequeCalled() const { return m_poolDequeCalled; }
     void setPoolDequeCalled(bool v) { m_poolDequeCalled = v; }
@@ -96,14 +108,14 @@ public:
 
     // Counts.
     int32_t numberOfColumns();
-    int32_t numberOfSections();
-    uint32_t numberOfRowsForSection(int32_t section) { return numberOfRowsForSectionPrivate(section, false); }
+    int32_t numberOfSections() final;
+    uint32_t numberOfRowsForSection(int32_t section) final { return numberOfRowsForSectionPrivate(section, false); }
     uint32_t numberOfRowsForSectionPrivate(int32_t section, bool isPrivate);
 
     // Frozen rows and columns, validity.
     bool rowIsFrozen(LGridRow row);
     bool colIsFrozen(int32_t column) const { return static_cast<uint32_t>(column) < m_numberOfFrozenColumns; }
-    LGridRow lastFrozenRow();
+    LGridRow lastFrozenRow() final;
     void freezeRowsAboveAndIncludingRow(LGridRow row);
     void freezeColsToTheLeftOfAndIncludingIndex(int32_t index)
     {
@@ -117,31 +129,31 @@ public:
     uint32_t numberOfFrozenColumns() const { return m_numberOfFrozenColumns; }
     void setNumberOfFrozenColumns(uint32_t count);
     uint32_t innerNumberOfFrozenRows() const { return m_innerNumberOfFrozenRows; }
-    uint32_t innerNumberOfFrozenColumns() const { return m_innerNumberOfFrozenColumns; }
+    uint32_t innerNumberOfFrozenColumns() const final { return m_innerNumberOfFrozenColumns; }
     bool frozenRowsStillNeedsValidation() const { return m_frozenRowsStillNeedsValidation; }
     bool frozenColumnsStillNeedsValidation() const { return m_frozenColumnsStillNeedsValidation; }
 
     // Visible window.
-    std::vector<int32_t> visibleColumnIndexes() const { return m_visibleColIndexes; }
+    std::vector<int32_t> visibleColumnIndexes() const final { return m_visibleColIndexes; }
     std::vector<LGridRow> visibleRows() { return visibleRowsPrivate(false); }
-    std::vector<LGridRow> visibleRowsPrivate(bool isPrivate);
+    std::vector<LGridRow> visibleRowsPrivate(bool isPrivate) final;
     int32_t numberOfVisibleCols() const { return static_cast<int32_t>(m_visibleColIndexes.size()); }
-    int32_t firstVisibleColumnIndex() const;
+    int32_t firstVisibleColumnIndex() const final;
     int32_t lastVisibleColumnIndex() const;
-    LGridRow firstVisibleRow() const;
-    LGridRow lastVisibleRow() const;
+    LGridRow firstVisibleRow() const final;
+    LGridRow lastVisibleRow() const final;
     int32_t firstVisibleSectionIndex() const { return firstVisibleRow().section; }
     int32_t lastVisibleSectionIndex() const { return lastVisibleRow().section; }
     LGridRow firstVisibleNonFrozenRowAndVisibleIndex(int32_t* position);
-    LGridRow firstVisibleNonFrozenRow() { return firstVisibleNonFrozenRowAndVisibleIndex(nullptr); }
+    LGridRow firstVisibleNonFrozenRow() final { return firstVisibleNonFrozenRowAndVisibleIndex(nullptr); }
     int32_t firstVisibleNonFrozenColumnIndexAndVisibleIndex(int32_t* position) const;
-    int32_t firstVisibleNonFrozenColumnIndex() const
+    int32_t firstVisibleNonFrozenColumnIndex() const final
     {
         return firstVisibleNonFrozenColumnIndexAndVisibleIndex(nullptr);
     }
     bool allSectionsAreCollapsed();
     float widthOfVerticalGridLineAtIndex(uint32_t column);
-    float widthOfLeftBorder() const;
+    float widthOfLeftBorder() const final;
 
     // Edge tests and passes of the visible window. Rows and columns share one routine per
     // step, told the direction; the near edge is the top or left one, the far edge the bottom
@@ -199,7 +211,7 @@ public:
     void showSectionHeadersForSlideBelow(int32_t section, double from);
     // After a scroll: the headers that came into sight are shown, those that left taken out.
     void showSectionHeadersInSight();
-    void tidyRowAndColEdges();
+    void tidyRowAndColEdges() final;
     // Line `line` of `axis` (a column index held in the index) changed its size by `delta` after
     // the client reloaded it: every loaded line after it moves by the change (for a row, the
     // section headers shown below it too), the content size follows and the window takes the
@@ -208,7 +220,7 @@ public:
     void removeSectionFromVisibleRows(int32_t section);
 
     // Sections.
-    bool sectionIsValidWithIndex(uint32_t index);
+    bool sectionIsValidWithIndex(uint32_t index) final;
     void assertSectionIndexValid(uint32_t index);
     void setSectionAtIndexAsCollapsed(uint32_t index, bool collapsed)
     {
@@ -221,7 +233,7 @@ public:
     bool rowIsInLastUncollapsedSection(LGridRow row);
     // While a section collapses or expands the grid is busy: a client reload waits for the end
     // of the animation (it is logged and run then), and the panes take no touches.
-    bool aSectionIsCollapsing() const { return m_sectionAnimationGate.animating(); }
+    bool aSectionIsCollapsing() const final { return m_sectionAnimationGate.animating(); }
     // Marks the grid busy or idle as a section animation does, without one running.
     void setASectionIsCollapsing(bool v) { m_sectionAnimationGate.setAnimating(v); }
     // The one place asked whether the grid may ask its client for data now.
@@ -236,10 +248,10 @@ public:
     void decrementNumberOfCollapsedSections();
 
     // Stepping from row to row.
-    LGridRow findRowAfterRow(LGridRow row);
+    LGridRow findRowAfterRow(LGridRow row) final;
     LGridRow findRowBeforeRow(LGridRow row);
-    LGridRow findRowAfterRowIgnoringCollapsedSections(LGridRow row, bool ignoring);
-    LGridRow findRowBeforeRowIgnoringCollapsedSections(LGridRow row, bool ignoring);
+    LGridRow findRowAfterRowIgnoringCollapsedSections(LGridRow row, bool ignoring) final;
+    LGridRow findRowBeforeRowIgnoringCollapsedSections(LGridRow row, bool ignoring) final;
 
     // Zoom: the grid does not zoom.
     void setMinimumZoomScale(float scale);
@@ -295,9 +307,9 @@ public:
     void setSelectionMode(int32_t mode) { m_selectionMode = mode; }
     bool preventSingleRowDeselection() const { return m_preventSingleRowDeselection; }
     void setPreventSingleRowDeselection(bool v) { m_preventSingleRowDeselection = v; }
-    bool directionalLockAllowDiagonalPanning() const { return m_directionalLockAllowDiagonalPanning; }
-    void setDirectionalLockAllowDiagonalPanning(bool v) { m_directionalLockAllowDiagonalPanning = v; }
-    int32_t defaultPermittedDragDirection() const { return m_defaultPermittedDragDirection; }
+    bool directionalLockAllowDiagonalPanning() const { return m_directionLock.allowsDiagonalPanning(); }
+    void setDirectionalLockAllowDiagonalPanning(bool v) { m_directionLock.setAllowsDiagonalPanning(v); }
+    int32_t defaultPermittedDragDirection() const final { return m_defaultPermittedDragDirection; }
     void setDefaultPermittedDragDirection(int32_t direction);
     bool canReorderColsViaLongPress() const;
     void setCanReorderColsViaLongPress(bool v);
@@ -333,7 +345,7 @@ public:
     // row is recorded as one entry standing for each of its columns. Callback levels: 0 asks
     // the should-callback and sends will and did, 1 sends will and did, 2 sends nothing.
     void recordGridCoordAsSelected(const Ref<LGridCoord>& coord, bool selected);
-    Ref<LGridCoord> selectedGridCoord() const;
+    Ref<LGridCoord> selectedGridCoord() const final;
     bool isCoordSelected(const Ref<LGridCoord>& coord) const;
     bool isRowSelected(LGridRow row) const;
     // Every selected coordinate (a selected row's one per column), in record order.
@@ -367,9 +379,9 @@ public:
     void handleSelectionEventOnCell(const Ref<LGridCell>& cell);
     void handleEditEventOnCell(const Ref<LGridCell>& cell);
     // Ends the edit in progress, if any, reported to the delegate.
-    void cancelEditing() { m_edit.cancel(); }
+    void cancelEditing() final { m_edit.cancel(); }
     void setUpGestureRecognizers();
-    void cancelGestures();
+    void cancelGestures() final;
 
     // Taps. Gesture types: 0 single tap, 1 double tap, 2 long press. Event mask bits: 1 sends a
     // selection event, 2 an edit event (selection first).
@@ -379,7 +391,7 @@ public:
     void setCanEditCellsViaDoubleTap(bool enabled);
     const Ref<LGridDoubleTapGestureRecognizer>& doubleTapToEdit() const { return m_doubleTapToEdit; }
     const Ref<UITapGestureRecognizer>& singleTapToSelect() const { return m_singleTapToSelect; }
-    const Ref<UILongPressGestureRecognizer>& holdToReorder() const { return m_holdToReorder; }
+    const Ref<UILongPressGestureRecognizer>& holdToReorder() const final { return m_holdToReorder; }
     // Replaces the long press that drives reordering: the old one leaves the grid, the new one
     // is attached to it with the reorder action and enabled as the drag permissions say.
     void setHoldToReorder(const Ref<UILongPressGestureRecognizer>& recognizer);
@@ -389,7 +401,7 @@ public:
     void handleDoubleTap(const Ref<UIGestureRecognizer>& recognizer);
     void handleTenativeSingleTap(const Ref<UIGestureRecognizer>& recognizer);
     bool cellCanRespondToDoubleTapAccordingToDelegate(const Ref<LGridCell>& cell);
-    bool handleGestureTypeWithGesture(int32_t type, const Ref<UIGestureRecognizer>& recognizer);
+    bool handleGestureTypeWithGesture(int32_t type, const Ref<UIGestureRecognizer>& recognizer) final;
     Ref<UIView> findSelectableElementFromGesture(const Ref<UIGestureRecognizer>& recognizer);
     Ref<UIView> searchLayerForResponderThatContainsPoint(const Ref<LGridLayer>& layer, CGPoint point);
     void handleGestureForResponder(int32_t type, const Ref<UIView>& element);
@@ -404,16 +416,20 @@ public:
     // the drag and answers the events that meet it; these pass on to it).
     LGridLineDrag& lineDrag() { return m_lineDrag; }
     const LGridLineDrag& lineDrag() const { return m_lineDrag; }
+    // Whether the cell at (column, row) is under the finger of a line drag: its row is held, or its
+    // column is (but for the placeholder row of an empty section, which the drag leaves at its
+    // place). The window asks this, not the cells.
+    bool cellIsHeld(int32_t column, LGridRow row) const;
     void reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer) { m_lineDrag.pressChanged(recognizer); }
-    void dragRowToPositionFromCurrentState(LGridRow row, float y, bool fromCurrentState);
-    void dragColToPositionFromCurrentState(int32_t column, float x, bool fromCurrentState);
+    void dragRowToPositionFromCurrentState(LGridRow row, float y, bool fromCurrentState) final;
+    void dragColToPositionFromCurrentState(int32_t column, float x, bool fromCurrentState) final;
     void animateGridElementToPositionInFrontFromCurrentState(
-        const Ref<LGridCell>& cell, CGPoint position, bool inFront, bool fromCurrentState);
+        const Ref<LGridCell>& cell, CGPoint position, bool inFront, bool fromCurrentState) final;
     void animateGridElementToPositionInFrontFromCurrentState(
-        const Ref<LGridCompositeSectionHeader>& header, CGPoint position, bool inFront, bool fromCurrentState);
-    void executeDragAnimationFromCurrentStateWithBlock(bool fromCurrentState, const std::function<void()>& block);
+        const Ref<LGridCompositeSectionHeader>& header, CGPoint position, bool inFront, bool fromCurrentState) final;
+    void executeDragAnimationFromCurrentStateWithBlock(bool fromCurrentState, const std::function<void()>& block) final;
     CGRect tintBounds();
-    void setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction);
+    void setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction) final;
     void resetHoldToReorder() { m_lineDrag.reset(); }
     bool userDragging() const { return m_lineDrag.userDragging(); }
     bool reordering() const { return m_lineDrag.reordering(); }
@@ -423,23 +439,23 @@ public:
     CGPoint positionToSnapDraggingCellsTo() const { return m_lineDrag.positionToSnapDraggingCellsTo(); }
     int32_t sectionWaitingForExpand() const { return m_lineDrag.sectionWaitingForExpand(); }
     const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_lineDrag.activeArrows(); }
-    const Ref<UIImage>& defaultArrowImage() const { return m_defaultArrowImage; }
+    const Ref<UIImage>& defaultArrowImage() const final { return m_defaultArrowImage; }
     void setDefaultArrowImage(const Ref<UIImage>& image) { m_defaultArrowImage = image; }
     Ref<UIColor> tintColor() const;
     void setTintColor(const Ref<UIColor>& color);
-    const Ref<LGridViewTinter>& tinter() const { return m_tinter; }
+    const Ref<LGridViewTinter>& tinter() const final { return m_tinter; }
 
     // Switching dragged rows and columns with their neighbours.
-    void updateSelectedCellGridCoordsForRowSwitchingWithRow(LGridRow a, LGridRow b);
-    Ref<LGridCell> safelyRetrieveCellAtColAtRow(int32_t column, LGridRow row);
-    void setContentOffsetAnimatedBoundedByContentSize(CGPoint offset, bool animated, bool bounded);
-    float totalHeightOfSectionHeadersFromSectionIndexToSectionIndex(int32_t from, int32_t to);
-    LGridRow lastRow();
+    void updateSelectedCellGridCoordsForRowSwitchingWithRow(LGridRow a, LGridRow b) final;
+    Ref<LGridCell> safelyRetrieveCellAtColAtRow(int32_t column, LGridRow row) final;
+    void setContentOffsetAnimatedBoundedByContentSize(CGPoint offset, bool animated, bool bounded) final;
+    float totalHeightOfSectionHeadersFromSectionIndexToSectionIndex(int32_t from, int32_t to) final;
+    LGridRow lastRow() final;
 
     // Two-finger column resizing.
-    bool canResizeColumnsViaPinch() const { return m_canResizeColumnsViaPinch; }
+    bool canResizeColumnsViaPinch() const final { return m_canResizeColumnsViaPinch; }
     void setCanResizeColumnsViaPinch(bool enabled);
-    const Ref<LGridMultiTouchRecognizer>& resizeGesture() const { return m_resizeGesture; }
+    const Ref<LGridMultiTouchRecognizer>& resizeGesture() const final { return m_resizeGesture; }
     // LGridColumnResize holds the resize and answers the events that meet it; these pass on to it.
     LGridColumnResize& columnResize() { return m_columnResize; }
     const LGridColumnResize& columnResize() const { return m_columnResize; }
@@ -448,17 +464,14 @@ public:
     const Ref<UIImageView>& colResizingFloater() const { return m_columnResize.floater(); }
     void colResizeGesture(const Ref<UIGestureRecognizer>& recognizer) { m_columnResize.gestureChanged(recognizer); }
     void colResizeMaybe(const Ref<UIGestureRecognizer>&) { }
-    void retrieveTouchesFromGesture(float touches[2], const Ref<LGridMultiTouchRecognizer>& recognizer);
-    struct ColumnBoundary {
-        int32_t column;
-        float x;
-    };
+    void retrieveTouchesFromGesture(float touches[2], const Ref<LGridMultiTouchRecognizer>& recognizer) final;
+    using ColumnBoundary = LGridColumnResizeHost::ColumnBoundary;
     // False also when no column is visible: there is no boundary to snap to.
-    bool touchesToColumns(const float touches[2], ColumnBoundary boundaries[2]);
+    bool touchesToColumns(const float touches[2], ColumnBoundary boundaries[2]) final;
     bool colResizeStartWithTouches(const float touches[2]) { return m_columnResize.startWithTouches(touches); }
-    void setCellsInColAsHidden(int32_t column, bool hidden);
-    Ref<LGridCell> firstVisibleCell();
-    Ref<LGridCell> lastVisibleCell();
+    void setCellsInColAsHidden(int32_t column, bool hidden) final;
+    Ref<LGridCell> firstVisibleCell() final;
+    Ref<LGridCell> lastVisibleCell() final;
 
     // Style resolution.
     Ref<LGridCellStyle> blendedStyleFromHierarchyCellIsSelected(
@@ -466,7 +479,7 @@ public:
 
     // Layout and reload pipeline.
     void layoutSubviews() override;
-    void reloadInternal(bool internal);
+    void reloadInternal(bool internal) final;
     void updateDatasourceCounts(bool unused);
     void loadAndLayoutVisibleData();
     void generateSectionHeaders();
@@ -479,16 +492,16 @@ public:
     LGridRow skipToFirstVisibleRowFromRow();
     int32_t incrementColIndexToNextVisibleColIndex(int32_t column) const;
     bool contentOffsetIsNegative() const;
-    CGPoint lastContentOffset() const { return m_lastContentOffset; }
-    bool reloadingGrid() const { return m_reloadingGrid; }
+    CGPoint lastContentOffset() const final { return m_lastContentOffset; }
+    bool reloadingGrid() const final { return m_reloadingGrid; }
     void printVisibleIndexDebugInfo();
 
     // Panes.
-    const Ref<LGridLayer>& liquidLayer() const { return m_liquidLayer; }
+    const Ref<LGridLayer>& liquidLayer() const final { return m_liquidLayer; }
     const Ref<LGridLayer>& verticallyFrozenLayer() const { return m_verticallyFrozenLayer; }
     const Ref<LGridLayer>& horizontallyFrozenLayer() const { return m_horizontallyFrozenLayer; }
     const Ref<LGridLayer>& staticLayer() const { return m_staticLayer; }
-    const Ref<UIView>& masterContent() const { return m_masterContent; }
+    const Ref<UIView>& masterContent() const final { return m_masterContent; }
     std::vector<Ref<LGridLayer>> layers() const;
     std::vector<Ref<LGridLayerContent>> layerContents() const;
     std::vector<Ref<LGridScrollIndicatorLayer>> scrollIndicatorLayers() const;
@@ -502,7 +515,7 @@ public:
     void setBounds(CGRect bounds) override;
 
     // Scroll-view settings, passed on to the panes.
-    CGPoint contentOffset() const;
+    CGPoint contentOffset() const final;
     void setContentOffset(CGPoint offset) override;
     void setContentOffsetAnimated(CGPoint offset, bool animated);
     void setContentInset(UIEdgeInsets inset);
@@ -525,8 +538,11 @@ public:
     void setScrollEnabled(bool v) { setLayersScrollEnabled(v); }
 
     // Directional lock and scroll callbacks.
-    void directionLockContentOffset(CGPoint* offset);
-    int32_t internalPanDecision() const { return m_panDecision; }
+    // The scroll's direction lock (see LGridDirectionLock, which owns the pan's start and
+    // decision; these pass on to it).
+    const LGridDirectionLock& directionLock() const { return m_directionLock; }
+    void directionLockContentOffset(CGPoint* offset) { m_directionLock.lock(offset); }
+    int32_t internalPanDecision() const { return m_directionLock.decision(); }
     void fakePanDecisionAndLastContentOffset(int32_t decision, CGPoint offset);
     void scrollViewDidScroll(const Ref<UIScrollView>& scrollView) override;
     void scrollViewWillBeginDragging(const Ref<UIScrollView>& scrollView) override;
@@ -538,7 +554,7 @@ public:
     void scrollViewDidEndScrollingAnimation(const Ref<UIScrollView>& scrollView) override;
     bool scrollViewShouldScrollToTop(const Ref<UIScrollView>& scrollView) override;
     void scrollViewDidScrollToTop(const Ref<UIScrollView>& scrollView) override;
-    void showFrozenShade(bool show);
+    void showFrozenShade(bool show) final;
     void validateFrozenColumnsAndRows();
     void completeFrozenRowsValidation();
     void completeFrozenColumnsValidation();
@@ -546,12 +562,12 @@ public:
     void assertValid();
 
     // Geometry.
-    float minimumWidthForColumnAtIndex(int32_t column);
+    float minimumWidthForColumnAtIndex(int32_t column) final;
     float minimumHeightForRow(LGridRow row);
     float validateColSizeUsingMinimumSizeForColIndex(std::optional<float> size, float minimum, int32_t column);
     float validateRowSizeUsingMinimumSizeForRow(std::optional<float> size, float minimum, LGridRow row);
-    float colStyleSizeForColIndex(int32_t column);
-    float rowStyleSizeForRow(LGridRow row);
+    float colStyleSizeForColIndex(int32_t column) final;
+    float rowStyleSizeForRow(LGridRow row) final;
     // The height of a row measured from its style, its minimum and its grid lines, without
     // keeping the row's style (the sections keep the measured heights).
     float measureRowHeight(LGridRow row);
@@ -594,7 +610,7 @@ public:
     void countSectionsVisited(size_t sections) { m_sectionsVisited += sections; }
     uint64_t sectionsVisitedForTesting() const { return m_sectionsVisited; }
     // The sections whose headers the panes show, ascending.
-    const std::vector<int32_t>& sectionsWithHeadersShown() const { return m_sectionsWithHeadersShown; }
+    const std::vector<int32_t>& sectionsWithHeadersShown() const final { return m_sectionsWithHeadersShown; }
     void sectionHeightChangedBy(int32_t section, double delta);
     // Measures row `row` again after its style was asked again, in its section's kept heights
     // or, for a section whose rows were only summed, in the section sums; answers by how much
@@ -612,8 +628,8 @@ public:
     // The widths of the columns (with their half grid lines) in running sums, built when first
     // needed after `invalidateColumnWidths` (column styles flushed, exchanged, asked again or
     // resized) or after the default column style or grid line changed.
-    void invalidateColumnWidths() { m_columnWidthsValid = false; }
-    double widthOfColumnsBefore(int32_t column);
+    void invalidateColumnWidths() final { m_columnWidthsValid = false; }
+    double widthOfColumnsBefore(int32_t column) final;
     // The column whose span holds content x `x` (the first or the last outside them).
     int32_t columnAtContentX(double x);
     // The vertical distance from the top of row `from` to the top of row `to` (`from` not after
@@ -637,13 +653,17 @@ public:
 
 private:
     friend class LatticeGridWindowAxis;
-    friend class LGridLineDrag;
-    friend class LGridColumnResize;
     void commonInit();
-    float headerHeightOfSection(int32_t section);
+    float headerHeightOfSection(int32_t section) final;
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,
         const std::function<void(LGridDelegate&)>& call);
-    Ref<LatticeGrid> protectedGrid() { return self<LatticeGrid>(); }
+    Ref<LatticeGrid> protectedGrid() final { return self<LatticeGrid>(); }
+    // The rest of what the line drag and the column resize need of the grid.
+    Ref<UIView> gridView() final { return self<LatticeGrid>(); }
+    CGRect viewFrame() const final { return frame(); }
+    CGRect viewBounds() const final { return bounds(); }
+    void requestLayoutPass() final { setNeedsLayout(); }
+    void growWindowDownToRow(LGridRow row) final;
     // Brings every pane but the liquid one (the frozen panes, each along the axis it scrolls, and
     // the scroll indicators) to the content's offset. Every change of the offset, animated or not,
     // by code or by a finger on any pane, whether a section animates or not, reaches it through
@@ -703,21 +723,20 @@ private:
     bool m_userSetDefaultRowStyle { false };
     LGridSelectionRecord m_selection;
     bool m_holdToReorderEnabled { false };
-    // The line drag, with its state; it reaches the grid through a reference.
+    // The line drag, with its state; it reaches the grid through its host interface.
     LGridLineDrag m_lineDrag { *this };
     LGridEdit m_edit { *this };
     Ref<UIImage> m_defaultArrowImage;
     Ref<LGridViewTinter> m_tinter;
     Ref<LGridMultiTouchRecognizer> m_resizeGesture;
     bool m_canResizeColumnsViaPinch { false };
-    // The column resize, with its state and floater; it reaches the grid through a reference.
+    // The column resize, with its state and floater; it reaches the grid through its host interface.
     LGridColumnResize m_columnResize { *this };
     CGPoint m_lastContentOffset {};
-    int32_t m_panDecision { 0 };
+    LGridDirectionLock m_directionLock;
     Ref<LGridDoubleTapGestureRecognizer> m_doubleTapToEdit;
     Ref<UITapGestureRecognizer> m_singleTapToSelect;
     Ref<UILongPressGestureRecognizer> m_holdToReorder;
-    CGPoint m_initialPanOffset {};
     bool m_contentOffsetStrictlyPositiveX { false };
     bool m_contentOffsetStrictlyPositiveY { false };
     std::vector<LGridRow> m_visibleRowIndexes;
@@ -740,7 +759,6 @@ private:
     Ref<LGridBlockQueue> m_delayUntilReloadQueue;
     int32_t m_lastOrientation { 0 };
     int32_t m_orientationChangeCount { 0 };
-    bool m_directionalLockAllowDiagonalPanning { true };
     bool m_preventSingleRowDeselection { false };
     bool m_enableBlending { false };
     Ref<LGridSectionHeaderStyle> m_defaultSectionHeaderStyle;

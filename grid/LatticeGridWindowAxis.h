@@ -201,6 +201,17 @@ public:
         return row;
     }
 
+    // The drag: whether it holds `line`, and whether the cell of `line` in line `across` is under
+    // the finger (its line or the line across held).
+    bool held(LGridRow line) const
+    {
+        return m_rows ? m_grid.m_lineDrag.holdsRow(line) : m_grid.m_lineDrag.holdsColumn(line.index);
+    }
+    bool cellHeld(LGridRow line, LGridRow across) const
+    {
+        return m_rows ? m_grid.cellIsHeld(across.index, line) : m_grid.cellIsHeld(line.index, across);
+    }
+
     // Cells.
     Ref<LGridCell> cell(LGridRow line, LGridRow across) const
     {

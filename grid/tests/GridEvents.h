@@ -20,7 +20,9 @@ struct GridEvent {
 
 // Every such event but a tap and the steps of the interaction's own gesture. The frame change
 // keeps the width, so that no column stretches; the reloaded rows are row 4 of section 0 and
-// row 3, the row the tables hold; the scroll goes 20 points down.
+// row 3, the row the tables hold, and the reloaded column is column 0; the section animation
+// that starts and ends is one the grid is told of, as a collapse tells it; the scroll goes 20
+// points down.
 inline std::vector<GridEvent> gridEvents()
 {
     return {
@@ -56,7 +58,15 @@ inline std::vector<GridEvent> gridEvents()
                 grid.reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(3, 0)) }));
             },
             false },
+        { "a reload of one column (column 0)",
+            [](LatticeGrid& grid) { grid.reloadColsAtIndices(Value::array({ Value(0) })); }, false },
         { "a section animation starting", [](LatticeGrid& grid) { grid.sectionAnimationWillStart(); }, false },
+        { "a section animation that starts and ends",
+            [](LatticeGrid& grid) {
+                grid.sectionAnimationWillStart();
+                grid.sectionAnimationDidEnd(true);
+            },
+            false },
         { "a scroll", [](LatticeGrid& grid) { grid.setContentOffset(CGPointMake(0, 20)); }, false },
     };
 }

@@ -81,6 +81,7 @@ TEST_F(LatticeGridInteractionTableTest, AnEditEndsOrGoesOnThroughEachEventAsTheT
 {
     const std::map<std::string, bool> goesOn = {
         { "a reload of one row", true },
+        { "a reload of one column (column 0)", true },
         { "a scroll", true },
     };
     for (const auto& event : gridEvents()) {
@@ -131,7 +132,8 @@ TEST_F(LatticeGridInteractionTableTest, AFlingGoesOnThroughEachEventAsTheTableSa
         // A turn forgets it, as does a new content size (a client reload or a layout pass sets it
         // again).
         bool forgets = isEvent(event, "an orientation") || isEvent(event, "a half turn")
-            || isEvent(event, "a client reload") || isEvent(event, "a layout pass");
+            || isEvent(event, "a client reload") || isEvent(event, "a layout pass")
+            || isEvent(event, "a section animation that starts and ends");
         EXPECT_EQ(grid->internalPanDecision(), forgets ? 0 : 2);
         CGPoint before = grid->contentOffset();
         settle(0.1);

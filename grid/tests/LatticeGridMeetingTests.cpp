@@ -975,3 +975,64 @@ TEST_F(LatticeGridMeetingTest, AnEditEndedByTheClientWhileASectionCollapsesEndsA
         nextCase();
     }
 }
+
+// The window asks the drag which line is held, not the cells: a held column's cells do not make
+// the window keep every row they are in (a column held at the window's first place kept every
+// row the client scrolled past), nor a held row's every column; and once the client scrolled the
+// held cell's row (column) out of sight, the drag goes on with another cell of its line, which
+// follows the finger.
+TEST_F(LatticeGridMeetingTest, TheWindowAndTheDragAgreeOnTheHeldLineWhateverLinesLeaveSight)
+{
+    struct Case {
+        bool rows;
+        int32_t column;
+        int32_t row;
+    };
+    for (Case c : { Case { false, 0, 5 }, Case { false, 2, 5 }, Case { true, 3, 1 }, Case { true, 2, 5 } }) {
+        SCOPED_TRACE(std::string(c.rows ? "a row" : "a column") + " held from cell (" + std::to_string(c.column) + ", "
+            + std::to_string(c.row) + ")");
+        start(CGRectMake(0, 0, 460, 540), 40, { 40, 30 });
+        setEveryColumnWidth(90);
+        setEveryRowHeight(36);
+        m_grid->reload();
+        settle();
+        // The held row is the window's first: the rows above it scrolled out.
+        if (c.rows && c.row == 1) {
+            m_grid->setContentOffset(CGPointMake(0, shownFrame(0, row(1, 0)).origin.y + 1));
+            settle();
+            ASSERT_EQ(m_grid->visibleRows().front(), row(1, 0));
+        }
+        TouchSynthesis::Finger finger(centreOf(m_grid, c.column, row(c.row, 0)));
+        finger.hold(0.6);
+        finger.moveBy(c.rows ? 0 : 12, c.rows ? 12 : 0);
+        ASSERT_TRUE(m_grid->userDragging());
+        ASSERT_EQ(m_grid->dragDecision(), c.rows ? 2 : 1);
+        // Where the finger is along the drag, less the centre of a loaded cell of the held line.
+        auto fingerOffTheLine = [&] {
+            auto rows = m_grid->visibleRows();
+            auto columns = m_grid->visibleColumnIndexes();
+            if (rows.empty() || columns.empty())
+                return CGFloat(-1000);
+            CGRect frame = c.rows ? shownFrame(columns.front(), m_grid->draggingIndex()->row())
+                                  : shownFrame(m_grid->draggingIndex()->column(), rows.front());
+            return c.rows ? finger.location().y - (frame.origin.y + frame.size.height / 2)
+                          : finger.location().x - (frame.origin.x + frame.size.width / 2);
+        };
+        CGFloat before = fingerOffTheLine();
+        for (int step = 1; step <= 6; ++step) {
+            CGPoint offset = m_grid->contentOffset();
+            m_grid->setContentOffset(
+                c.rows ? CGPointMake(300.0 * step, offset.y) : CGPointMake(offset.x, 300.0 * step));
+            size_t across = c.rows ? m_grid->visibleColumnIndexes().size() : m_grid->visibleRows().size();
+            EXPECT_LE(across, (c.rows ? 460u / 90 : 540u / 36) + 3) << "after a scroll by " << 300 * step;
+        }
+        finger.moveBy(c.rows ? 0 : 60, c.rows ? 60 : 0, 3, 0.05);
+        EXPECT_TRUE(m_grid->userDragging());
+        EXPECT_NEAR(fingerOffTheLine(), before, 1) << "the held line is off the finger";
+        EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+        finger.lift();
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "graphics/CGGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// The scroll's direction lock: unless diagonal panning is allowed, a pan that has gone more than
+// 5 points from where it began along one axis more than the other keeps to that axis (a tie locks
+// vertically), every offset set meanwhile keeping the other axis where the pan began. It owns
+// the pan's start and its decision (0 undecided, 1 horizontal, 2 vertical), and answers each
+// event that meets them; its grid keeps one and passes it those events.
+//
+// Main thread only.
+class LGridDirectionLock {
+public:
+    // Whether a pan may go diagonally (then nothing is locked); true by default.
+    bool allowsDiagonalPanning() const { return m_allowDiagonal; }
+    void setAllowsDiagonalPanning(bool allow) { m_allowDiagonal = allow; }
+
+    // Events.
+    // A finger began to pan at `offset`: it decides afresh when the offset lies inside the
+    // content (a pan begun while bouncing past an edge keeps the decision it had).
+    void panBegan(CGPoint offset, bool insideContent)
+    {
+        m_start = offset;
+        if (insideContent)
+            m_decision = 0;
+    }
+    // The content took a new size, or the gestures were reset on a turn: the decision goes.
+    void forget() { m_decision = 0; }
+    // A reload brought the offset back inside shorter content: the pan goes on from there.
+    void offsetKeptInside(CGPoint inside) { m_start = inside; }
+    // Sets the start and the decision outright (for tests).
+    void fake(int32_t decision, CGPoint start)
+    {
+        m_start = start;
+        m_decision = decision;
+    }
+
+    // An offset about to be set: decides the direction once the pan has gone far enough, and
+    // keeps the other axis where the pan began.
+    void lock(CGPoint* offset)
+    {
+        if (!offset || m_allowDiagonal)
+            return;
+        if (m_decision == 0) {
+            float dx = std::fabs(offset->x - m_start.x);
+            float dy = std::fabs(offset->y - m_start.y);
+            if (std::max(dx, dy) > 5)
+                m_decision = dx > dy ? 1 : 2;
+        }
+        if (m_decision == 2)
+            offset->x = m_start.x;
+        else if (m_decision == 1)
+            offset->y = m_start.y;
+    }
+
+    // State.
+    int32_t decision() const { return m_decision; }
+
+private:
+    bool m_allowDiagonal { true };
+    CGPoint m_start {};
+    int32_t m_decision { 0 };
+};
