@@ -129,6 +129,14 @@
 // build made for it: at 100,000 reading the answer 11-13 ms, making the planes 37-46 ms (each new
 // plane's position from its report 18.5 ms, allocating and constructing it 15 ms, its fields
 // 6 ms), listing them as added 4 ms, filing the index 1.5 ms, publishing the first set 8-14 ms.
+//
+// Figures of 2026-12-15 15:10 (taskset -c 6,7, load 6.8-8.0, medians of 5 interleaved repetitions):
+// the first answer paired with its decode 4.27x (10.3 ms) at 20,000 and 4.53x (76.1 ms) at
+// 100,000, 0.003 page faults a plane; a run before it 4.93x and 20.1x (325 ms, 0.13 faults a
+// plane). With GLIBC_TUNABLES=glibc.malloc.trim_threshold=2000000000, no page new: 4.31x
+// (12.5 ms) and 4.18x (62.1 ms), linear. Sampled with perf at 100,000 so, in decodes: the position
+// estimate 1.0x, allocating and constructing the planes 1.05x, their map points 0.25x, publishing
+// the first set 0.16x.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
