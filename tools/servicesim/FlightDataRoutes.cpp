@@ -470,6 +470,15 @@ void ServiceSimulator::Impl::addFlightDataRoutes()
         }
         std::stable_sort(flights.begin(), flights.end(),
             [](const SimPlane& a, const SimPlane& b) { return a.arrivalTime < b.arrivalTime; });
+        bool names = false;
+        {
+            std::lock_guard lock(mutex);
+            names = boardAirportNames;
+        }
+        auto airportText = [&](const std::string& code) {
+            const RefAirport* airport = names ? findAirport(traffic->airports(), code) : nullptr;
+            return airport ? airport->name + ", " + airport->city : code;
+        };
         for (const auto& plane : flights) {
             bool arriving = plane.destination == iata;
             json& board = arriving ? arrivals : departures;
@@ -489,8 +498,8 @@ void ServiceSimulator::Impl::addFlightDataRoutes()
                         landed               ? "Landed"
                             : plane.onGround ? "Sched."
                                              : (plane.hex.back() % 5 == 0 ? "Delayed" : "En Route") },
-                    { "legDepApt", plane.origin }, { "legArrApt", plane.destination }, { "legDepTrm", "1" },
-                    { "legArrTrm", "2" }, { "legArrTim", SimText::hhmm(plane.arrivalTime) } });
+                    { "legDepApt", airportText(plane.origin) }, { "legArrApt", airportText(plane.destination) },
+                    { "legDepTrm", "1" }, { "legArrTrm", "2" }, { "legArrTim", SimText::hhmm(plane.arrivalTime) } });
         }
         return SimReply::json({ { "arr", arrivals }, { "dep", departures } });
     });

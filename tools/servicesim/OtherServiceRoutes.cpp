@@ -136,7 +136,13 @@ void ServiceSimulator::Impl::addOtherServiceRoutes()
         json list = json::array();
         if (text.empty() || text == "z.NO-REG")
             return SimReply::json(list);
-        for (int i = 0; i < 3; ++i) {
+        int count = 3;
+        {
+            std::lock_guard lock(mutex);
+            if (auto set = photoCounts.find(text); set != photoCounts.end())
+                count = set->second;
+        }
+        for (int i = 0; i < count; ++i) {
             std::string id = text + "-" + std::to_string(i + 1);
             list.push_back({ { "id", id }, { "filename", "photos/" + id + ".jpg" },
                 { "author", "Simulated Spotter " + std::to_string(i + 1) },

@@ -532,6 +532,18 @@ void ServiceSimulator::clearFaults()
     m_impl->faults.clear();
 }
 
+void ServiceSimulator::setPhotoCount(const std::string& registration, int count)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->photoCounts[registration] = std::max(0, count);
+}
+
+void ServiceSimulator::setBoardAirportNames(bool names)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->boardAirportNames = names;
+}
+
 std::vector<SimRequest> ServiceSimulator::requests() const
 {
     std::lock_guard lock(m_impl->mutex);

@@ -58,6 +58,8 @@ struct ServiceSimulator::Impl {
     std::map<std::string, std::string> feedbackThreadApps; // token to application identifier
     int nextFeedbackId = 1;
     std::vector<std::string> crashReports; // the "xml" documents of crash uploads, in order
+    std::map<std::string, int> photoCounts; // registration to photos answered, where not three
+    bool boardAirportNames = false;
 
     // Logos, icons and photos as sent; guarded by its own lock.
     SimImageCache pictures { 256 };

@@ -5,14 +5,22 @@
 #include "app/view-controllers/charts/KESTChartView.h"
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
 #include "app/view-controllers/filters/KESTFilterViewController.h"
+#include "app/view-controllers/search/KESTSearchViewController.h"
 #include "app/view-controllers/settings/KESTLegalViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
 #include "location/LocationSimulator.h"
+#include "sdk/HBRHarborHelper.h"
+#include "sdk/HBRHarborManager.h"
+#include "sdk/HBRUpdateManager.h"
 #include "services/MFMailComposeViewController.h"
 #include "services/SKStoreProductViewController.h"
+#include "servicesim/TrafficSimulation.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
 #include "uikit/UIAlertView.h"
+#include "uikit/UISearchBar.h"
+#include "uikit/UISearchDisplayController.h"
+#include "uikit/UITableViewCell.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +218,74 @@ TEST(EveryScreenState, LocationAlertAtLaunchCanBeSeenAndAnswered)
     auto& tour = app.tour();
     answer(tour, lookAtTheAlert(tour, "alert-location-refused", "Alert"), "OK");
     EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << "the location alert came again";
+
+    app.expectNoOffenders();
+}
+
+// The kit's offer of a newer version, which the tour turns down everywhere else, raised again as
+// the kit raises it once it knows of one, in the four orientations and turned down.
+TEST(EveryScreenState, KitsUpdateOfferCanBeSeenAndAnswered)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    auto updates = HBRHarborManager::sharedHarborManager()->updateManager();
+    ASSERT_TRUE(updates && updates->newestAppVersion()) << "the kit heard of no newer version";
+
+    tour.keepTheKitsOffer(true);
+    updates->showCheckForUpdateAlert();
+    tour.run(1);
+    auto offer = lookAtTheAlert(tour, "alert-kit-update-offer", HBRLocalizedString(std::string("UpdateAvailable")));
+    ASSERT_TRUE(offer);
+    answer(tour, offer, offer->buttonTitleAtIndex(offer->cancelButtonIndex()));
+    tour.keepTheKitsOffer(false);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << "the offer stayed up once turned down";
+
+    app.expectNoOffenders();
+}
+
+// The search's "Not currently tracked", in the four orientations and answered: the search for a
+// flight the service schedules but the feed does not carry (it flies far from the map), and its
+// row chosen.
+TEST(EveryScreenState, SearchAlertForAFlightNotTrackedCanBeSeenAndAnswered)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    std::string flight;
+    auto& sim = app.services().sim();
+    for (const auto& plane : sim.traffic().planesAt(sim.now())) {
+        if (plane.flightNumber.size() > 3 && !KESTLiveDataManager::sharedInstance()->planeWithADSHEX(plane.hex)) {
+            flight = plane.flightNumber;
+            break;
+        }
+    }
+    ASSERT_FALSE(flight.empty()) << "every scheduled flight is in the feed";
+    auto search = screen->searchVC();
+    auto display = screen->searchController();
+    ASSERT_TRUE(search && display) << "the map has no search";
+    display->setActive(true);
+    screen->searchBar()->setText(flight);
+    search->performSearchWithPhrase(flight);
+    tour.run(2);
+    auto table = display->searchResultsTableView();
+    Ref<NSIndexPath> row;
+    for (int32_t section = 0; !row && section < search->numberOfSectionsInTableView(table); ++section) {
+        for (int32_t index = 0; !row && index < search->tableViewNumberOfRowsInSection(table, section); ++index) {
+            auto at = NSIndexPath::indexPathForRowInSection(index, section);
+            auto cell = search->tableViewCellForRowAtIndexPath(table, at);
+            if (cell && cell->textLabel() && cell->textLabel()->text() == flight)
+                row = at;
+        }
+    }
+    ASSERT_TRUE(row) << "the search lists no row for " << flight;
+    search->tableViewDidSelectRowAtIndexPath(table, row);
+    tour.run(1);
+    answer(tour, lookAtTheAlert(tour, "alert-search-flight-not-tracked", "Not currently tracked"), "Continue");
+    display->setActive(false);
+    tour.run(1);
 
     app.expectNoOffenders();
 }

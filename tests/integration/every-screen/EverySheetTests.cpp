@@ -19,6 +19,45 @@ namespace {
 
 using namespace EveryScreen;
 
+// The detail's overview, its photo button pressed (once the plane's photos have come), or nullptr
+// when the overview did not open.
+Ref<KESTOverviewDetailViewController> openThePhotos(ScreenTour& tour, const Ref<KESTDetailViewController>& detail)
+{
+    detail->userSelectedIndex(0);
+    tour.run(1);
+    auto overview = std::dynamic_pointer_cast<KESTOverviewDetailViewController>(detail->selectedViewController());
+    if (!overview)
+        return nullptr;
+    for (int waited = 0; waited < 10 && !detail->planeImages().isArray(); ++waited)
+        tour.run(1);
+    overview->galleryPress(nullptr);
+    tour.run(4);
+    return overview;
+}
+
+// The screen of kind `Shown` the photo button opened in its sheet, or nullptr.
+template <typename Shown>
+Ref<Shown> shownPhotos(
+    const Ref<KESTDetailViewController>& detail, const Ref<KESTOverviewDetailViewController>& overview)
+{
+    for (const Ref<UIViewController>& presenter :
+        std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() }) {
+        auto sheet = std::dynamic_pointer_cast<UINavigationController>(topmost(presenter));
+        if (auto shown = sheet ? std::dynamic_pointer_cast<Shown>(sheet->topViewController()) : nullptr)
+            return shown;
+    }
+    return nullptr;
+}
+
+void closeThePhotos(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen,
+    const Ref<KESTDetailViewController>& detail, const Ref<KESTOverviewDetailViewController>& overview)
+{
+    for (const Ref<UIViewController>& presenter :
+        std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() })
+        dismissAllFrom(tour, presenter);
+    closeDetail(tour, screen);
+}
+
 // The share sheets, each in the four orientations: the map's, a plane detail's and the Add Alert
 // activity it offers (the alert editor for the plane), and a photo's from the pager; then the
 // store's sheet a row of the maker's other apps opens. No control of each can be out of sight or
@@ -61,19 +100,9 @@ TEST(EveryScreenState, ShareSheetsAddAlertAndStoreSheet)
     tour.look("detail-add-alert");
     dismissAllFrom(tour, sharedFrom);
 
-    detail->userSelectedIndex(0);
-    tour.run(1);
-    auto overview = std::dynamic_pointer_cast<KESTOverviewDetailViewController>(detail->selectedViewController());
+    auto overview = openThePhotos(tour, detail);
     ASSERT_TRUE(overview) << "the plane's overview tab did not open";
-    overview->galleryPress(nullptr);
-    tour.run(4);
-    Ref<KESTGalleryViewController> grid;
-    for (const Ref<UIViewController>& presenter :
-        std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() }) {
-        auto sheet = std::dynamic_pointer_cast<UINavigationController>(topmost(presenter));
-        if (!grid && sheet)
-            grid = std::dynamic_pointer_cast<KESTGalleryViewController>(sheet->topViewController());
-    }
+    auto grid = shownPhotos<KESTGalleryViewController>(detail, overview);
     ASSERT_TRUE(grid && grid->collectionView()) << "the overview's photo button opened no photo grid";
     grid->collectionViewDidSelectItemAtIndexPath(grid->collectionView(), NSIndexPath::indexPathForItemInSection(0, 0));
     tour.run(4);
@@ -88,10 +117,7 @@ TEST(EveryScreenState, ShareSheetsAddAlertAndStoreSheet)
     if (photoSheet)
         photoSheet->cancel();
     tour.run(1);
-    for (const Ref<UIViewController>& presenter :
-        std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() })
-        dismissAllFrom(tour, presenter);
-    closeDetail(tour, screen);
+    closeThePhotos(tour, screen, detail, overview);
 
     screen->showKESTApps();
     tour.run(3);
@@ -109,6 +135,33 @@ TEST(EveryScreenState, ShareSheetsAddAlertAndStoreSheet)
     tour.look("apps-store-sheet");
     dismissAllFrom(tour, appsNavigation);
     dismissAllFrom(tour, root);
+
+    app.expectNoOffenders();
+}
+
+// A plane with one photo: the overview's photo button opens that photo full screen, with no grid
+// before it, in the four orientations. No control of it can be out of sight or reach, and no text
+// cut off or run into other text.
+TEST(EveryScreenState, OnePhotoPager)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    auto plane = aPlaneWithARegistration(0);
+    ASSERT_TRUE(plane) << "the feed has no plane with a registration";
+    app.services().sim().setPhotoCount(plane->reg(), 1);
+    auto detail = openDetailOfAPlane(tour, screen, 0);
+    ASSERT_TRUE(detail) << "no plane's detail opened";
+    auto overview = openThePhotos(tour, detail);
+    ASSERT_TRUE(overview) << "the plane's overview tab did not open";
+    ASSERT_TRUE(detail->planeImages().isArray() && detail->planeImages().count() == 1)
+        << "the plane's photos are not the one photo the service answers";
+    auto pager = shownPhotos<KESTGalleryFullScreenViewController>(detail, overview);
+    ASSERT_TRUE(pager) << "the photo button of a plane with one photo did not open it full screen";
+    tour.look("photo-pager-one-photo");
+    closeThePhotos(tour, screen, detail, overview);
 
     app.expectNoOffenders();
 }

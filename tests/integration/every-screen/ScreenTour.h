@@ -220,8 +220,12 @@ public:
     void run(double seconds)
     {
         m_clock.advanceInSteps(seconds);
-        turnDownTheKitsOffer();
+        if (!m_keepsTheKitsOffer)
+            turnDownTheKitsOffer();
     }
+
+    // Whether run leaves the kit's offer of a newer version up, so that it can be looked at.
+    void keepTheKitsOffer(bool keeps) { m_keepsTheKitsOffer = keeps; }
 
     // Looks at the key window's screen as it is shown and then turned, while it is up, to each
     // of the interface's four orientations: each time whether every screen in the window has
@@ -343,6 +347,7 @@ private:
 
     Ref<UIApplication> m_application;
     VirtualClock& m_clock;
+    bool m_keepsTheKitsOffer = false;
     std::vector<ScreenUsability::Offender> m_offenders;
     std::set<std::string> m_screens;
     size_t m_controls = 0;

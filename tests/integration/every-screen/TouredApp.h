@@ -122,22 +122,30 @@ inline void dismissAllFrom(ScreenTour& tour, const Ref<UIViewController>& presen
     tour.run(1);
 }
 
-// A plane of the feed with a registration, its detail opened in the map's popover as a tap on its
-// callout opens it; nullptr when none opened.
-inline Ref<KESTDetailViewController> openDetailOfAPlane(
-    ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, size_t skip)
+// The plane of the feed with a registration after `skip` others, or nullptr.
+inline Ref<KESTPlane> aPlaneWithARegistration(size_t skip)
 {
     for (const auto& shown : KESTLiveDataManager::sharedInstance()->unfilteredPlaneArray()) {
         auto plane = std::dynamic_pointer_cast<KESTPlane>(shown);
-        if (!plane || plane->reg().empty() || plane->reg() == "z.NO-REG" || skip-- > 0)
-            continue;
-        screen->selectAnnotationMakeVisible(std::static_pointer_cast<KESTAnnotation>(plane), true);
-        tour.run(2);
-        screen->showDetailScreenForAnnotation(plane);
-        tour.run(4);
-        return screen->activePlaneDetailVC();
+        if (plane && !plane->reg().empty() && plane->reg() != "z.NO-REG" && skip-- == 0)
+            return plane;
     }
     return nullptr;
+}
+
+// A plane of the feed with a registration (the one aPlaneWithARegistration(skip) names), its
+// detail opened in the map's popover as a tap on its callout opens it; nullptr when none opened.
+inline Ref<KESTDetailViewController> openDetailOfAPlane(
+    ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, size_t skip)
+{
+    auto plane = aPlaneWithARegistration(skip);
+    if (!plane)
+        return nullptr;
+    screen->selectAnnotationMakeVisible(std::static_pointer_cast<KESTAnnotation>(plane), true);
+    tour.run(2);
+    screen->showDetailScreenForAnnotation(plane);
+    tour.run(4);
+    return screen->activePlaneDetailVC();
 }
 
 inline void closeDetail(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)

@@ -1030,3 +1030,53 @@ TEST(ServiceSimulatorFeedback, AnswersEachNewThreadOnceWhenAskedTo)
 }
 
 } // namespace
+
+// The photo search answers three photos of a registration unless told otherwise, as many as set
+// for one it was told about, and none for the placeholder registration whatever is set.
+TEST_F(ServiceSimulatorTest, PhotoSearchAnswersTheCountSetForARegistration)
+{
+    m_simulator->setPhotoCount("G-ONEP", 1);
+    m_simulator->setPhotoCount("G-NONE", 0);
+    m_simulator->setPhotoCount("z.NO-REG", 2);
+    const struct {
+        const char* registration;
+        size_t photos;
+    } cases[] = { { "G-THRE", 3 }, { "G-ONEP", 1 }, { "G-NONE", 0 }, { "z.NO-REG", 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.registration);
+        auto photos = getJson(std::string("/searchPhotos.php?querytext=") + c.registration);
+        ASSERT_TRUE(photos.is_array());
+        EXPECT_EQ(photos.size(), c.photos);
+        if (c.photos == 1) {
+            EXPECT_EQ(photos[0]["id"], std::string(c.registration) + "-1");
+        }
+    }
+}
+
+// An airport board gives each flight's airports by code, or by name and city once asked to.
+TEST_F(ServiceSimulatorTest, BoardsNameTheirAirportsWhenAskedTo)
+{
+    std::string origin;
+    json coded;
+    json planes = fullPoll("IATA")["planes"];
+    for (auto& [hex, info] : planes.items()) {
+        std::string route = info[1];
+        if (route.size() != 7)
+            continue;
+        coded = getJson("/APPAPIv2/airportInfo.php?iata=" + route.substr(0, 3))["dep"];
+        if (!coded.empty()) {
+            origin = route.substr(0, 3);
+            break;
+        }
+    }
+    ASSERT_FALSE(origin.empty()) << "no airport of the feed has a departure on its board";
+    EXPECT_EQ(coded[0]["legDepApt"], origin);
+
+    m_simulator->setBoardAirportNames(true);
+    auto named = getJson("/APPAPIv2/airportInfo.php?iata=" + origin)["dep"];
+    ASSERT_EQ(named.size(), coded.size());
+    std::string departure = named[0]["legDepApt"];
+    EXPECT_NE(departure, origin);
+    EXPECT_NE(departure.find(", "), std::string::npos) << departure;
+    EXPECT_EQ(named[0]["fltno"], coded[0]["fltno"]);
+}
