@@ -293,14 +293,22 @@ TEST_F(UIWebViewTest, APagePastTheLimitIsRefusedAndTheViewSaysSo)
 class UIWebViewOverLoopbackTest : public HostedWindowTest { };
 
 // A page far past the view's limit that comes fast (150 MB, chunked, from a server in this
-// process) costs the process the limit and a few MB at most, even as the process's first page
-// (under ctest the test runs alone in its process).
+// process) costs the process the limit and a few MB at most: the body the task gathers, the
+// pieces the URL cache keeps until the body passes its own bound, and the pieces on their way.
+// A small page is loaded first, so that what the process pays once, on its first load (the
+// transport's thread and connection, the server's thread, the library's own set-up: 2 to 3 MB
+// here), is not counted as the page's; on a loaded machine those made a first page's growth
+// swing past the bound (13.2 MB against 12.6) with the page's own cost unchanged.
 TEST_F(UIWebViewOverLoopbackTest, AFastPageFarPastTheLimitCostsTheProcessAtMostTheLimit)
 {
     LoopbackServer server;
     auto view = UIWebView::initWithFrame(CGRectMake(0, 0, 300, 200));
     auto delegate = WebDelegate::init();
     view->setDelegate(delegate.get(), delegate);
+    const std::string small = server.url("/endless?bytes=1000");
+    view->loadRequest(requestFor(small));
+    drainAll();
+    ASSERT_EQ(delegate->log.take(), (std::vector<std::string> { "should " + small + " 5", "start", "finish " + small }));
     const std::string url = server.url("/endless?bytes=" + std::to_string(150 * 1000 * 1000));
     PeakMemory memory;
     view->loadRequest(requestFor(url));
