@@ -283,7 +283,8 @@ void BM_IndexUpdate(benchmark::State& state)
 // size (medians 258 against 237 ns at 10,000, 261 against 268 ns at 100,000): not kept.
 // 2026-12-15 17:34, each map annotation keeping its plane's coordinate (taskset -c 6,7, load
 // 10.6-9.3): 2.05 -> 21.8 ms, 10.6x (205 -> 218 ns, 1.06x); BM_IndexPlanes 10.6x (140 -> 149 ns);
-// one by one 18.2x and 18.4x. Alternately with the build before it, seven pairs (load 9.7-14.4):
+// one by one 18.2x and 18.4x. 17:38 (load 8.6-10.7): 2.70 -> 30.2 ms, 11.2x (270 -> 302 ns, 1.12x);
+// BM_IndexPlanes 10.3x. Alternately with the build before it, seven pairs (load 9.7-14.4):
 // medians 10.9x against 11.6x, BM_IndexPlanes 10.2x against 12.1x.
 void BM_AddAndRemovePlanes(benchmark::State& state)
 {
