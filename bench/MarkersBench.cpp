@@ -281,6 +281,11 @@ void BM_IndexUpdate(benchmark::State& state)
 // as it enters them, run alternately with the build without it (load 8.8-19.1, nine and eight
 // runs): a lower ratio in every pair (9.2x-11.3x against 10.4x-12.4x) but from a slower small
 // size (medians 258 against 237 ns at 10,000, 261 against 268 ns at 100,000): not kept.
+// 2026-12-15 17:34, each map annotation keeping its plane's coordinate (taskset -c 6,7, load
+// 10.6-9.3): 2.05 -> 21.8 ms, 10.6x (205 -> 218 ns, 1.06x); BM_IndexPlanes 10.6x (140 -> 149 ns);
+// one by one 18.2x and 18.4x. 17:38 (load 8.6-10.7): 2.70 -> 30.2 ms, 11.2x (270 -> 302 ns, 1.12x);
+// BM_IndexPlanes 10.3x. Alternately with the build before it, seven pairs (load 9.7-14.4):
+// medians 10.9x against 11.6x, BM_IndexPlanes 10.2x against 12.1x.
 void BM_AddAndRemovePlanes(benchmark::State& state)
 {
     indexAndRemovePlanes(state, Removal::Timed);
@@ -423,20 +428,32 @@ void BM_FilteredUpdate(benchmark::State& state)
     state.counters["passing"] = static_cast<double>(passing.size());
 }
 
-// For reference: reading every plane's coordinate through its map annotation once, the least
-// any pass over all the planes costs. Past the processor's caches this alone grows faster than the
-// number of planes.
+// For reference: reading every plane's coordinate through its map annotation once, as the index
+// reads them when it enters them: each map annotation answers the coordinate it keeps (argument
+// 1), or, the plain way, each plane is asked under its lock (0), as map annotations did before
+// they kept it. Past the processor's caches the plain pass grows faster than the number of
+// planes: every plane is read again after the pass that paired it.
 void BM_ReadCoordinates(benchmark::State& state)
 {
     auto count = static_cast<int>(state.range(0));
+    bool kept = state.range(1) == 1;
     auto planes = makePlanes(count, 6);
     auto annotations = KESTMapAnnotation::mapAnnotationsFor(asAnnotations(planes));
+    std::vector<const KESTMapAnnotation*> mapAnnotations;
+    for (const auto& annotation : annotations)
+        mapAnnotations.push_back(static_cast<const KESTMapAnnotation*>(annotation.get()));
     double sum = 0;
     for (auto _ : state) {
-        for (const auto& annotation : annotations)
-            sum += annotation->coordinate().latitude;
+        if (kept) {
+            for (const auto& annotation : annotations)
+                sum += annotation->coordinate().latitude;
+        } else {
+            for (const auto* annotation : mapAnnotations)
+                sum += annotation->annotation()->coordinate().latitude;
+        }
     }
     benchmark::DoNotOptimize(sum);
+    state.SetLabel(kept ? "kept by the map annotation" : "plain: read from the plane");
     state.counters["annotations"] = count;
 }
 
@@ -451,7 +468,12 @@ BENCHMARK(BM_AddAndRemovePlanesOneByOne)->Arg(10000)->Arg(100000)->Unit(benchmar
 BENCHMARK(BM_IndexPlanesOneByOne)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddAndRemoveObservedPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadCoordinates)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadCoordinates)
+    ->Args({ 10000, 0 })
+    ->Args({ 10000, 1 })
+    ->Args({ 100000, 0 })
+    ->Args({ 100000, 1 })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexUpdate)
     ->Args({ 10000, 0 })
     ->Args({ 10000, 1 })

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -284,6 +285,62 @@ TEST_F(KESTMapControllerTest, APlaneGetsANewMapAnnotationOnceItsLastOneIsGone)
     auto p = MKMapPointForCoordinate({ 48, 2 });
     auto list = backing->annotationsInMapRect(MKMapRectMake(p.x - 1000, p.y - 1000, 2000, 2000));
     EXPECT_NE(std::find(list.begin(), list.end(), std::static_pointer_cast<MKAnnotation>(second)), list.end());
+}
+
+// A map annotation answers its plane's coordinate after every move, wherever the plane stands: moved
+// before the map annotation was made, while no map holds it, while a map indexes it, through the
+// main queue, and after a map took it off again; the index re-files it where it now answers.
+TEST_F(KESTMapControllerTest, AMapAnnotationAnswersItsPlanesCoordinateAfterEveryMove)
+{
+    auto backing = facade->backingMapView();
+    auto plane = KESTPlane::initWithAdshexAndInfo("4CA1FC", feedAnswer({ { "4CA1FC", 50, 5 } })["planes"]["4CA1FC"]);
+    ASSERT_TRUE(plane);
+    drainAll();
+    plane->setCoordinate({ 52, 7 });
+    auto mapAnnotation = KESTMapAnnotation::forAnnotation(plane);
+    ASSERT_TRUE(mapAnnotation);
+    auto indexedAt = [&](KESTLocation at) {
+        auto p = MKMapPointForCoordinate({ at.latitude, at.longitude });
+        auto list = backing->annotationsInMapRect(MKMapRectMake(p.x - 1000, p.y - 1000, 2000, 2000));
+        return std::find(list.begin(), list.end(), std::static_pointer_cast<MKAnnotation>(mapAnnotation)) != list.end();
+    };
+    auto index = [&] { backing->addAnnotation(mapAnnotation); };
+    auto takeOff = [&] { backing->removeAnnotation(mapAnnotation); };
+    auto report = [&] {
+        plane->updateInfo(feedAnswer({ { "4CA1FC", 49.5, 3.5 } })["planes"]["4CA1FC"]);
+        plane->updateLocationLazily();
+    };
+    // Each step either sets the plane's coordinate at once or does what `act` does.
+    struct Step {
+        const char* name;
+        bool indexed;
+        std::optional<KESTLocation> setTo;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        { "moved before its map annotation was made", false, std::nullopt, [] {} },
+        { "moved while no map holds it", false, KESTLocation { 53, 8 }, nullptr },
+        { "indexed", true, std::nullopt, index },
+        { "moved while indexed", true, KESTLocation { 51, 6 }, nullptr },
+        { "a new report, placed through the main queue", true, std::nullopt, report },
+        { "taken off", false, std::nullopt, takeOff },
+        { "moved after the map let go", false, KESTLocation { 48, 2 }, nullptr },
+        { "indexed again", true, std::nullopt, index },
+        { "moved once more", true, KESTLocation { 47, 1 }, nullptr },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.setTo)
+            plane->setCoordinate(*step.setTo);
+        else
+            step.act();
+        drainAll();
+        KESTLocation at = plane->coordinate();
+        CLLocationCoordinate2D answered = mapAnnotation->coordinate();
+        EXPECT_EQ(answered.latitude, at.latitude);
+        EXPECT_EQ(answered.longitude, at.longitude);
+        EXPECT_EQ(indexedAt(at), step.indexed);
+    }
 }
 
 // The list conversion loads planes a few steps ahead of the one it pairs: over a list longer than

@@ -50,6 +50,9 @@ Ref<KESTMapAnnotation> KESTMapAnnotation::forAnnotation(const Ref<KESTAnnotation
         return existing;
     auto mapAnnotation = make<KESTMapAnnotation>(annotation);
     annotation->setMoveListener(mapAnnotation);
+    // Read once it is the listener: a move made before this read is in it, and one made after
+    // tells the new map annotation.
+    mapAnnotation->takeCoordinate();
     return mapAnnotation;
 }
 
@@ -95,10 +98,17 @@ std::vector<Ref<KESTAnnotation>> KESTMapAnnotation::annotationsOf(const std::vec
     return result;
 }
 
+void KESTMapAnnotation::takeCoordinate()
+{
+    std::lock_guard guard(m_coordinateLock);
+    KESTLocation location = m_annotation->coordinate();
+    m_coordinate = { location.latitude, location.longitude };
+}
+
 CLLocationCoordinate2D KESTMapAnnotation::coordinate() const
 {
-    KESTLocation location = m_annotation->coordinate();
-    return { location.latitude, location.longitude };
+    std::lock_guard guard(m_coordinateLock);
+    return m_coordinate;
 }
 
 std::optional<std::string> KESTMapAnnotation::title() const
@@ -149,6 +159,7 @@ bool KESTMapAnnotation::removeCoordinateFollower(const MKAnnotationFollower* fol
 
 void KESTMapAnnotation::annotationDidMove()
 {
+    takeCoordinate();
     willChangeValueForKey(kCoordinateKey);
     didChangeValueForKey(kCoordinateKey);
     // By position, without a copy for every move: a follower may add or remove followers while

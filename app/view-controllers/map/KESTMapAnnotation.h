@@ -5,6 +5,7 @@
 #include "mapkit/MKAnnotation.h"
 
 #include <array>
+#include <mutex>
 #include <vector>
 
 // How the application's annotations sit on MapKit maps: each KESTAnnotation has at most one
@@ -19,6 +20,10 @@
 // forAnnotation and the conversions of lists run on any thread (finding or making the pairing
 // is one step under a lock); followers come and go, and coordinate changes arrive, on the main thread, where the
 // annotation makes them.
+//
+// It keeps its annotation's coordinate as of the last move it was told of, so a map's pass over
+// many map annotations (indexing them, filing them again) reads each one's own memory, which the
+// pass touches anyway, instead of reaching into every plane once more.
 class KESTMapAnnotation final : public NSObject, public MKAnnotation, public KESTAnnotationMoveListener {
     VX_OBJECT(KESTMapAnnotation, NSObject)
 public:
@@ -38,6 +43,7 @@ public:
 
     const Ref<KESTAnnotation>& annotation() const { return m_annotation; }
 
+    // The annotation's coordinate as of its last move.
     CLLocationCoordinate2D coordinate() const override;
     std::optional<std::string> title() const override;
     std::optional<std::string> subtitle() const override;
@@ -50,7 +56,14 @@ public:
     void annotationDidMove() override;
 
 private:
+    // Reads the annotation's coordinate into m_coordinate. Reading under m_coordinateLock makes
+    // the last writer the one that read last, so a move told on one thread cannot be overwritten
+    // by an older read on another.
+    void takeCoordinate();
+
     Ref<KESTAnnotation> m_annotation;
+    mutable std::mutex m_coordinateLock;
+    CLLocationCoordinate2D m_coordinate {}; // guarded by m_coordinateLock
     // The maps' indexes that follow it: the first two in place (the backing map's and the shown
     // map's, so following costs no allocation), any more after them.
     std::array<Weak<MKAnnotationFollower>, 2> m_followers;
