@@ -470,19 +470,23 @@ void ServiceSimulator::Impl::addFlightDataRoutes()
         }
         std::stable_sort(flights.begin(), flights.end(),
             [](const SimPlane& a, const SimPlane& b) { return a.arrivalTime < b.arrivalTime; });
-        bool names = false;
+        bool longNamedOnly = false;
         {
             std::lock_guard lock(mutex);
-            names = boardAirportNames;
+            longNamedOnly = boardLongNamedAirportsOnly;
         }
-        auto airportText = [&](const std::string& code) {
-            const RefAirport* airport = names ? findAirport(traffic->airports(), code) : nullptr;
-            return airport ? airport->name + ", " + airport->city : code;
+        auto longNamed = [&](const std::string& code) {
+            const RefAirport* airport = findAirport(traffic->airports(), code);
+            if (!airport)
+                return false;
+            auto letters
+                = std::count_if(airport->name.begin(), airport->name.end(), [](char c) { return (c & 0xC0) != 0x80; });
+            return letters >= 32;
         };
         for (const auto& plane : flights) {
             bool arriving = plane.destination == iata;
             json& board = arriving ? arrivals : departures;
-            if (board.size() >= 40)
+            if (board.size() >= 40 || (longNamedOnly && !longNamed(arriving ? plane.origin : plane.destination)))
                 continue;
             bool landed = plane.onGround && time > plane.arrivalTime;
             board.push_back(
@@ -498,8 +502,8 @@ void ServiceSimulator::Impl::addFlightDataRoutes()
                         landed               ? "Landed"
                             : plane.onGround ? "Sched."
                                              : (plane.hex.back() % 5 == 0 ? "Delayed" : "En Route") },
-                    { "legDepApt", airportText(plane.origin) }, { "legArrApt", airportText(plane.destination) },
-                    { "legDepTrm", "1" }, { "legArrTrm", "2" }, { "legArrTim", SimText::hhmm(plane.arrivalTime) } });
+                    { "legDepApt", plane.origin }, { "legArrApt", plane.destination }, { "legDepTrm", "1" },
+                    { "legArrTrm", "2" }, { "legArrTim", SimText::hhmm(plane.arrivalTime) } });
         }
         return SimReply::json({ { "arr", arrivals }, { "dep", departures } });
     });

@@ -538,10 +538,10 @@ void ServiceSimulator::setPhotoCount(const std::string& registration, int count)
     m_impl->photoCounts[registration] = std::max(0, count);
 }
 
-void ServiceSimulator::setBoardAirportNames(bool names)
+void ServiceSimulator::setBoardLongNamedAirportsOnly(bool only)
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->boardAirportNames = names;
+    m_impl->boardLongNamedAirportsOnly = only;
 }
 
 std::vector<SimRequest> ServiceSimulator::requests() const

@@ -86,9 +86,10 @@ public:
     // How many photos the photo search answers for `registration` from now on (three unless set;
     // none for the placeholder "z.NO-REG" whatever is set).
     void setPhotoCount(const std::string& registration, int count);
-    // Whether airport boards give each flight's airports by name and city ("London Heathrow
-    // Airport, London") rather than by code, as some boards do; off at first.
-    void setBoardAirportNames(bool names);
+    // Whether airport boards list only the flights whose other airport has a long name (32
+    // letters or more, "Astana International Airport"), each airport still given by its code, so
+    // that a client's room for the names it looks up can be tried; off at first.
+    void setBoardLongNamedAirportsOnly(bool only);
     // Whether a route serves `path` (without the query), for any method: a fault on a path
     // nothing serves would never apply.
     bool servesPath(const std::string& path) const;

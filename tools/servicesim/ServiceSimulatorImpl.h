@@ -59,7 +59,7 @@ struct ServiceSimulator::Impl {
     int nextFeedbackId = 1;
     std::vector<std::string> crashReports; // the "xml" documents of crash uploads, in order
     std::map<std::string, int> photoCounts; // registration to photos answered, where not three
-    bool boardAirportNames = false;
+    bool boardLongNamedAirportsOnly = false;
 
     // Logos, icons and photos as sent; guarded by its own lock.
     SimImageCache pictures { 256 };

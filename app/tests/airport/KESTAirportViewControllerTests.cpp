@@ -11,6 +11,7 @@
 #include "graphics/UIGraphics.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
+#include "testing/ScreenUsability.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
@@ -470,5 +471,55 @@ TEST(KESTAirportViewCell, ShowsTheWholeStatusText)
         CGRect end
             = probe.boundsOfColour(CGRectMake(CGRectGetMaxX(ink) - 3, ink.origin.y, 3, ink.size.height), green, 60);
         EXPECT_GE(end.size.height, 5) << "ends in dots at " << NSStringFromCGRect(end);
+    }
+}
+
+// The closed row's third column holds the other airport's code, but a service may put a longer
+// text there ("N/A", a name): whatever it holds, the column's text ends before the status text
+// begins, at a readable size, and the column keeps its place as the row widens.
+TEST(KESTAirportViewCell, TheOtherAirportNeverRunsIntoTheStatus)
+{
+    DetailTestScope scope;
+    HostedWindow host;
+    const ScreenProbe::Colour yellow { 247, 208, 2 }, green { 140, 200, 35 };
+    const char* texts[] = { "LHR", "EGLL", "N/A", "Heathrow", "Astana International Airport, Tselinograd" };
+    for (CGFloat width : { 320.0f, 540.0f }) {
+        // Made at the table's usual width, then widened as a wider table would.
+        auto cell = KESTAirportViewCell::initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "FlightCell");
+        cell->setFrame(CGRectMake(0, 0, 320, 54));
+        cell->setFrame(CGRectMake(0, 0, width, 54));
+        host.window()->addSubview(cell);
+        // Where a 75-point column with flexible margins on both sides stands in a row of this
+        // width, as it stood 186 points in at 320.
+        CGFloat columnX = 186 + (width - 320) * 186 / (320 - 75);
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(text) + " at " + std::to_string(int(width)));
+            // The status that fills its whole column, the nearest it comes.
+            std::string item = std::string(R"({"fltno":"BA1","legArrTim":"1405","flightStatusV2":3,"legDepApt":")")
+                + text + R"(","flightETAV2":"Scheduled"})";
+            cell->fillFromItemModeOpen(
+                NSJSONSerialization::JSONObjectWithData(item, 0, nullptr), "arr", false, nullptr);
+            host.settle();
+            auto direction = cell->directionLabel();
+            EXPECT_NEAR(direction->frame().origin.x, columnX, 0.5f) << "the column left its place";
+            EXPECT_GE(direction->fittedFont()->pointSize(), 9) << "shrunk past reading";
+            if (std::string(text).size() <= 4) {
+                EXPECT_FALSE(ScreenUsability::textIsCutOff(direction)) << "a code is drawn whole";
+            }
+            if (width > 320)
+                continue;
+            ScreenProbe probe;
+            CGRect row = ScreenProbe::frameInWindow(cell);
+            CGFloat from = ScreenProbe::frameInWindow(direction).origin.x;
+            CGRect strip = CGRectMake(from, row.origin.y + 8, CGRectGetMaxX(row) - from, 30);
+            CGRect other = probe.boundsOfColour(strip, yellow, 80);
+            CGRect state = probe.boundsOfColour(strip, green, 40);
+            ASSERT_FALSE(CGRectIsNull(other)) << "the other airport is drawn";
+            ASSERT_FALSE(CGRectIsNull(state)) << "the status is drawn";
+            EXPECT_LE(CGRectGetMaxX(other) + 2, CGRectGetMinX(state))
+                << "the other airport's text " << NSStringFromCGRect(other) << " runs into the status's "
+                << NSStringFromCGRect(state);
+        }
+        cell->removeFromSuperview();
     }
 }

@@ -15,6 +15,8 @@
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
 
+#include <algorithm>
+
 VX_REGISTER_CLASS(KESTAirportViewCell);
 
 namespace {
@@ -39,6 +41,10 @@ std::string textOr(const Value& item, const char* key, const std::string& fallba
         return value.stringValue();
     return fallback;
 }
+
+// The width of the other airport's column, and the room kept between its text and the status's.
+constexpr CGFloat kDirectionWidth = 75;
+constexpr CGFloat kDirectionGap = 6;
 
 Ref<UIColor> patternOf(const char* name)
 {
@@ -87,7 +93,12 @@ void KESTAirportViewCell::build()
     add(m_flightNoLabel, UIViewAutoresizingFlexibleRightMargin);
     m_timeLabel = label(CGRectMake(110, 14, 75, 16), "00:00", yellow(), 18);
     add(m_timeLabel, flexLR);
-    m_directionLabel = label(CGRectMake(186, 14, 75, 16), "-", yellow(), 18);
+    m_directionLabel = label(CGRectMake(186, 14, kDirectionWidth, 16), "-", yellow(), 18);
+    // The column holds a code, but a service may send a longer text ("N/A", a name): it shrinks
+    // to fit the room before the status, down to half its size, and is cut short past that.
+    m_directionLabel->setAdjustsFontSizeToFitWidth(true);
+    m_directionLabel->setMinimumScaleFactor(0.5f);
+    m_directionLeadShare = w > kDirectionWidth ? 186 / (w - kDirectionWidth) : 0;
     add(m_directionLabel, flexLR);
     m_statusLabel = label(CGRectMake(w - 91, 14, 75, 16), "+00:00", yellow(), 18);
     m_statusLabel->setTextAlignment(NSTextAlignmentRight);
@@ -148,6 +159,29 @@ void KESTAirportViewCell::build()
         if (view != m_airlineLogo)
             view->setAlpha(0);
     }
+}
+
+void KESTAirportViewCell::layoutSubviews()
+{
+    UITableViewCell::layoutSubviews();
+    placeDirectionColumn();
+}
+
+void KESTAirportViewCell::placeDirectionColumn()
+{
+    if (!m_directionLabel || !m_statusLabel)
+        return;
+    // The row's flexible margins keep the column's share of the room beside it whatever the
+    // width; its right end stops short of the status text, which is right-aligned in its column.
+    CGFloat room = contentView()->bounds().size.width;
+    CGFloat x = m_directionLeadShare * std::max<CGFloat>(0, room - kDirectionWidth);
+    CGRect status = m_statusLabel->frame();
+    CGFloat statusText = std::min(status.size.width,
+        m_statusLabel->textRectForBoundsLimitedToNumberOfLines(m_statusLabel->bounds(), 1).size.width);
+    CGFloat statusStart = CGRectGetMaxX(status) - statusText;
+    CGFloat width = std::clamp<CGFloat>(statusStart - kDirectionGap - x, 0, kDirectionWidth);
+    CGRect frame = m_directionLabel->frame();
+    m_directionLabel->setFrame(CGRectMake(x, frame.origin.y, width, frame.size.height));
 }
 
 std::vector<Ref<UIView>> KESTAirportViewCell::secondSection() const
@@ -245,4 +279,5 @@ void KESTAirportViewCell::fillFromItemModeOpen(
             m_depAirportNameLabel->setText((*names)[0]);
     }
     m_statusLabel->setTextColor(statusColorFor(item.objectForKey("flightStatusV2")));
+    placeDirectionColumn();
 }

@@ -41,6 +41,8 @@ public:
     // The colour of the status text for a "flightStatusV2" value.
     static Ref<UIColor> statusColorFor(const Value& status);
 
+    void layoutSubviews() override;
+
     const Ref<UILabel>& flightNoLabel() const { return m_flightNoLabel; }
     const Ref<UILabel>& callsignLabel() const { return m_callsignLabel; }
     const Ref<UILabel>& timeLabel() const { return m_timeLabel; }
@@ -64,6 +66,9 @@ public:
 
 private:
     void build();
+    // Places the other airport's column where its flexible margins keep it, ending before the
+    // status text begins.
+    void placeDirectionColumn();
 
     Ref<UIView> m_cellBackground;
     Ref<UIView> m_extendedCellBackground;
@@ -87,6 +92,8 @@ private:
     Ref<UIButton> m_actionButton;
     Ref<UIImageView> m_airlineLogo;
     Ref<UIView> m_dottedSeparatorView;
+    // The share of the room beside the other airport's column that lies left of it.
+    CGFloat m_directionLeadShare { 0 };
     std::string m_lastLogoAirlineCode;
     // The airline whose logo the row shows, if any.
     std::optional<std::string> m_shownLogoAirlineCode;

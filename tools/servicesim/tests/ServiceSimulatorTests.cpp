@@ -11,6 +11,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 
 using nlohmann::json;
 
@@ -1053,30 +1054,51 @@ TEST_F(ServiceSimulatorTest, PhotoSearchAnswersTheCountSetForARegistration)
     }
 }
 
-// An airport board gives each flight's airports by code, or by name and city once asked to.
-TEST_F(ServiceSimulatorTest, BoardsNameTheirAirportsWhenAskedTo)
+// An airport board gives each flight's airports by code; asked to, it lists only the flights
+// whose other airport has a long name, still by code, as a subset of its full list.
+TEST_F(ServiceSimulatorTest, BoardsCanListOnlyTheLongNamedAirports)
 {
-    std::string origin;
-    json coded;
+    std::string error;
+    auto data = ReferenceData::load(VX_SOURCE_DIR "/resources/data", &error);
+    ASSERT_TRUE(data) << error;
+    std::map<std::string, std::string> names;
+    for (const auto& airport : data->airports)
+        names[airport.iata] = airport.name;
+    auto letters = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    };
+
+    std::set<std::string> origins;
     json planes = fullPoll("IATA")["planes"];
     for (auto& [hex, info] : planes.items()) {
         std::string route = info[1];
-        if (route.size() != 7)
-            continue;
-        coded = getJson("/APPAPIv2/airportInfo.php?iata=" + route.substr(0, 3))["dep"];
-        if (!coded.empty()) {
-            origin = route.substr(0, 3);
-            break;
-        }
+        if (route.size() == 7)
+            origins.insert(route.substr(0, 3));
     }
-    ASSERT_FALSE(origin.empty()) << "no airport of the feed has a departure on its board";
-    EXPECT_EQ(coded[0]["legDepApt"], origin);
-
-    m_simulator->setBoardAirportNames(true);
-    auto named = getJson("/APPAPIv2/airportInfo.php?iata=" + origin)["dep"];
-    ASSERT_EQ(named.size(), coded.size());
-    std::string departure = named[0]["legDepApt"];
-    EXPECT_NE(departure, origin);
-    EXPECT_NE(departure.find(", "), std::string::npos) << departure;
-    EXPECT_EQ(named[0]["fltno"], coded[0]["fltno"]);
+    size_t listed = 0, dropped = 0;
+    for (const auto& origin : origins) {
+        m_simulator->setBoardLongNamedAirportsOnly(false);
+        json all = getJson("/APPAPIv2/airportInfo.php?iata=" + origin)["dep"];
+        m_simulator->setBoardLongNamedAirportsOnly(true);
+        json longNamed = getJson("/APPAPIv2/airportInfo.php?iata=" + origin)["dep"];
+        std::set<std::string> flights;
+        for (const auto& flight : all) {
+            EXPECT_EQ(flight["legDepApt"], origin);
+            flights.insert(flight["fltno"].get<std::string>());
+        }
+        for (const auto& flight : longNamed) {
+            SCOPED_TRACE(origin + " " + flight.dump());
+            std::string other = flight["legArrApt"];
+            EXPECT_EQ(flight["legDepApt"], origin) << "the board's own airport stays a code";
+            ASSERT_EQ(other.size(), 3u) << "the other airport stays a code";
+            EXPECT_GE(letters(names[other]), 32) << names[other];
+            EXPECT_TRUE(flights.count(flight["fltno"].get<std::string>())) << "a flight the full board lacks";
+        }
+        listed += longNamed.size();
+        dropped += all.size() - longNamed.size();
+        if (listed > 0 && dropped > 0)
+            break;
+    }
+    EXPECT_GT(listed, 0u) << "no board lists a long-named airport";
+    EXPECT_GT(dropped, 0u) << "every board's airports have long names: nothing was looked at";
 }
