@@ -139,6 +139,7 @@
 // the first set 0.16x.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
+#include "app/core/KESTPlaneEstimate.h"
 #include "app/core/KESTSettingsManager.h"
 #include "foundation/Dispatch.h"
 #include "foundation/HeapSettings.h"
@@ -155,6 +156,7 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
@@ -544,6 +546,35 @@ void BM_ChangeSetUpdatedList(benchmark::State& state)
     state.SetLabel(spare ? "room of the last list" : "plain: a fresh list");
 }
 
+// Working out where each plane of a recorded answer is now, as a first answer places its new
+// planes: from the reports as the service sends them, whole-degree tracks (argument 1, the
+// track's sine and cosine looked up), or with each track moved off the whole degree by the
+// smallest step (0, the plain way: both from the maths library, as for any other track).
+void BM_PlaneEstimate(benchmark::State& state)
+{
+    auto answer = decodeBody(bodyData(answers(int(state.range(0))).full));
+    bool wholeDegrees = state.range(1) == 1;
+    std::vector<KESTPlaneReport> reports;
+    KESTPlane::FieldsView fields;
+    for (size_t position = 0; answer && position < answer->size(); ++position) {
+        if (!answer->readFields(position, fields))
+            continue;
+        double heading = wholeDegrees ? fields.heading : std::nextafter(fields.heading, 1000.0);
+        reports.push_back(KESTPlaneReport {
+            fields.lat, fields.lon, fields.altitude, heading, fields.speed, fields.mtime, fields.dataType });
+    }
+    double sum = 0;
+    for (auto _ : state) {
+        for (const KESTPlaneReport& report : reports) {
+            KESTLocation estimate = KESTPlaneEstimate(report, true, kServiceTime, KESTPlane::kMaximumExtrapolation);
+            sum += estimate.latitude + estimate.longitude;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetLabel(wholeDegrees ? "whole-degree tracks" : "plain: tracks off the whole degree");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(reports.size()));
+}
+
 void BM_FullAnswerDecodeOnlyNlohmann(benchmark::State& state)
 {
     const auto& body = answers().full;
@@ -632,6 +663,7 @@ BENCHMARK(BM_ChangeSetUpdatedList)
     ->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_PlaneEstimate)->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullAnswerDecodeOnlyNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerPlane)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullAnswerServedAndDecoded100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
