@@ -137,6 +137,16 @@
 // (12.5 ms) and 4.18x (62.1 ms), linear. Sampled with perf at 100,000 so, in decodes: the position
 // estimate 1.0x, allocating and constructing the planes 1.05x, their map points 0.25x, publishing
 // the first set 0.16x.
+//
+// Figures of 2026-12-15 17:32-17:34 (all cores, load 9.7-11.9, medians of 5 interleaved
+// repetitions, two runs): the first answer paired with its decode 4.27x and 3.93x at 20,000,
+// 4.56x and 6.08x at 100,000, 0.00-0.01 page faults a plane. With no page new (the trim threshold
+// above), five runs each of the build before and after the estimate looked up the sine and cosine
+// of whole-degree tracks, alternating: medians 4.19x before and 4.00x after at 20,000, 3.86x and
+// 4.04x at 100,000 (the noise of the path); BM_PlaneEstimate 2.29 against 2.62 ms at 20,000 and
+// 11.4 against 13.3 ms at 100,000 (load 11.2). The publication asking for each plane's counts a few
+// entries ahead did not shorten the first answer in three runs each (4.28x-4.52x against
+// 4.09x-4.22x at 20,000) and was not kept.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTPlaneEstimate.h"
