@@ -137,8 +137,19 @@
 // (12.5 ms) and 4.18x (62.1 ms), linear. Sampled with perf at 100,000 so, in decodes: the position
 // estimate 1.0x, allocating and constructing the planes 1.05x, their map points 0.25x, publishing
 // the first set 0.16x.
+//
+// Figures of 2026-12-15 17:32-17:34 (all cores, load 9.7-11.9, medians of 5 interleaved
+// repetitions, two runs): the first answer paired with its decode 4.27x and 3.93x at 20,000,
+// 4.56x and 6.08x at 100,000, 0.00-0.01 page faults a plane. With no page new (the trim threshold
+// above), five runs each of the build before and after the estimate looked up the sine and cosine
+// of whole-degree tracks, alternating: medians 4.19x before and 4.00x after at 20,000, 3.86x and
+// 4.04x at 100,000 (the noise of the path); BM_PlaneEstimate 2.29 against 2.62 ms at 20,000 and
+// 11.4 against 13.3 ms at 100,000 (load 11.2). The publication asking for each plane's counts a few
+// entries ahead did not shorten the first answer in three runs each (4.28x-4.52x against
+// 4.09x-4.22x at 20,000) and was not kept.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
+#include "app/core/KESTPlaneEstimate.h"
 #include "app/core/KESTSettingsManager.h"
 #include "foundation/Dispatch.h"
 #include "foundation/HeapSettings.h"
@@ -155,6 +166,7 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
@@ -544,6 +556,35 @@ void BM_ChangeSetUpdatedList(benchmark::State& state)
     state.SetLabel(spare ? "room of the last list" : "plain: a fresh list");
 }
 
+// Working out where each plane of a recorded answer is now, as a first answer places its new
+// planes: from the reports as the service sends them, whole-degree tracks (argument 1, the
+// track's sine and cosine looked up), or with each track moved off the whole degree by the
+// smallest step (0, the plain way: both from the maths library, as for any other track).
+void BM_PlaneEstimate(benchmark::State& state)
+{
+    auto answer = decodeBody(bodyData(answers(int(state.range(0))).full));
+    bool wholeDegrees = state.range(1) == 1;
+    std::vector<KESTPlaneReport> reports;
+    KESTPlane::FieldsView fields;
+    for (size_t position = 0; answer && position < answer->size(); ++position) {
+        if (!answer->readFields(position, fields))
+            continue;
+        double heading = wholeDegrees ? fields.heading : std::nextafter(fields.heading, 1000.0);
+        reports.push_back(KESTPlaneReport {
+            fields.lat, fields.lon, fields.altitude, heading, fields.speed, fields.mtime, fields.dataType });
+    }
+    double sum = 0;
+    for (auto _ : state) {
+        for (const KESTPlaneReport& report : reports) {
+            KESTLocation estimate = KESTPlaneEstimate(report, true, kServiceTime, KESTPlane::kMaximumExtrapolation);
+            sum += estimate.latitude + estimate.longitude;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetLabel(wholeDegrees ? "whole-degree tracks" : "plain: tracks off the whole degree");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(reports.size()));
+}
+
 void BM_FullAnswerDecodeOnlyNlohmann(benchmark::State& state)
 {
     const auto& body = answers().full;
@@ -632,6 +673,7 @@ BENCHMARK(BM_ChangeSetUpdatedList)
     ->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_PlaneEstimate)->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullAnswerDecodeOnlyNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerPlane)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullAnswerServedAndDecoded100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -66,6 +66,52 @@ double atan2OfSmall(double y, double x)
         + z * z2 * (-1.0 / 3 + z2 * (1.0 / 5 + z2 * (-1.0 / 7 + z2 * (1.0 / 9 + z2 * (-1.0 / 11 + z2 * (1.0 / 13))))));
 }
 
+// The sine and cosine of every whole-degree track from 0 to 360, worked out once by the same
+// library calls the estimate makes for any other track, so that they are the same numbers to the
+// last bit. The service reports its tracks in whole degrees, and an answer's first estimates
+// (every plane of it, up to a hundred thousand) then make two library calls fewer each.
+struct TrackSinCos {
+    double sine[361];
+    double cosine[361];
+};
+
+// Fills `table` with the library's results. Run when the program runs, not by the compiler: it
+// writes a table that is not a constant, and the compiler's own results, rounded correctly, are
+// now and then a bit apart from the library's.
+bool fillWholeDegreeTracks(TrackSinCos& table)
+{
+    for (int degrees = 0; degrees <= 360; ++degrees) {
+        double alpha = double(degrees) * degreesToRadians;
+        table.sine[degrees] = std::sin(alpha);
+        table.cosine[degrees] = std::cos(alpha);
+    }
+    return true;
+}
+
+const TrackSinCos& wholeDegreeTracks()
+{
+    static TrackSinCos table;
+    static const bool filled = fillWholeDegreeTracks(table);
+    (void)filled;
+    return table;
+}
+
+void trackSinCos(double heading, double& sine, double& cosine)
+{
+    if (heading >= 0 && heading <= 360) {
+        auto degrees = int(heading);
+        if (double(degrees) == heading) {
+            const TrackSinCos& table = wholeDegreeTracks();
+            sine = table.sine[degrees];
+            cosine = table.cosine[degrees];
+            return;
+        }
+    }
+    double alpha = heading * degreesToRadians;
+    sine = std::sin(alpha);
+    cosine = std::cos(alpha);
+}
+
 } // namespace
 
 KESTLocation KESTPlaneEstimate(const KESTPlaneReport& report, bool clamping, double serviceUTCTime, double maximumAge)
@@ -77,9 +123,9 @@ KESTLocation KESTPlaneEstimate(const KESTPlaneReport& report, bool clamping, dou
         v = 0;
     double s = t * v;
 
-    double alpha1 = report.heading * degreesToRadians;
-    double sinAlpha1 = std::sin(alpha1);
-    double cosAlpha1 = std::cos(alpha1);
+    double sinAlpha1 = 0;
+    double cosAlpha1 = 1;
+    trackSinCos(report.heading, sinAlpha1, cosAlpha1);
     double tanU1 = oneMinusF * std::tan(report.lat * degreesToRadians);
     double cosU1 = 1.0 / std::sqrt(1.0 + tanU1 * tanU1);
     double sinU1 = tanU1 * cosU1;

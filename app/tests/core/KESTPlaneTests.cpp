@@ -253,6 +253,10 @@ TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
     for (int i = 0; i < 2000; ++i)
         cases.push_back(
             { uniform(-89.9, 89.9), uniform(-180, 180), uniform(0, 360), uniform(130, 700), uniform(0, 400) });
+    // Every whole-degree track, as the service reports its tracks.
+    for (int degrees = 0; degrees <= 360; ++degrees)
+        cases.push_back(
+            { uniform(-89.9, 89.9), uniform(-180, 180), double(degrees), uniform(130, 700), uniform(0, 400) });
     auto infoOf = [&](const Case& c) {
         Report report;
         report.lat = c.lat;
