@@ -8,6 +8,7 @@
 #include "app/view-controllers/search/KESTSearchViewController.h"
 #include "app/view-controllers/settings/KESTLegalViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
+#include "coredata/tests/StoredTable.h"
 #include "location/LocationSimulator.h"
 #include "sdk/HBRHarborHelper.h"
 #include "sdk/HBRHarborManager.h"
@@ -24,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -286,6 +290,51 @@ TEST(EveryScreenState, SearchAlertForAFlightNotTrackedCanBeSeenAndAnswered)
     answer(tour, lookAtTheAlert(tour, "alert-search-flight-not-tracked", "Not currently tracked"), "Continue");
     display->setActive(false);
     tour.run(1);
+
+    app.expectNoOffenders();
+}
+
+// The notice the application gives at launch when its store is found damaged: the bookmarks
+// stored at a first launch, their table's first page damaged while the application is closed,
+// and the application launched again in the same sandbox. The notice, which names where the
+// damaged file is kept, is looked at in the four orientations and answered.
+TEST(EveryScreenState, NoticeOfAStoreFoundDamagedAtLaunchCanBeSeenAndAnswered)
+{
+    TemporarySandbox sandbox;
+    std::string store;
+    {
+        TouredApp first(600, nullptr, &sandbox);
+        ASSERT_TRUE(first.launched());
+        store = first.app().delegate->applicationDocumentsDirectory() + "/Volantrix.sqlite";
+    }
+    auto bookmarks = storedTable(store, "vx_KESTBookmark");
+    ASSERT_TRUE(bookmarks) << "the first launch stored no bookmarks in " << store;
+    std::string bytes;
+    {
+        std::ifstream file(store, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), bookmarks->firstPageOffset());
+    bytes[bookmarks->firstPageOffset()] = 0; // not a kind of page
+    {
+        std::ofstream file(store, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    TouredApp app(600, nullptr, &sandbox);
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    auto notice = lookAtTheAlert(tour, "alert-store-set-aside", "Stored items set aside");
+    ASSERT_TRUE(notice);
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(store).parent_path())) {
+        if (entry.path().filename().string().rfind("Volantrix.sqlite.unreadable-", 0) == 0)
+            kept = entry.path().string();
+    }
+    ASSERT_FALSE(kept.empty()) << "the damaged file was not kept";
+    EXPECT_NE(notice->message().find(kept), std::string::npos) << notice->message();
+    answer(tour, notice, "OK");
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << "the notice stayed up once answered";
 
     app.expectNoOffenders();
 }
