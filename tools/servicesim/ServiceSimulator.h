@@ -89,6 +89,10 @@ public:
     // Whether airport boards give each flight's airports by name and city ("London Heathrow
     // Airport, London") rather than by code, as some boards do; off at first.
     void setBoardAirportNames(bool names);
+    // Whether the live feed leaves out the plane with the address `hex` (as it does a plane that
+    // has switched its transponder off), in full and delta answers alike; the other services
+    // still know it. Every plane is in the feed at first.
+    void setLeftOutOfFeed(const std::string& hex, bool leftOut);
     // Whether a route serves `path` (without the query), for any method: a fault on a path
     // nothing serves would never apply.
     bool servesPath(const std::string& path) const;
