@@ -50,8 +50,12 @@ void PHProgressHUD::initHUD()
 {
     m_labelFont.set(UIFont::boldSystemFontOfSize(16));
     m_detailsLabelFont.set(UIFont::boldSystemFontOfSize(12));
+    // Flexible margins keep it centred; flexible width and height let it take its parent's size
+    // as the parent's changes (a screen turned while it is up), so that it goes on covering all
+    // of it.
     setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin
-        | UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
+        | UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin | UIViewAutoresizingFlexibleWidth
+        | UIViewAutoresizingFlexibleHeight);
     setOpaque(false);
     setBackgroundColor(UIColor::clearColor());
     setAlpha(0);

@@ -285,6 +285,11 @@ void ServiceSimulator::Impl::addFlightDataRoutes()
                 return SimReply::error(400, "bounds must be four numbers: north,south,east,west");
         }
         double time = now();
+        std::set<std::string> leftOut;
+        {
+            std::lock_guard lock(mutex);
+            leftOut = leftOutOfFeed;
+        }
         bool scheduledListed = faa == "1";
         bool iata = routeType == "IATA";
         SimReply reply;
@@ -297,7 +302,7 @@ void ServiceSimulator::Impl::addFlightDataRoutes()
         bool first = true;
         traffic->forEachPlaneInHexOrderAt(time, [&](const SimPlane& plane) {
             // Parked aircraft have their transponders off.
-            if (plane.parked || (plane.dataType == 1 && !scheduledListed))
+            if (plane.parked || (plane.dataType == 1 && !scheduledListed) || leftOut.count(plane.hex))
                 return;
             if (bounds && !bounds->contains(plane.latitude, plane.longitude))
                 return;

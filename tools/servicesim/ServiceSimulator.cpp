@@ -538,6 +538,15 @@ void ServiceSimulator::setPhotoCount(const std::string& registration, int count)
     m_impl->photoCounts[registration] = std::max(0, count);
 }
 
+void ServiceSimulator::setLeftOutOfFeed(const std::string& hex, bool leftOut)
+{
+    std::lock_guard lock(m_impl->mutex);
+    if (leftOut)
+        m_impl->leftOutOfFeed.insert(hex);
+    else
+        m_impl->leftOutOfFeed.erase(hex);
+}
+
 void ServiceSimulator::setBoardLongNamedAirportsOnly(bool only)
 {
     std::lock_guard lock(m_impl->mutex);

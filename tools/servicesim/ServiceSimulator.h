@@ -90,6 +90,10 @@ public:
     // letters or more, "Astana International Airport"), each airport still given by its code, so
     // that a client's room for the names it looks up can be tried; off at first.
     void setBoardLongNamedAirportsOnly(bool only);
+    // Whether the live feed leaves out the plane with the address `hex` (as it does a plane that
+    // has switched its transponder off), in full and delta answers alike; the other services
+    // still know it. Every plane is in the feed at first.
+    void setLeftOutOfFeed(const std::string& hex, bool leftOut);
     // Whether a route serves `path` (without the query), for any method: a fault on a path
     // nothing serves would never apply.
     bool servesPath(const std::string& path) const;

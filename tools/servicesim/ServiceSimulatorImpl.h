@@ -60,6 +60,7 @@ struct ServiceSimulator::Impl {
     std::vector<std::string> crashReports; // the "xml" documents of crash uploads, in order
     std::map<std::string, int> photoCounts; // registration to photos answered, where not three
     bool boardLongNamedAirportsOnly = false;
+    std::set<std::string> leftOutOfFeed; // addresses the live feed does not list
 
     // Logos, icons and photos as sent; guarded by its own lock.
     SimImageCache pictures { 256 };

@@ -66,7 +66,7 @@ TEST_F(PHProgressHUDTest, DefaultsAndModes)
     auto hud = PHProgressHUD::initWithView(m_parent);
     EXPECT_TRUE(CGRectEqualToRect(hud->frame(), m_parent->bounds()));
     EXPECT_EQ(hud->alpha(), 0);
-    EXPECT_EQ(hud->autoresizingMask(), 45u);
+    EXPECT_EQ(hud->autoresizingMask(), 63u) << "flexible margins, width and height";
     EXPECT_FLOAT_EQ(hud->opacity(), 0.8f);
     EXPECT_FLOAT_EQ(hud->margin(), 20);
     EXPECT_EQ(hud->labelFont()->pointSize(), 16);

@@ -2,6 +2,8 @@
 #include "app/view-controllers/account/KESTAuthCreateAccountView.h"
 #include "app/view-controllers/account/KESTAuthForgottenPasswordView.h"
 #include "app/view-controllers/account/KESTAuthLoginView.h"
+#include "app/widgets/PHProgressHUD.h"
+#include "testing/HeldURLAnswers.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
 #include "uikit/UIAlertView.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -78,6 +81,106 @@ TEST(EveryScreenState, AlertsOfTheAccountFormsCanBeSeenAndAnswered)
         ASSERT_EQ(alerts.size(), 1u) << "the service's answer raised no alert";
         EXPECT_EQ(alerts.front()->title(), test.title);
         tour.look(test.name);
+        alerts.front()->tapButtonAtIndex(alerts.front()->cancelButtonIndex());
+        tour.run(1);
+        if (navigation->topViewController() != login)
+            navigation->popToRootViewControllerAnimated(false);
+        tour.run(1);
+    }
+    navigation->dismissViewControllerAnimatedCompletion(false, nullptr);
+    tour.run(1);
+    KESTAuthManager::sharedInstance()->removeStoredCredentials();
+
+    app.expectNoOffenders();
+}
+
+// The progress overlay each account form puts over itself while the account service's answer is
+// on its way, held back so that it can be looked at in the four orientations: the login, a new
+// account and a password reset. Once the answer comes the overlay goes and the answer's alert is
+// up.
+TEST(EveryScreenState, ProgressOverlayOverTheAccountFormsCanBeSeenUntilTheAnswerComes)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    KESTAuthManager::sharedInstance()->presentLoginInControllerCompletionFailure(screen, nullptr, nullptr);
+    tour.run(2);
+    auto navigation = presentedNavigation(screen);
+    auto login = navigation ? std::dynamic_pointer_cast<KESTAuthLoginView>(navigation->topViewController()) : nullptr;
+    ASSERT_TRUE(login && login->emailTextField && login->passwordTextField) << "the login form did not open";
+
+    struct Case {
+        const char* name;
+        const char* answer; // the title of the alert the answer raises
+        std::function<Ref<UIViewController>()> send; // sends the form, which it returns
+    };
+    const Case cases[] = {
+        { "progress-over-login", "Error",
+            [&]() -> Ref<UIViewController> {
+                login->emailTextField->setText("new.pilot@volantrix.example");
+                login->passwordTextField->setText("wrong horse");
+                login->pressedLoginButton(nullptr);
+                return login;
+            } },
+        { "progress-over-new-account", "Account created",
+            [&]() -> Ref<UIViewController> {
+                auto form = KESTAuthCreateAccountView::initWithCompletionBlockFailureBlock(nullptr, nullptr);
+                navigation->pushViewControllerAnimated(form, false);
+                tour.run(1);
+                if (!form->emailTextField || !form->passwordTextField)
+                    return nullptr;
+                form->emailTextField->setText("new.pilot@volantrix.example");
+                form->passwordTextField->setText("correct horse");
+                form->pressedCreateAccount(nullptr);
+                return form;
+            } },
+        { "progress-over-password-reset", "Password reset requested",
+            [&]() -> Ref<UIViewController> {
+                login->pressedForgottenPassword(nullptr);
+                tour.run(1);
+                auto form = std::dynamic_pointer_cast<KESTAuthForgottenPasswordView>(navigation->topViewController());
+                if (!form || !form->emailTextField)
+                    return nullptr;
+                form->emailTextField->setText("new.pilot@volantrix.example");
+                form->pressedForgottenPassword(nullptr);
+                return form;
+            } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        HeldURLAnswers answers;
+        answers.hold("/auth/api/v1.php");
+        auto form = test.send();
+        ASSERT_TRUE(form) << "the form did not open";
+        tour.run(2);
+        ASSERT_EQ(answers.held(), 1u) << "the form sent no request to the account service";
+        auto overlay = PHProgressHUD::HUDForView(form->view());
+        ASSERT_TRUE(overlay && !overlay->isHidden() && overlay->alpha() > 0.99f) << "no progress overlay is up";
+        // It covers its whole form, so that nothing under it takes a tap, whichever way the
+        // screen is turned while it is up.
+        for (auto device : { UIDeviceOrientationLandscapeLeft, UIDeviceOrientationPortraitUpsideDown,
+                 UIDeviceOrientationLandscapeRight, UIDeviceOrientationPortrait }) {
+            UIApplicationHost::setDeviceOrientation(device);
+            tour.run(1);
+            CGRect covered = overlay->convertRectToView(overlay->bounds(), nullptr);
+            CGRect shown = form->view()->convertRectToView(form->view()->bounds(), nullptr);
+            auto near = [](CGFloat a, CGFloat b) { return std::abs(a - b) < 0.5f; };
+            EXPECT_TRUE(near(covered.origin.x, shown.origin.x) && near(covered.origin.y, shown.origin.y)
+                && near(covered.size.width, shown.size.width) && near(covered.size.height, shown.size.height))
+                << "turned to " << int(device) << ", the overlay covers " << NSStringFromCGRect(covered)
+                << " of its form at " << NSStringFromCGRect(shown);
+        }
+        tour.look(test.name);
+        EXPECT_EQ(PHProgressHUD::HUDForView(form->view()), overlay) << "the overlay went while the answer was held";
+
+        answers.release();
+        tour.run(3);
+        EXPECT_FALSE(PHProgressHUD::HUDForView(form->view())) << "the overlay stayed once the answer came";
+        auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "the service's answer raised no alert";
+        EXPECT_EQ(alerts.front()->title(), test.answer);
         alerts.front()->tapButtonAtIndex(alerts.front()->cancelButtonIndex());
         tour.run(1);
         if (navigation->topViewController() != login)

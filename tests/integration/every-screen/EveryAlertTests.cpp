@@ -5,9 +5,13 @@
 #include "app/view-controllers/charts/KESTChartView.h"
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
 #include "app/view-controllers/filters/KESTFilterViewController.h"
+#include "app/view-controllers/list/KESTListViewController.h"
 #include "app/view-controllers/search/KESTSearchViewController.h"
 #include "app/view-controllers/settings/KESTLegalViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
+#include "coredata/tests/StoredTable.h"
+#include "grid/datagrid/LDataGridRow.h"
+#include "grid/datagrid/LatticeDataGrid.h"
 #include "location/LocationSimulator.h"
 #include "sdk/HBRHarborHelper.h"
 #include "sdk/HBRHarborManager.h"
@@ -24,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -286,6 +293,119 @@ TEST(EveryScreenState, SearchAlertForAFlightNotTrackedCanBeSeenAndAnswered)
     answer(tour, lookAtTheAlert(tour, "alert-search-flight-not-tracked", "Not currently tracked"), "Continue");
     display->setActive(false);
     tour.run(1);
+
+    app.expectNoOffenders();
+}
+
+// The notice the application gives at launch when its store is found damaged: the bookmarks
+// stored at a first launch, their table's first page damaged while the application is closed,
+// and the application launched again in the same sandbox. The notice, which names where the
+// damaged file is kept, is looked at in the four orientations and answered.
+TEST(EveryScreenState, NoticeOfAStoreFoundDamagedAtLaunchCanBeSeenAndAnswered)
+{
+    TemporarySandbox sandbox;
+    std::string store;
+    {
+        TouredApp first(600, nullptr, &sandbox);
+        ASSERT_TRUE(first.launched());
+        store = first.app().delegate->applicationDocumentsDirectory() + "/Volantrix.sqlite";
+    }
+    auto bookmarks = storedTable(store, "vx_KESTBookmark");
+    ASSERT_TRUE(bookmarks) << "the first launch stored no bookmarks in " << store;
+    std::string bytes;
+    {
+        std::ifstream file(store, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), bookmarks->firstPageOffset());
+    bytes[bookmarks->firstPageOffset()] = 0; // not a kind of page
+    {
+        std::ofstream file(store, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    TouredApp app(600, nullptr, &sandbox);
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    auto notice = lookAtTheAlert(tour, "alert-store-set-aside", "Stored items set aside");
+    ASSERT_TRUE(notice);
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(store).parent_path())) {
+        if (entry.path().filename().string().rfind("Volantrix.sqlite.unreadable-", 0) == 0)
+            kept = entry.path().string();
+    }
+    ASSERT_FALSE(kept.empty()) << "the damaged file was not kept";
+    EXPECT_NE(notice->message().find(kept), std::string::npos) << notice->message();
+    answer(tour, notice, "OK");
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << "the notice stayed up once answered";
+
+    app.expectNoOffenders();
+}
+
+// The aircraft list's "Not currently tracked", in the four orientations and answered: a plane
+// the list shows (one without a registration where the feed has one) leaves the feed while the
+// list is up, the application's next full poll drops it, and its row is chosen. The message names
+// the plane as its row does, never by the feed's placeholder registration, and the list stays up.
+TEST(EveryScreenState, ListAlertForAPlaneThatLeftTheFeedCanBeSeenAndAnswered)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    auto menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 2);
+    // The menu presents the list from the navigation controller in its popover.
+    auto navigation = std::dynamic_pointer_cast<UINavigationController>(topmost(menu->navigationController()));
+    auto list
+        = navigation ? std::dynamic_pointer_cast<KESTListViewController>(navigation->topViewController()) : nullptr;
+    ASSERT_TRUE(list && list->gridView()) << "the aircraft list did not open";
+    const auto& rows = list->sortedGridContent();
+    // A plane the feed gives no registration, with a flight number if one has it, else any.
+    auto rank = [](const Ref<KESTPlane>& plane) {
+        bool placeholder = plane->reg() == "z.NO-REG";
+        return placeholder && !plane->fltno().empty() ? 2 : placeholder && !plane->callsign().empty() ? 1 : 0;
+    };
+    std::optional<size_t> chosen;
+    for (size_t index = 0; index < rows.size(); ++index) {
+        if (!chosen || rank(rows[index]) > rank(rows[*chosen]))
+            chosen = index;
+    }
+    ASSERT_TRUE(chosen) << "the aircraft list shows no plane";
+    auto shown = rows[*chosen];
+    std::string hex = shown->adshex();
+
+    app.services().sim().setLeftOutOfFeed(hex, true);
+    // Only a full answer drops the planes it no longer lists; the application asks for one every
+    // two minutes.
+    for (int waited = 0; waited < 150 && KESTLiveDataManager::sharedInstance()->planeWithADSHEX(hex); waited += 5)
+        tour.run(5);
+    ASSERT_FALSE(KESTLiveDataManager::sharedInstance()->planeWithADSHEX(hex)) << hex << " stayed in the feed";
+    ASSERT_EQ(navigation->topViewController(), list) << "the aircraft list went while the feed changed";
+    ASSERT_EQ(list->sortedGridContent()[*chosen]->adshex(), hex) << "the list's rows changed under it";
+
+    list->gridView()->setRowAsSelectedAnimated(
+        LDataGridRow::rowWithRowIndexSectionIndex(int32_t(*chosen), 0), true, false);
+    tour.run(1);
+    auto alert = lookAtTheAlert(tour, "alert-list-plane-left-the-feed", "Not currently tracked");
+    ASSERT_TRUE(alert);
+    std::string message = alert->message();
+    EXPECT_EQ(message.find("z.NO-REG"), std::string::npos) << message;
+    bool namedAsShown = false;
+    for (auto field : { KESTListViewController::Field::Reg, KESTListViewController::Field::Fltno,
+             KESTListViewController::Field::Callsign }) {
+        std::string text = KESTListViewController::textForField(shown, field);
+        namedAsShown = namedAsShown || (!text.empty() && message.rfind(text + " ", 0) == 0);
+    }
+    EXPECT_TRUE(namedAsShown) << "\"" << message << "\" does not name the plane as its row shows it";
+    answer(tour, alert, "Continue");
+    EXPECT_EQ(navigation->topViewController(), list) << "the aircraft list closed for a plane it could not show";
+    EXPECT_EQ(topmost(menu->navigationController()), navigation) << "the aircraft list closed";
+    navigation->dismissViewControllerAnimatedCompletion(false, nullptr);
+    tour.run(1);
+    closeMenu(tour, screen);
+    app.services().sim().setLeftOutOfFeed(hex, false);
 
     app.expectNoOffenders();
 }

@@ -29,12 +29,17 @@ namespace EveryScreen {
 class TouredApp {
 public:
     // `aircraft`: the planes the simulated feed flies round Heathrow; `beforeLaunch`, when given,
-    // sets the device and the stored settings up just before the application launches.
-    explicit TouredApp(int aircraft = 600, const std::function<void()>& beforeLaunch = nullptr)
+    // sets the device and the stored settings up just before the application launches;
+    // `sandbox`, when given, is where the application keeps its files (what an earlier launch in
+    // it stored is found again), else a sandbox of its own that goes with it.
+    explicit TouredApp(int aircraft = 600, const std::function<void()>& beforeLaunch = nullptr,
+        const TemporarySandbox* sandbox = nullptr)
         : m_host(HostedWindow::Window::None)
     {
+        if (!sandbox)
+            sandbox = &m_ownSandbox.emplace();
         UIPasteboard::resetForTesting();
-        UIPasteboard::setSharedRoot(m_pasteboards.root());
+        UIPasteboard::setSharedRoot(sandbox->root());
         resetAppSingletonsForTesting();
         // A fresh kit: it asks for versions once a day, and raises its offer of a newer one.
         HBRHarborManager::resetSharedHarborManagerForTesting();
@@ -99,7 +104,7 @@ private:
         }
     }
 
-    TemporarySandbox m_pasteboards;
+    std::optional<TemporarySandbox> m_ownSandbox;
     HostedWindow m_host;
     std::optional<ServiceSimScope> m_services;
     LaunchedApp m_app;

@@ -1102,3 +1102,29 @@ TEST_F(ServiceSimulatorTest, BoardsCanListOnlyTheLongNamedAirports)
     EXPECT_GT(listed, 0u) << "no board lists a long-named airport";
     EXPECT_GT(dropped, 0u) << "every board's airports have long names: nothing was looked at";
 }
+
+// A plane left out of the feed is listed by neither a full nor a delta answer, the other planes
+// still are, and once put back it is listed again.
+TEST_F(ServiceSimulatorTest, APlaneLeftOutOfTheFeedIsListedByNoAnswerUntilPutBack)
+{
+    json planes = fullPoll()["planes"];
+    ASSERT_GE(planes.size(), 2u);
+    std::string gone = planes.begin().key();
+    double lat = planes[gone][4], lon = planes[gone][5];
+    std::string bounds = std::to_string(lat + 1) + "," + std::to_string(lat - 1) + "," + std::to_string(lon + 1) + ","
+        + std::to_string(lon - 1);
+    auto deltaPoll = [&] {
+        return getJson("/APPAPIv2/planeUpdate.php?routetype=ICAO&FAA=0&ts=0&background=0&bounds=" + bounds)["planes"];
+    };
+    ASSERT_TRUE(deltaPoll().contains(gone));
+
+    m_simulator->setLeftOutOfFeed(gone, true);
+    json full = fullPoll()["planes"];
+    EXPECT_FALSE(full.contains(gone));
+    EXPECT_EQ(full.size(), planes.size() - 1);
+    EXPECT_FALSE(deltaPoll().contains(gone));
+
+    m_simulator->setLeftOutOfFeed(gone, false);
+    EXPECT_TRUE(fullPoll()["planes"].contains(gone));
+    EXPECT_TRUE(deltaPoll().contains(gone));
+}
