@@ -443,6 +443,7 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
     setContentSize(CGSizeMake(contentSize().width, currentContentHeightForAllSections()));
     keepContentOffsetInsideContent();
     tidyRowAndColEdges();
+    windowLaidOutForContentOffset();
 }
 
 void LatticeGrid::removeSectionFromVisibleRows(int32_t section)

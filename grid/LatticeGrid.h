@@ -8,8 +8,10 @@
 #include "grid/LGridEdit.h"
 #include "grid/LGridLineDrag.h"
 #include "grid/LGridLineDragHost.h"
+#include "grid/LGridReloadProgress.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRunningSums.h"
+#include "grid/LGridScrollPosition.h"
 #include "grid/LGridSectionAnimationGate.h"
 #include "grid/LGridSelectionRecord.h"
 #include "uikit/UIScrollView.h"
@@ -492,8 +494,8 @@ public:
     LGridRow skipToFirstVisibleRowFromRow();
     int32_t incrementColIndexToNextVisibleColIndex(int32_t column) const;
     bool contentOffsetIsNegative() const;
-    CGPoint lastContentOffset() const final { return m_lastContentOffset; }
-    bool reloadingGrid() const final { return m_reloadingGrid; }
+    CGPoint lastContentOffset() const final { return m_scrollPosition.windowOffset(); }
+    bool reloadingGrid() const final { return m_reloadProgress.reloading(); }
     void printVisibleIndexDebugInfo();
 
     // Panes.
@@ -541,6 +543,10 @@ public:
     // The scroll's direction lock (see LGridDirectionLock, which owns the pan's start and
     // decision; these pass on to it).
     const LGridDirectionLock& directionLock() const { return m_directionLock; }
+    // Where the window stands against the offset (see LGridScrollPosition), and whether a
+    // reload runs (see LGridReloadProgress).
+    const LGridScrollPosition& scrollPosition() const { return m_scrollPosition; }
+    const LGridReloadProgress& reloadProgress() const { return m_reloadProgress; }
     void directionLockContentOffset(CGPoint* offset) { m_directionLock.lock(offset); }
     int32_t internalPanDecision() const { return m_directionLock.decision(); }
     void fakePanDecisionAndLastContentOffset(int32_t decision, CGPoint offset);
@@ -670,6 +676,10 @@ private:
     // setContentOffset (a frozen pane's scroll moves the liquid pane, whose scroll callback
     // passes its offset there); a reload sets the panes itself.
     void panesFollowContentOffset();
+    // The window was laid out for the content's offset (a scroll answered, a reload, a line's
+    // new size): the scroll position takes it, and the frozen shades are set again when the
+    // content now lies scrolled past its start along other axes.
+    void windowLaidOutForContentOffset();
     void stopObservingSize(const Ref<LGridColRowStyle>& style);
     void startObservingSize(const Ref<LGridColRowStyle>& style);
 
@@ -732,13 +742,13 @@ private:
     bool m_canResizeColumnsViaPinch { false };
     // The column resize, with its state and floater; it reaches the grid through its host interface.
     LGridColumnResize m_columnResize { *this };
-    CGPoint m_lastContentOffset {};
+    // The offset the window was laid out for, the axes the frozen shades were set for, the
+    // scroll callbacks being answered.
+    LGridScrollPosition m_scrollPosition;
     LGridDirectionLock m_directionLock;
     Ref<LGridDoubleTapGestureRecognizer> m_doubleTapToEdit;
     Ref<UITapGestureRecognizer> m_singleTapToSelect;
     Ref<UILongPressGestureRecognizer> m_holdToReorder;
-    bool m_contentOffsetStrictlyPositiveX { false };
-    bool m_contentOffsetStrictlyPositiveY { false };
     std::vector<LGridRow> m_visibleRowIndexes;
     std::vector<int32_t> m_visibleColIndexes;
     bool m_poolDequeCalled { false };
@@ -747,8 +757,7 @@ private:
     bool m_frozenRowsStillNeedsValidation { false };
     uint32_t m_innerNumberOfFrozenColumns { 0 };
     uint32_t m_innerNumberOfFrozenRows { 0 };
-    bool m_scrollCallbackInProgress { false };
-    bool m_reloadingGrid { false };
+    LGridReloadProgress m_reloadProgress;
     bool m_deferredLayout { false };
     uint32_t m_numberOfSectionsCollapsed { 0 };
     LGridSectionAnimationGate m_sectionAnimationGate;

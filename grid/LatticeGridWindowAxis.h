@@ -166,7 +166,7 @@ public:
     CGFloat start(CGRect frame) const { return m_rows ? frame.origin.y : frame.origin.x; }
     CGFloat extent(CGRect frame) const { return m_rows ? frame.size.height : frame.size.width; }
     CGFloat offset() const { return m_rows ? m_grid.contentOffset().y : m_grid.contentOffset().x; }
-    CGFloat lastOffset() const { return m_rows ? m_grid.m_lastContentOffset.y : m_grid.m_lastContentOffset.x; }
+    CGFloat lastOffset() const { return m_rows ? m_grid.lastContentOffset().y : m_grid.lastContentOffset().x; }
     CGFloat view() const { return extent(m_grid.frame()); }
     CGFloat content() const { return m_rows ? m_grid.contentSize().height : m_grid.contentSize().width; }
     // A line at the far edge is dropped once it starts past the view: a column already when it

@@ -1,5 +1,5 @@
 // The state x event table of grid/README.md for the interactions that are state of the grid
-// itself: the section animation, the edit and the scroll. (The line drag's and the column
+// itself: the section animation, a reload in progress, the edit and the scroll. (The line drag's and the column
 // resize's columns are LGridLineDragTests and LGridColumnResizeTests.) Every event of
 // GridEvents.h meets each, and each row checks what the table says it does.
 #include "grid/LatticeGrid.h"
@@ -9,6 +9,7 @@
 #include "grid/LGridTextField.h"
 #include "grid/tests/GridEvents.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/GridWindowCheck.h"
 #include "testing/TouchSynthesis.h"
 
 #include <map>
@@ -109,8 +110,8 @@ TEST_F(LatticeGridInteractionTableTest, AnEditEndsOrGoesOnThroughEachEventAsTheT
 }
 
 // A fling meets each event: the content runs on through every one, and comes to rest inside the
-// content's limits; the direction a pan was locked to is forgotten on a turn and when the content
-// size is set again.
+// content's limits, the window laid out for that offset; the direction a pan was locked to is forgotten on a turn and
+// when the content size is set again.
 TEST_F(LatticeGridInteractionTableTest, AFlingGoesOnThroughEachEventAsTheTableSays)
 {
     for (const auto& event : gridEvents()) {
@@ -146,6 +147,49 @@ TEST_F(LatticeGridInteractionTableTest, AFlingGoesOnThroughEachEventAsTheTableSa
         EXPECT_LE(at.y, std::max<CGFloat>(0, content.height - size.height) + 0.01);
         EXPECT_GE(at.x, 0);
         EXPECT_LE(at.x, std::max<CGFloat>(0, content.width - size.width) + 0.01);
+        EXPECT_EQ(grid->scrollPosition().windowOffset(), at) << "the window is laid out for where the content rests";
+        TearDown();
+        SetUp();
+    }
+}
+
+// Each event arrives while a client reload runs, sent by the client as it hears that the reload
+// ended its edit: the grid is still reloading once the event is answered, whatever it did (a
+// reload or a layout pass run inside the reload included), and stops when the outer reload
+// ends; every cell in sight is then shown once where its place is, and the window is laid out
+// for the offset the content rests at.
+TEST_F(LatticeGridInteractionTableTest, AReloadInProgressGoesOnThroughEachEventAsTheTableSays)
+{
+    for (const auto& event : gridEvents()) {
+        SCOPED_TRACE(event.name);
+        auto client = FakeGridClient::make(3, { 12, 6 });
+        auto grid = textGrid(client);
+        TouchSynthesis::doubleTap(centreOf(grid, 1, row(3, 0)));
+        settle(0.5);
+        ASSERT_TRUE(grid->edit().editedCoord());
+        std::optional<bool> reloadingBefore;
+        std::optional<bool> reloadingAfter;
+        client->onFinishEditing = [&](const Ref<LGridTextInputCell>&) {
+            if (reloadingBefore)
+                return;
+            reloadingBefore = grid->reloadProgress().reloading();
+            event.send(*grid);
+            reloadingAfter = grid->reloadProgress().reloading();
+        };
+        grid->reload();
+        ASSERT_TRUE(reloadingBefore && reloadingAfter) << "the reload ends the edit";
+        EXPECT_TRUE(*reloadingBefore);
+        EXPECT_TRUE(*reloadingAfter) << "the outer reload still runs";
+        EXPECT_FALSE(grid->reloadProgress().reloading());
+        if (isEvent(event, "a section animation starting"))
+            grid->sectionAnimationDidEnd(true);
+        settle();
+        grid->layoutIfNeeded();
+        EXPECT_FALSE(grid->reloadProgress().reloading());
+        auto wrong = gridWindowProblems(
+            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        EXPECT_EQ(grid->scrollPosition().windowOffset(), grid->contentOffset());
         TearDown();
         SetUp();
     }
