@@ -170,8 +170,8 @@ void LatticeGrid::updateDatasourceCounts(bool)
         return;
     keepContentOffsetInsideContent();
     CGPoint offset = contentOffset();
-    LatticeGridWindowAxis rows(*this, WindowAxis::Rows);
-    LatticeGridWindowAxis columns(*this, WindowAxis::Columns);
+    auto rows = windowAxis(WindowAxis::Rows);
+    auto columns = windowAxis(WindowAxis::Columns);
     auto anchorRow = rows.lineAt(std::max<CGFloat>(0, offset.y));
     if (anchorRow && rows.isFrozen(*anchorRow))
         anchorRow = rows.firstScrolledLine();

@@ -35,6 +35,7 @@ class UIImageView;
 class LGridMultiTouchRecognizer;
 class LGridReorderArrow;
 class LGridViewTinter;
+class LatticeGridWindowAxis;
 
 enum LGridSelectionMode : int32_t {
     LGridSelectionModeSingleCell = 0,
@@ -626,6 +627,8 @@ public:
     // A section collapsed or expanded: its entry in the section sums becomes its header's height
     // or its full height.
     void sectionCollapseChanged(int32_t section);
+    // The height of a section's header band.
+    float headerHeightOfSection(int32_t section) final;
     // The content y of the top of a section's header band (0 to the number of sections).
     double topOfSection(int32_t section);
     // The section whose band (header and rows) holds content y `y`; the first for a y above the
@@ -658,9 +661,9 @@ public:
     int32_t visibleRowIndexFromActualRow(LGridRow row);
 
 private:
-    friend class LatticeGridWindowAxis;
     void commonInit();
-    float headerHeightOfSection(int32_t section) final;
+    // The window's two directions, each over its list of the window's lines.
+    LatticeGridWindowAxis windowAxis(WindowAxis axis);
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,
         const std::function<void(LGridDelegate&)>& call);
     Ref<LatticeGrid> protectedGrid() final { return self<LatticeGrid>(); }
