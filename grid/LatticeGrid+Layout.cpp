@@ -66,19 +66,13 @@ void LatticeGrid::reloadInternal(bool internal)
     if (internal && !m_sectionAnimationGate.mayAskClient())
         return;
     auto protectedThis = protectedGrid();
-    m_reloadingGrid = true;
-    bool animations = UIView::areAnimationsEnabled();
-    // Restores the grid's state however the reload ends: a fatal error raised inside it must
-    // not leave animations off or the grid marked as reloading.
-    struct Restore {
-        LatticeGrid& grid;
+    // However the reload ends, a fatal error raised inside it must not leave the grid marked as
+    // reloading or animations off.
+    auto reloading = m_reloadProgress.reloadStarted();
+    struct RestoreAnimations {
         bool animations;
-        ~Restore()
-        {
-            UIView::setAnimationsEnabled(animations);
-            grid.m_reloadingGrid = false;
-        }
-    } restore { *this, animations };
+        ~RestoreAnimations() { UIView::setAnimationsEnabled(animations); }
+    } restoreAnimations { UIView::areAnimationsEnabled() };
     // The client's data may have gained, lost or moved any line: the grid cannot tell which line
     // a finger holds now or which column two fingers stretch, so a drag or a resize in progress
     // ends (the resize without a new width), and every cell goes to its new place.
@@ -107,6 +101,7 @@ void LatticeGrid::reloadInternal(bool internal)
     generateSectionHeaders();
     tidyRowAndColEdges();
     m_delayUntilReloadQueue->executeQueue();
+    windowLaidOutForContentOffset();
     if (internal)
         m_lineDrag.layoutPassEnded();
 }
@@ -152,7 +147,6 @@ void LatticeGrid::keepContentOffsetInsideContent()
     // Scroll callbacks are off while reloading; the panes take the offset as scrolling does.
     for (const auto& layer : layers())
         layer->setContentOffset(inside);
-    m_lastContentOffset = inside;
     m_directionLock.offsetKeptInside(inside);
 }
 
@@ -176,8 +170,8 @@ void LatticeGrid::updateDatasourceCounts(bool)
         return;
     keepContentOffsetInsideContent();
     CGPoint offset = contentOffset();
-    LatticeGridWindowAxis rows(*this, WindowAxis::Rows);
-    LatticeGridWindowAxis columns(*this, WindowAxis::Columns);
+    auto rows = windowAxis(WindowAxis::Rows);
+    auto columns = windowAxis(WindowAxis::Columns);
     auto anchorRow = rows.lineAt(std::max<CGFloat>(0, offset.y));
     if (anchorRow && rows.isFrozen(*anchorRow))
         anchorRow = rows.firstScrolledLine();
@@ -328,7 +322,7 @@ void LatticeGrid::showSectionHeaders(
 void LatticeGrid::showSectionHeadersForSlideBelow(int32_t section, double from)
 {
     int32_t count = numberOfSections();
-    if (m_reloadingGrid || count <= 0)
+    if (m_reloadProgress.reloading() || count <= 0)
         return;
     // The headers in sight where the slide ends, and those already shown, which slide along.
     auto sections = sectionsWithHeadersInSight();
@@ -352,7 +346,7 @@ void LatticeGrid::showSectionHeadersForSlideBelow(int32_t section, double from)
 
 void LatticeGrid::showSectionHeadersInSight()
 {
-    if (m_reloadingGrid || aSectionIsCollapsing() || numberOfSections() <= 0)
+    if (m_reloadProgress.reloading() || aSectionIsCollapsing() || numberOfSections() <= 0)
         return;
     auto sections = sectionsWithHeadersInSight();
     if (sections != m_sectionsWithHeadersShown)

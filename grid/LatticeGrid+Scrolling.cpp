@@ -98,7 +98,7 @@ void LatticeGrid::setDecelerationRate(float rate)
 void LatticeGrid::fakePanDecisionAndLastContentOffset(int32_t decision, CGPoint offset)
 {
     m_directionLock.fake(decision, offset);
-    m_lastContentOffset = offset;
+    m_scrollPosition.fake(offset);
 }
 
 // Scroll callbacks
@@ -119,21 +119,17 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
     auto pane = std::dynamic_pointer_cast<LGridLayer>(scrollView);
     if (!pane)
         return;
-    if (m_scrollCallbackInProgress && scrollView != m_liquidLayer)
+    if (m_scrollPosition.answeringCallback() && scrollView != m_liquidLayer)
         return;
     // A reload places every pane itself.
-    if (m_reloadingGrid)
+    if (m_reloadProgress.reloading())
         return;
     // While a section collapses or expands the window waits for the layout pass at the animation's
     // end, but the content may still move (the client's animated offset, a fling, a reveal
     // scroll): every pane follows it at once all the same.
     bool busy = aSectionIsCollapsing();
     auto protectedThis = protectedGrid();
-    m_scrollCallbackInProgress = true;
-    struct ClearFlag {
-        bool& flag;
-        ~ClearFlag() { flag = false; }
-    } clear { m_scrollCallbackInProgress };
+    auto answering = m_scrollPosition.answerCallback();
     if (!busy)
         passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewDidScroll,
             [&](LGridDelegate& d) { d.scrollViewDidScroll(protectedThis); });
@@ -150,30 +146,28 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
     default:
         return;
     }
-    // The layout pass at the animation's end lays the window out for the offset it then finds:
-    // the scrolls after it start from there.
-    if (busy) {
-        m_lastContentOffset = contentOffset();
+    // The layout pass at the animation's end lays the window out for the offset it then finds;
+    // until then the window stays laid out for the offset it was, from which the scrolls after
+    // it start unless that pass runs.
+    if (busy)
         return;
-    }
     if (!m_visibleRowIndexes.empty()) {
         bool animations = UIView::areAnimationsEnabled();
         UIView::setAnimationsEnabled(false);
         manageTopAndBottomEdgeCells();
         manageLeftAndRightEdgeCells();
-        if (contentOffset().y != m_lastContentOffset.y)
+        if (contentOffset().y != m_scrollPosition.windowOffset().y)
             showSectionHeadersInSight();
         UIView::setAnimationsEnabled(animations);
     }
     m_lineDrag.scrolled(contentOffset());
-    m_lastContentOffset = contentOffset();
-    bool positiveX = m_lastContentOffset.x > 0;
-    bool positiveY = m_lastContentOffset.y > 0;
-    if (positiveX != m_contentOffsetStrictlyPositiveX || positiveY != m_contentOffsetStrictlyPositiveY) {
-        m_contentOffsetStrictlyPositiveX = positiveX;
-        m_contentOffsetStrictlyPositiveY = positiveY;
+    windowLaidOutForContentOffset();
+}
+
+void LatticeGrid::windowLaidOutForContentOffset()
+{
+    if (m_scrollPosition.windowLaidOutFor(contentOffset()))
         showFrozenShade(true);
-    }
 }
 
 void LatticeGrid::scrollViewWillBeginDragging(const Ref<UIScrollView>& scrollView)

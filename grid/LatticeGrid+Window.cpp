@@ -124,7 +124,7 @@ void parkAndPool(const Ref<LGridCell>& cell)
 
 bool LatticeGrid::lineNeedsRemoved(WindowAxis axis, WindowEdge edge)
 {
-    LatticeGridWindowAxis window(*this, axis);
+    auto window = windowAxis(axis);
     size_t first = window.firstScrolledPosition();
     if (first + 1 >= window.size() || window.acrossIsEmpty())
         return false;
@@ -143,7 +143,7 @@ bool LatticeGrid::lineNeedsRemoved(WindowAxis axis, WindowEdge edge)
 
 std::optional<LGridRow> LatticeGrid::lineToAdd(WindowAxis axis, WindowEdge edge)
 {
-    LatticeGridWindowAxis window(*this, axis);
+    auto window = windowAxis(axis);
     size_t first = window.firstScrolledPosition();
     if (first >= window.size())
         return std::nullopt;
@@ -155,7 +155,7 @@ std::optional<LGridRow> LatticeGrid::lineToAdd(WindowAxis axis, WindowEdge edge)
 
 std::optional<LGridRow> LatticeGrid::lineToAddInSight(WindowAxis axis, WindowEdge edge)
 {
-    LatticeGridWindowAxis window(*this, axis);
+    auto window = windowAxis(axis);
     if (window.acrossIsEmpty() || allSectionsAreCollapsed())
         return std::nullopt;
     auto toAdd = lineToAdd(axis, edge);
@@ -178,7 +178,7 @@ std::optional<LGridRow> LatticeGrid::lineToAddInSight(WindowAxis axis, WindowEdg
 
 bool LatticeGrid::removeLine(WindowAxis axis, WindowEdge edge)
 {
-    LatticeGridWindowAxis window(*this, axis);
+    auto window = windowAxis(axis);
     size_t first = window.firstScrolledPosition();
     if (first + 1 >= window.size())
         return false;
@@ -202,7 +202,7 @@ bool LatticeGrid::addLine(WindowAxis axis, WindowEdge edge)
 
 void LatticeGrid::addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line)
 {
-    LatticeGridWindowAxis window(*this, axis);
+    auto window = windowAxis(axis);
     size_t first = window.firstScrolledPosition();
     // The new line goes against its loaded neighbour in each line across, so that it stays in
     // step with what is on screen even while the neighbour is being dragged.
@@ -240,7 +240,7 @@ void LatticeGrid::growWindowDownToRow(LGridRow row)
 
 void LatticeGrid::slideWindow(WindowAxis axis, WindowEdge leaving)
 {
-    LatticeGridWindowAxis window(*this, axis);
+    auto window = windowAxis(axis);
     WindowEdge entering = leaving == WindowEdge::Near ? WindowEdge::Far : WindowEdge::Near;
     // Each turn takes one line out of the window or puts one line that it does not hold in, so
     // neither loop can run more often than the grid has lines.
@@ -297,7 +297,7 @@ void LatticeGrid::addNewLeftColumnToGrid()
 
 bool LatticeGrid::reanchorIfOutOfSight(WindowAxis axis)
 {
-    LatticeGridWindowAxis window(*this, axis);
+    auto window = windowAxis(axis);
     if (m_lineDrag.reordering() || m_lineDrag.currentlyDragging() || aSectionIsCollapsing() || window.acrossIsEmpty())
         return false;
     size_t first = window.firstScrolledPosition();
@@ -348,11 +348,16 @@ bool LatticeGrid::reanchorIfOutOfSight(WindowAxis axis)
     return true;
 }
 
+LatticeGridWindowAxis LatticeGrid::windowAxis(WindowAxis axis)
+{
+    return LatticeGridWindowAxis(*this, axis, m_visibleRowIndexes, m_visibleColIndexes);
+}
+
 void LatticeGrid::manageEdgeCells(WindowAxis axis)
 {
     if (allSectionsAreCollapsed())
         return;
-    LatticeGridWindowAxis window(*this, axis);
+    auto window = windowAxis(axis);
     CGFloat offset = window.offset();
     CGFloat last = window.lastOffset();
     if (offset < 0 || offset > window.content() - window.view() + 2)
@@ -443,6 +448,7 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
     setContentSize(CGSizeMake(contentSize().width, currentContentHeightForAllSections()));
     keepContentOffsetInsideContent();
     tidyRowAndColEdges();
+    windowLaidOutForContentOffset();
 }
 
 void LatticeGrid::removeSectionFromVisibleRows(int32_t section)

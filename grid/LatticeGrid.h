@@ -8,8 +8,10 @@
 #include "grid/LGridEdit.h"
 #include "grid/LGridLineDrag.h"
 #include "grid/LGridLineDragHost.h"
+#include "grid/LGridReloadProgress.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRunningSums.h"
+#include "grid/LGridScrollPosition.h"
 #include "grid/LGridSectionAnimationGate.h"
 #include "grid/LGridSelectionRecord.h"
 #include "uikit/UIScrollView.h"
@@ -33,6 +35,7 @@ class UIImageView;
 class LGridMultiTouchRecognizer;
 class LGridReorderArrow;
 class LGridViewTinter;
+class LatticeGridWindowAxis;
 
 enum LGridSelectionMode : int32_t {
     LGridSelectionModeSingleCell = 0,
@@ -492,8 +495,8 @@ public:
     LGridRow skipToFirstVisibleRowFromRow();
     int32_t incrementColIndexToNextVisibleColIndex(int32_t column) const;
     bool contentOffsetIsNegative() const;
-    CGPoint lastContentOffset() const final { return m_lastContentOffset; }
-    bool reloadingGrid() const final { return m_reloadingGrid; }
+    CGPoint lastContentOffset() const final { return m_scrollPosition.windowOffset(); }
+    bool reloadingGrid() const final { return m_reloadProgress.reloading(); }
     void printVisibleIndexDebugInfo();
 
     // Panes.
@@ -541,6 +544,10 @@ public:
     // The scroll's direction lock (see LGridDirectionLock, which owns the pan's start and
     // decision; these pass on to it).
     const LGridDirectionLock& directionLock() const { return m_directionLock; }
+    // Where the window stands against the offset (see LGridScrollPosition), and whether a
+    // reload runs (see LGridReloadProgress).
+    const LGridScrollPosition& scrollPosition() const { return m_scrollPosition; }
+    const LGridReloadProgress& reloadProgress() const { return m_reloadProgress; }
     void directionLockContentOffset(CGPoint* offset) { m_directionLock.lock(offset); }
     int32_t internalPanDecision() const { return m_directionLock.decision(); }
     void fakePanDecisionAndLastContentOffset(int32_t decision, CGPoint offset);
@@ -620,6 +627,8 @@ public:
     // A section collapsed or expanded: its entry in the section sums becomes its header's height
     // or its full height.
     void sectionCollapseChanged(int32_t section);
+    // The height of a section's header band.
+    float headerHeightOfSection(int32_t section) final;
     // The content y of the top of a section's header band (0 to the number of sections).
     double topOfSection(int32_t section);
     // The section whose band (header and rows) holds content y `y`; the first for a y above the
@@ -652,9 +661,9 @@ public:
     int32_t visibleRowIndexFromActualRow(LGridRow row);
 
 private:
-    friend class LatticeGridWindowAxis;
     void commonInit();
-    float headerHeightOfSection(int32_t section) final;
+    // The window's two directions, each over its list of the window's lines.
+    LatticeGridWindowAxis windowAxis(WindowAxis axis);
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,
         const std::function<void(LGridDelegate&)>& call);
     Ref<LatticeGrid> protectedGrid() final { return self<LatticeGrid>(); }
@@ -670,6 +679,10 @@ private:
     // setContentOffset (a frozen pane's scroll moves the liquid pane, whose scroll callback
     // passes its offset there); a reload sets the panes itself.
     void panesFollowContentOffset();
+    // The window was laid out for the content's offset (a scroll answered, a reload, a line's
+    // new size): the scroll position takes it, and the frozen shades are set again when the
+    // content now lies scrolled past its start along other axes.
+    void windowLaidOutForContentOffset();
     void stopObservingSize(const Ref<LGridColRowStyle>& style);
     void startObservingSize(const Ref<LGridColRowStyle>& style);
 
@@ -732,13 +745,13 @@ private:
     bool m_canResizeColumnsViaPinch { false };
     // The column resize, with its state and floater; it reaches the grid through its host interface.
     LGridColumnResize m_columnResize { *this };
-    CGPoint m_lastContentOffset {};
+    // The offset the window was laid out for, the axes the frozen shades were set for, the
+    // scroll callbacks being answered.
+    LGridScrollPosition m_scrollPosition;
     LGridDirectionLock m_directionLock;
     Ref<LGridDoubleTapGestureRecognizer> m_doubleTapToEdit;
     Ref<UITapGestureRecognizer> m_singleTapToSelect;
     Ref<UILongPressGestureRecognizer> m_holdToReorder;
-    bool m_contentOffsetStrictlyPositiveX { false };
-    bool m_contentOffsetStrictlyPositiveY { false };
     std::vector<LGridRow> m_visibleRowIndexes;
     std::vector<int32_t> m_visibleColIndexes;
     bool m_poolDequeCalled { false };
@@ -747,8 +760,7 @@ private:
     bool m_frozenRowsStillNeedsValidation { false };
     uint32_t m_innerNumberOfFrozenColumns { 0 };
     uint32_t m_innerNumberOfFrozenRows { 0 };
-    bool m_scrollCallbackInProgress { false };
-    bool m_reloadingGrid { false };
+    LGridReloadProgress m_reloadProgress;
     bool m_deferredLayout { false };
     uint32_t m_numberOfSectionsCollapsed { 0 };
     LGridSectionAnimationGate m_sectionAnimationGate;

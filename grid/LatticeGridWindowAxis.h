@@ -12,64 +12,58 @@
 // differs between them (the window's list, what is frozen, the next and previous line, where a
 // line starts) is answered here. A line is a row, or for columns a column index held in a row
 // record's index with section 0, so that both directions share one set of steps.
-// Private to the grid's window and reload code. Main thread only; made for one call and kept no
-// longer than the grid it refers to.
+// Private to the grid's window and reload code, which makes one with `LatticeGrid::windowAxis`
+// and hands it the window's lists of lines; everything else it asks the grid through its public
+// interface. Main thread only; made for one call and kept no longer than the grid it refers to.
 class LatticeGridWindowAxis {
 public:
     using Axis = LatticeGrid::WindowAxis;
 
-    LatticeGridWindowAxis(LatticeGrid& grid, Axis axis)
+    // `rows` and `columns` are the grid's lists of the window's lines, which the grid hands over.
+    LatticeGridWindowAxis(LatticeGrid& grid, Axis axis, std::vector<LGridRow>& rows, std::vector<int32_t>& columns)
         : m_grid(grid)
         , m_rows(axis == Axis::Rows)
+        , m_windowRows(rows)
+        , m_windowColumns(columns)
     {
     }
 
     static LGridRow column(int32_t index) { return LGridRowMake(index, 0); }
 
     // The window's lines.
-    size_t size() const { return m_rows ? m_grid.m_visibleRowIndexes.size() : m_grid.m_visibleColIndexes.size(); }
-    LGridRow at(size_t i) const
-    {
-        return m_rows ? m_grid.m_visibleRowIndexes[i] : column(m_grid.m_visibleColIndexes[i]);
-    }
+    size_t size() const { return m_rows ? m_windowRows.size() : m_windowColumns.size(); }
+    LGridRow at(size_t i) const { return m_rows ? m_windowRows[i] : column(m_windowColumns[i]); }
     bool contains(LGridRow line) const
     {
         if (m_rows)
-            return std::find(m_grid.m_visibleRowIndexes.begin(), m_grid.m_visibleRowIndexes.end(), line)
-                != m_grid.m_visibleRowIndexes.end();
-        return std::find(m_grid.m_visibleColIndexes.begin(), m_grid.m_visibleColIndexes.end(), line.index)
-            != m_grid.m_visibleColIndexes.end();
+            return std::find(m_windowRows.begin(), m_windowRows.end(), line) != m_windowRows.end();
+        return std::find(m_windowColumns.begin(), m_windowColumns.end(), line.index) != m_windowColumns.end();
     }
     void insert(size_t i, LGridRow line)
     {
         if (m_rows)
-            m_grid.m_visibleRowIndexes.insert(
-                m_grid.m_visibleRowIndexes.begin() + static_cast<std::ptrdiff_t>(i), line);
+            m_windowRows.insert(m_windowRows.begin() + static_cast<std::ptrdiff_t>(i), line);
         else
-            m_grid.m_visibleColIndexes.insert(
-                m_grid.m_visibleColIndexes.begin() + static_cast<std::ptrdiff_t>(i), line.index);
+            m_windowColumns.insert(m_windowColumns.begin() + static_cast<std::ptrdiff_t>(i), line.index);
     }
     void erase(size_t i)
     {
         if (m_rows)
-            m_grid.m_visibleRowIndexes.erase(m_grid.m_visibleRowIndexes.begin() + static_cast<std::ptrdiff_t>(i));
+            m_windowRows.erase(m_windowRows.begin() + static_cast<std::ptrdiff_t>(i));
         else
-            m_grid.m_visibleColIndexes.erase(m_grid.m_visibleColIndexes.begin() + static_cast<std::ptrdiff_t>(i));
+            m_windowColumns.erase(m_windowColumns.begin() + static_cast<std::ptrdiff_t>(i));
     }
     // The lines of the other direction's window.
     std::vector<LGridRow> across() const
     {
         if (!m_rows)
-            return m_grid.m_visibleRowIndexes;
+            return m_windowRows;
         std::vector<LGridRow> columns;
-        for (int32_t c : m_grid.m_visibleColIndexes)
+        for (int32_t c : m_windowColumns)
             columns.push_back(column(c));
         return columns;
     }
-    bool acrossIsEmpty() const
-    {
-        return m_rows ? m_grid.m_visibleColIndexes.empty() : m_grid.m_visibleRowIndexes.empty();
-    }
+    bool acrossIsEmpty() const { return m_rows ? m_windowColumns.empty() : m_windowRows.empty(); }
     // The first line of the other direction's window, against which edges are measured.
     LGridRow acrossReference() const
     {
@@ -90,18 +84,18 @@ public:
     bool isFrozen(LGridRow line) const
     {
         if (!m_rows)
-            return static_cast<uint32_t>(line.index) < m_grid.m_innerNumberOfFrozenColumns;
-        return m_grid.m_innerNumberOfFrozenRows != 0 && !LGridRowGreaterThanRow(line, m_grid.lastFrozenRow());
+            return static_cast<uint32_t>(line.index) < m_grid.innerNumberOfFrozenColumns();
+        return m_grid.innerNumberOfFrozenRows() != 0 && !LGridRowGreaterThanRow(line, m_grid.lastFrozenRow());
     }
     // How many lines the grid has: no window holds more.
     int64_t count() const
     {
-        return m_rows ? m_grid.m_dataSourceDelegateManager->totalNumberOfRowsInGrid() : m_grid.numberOfColumns();
+        return m_rows ? m_grid.dataSourceDelegateManager()->totalNumberOfRowsInGrid() : m_grid.numberOfColumns();
     }
     bool sectionIsCollapsed(int32_t section) const
     {
         // Asking does not make the section: one never made is not collapsed.
-        auto object = m_grid.m_dataSourceDelegateManager->existingSectionAtIndex(section);
+        auto object = m_grid.dataSourceDelegateManager()->existingSectionAtIndex(section);
         return object && object->isCollapsed();
     }
     // The next line shown after `line` (rows of collapsed sections are not shown).
@@ -135,7 +129,7 @@ public:
             if (previous.section == 0)
                 return std::nullopt;
             int32_t section = previous.section - 1;
-            previous = LGridRowMake(m_grid.m_dataSourceDelegateManager->numberOfRowsInSection(section) - 1, section);
+            previous = LGridRowMake(m_grid.dataSourceDelegateManager()->numberOfRowsInSection(section) - 1, section);
         }
         return previous;
     }
@@ -143,10 +137,10 @@ public:
     std::optional<LGridRow> firstScrolledLine() const
     {
         if (!m_rows) {
-            auto frozen = static_cast<int32_t>(m_grid.m_innerNumberOfFrozenColumns);
+            auto frozen = static_cast<int32_t>(m_grid.innerNumberOfFrozenColumns());
             return frozen < m_grid.numberOfColumns() ? std::optional<LGridRow>(column(frozen)) : std::nullopt;
         }
-        if (m_grid.m_innerNumberOfFrozenRows != 0)
+        if (m_grid.innerNumberOfFrozenRows() != 0)
             return after(m_grid.lastFrozenRow());
         return firstShownLine();
     }
@@ -159,14 +153,14 @@ public:
             return std::nullopt;
         if (!sectionIsCollapsed(0))
             return LGridRowMake(0, 0);
-        return after(LGridRowMake(m_grid.m_dataSourceDelegateManager->numberOfRowsInSection(0) - 1, 0));
+        return after(LGridRowMake(m_grid.dataSourceDelegateManager()->numberOfRowsInSection(0) - 1, 0));
     }
 
     // Geometry along the direction.
     CGFloat start(CGRect frame) const { return m_rows ? frame.origin.y : frame.origin.x; }
     CGFloat extent(CGRect frame) const { return m_rows ? frame.size.height : frame.size.width; }
     CGFloat offset() const { return m_rows ? m_grid.contentOffset().y : m_grid.contentOffset().x; }
-    CGFloat lastOffset() const { return m_rows ? m_grid.m_lastContentOffset.y : m_grid.m_lastContentOffset.x; }
+    CGFloat lastOffset() const { return m_rows ? m_grid.lastContentOffset().y : m_grid.lastContentOffset().x; }
     CGFloat view() const { return extent(m_grid.frame()); }
     CGFloat content() const { return m_rows ? m_grid.contentSize().height : m_grid.contentSize().width; }
     // A line at the far edge is dropped once it starts past the view: a column already when it
@@ -205,7 +199,7 @@ public:
     // the finger (its line or the line across held).
     bool held(LGridRow line) const
     {
-        return m_rows ? m_grid.m_lineDrag.holdsRow(line) : m_grid.m_lineDrag.holdsColumn(line.index);
+        return m_rows ? m_grid.lineDrag().holdsRow(line) : m_grid.lineDrag().holdsColumn(line.index);
     }
     bool cellHeld(LGridRow line, LGridRow across) const
     {
@@ -229,14 +223,14 @@ public:
     // The sections let go of a line that left the window.
     void forget(LGridRow line) const
     {
-        auto& manager = *m_grid.m_dataSourceDelegateManager;
+        auto& manager = *m_grid.dataSourceDelegateManager();
         if (m_rows) {
             if (auto section = manager.sectionAtIndex(line.section))
                 section->removeRowRemoveFromView(line, false);
             manager.forgetRowStyle(line);
             return;
         }
-        for (const auto& section : sectionsOfRows(manager, m_grid.m_visibleRowIndexes))
+        for (const auto& section : sectionsOfRows(manager, m_windowRows))
             section->removeColAtIndexRemoveFromView(line.index, false);
     }
 
@@ -261,4 +255,6 @@ public:
 private:
     LatticeGrid& m_grid;
     bool m_rows;
+    std::vector<LGridRow>& m_windowRows;
+    std::vector<int32_t>& m_windowColumns;
 };

@@ -1,5 +1,5 @@
 // The state x event table of grid/README.md for the interactions that are state of the grid
-// itself: the section animation, the edit and the scroll. (The line drag's and the column
+// itself: the section animation, a reload in progress, the edit and the scroll. (The line drag's and the column
 // resize's columns are LGridLineDragTests and LGridColumnResizeTests.) Every event of
 // GridEvents.h meets each, and each row checks what the table says it does.
 #include "grid/LatticeGrid.h"
@@ -9,7 +9,9 @@
 #include "grid/LGridTextField.h"
 #include "grid/tests/GridEvents.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/GridWindowCheck.h"
 #include "testing/TouchSynthesis.h"
+#include "uikit/UIImageView.h"
 
 #include <map>
 
@@ -30,6 +32,11 @@ protected:
     {
         m_clock.advance(seconds);
         drainAll();
+    }
+    void settleAndLayOut(const Ref<LatticeGrid>& grid)
+    {
+        settle();
+        grid->layoutIfNeeded();
     }
     static bool takesTouches(const Ref<LatticeGrid>& grid)
     {
@@ -109,8 +116,8 @@ TEST_F(LatticeGridInteractionTableTest, AnEditEndsOrGoesOnThroughEachEventAsTheT
 }
 
 // A fling meets each event: the content runs on through every one, and comes to rest inside the
-// content's limits; the direction a pan was locked to is forgotten on a turn and when the content
-// size is set again.
+// content's limits, the window laid out for that offset; the direction a pan was locked to is forgotten on a turn and
+// when the content size is set again.
 TEST_F(LatticeGridInteractionTableTest, AFlingGoesOnThroughEachEventAsTheTableSays)
 {
     for (const auto& event : gridEvents()) {
@@ -146,6 +153,217 @@ TEST_F(LatticeGridInteractionTableTest, AFlingGoesOnThroughEachEventAsTheTableSa
         EXPECT_LE(at.y, std::max<CGFloat>(0, content.height - size.height) + 0.01);
         EXPECT_GE(at.x, 0);
         EXPECT_LE(at.x, std::max<CGFloat>(0, content.width - size.width) + 0.01);
+        EXPECT_EQ(grid->scrollPosition().windowOffset(), at) << "the window is laid out for where the content rests";
+        TearDown();
+        SetUp();
+    }
+}
+
+// Each event arrives while a client reload runs, sent by the client as it hears that the reload
+// ended its edit: the grid is still reloading once the event is answered, whatever it did (a
+// reload or a layout pass run inside the reload included), and stops when the outer reload
+// ends; every cell in sight is then shown once where its place is, and the window is laid out
+// for the offset the content rests at.
+TEST_F(LatticeGridInteractionTableTest, AReloadInProgressGoesOnThroughEachEventAsTheTableSays)
+{
+    for (const auto& event : gridEvents()) {
+        SCOPED_TRACE(event.name);
+        auto client = FakeGridClient::make(3, { 12, 6 });
+        auto grid = textGrid(client);
+        TouchSynthesis::doubleTap(centreOf(grid, 1, row(3, 0)));
+        settle(0.5);
+        ASSERT_TRUE(grid->edit().editedCoord());
+        std::optional<bool> reloadingBefore;
+        std::optional<bool> reloadingAfter;
+        client->onFinishEditing = [&](const Ref<LGridTextInputCell>&) {
+            if (reloadingBefore)
+                return;
+            reloadingBefore = grid->reloadProgress().reloading();
+            event.send(*grid);
+            reloadingAfter = grid->reloadProgress().reloading();
+        };
+        grid->reload();
+        ASSERT_TRUE(reloadingBefore && reloadingAfter) << "the reload ends the edit";
+        EXPECT_TRUE(*reloadingBefore);
+        EXPECT_TRUE(*reloadingAfter) << "the outer reload still runs";
+        EXPECT_FALSE(grid->reloadProgress().reloading());
+        if (isEvent(event, "a section animation starting"))
+            grid->sectionAnimationDidEnd(true);
+        settle();
+        grid->layoutIfNeeded();
+        EXPECT_FALSE(grid->reloadProgress().reloading());
+        auto wrong = gridWindowProblems(
+            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        EXPECT_EQ(grid->scrollPosition().windowOffset(), grid->contentOffset());
+        TearDown();
+        SetUp();
+    }
+}
+
+// The gesture rows of the table: each step of a gesture (its beginning, a move, its end) meets
+// each interaction in progress, and each row checks what its cell says.
+TEST_F(LatticeGridInteractionTableTest, EachGestureStepMeetsEachInteractionAsTheTableSays)
+{
+    struct Row {
+        const char* state;
+        const char* step;
+        std::function<void(const Ref<LatticeGrid>&, const Ref<FakeGridClient>&)> run;
+    };
+    auto heldY = [](const Ref<LatticeGrid>& grid) { return grid->visibleCellAtColAndRow(1, row(3, 0))->center().y; };
+    auto stretch = [](const Ref<LatticeGrid>& grid) {
+        CGRect frame = windowFrameOf(grid, 2, row(1, 0));
+        CGFloat y = frame.origin.y + frame.size.height / 2;
+        return TouchSynthesis::TwoFingers(
+            CGPointMake(frame.origin.x + 1, y), CGPointMake(frame.origin.x + frame.size.width - 1, y));
+    };
+    // Holds row 3 long enough to lift it, then moves it `dy` points down in `steps` moves.
+    auto liftAndMove = [](TouchSynthesis::Finger& finger, CGFloat dy, int steps = 1) {
+        finger.hold(0.6);
+        finger.moveBy(0, dy, steps, 0.02);
+    };
+    auto columnWidth = [](const Ref<LatticeGrid>& grid) {
+        return grid->loadAndRetrieveCellAtColAtRow(2, row(0, 0))->frame().size.width;
+    };
+    const std::vector<Row> rows = {
+        { "section animation", "begin: a long press does nothing, the panes take no touches",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                // The press would be long enough while the section collapses.
+                TouchSynthesis::Finger finger(centreOf(grid, 1, row(3, 0)));
+                finger.hold(0.3);
+                grid->setSectionAtIndexAsCollapsed(1, true);
+                finger.hold(0.3);
+                ASSERT_TRUE(grid->aSectionIsCollapsing());
+                EXPECT_FALSE(takesTouches(grid));
+                EXPECT_FALSE(grid->lineDrag().userDragging());
+                finger.lift();
+            } },
+        { "section animation", "move: ignored",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                TouchSynthesis::Finger finger(centreOf(grid, 1, row(3, 0)));
+                liftAndMove(finger, 12);
+                CGFloat y = heldY(grid);
+                grid->setSectionAtIndexAsCollapsed(1, true);
+                finger.moveBy(0, 20);
+                EXPECT_NEAR(heldY(grid), y, 0.5);
+                EXPECT_TRUE(grid->lineDrag().userDragging());
+                finger.lift();
+            } },
+        { "section animation", "end: a press ending ends the drag without a snap",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                TouchSynthesis::Finger finger(centreOf(grid, 1, row(3, 0)));
+                liftAndMove(finger, 12);
+                grid->setSectionAtIndexAsCollapsed(1, true);
+                finger.lift();
+                EXPECT_FALSE(grid->lineDrag().userDragging());
+                EXPECT_TRUE(client->callsStartingWith("didEndReordering").empty());
+            } },
+        { "line drag", "move: the held line follows the finger",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                CGFloat y = heldY(grid);
+                TouchSynthesis::Finger finger(centreOf(grid, 1, row(3, 0)));
+                liftAndMove(finger, 12);
+                EXPECT_NEAR(heldY(grid), y + 12, 0.5);
+                finger.lift();
+            } },
+        { "line drag", "move: the held line switches with the neighbour it passes",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                TouchSynthesis::Finger finger(centreOf(grid, 1, row(3, 0)));
+                liftAndMove(finger, 45, 5);
+                EXPECT_EQ(grid->lineDrag().draggingIndex()->row(), row(4, 0));
+                EXPECT_EQ(client->callsStartingWith("rowSwitched").size(), 1u);
+                finger.lift();
+            } },
+        { "line drag", "end: the line snaps to its place, the new order laid out",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                {
+                    TouchSynthesis::Finger finger(centreOf(grid, 1, row(3, 0)));
+                    liftAndMove(finger, 45, 5);
+                    finger.lift();
+                }
+                EXPECT_EQ(client->callsStartingWith("didEndReordering").size(), 1u);
+                settleAndLayOut(grid);
+                auto wrong = gridWindowProblems(
+                    grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+                EXPECT_TRUE(wrong.empty()) << wrong.front();
+            } },
+        { "column resize", "begin: two touches on a column's edges start it",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                auto fingers = stretch(grid);
+                fingers.hold(0.3);
+                EXPECT_TRUE(grid->columnResize().resizing());
+                EXPECT_EQ(grid->columnResize().columnIndex(), 2);
+                fingers.lift();
+            } },
+        { "column resize", "move: the floater follows the fingers",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                auto fingers = stretch(grid);
+                fingers.hold(0.3);
+                CGFloat before = grid->columnResize().floater()->frame().size.width;
+                fingers.spread(40, 4, 0.02);
+                EXPECT_GT(grid->columnResize().floater()->frame().size.width, before + 20);
+                fingers.lift();
+            } },
+        { "column resize", "end: the column takes its new width",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                CGFloat before = columnWidth(grid);
+                {
+                    auto fingers = stretch(grid);
+                    fingers.hold(0.3);
+                    fingers.spread(40, 4, 0.02);
+                    fingers.lift();
+                }
+                EXPECT_FALSE(grid->columnResize().resizing());
+                settleAndLayOut(grid);
+                EXPECT_GT(columnWidth(grid), before + 20);
+            } },
+        { "edit", "begin: a double tap begins it, ending another",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                TouchSynthesis::doubleTap(centreOf(grid, 1, row(3, 0)));
+                settle(0.5);
+                ASSERT_TRUE(grid->edit().editedCoord());
+                TouchSynthesis::doubleTap(centreOf(grid, 1, row(5, 0)));
+                settle(0.5);
+                ASSERT_TRUE(grid->edit().editedCoord());
+                EXPECT_EQ(grid->edit().editedCoord()->row(), row(5, 0));
+                EXPECT_EQ(client->callsStartingWith("didFinishEditing").size(), 1u);
+            } },
+        { "edit", "move: the edit goes on",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                TouchSynthesis::doubleTap(centreOf(grid, 1, row(3, 0)));
+                settle(0.5);
+                TouchSynthesis::Finger finger(CGPointMake(200, 300));
+                finger.moveBy(0, -60, 6, 0.05);
+                finger.lift();
+                ASSERT_TRUE(grid->edit().editedCoord());
+                EXPECT_EQ(grid->edit().editedCoord()->row(), row(3, 0));
+                EXPECT_TRUE(client->callsStartingWith("didFinishEditing").empty());
+            } },
+        { "scroll", "move: the window follows",
+            [&](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                {
+                    TouchSynthesis::Finger finger(CGPointMake(200, 300));
+                    finger.moveBy(0, -150, 3, 0.016);
+                    finger.lift();
+                }
+                settle(3);
+                EXPECT_GT(grid->contentOffset().y, 100);
+                EXPECT_EQ(grid->scrollPosition().windowOffset(), grid->contentOffset());
+                auto wrong = gridWindowProblems(
+                    grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+                EXPECT_TRUE(wrong.empty()) << wrong.front();
+            } },
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.state) + " x gesture " + r.step);
+        auto client = FakeGridClient::make(5, { 12, 6 });
+        client->implemented.insert(
+            { LGridSelector::latticeGridDidEndReorderingRow, LGridSelector::latticeGridRowHasBeenSwitchedWithRow });
+        auto grid = textGrid(client);
+        grid->setDefaultPermittedDragDirection(2);
+        grid->setCanResizeColumnsViaPinch(true);
+        r.run(grid, client);
+        settle();
         TearDown();
         SetUp();
     }

@@ -884,3 +884,73 @@ TEST_F(LatticeGridReorderingTest, ALiftDuringAHoverOverACollapsedHeaderEndsTheDr
         SetUp();
     }
 }
+
+// The table's row for a held row's hover expansion ending (a row held over a collapsed
+// section's header expands it), one case for each interaction it meets: the section animation
+// has laid the grid out at its end and the grid takes touches again; the drag goes on, the held
+// row walked into the section under the finger; an edit begun before the press has already
+// ended (the press ended it); an offset the client set during the expansion stays, the window
+// laid out for it. (No column resize can be in progress while a finger holds a row.)
+TEST_F(LatticeGridReorderingTest, AHeldRowsHoverExpansionEndingMeetsEachInteractionAsTheTableSays)
+{
+    struct Case {
+        const char* state;
+        std::function<void(const Ref<LatticeGrid>&)> before;
+        std::function<void(const Ref<LatticeGrid>&)> during;
+        std::function<void(const Ref<LatticeGrid>&, const Ref<FakeGridClient>&)> check;
+    };
+    auto nothing = [](const Ref<LatticeGrid>&) {};
+    const std::vector<Case> cases = {
+        { "section animation", nothing, nothing,
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                EXPECT_FALSE(grid->aSectionIsCollapsing());
+                EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(0));
+                EXPECT_TRUE(grid->liquidLayer()->isUserInteractionEnabled());
+            } },
+        { "line drag", nothing, nothing,
+            [this](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                EXPECT_TRUE(grid->lineDrag().userDragging());
+                EXPECT_EQ(grid->lineDrag().draggingIndex()->row().section, 0) << "walked into the section";
+                EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+            } },
+        { "edit",
+            [](const Ref<LatticeGrid>& grid) {
+                TouchSynthesis::doubleTap(centreOf(grid, 1, row(2, 1)));
+                ASSERT_TRUE(grid->edit().editedCoord());
+            },
+            nothing,
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                EXPECT_FALSE(grid->edit().editedCoord());
+                EXPECT_EQ(client->callsStartingWith("didFinishEditing").size(), 1u);
+            } },
+        { "scroll", nothing, [](const Ref<LatticeGrid>& grid) { grid->setContentOffset(CGPointMake(0, 30)); },
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                EXPECT_EQ(grid->scrollPosition().windowOffset(), grid->contentOffset());
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        auto client = textClient(2, { 9, 3 });
+        client->implemented.insert(LGridSelector::latticeGridDidFinishEditingAutoCell);
+        auto grid = gridWithACollapsedSection(client, 0);
+        c.before(grid);
+        m_clock.advance(0.5);
+        drainAll();
+        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(0)->header();
+        {
+            Finger finger(centreOf(grid, 1, row(0, 1)));
+            dragRowOntoHeader(finger, grid, row(0, 1), header);
+            ASSERT_EQ(grid->sectionWaitingForExpand(), 0);
+            finger.hold(1.1);
+            ASSERT_TRUE(grid->aSectionIsCollapsing()) << "the section expands";
+            c.during(grid);
+            finger.hold(1.5);
+            ASSERT_EQ(grid->sectionWaitingForExpand(), -1) << "the expansion ended";
+            c.check(grid, client);
+            finger.lift();
+        }
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}

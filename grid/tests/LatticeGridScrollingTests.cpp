@@ -1,6 +1,10 @@
 #include "grid/LatticeGrid.h"
 
+#include "grid/LGridCompositeSectionHeader.h"
+#include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridLayer.h"
+#include "grid/LGridSection.h"
+#include "grid/LGridShadow.h"
 #include "grid/tests/GridTestSupport.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UIWindow.h"
@@ -200,4 +204,54 @@ TEST_F(LatticeGridTest, CellsPulseUnlessFrozenBothWays)
     EXPECT_EQ(cell->frame().origin, before.origin) << "the model value is the final frame";
     EXPECT_EQ(cell->superview()->subviews().back(), cell) << "a pulsing cell comes to the front";
     EXPECT_EQ(corner->superview()->subviews().front(), corner) << "the corner cell does not pulse";
+}
+
+// The frozen column's shadow on the section headers shows while the content lies scrolled past
+// its start, however the offset got there: by a scroll, by a client reload that brings it back
+// inside narrower content (no scroll callback reaches the grid while it reloads), or by an
+// animated scroll while a section collapses (the window waits for the animation's end).
+TEST_F(LatticeGridTest, TheFrozenHeaderShadowFollowsTheOffsetHoweverItMoves)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LatticeGrid&, FakeGridClient&, ScopedVirtualClock&)> move;
+        CGFloat x;
+    };
+    const Case cases[] = {
+        { "a scroll",
+            [](LatticeGrid& grid, FakeGridClient&, ScopedVirtualClock&) { grid.setContentOffset(CGPointMake(100, 0)); },
+            100 },
+        { "a client reload bringing the offset back inside narrower content",
+            [](LatticeGrid& grid, FakeGridClient& client, ScopedVirtualClock&) {
+                grid.setContentOffset(CGPointMake(100, 0));
+                client.columns = 2;
+                grid.reload();
+            },
+            0 },
+        { "an animated scroll while a section collapses",
+            [](LatticeGrid& grid, FakeGridClient&, ScopedVirtualClock& clock) {
+                grid.setSectionAtIndexAsCollapsed(2, true);
+                ASSERT_TRUE(grid.aSectionIsCollapsing());
+                grid.setContentOffsetAnimated(CGPointMake(100, 0), true);
+                clock.advance(3);
+                drainAll();
+                ASSERT_FALSE(grid.aSectionIsCollapsing());
+            },
+            100 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(8, { 3, 3, 3 });
+        auto grid = makeGrid(client, CGRectMake(0, 0, 300, 400));
+        grid->setNumberOfFrozenColumns(1);
+        grid->layoutIfNeeded();
+        c.move(*grid, *client, m_clock);
+        EXPECT_EQ(grid->contentOffset().x, c.x);
+        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(1)->header();
+        bool shown = header->shadow() && !header->shadow()->isHidden();
+        EXPECT_EQ(shown, c.x > 0);
+        auto frozen = grid->visibleCellAtColAndRow(0, LGridRowMake(1, 0));
+        ASSERT_TRUE(frozen);
+        EXPECT_EQ(static_cast<bool>(frozen->shadowOnSide(3)), c.x > 0);
+    }
 }
