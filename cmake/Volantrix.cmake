@@ -1,4 +1,4 @@
-# vx_library(<name> PREFIX <spelling> [DIRS <sub-folders...>] [BATCH_TESTS]
+# vx_library(<name> PREFIX <spelling> [DIRS <sub-folders...>]
 #            [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>]
 #            [EXCLUDE <regex of paths, relative to the folder, to leave out>])
 #
@@ -12,12 +12,8 @@
 # and no other spelling does.
 #
 # When tests/ holds sources (searched recursively), <name>_tests is built from them with
-# GoogleTest and every test is registered with CTest. With BATCH_TESTS its sources are compiled
-# VX_TEST_BATCH at a time, as one translation unit that includes them: a test source spends most
-# of its compile on the headers and templates every other test source of the program repeats
-# (GoogleTest's, the library's), so a batch costs about half of its sources compiled apart. A
-# source that cannot share a unit with the others (a helper of the same name in its anonymous
-# namespace, a macro) is left on its own with the source property SKIP_UNITY_BUILD_INCLUSION.
+# GoogleTest and every test is registered with CTest; its sources are compiled in batches (see
+# vx_batch_test_sources).
 # Precompiled headers: the standard and platform headers that nearly every source includes are
 # compiled once per library (and once per test program) rather than once per source. A library
 # gets only the platform headers of the libraries it builds on, so its sources still cannot
@@ -25,7 +21,7 @@
 # check that each one includes what it uses), test sources included.
 option(VX_PCH "Precompile the common standard and platform headers of each library" ON)
 set(VX_TEST_BATCH 8 CACHE STRING
-  "Test sources compiled as one translation unit (BATCH_TESTS; 1: each on its own)")
+  "Test sources compiled as one translation unit (1: each on its own)")
 set(VX_PCH_STANDARD <algorithm> <atomic> <functional> <map> <memory> <mutex> <optional> <string>
   <unordered_map> <vector>)
 set(VX_PCH_FOUNDATION "foundation/NSObject.h" "foundation/Value.h" "foundation/NSString.h")
@@ -88,7 +84,7 @@ function(vx_precompile_headers target library)
 endfunction()
 
 function(vx_library name)
-  cmake_parse_arguments(ARG "BATCH_TESTS" "EXCLUDE;PREFIX" "DEPS;PRIVATE_DEPS;TEST_DEPS;DIRS"
+  cmake_parse_arguments(ARG "" "EXCLUDE;PREFIX" "DEPS;PRIVATE_DEPS;TEST_DEPS;DIRS"
     ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT ARG_PREFIX)
@@ -134,19 +130,33 @@ function(vx_library name)
       "#pragma once\n#include \"vxbuild/Paths.h\"\n#define VX_TEST_DIR \"${dir}/tests\"\n")
     target_include_directories(${name}_tests PRIVATE "${VX_BUILD_PATHS_ROOT}" "${test_paths_root}")
     vx_precompile_headers(${name}_tests ${name})
-    if(ARG_BATCH_TESTS AND VX_PCH AND VX_TEST_BATCH GREATER 1)
-      set_target_properties(${name}_tests PROPERTIES UNITY_BUILD ON
-        UNITY_BUILD_BATCH_SIZE ${VX_TEST_BATCH})
-      # GCC warns when a test's class derives from a fixture in an anonymous namespace of a file
-      # that is not the one compiled; in a batch every test source is such a file, and each
-      # still has its own anonymous namespace.
-      target_compile_options(${name}_tests PRIVATE
-        "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
-    endif()
+    vx_batch_test_sources(${name}_tests)
     # 300 s: the limit a library's tests have had in effect (ctest's default, which
     # scripts/test.sh set; the 120 s written here before never reached them).
     vx_discover_tests(${name}_tests 300)
   endif()
+endfunction()
+
+# vx_batch_test_sources(<program>)
+#
+# Compiles the test sources of <program> VX_TEST_BATCH at a time, as one translation unit that
+# includes them (CMake's unity build): a test source spends most of its compile on the headers and
+# templates every other test source of the program repeats (GoogleTest's, the libraries'), so a
+# batch costs about half of its sources compiled apart. Every test program is built this way, so
+# the sources of one program must not define the same name twice at file scope, in an anonymous
+# namespace or as static; a source that cannot share a unit with the others (a macro it defines
+# for the rest of the file) is left on its own with the source property
+# SKIP_UNITY_BUILD_INCLUSION. VX_PCH=OFF, which checks that each source includes what it uses,
+# compiles every test source on its own too.
+function(vx_batch_test_sources program)
+  if(NOT VX_PCH OR NOT VX_TEST_BATCH GREATER 1)
+    return()
+  endif()
+  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VX_TEST_BATCH})
+  # GCC warns when a test's class derives from a fixture in an anonymous namespace of a file that
+  # is not the one compiled; in a batch every test source is such a file, and each still has its
+  # own anonymous namespace.
+  target_compile_options(${program} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
 endfunction()
 
 # vx_discover_tests(<program> <seconds>)

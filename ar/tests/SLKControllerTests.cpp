@@ -50,11 +50,11 @@ std::vector<std::string> titles(const Ref<SLKController>& controller)
     return names;
 }
 
-struct Fixture {
+struct ControllerFixture {
     ARTestScope scope;
     Ref<SLKController> controller;
     std::vector<std::string> log;
-    Fixture()
+    ControllerFixture()
     {
         SNRDeviceProperties::setSimulateGPSForAllDevices(true);
         controller = SLKController::sharedARController();
@@ -67,7 +67,7 @@ struct Fixture {
 
 TEST(SLKController, RegistersPlacesAndSortsObjects)
 {
-    Fixture f;
+    ControllerFixture f;
     auto far = RecordingPoi::at(50.1, 8, &f.log, "far");
     auto nearer = RecordingPoi::at(50.01, 8, &f.log, "near");
     f.controller->addObject(far);
@@ -95,7 +95,7 @@ TEST(SLKController, RegistersPlacesAndSortsObjects)
 
 TEST(SLKController, ContentTickRunsThirtyTimesASecondWhileStarted)
 {
-    Fixture f;
+    ControllerFixture f;
     auto poi = RecordingPoi::at(50.01, 8, &f.log, "a");
     f.controller->addObject(poi);
     f.controller->start();
@@ -117,7 +117,7 @@ TEST(SLKController, ContentTickRunsThirtyTimesASecondWhileStarted)
 
 TEST(SLKController, ClipsByDistanceWithTheBoundsIncluded)
 {
-    Fixture f;
+    ControllerFixture f;
     auto device = CLLocation::initWithLatitudeLongitude(50, 8);
     auto poi = RecordingPoi::at(50.05, 8, &f.log, "a");
     double distance = CLLocation::initWithLatitudeLongitude(50.05, 8)->distanceFromLocation(device);
@@ -164,7 +164,7 @@ TEST(SLKController, ClipsByDistanceWithTheBoundsIncluded)
 
 TEST(SLKController, AvailabilityAndItsAlerts)
 {
-    Fixture f;
+    ControllerFixture f;
     struct Case {
         CLAuthorizationStatus status;
         int32_t availability;
@@ -201,7 +201,7 @@ TEST(SLKController, AvailabilityAndItsAlerts)
 
 TEST(SLKController, ForwardsSensorCallbacksAfterReplacingObjects)
 {
-    Fixture f;
+    ControllerFixture f;
     auto delegate = RecordingSensorDelegate::init();
     f.controller->setSensorDelegate(Weak<SNRSensorDelegate>(delegate));
     auto poi = RecordingPoi::at(50.2, 8, &f.log, "a");

@@ -4,15 +4,15 @@
 
 namespace {
 
-struct Fixture {
+struct PoiFactoryFixture {
     ARTestScope scope;
     Ref<SLKController> controller = SLKController::sharedARController();
-    Fixture(double latitude = 50, double longitude = 8)
+    PoiFactoryFixture(double latitude = 50, double longitude = 8)
     {
         SNRSensorManager::sharedSensorManager()->deviceAttitude()->setLocationFromCLLocation(
             CLLocation::initWithLatitudeLongitude(latitude, longitude));
     }
-    ~Fixture() { SLKPoiFactory::resetForTesting(); }
+    ~PoiFactoryFixture() { SLKPoiFactory::resetForTesting(); }
 
     std::vector<std::string> titles() const
     {
@@ -32,7 +32,7 @@ double bearingTo(const Ref<SLKObjectDelegate>& object)
 
 TEST(SLKPoiFactory, RingsOfTenAroundTheDevice)
 {
-    Fixture f;
+    PoiFactoryFixture f;
     SLKPoiFactory::createAroundUser(9);
     EXPECT_EQ(f.controller->numberOfObjects(), 0);
     SLKPoiFactory::createAroundUser(30);
@@ -57,7 +57,7 @@ TEST(SLKPoiFactory, RingsOfTenAroundTheDevice)
 
 TEST(SLKPoiFactory, RefusedStepsAndObjectsRegisterNothing)
 {
-    Fixture f;
+    PoiFactoryFixture f;
     SLKPoiFactory::createAroundUserAndOffsetAngleAtDistance(0, 0, 100);
     SLKPoiFactory::createAroundUserAndOffsetAngleAtDistance(-10, 0, 100);
     SLKPoiFactory::createRandom(0);
@@ -69,7 +69,7 @@ TEST(SLKPoiFactory, RefusedStepsAndObjectsRegisterNothing)
 
 TEST(SLKPoiFactory, RandomObjectsFollowTheSeed)
 {
-    Fixture f;
+    PoiFactoryFixture f;
     Random::setSeedForTesting(42);
     SLKPoiFactory::createRandom(5);
     ASSERT_EQ(f.controller->numberOfObjects(), 5);
@@ -89,7 +89,7 @@ TEST(SLKPoiFactory, RandomObjectsFollowTheSeed)
 
 TEST(SLKPoiFactory, NearestCitiesWithTheirOwnNames)
 {
-    Fixture f(48.86, 2.35);
+    PoiFactoryFixture f(48.86, 2.35);
     const auto& table = SLKPoiFactory::cities();
     ASSERT_GT(table.size(), 800u);
     EXPECT_EQ(table.front().name, "Shanghai");

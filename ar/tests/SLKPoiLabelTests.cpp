@@ -5,9 +5,9 @@
 
 namespace {
 
-struct Fixture {
+struct PoiLabelFixture {
     ARTestScope scope;
-    Fixture()
+    PoiLabelFixture()
     {
         SNRSensorManager::sharedSensorManager()->deviceAttitude()->setLocationFromCLLocation(
             CLLocation::initWithLatitudeLongitude(50, 8));
@@ -36,7 +36,7 @@ void placeAt(const Ref<SLKPoiLabel>& label, double metres)
 
 TEST(SLKPoiLabel, RefusesAMissingTitle)
 {
-    Fixture f;
+    PoiLabelFixture f;
     LogCapture log;
     EXPECT_FALSE(SLKPoiLabel::initWithTitleAtLocation(std::nullopt, north(100)));
     EXPECT_TRUE(log.contains("Could not create label, no title specified!"));
@@ -44,7 +44,7 @@ TEST(SLKPoiLabel, RefusesAMissingTitle)
 
 TEST(SLKPoiLabel, LoadsTheKitTemplateAfterLookingInTheMainBundle)
 {
-    Fixture f;
+    PoiLabelFixture f;
     LogCapture log;
     auto label = SLKPoiLabel::initWithTitleAtLocation(std::string("Tower"), north(100));
     ASSERT_TRUE(label->labelTemplate());
@@ -61,7 +61,7 @@ TEST(SLKPoiLabel, LoadsTheKitTemplateAfterLookingInTheMainBundle)
 
 TEST(SLKPoiLabel, DistanceTextFollowsItsBands)
 {
-    Fixture f;
+    PoiLabelFixture f;
     auto label = SLKPoiLabel::initWithTitleAtLocation(std::string("x"), north(5));
     label->updateLocation();
     label->updateContent();
@@ -85,7 +85,7 @@ TEST(SLKPoiLabel, DistanceTextFollowsItsBands)
 
 TEST(SLKPoiLabel, AdvancedLabelsFadeAndShrinkWithDistance)
 {
-    Fixture f;
+    PoiLabelFixture f;
     auto label = SLKPoiAdvancedLabel::initWithTitleTheDescriptionTheImageFromTemplateXibAtLocation(
         std::string("x"), std::string("y"), nullptr, std::nullopt, north(500));
     struct Case {
@@ -105,7 +105,7 @@ TEST(SLKPoiLabel, AdvancedLabelsFadeAndShrinkWithDistance)
 
 TEST(SLKPoiLabel, StackedLabelsRiseAboveEachOther)
 {
-    Fixture f;
+    PoiLabelFixture f;
     auto view = SLKView::initWithFrame(CGRectMake(0, 0, 768, 1024));
     SLKPoi::setStackingAnimationSpeed(1);
     struct Case {

@@ -5,10 +5,10 @@
 
 namespace {
 
-struct Fixture {
+struct PoiFixture {
     ARTestScope scope;
     Ref<SNRDeviceAttitude> attitude;
-    Fixture()
+    PoiFixture()
     {
         attitude = SNRSensorManager::sharedSensorManager()->deviceAttitude();
         attitude->setLocationFromCLLocation(CLLocation::initWithLatitudeLongitude(50, 8));
@@ -25,7 +25,7 @@ struct Fixture {
 
 TEST(SLKPoi, PlacementFromTheDevicePosition)
 {
-    Fixture f;
+    PoiFixture f;
     auto poi = SLKPoi::initAtLocation(CLLocation::initWithLatitudeLongitude(50.01, 8));
     poi->updateLocation();
     // The world position carries north in x and minus east in y; the object is north of the
@@ -54,7 +54,7 @@ TEST(SLKPoi, WithoutADevicePositionTheDistanceIsZero)
 
 TEST(SLKPoi, ProjectsThroughTheCameraMatrixAsComputedByHand)
 {
-    Fixture f;
+    PoiFixture f;
     f.holdFlat();
     auto view = SLKView::initWithFrame(CGRectMake(0, 0, 768, 1024));
     view->updateView(nullptr);
@@ -82,7 +82,7 @@ TEST(SLKPoi, ProjectsThroughTheCameraMatrixAsComputedByHand)
 
 TEST(SLKPoi, RelativeViewportEdges)
 {
-    Fixture f;
+    PoiFixture f;
     f.holdFlat();
     auto view = SLKView::initWithFrame(CGRectMake(0, 0, 768, 1024));
     view->updateView(nullptr);
@@ -105,7 +105,7 @@ TEST(SLKPoi, RelativeViewportEdges)
 
 TEST(SLKPoi, RadarDotsSitInsideTheRim)
 {
-    Fixture f;
+    PoiFixture f;
     f.holdFlat();
     auto radar = SLKRadarView::init();
     auto host = UIView::initWithFrame(CGRectMake(0, 0, 768, 1024));

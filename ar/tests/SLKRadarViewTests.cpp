@@ -2,18 +2,18 @@
 
 namespace {
 
-struct Fixture {
+struct RadarViewFixture {
     ARTestScope scope;
     Ref<UIView> host = UIView::initWithFrame(CGRectMake(0, 0, 768, 1024));
     Ref<SLKRadarView> radar = SLKRadarView::init();
-    Fixture() { host->addSubview(radar); }
+    RadarViewFixture() { host->addSubview(radar); }
 };
 
 } // namespace
 
 TEST(SLKRadarView, ThumbnailCornersAndSizes)
 {
-    Fixture f;
+    RadarViewFixture f;
     EXPECT_EQ(f.radar->radarMode(), 0);
     f.radar->setHidden(true);
     struct Case {
@@ -46,7 +46,7 @@ TEST(SLKRadarView, ThumbnailCornersAndSizes)
 
 TEST(SLKRadarView, FullscreenAnimatesAChangedSize)
 {
-    Fixture f;
+    RadarViewFixture f;
     f.radar->setHidden(true);
     f.radar->setRadarToThumbnail();
     f.radar->setHidden(false);
@@ -64,7 +64,7 @@ TEST(SLKRadarView, FullscreenAnimatesAChangedSize)
 
 TEST(SLKRadarView, ShowAndHide)
 {
-    Fixture f;
+    RadarViewFixture f;
     f.radar->showRadar();
     EXPECT_EQ(f.radar->radarMode(), 2);
     EXPECT_TRUE(f.radar->isRadarVisible());
@@ -80,7 +80,7 @@ TEST(SLKRadarView, ShowAndHide)
 
 TEST(SLKRadarView, FramesDrawTheVisibleObjectsFifteenTimesASecond)
 {
-    Fixture f;
+    RadarViewFixture f;
     SNRSensorManager::sharedSensorManager()->deviceAttitude()->setLocationFromCLLocation(
         CLLocation::initWithLatitudeLongitude(50, 8));
     auto controller = SLKController::sharedARController();

@@ -8,11 +8,11 @@
 
 namespace {
 
-struct Fixture {
+struct ViewControllerFixture {
     ARTestScope scope;
     Ref<UIWindow> window;
     Ref<SLKViewController> controller;
-    Fixture()
+    ViewControllerFixture()
     {
         UIApplicationHost::resetForTesting();
         SNRDeviceProperties::setSimulateGPSForAllDevices(true);
@@ -24,7 +24,7 @@ struct Fixture {
         window->makeKeyAndVisible();
         drainAll();
     }
-    ~Fixture()
+    ~ViewControllerFixture()
     {
         controller->stopAR();
         window = nullptr;
@@ -38,7 +38,7 @@ struct Fixture {
 
 TEST(SLKViewController, AppearingStartsARWithTheCameraUnderTheOverlay)
 {
-    Fixture f;
+    ViewControllerFixture f;
     auto ar = SLKController::sharedARController();
     EXPECT_TRUE(ar->isStarted());
     EXPECT_EQ(SLKViewController::activeViewController(), f.controller);
@@ -66,7 +66,7 @@ TEST(SLKViewController, AppearingStartsARWithTheCameraUnderTheOverlay)
 
 TEST(SLKViewController, BannerShowsWhyARIsNotAvailable)
 {
-    Fixture f;
+    ViewControllerFixture f;
     LocationSimulator::shared().setAuthorizationStatus(kCLAuthorizationStatusDenied);
     f.controller->updateState();
     EXPECT_TRUE(f.controller->notificationVisible());
@@ -87,7 +87,7 @@ TEST(SLKViewController, BannerShowsWhyARIsNotAvailable)
 
 TEST(SLKViewController, FaceUpAndFaceDown)
 {
-    Fixture f;
+    ViewControllerFixture f;
     f.tilt(5);
     EXPECT_EQ(f.controller->arRadarView()->radarMode(), 2);
     EXPECT_TRUE(f.controller->arView()->isHidden());
@@ -105,7 +105,7 @@ TEST(SLKViewController, FaceUpAndFaceDown)
 
 TEST(SLKViewController, RotationAnimatesTheOffsetInTwentyOneTicks)
 {
-    Fixture f;
+    ViewControllerFixture f;
     EXPECT_FLOAT_EQ(f.controller->orientationOffsetAngle(), 0);
     // Interface orientation 3 turns the offset to 90 degrees.
     f.controller->willRotateToInterfaceOrientationDuration(static_cast<UIInterfaceOrientation>(3), 0.4);
@@ -124,7 +124,7 @@ TEST(SLKViewController, RotationAnimatesTheOffsetInTwentyOneTicks)
 
 TEST(SLKViewController, TouchDragsFollowTheOrientationAxes)
 {
-    Fixture f;
+    ViewControllerFixture f;
     f.scope.clock().advance(0.1);
     auto view = f.controller->arView();
     auto touch = UITouch::init();

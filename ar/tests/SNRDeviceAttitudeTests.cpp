@@ -19,11 +19,11 @@ Ref<CLLocation> fix(double latitude, double longitude, double accuracy, double s
         NSDate::dateWithTimeIntervalSinceNow(-secondsAgo));
 }
 
-struct Fixture {
+struct DeviceAttitudeFixture {
     ARTestScope scope;
     Ref<RecordingSensorDelegate> delegate = RecordingSensorDelegate::init();
     Ref<SNRDeviceAttitude> attitude;
-    Fixture()
+    DeviceAttitudeFixture()
     {
         SNRSensorManager::sharedSensorManager()->setDelegate(Weak<SNRSensorDelegate>(delegate));
         attitude = SNRDeviceAttitude::sharedDeviceAttitude();
@@ -34,7 +34,7 @@ struct Fixture {
 
 TEST(SNRDeviceAttitude, OrientationFollowsRoundedGravity)
 {
-    Fixture f;
+    DeviceAttitudeFixture f;
     struct Case {
         const char* name;
         SNRVector3 gravity;
@@ -65,7 +65,7 @@ TEST(SNRDeviceAttitude, OrientationFollowsRoundedGravity)
 
 TEST(SNRDeviceAttitude, MotionReadingsAgreeWithGravity)
 {
-    Fixture f;
+    DeviceAttitudeFixture f;
     // Each reading's attitude and heading matrices worked out by hand. The motion sensor's matrix
     // has the device's right, up and screen-normal axes as rows, in the north, west, up frame; the
     // heading matrix is that times the fixed turns X (rows (1, 0, 0), (0, 0, -1), (0, 1, 0)) and
@@ -127,7 +127,7 @@ TEST(SNRDeviceAttitude, MotionReadingsAgreeWithGravity)
 
 TEST(SNRDeviceAttitude, LocationsAndTheirAge)
 {
-    Fixture f;
+    DeviceAttitudeFixture f;
     LogCapture log;
     f.attitude->setLocationFromCLLocation(fix(48.5, 11.25, 8, 15.9));
     EXPECT_TRUE(f.attitude->hasLocation());
@@ -156,7 +156,7 @@ TEST(SNRDeviceAttitude, LocationsAndTheirAge)
 
 TEST(SNRDeviceAttitude, SignalQualityGradesLocationAndHeading)
 {
-    Fixture f;
+    DeviceAttitudeFixture f;
     // A change of grade goes to the delegate, not to the log: it changes with every few readings
     // while an AR screen is up and is no trouble.
     LogCapture log;

@@ -6,11 +6,11 @@
 
 namespace {
 
-struct Fixture {
+struct SensorManagerFixture {
     ARTestScope scope;
     Ref<RecordingSensorDelegate> delegate = RecordingSensorDelegate::init();
     Ref<SNRSensorManager> manager;
-    Fixture()
+    SensorManagerFixture()
     {
         // The default tablet has no GPS of its own; the AR screen grants it, as here.
         SNRDeviceProperties::setSimulateGPSForAllDevices(true);
@@ -28,7 +28,7 @@ Ref<CLLocation> at(double latitude, double longitude)
 
 TEST(SNRSensorManager, ModeChangesSwitchTheSensors)
 {
-    Fixture f;
+    SensorManagerFixture f;
     // Switching sensors is no trouble: the log stays quiet (each AR screen switches them).
     LogCapture log;
     EXPECT_TRUE(f.manager->startForLocationBasedPoiAR());
@@ -59,7 +59,7 @@ TEST(SNRSensorManager, ModeChangesSwitchTheSensors)
 
 TEST(SNRSensorManager, MotionIsPolledIntoTheAttitude)
 {
-    Fixture f;
+    SensorManagerFixture f;
     // Upright portrait: pitched up 90 degrees.
     LocationSimulator::shared().setAttitude(0, SNRPi / 2, 0);
     f.manager->startForLocationBasedPoiAR();
@@ -81,7 +81,7 @@ TEST(SNRSensorManager, MotionIsPolledIntoTheAttitude)
 
 TEST(SNRSensorManager, LocationFixesReachTheAttitudeAndTheDelegate)
 {
-    Fixture f;
+    SensorManagerFixture f;
     f.manager->startForLocationBasedPoiAR();
     placeDevice(47.5, 8.5);
     drainAll();
@@ -96,7 +96,7 @@ TEST(SNRSensorManager, LocationFixesReachTheAttitudeAndTheDelegate)
 
 TEST(SNRSensorManager, AuthorisationRetryRunsOnceUntilAnsweredAndStopsWithTheManager)
 {
-    Fixture f;
+    SensorManagerFixture f;
     LocationSimulator::shared().setAuthorizationStatus(kCLAuthorizationStatusNotDetermined);
     f.manager->startForLocationBasedPoiAR();
     f.manager->start();
@@ -122,7 +122,7 @@ TEST(SNRSensorManager, AuthorisationRetryRunsOnceUntilAnsweredAndStopsWithTheMan
 
 TEST(SNRSensorManager, TwentyInvalidHeadingsDisableCalibrationOnce)
 {
-    Fixture f;
+    SensorManagerFixture f;
     auto locationManager = f.manager->locationManager();
     auto invalid = CLHeading::initWithHeading(10, -1, 5);
     for (int i = 0; i < 19; ++i)

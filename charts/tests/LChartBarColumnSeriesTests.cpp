@@ -14,7 +14,7 @@
 
 namespace {
 
-Ref<LChartInternalDataPoint> point(double x, double y)
+Ref<LChartInternalDataPoint> barPoint(double x, double y)
 {
     auto p = LChartInternalDataPoint::init();
     p->setXValue(Value(x));
@@ -34,8 +34,8 @@ TEST(LChartBarColumnSeries, FillsAndOutlinesEachBinAndWarnsOfSharedSlots)
     columns->style()->setShowArea(true);
     columns->style()->setAreaColor(UIColor::colorWithRedGreenBlueAlpha(0, 0, 1, 1));
     columns->style()->setLineColor(UIColor::colorWithRedGreenBlueAlpha(0, 0, 0, 1));
-    columns->addDataPoint(point(1, 4));
-    columns->addDataPoint(point(1, 2));
+    columns->addDataPoint(barPoint(1, 4));
+    columns->addDataPoint(barPoint(1, 2));
     RecordingDrawer drawer;
     columns->drawWithDrawerWithGLBaselineAndGLTranslation(drawer, 0, {});
     ASSERT_EQ(drawer.calls.size(), 2u);
@@ -50,9 +50,9 @@ TEST(LChartBarColumnSeries, FillsAndOutlinesEachBinAndWarnsOfSharedSlots)
     // Bars pick their slot by y; without a line colour there is no outline.
     auto bars = LChartBarSeries::init(handler);
     EXPECT_EQ(bars->orientation(), 1);
-    EXPECT_EQ(bars->changedValueOfDataPoint(*point(3, 7)).doubleValue(), 7);
+    EXPECT_EQ(bars->changedValueOfDataPoint(*barPoint(3, 7)).doubleValue(), 7);
     bars->style()->setShowArea(true);
-    bars->addDataPoint(point(5, 1));
+    bars->addDataPoint(barPoint(5, 1));
     RecordingDrawer barDrawer;
     bars->drawWithDrawerWithGLBaselineAndGLTranslation(barDrawer, 0, {});
     ASSERT_EQ(barDrawer.calls.size(), 1u);
@@ -63,12 +63,12 @@ TEST(LChartBarColumnSeries, FillsAndOutlinesEachBinAndWarnsOfSharedSlots)
 TEST(LChartBarColumnSeries, ATouchHitsOnlyInsideTheNearestRectangle)
 {
     auto columns = LChartColumnSeries::init(std::make_shared<RecordingErrorHandler>());
-    columns->addDataPoint(point(1, 4));
-    columns->addDataPoint(point(2, -3));
+    columns->addDataPoint(barPoint(1, 4));
+    columns->addDataPoint(barPoint(2, -3));
     columns->setSeriesWidth(Value(0.5));
     auto bars = LChartBarSeries::init(std::make_shared<RecordingErrorHandler>());
-    bars->addDataPoint(point(4, 1));
-    bars->addDataPoint(point(-3, 2));
+    bars->addDataPoint(barPoint(4, 1));
+    bars->addDataPoint(barPoint(-3, 2));
     bars->setSeriesWidth(Value(0.5));
     FakeHitTestChart chart(0, 10, -5, 5);
 
@@ -102,7 +102,7 @@ TEST(LChartBarColumnSeries, ATouchHitsOnlyInsideTheNearestRectangle)
 TEST(LChartBarColumnSeries, AStackedRectangleIsHitWhereTheStackLiftedIt)
 {
     auto columns = LChartColumnSeries::init(std::make_shared<RecordingErrorHandler>());
-    auto p = point(1, 3);
+    auto p = barPoint(1, 3);
     p->setYCoord(8);
     columns->addDataPoint(p);
     columns->setSeriesWidth(Value(1));

@@ -30,10 +30,10 @@
 
 namespace {
 
-constexpr double kDay = 86400;
+constexpr double kDaySeconds = 86400;
 // Wednesday 2014-01-01 00:00 UTC, and the Saturday before it.
 constexpr double kWednesday = 1388534400;
-constexpr double kSaturday = kWednesday - 4 * kDay;
+constexpr double kSaturday = kWednesday - 4 * kDaySeconds;
 
 struct WeekendAxis {
     WeekendAxis()
@@ -41,11 +41,11 @@ struct WeekendAxis {
         NSTimeZone::setDefaultTimeZoneForTesting("UTC");
         axis->setCal(NSCalendar::currentCalendar());
         axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
-            NSDate::dateWithTimeIntervalSince1970(kSaturday + 70 * kDay), LChartDateFrequency::initWithDay(2),
+            NSDate::dateWithTimeIntervalSince1970(kSaturday + 70 * kDaySeconds), LChartDateFrequency::initWithDay(2),
             LChartDateFrequency::initWithDay(7)));
         axis->setRefDate(kWednesday);
         // Data from a Wednesday to the Wednesday two weeks later.
-        axis->configureWithDataMinAndDataMax(Value::date(kWednesday), Value::date(kWednesday + 14 * kDay));
+        axis->configureWithDataMinAndDataMax(Value::date(kWednesday), Value::date(kWednesday + 14 * kDaySeconds));
     }
     ~WeekendAxis() { NSTimeZone::resetForTesting(); }
 
@@ -60,19 +60,19 @@ TEST(LChartDiscontinuousDateTimeAxis, TurnsTheWeekendsAroundTheDataIntoSkips)
     const auto& skips = f.axis->skipList()->skips();
     ASSERT_EQ(skips.size(), 3u);
     for (size_t i = 0; i < skips.size(); ++i) {
-        EXPECT_EQ(skips[i]->start(), kSaturday + 7 * kDay * i) << i;
-        EXPECT_EQ(skips[i]->length(), 2 * kDay) << i;
+        EXPECT_EQ(skips[i]->start(), kSaturday + 7 * kDaySeconds * i) << i;
+        EXPECT_EQ(skips[i]->length(), 2 * kDaySeconds) << i;
     }
     EXPECT_FALSE(f.axis->needSkipUpdate());
-    EXPECT_TRUE(f.axis->isSkippedData(Value::date(kWednesday + 3 * kDay + 3600))); // Saturday 01:00
-    EXPECT_TRUE(f.axis->isSkippedData(Value(kWednesday + 60 * kDay + 3600))); // a weekend beyond the data
-    EXPECT_FALSE(f.axis->isSkippedData(Value::date(kWednesday + 5 * kDay))); // Monday 00:00
+    EXPECT_TRUE(f.axis->isSkippedData(Value::date(kWednesday + 3 * kDaySeconds + 3600))); // Saturday 01:00
+    EXPECT_TRUE(f.axis->isSkippedData(Value(kWednesday + 60 * kDaySeconds + 3600))); // a weekend beyond the data
+    EXPECT_FALSE(f.axis->isSkippedData(Value::date(kWednesday + 5 * kDaySeconds))); // Monday 00:00
     EXPECT_FALSE(f.axis->isSkippedData(Value()));
 
     f.axis->removeExcludedRepeatedTimePeriod(f.axis->excludedRepeatedTimePeriods().front());
     EXPECT_TRUE(f.axis->needSkipUpdate());
     f.axis->addExcludedTimePeriod(LChartTimePeriod::initWithStartAndLength(
-        NSDate::dateWithTimeIntervalSince1970(kWednesday + kDay), LChartDateFrequency::initWithHour(6)));
+        NSDate::dateWithTimeIntervalSince1970(kWednesday + kDaySeconds), LChartDateFrequency::initWithHour(6)));
     f.axis->updateAllSkips();
     ASSERT_EQ(f.axis->skipList()->skips().size(), 1u);
     EXPECT_EQ(f.axis->skipList()->skips()[0]->length(), 6 * 3600);
@@ -87,10 +87,10 @@ TEST(LChartDiscontinuousDateTimeAxis, CompressesSkippedTimeAndStepsBackOverIt)
         double internal;
     } cases[] = {
         // The weekend before the data already lies below every data point.
-        { "first point", kWednesday, -2 * kDay },
-        { "Friday noon", kWednesday + 2.5 * kDay, 0.5 * kDay },
-        { "Monday", kWednesday + 5 * kDay, kDay },
-        { "next Monday", kWednesday + 12 * kDay, 6 * kDay },
+        { "first point", kWednesday, -2 * kDaySeconds },
+        { "Friday noon", kWednesday + 2.5 * kDaySeconds, 0.5 * kDaySeconds },
+        { "Monday", kWednesday + 5 * kDaySeconds, kDaySeconds },
+        { "next Monday", kWednesday + 12 * kDaySeconds, 6 * kDaySeconds },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,27 +98,27 @@ TEST(LChartDiscontinuousDateTimeAxis, CompressesSkippedTimeAndStepsBackOverIt)
         EXPECT_EQ(f.axis->transformValueToExternal(Value(c.internal)).doubleValue(), c.real);
     }
     // Saturday noon compresses onto the weekend's start.
-    EXPECT_EQ(f.axis->transformValueToInternal(Value(kWednesday + 3.5 * kDay)).doubleValue(), kDay);
+    EXPECT_EQ(f.axis->transformValueToInternal(Value(kWednesday + 3.5 * kDaySeconds)).doubleValue(), kDaySeconds);
 
     // Daily ticks: a backward step into the weekend continues from the weekend's start.
     f.axis->setMajorTickFrequency(Value(LChartDateFrequency::initWithDay(1)));
     auto day = LChartDateFrequency::initWithDay(1);
     auto back = f.axis->dateFromApplyingComponentsToDateGoingBackwardsMajor(day->getNegativeDateComponents(),
-        NSDate::dateWithTimeIntervalSince1970(kWednesday + 5 * kDay + 12 * 3600), true, true);
-    EXPECT_EQ(back->timeIntervalSince1970(), kWednesday + 2 * kDay); // Friday 00:00
+        NSDate::dateWithTimeIntervalSince1970(kWednesday + 5 * kDaySeconds + 12 * 3600), true, true);
+    EXPECT_EQ(back->timeIntervalSince1970(), kWednesday + 2 * kDaySeconds); // Friday 00:00
     auto forward = f.axis->dateFromApplyingComponentsToDateGoingBackwardsMajor(
-        day->dateComponents(), NSDate::dateWithTimeIntervalSince1970(kWednesday + 2 * kDay), false, true);
-    EXPECT_EQ(forward->timeIntervalSince1970(), kWednesday + 3 * kDay); // forwards lands where it lands
+        day->dateComponents(), NSDate::dateWithTimeIntervalSince1970(kWednesday + 2 * kDaySeconds), false, true);
+    EXPECT_EQ(forward->timeIntervalSince1970(), kWednesday + 3 * kDaySeconds); // forwards lands where it lands
     // The first daily tick at or after Friday noon is found in real time from the anchor (the
     // Wednesday of the reference date), not by dividing compressed time: Saturday 00:00, which
     // lies in the weekend and so stands at the weekend's place.
     f.axis->setAnimationEnabled(false);
     f.axis->setAllowPanningOutOfMaxRange(true);
-    f.axis->setRangeInternalWithMinimumAndMaximum(Value(0.5 * kDay), Value(6 * kDay));
+    f.axis->setRangeInternalWithMinimumAndMaximum(Value(0.5 * kDaySeconds), Value(6 * kDaySeconds));
     f.axis->setInternalMajorTickFrequency(Value(LChartDateFrequency::initWithDay(1)));
-    EXPECT_EQ(f.axis->firstMajorTick().doubleValue(), kDay);
-    f.axis->setRangeInternalWithMinimumAndMaximum(Value(1.5 * kDay), Value(6 * kDay));
-    EXPECT_EQ(f.axis->firstMajorTick().doubleValue(), 2 * kDay); // Tuesday 00:00
+    EXPECT_EQ(f.axis->firstMajorTick().doubleValue(), kDaySeconds);
+    f.axis->setRangeInternalWithMinimumAndMaximum(Value(1.5 * kDaySeconds), Value(6 * kDaySeconds));
+    EXPECT_EQ(f.axis->firstMajorTick().doubleValue(), 2 * kDaySeconds); // Tuesday 00:00
 
     auto stub = std::dynamic_pointer_cast<LChartDiscontinuousDateTimeAxis>(f.axis->stubCopyOfAxisForDataLoading());
     ASSERT_TRUE(stub);
@@ -143,7 +143,7 @@ TEST(LChartDiscontinuousDateTimeAxis, ALoadCopyMovesItsOwnRepeatedPeriods)
     EXPECT_NE(copied.front(), live.front());
     EXPECT_TRUE(copied.front()->isEqual(live.front().get()));
     // Loading walks the copy's period along the data; the live axis' period stays put.
-    copied.front()->positionBefore(NSDate::dateWithTimeIntervalSince1970(kWednesday + 300 * kDay));
+    copied.front()->positionBefore(NSDate::dateWithTimeIntervalSince1970(kWednesday + 300 * kDaySeconds));
     EXPECT_EQ(live.front()->periodStart()->timeIntervalSince1970(), start);
 }
 
@@ -152,7 +152,7 @@ TEST(LChartDiscontinuousDateTimeAxis, ALoadCopyMovesItsOwnRepeatedPeriods)
 TEST(LChartDiscontinuousDateTimeAxis, ExcludesPeriodsThatStartFarFromTheData)
 {
     // 109,572,750 days: a whole number of weeks.
-    const double farYears = 300000 * 365.2425 * kDay;
+    const double farYears = 300000 * 365.2425 * kDaySeconds;
     for (double offset : { -farYears, farYears }) {
         SCOPED_TRACE(offset);
         HangGuard guard(std::chrono::seconds(20), "laying skips for weekends that start far from the data");
@@ -163,12 +163,12 @@ TEST(LChartDiscontinuousDateTimeAxis, ExcludesPeriodsThatStartFarFromTheData)
             NSDate::dateWithTimeIntervalSince1970(kSaturday + offset), LChartDateFrequency::initWithDay(2),
             LChartDateFrequency::initWithDay(7)));
         axis->setRefDate(kWednesday);
-        axis->configureWithDataMinAndDataMax(Value::date(kWednesday), Value::date(kWednesday + 14 * kDay));
+        axis->configureWithDataMinAndDataMax(Value::date(kWednesday), Value::date(kWednesday + 14 * kDaySeconds));
         const auto& skips = axis->skipList()->skips();
         ASSERT_EQ(skips.size(), 3u);
         for (size_t i = 0; i < skips.size(); ++i)
-            EXPECT_EQ(skips[i]->start(), kSaturday + 7 * kDay * i) << i;
-        EXPECT_TRUE(axis->isSkippedData(Value::date(kWednesday + 3 * kDay + 3600)));
+            EXPECT_EQ(skips[i]->start(), kSaturday + 7 * kDaySeconds * i) << i;
+        EXPECT_TRUE(axis->isSkippedData(Value::date(kWednesday + 3 * kDaySeconds + 3600)));
         NSTimeZone::resetForTesting();
     }
 }
@@ -220,17 +220,17 @@ TEST(LChartDiscontinuousDateTimeAxis, MergesOverlappingOccurrencesIntoOneSkip)
     const Case cases[] = {
         { "23.5 hours every day across the 23-hour day",
             [](NewYorkAxis& f) { f.exclude(kNewYorkMarch1 + 900, D::initWithMinute(1410), D::initWithDay(1)); },
-            kNewYorkMarch1 + 4 * kDay, kNewYorkMarch1 + 11 * kDay,
+            kNewYorkMarch1 + 4 * kDaySeconds, kNewYorkMarch1 + 11 * kDaySeconds,
             // 8 March 00:15 EST to 9 March 23:45 EDT.
             { kNewYorkMarch8 + 900, kNewYorkMarch9 + 85500 }, 8 },
         { "nights and weekends",
             [](NewYorkAxis& f) {
                 f.exclude(kNewYorkMarch1 + 18 * 3600, D::initWithHour(14), D::initWithDay(1));
-                f.exclude(kNewYorkMarch1 - kDay, D::initWithDay(2), D::initWithDay(7)); // Saturday 28 February
+                f.exclude(kNewYorkMarch1 - kDaySeconds, D::initWithDay(2), D::initWithDay(7)); // Saturday 28 February
             },
-            kNewYorkMarch1 + kDay, kNewYorkMarch1 + 15 * kDay,
+            kNewYorkMarch1 + kDaySeconds, kNewYorkMarch1 + 15 * kDaySeconds,
             // Friday 6 March 18:00 EST to Monday 9 March 08:00 EDT.
-            { kNewYorkMarch8 - 2 * kDay + 18 * 3600, kNewYorkMarch9 + 8 * 3600 }, 11 },
+            { kNewYorkMarch8 - 2 * kDaySeconds + 18 * 3600, kNewYorkMarch9 + 8 * 3600 }, 11 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +262,7 @@ TEST(LChartDiscontinuousDateTimeAxis, RefusesAPeriodTheCalendarCannotStep)
     FatalErrorsThrow fatal;
     NewYorkAxis f;
     f.exclude(kNewYorkMarch1, LChartDateFrequency::initWithDay(1), LChartDateFrequency::initWithYear(2147483647));
-    EXPECT_NO_THROW(f.layOver(kNewYorkMarch1 - 10 * kDay, kNewYorkMarch1 + 10 * kDay));
+    EXPECT_NO_THROW(f.layOver(kNewYorkMarch1 - 10 * kDaySeconds, kNewYorkMarch1 + 10 * kDaySeconds));
     EXPECT_TRUE(f.axis->excludedRepeatedTimePeriods().empty());
     EXPECT_TRUE(f.axis->skipList()->isEmpty());
     auto messages = log.messages();
@@ -281,7 +281,7 @@ std::vector<std::pair<double, double>> boundsOf(const LChartSkipList& list)
     return bounds;
 }
 
-constexpr double kYear = 365.2425 * kDay;
+constexpr double kYear = 365.2425 * kDaySeconds;
 
 } // namespace
 
@@ -297,7 +297,7 @@ TEST(LChartDiscontinuousDateTimeAxis, LoadsComputeOnlyTheOccurrencesTheyAdd)
     NewYorkAxis f;
     auto excludeNightsAndWeekends = [](NewYorkAxis& axis) {
         axis.exclude(kNewYorkMarch1 + 18 * 3600, D::initWithHour(14), D::initWithDay(1));
-        axis.exclude(kNewYorkMarch1 - kDay, D::initWithDay(2), D::initWithDay(7));
+        axis.exclude(kNewYorkMarch1 - kDaySeconds, D::initWithDay(2), D::initWithDay(7));
     };
     excludeNightsAndWeekends(f);
     const double from = kNewYorkMarch1 - 15 * kYear, to = kNewYorkMarch1 + 15 * kYear;
@@ -311,9 +311,9 @@ TEST(LChartDiscontinuousDateTimeAxis, LoadsComputeOnlyTheOccurrencesTheyAdd)
         { "first load, 30 years", from, to, false, 30 * 366 * 2 },
         { "the same extent", from, to, false, 0 },
         { "the same extent on the loading queue", from, to, true, 0 },
-        { "three days more", from, to + 3 * kDay, false, 6 },
-        { "three days earlier, on the loading queue", from - 3 * kDay, to + 3 * kDay, true, 6 },
-        { "a week more on the loading queue", from - 3 * kDay, to + 10 * kDay, true, 14 },
+        { "three days more", from, to + 3 * kDaySeconds, false, 6 },
+        { "three days earlier, on the loading queue", from - 3 * kDaySeconds, to + 3 * kDaySeconds, true, 6 },
+        { "a week more on the loading queue", from - 3 * kDaySeconds, to + 10 * kDaySeconds, true, 14 },
         { "the first extent again", from, to, false, 0 },
         { "ten years in the middle", kNewYorkMarch1 - 5 * kYear, kNewYorkMarch1 + 5 * kYear, false, 0 },
     };
@@ -342,7 +342,7 @@ TEST(LChartDiscontinuousDateTimeAxis, LoadsComputeOnlyTheOccurrencesTheyAdd)
         fresh.layOver(step.from, step.to);
         EXPECT_GT(fresh.axis->skipList()->count(), 0u);
         EXPECT_EQ(boundsOf(*f.axis->skipList()), boundsOf(*fresh.axis->skipList()));
-        for (double at : { step.from + 0.37 * kDay, (step.from + step.to) / 2, step.to - 1.5 * kDay })
+        for (double at : { step.from + 0.37 * kDaySeconds, (step.from + step.to) / 2, step.to - 1.5 * kDaySeconds })
             EXPECT_EQ(f.axis->transformValueToInternal(Value(at)).doubleValue(),
                 fresh.axis->transformValueToInternal(Value(at)).doubleValue());
     }
@@ -378,7 +378,8 @@ TEST(LChartDiscontinuousDateTimeAxis, LaysAtMostAQuarterMillionOccurrencesOverAn
     EXPECT_EQ(f.axis->occurrencesComputed(), computed);
     // 1:30 a.m. (or 2:30 in summer time) New York time on a day in the year 11,000 is still left
     // out of the data; noon is not.
-    double late = std::floor((to - 400 * kYear - kNewYorkMarch1) / kDay) * kDay + kNewYorkMarch1 + 1.5 * 3600;
+    double late
+        = std::floor((to - 400 * kYear - kNewYorkMarch1) / kDaySeconds) * kDaySeconds + kNewYorkMarch1 + 1.5 * 3600;
     EXPECT_TRUE(f.axis->isSkippedData(Value::date(late)));
     EXPECT_FALSE(f.axis->isSkippedData(Value::date(late + 10.5 * 3600)));
 }
@@ -417,7 +418,7 @@ TEST(LChartDiscontinuousDateTimeAxis, TicksStandOnlyForKeptDatesOfTheirFrequency
 {
     using D = LChartDateFrequency;
     constexpr double kHour = 3600;
-    constexpr double kMonday = kSaturday + 2 * kDay;
+    constexpr double kMonday = kSaturday + 2 * kDaySeconds;
     struct Ticks {
         const char* name;
         std::function<Ref<D>()> major; // unset: chosen by the axis
@@ -441,9 +442,9 @@ TEST(LChartDiscontinuousDateTimeAxis, TicksStandOnlyForKeptDatesOfTheirFrequency
         double to;
     };
     const Range ranges[] = {
-        { "two weeks", kMonday + 9 * kHour, kMonday + 11 * kDay + 17 * kHour },
-        { "ending inside a weekend", kMonday + 9 * kHour, kMonday + 5 * kDay + 12 * kHour },
-        { "ending inside a night", kMonday + 9 * kHour, kMonday + 3 * kDay + 22 * kHour },
+        { "two weeks", kMonday + 9 * kHour, kMonday + 11 * kDaySeconds + 17 * kHour },
+        { "ending inside a weekend", kMonday + 9 * kHour, kMonday + 5 * kDaySeconds + 12 * kHour },
+        { "ending inside a night", kMonday + 9 * kHour, kMonday + 3 * kDaySeconds + 22 * kHour },
     };
     for (const auto& range : ranges) {
         for (const auto& ticking : tickings) {
@@ -556,14 +557,14 @@ void checkUserTicks(LChartDiscontinuousDateTimeAxis& axis, Walk& walk, double fr
         [] { return D::initWithWeek(2); },
     };
     auto frequency = frequencies[walk.below(std::size(frequencies))]();
-    double anchor = walk.within(from - 400 * kDay, to + 400 * kDay);
+    double anchor = walk.within(from - 400 * kDaySeconds, to + 400 * kDaySeconds);
     // Half the time the anchor itself lies in left-out time (when the periods leave any out
     // within two days of it).
     if (walk.below(2))
         for (int hours = 0; hours < 48 && !axis.isSkippedData(Value::date(anchor)); ++hours)
             anchor += 3600;
     double lo = axis.transformValueToInternal(Value(walk.within(from, to))).doubleValue();
-    const double shown = frequency->toSeconds() >= 7 * kDay ? 60 * kDay : 3 * kDay;
+    const double shown = frequency->toSeconds() >= 7 * kDaySeconds ? 60 * kDaySeconds : 3 * kDaySeconds;
     double hi = std::min(lo + shown, axis.transformValueToInternal(Value(to)).doubleValue());
     if (!(lo < hi))
         return;
@@ -656,8 +657,8 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
     };
     const Kind kinds[] = {
         { "nights", [] { return D::initWithHour(14); }, [] { return D::initWithDay(1); }, 18 * 3600 },
-        { "weekends", [] { return D::initWithDay(2); }, [] { return D::initWithDay(7); }, -kDay },
-        { "month ends", [] { return D::initWithDay(1); }, [] { return D::initWithMonth(1); }, 30 * kDay },
+        { "weekends", [] { return D::initWithDay(2); }, [] { return D::initWithDay(7); }, -kDaySeconds },
+        { "month ends", [] { return D::initWithDay(1); }, [] { return D::initWithMonth(1); }, 30 * kDaySeconds },
         { "six-hourly", [] { return D::initWithMinute(90); }, [] { return D::initWithHour(6); }, 2 * 3600 },
         { "23.5 hours a day", [] { return D::initWithMinute(1410); }, [] { return D::initWithDay(1); }, 900 },
     };
@@ -673,7 +674,7 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
         };
         std::vector<Chosen> chosen;
         for (uint32_t n = 1 + walk.below(3); n > 0; --n)
-            chosen.push_back({ kNewYorkMarch1 + walk.below(3) * 7 * kDay, walk.below(std::size(kinds)) });
+            chosen.push_back({ kNewYorkMarch1 + walk.below(3) * 7 * kDaySeconds, walk.below(std::size(kinds)) });
         auto periodOf = [&](const Chosen& c) {
             const auto& kind = kinds[c.kind];
             return LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
@@ -719,10 +720,10 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
             std::optional<std::pair<double, double>> widened;
             switch (walk.below(8)) {
             case 0: // a little more at the end
-                to += walk.within(0, 5) * kDay;
+                to += walk.within(0, 5) * kDaySeconds;
                 break;
             case 1: // a little more at the start
-                from -= walk.within(0, 5) * kDay;
+                from -= walk.within(0, 5) * kDaySeconds;
                 break;
             case 2: { // shrinks
                 double middle = walk.within(from, to);
@@ -741,7 +742,8 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
                         singles.emplace_back(walk.within(from, to), 1 + static_cast<int32_t>(walk.below(100)));
                         axis->addExcludedTimePeriod(singleOf(singles.back()));
                     } else if (chosen.size() < 3 && walk.below(2)) {
-                        chosen.push_back({ kNewYorkMarch1 + walk.below(3) * 7 * kDay, walk.below(std::size(kinds)) });
+                        chosen.push_back(
+                            { kNewYorkMarch1 + walk.below(3) * 7 * kDaySeconds, walk.below(std::size(kinds)) });
                         axis->addExcludedRepeatedTimePeriod(periodOf(chosen.back()));
                     } else if (!chosen.empty()) {
                         // Removed by an equal period made afresh: every period of the same series goes.
@@ -754,7 +756,7 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
                 break;
             case 6: { // a series appended to, its last point in left-out time or in kept time
                 auto& appended = series[walk.below(static_cast<uint32_t>(series.size()))];
-                double end = appended.second + walk.within(0, 4) * kDay;
+                double end = appended.second + walk.within(0, 4) * kDaySeconds;
                 if (walk.below(2))
                     if (auto occurrence = occurrenceAt(end))
                         end = std::max(appended.second, (occurrence->first + occurrence->second) / 2);
@@ -763,7 +765,7 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
                 break;
             }
             case 7: { // one more series, every point of it in one stretch of left-out time
-                auto occurrence = occurrenceAt(walk.within(from - 5 * kDay, to + 5 * kDay));
+                auto occurrence = occurrenceAt(walk.within(from - 5 * kDaySeconds, to + 5 * kDaySeconds));
                 if (!occurrence)
                     break;
                 double first = walk.within(occurrence->first, occurrence->second);
@@ -801,7 +803,7 @@ TEST(LChartDiscontinuousDateTimeAxis, RandomLoadsLayWhatAFreshAxisLays)
             // Random moments, and the edges of a few skips.
             std::vector<double> probes;
             for (int probe = 0; probe < 20; ++probe)
-                probes.push_back(walk.within(from - 3 * kDay, to + 3 * kDay));
+                probes.push_back(walk.within(from - 3 * kDaySeconds, to + 3 * kDaySeconds));
             auto skips = fresh->skipList()->skips();
             for (int probe = 0; probe < 4 && !skips.empty(); ++probe) {
                 const auto& skip = skips[walk.below(static_cast<uint32_t>(skips.size()))];
@@ -847,14 +849,16 @@ TEST(LChartDiscontinuousDateTimeAxis, APeriodChangedInPlaceIsLaidAgainAtTheNextL
     };
     const Change changes[] = {
         { "every other week", [&] { period->frequency()->setDay(14); },
-            { { kSaturday, kSaturday + 2 * kDay }, { kSaturday + 14 * kDay, kSaturday + 16 * kDay } } },
+            { { kSaturday, kSaturday + 2 * kDaySeconds },
+                { kSaturday + 14 * kDaySeconds, kSaturday + 16 * kDaySeconds } } },
         { "one day long", [&] { period->periodLength()->setDay(1); },
-            { { kSaturday, kSaturday + kDay }, { kSaturday + 14 * kDay, kSaturday + 15 * kDay } } },
+            { { kSaturday, kSaturday + kDaySeconds },
+                { kSaturday + 14 * kDaySeconds, kSaturday + 15 * kDaySeconds } } },
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.name);
         change.apply();
-        f.axis->configureWithDataMinAndDataMax(Value::date(kWednesday), Value::date(kWednesday + 14 * kDay));
+        f.axis->configureWithDataMinAndDataMax(Value::date(kWednesday), Value::date(kWednesday + 14 * kDaySeconds));
         EXPECT_EQ(boundsOf(*f.axis->skipList()), change.skips);
     }
 }
@@ -937,9 +941,9 @@ TEST(LChartDiscontinuousDateTimeAxis, TicksFromAnAnchorInLeftOutTimeStandOnlyInK
         double to;
     } ranges[] = {
         { "the whole data", kFrom, kTo },
-        { "the first six weeks", kFrom, kFrom + 42 * kDay },
-        { "four weeks from the anchor", kAnchor, kAnchor + 28 * kDay },
-        { "a month across the end of the data", kTo - 20 * kDay, kTo + 10 * kDay },
+        { "the first six weeks", kFrom, kFrom + 42 * kDaySeconds },
+        { "four weeks from the anchor", kAnchor, kAnchor + 28 * kDaySeconds },
+        { "a month across the end of the data", kTo - 20 * kDaySeconds, kTo + 10 * kDaySeconds },
         { "a box zoom past the data", 1763000000, 1765000000 },
     };
     for (const auto& range : ranges) {
@@ -977,7 +981,7 @@ TEST(LChartDiscontinuousDateTimeAxis, TicksFromAnAnchorInLeftOutTimeStandOnlyInK
 TEST(LChartDiscontinuousDateTimeAxis, LabelsKeepTheirStrideOverTicksDroppedInLeftOutTime)
 {
     using D = LChartDateFrequency;
-    constexpr double kMonday = kSaturday + 2 * kDay;
+    constexpr double kMonday = kSaturday + 2 * kDaySeconds;
     struct Case {
         const char* name;
         CGFloat width; // of the plot: the narrower, the longer the stride
@@ -987,15 +991,15 @@ TEST(LChartDiscontinuousDateTimeAxis, LabelsKeepTheirStrideOverTicksDroppedInLef
     const Case cases[] = {
         { "from a Monday, wide", 600, kMonday, 0 },
         { "from a Monday, narrow", 300, kMonday, 0 },
-        { "from a Wednesday, narrow", 300, kMonday + 2 * kDay, 0 },
-        { "from a Sunday, narrower", 200, kSaturday + kDay, 0 },
-        { "from a Tuesday, the range starting on a Saturday", 300, kMonday + kDay, -1.5 * kDay },
+        { "from a Wednesday, narrow", 300, kMonday + 2 * kDaySeconds, 0 },
+        { "from a Sunday, narrower", 200, kSaturday + kDaySeconds, 0 },
+        { "from a Tuesday, the range starting on a Saturday", 300, kMonday + kDaySeconds, -1.5 * kDaySeconds },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WeekendAxis f;
         auto& axis = *f.axis;
-        const double from = kMonday + 7 * kDay + c.start, to = from + 8 * 7 * kDay;
+        const double from = kMonday + 7 * kDaySeconds + c.start, to = from + 8 * 7 * kDaySeconds;
         axis.setRefDate(from);
         axis.configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
         FakeAxisChart chart;
@@ -1025,7 +1029,7 @@ TEST(LChartDiscontinuousDateTimeAxis, LabelsKeepTheirStrideOverTicksDroppedInLef
             if (!tick->tickLabel())
                 continue;
             double t = axis.transformValueToExternal(Value(tick->value())).doubleValue();
-            labelled.push_back(std::llround((t - c.anchor) / kDay));
+            labelled.push_back(std::llround((t - c.anchor) / kDaySeconds));
         }
         ASSERT_GE(labelled.size(), 3u);
         std::string days;

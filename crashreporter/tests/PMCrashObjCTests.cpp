@@ -71,7 +71,7 @@ struct Found {
     std::string name;
 };
 
-void remember(uint64_t start, const char* name, void* context)
+void rememberStart(uint64_t start, const char* name, void* context)
 {
     auto* found = static_cast<Found*>(context);
     found->start = start;
@@ -132,12 +132,13 @@ TEST(PMCrashObjC, NamesFramesFromRuntimeMetadata)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             Found found;
-            ASSERT_EQ(pmcrash_find_symbol(&image, c.strategy, &cache, c.address, remember, &found), PMCRASH_ESUCCESS);
+            ASSERT_EQ(
+                pmcrash_find_symbol(&image, c.strategy, &cache, c.address, rememberStart, &found), PMCRASH_ESUCCESS);
             EXPECT_EQ(found.name, c.expected);
             EXPECT_EQ(found.start, c.start);
         }
         Found none;
-        EXPECT_EQ(pmcrash_find_symbol(&image, 0, &cache, function, remember, &none), PMCRASH_ENOTFOUND);
+        EXPECT_EQ(pmcrash_find_symbol(&image, 0, &cache, function, rememberStart, &none), PMCRASH_ENOTFOUND);
         pmcrash_objc_cache_free(&cache);
         pmcrash_macho_free(&image);
     }
@@ -161,8 +162,8 @@ TEST(PMCrashObjC, LongClassNamesAreCutToTheNameBuffer)
     pmcrash_objc_cache_t cache;
     pmcrash_objc_cache_init(&cache);
     Found found;
-    ASSERT_EQ(
-        pmcrash_find_symbol(&image, 2, &cache, symbol(image, "-[Radar sweep]"), remember, &found), PMCRASH_ESUCCESS);
+    ASSERT_EQ(pmcrash_find_symbol(&image, 2, &cache, symbol(image, "-[Radar sweep]"), rememberStart, &found),
+        PMCRASH_ESUCCESS);
     EXPECT_EQ(found.name.size(), 255u);
     EXPECT_EQ(found.name, "-[" + std::string(253, 'R'));
     pmcrash_objc_cache_free(&cache);
@@ -189,7 +190,7 @@ TEST(PMCrashObjC, WalksLegacyModuleRecords)
     EXPECT_EQ(methods, (std::set<std::string> { "-[Radar sweep]", "-[Radar setRange:]", "+[Radar sharedRadar]" }));
     Found found;
     uint64_t sweep = symbol(image, "-[Radar sweep]");
-    ASSERT_EQ(pmcrash_find_symbol(&image, 2, &cache, sweep + 1, remember, &found), PMCRASH_ESUCCESS);
+    ASSERT_EQ(pmcrash_find_symbol(&image, 2, &cache, sweep + 1, rememberStart, &found), PMCRASH_ESUCCESS);
     EXPECT_EQ(found.name, "-[Radar sweep]");
     EXPECT_EQ(pmcrash_objc_parse(&image, nullptr, collect, &methods), PMCRASH_EACCESS);
     pmcrash_objc_cache_free(&cache);

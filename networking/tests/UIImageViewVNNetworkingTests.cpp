@@ -24,7 +24,7 @@ using namespace UIImageView__VNNetworking;
 
 namespace {
 
-Ref<NSURL> url(const std::string& path)
+Ref<NSURL> imageURL(const std::string& path)
 {
     return NSURL::URLWithString("http://images.invalid/" + path);
 }
@@ -40,7 +40,7 @@ protected:
 
     Ref<URLStub> serve(const std::string& path, size_t width, double delay = 0)
     {
-        return servePNG(stubs, url(path), width, delay);
+        return servePNG(stubs, imageURL(path), width, delay);
     }
 
     URLStubs stubs;
@@ -51,7 +51,7 @@ TEST_F(UIImageView_VNNetworking, FetchesOnceThenServesFromTheCache)
 {
     auto stub = serve("a.png", 7);
     view->setImage(imageOfWidth(1));
-    setImageWithURL(view, url("a.png"));
+    setImageWithURL(view, imageURL("a.png"));
     EXPECT_EQ(view->image(), nullptr); // a miss without placeholder clears the image
     settle();
     EXPECT_EQ(widthOf(view->image()), 7u);
@@ -65,7 +65,7 @@ TEST_F(UIImageView_VNNetworking, FetchesOnceThenServesFromTheCache)
 
     // A hit is set at once, without a request and without showing the placeholder.
     auto other = UIImageView::initWithFrame(CGRectMake(0, 0, 40, 40));
-    setImageWithURLPlaceholderImage(other, url("a.png"), imageOfWidth(3));
+    setImageWithURLPlaceholderImage(other, imageURL("a.png"), imageOfWidth(3));
     EXPECT_EQ(widthOf(other->image()), 7u);
     EXPECT_EQ(vn_imageRequestOperation(other), nullptr);
     settle();
@@ -75,7 +75,7 @@ TEST_F(UIImageView_VNNetworking, FetchesOnceThenServesFromTheCache)
     NSNotificationCenter::defaultCenter()->postNotificationName(
         UIApplicationDidReceiveMemoryWarningNotification, nullptr);
     settle();
-    setImageWithURLPlaceholderImage(other, url("a.png"), imageOfWidth(3));
+    setImageWithURLPlaceholderImage(other, imageURL("a.png"), imageOfWidth(3));
     EXPECT_EQ(widthOf(other->image()), 3u); // the placeholder while it loads
     settle();
     EXPECT_EQ(widthOf(other->image()), 7u);
@@ -97,11 +97,11 @@ TEST_F(UIImageView_VNNetworking, CachePoliciesThatIgnoreLocalDataAlwaysFetch)
         SCOPED_TRACE(c.policy);
         URLStubs scope;
         URLStubSpec spec;
-        spec.url = url("p.png")->absoluteString();
+        spec.url = imageURL("p.png")->absoluteString();
         spec.headers = { { "Content-Type", "image/png" } };
         spec.body = pngBody(9);
         auto stub = scope.add(spec);
-        auto request = NSMutableURLRequest::requestWithURL(url("p.png"));
+        auto request = NSMutableURLRequest::requestWithURL(imageURL("p.png"));
         request->setCachePolicy(c.policy);
         vn_sharedImageCache()->cacheImageForRequest(imageOfWidth(5), request);
 
@@ -110,7 +110,8 @@ TEST_F(UIImageView_VNNetworking, CachePoliciesThatIgnoreLocalDataAlwaysFetch)
         EXPECT_EQ(stub->requestCount(), c.fetches ? 1u : 0u);
         EXPECT_EQ(widthOf(view->image()), c.fetches ? 9u : 5u);
         // A fetched image replaces the cached one for the URL.
-        EXPECT_EQ(widthOf(vn_sharedImageCache()->cachedImageForRequest(NSURLRequest::requestWithURL(url("p.png")))),
+        EXPECT_EQ(
+            widthOf(vn_sharedImageCache()->cachedImageForRequest(NSURLRequest::requestWithURL(imageURL("p.png")))),
             c.fetches ? 9u : 5u);
     }
 }
@@ -119,7 +120,7 @@ TEST_F(UIImageView_VNNetworking, BlocksReceiveResultsAndLeaveTheViewToTheCaller)
 {
     serve("ok.png", 6);
     URLStubSpec missing;
-    missing.url = url("missing.png")->absoluteString();
+    missing.url = imageURL("missing.png")->absoluteString();
     missing.statusCode = 404;
     missing.body = "not here";
     stubs.add(missing);
@@ -136,7 +137,7 @@ TEST_F(UIImageView_VNNetworking, BlocksReceiveResultsAndLeaveTheViewToTheCaller)
         auto placeholder = imageOfWidth(2);
         view->setImage(nullptr);
         setImageWithURLRequestPlaceholderImageSuccessFailure(
-            view, NSURLRequest::requestWithURL(url(path)), placeholder,
+            view, NSURLRequest::requestWithURL(imageURL(path)), placeholder,
             [&outcome](
                 const Ref<NSURLRequest>& request, const Ref<NSHTTPURLResponse>& response, const Ref<UIImage>& image) {
                 ++outcome.successes;
@@ -158,7 +159,7 @@ TEST_F(UIImageView_VNNetworking, BlocksReceiveResultsAndLeaveTheViewToTheCaller)
     run("ok.png", fetched);
     EXPECT_EQ(fetched.successes, 1);
     ASSERT_NE(fetched.request, nullptr);
-    EXPECT_EQ(fetched.request->URL()->absoluteString(), url("ok.png")->absoluteString());
+    EXPECT_EQ(fetched.request->URL()->absoluteString(), imageURL("ok.png")->absoluteString());
     ASSERT_NE(fetched.response, nullptr);
     EXPECT_EQ(fetched.response->statusCode(), 200);
     EXPECT_EQ(fetched.width, 6u);
@@ -180,7 +181,8 @@ TEST_F(UIImageView_VNNetworking, BlocksReceiveResultsAndLeaveTheViewToTheCaller)
     ASSERT_NE(failed.response, nullptr);
     EXPECT_EQ(failed.response->statusCode(), 404);
     EXPECT_EQ(widthOf(view->image()), 2u); // the placeholder stays after a failure
-    EXPECT_EQ(vn_sharedImageCache()->cachedImageForRequest(NSURLRequest::requestWithURL(url("missing.png"))), nullptr);
+    EXPECT_EQ(
+        vn_sharedImageCache()->cachedImageForRequest(NSURLRequest::requestWithURL(imageURL("missing.png"))), nullptr);
 }
 
 TEST_F(UIImageView_VNNetworking, ALaterCallSupersedesTheRunningFetch)
@@ -196,12 +198,12 @@ TEST_F(UIImageView_VNNetworking, ALaterCallSupersedesTheRunningFetch)
     };
 
     setImageWithURLRequestPlaceholderImageSuccessFailure(
-        view, NSURLRequest::requestWithURL(url("slow.png")), nullptr, nullptr, record("slow"));
+        view, NSURLRequest::requestWithURL(imageURL("slow.png")), nullptr, nullptr, record("slow"));
     auto first = vn_imageRequestOperation(view);
     ASSERT_NE(first, nullptr);
     drainAll();
     setImageWithURLRequestPlaceholderImageSuccessFailure(
-        view, NSURLRequest::requestWithURL(url("fast.png")), nullptr, nullptr, record("fast"));
+        view, NSURLRequest::requestWithURL(imageURL("fast.png")), nullptr, nullptr, record("fast"));
     EXPECT_TRUE(first->isCancelled());
     settle();
     clock.advance(10);
@@ -210,10 +212,11 @@ TEST_F(UIImageView_VNNetworking, ALaterCallSupersedesTheRunningFetch)
     // The replaced fetch ends with the cancellation error; only the newer image is shown.
     EXPECT_EQ(events, std::vector<std::string>({ "slow failed " + std::to_string(NSURLErrorCancelled) }));
     EXPECT_EQ(widthOf(view->image()), 8u);
-    EXPECT_EQ(vn_sharedImageCache()->cachedImageForRequest(NSURLRequest::requestWithURL(url("slow.png"))), nullptr);
+    EXPECT_EQ(
+        vn_sharedImageCache()->cachedImageForRequest(NSURLRequest::requestWithURL(imageURL("slow.png"))), nullptr);
 
     // cancelImageRequestOperation cancels and forgets the fetch.
-    setImageWithURL(view, url("slow.png"));
+    setImageWithURL(view, imageURL("slow.png"));
     auto again = vn_imageRequestOperation(view);
     cancelImageRequestOperation(view);
     EXPECT_TRUE(again->isCancelled());
@@ -225,14 +228,14 @@ TEST_F(UIImageView_VNNetworking, ALaterCallSupersedesTheRunningFetch)
 TEST_F(UIImageView_VNNetworking, AFinishedFetchDoesNotOverwriteTheImageOfALaterCall)
 {
     serve("old.png", 4);
-    setImageWithURL(view, url("old.png"));
+    setImageWithURL(view, imageURL("old.png"));
     auto old = vn_imageRequestOperation(view);
     ASSERT_NE(old, nullptr);
     // Let the old fetch finish; its delivery waits on the main queue.
     old->waitUntilFinished();
 
     // A cell reused for another URL whose image is cached already.
-    auto fresh = NSURLRequest::requestWithURL(url("fresh.png"));
+    auto fresh = NSURLRequest::requestWithURL(imageURL("fresh.png"));
     vn_sharedImageCache()->cacheImageForRequest(imageOfWidth(12), fresh);
     setImageWithURLRequestPlaceholderImageSuccessFailure(view, fresh, nullptr, nullptr, nullptr);
     EXPECT_EQ(widthOf(view->image()), 12u);
@@ -240,7 +243,8 @@ TEST_F(UIImageView_VNNetworking, AFinishedFetchDoesNotOverwriteTheImageOfALaterC
 
     EXPECT_EQ(widthOf(view->image()), 12u);
     // The old image is still cached for its own URL.
-    EXPECT_EQ(widthOf(vn_sharedImageCache()->cachedImageForRequest(NSURLRequest::requestWithURL(url("old.png")))), 4u);
+    EXPECT_EQ(
+        widthOf(vn_sharedImageCache()->cachedImageForRequest(NSURLRequest::requestWithURL(imageURL("old.png")))), 4u);
 }
 
 TEST_F(UIImageView_VNNetworking, AViewGoneBeforeItsFetchEndsIsNotTouchedOrCached)
@@ -251,13 +255,15 @@ TEST_F(UIImageView_VNNetworking, AViewGoneBeforeItsFetchEndsIsNotTouchedOrCached
     {
         auto doomed = UIImageView::initWithFrame(CGRectMake(0, 0, 10, 10));
         setImageWithURLRequestPlaceholderImageSuccessFailure(
-            doomed, NSURLRequest::requestWithURL(url("late.png")), nullptr, [&](auto&&...) { ++successes; }, nullptr);
+            doomed, NSURLRequest::requestWithURL(imageURL("late.png")), nullptr, [&](auto&&...) { ++successes; },
+            nullptr);
         drainAll();
     }
     clock.advance(3);
     settle();
     EXPECT_EQ(successes, 0);
-    EXPECT_EQ(vn_sharedImageCache()->cachedImageForRequest(NSURLRequest::requestWithURL(url("late.png"))), nullptr);
+    EXPECT_EQ(
+        vn_sharedImageCache()->cachedImageForRequest(NSURLRequest::requestWithURL(imageURL("late.png"))), nullptr);
 }
 
 TEST_F(UIImageView_VNNetworking, SerializerIsTheViewsOwnOrTheSharedDefault)
@@ -272,15 +278,16 @@ TEST_F(UIImageView_VNNetworking, SerializerIsTheViewsOwnOrTheSharedDefault)
     EXPECT_EQ(imageResponseSerializer(view), own);
 
     serve("scaled.png", 10);
-    setImageWithURL(view, url("scaled.png"));
+    setImageWithURL(view, imageURL("scaled.png"));
     EXPECT_EQ(vn_imageRequestOperation(view)->responseSerializer(), own);
     settle();
     ASSERT_NE(view->image(), nullptr);
     EXPECT_EQ(view->image()->scale(), 2);
 
     // The shared queue and cache are made once.
-    EXPECT_EQ(vn_sharedImageRequestOperationQueue(), vn_sharedImageRequestOperationQueue());
-    EXPECT_EQ(vn_sharedImageRequestOperationQueue()->maxConcurrentOperationCount(),
+    EXPECT_EQ(UIImageView__VNNetworking::vn_sharedImageRequestOperationQueue(),
+        UIImageView__VNNetworking::vn_sharedImageRequestOperationQueue());
+    EXPECT_EQ(UIImageView__VNNetworking::vn_sharedImageRequestOperationQueue()->maxConcurrentOperationCount(),
         NSOperationQueueDefaultMaxConcurrentOperationCount);
     EXPECT_EQ(vn_sharedImageCache(), vn_sharedImageCache());
 }

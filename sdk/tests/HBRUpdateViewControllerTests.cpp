@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kVersionsURL = std::string(kTestServerURL) + "api/2/apps/" + kTestBetaIdentifier;
+const std::string kUpdateVersionsURL = std::string(kTestServerURL) + "api/2/apps/" + kTestBetaIdentifier;
 
 class HBRUpdateViewControllerTest : public HarborTest {
 protected:
@@ -254,7 +254,7 @@ TEST_F(HBRUpdateViewControllerTest, UpdateButtonInstallsOnlyWhenThePlatformTakes
 {
     URLStubs stubs;
     URLStubSpec spec;
-    spec.url = kVersionsURL;
+    spec.url = kUpdateVersionsURL;
     spec.matchPrefix = true;
     Value answer = Value::dictionary(
         { { "versions", Value::array({ entry("9999", 2), entry(m_current, 1) }) }, { "company", "Kestravon" } });

@@ -23,7 +23,7 @@
 namespace {
 
 // The kit's identifier in force outside store builds.
-const char* const kBeta = "a41f07c2e98d3b56f10e7ac42d9b6853";
+const char* const kHostsBetaIdentifier = "a41f07c2e98d3b56f10e7ac42d9b6853";
 
 std::string readAll(int descriptor)
 {
@@ -140,11 +140,13 @@ TEST(ServiceHostsIntegration, TheApplicationAndItsKitReachOnlyTheServiceTheyAreG
         harbor->feedbackManager()->setShowAlertOnIncomingMessages(false);
         harbor->feedbackManager()->submitMessageWithText("The board lags behind.");
         runFor(clock, 2);
-        EXPECT_GE(services.requestsTo(std::string("/api/2/apps/") + kBeta + "/feedback"), 1u);
-        size_t versionChecks = services.sim().requestsForPath(std::string("/api/2/apps/") + kBeta).size();
+        EXPECT_GE(services.requestsTo(std::string("/api/2/apps/") + kHostsBetaIdentifier + "/feedback"), 1u);
+        size_t versionChecks
+            = services.sim().requestsForPath(std::string("/api/2/apps/") + kHostsBetaIdentifier).size();
         harbor->updateManager()->checkForUpdate();
         runFor(clock, 2);
-        EXPECT_GT(services.sim().requestsForPath(std::string("/api/2/apps/") + kBeta).size(), versionChecks);
+        EXPECT_GT(
+            services.sim().requestsForPath(std::string("/api/2/apps/") + kHostsBetaIdentifier).size(), versionChecks);
 
         EXPECT_FALSE(recorder.records().empty());
         for (const auto& line : recorder.outside({ "127.0.0.1" }))

@@ -16,7 +16,7 @@
 
 namespace {
 
-class RecordingDelegate : public KESTMapLabelDelegate {
+class RecordingLabelDelegate : public KESTMapLabelDelegate {
 public:
     void mapLabelViewDidUpdate(const Ref<KESTMapLabelView>& banner) override { updates.push_back(banner); }
     std::vector<Ref<KESTMapLabelView>> updates;
@@ -95,7 +95,7 @@ TEST_F(KESTMapLabelViewTest, SizesAndCentresItselfToItsLines)
 TEST_F(KESTMapLabelViewTest, TellsItsDelegateAfterEveryChange)
 {
     auto banner = KESTMapLabelView::initWithFrame(CGRectZero);
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<RecordingLabelDelegate>();
     banner->setDelegate(delegate);
     banner->setCount(std::string("3 of 4 visible"));
     banner->setCount(std::string("3 of 4 visible"));

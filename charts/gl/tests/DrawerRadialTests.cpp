@@ -14,8 +14,8 @@ using namespace LChartGL;
 
 namespace {
 
-const Colour4f kRed { 1, 0, 0, 1 };
-const Colour4f kBlue { 0, 0, 1, 1 };
+const Colour4f kRadialRed { 1, 0, 0, 1 };
+const Colour4f kRadialBlue { 0, 0, 1, 1 };
 const Colour4f kWhite { 1, 1, 1, 1 };
 
 class DrawerRadialTest : public ::testing::Test {
@@ -56,7 +56,7 @@ TEST_F(DrawerRadialTest, SliceSegmentsGrowWithRadiusAndAngleAndNeverFallBelowNin
         auto handle = series(index++);
         int32_t fill = 0, outline = 0;
         m_drawer.addRadialSlice(
-            0, handle, &fill, &outline, 0, c.span, c.inner, c.outer, 0, kRed, kWhite, 2, 1, c.scale);
+            0, handle, &fill, &outline, 0, c.span, c.inner, c.outer, 0, kRadialRed, kWhite, 2, 1, c.scale);
         const auto& fillPiece = m_drawer.opaqueRenderData().at(handle).at(RenderDataType::RadialFill)[0];
         EXPECT_EQ(fillPiece.vertexCount, c.vertices);
         EXPECT_EQ(fillPiece.indexCount, c.indices);
@@ -106,8 +106,8 @@ TEST_F(DrawerRadialTest, BandsSwitchColourWhereTheLinesCross)
         SCOPED_TRACE(c.vertices);
         auto handle = series(index++);
         int32_t counter = 0;
-        m_drawer.addBandFill(c.high.data(), handle, c.low.data(), &counter, static_cast<int32_t>(c.high.size()), kRed,
-            kBlue, 0, kIdentityTranslation);
+        m_drawer.addBandFill(c.high.data(), handle, c.low.data(), &counter, static_cast<int32_t>(c.high.size()),
+            kRadialRed, kRadialBlue, 0, kIdentityTranslation);
         const auto& piece = m_drawer.transparentRenderData().at(handle).at(RenderDataType::Flat)[0];
         EXPECT_EQ(piece.vertexCount, c.vertices);
         EXPECT_EQ(piece.mode, static_cast<GLenum>(GL_TRIANGLE_STRIP));
@@ -165,8 +165,8 @@ TEST_F(DrawerRadialTest, BandStripsInsertTheCrossingPointOfTheLinesWhereverTheyC
         SCOPED_TRACE(c.name);
         auto handle = series(index++);
         int32_t counter = 0;
-        m_drawer.addBandFill(c.high.data(), handle, c.low.data(), &counter, static_cast<int32_t>(c.high.size()), kRed,
-            kBlue, c.orientation, kIdentityTranslation);
+        m_drawer.addBandFill(c.high.data(), handle, c.low.data(), &counter, static_cast<int32_t>(c.high.size()),
+            kRadialRed, kRadialBlue, c.orientation, kIdentityTranslation);
         const auto& piece = m_drawer.transparentRenderData().at(handle).at(RenderDataType::Flat)[0];
         ASSERT_EQ(piece.vertexCount, static_cast<int32_t>(c.strip.size()));
         const auto* v = static_cast<const PlainVertex*>(piece.vertices->data());
@@ -185,8 +185,8 @@ TEST_F(DrawerRadialTest, CandlesAndOHLCBarsMakeTheirPiecesWithTheirStencilRoles)
     int32_t bodies = 0, lines = 0;
     // position, upper stick, upper body, lower body, lower stick; the second is flat.
     const float candles[] = { 1, 10, 8, 4, 2, 2, 6, 5, 5, 4 };
-    m_drawer.addCandlesticks(candles, handle, &bodies, &lines, 2, { kRed, kRed }, { kBlue, kBlue }, kWhite, kWhite,
-        true, false, 0.5f, 1, 1, 0, 1, kIdentityTranslation);
+    m_drawer.addCandlesticks(candles, handle, &bodies, &lines, 2, { kRadialRed, kRadialRed },
+        { kRadialBlue, kRadialBlue }, kWhite, kWhite, true, false, 0.5f, 1, 1, 0, 1, kIdentityTranslation);
     const auto& types = m_drawer.transparentRenderData().at(handle);
     EXPECT_EQ(types.at(RenderDataType::Flat)[0].indexCount, 12);
     EXPECT_EQ(types.at(RenderDataType::Line).size(), 2u); // sticks and outlines
@@ -203,7 +203,8 @@ TEST_F(DrawerRadialTest, CandlesAndOHLCBarsMakeTheirPiecesWithTheirStencilRoles)
     auto ohlc = series(1);
     int32_t trunks = 0, arms = 0;
     const float points[] = { 1, 5, 5, 5, 5 };
-    m_drawer.addOHLCPoints(points, ohlc, &trunks, &arms, 1, { kRed }, { kBlue }, 0, 1, 1, 1, kIdentityTranslation);
+    m_drawer.addOHLCPoints(
+        points, ohlc, &trunks, &arms, 1, { kRadialRed }, { kRadialBlue }, 0, 1, 1, 1, kIdentityTranslation);
     const auto& armPiece = m_drawer.transparentRenderData().at(ohlc).at(RenderDataType::PixelOffset)[0];
     const auto* arm = static_cast<const OffsetVertex*>(armPiece.vertices->data());
     EXPECT_EQ(arm[0].x, 0.5f);
@@ -231,7 +232,8 @@ TEST_F(DrawerRadialTest, ASliceWithoutFiniteAnglesOrRadiiIsLeftOutAndAHugeSweepS
         SCOPED_TRACE(c.name);
         auto handle = series(index++);
         int32_t fill = 0, outline = 0;
-        m_drawer.addRadialSlice(0, handle, &fill, &outline, c.start, c.end, c.inner, c.outer, 0, kRed, kWhite, 2, 1, 1);
+        m_drawer.addRadialSlice(
+            0, handle, &fill, &outline, c.start, c.end, c.inner, c.outer, 0, kRadialRed, kWhite, 2, 1, 1);
         EXPECT_TRUE(all(handle).empty());
     }
     auto* handler = static_cast<ThrowingErrorHandler*>(m_errors->errorHandler());
@@ -240,7 +242,7 @@ TEST_F(DrawerRadialTest, ASliceWithoutFiniteAnglesOrRadiiIsLeftOutAndAHugeSweepS
     // A sweep of a million radians: as many segments as 16-bit indices can reach, no more.
     auto handle = series(index++);
     int32_t fill = 0, outline = 0;
-    m_drawer.addRadialSlice(0, handle, &fill, &outline, 0, 1e6f, 50, 100, 0, kRed, kWhite, 2, 1, 1);
+    m_drawer.addRadialSlice(0, handle, &fill, &outline, 0, 1e6f, 50, 100, 0, kRadialRed, kWhite, 2, 1, 1);
     const auto& piece = m_drawer.opaqueRenderData().at(handle).at(RenderDataType::RadialFill)[0];
     EXPECT_GT(piece.vertexCount, 90);
     EXPECT_LE(piece.vertexCount, 65536);
@@ -256,7 +258,7 @@ TEST_F(DrawerRadialTest, ASliceDrawnAgainStandsWhereItNowLiesAndKeepsOnlyTheOutl
         int32_t effect;
         float scale;
     };
-    const Slice pie { 0, 1, 0, 100, 0, kRed, kWhite, 2, 1, 1 };
+    const Slice pie { 0, 1, 0, 100, 0, kRadialRed, kWhite, 2, 1, 1 };
     Slice donut = pie;
     donut.inner = 50;
     struct Case {
@@ -273,8 +275,8 @@ TEST_F(DrawerRadialTest, ASliceDrawnAgainStandsWhereItNowLiesAndKeepsOnlyTheOutl
                 s.displacement = 6;
             } },
         { "wider", pie, [](Slice& s) { s.end += 0.25f; } },
-        { "another fill", pie, [](Slice& s) { s.fill = kBlue; } },
-        { "another outline colour", pie, [](Slice& s) { s.line = kBlue; } },
+        { "another fill", pie, [](Slice& s) { s.fill = kRadialBlue; } },
+        { "another outline colour", pie, [](Slice& s) { s.line = kRadialBlue; } },
         { "another outline width", pie, [](Slice& s) { s.width = 3; } },
         { "another effect", pie, [](Slice& s) { s.effect = 2; } },
         { "another scale", pie, [](Slice& s) { s.scale = 2; } },
@@ -339,11 +341,11 @@ TEST_F(DrawerRadialTest, AClearOutlineAndAnEffectWithoutTextureKeepTheirIdsButAr
         bool outline, shading; // whether the outline and the effect are built and drawn
     };
     const Case cases[] = {
-        { "outline and effect", kRed, kWhite, 1, true, true },
-        { "a clear outline", kRed, clear, 1, false, true },
-        { "no effect", kRed, kWhite, -1, true, false },
+        { "outline and effect", kRadialRed, kWhite, 1, true, true },
+        { "a clear outline", kRadialRed, clear, 1, false, true },
+        { "no effect", kRadialRed, kWhite, -1, true, false },
         { "a clear fill, so no effect", clear, kWhite, 1, true, false },
-        { "neither", kRed, clear, 0, false, false },
+        { "neither", kRadialRed, clear, 0, false, false },
     };
     TestAnimationManager animations;
     for (const auto& c : cases) {

@@ -31,7 +31,7 @@ protected:
     std::vector<CGRect> boxes;
 };
 
-void expectRect(CGRect actual, CGRect expected)
+void expectBoxRect(CGRect actual, CGRect expected)
 {
     EXPECT_TRUE(CGRectEqualToRect(actual, expected))
         << actual.origin.x << "," << actual.origin.y << " " << actual.size.width << "x" << actual.size.height;
@@ -42,27 +42,27 @@ void expectRect(CGRect actual, CGRect expected)
 TEST_F(LChartBoxGestureRecogniserTest, OneFingerSpansFromWhereItCameDown)
 {
     TouchSynthesis::Finger finger(CGPointMake(200, 150));
-    expectRect(m_recogniser->boxInView(m_view), CGRectMake(200, 150, 10, 10));
+    expectBoxRect(m_recogniser->boxInView(m_view), CGRectMake(200, 150, 10, 10));
     finger.moveTo(CGPointMake(120, 200), 2);
     finger.lift();
     ASSERT_EQ(states.size(), 3u);
     EXPECT_EQ(states[0], UIGestureRecognizerStateBegan);
     EXPECT_EQ(states[1], UIGestureRecognizerStateChanged);
     EXPECT_EQ(states[2], UIGestureRecognizerStateEnded);
-    expectRect(boxes.back(), CGRectMake(120, 150, 80, 50));
+    expectBoxRect(boxes.back(), CGRectMake(120, 150, 80, 50));
     // A thin drag still gives a box 10 points high.
     states.clear();
     m_host.settle(0);
     TouchSynthesis::Finger thin(CGPointMake(100, 100));
     thin.moveTo(CGPointMake(180, 102));
-    expectRect(boxes.back(), CGRectMake(100, 100, 80, 10));
+    expectBoxRect(boxes.back(), CGRectMake(100, 100, 80, 10));
 }
 
 TEST_F(LChartBoxGestureRecogniserTest, TwoFingersSpanTheBoxBetweenThem)
 {
     TouchSynthesis::TwoFingers fingers(CGPointMake(100, 200), CGPointMake(250, 120));
     fingers.moveTo(CGPointMake(90, 210), CGPointMake(260, 110));
-    expectRect(boxes.back(), CGRectMake(90, 110, 170, 100));
+    expectBoxRect(boxes.back(), CGRectMake(90, 110, 170, 100));
     // One finger lifting does not end the gesture; the last one does.
     size_t before = states.size();
     fingers.liftFinger(0);

@@ -11,7 +11,7 @@
 using namespace NSString;
 
 namespace {
-constexpr NSUInteger kNotFound = static_cast<NSUInteger>(NSNotFound);
+constexpr NSUInteger kNotFoundIndex = static_cast<NSUInteger>(NSNotFound);
 // "a", U+1F600 (two UTF-16 units), "e" + combining acute, "b".
 const std::string kMixed = "a\xF0\x9F\x98\x80"
                            "e\xCC\x81"
@@ -121,13 +121,13 @@ TEST(NSString, SearchReportsUTF16Ranges)
         { "hello world", "o", 0, { 4, 1 } },
         { "hello world", "o", NSBackwardsSearch, { 7, 1 } },
         { "hello world", "hello", NSAnchoredSearch, { 0, 5 } },
-        { "hello world", "world", NSAnchoredSearch, { kNotFound, 0 } },
+        { "hello world", "world", NSAnchoredSearch, { kNotFoundIndex, 0 } },
         { "hello world", "world", NSAnchoredSearch | NSBackwardsSearch, { 6, 5 } },
         { "\xF0\x9F\x98\x80 Köln", "KÖLN", NSCaseInsensitiveSearch, { 3, 4 } },
         { "Go to Ko\xCC\x88ln", "koln", NSCaseInsensitiveSearch | NSDiacriticInsensitiveSearch, { 6, 5 } },
         { "STRASSE", "ß", NSCaseInsensitiveSearch, { 4, 2 } },
-        { "abc", "", 0, { kNotFound, 0 } },
-        { "", "a", 0, { kNotFound, 0 } },
+        { "abc", "", 0, { kNotFoundIndex, 0 } },
+        { "", "a", 0, { kNotFoundIndex, 0 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.hay) + " / " + c.needle);

@@ -10,7 +10,7 @@
 namespace {
 
 // Premultiplied BGRA pixel of an image made by an image context, as RGBA.
-std::vector<int> pixel(const Ref<UIImage>& image, size_t x, size_t y)
+std::vector<int> rgbaPixel(const Ref<UIImage>& image, size_t x, size_t y)
 {
     const auto& cg = image->CGImage();
     const uint8_t* p = cg->bytes() + y * cg->bytesPerRow() + x * 4;
@@ -42,8 +42,8 @@ TEST(UIGraphics, ImageContextsAreTopLeftPointsAtScale)
     EXPECT_EQ(image->scale(), 2);
     EXPECT_TRUE(CGSizeEqualToSize(image->size(), CGSizeMake(4, 3)));
     EXPECT_EQ(CGImageGetWidth(image->CGImage()), 8u);
-    EXPECT_EQ(pixel(image, 3, 1), (std::vector<int> { 255, 0, 0, 255 }));
-    EXPECT_EQ(pixel(image, 3, 2)[3], 0);
+    EXPECT_EQ(rgbaPixel(image, 3, 1), (std::vector<int> { 255, 0, 0, 255 }));
+    EXPECT_EQ(rgbaPixel(image, 3, 2)[3], 0);
 
     // Absurd sizes push nothing and say why.
     LogCapture log;
@@ -89,8 +89,8 @@ TEST(UIGraphics, TranslucentDrawingStaysWhereItIsDrawn)
             CGContextEndTransparencyLayer(context);
         auto image = UIGraphicsGetImageFromCurrentImageContext();
         UIGraphicsEndImageContext();
-        EXPECT_LT(pixel(image, 1, 0)[1], 200) << "the top row is red";
-        EXPECT_EQ(pixel(image, 1, 3)[1], 255) << "the bottom row stays white";
+        EXPECT_LT(rgbaPixel(image, 1, 0)[1], 200) << "the top row is red";
+        EXPECT_EQ(rgbaPixel(image, 1, 3)[1], 255) << "the bottom row stays white";
     }
 }
 
@@ -114,8 +114,8 @@ TEST(UIImage, DrawsUprightAndRoundTripsThroughPNG)
     decoded->drawInRect(CGRectMake(0, 0, 4, 4));
     auto drawn = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
-    EXPECT_EQ(pixel(drawn, 1, 0), (std::vector<int> { 255, 0, 0, 255 }));
-    EXPECT_EQ(pixel(drawn, 1, 3), (std::vector<int> { 0, 0, 255, 255 }));
+    EXPECT_EQ(rgbaPixel(drawn, 1, 0), (std::vector<int> { 255, 0, 0, 255 }));
+    EXPECT_EQ(rgbaPixel(drawn, 1, 3), (std::vector<int> { 0, 0, 255, 255 }));
 
     EXPECT_FALSE(UIImage::imageWithData(Value::data(std::vector<uint8_t> { 1, 2, 3 })));
     EXPECT_FALSE(UIImage::imageWithData(Value("not data")));
@@ -145,9 +145,9 @@ TEST(UIImage, AnEmptyRectDrawsNothingAndLaterImagesStillDraw)
         red->drawAtPoint(CGPointMake(2, 0));
         auto drawn = UIGraphicsGetImageFromCurrentImageContext();
         UIGraphicsEndImageContext();
-        EXPECT_EQ(pixel(empty, 1, 1), (std::vector<int> { 0, 0, 0, 0 }));
-        EXPECT_EQ(pixel(drawn, 3, 3), (std::vector<int> { 255, 0, 0, 255 }));
-        EXPECT_EQ(pixel(drawn, 1, 1), (std::vector<int> { 0, 0, 0, 0 }));
+        EXPECT_EQ(rgbaPixel(empty, 1, 1), (std::vector<int> { 0, 0, 0, 0 }));
+        EXPECT_EQ(rgbaPixel(drawn, 3, 3), (std::vector<int> { 255, 0, 0, 255 }));
+        EXPECT_EQ(rgbaPixel(drawn, 1, 1), (std::vector<int> { 0, 0, 0, 0 }));
     }
 }
 
@@ -178,11 +178,11 @@ TEST(UIImage, ResizableImagesKeepTheirCaps)
     framed->drawInRect(CGRectMake(0, 0, 10, 6));
     auto drawn = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
-    EXPECT_EQ(pixel(drawn, 0, 0), (std::vector<int> { 255, 0, 0, 255 }));
-    EXPECT_EQ(pixel(drawn, 9, 5), (std::vector<int> { 255, 0, 0, 255 }));
-    EXPECT_EQ(pixel(drawn, 5, 3), (std::vector<int> { 0, 255, 0, 255 }));
-    EXPECT_EQ(pixel(drawn, 5, 0), (std::vector<int> { 255, 0, 0, 255 }));
-    EXPECT_EQ(pixel(drawn, 0, 3), (std::vector<int> { 255, 0, 0, 255 }));
+    EXPECT_EQ(rgbaPixel(drawn, 0, 0), (std::vector<int> { 255, 0, 0, 255 }));
+    EXPECT_EQ(rgbaPixel(drawn, 9, 5), (std::vector<int> { 255, 0, 0, 255 }));
+    EXPECT_EQ(rgbaPixel(drawn, 5, 3), (std::vector<int> { 0, 255, 0, 255 }));
+    EXPECT_EQ(rgbaPixel(drawn, 5, 0), (std::vector<int> { 255, 0, 0, 255 }));
+    EXPECT_EQ(rgbaPixel(drawn, 0, 3), (std::vector<int> { 255, 0, 0, 255 }));
 }
 
 TEST(UIColor, ComponentsAndPatterns)
@@ -214,8 +214,8 @@ TEST(UIColor, ComponentsAndPatterns)
     CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 6, 2));
     auto filled = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
-    EXPECT_EQ(pixel(filled, 4, 1), (std::vector<int> { 255, 0, 0, 255 }));
-    EXPECT_EQ(pixel(filled, 5, 0), (std::vector<int> { 0, 0, 255, 255 }));
+    EXPECT_EQ(rgbaPixel(filled, 4, 1), (std::vector<int> { 255, 0, 0, 255 }));
+    EXPECT_EQ(rgbaPixel(filled, 5, 0), (std::vector<int> { 0, 0, 255, 255 }));
 }
 
 #include "foundation/NSFileManager.h"

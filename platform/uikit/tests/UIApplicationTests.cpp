@@ -30,7 +30,7 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-EventRecorder s_log;
+EventRecorder s_appLog;
 
 class RecordingAppDelegate : public NSObject, public UIApplicationDelegate {
     VX_OBJECT(RecordingAppDelegate, NSObject)
@@ -43,53 +43,53 @@ public:
 
     bool applicationWillFinishLaunchingWithOptions(const Ref<UIApplication>& app, const Value&) override
     {
-        s_log.add("willFinishLaunching state=" + std::to_string(app->applicationState()));
+        s_appLog.add("willFinishLaunching state=" + std::to_string(app->applicationState()));
         return true;
     }
     bool applicationDidFinishLaunchingWithOptions(const Ref<UIApplication>& app, const Value& options) override
     {
-        s_log.add("didFinishLaunching " + options["k"].description());
+        s_appLog.add("didFinishLaunching " + options["k"].description());
         return true;
     }
     void applicationDidBecomeActive(const Ref<UIApplication>& app) override
     {
-        s_log.add("didBecomeActive state=" + std::to_string(app->applicationState()));
+        s_appLog.add("didBecomeActive state=" + std::to_string(app->applicationState()));
     }
     void applicationWillResignActive(const Ref<UIApplication>& app) override
     {
-        s_log.add("willResignActive state=" + std::to_string(app->applicationState()));
+        s_appLog.add("willResignActive state=" + std::to_string(app->applicationState()));
     }
     void applicationDidEnterBackground(const Ref<UIApplication>& app) override
     {
-        s_log.add("didEnterBackground state=" + std::to_string(app->applicationState()));
+        s_appLog.add("didEnterBackground state=" + std::to_string(app->applicationState()));
     }
     void applicationWillEnterForeground(const Ref<UIApplication>& app) override
     {
-        s_log.add("willEnterForeground state=" + std::to_string(app->applicationState()));
+        s_appLog.add("willEnterForeground state=" + std::to_string(app->applicationState()));
     }
-    void applicationWillTerminate(const Ref<UIApplication>&) override { s_log.add("willTerminate"); }
-    void applicationDidReceiveMemoryWarning(const Ref<UIApplication>&) override { s_log.add("memoryWarning"); }
+    void applicationWillTerminate(const Ref<UIApplication>&) override { s_appLog.add("willTerminate"); }
+    void applicationDidReceiveMemoryWarning(const Ref<UIApplication>&) override { s_appLog.add("memoryWarning"); }
     bool applicationOpenURLSourceApplicationAnnotation(
         const Ref<UIApplication>&, const std::string& url, const std::string& source, const Value&) override
     {
-        s_log.add("openURL " + url + " from " + source);
+        s_appLog.add("openURL " + url + " from " + source);
         return url.rfind("vxvolantrix:", 0) == 0;
     }
     bool applicationPerformFetchWithCompletionHandler(
         const Ref<UIApplication>&, const FetchCompletion& completion) override
     {
-        s_log.add("performFetch");
+        s_appLog.add("performFetch");
         m_pendingFetch = completion;
         return true;
     }
     void applicationDidReceiveRemoteNotification(const Ref<UIApplication>&, const Value& info) override
     {
-        s_log.add("remote " + info["aps"]["alert"].description());
+        s_appLog.add("remote " + info["aps"]["alert"].description());
     }
     void applicationDidRegisterForRemoteNotificationsWithDeviceToken(
         const Ref<UIApplication>&, const Value& token) override
     {
-        s_log.add("token " + std::to_string(token.bytes().size()));
+        s_appLog.add("token " + std::to_string(token.bytes().size()));
     }
 
     FetchCompletion m_pendingFetch;
@@ -126,7 +126,7 @@ protected:
     void SetUp() override
     {
         HostedWindowTest::SetUp();
-        s_log.take();
+        s_appLog.take();
         m_observer = NSObject::init();
         for (const char* name : { UIApplicationDidFinishLaunchingNotification, UIApplicationDidBecomeActiveNotification,
                  UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
@@ -134,7 +134,7 @@ protected:
                  UIApplicationDidReceiveMemoryWarningNotification }) {
             std::string shortName = std::string(name).substr(13);
             NSNotificationCenter::defaultCenter()->addObserver(
-                m_observer, [shortName](const Ref<NSNotification>&) { s_log.add("note " + shortName); },
+                m_observer, [shortName](const Ref<NSNotification>&) { s_appLog.add("note " + shortName); },
                 std::string(name), nullptr);
         }
     }
@@ -153,7 +153,7 @@ TEST_F(UIApplicationTest, LifeCycleRunsInThePlatformOrder)
     auto app = UIApplicationHost::launch("RecordingAppDelegate", Value::dictionary({ { "k", "v" } }));
     ASSERT_TRUE(app);
     EXPECT_EQ(app, UIApplication::sharedApplication());
-    EXPECT_THAT(s_log.take(),
+    EXPECT_THAT(s_appLog.take(),
         ElementsAre("willFinishLaunching state=1", "didFinishLaunching v", "note DidFinishLaunchingNotification",
             "didBecomeActive state=0", "note DidBecomeActiveNotification"));
 
@@ -183,7 +183,7 @@ TEST_F(UIApplicationTest, LifeCycleRunsInThePlatformOrder)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.action();
-        EXPECT_THAT(s_log.take(), ElementsAreArray(step.expected));
+        EXPECT_THAT(s_appLog.take(), ElementsAreArray(step.expected));
         EXPECT_EQ(step.state, app->applicationState());
     }
     EXPECT_TRUE(UIApplicationHost::hasTerminated());
@@ -192,7 +192,7 @@ TEST_F(UIApplicationTest, LifeCycleRunsInThePlatformOrder)
 TEST_F(UIApplicationTest, UnknownDelegateClassLaunchesNothing)
 {
     EXPECT_FALSE(UIApplicationHost::launch("NoSuchDelegate"));
-    EXPECT_TRUE(s_log.take().empty());
+    EXPECT_TRUE(s_appLog.take().empty());
 }
 
 TEST_F(UIApplicationTest, HostDeliversSystemEvents)
@@ -200,7 +200,7 @@ TEST_F(UIApplicationTest, HostDeliversSystemEvents)
     auto app = UIApplicationHost::launch("RecordingAppDelegate");
     auto delegate = std::dynamic_pointer_cast<RecordingAppDelegate>(app->delegateObject());
     ASSERT_TRUE(delegate);
-    s_log.take();
+    s_appLog.take();
 
     EXPECT_TRUE(UIApplicationHost::openURL("vxvolantrix://flight?id=1", "com.example.mail"));
     EXPECT_FALSE(UIApplicationHost::openURL("other://x"));
@@ -230,7 +230,7 @@ TEST_F(UIApplicationTest, HostDeliversSystemEvents)
         [&](UIBackgroundFetchResult r) { results.push_back(r); });
     EXPECT_THAT(results, ElementsAre(UIBackgroundFetchResultNoData));
 
-    EXPECT_THAT(s_log.take(),
+    EXPECT_THAT(s_appLog.take(),
         ElementsAre("openURL vxvolantrix://flight?id=1 from com.example.mail", "openURL other://x from ",
             "performFetch", "token 32", "remote hello"));
 }

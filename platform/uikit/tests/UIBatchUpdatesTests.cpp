@@ -74,7 +74,7 @@ std::string raised(const std::function<void()>& change)
     return {};
 }
 
-template <typename View> struct Case {
+template <typename View> struct BatchCase {
     const char* name;
     Counts before;
     Counts after;
@@ -124,7 +124,7 @@ protected:
 TEST_F(UIBatchUpdatesTest, TableRefusesChangesThatDoNotAddUpWithItsOwnReasons)
 {
     const std::string invalid = "NSInternalInconsistencyException: Invalid update: ";
-    const std::vector<Case<UITableView>> cases = {
+    const std::vector<BatchCase<UITableView>> cases = {
         { "delete a section that is not there", { 2, 1 }, { 2 },
             [](UITableView& t) { t.deleteSectionsWithRowAnimation({ 5 }, UITableViewRowAnimationFade); },
             invalid + "attempt to delete section 5, but there are only 2 sections before the update" },
@@ -210,7 +210,7 @@ TEST_F(UIBatchUpdatesTest, CollectionViewRefusesChangesThatDoNotAddUpWithItsOwnR
     const std::string invalid = "NSInternalInconsistencyException: Invalid update: ";
     auto batch
         = [](UICollectionView& v, std::function<void()> updates) { v.performBatchUpdatesCompletion(updates, nullptr); };
-    const std::vector<Case<UICollectionView>> cases = {
+    const std::vector<BatchCase<UICollectionView>> cases = {
         { "delete a section that is not there", { 2, 1 }, { 2 }, [](UICollectionView& v) { v.deleteSections({ 5 }); },
             invalid + "attempt to delete section 5, but there are only 2 sections before the update" },
         { "reload a section that is not there", { 2 }, { 2 }, [](UICollectionView& v) { v.reloadSections({ 9 }); },

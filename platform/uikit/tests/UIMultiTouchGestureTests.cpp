@@ -18,20 +18,20 @@ using ::testing::ElementsAre;
 
 namespace {
 
-const char* stateName(UIGestureRecognizerState s)
+const char* gestureStateName(UIGestureRecognizerState s)
 {
     static const char* const names[] = { "possible", "began", "changed", "ended", "cancelled", "failed" };
     return names[s];
 }
 
-class TouchLogView : public UIView {
-    VX_OBJECT(TouchLogView, UIView)
+class MultiTouchLogView : public UIView {
+    VX_OBJECT(MultiTouchLogView, UIView)
 public:
-    explicit TouchLogView(Passkey key)
+    explicit MultiTouchLogView(Passkey key)
         : UIView(key)
     {
     }
-    static Ref<TouchLogView> initWithFrame(CGRect f) { return makeView<TouchLogView>(f); }
+    static Ref<MultiTouchLogView> initWithFrame(CGRect f) { return makeView<MultiTouchLogView>(f); }
     void touchesBegan(const UITouchSet& t, const Ref<UIEvent>& e) override
     {
         log.add("began " + std::to_string(t.size()) + "/" + std::to_string(e->allTouches().size()));
@@ -84,7 +84,7 @@ protected:
     {
         HostedWindowTest::SetUp();
         m_window = makeKeyWindow();
-        m_view = TouchLogView::initWithFrame(CGRectMake(0, 0, 600, 600));
+        m_view = MultiTouchLogView::initWithFrame(CGRectMake(0, 0, 600, 600));
         m_window->addSubview(m_view);
     }
 
@@ -111,11 +111,11 @@ protected:
     template <typename T> void logStates(const Ref<T>& recognizer, const std::string& name)
     {
         recognizer->addTargetAction(nullptr, "log",
-            [this, name](const Ref<UIGestureRecognizer>& r) { m_log.add(name + " " + stateName(r->state())); });
+            [this, name](const Ref<UIGestureRecognizer>& r) { m_log.add(name + " " + gestureStateName(r->state())); });
     }
 
     Ref<UIWindow> m_window;
-    Ref<TouchLogView> m_view;
+    Ref<MultiTouchLogView> m_view;
     std::vector<Ref<UITouch>> m_live;
     EventRecorder m_log;
 };
@@ -130,7 +130,7 @@ TEST_F(UIMultiTouchGestureTest, PinchScalesWithTheFingersDistance)
     CGFloat lastVelocity = 0;
     pinch->addTargetAction(nullptr, "pinch", [&](const Ref<UIGestureRecognizer>& r) {
         auto p = std::static_pointer_cast<UIPinchGestureRecognizer>(r);
-        seen.push_back(std::string(stateName(r->state())) + " " + std::to_string(p->scale()).substr(0, 4));
+        seen.push_back(std::string(gestureStateName(r->state())) + " " + std::to_string(p->scale()).substr(0, 4));
         lastVelocity = p->velocity();
     });
 
@@ -190,7 +190,7 @@ TEST_F(UIMultiTouchGestureTest, RotationFollowsTheTurnOfTheFingersPastAHalfTurn)
     std::vector<std::string> states;
     rotation->addTargetAction(nullptr, "turn", [&](const Ref<UIGestureRecognizer>& r) {
         rotations.push_back(std::static_pointer_cast<UIRotationGestureRecognizer>(r)->rotation());
-        states.push_back(stateName(r->state()));
+        states.push_back(gestureStateName(r->state()));
     });
 
     // The second finger circles the first, clockwise on the screen, for three quarters of a turn.
@@ -336,7 +336,7 @@ TEST_F(UIMultiTouchGestureTest, ScrollViewsScrollAndZoomThroughTheirOwnRecognize
     auto scrollView = UIScrollView::initWithFrame(CGRectMake(0, 0, 600, 600));
     scrollView->setContentSize(CGSizeMake(600, 3000));
     m_view->addSubview(scrollView);
-    auto content = TouchLogView::initWithFrame(CGRectMake(0, 0, 600, 600));
+    auto content = MultiTouchLogView::initWithFrame(CGRectMake(0, 0, 600, 600));
     scrollView->addSubview(content);
     auto delegate = ZoomDelegate::init();
     scrollView->setDelegate(delegate.get(), delegate);
@@ -396,8 +396,8 @@ TEST_F(UIMultiTouchGestureTest, ScrollViewsScrollAndZoomThroughTheirOwnRecognize
 
 TEST_F(UIMultiTouchGestureTest, ExclusiveTouchViewsShareNoTouches)
 {
-    auto left = TouchLogView::initWithFrame(CGRectMake(0, 0, 200, 200));
-    auto right = TouchLogView::initWithFrame(CGRectMake(300, 0, 200, 200));
+    auto left = MultiTouchLogView::initWithFrame(CGRectMake(0, 0, 200, 200));
+    auto right = MultiTouchLogView::initWithFrame(CGRectMake(300, 0, 200, 200));
     m_view->addSubview(left);
     m_view->addSubview(right);
     struct Case {

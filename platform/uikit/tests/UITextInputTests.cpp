@@ -23,7 +23,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-std::string rect(CGRect r)
+std::string rectText(CGRect r)
 {
     return std::to_string(int(r.origin.x)) + "," + std::to_string(int(r.origin.y)) + " "
         + std::to_string(int(r.size.width)) + "x" + std::to_string(int(r.size.height));
@@ -103,7 +103,7 @@ protected:
                 if (note->name().rfind("UIKeyboard", 0) != 0)
                     return;
                 auto end = note->userInfo()[UIKeyboardFrameEndUserInfoKey].objectAs<NSValue>();
-                m_notes.add(note->name().substr(10) + " " + (end ? rect(end->CGRectValue()) : "?") + " "
+                m_notes.add(note->name().substr(10) + " " + (end ? rectText(end->CGRectValue()) : "?") + " "
                     + std::to_string(note->userInfo()[UIKeyboardAnimationDurationUserInfoKey].doubleValue())
                           .substr(0, 4)
                     + " " + std::to_string(note->userInfo()[UIKeyboardAnimationCurveUserInfoKey].intValue()));
@@ -305,7 +305,7 @@ TEST_F(UITextInputTest, KeyboardShowsItsKeysWithTheAccessoryViewOnTop)
     ASSERT_TRUE(keyboard);
     EXPECT_GT(keyboard->windowLevel(), m_window->windowLevel());
     EXPECT_EQ(accessory->window(), keyboard);
-    EXPECT_EQ(rect(accessory->convertRectToView(accessory->bounds(), nullptr)), "0,705 768x55")
+    EXPECT_EQ(rectText(accessory->convertRectToView(accessory->bounds(), nullptr)), "0,705 768x55")
         << "as wide as the keys, right on top of them";
 
     auto shown = UIApplicationHost::renderKeyWindow();
@@ -418,13 +418,13 @@ TEST_F(UITextInputTest, KeyboardThatIsUpTurnsWithTheInterface)
         UIApplicationHost::rotateInterface(c.orientation);
         m_clock.advance(1);
         ASSERT_TRUE(UIKeyboard::isVisible());
-        EXPECT_EQ(rect(UIKeyboard::frame()), rect(c.band));
+        EXPECT_EQ(rectText(UIKeyboard::frame()), rectText(c.band));
         EXPECT_THAT(m_notes.take(),
-            ElementsAre(
-                "WillShowNotification " + rect(c.band) + " 0.25 7", "DidShowNotification " + rect(c.band) + " 0.25 7"));
+            ElementsAre("WillShowNotification " + rectText(c.band) + " 0.25 7",
+                "DidShowNotification " + rectText(c.band) + " 0.25 7"));
         ASSERT_EQ(begins.size(), 1u);
-        EXPECT_EQ(rect(CGRectMake(0, 0, begins[0].size.width, begins[0].size.height)),
-            rect(CGRectMake(0, 0, c.band.size.width, c.band.size.height)));
+        EXPECT_EQ(rectText(CGRectMake(0, 0, begins[0].size.width, begins[0].size.height)),
+            rectText(CGRectMake(0, 0, c.band.size.width, c.band.size.height)));
         begins.clear();
         ScreenProbe probe;
         EXPECT_GE(

@@ -24,7 +24,7 @@ const ReferenceData& referenceData()
     return data;
 }
 
-constexpr double kStart = 1765370000; // a fixed moment, so every run sees the same sky
+constexpr double kTrafficStart = 1765370000; // a fixed moment, so every run sees the same sky
 
 } // namespace
 
@@ -34,7 +34,8 @@ TEST(TrafficSimulation, IsDeterministicPerSeedAndKeepsAddressesUnique)
     auto b = TrafficSimulation::create(referenceData(), { 7, 20000, false, {} });
     auto c = TrafficSimulation::create(referenceData(), { 8, 20000, false, {} });
     ASSERT_TRUE(a && b && c);
-    auto planesA = a->planesAt(kStart), planesB = b->planesAt(kStart), planesC = c->planesAt(kStart);
+    auto planesA = a->planesAt(kTrafficStart), planesB = b->planesAt(kTrafficStart),
+         planesC = c->planesAt(kTrafficStart);
     ASSERT_EQ(planesA.size(), 20000u);
     std::set<std::string> addresses;
     size_t differing = 0;
@@ -57,10 +58,10 @@ TEST(TrafficSimulation, HandsOutThePlanesInAddressOrder)
         SCOPED_TRACE(seasonal ? "with the seasonal entry" : "without it");
         auto simulation = TrafficSimulation::create(referenceData(), { 7, 3000, seasonal, {} });
         ASSERT_TRUE(simulation);
-        auto listed = simulation->planesAt(kStart);
+        auto listed = simulation->planesAt(kTrafficStart);
         std::sort(listed.begin(), listed.end(), [](const SimPlane& a, const SimPlane& b) { return a.hex < b.hex; });
         std::vector<SimPlane> visited;
-        simulation->forEachPlaneInHexOrderAt(kStart, [&](const SimPlane& plane) { visited.push_back(plane); });
+        simulation->forEachPlaneInHexOrderAt(kTrafficStart, [&](const SimPlane& plane) { visited.push_back(plane); });
         ASSERT_EQ(visited.size(), listed.size());
         for (size_t i = 0; i < listed.size(); ++i) {
             EXPECT_EQ(visited[i].hex, listed[i].hex);
@@ -79,12 +80,12 @@ TEST(TrafficSimulation, FindsAPlaneByItsRegistration)
     auto simulation = TrafficSimulation::create(referenceData(), { 7, 2000, false, {} });
     ASSERT_TRUE(simulation);
     std::set<std::string> seen;
-    for (const auto& plane : simulation->planesAt(kStart)) {
+    for (const auto& plane : simulation->planesAt(kTrafficStart)) {
         if (plane.registration == "z.NO-REG" || plane.registration == "<gnd>"
             || !seen.insert(plane.registration).second)
             continue;
         SCOPED_TRACE(plane.registration);
-        auto found = simulation->planeWithRegistration(plane.registration, kStart);
+        auto found = simulation->planeWithRegistration(plane.registration, kTrafficStart);
         ASSERT_TRUE(found);
         EXPECT_EQ(found->hex, plane.hex);
         EXPECT_EQ(found->airlineIcao, plane.airlineIcao);
@@ -92,15 +93,15 @@ TEST(TrafficSimulation, FindsAPlaneByItsRegistration)
     }
     EXPECT_GT(seen.size(), 1000u);
     for (const char* placeholder : { "z.NO-REG", "<gnd>", "Q-QQQQ" })
-        EXPECT_FALSE(simulation->planeWithRegistration(placeholder, kStart)) << placeholder;
+        EXPECT_FALSE(simulation->planeWithRegistration(placeholder, kTrafficStart)) << placeholder;
 }
 
 TEST(TrafficSimulation, PlanesFollowTheirFlightPhase)
 {
     auto simulation = TrafficSimulation::create(referenceData(), { 3, 1500, true, {} });
     ASSERT_TRUE(simulation);
-    auto now = simulation->planesAt(kStart);
-    auto later = simulation->planesAt(kStart + 60);
+    auto now = simulation->planesAt(kTrafficStart);
+    auto later = simulation->planesAt(kTrafficStart + 60);
     ASSERT_EQ(now.size(), later.size());
     int airborne = 0, grounded = 0, scheduled = 0, seasonal = 0, checkedMotion = 0;
     for (size_t i = 0; i < now.size(); ++i) {
@@ -111,8 +112,8 @@ TEST(TrafficSimulation, PlanesFollowTheirFlightPhase)
         ASSERT_LE(std::abs(p.longitude), 180.0);
         ASSERT_GE(p.heading, 1.0);
         ASSERT_LE(p.heading, 360.0);
-        ASSERT_LE(p.reportTime, kStart);
-        ASSERT_GE(p.reportTime, kStart - 10);
+        ASSERT_LE(p.reportTime, kTrafficStart);
+        ASSERT_GE(p.reportTime, kTrafficStart - 10);
         ASSERT_FALSE(p.registration.empty());
         ASSERT_FALSE(p.callsign.empty());
         ASSERT_TRUE(p.squawk.size() == 4u || (p.squawk.empty() && p.flightNumber.empty()));
@@ -157,7 +158,7 @@ TEST(TrafficSimulation, AircraftOnTheGroundKeepStandsOfTheirOwn)
     ASSERT_TRUE(simulation);
     std::map<std::pair<long, long>, int> spots;
     int grounded = 0, parked = 0, taxiing = 0;
-    for (const auto& p : simulation->planesAt(kStart)) {
+    for (const auto& p : simulation->planesAt(kTrafficStart)) {
         if (!p.onGround || p.registration == "<gnd>")
             continue;
         ++grounded;
@@ -178,7 +179,7 @@ TEST(TrafficSimulation, AircraftOnTheGroundKeepStandsOfTheirOwn)
     for (const auto& [spot, count] : spots)
         crowded = std::max(crowded, count);
     EXPECT_LE(crowded, 2) << "aircraft sharing one spot";
-    for (const auto& p : simulation->planesAt(kStart))
+    for (const auto& p : simulation->planesAt(kTrafficStart))
         EXPECT_TRUE(!p.parked || p.onGround) << p.hex;
 }
 
@@ -187,21 +188,21 @@ TEST(TrafficSimulation, PathRunsFromDepartureToTheCurrentPosition)
     auto simulation = TrafficSimulation::create(referenceData(), { 5, 400, false, {} });
     ASSERT_TRUE(simulation);
     int checked = 0;
-    for (const auto& plane : simulation->planesAt(kStart)) {
+    for (const auto& plane : simulation->planesAt(kTrafficStart)) {
         if (plane.onGround || checked >= 20)
             continue;
         SCOPED_TRACE(plane.hex);
-        auto path = simulation->pathOf(plane.hex, kStart);
+        auto path = simulation->pathOf(plane.hex, kTrafficStart);
         ASSERT_GE(path.size(), 2u);
         EXPECT_EQ(path.front()[2], 0); // leaves the ground
         EXPECT_DOUBLE_EQ(path.back()[0], plane.latitude);
         EXPECT_DOUBLE_EQ(path.back()[1], plane.longitude);
         EXPECT_DOUBLE_EQ(path.back()[2], plane.altitude);
-        EXPECT_NEAR(static_cast<double>(path.size()), std::ceil((kStart - plane.departureTime) / 60) + 1, 1);
+        EXPECT_NEAR(static_cast<double>(path.size()), std::ceil((kTrafficStart - plane.departureTime) / 60) + 1, 1);
         ++checked;
     }
     EXPECT_EQ(checked, 20);
-    EXPECT_TRUE(simulation->pathOf("ZZZZZZ", kStart).empty());
+    EXPECT_TRUE(simulation->pathOf("ZZZZZZ", kTrafficStart).empty());
 }
 
 TEST(TrafficSimulation, KeepsLocalTrafficAroundTheHotspotAndVariesTheFeedsOddities)
@@ -210,7 +211,7 @@ TEST(TrafficSimulation, KeepsLocalTrafficAroundTheHotspotAndVariesTheFeedsOdditi
     auto simulation = TrafficSimulation::create(referenceData(), { 9, 2000, false, munich });
     ASSERT_TRUE(simulation);
     int near = 0, noRegistration = 0, noFlightNumber = 0, noSquawk = 0, vehicles = 0;
-    for (double t : { kStart, kStart + 1800, kStart + 7200 }) {
+    for (double t : { kTrafficStart, kTrafficStart + 1800, kTrafficStart + 7200 }) {
         near = 0;
         for (const auto& p : simulation->planesAt(t)) {
             near += std::abs(p.latitude - munich[0]) <= 1.5 && std::abs(p.longitude - munich[1]) <= 1.5;
