@@ -308,7 +308,8 @@ TEST_F(UIWebViewOverLoopbackTest, AFastPageFarPastTheLimitCostsTheProcessAtMostT
     const std::string small = server.url("/endless?bytes=1000");
     view->loadRequest(requestFor(small));
     drainAll();
-    ASSERT_EQ(delegate->log.take(), (std::vector<std::string> { "should " + small + " 5", "start", "finish " + small }));
+    ASSERT_EQ(
+        delegate->log.take(), (std::vector<std::string> { "should " + small + " 5", "start", "finish " + small }));
     const std::string url = server.url("/endless?bytes=" + std::to_string(150 * 1000 * 1000));
     PeakMemory memory;
     view->loadRequest(requestFor(url));
