@@ -12,6 +12,7 @@
 #include <map>
 #include <pango/pangofc-fontmap.h>
 #include <set>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,7 +111,7 @@ struct Engine {
     FcConfig* config { nullptr };
     PangoFontMap* fontMap { nullptr };
     std::map<std::string, UIFont::Face, std::less<>> faces; // by platform name
-    std::deque<std::string> registeredFiles;
+    std::deque<int> registeredFontDescriptors; // descriptors of the fonts registered from data, kept open
     std::string contentSizeCategory { "UICTContentSizeCategoryL" };
 
     Engine()
@@ -325,22 +326,24 @@ std::string UIFont::registerFontData(const std::vector<uint8_t>& data, std::stri
     };
     if (data.size() < 12)
         return fail("The font data is empty or too short.");
-    char path[] = "/tmp/vxfont-XXXXXX";
-    int fd = ::mkstemp(path);
+    // The text engine reads fonts from files, so the data goes into an anonymous in-memory file,
+    // named through this process's descriptor table: it is readable for as long as the
+    // descriptor stays open and leaves nothing on disk, even when the process ends abruptly.
+    int fd = ::memfd_create("vxfont", MFD_CLOEXEC);
     if (fd < 0)
         return fail("The font data could not be stored.");
     bool written = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-    ::close(fd);
-    if (!written) {
-        ::unlink(path);
-        return fail("The font data could not be stored.");
-    }
+    std::string path = "/proc/self/fd/" + std::to_string(fd);
+    auto discard = [&](const char* text) {
+        ::close(fd);
+        return fail(text);
+    };
+    if (!written)
+        return discard("The font data could not be stored.");
     int count = 0;
-    FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path), 0, nullptr, &count);
-    if (!pattern) {
-        ::unlink(path);
-        return fail("The data is not a font the system can read.");
-    }
+    FcPattern* pattern = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
+    if (!pattern)
+        return discard("The data is not a font the system can read.");
     FcChar8* ps = nullptr;
     FcChar8* family = nullptr;
     int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
@@ -351,17 +354,13 @@ std::string UIFont::registerFontData(const std::vector<uint8_t>& data, std::stri
     std::string psName = ps ? reinterpret_cast<const char*>(ps) : "";
     std::string familyName = family ? reinterpret_cast<const char*>(family) : "";
     FcPatternDestroy(pattern);
-    if (psName.empty() || familyName.empty()) {
-        ::unlink(path);
-        return fail("The font has no name.");
-    }
-    if (e.faces.count(psName)) {
-        ::unlink(path);
-        return fail("A font with this name is already registered.");
-    }
-    FcConfigAppFontAddFile(e.config, reinterpret_cast<const FcChar8*>(path));
+    if (psName.empty() || familyName.empty())
+        return discard("The font has no name.");
+    if (e.faces.count(psName))
+        return discard("A font with this name is already registered.");
+    FcConfigAppFontAddFile(e.config, reinterpret_cast<const FcChar8*>(path.c_str()));
     pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(e.fontMap));
-    e.registeredFiles.push_back(path);
+    e.registeredFontDescriptors.push_back(fd);
     UIFont::Face face { psName, familyName, familyName,
         weight >= FC_WEIGHT_BOLD ? PANGO_WEIGHT_BOLD
                                  : static_cast<PangoWeight>(weight >= FC_WEIGHT_DEMIBOLD ? 600

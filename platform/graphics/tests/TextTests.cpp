@@ -1,3 +1,4 @@
+#include "foundation/NSBundle.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
 #include "graphics/NSString+Drawing.h"
@@ -9,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 
 namespace {
 Value withFont(const Ref<UIFont>& font)
@@ -124,6 +129,60 @@ TEST(UIFont, RegistersFontDataAndRejectsGarbage)
     error.clear();
     EXPECT_EQ(UIFont::registerFontData(std::vector<uint8_t>(100, 0x42), &error), "");
     EXPECT_FALSE(error.empty());
+}
+
+// A font registered from data stays drawable for the life of the process and leaves no file
+// behind: every process that draws a chart registers three, so a file per font kept in the
+// temporary folder would pile up with every launch.
+TEST(UIFont, FontDataRegisteredLeavesNoFileBehindAndStillDraws)
+{
+    namespace fs = std::filesystem;
+    auto leftFiles = [] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator("/tmp")) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("vxfont-", 0) == 0)
+                names.insert(name);
+        }
+        return names;
+    };
+    std::ifstream in(NSBundle::mainBundle()->resourcePath() + "/fonts/Nunito-Light.ttf", std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(data.size(), 1000u);
+    auto before = leftFiles();
+    std::string error;
+    std::string name = UIFont::registerFontData(data, &error);
+    ASSERT_EQ(name, "Nunito-Light") << error;
+    std::vector<std::string> added;
+    std::ranges::set_difference(leftFiles(), before, std::back_inserter(added));
+    EXPECT_TRUE(added.empty()) << "left in /tmp: " << added.front();
+
+    // Drawn in its own face, not in one the text engine fell back to.
+    auto alphas = [](const Ref<UIFont>& font) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(80, 30), false, 1);
+        NSString_Drawing::drawInRect("Mag", CGRectMake(0, 0, 80, 30),
+            Value::dictionary({ { Value(NSFontAttributeName), Value(font) },
+                { Value(NSForegroundColorAttributeName), Value(UIColor::blackColor()) } }));
+        auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        std::vector<uint8_t> out;
+        const auto& cg = image->CGImage();
+        for (size_t y = 0; y < cg->height(); ++y) {
+            for (size_t x = 0; x < cg->width(); ++x)
+                out.push_back(cg->bytes()[y * cg->bytesPerRow() + x * 4 + 3]);
+        }
+        return out;
+    };
+    auto own = alphas(UIFont::fontWithNameSize(name, 24));
+    auto other = alphas(UIFont::fontWithNameSize("Helvetica", 24));
+    ASSERT_EQ(own.size(), other.size());
+    int inked = 0, differing = 0;
+    for (size_t i = 0; i < own.size(); ++i) {
+        inked += own[i] > 100;
+        differing += std::abs(int(own[i]) - int(other[i])) > 100;
+    }
+    EXPECT_GT(inked, 40);
+    EXPECT_GT(differing, 40);
 }
 
 TEST(NSStringDrawing, MeasuresTheBundledFacesExactly)
