@@ -256,13 +256,22 @@ void KESTRouteProgressView::placeLabels(const std::vector<Ref<UILabel>>& labels,
             label->setTextAlignment(NSTextAlignmentLeft);
             // A label that wraps takes two lines under its row; one that does not keeps its one.
             label->setNumberOfLines(wrapAbove ? 2 : 1);
+            // Two lines start where the row's one line starts, centred in the row's 20 points at
+            // the style's size, so that they keep as clear of the text above as one line does.
+            CGFloat firstLine = y;
+            if (wrapAbove) {
+                CGFloat line
+                    = label->textRectForBoundsLimitedToNumberOfLines(CGRectMake(0, 0, 1e6f, 1e6f), 1).size.height;
+                firstLine = y + std::max<CGFloat>(0, std::floor((height - line) / 2));
+            }
             auto fits = [&] {
                 if (!wrapAbove)
                     return label->textRectForBoundsLimitedToNumberOfLines(CGRectMake(0, 0, 1e6f, 1e6f), 1).size.width
                         <= width;
                 CGRect tall = CGRectMake(0, 0, width, 1e6f);
-                return label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height
-                    <= label->textRectForBoundsLimitedToNumberOfLines(tall, 2).size.height + 0.5f;
+                CGFloat twoLines = label->textRectForBoundsLimitedToNumberOfLines(tall, 2).size.height;
+                return label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height <= twoLines + 0.5f
+                    && firstLine + twoLines <= *wrapAbove;
             };
             // A name too long for its lines at the style's size (the longest airport names and
             // cities are) is set smaller, down to two thirds of it, so it still shows whole.
@@ -282,8 +291,8 @@ void KESTRouteProgressView::placeLabels(const std::vector<Ref<UILabel>>& labels,
                                          : shortenedAtItsEnd(label->text(), tryText));
             }
             if (wrapAbove) {
-                height = std::max(height, std::ceil(label->sizeThatFits(CGSizeMake(width, 0)).height));
-                top = std::min(y, *wrapAbove - height);
+                height = std::ceil(label->sizeThatFits(CGSizeMake(width, 0)).height);
+                top = std::min(firstLine, *wrapAbove - height);
             }
         }
         CGFloat x = (sum > 0 ? sum - width : 0) - (first ? 6 : 0);
