@@ -7,6 +7,7 @@
 #include "app/core/KESTSettingsManager.h"
 #include "app/demo/KESTDemoFilterScreens.h"
 #include "app/demo/KESTDetailScreensDemo.h"
+#include "app/demo/KESTFirstRunTour.h"
 #include "app/demo/KESTFlightGraphDemo.h"
 #include "app/demo/KESTListScreenDemo.h"
 #include "app/demo/KESTMapScreensDemo.h"
@@ -67,17 +68,6 @@ bool notShown(const std::string& name, const std::string& why)
 const std::vector<std::string>& screensNotShown()
 {
     return s_notShown;
-}
-
-bool runUntil(const std::function<void(double)>& run, double limit, const std::function<bool()>& done)
-{
-    constexpr double step = 0.05;
-    for (double waited = 0; !done(); waited += step) {
-        if (waited >= limit)
-            return false;
-        run(step);
-    }
-    return true;
 }
 
 bool waitForContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
@@ -156,44 +146,11 @@ bool answerAlerts(const std::string& name, const RunFunction& run)
 }
 
 // A first run shows the tour over the map; the screens written are of the map, so the run goes
-// past the tour as a user would, with a tap on its "Jump in" button. The tour fades its controls
-// in and out with animations, and a short or busy run can reach this point before the button
-// can take a tap (a control still fading in is not hit) or before the tour has faded out, so
-// the tap waits for the button and the screens wait for the tour to go. Returns false, having
-// said why, when the tour stayed.
+// past the tour as a user would. Returns false, having said why, when the tour stayed.
 bool passFirstRunTour(const Ref<UIApplication>& app, const RunFunction& run)
 {
-    constexpr double limit = 10;
-    auto window = app->keyWindow();
-    auto root = window ? window->rootViewController() : nullptr;
-    if (!root)
-        return notShown("map.png", "the application has no window with a root screen");
-    bool passed = true;
-    // A copy: the tour leaves its parent's children once it has gone.
-    auto children = root->childViewControllers();
-    for (const auto& child : children) {
-        auto intro = std::dynamic_pointer_cast<KESTIntroViewController>(child);
-        if (!intro || !intro->isViewLoaded() || !intro->view()->superview() || !intro->jumpInButton())
-            continue;
-        auto button = intro->jumpInButton();
-        auto buttonCenter = [&] {
-            CGRect bounds = button->bounds();
-            return button->convertPointToView(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), nullptr);
-        };
-        bool tappable = runUntil(run, limit, [&] {
-            auto hit = window->hitTest(buttonCenter(), nullptr);
-            return hit && hit->isDescendantOfView(button);
-        });
-        if (!tappable) {
-            passed = notShown("map.png", "the tour's \"Jump in\" button did not come up");
-            continue;
-        }
-        UIApplicationHost::tap(buttonCenter());
-        auto introView = intro->view();
-        if (!runUntil(run, limit, [&] { return !introView->superview(); }))
-            passed = notShown("map.png", "the tour stayed over the map after a tap on \"Jump in\"");
-    }
-    return passed;
+    std::string stayed = goPastFirstRunTour(app, run);
+    return stayed.empty() || notShown("map.png", stayed);
 }
 
 // The first-run tour's pages: the first as it opens ("intro.png"), then each after it as a
