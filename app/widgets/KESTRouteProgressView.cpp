@@ -23,6 +23,9 @@ constexpr CGFloat kInset = 22;
 // The terminals' row (or the airports' names) ends this far down, where the bar starts under
 // the terminals.
 constexpr CGFloat kTerminalsBottom = 53;
+// An airport's name under its code, when it takes two lines, ends this far down: two lines at
+// the caption's size from where the row's one line starts.
+constexpr CGFloat kNamesBottom = 60;
 // How far the plane's marker reaches above the bar's top (it is centred 3 points below it), and
 // the room left between it and a name above.
 constexpr CGFloat kMarkerReach = 8;
@@ -226,9 +229,9 @@ CGFloat KESTRouteProgressView::barTop() const
 {
     if (!m_showTerminals)
         return 40;
-    // A name under its code may take two lines down to the terminals' bottom, over any point of
-    // the bar the plane's marker passes: the bar starts below the marker's reach.
-    return m_showAirportNameUnderTitle ? kTerminalsBottom + kMarkerReach + kMarkerClearance : kTerminalsBottom;
+    // A name under its code may take two lines down to the names' bottom, over any point of the
+    // bar the plane's marker passes: the bar starts below the marker's reach.
+    return m_showAirportNameUnderTitle ? kNamesBottom + kMarkerReach + kMarkerClearance : kTerminalsBottom;
 }
 
 void KESTRouteProgressView::layoutSubviews()
@@ -323,8 +326,8 @@ void KESTRouteProgressView::performLayout()
     m_distanceTravelledLabel->setHidden(!m_showDistances);
     m_totalDistanceLabel->setHidden(!m_showDistances);
     placeLabels(m_airportLabels, UIFontTextStyleBody, 12, std::nullopt);
-    // A long airport name under its code wraps, ending where the terminals' row ends.
-    placeLabels(m_airportTerminalLabels, UIFontTextStyleCaption1, 28, !m_showTerminals, kTerminalsBottom);
+    // A long airport name under its code wraps onto two lines, ending where the names end.
+    placeLabels(m_airportTerminalLabels, UIFontTextStyleCaption1, 28, !m_showTerminals, kNamesBottom);
     m_internalView->setNeedsDisplay();
 }
 

@@ -204,8 +204,8 @@ TEST(KESTRouteProgressView, ALongAirportNameUnderTheCodeShowsWhole)
         EXPECT_FALSE(ScreenUsability::textIsCutOff(label)) << "in " << NSStringFromCGSize(label->bounds().size);
         // No more than two points above the row's place, under the airport's code.
         EXPECT_GE(frame.origin.y, 26);
-        // The names' row ends 53 points down, above the bar and the plane's marker.
-        EXPECT_LE(CGRectGetMaxY(frame), 53);
+        // The names end 60 points down, above the bar and the plane's marker.
+        EXPECT_LE(CGRectGetMaxY(frame), 60);
     }
     // The first hop's two names are drawn where they sit, each to its end.
     for (size_t i : { size_t(0), size_t(1) }) {
@@ -255,7 +255,7 @@ TEST(KESTRouteProgressView, TheLongestAirportNamesShowWholeOnTwoLines)
         EXPECT_LT(label->font()->pointSize(), caption->pointSize());
         CGRect frame = ScreenProbe::frameInWindow(label);
         EXPECT_GE(frame.origin.y, 26);
-        EXPECT_LE(CGRectGetMaxY(frame), 53);
+        EXPECT_LE(CGRectGetMaxY(frame), 60);
         EXPECT_TRUE(probe.drawsInside(frame));
     }
     EXPECT_EQ(view->airportTerminalLabels()[2]->font()->pointSize(), caption->pointSize());
@@ -294,7 +294,7 @@ TEST(KESTRouteProgressView, EveryAirportNameOfTheBundleShows)
                 || (dots != std::string::npos && !head.empty() && texts[i].rfind(head, 0) == 0
                     && tail.find('(') != std::string::npos && texts[i].size() > tail.size()
                     && texts[i].compare(texts[i].size() - tail.size(), tail.size(), tail) == 0);
-            if (!keeps || ScreenUsability::textIsCutOff(label) || frame.origin.y < 26 || CGRectGetMaxY(frame) > 53)
+            if (!keeps || ScreenUsability::textIsCutOff(label) || frame.origin.y < 26 || CGRectGetMaxY(frame) > 60)
                 cut.push_back(label);
         }
         EXPECT_TRUE(cut.empty()) << cut.size() << " names do not show:" << describeLabels(cut);
@@ -473,7 +473,8 @@ TEST(KESTRouteProgressView, AirportNamesStayClearOfTheBarAndThePlane)
 // With the airports' cities above their names, as the detail's overview and the selected plane's
 // popover show them, a name that takes two lines starts as far below its city as a one-line name
 // does: its first line's ink stays at least 3 points below the city's, which the key window
-// shows rendered with only the cities and then with only the names.
+// shows rendered with only the cities and then with only the names. A name of usual length keeps
+// the caption's size on its two lines, as the one-line name beside it does.
 TEST(KESTRouteProgressView, ATwoLineNameKeepsClearOfItsCityAbove)
 {
     AppTestScope scope;
@@ -495,6 +496,7 @@ TEST(KESTRouteProgressView, ATwoLineNameKeepsClearOfItsCityAbove)
                 airport("HYC", "Wycombe Air Park Booker Airfield", "Wycombe") }) },
     };
     const ScreenProbe::Colour black { 0, 0, 0 }, grey { 121, 123, 131 };
+    auto caption = UIFont::preferredFontForTextStyle(UIFontTextStyleCaption1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto [window, view] = showNamesUnderCodes(c.airports, true);
@@ -511,6 +513,7 @@ TEST(KESTRouteProgressView, ATwoLineNameKeepsClearOfItsCityAbove)
         ScreenProbe names;
         for (size_t i = 0; i < 2; ++i) {
             SCOPED_TRACE(view->airportTerminalLabels()[i]->text());
+            EXPECT_EQ(view->airportTerminalLabels()[i]->font()->pointSize(), caption->pointSize());
             CGRect cityInk = cities.boundsOfColour(
                 CGRectInset(ScreenProbe::frameInWindow(view->airportLabels()[i]), 0, -6), black, 120);
             CGRect nameInk = names.boundsOfColour(
