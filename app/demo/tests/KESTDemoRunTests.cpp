@@ -7,6 +7,7 @@
 #include "ar/SLKPoi.h"
 #include "sdk/HBRHarborManager.h"
 #include "sdk/HBRUpdateManager.h"
+#include "testing/TemporarySandbox.h"
 #include "testing/TestEnvironment.h"
 #include "testing/URLStubs.h"
 #include "uikit/UIAlertView.h"
@@ -210,6 +211,8 @@ TEST(DemoRun, StepsWaitForWhatTheyShowRatherThanAFixedTime)
 // demo's hour over Heathrow there are such views with two or more labels whole in them.
 TEST(DemoRun, TheARPictureShowsItsLabelsApart)
 {
+    // Files of its own: a filter an earlier run left active would thin out the planes labelled.
+    TemporarySandbox sandbox;
     DemoLaunch launch(1797183600);
     ASSERT_TRUE(launch.ready());
     std::vector<CGRect> labels;
