@@ -33,7 +33,7 @@
 #   help.png      the service's help page in the web view, opened from the settings;
 #   legal.png     the legal page; settings-debug.png the debugging controls;
 #   apps.png      the maker's other apps
-#   ar.png        the AR screen over the simulated camera, facing the densest traffic
+#   ar.png        the AR screen over the simulated camera, turned to where its labels read apart
 #   aircraft-list.png  the aircraft list over the live planes, sorted by altitude descending
 #   feedback.png  a feedback thread with a link, sent to and fetched from the service
 #   feedback-contact.png  the thread's contact form; feedback-compose.png a new message

@@ -7,6 +7,7 @@
 #include "app/core/KESTSettingsManager.h"
 #include "app/demo/KESTDemoFilterScreens.h"
 #include "app/demo/KESTDetailScreensDemo.h"
+#include "app/demo/KESTFirstRunTour.h"
 #include "app/demo/KESTFlightGraphDemo.h"
 #include "app/demo/KESTListScreenDemo.h"
 #include "app/demo/KESTMapScreensDemo.h"
@@ -18,6 +19,7 @@
 #include "app/view-controllers/settings/KESTSettingsDebugViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
 #include "ar/SLKController.h"
+#include "ar/SLKPoi.h"
 #include "ar/SNRSensorManager.h"
 #include "location/LocationSimulator.h"
 #include "mapkit/MKMapView.h"
@@ -67,17 +69,6 @@ bool notShown(const std::string& name, const std::string& why)
 const std::vector<std::string>& screensNotShown()
 {
     return s_notShown;
-}
-
-bool runUntil(const std::function<void(double)>& run, double limit, const std::function<bool()>& done)
-{
-    constexpr double step = 0.05;
-    for (double waited = 0; !done(); waited += step) {
-        if (waited >= limit)
-            return false;
-        run(step);
-    }
-    return true;
 }
 
 bool waitForContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
@@ -156,44 +147,11 @@ bool answerAlerts(const std::string& name, const RunFunction& run)
 }
 
 // A first run shows the tour over the map; the screens written are of the map, so the run goes
-// past the tour as a user would, with a tap on its "Jump in" button. The tour fades its controls
-// in and out with animations, and a short or busy run can reach this point before the button
-// can take a tap (a control still fading in is not hit) or before the tour has faded out, so
-// the tap waits for the button and the screens wait for the tour to go. Returns false, having
-// said why, when the tour stayed.
+// past the tour as a user would. Returns false, having said why, when the tour stayed.
 bool passFirstRunTour(const Ref<UIApplication>& app, const RunFunction& run)
 {
-    constexpr double limit = 10;
-    auto window = app->keyWindow();
-    auto root = window ? window->rootViewController() : nullptr;
-    if (!root)
-        return notShown("map.png", "the application has no window with a root screen");
-    bool passed = true;
-    // A copy: the tour leaves its parent's children once it has gone.
-    auto children = root->childViewControllers();
-    for (const auto& child : children) {
-        auto intro = std::dynamic_pointer_cast<KESTIntroViewController>(child);
-        if (!intro || !intro->isViewLoaded() || !intro->view()->superview() || !intro->jumpInButton())
-            continue;
-        auto button = intro->jumpInButton();
-        auto buttonCenter = [&] {
-            CGRect bounds = button->bounds();
-            return button->convertPointToView(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), nullptr);
-        };
-        bool tappable = runUntil(run, limit, [&] {
-            auto hit = window->hitTest(buttonCenter(), nullptr);
-            return hit && hit->isDescendantOfView(button);
-        });
-        if (!tappable) {
-            passed = notShown("map.png", "the tour's \"Jump in\" button did not come up");
-            continue;
-        }
-        UIApplicationHost::tap(buttonCenter());
-        auto introView = intro->view();
-        if (!runUntil(run, limit, [&] { return !introView->superview(); }))
-            passed = notShown("map.png", "the tour stayed over the map after a tap on \"Jump in\"");
-    }
-    return passed;
+    std::string stayed = goPastFirstRunTour(app, run);
+    return stayed.empty() || notShown("map.png", stayed);
 }
 
 // The first-run tour's pages: the first as it opens ("intro.png"), then each after it as a
@@ -457,8 +415,57 @@ double uprightYawFacing(double bearing)
     return std::remainder(-(bearing + 90), 360) * M_PI / 180;
 }
 
+// The AR screen's labels drawn on screen, each with its frame in window coordinates and
+// whether it is whole inside the window.
+struct ShownLabel {
+    CGRect frame;
+    bool whole;
+};
+
+std::vector<ShownLabel> shownARLabels(const Ref<UIWindow>& window)
+{
+    std::vector<ShownLabel> shown;
+    CGRect screen = window ? window->bounds() : CGRectZero;
+    for (const auto& object : SLKController::sharedARController()->arObjects()) {
+        auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
+        auto view = poi ? poi->labelView() : nullptr;
+        if (!view || poi->hidden() || poi->clippedByDistance() || view->isHidden() || !view->window())
+            continue;
+        CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+        if (CGRectIntersectsRect(screen, frame))
+            shown.push_back({ frame, CGRectContainsRect(screen, frame) });
+    }
+    return shown;
+}
+
+// How well a view of the AR screen reads: each label shown whole that no other label covers
+// counts for it; each label another one covers, or the screen's edge cuts, against it.
+int readableLabels(const std::vector<ShownLabel>& shown)
+{
+    int score = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        bool overlaps = false;
+        for (size_t j = 0; j < shown.size() && !overlaps; ++j)
+            overlaps = i != j && CGRectIntersectsRect(shown[i].frame, shown[j].frame);
+        score += overlaps ? -2 : shown[i].whole ? 2 : -1;
+    }
+    return score;
+}
+
+// Holds the simulated device at the position, upright, its back camera looking along the
+// compass bearing.
+void faceBearing(CLLocationCoordinate2D position, double bearing)
+{
+    auto& sensors = LocationSimulator::shared();
+    sensors.setCoordinate(position, 0, 5);
+    sensors.setHeadingDegrees(bearing, bearing, 5);
+    sensors.setAttitude(0, M_PI / 2, uprightYawFacing(bearing));
+}
+
 // Opens the AR screen as the map's AR button does, with the simulated device at the position,
-// held upright and turned towards the densest traffic, over the simulated camera.
+// held upright over the simulated camera and turned, as a user turns to look around, to where
+// the labels in view read best: as many as can be seen whole and apart. (Labels of planes in
+// one line of sight are drawn over each other, nearer in front, as the kit draws them.)
 bool writeARScreen(const Screens& screens, const Ref<KESTAppleMapViewController>& screen, const WriteFunction& write,
     const RunFunction& run)
 {
@@ -467,20 +474,32 @@ bool writeARScreen(const Screens& screens, const Ref<KESTAppleMapViewController>
         position = CLLocationCoordinate2DMake(screens.center->first, screens.center->second);
     double range = KESTSettingsManager::sharedInstance()->realARRange() * 1000.0;
     double bearing = bearingOfDensestTraffic(position, range);
-    auto& sensors = LocationSimulator::shared();
-    sensors.setCoordinate(position, 0, 5);
-    sensors.setHeadingDegrees(bearing, bearing, 5);
-    sensors.setAttitude(0, M_PI / 2, uprightYawFacing(bearing));
+    faceBearing(position, bearing);
     screen->showAR();
     run(3);
     // The screen is written once it labels a plane: the live planes near the device come from
     // the service.
     bool written = false;
-    if (!presentedOver(screen))
+    if (!presentedOver(screen)) {
         written = notShown("ar.png", "the AR button opened nothing");
-    else if (waitForContent(run, "ar.png", "a plane near the device in the AR view",
-                 [] { return SLKController::sharedARController()->numberOfObjects() > 0; }))
+    } else if (waitForContent(run, "ar.png", "a plane near the device in the AR view",
+                   [] { return SLKController::sharedARController()->numberOfObjects() > 0; })) {
+        auto window = presentedOver(screen)->view()->window();
+        int best = std::numeric_limits<int>::min();
+        for (int step = 0; step < 36; ++step) {
+            double candidate = std::fmod(bearing + step * 10.0, 360);
+            faceBearing(position, candidate);
+            run(0.5);
+            int score = readableLabels(shownARLabels(window));
+            if (score > best) {
+                best = score;
+                bearing = candidate;
+            }
+        }
+        faceBearing(position, bearing);
+        run(1);
         written = write("ar.png");
+    }
     dismissPresented(screen, run);
     return written;
 }

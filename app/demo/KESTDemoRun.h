@@ -47,8 +47,18 @@ bool notShown(const std::string& name, const std::string& why);
 const std::vector<std::string>& screensNotShown();
 
 // Runs the main run loop through `run` in short steps until `done` holds, for at most `limit`
-// seconds. Returns whether `done` came to hold.
-bool runUntil(const std::function<void(double)>& run, double limit, const std::function<bool()>& done);
+// seconds. Returns whether `done` came to hold. Defined here, so that the checks that walk the
+// application's screens use it (and the steps built on it) without linking the demo run.
+inline bool runUntil(const std::function<void(double)>& run, double limit, const std::function<bool()>& done)
+{
+    constexpr double step = 0.05;
+    for (double waited = 0; !done(); waited += step) {
+        if (waited >= limit)
+            return false;
+        run(step);
+    }
+    return true;
+}
 
 // The longest a step waits for what its screen shows to come (an answer of the service, a page,
 // what a gesture places), in seconds of the run: far beyond what a loaded machine takes, so a

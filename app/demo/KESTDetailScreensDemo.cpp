@@ -41,6 +41,9 @@ void closePopover(const Ref<KESTAppleMapViewController>& screen)
 static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Ref<KESTPlane>& plane,
     const std::function<bool(const std::string&)>& write, const std::function<void(double)>& run);
 
+// The plane with a flight number on the map nearest `plane`, whose schedule the detail shows
+// (the route's progress among it): one at cruising height when there is one, else one in the
+// air at all; `plane` itself when no plane on the map has a flight number.
 Ref<KESTPlane> scheduledPlaneNear(const Ref<KESTPlane>& plane)
 {
     Ref<KESTPlane> scheduled;
@@ -48,10 +51,13 @@ Ref<KESTPlane> scheduledPlaneNear(const Ref<KESTPlane>& plane)
     KESTLocation center = plane->coordinate();
     for (const auto& annotation : KESTMapController::sharedInstance()->customAnnotations()) {
         auto candidate = std::dynamic_pointer_cast<KESTPlane>(annotation);
-        if (!candidate || candidate->fltno().empty() || candidate->altitude() < 3000)
+        if (!candidate || candidate->fltno().empty() || candidate->altitude() <= 0)
             continue;
         KESTLocation at = candidate->coordinate();
         double d = std::hypot(at.latitude - center.latitude, at.longitude - center.longitude);
+        // Lower planes count as farther, so one at cruising height is preferred.
+        if (candidate->altitude() < 3000)
+            d += 1000;
         if (d < best) {
             best = d;
             scheduled = candidate;

@@ -23,6 +23,9 @@ constexpr CGFloat kInset = 22;
 // The terminals' row (or the airports' names) ends this far down, where the bar starts under
 // the terminals.
 constexpr CGFloat kTerminalsBottom = 53;
+// An airport's name under its code, when it takes two lines, ends this far down: two lines at
+// the caption's size from where the row's one line starts.
+constexpr CGFloat kNamesBottom = 60;
 // How far the plane's marker reaches above the bar's top (it is centred 3 points below it), and
 // the room left between it and a name above.
 constexpr CGFloat kMarkerReach = 8;
@@ -226,9 +229,9 @@ CGFloat KESTRouteProgressView::barTop() const
 {
     if (!m_showTerminals)
         return 40;
-    // A name under its code may take two lines down to the terminals' bottom, over any point of
-    // the bar the plane's marker passes: the bar starts below the marker's reach.
-    return m_showAirportNameUnderTitle ? kTerminalsBottom + kMarkerReach + kMarkerClearance : kTerminalsBottom;
+    // A name under its code may take two lines down to the names' bottom, over any point of the
+    // bar the plane's marker passes: the bar starts below the marker's reach.
+    return m_showAirportNameUnderTitle ? kNamesBottom + kMarkerReach + kMarkerClearance : kTerminalsBottom;
 }
 
 void KESTRouteProgressView::layoutSubviews()
@@ -256,13 +259,22 @@ void KESTRouteProgressView::placeLabels(const std::vector<Ref<UILabel>>& labels,
             label->setTextAlignment(NSTextAlignmentLeft);
             // A label that wraps takes two lines under its row; one that does not keeps its one.
             label->setNumberOfLines(wrapAbove ? 2 : 1);
+            // Two lines start where the row's one line starts, centred in the row's 20 points at
+            // the style's size, so that they keep as clear of the text above as one line does.
+            CGFloat firstLine = y;
+            if (wrapAbove) {
+                CGFloat line
+                    = label->textRectForBoundsLimitedToNumberOfLines(CGRectMake(0, 0, 1e6f, 1e6f), 1).size.height;
+                firstLine = y + std::max<CGFloat>(0, std::floor((height - line) / 2));
+            }
             auto fits = [&] {
                 if (!wrapAbove)
                     return label->textRectForBoundsLimitedToNumberOfLines(CGRectMake(0, 0, 1e6f, 1e6f), 1).size.width
                         <= width;
                 CGRect tall = CGRectMake(0, 0, width, 1e6f);
-                return label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height
-                    <= label->textRectForBoundsLimitedToNumberOfLines(tall, 2).size.height + 0.5f;
+                CGFloat twoLines = label->textRectForBoundsLimitedToNumberOfLines(tall, 2).size.height;
+                return label->textRectForBoundsLimitedToNumberOfLines(tall, 0).size.height <= twoLines + 0.5f
+                    && firstLine + twoLines <= *wrapAbove;
             };
             // A name too long for its lines at the style's size (the longest airport names and
             // cities are) is set smaller, down to two thirds of it, so it still shows whole.
@@ -282,8 +294,8 @@ void KESTRouteProgressView::placeLabels(const std::vector<Ref<UILabel>>& labels,
                                          : shortenedAtItsEnd(label->text(), tryText));
             }
             if (wrapAbove) {
-                height = std::max(height, std::ceil(label->sizeThatFits(CGSizeMake(width, 0)).height));
-                top = std::min(y, *wrapAbove - height);
+                height = std::ceil(label->sizeThatFits(CGSizeMake(width, 0)).height);
+                top = std::min(firstLine, *wrapAbove - height);
             }
         }
         CGFloat x = (sum > 0 ? sum - width : 0) - (first ? 6 : 0);
@@ -314,8 +326,8 @@ void KESTRouteProgressView::performLayout()
     m_distanceTravelledLabel->setHidden(!m_showDistances);
     m_totalDistanceLabel->setHidden(!m_showDistances);
     placeLabels(m_airportLabels, UIFontTextStyleBody, 12, std::nullopt);
-    // A long airport name under its code wraps, ending where the terminals' row ends.
-    placeLabels(m_airportTerminalLabels, UIFontTextStyleCaption1, 28, !m_showTerminals, kTerminalsBottom);
+    // A long airport name under its code wraps onto two lines, ending where the names end.
+    placeLabels(m_airportTerminalLabels, UIFontTextStyleCaption1, 28, !m_showTerminals, kNamesBottom);
     m_internalView->setNeedsDisplay();
 }
 

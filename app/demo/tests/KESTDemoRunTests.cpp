@@ -3,8 +3,11 @@
 #include "app/demo/KESTDemoRun.h"
 #include "app/demo/KESTFlightGraphDemo.h"
 #include "app/demo/tests/DemoLaunch.h"
+#include "ar/SLKController.h"
+#include "ar/SLKPoi.h"
 #include "sdk/HBRHarborManager.h"
 #include "sdk/HBRUpdateManager.h"
+#include "testing/TemporarySandbox.h"
 #include "testing/TestEnvironment.h"
 #include "testing/URLStubs.h"
 #include "uikit/UIAlertView.h"
@@ -198,6 +201,54 @@ TEST(DemoRun, StepsWaitForWhatTheyShowRatherThanAFixedTime)
             // What timed out, and after how long; not a guess at what the service did.
             EXPECT_NE(said.find(std::string("volantrix: cannot show ") + c.screen + ": "), std::string::npos) << said;
             EXPECT_NE(said.find("within 20 seconds"), std::string::npos) << said;
+        }
+    }
+}
+
+// The AR picture shows the live planes' labels apart: the run turns the device to where they
+// read, not into a pile of cards drawn over each other. Labels of planes in one line of sight
+// overlap wherever the device looks, so the run looks around for a view where none does; at the
+// demo's hour over Heathrow there are such views with two or more labels whole in them.
+TEST(DemoRun, TheARPictureShowsItsLabelsApart)
+{
+    // Files of its own: a filter an earlier run left active would thin out the planes labelled.
+    TemporarySandbox sandbox;
+    DemoLaunch launch(1797183600);
+    ASSERT_TRUE(launch.ready());
+    std::vector<CGRect> labels;
+    size_t whole = 0;
+    auto write = [&](const std::string& name) {
+        if (name != "ar.png")
+            return launch.write(name);
+        auto window = launch.app.application->keyWindow();
+        CGRect screen = window->bounds();
+        for (const auto& object : SLKController::sharedARController()->arObjects()) {
+            auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
+            auto view = poi ? poi->labelView() : nullptr;
+            if (!view || view->isHidden() || !view->window() || view->alpha() <= 0)
+                continue;
+            CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+            if (!CGRectIntersectsRect(screen, frame))
+                continue;
+            labels.push_back(frame);
+            whole += CGRectContainsRect(screen, frame);
+        }
+        return launch.write(name);
+    };
+    KESTDemoRun::Screens screens;
+    screens.center = std::pair<double, double>(51.47, -0.45);
+    screens.arView = true;
+    testing::internal::CaptureStderr();
+    bool ok = KESTDemoRun::writeScreens(launch.app.application, screens, write, launch.run);
+    std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << said;
+    ASSERT_TRUE(launch.wrote("ar.png")) << said;
+    EXPECT_GE(whole, 2u) << "labels shown whole, of " << labels.size() << " on the screen";
+    for (size_t i = 0; i < labels.size(); ++i) {
+        for (size_t j = i + 1; j < labels.size(); ++j) {
+            EXPECT_FALSE(CGRectIntersectsRect(labels[i], labels[j]))
+                << "the label at " << NSStringFromCGRect(labels[i]) << " and the one at "
+                << NSStringFromCGRect(labels[j]) << " are drawn over each other";
         }
     }
 }

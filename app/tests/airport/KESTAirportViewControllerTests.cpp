@@ -113,6 +113,15 @@ CGFloat rowHeight(const Ref<KESTAirportViewController>& board, int32_t row)
     return *board->tableViewHeightForRowAtIndexPath(board->tableView(), NSIndexPath::indexPathForRowInSection(row, 0));
 }
 
+// A row of the board's usual width and the given height, in the host's window.
+Ref<KESTAirportViewCell> rowInWindow(HostedWindow& host, CGFloat height)
+{
+    auto cell = KESTAirportViewCell::initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "FlightCell");
+    cell->setFrame(CGRectMake(0, 0, 320, height));
+    host.window()->addSubview(cell);
+    return cell;
+}
+
 } // namespace
 
 // The column titles stand in a 22-point strip above the rows, with rows and without.
@@ -455,9 +464,7 @@ TEST(KESTAirportViewCell, ShowsTheWholeStatusText)
 {
     DetailTestScope scope;
     HostedWindow host;
-    auto cell = KESTAirportViewCell::initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "FlightCell");
-    cell->setFrame(CGRectMake(0, 0, 320, 54));
-    host.window()->addSubview(cell);
+    auto cell = rowInWindow(host, 54);
     const ScreenProbe::Colour green { 140, 200, 35 };
     for (const char* status : { "Landed", "En Route", "Scheduled", "Diverted" }) {
         SCOPED_TRACE(status);
@@ -521,5 +528,43 @@ TEST(KESTAirportViewCell, TheOtherAirportNeverRunsIntoTheStatus)
                 << NSStringFromCGRect(state);
         }
         cell->removeFromSuperview();
+    }
+}
+
+// The open row's airport names shrink to fit their line, but no smaller than the 11-point titles
+// above them: a name too long for its line at that size takes two lines, shown whole above the
+// title under it, and its white letters are drawn as tall as those of the smallest size allowed.
+TEST(KESTAirportViewCell, LongAirportNamesStayReadable)
+{
+    DetailTestScope scope;
+    HostedWindow host;
+    auto cell = rowInWindow(host, 300);
+    const ScreenProbe::Colour white { 255, 255, 255 };
+    const std::string names[] = {
+        "Heathrow Airport",
+        "Astana International Airport, Tselinograd",
+        "Aeroporto Internazionale di Milano Malpensa, Ferno, Lombardia",
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        std::string item = R"({"fltno":"BA1","legDepApt":")" + name + R"(","legArrApt":")" + name + R"("})";
+        cell->fillFromItemModeOpen(NSJSONSerialization::JSONObjectWithData(item, 0, nullptr), "arr", true, nullptr);
+        host.settle();
+        const std::pair<Ref<UILabel>, Ref<UIView>> shown[] = {
+            { cell->depAirportNameLabel(), cell->arrAirportHeaderLabel() },
+            { cell->arrAirportNameLabel(), cell->actionButton() },
+        };
+        for (const auto& [label, under] : shown) {
+            EXPECT_EQ(label->text(), name);
+            EXPECT_GE(label->fittedFont()->pointSize(), 11) << "shrunk past reading";
+            EXPECT_FALSE(ScreenUsability::textIsCutOff(label))
+                << "cut off in " << NSStringFromCGRect(label->frame()) << " at " << label->font()->pointSize() << " pt";
+            EXPECT_LE(CGRectGetMaxY(label->frame()), CGRectGetMinY(under->frame())) << "runs into what is under it";
+            ScreenProbe probe;
+            CGRect ink = probe.boundsOfColour(ScreenProbe::frameInWindow(label), white, 60);
+            ASSERT_FALSE(CGRectIsNull(ink)) << "the name is drawn";
+            // The white of an 11-point name spans 7 points of the render; of a 7-point one, 4.
+            EXPECT_GE(ink.size.height, 6) << "the name's letters are " << ink.size.height << " points tall";
+        }
     }
 }

@@ -24,6 +24,12 @@ Value entry(const std::string& code, const std::string& city)
     return Value::array({ Value(code), Value(code + " Airport"), Value(city), Value("Land") });
 }
 
+// A route's entry for an airport with its own name.
+Value airport(const char* code, const char* name, const char* city)
+{
+    return Value::array({ Value(code), Value(name), Value(city), Value("Land") });
+}
+
 Value route(size_t airports)
 {
     const char* codes[] = { "LHR", "JFK", "LAX", "SYD" };
@@ -198,8 +204,8 @@ TEST(KESTRouteProgressView, ALongAirportNameUnderTheCodeShowsWhole)
         EXPECT_FALSE(ScreenUsability::textIsCutOff(label)) << "in " << NSStringFromCGSize(label->bounds().size);
         // No more than two points above the row's place, under the airport's code.
         EXPECT_GE(frame.origin.y, 26);
-        // The names' row ends 53 points down, above the bar and the plane's marker.
-        EXPECT_LE(CGRectGetMaxY(frame), 53);
+        // The names end 60 points down, above the bar and the plane's marker.
+        EXPECT_LE(CGRectGetMaxY(frame), 60);
     }
     // The first hop's two names are drawn where they sit, each to its end.
     for (size_t i : { size_t(0), size_t(1) }) {
@@ -249,7 +255,7 @@ TEST(KESTRouteProgressView, TheLongestAirportNamesShowWholeOnTwoLines)
         EXPECT_LT(label->font()->pointSize(), caption->pointSize());
         CGRect frame = ScreenProbe::frameInWindow(label);
         EXPECT_GE(frame.origin.y, 26);
-        EXPECT_LE(CGRectGetMaxY(frame), 53);
+        EXPECT_LE(CGRectGetMaxY(frame), 60);
         EXPECT_TRUE(probe.drawsInside(frame));
     }
     EXPECT_EQ(view->airportTerminalLabels()[2]->font()->pointSize(), caption->pointSize());
@@ -288,7 +294,7 @@ TEST(KESTRouteProgressView, EveryAirportNameOfTheBundleShows)
                 || (dots != std::string::npos && !head.empty() && texts[i].rfind(head, 0) == 0
                     && tail.find('(') != std::string::npos && texts[i].size() > tail.size()
                     && texts[i].compare(texts[i].size() - tail.size(), tail.size(), tail) == 0);
-            if (!keeps || ScreenUsability::textIsCutOff(label) || frame.origin.y < 26 || CGRectGetMaxY(frame) > 53)
+            if (!keeps || ScreenUsability::textIsCutOff(label) || frame.origin.y < 26 || CGRectGetMaxY(frame) > 60)
                 cut.push_back(label);
         }
         EXPECT_TRUE(cut.empty()) << cut.size() << " names do not show:" << describeLabels(cut);
@@ -433,9 +439,6 @@ CGRect inkWhereNamesMeetTheBar(const Ref<KESTRouteProgressView>& view)
 TEST(KESTRouteProgressView, AirportNamesStayClearOfTheBarAndThePlane)
 {
     AppTestScope scope;
-    auto airport = [](const char* code, const char* name, const char* city) {
-        return Value::array({ Value(code), Value(name), Value(city), Value("Land") });
-    };
     struct Case {
         const char* name;
         Value airports;
@@ -464,5 +467,62 @@ TEST(KESTRouteProgressView, AirportNamesStayClearOfTheBarAndThePlane)
         CGRect met = inkWhereNamesMeetTheBar(view);
         EXPECT_TRUE(CGRectIsNull(met)) << "names and bar meet in " << NSStringFromCGRect(met) << ":"
                                        << describeLabels(view->airportTerminalLabels());
+    }
+}
+
+// With the airports' cities above their names, as the detail's overview and the selected plane's
+// popover show them, a name that takes two lines starts as far below its city as a one-line name
+// does: its first line's ink stays at least 3 points below the city's, which the key window
+// shows rendered with only the cities and then with only the names. A name of usual length keeps
+// the caption's size on its two lines, as the one-line name beside it does.
+TEST(KESTRouteProgressView, ATwoLineNameKeepsClearOfItsCityAbove)
+{
+    AppTestScope scope;
+    struct Case {
+        const char* name;
+        Value airports;
+    };
+    const Case cases[] = {
+        { "one line each",
+            Value::array({ airport("LHR", "Heathrow", "London"), airport("STN", "Stansted", "London") }) },
+        { "two lines under the destination",
+            Value::array({ airport("BBS", "Blackbushe Airport", "Blackbushe"),
+                airport("STN", "London Stansted Airport", "London") }) },
+        { "two lines under a city that reaches below its line",
+            Value::array({ airport("BQH", "London Biggin Hill Airport", "Biggin Hill"),
+                airport("LHR", "Heathrow", "London") }) },
+        { "two lines under both",
+            Value::array({ airport("MLA", "Malta International Airport", "Malta"),
+                airport("HYC", "Wycombe Air Park Booker Airfield", "Wycombe") }) },
+    };
+    const ScreenProbe::Colour black { 0, 0, 0 }, grey { 121, 123, 131 };
+    auto caption = UIFont::preferredFontForTextStyle(UIFontTextStyleCaption1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [window, view] = showNamesUnderCodes(c.airports, true);
+        window->setBackgroundColor(UIColor::whiteColor());
+        auto showOnly = [&](const std::vector<Ref<UILabel>>& shown, const std::vector<Ref<UILabel>>& hidden) {
+            for (const auto& label : shown)
+                label->setHidden(false);
+            for (const auto& label : hidden)
+                label->setHidden(true);
+        };
+        showOnly(view->airportLabels(), view->airportTerminalLabels());
+        ScreenProbe cities;
+        showOnly(view->airportTerminalLabels(), view->airportLabels());
+        ScreenProbe names;
+        for (size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE(view->airportTerminalLabels()[i]->text());
+            EXPECT_EQ(view->airportTerminalLabels()[i]->font()->pointSize(), caption->pointSize());
+            CGRect cityInk = cities.boundsOfColour(
+                CGRectInset(ScreenProbe::frameInWindow(view->airportLabels()[i]), 0, -6), black, 120);
+            CGRect nameInk = names.boundsOfColour(
+                CGRectInset(ScreenProbe::frameInWindow(view->airportTerminalLabels()[i]), 0, -6), grey, 60);
+            ASSERT_FALSE(CGRectIsNull(cityInk)) << "the city is drawn";
+            ASSERT_FALSE(CGRectIsNull(nameInk)) << "the name is drawn";
+            EXPECT_GE(CGRectGetMinY(nameInk) - CGRectGetMaxY(cityInk), 3)
+                << "the name's ink " << NSStringFromCGRect(nameInk) << " presses under the city's "
+                << NSStringFromCGRect(cityInk) << ":" << describeLabels(view->airportTerminalLabels());
+        }
     }
 }

@@ -8,6 +8,8 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSString.h"
+#include "graphics/NSParagraphStyle.h"
+#include "graphics/NSString+Drawing.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIImage.h"
@@ -45,6 +47,13 @@ std::string textOr(const Value& item, const char* key, const std::string& fallba
 // The width of the other airport's column, and the room kept between its text and the status's.
 constexpr CGFloat kDirectionWidth = 75;
 constexpr CGFloat kDirectionGap = 6;
+// The open row's airport names: 16 points on their line, shrinking to fit it down to the 11
+// points of the titles above them; a name too long for its line at 11 points takes two lines,
+// which reach down into the room left above the next title (or the button).
+constexpr CGFloat kNameSize = 16;
+constexpr CGFloat kNameMinimumSize = 11;
+constexpr CGFloat kNameHeight = 22;
+constexpr CGFloat kNameTwoLinesHeight = 28;
 
 Ref<UIColor> patternOf(const char* name)
 {
@@ -123,6 +132,7 @@ void KESTAirportViewCell::build()
     add(m_depAirportHeaderLabel, UIViewAutoresizingNone);
     m_depAirportNameLabel = label(CGRectMake(16, 148, 210, 22), "Unknown", UIColor::whiteColor(), 16);
     m_depAirportNameLabel->setAdjustsFontSizeToFitWidth(true);
+    m_depAirportNameLabel->setMinimumScaleFactor(kNameMinimumSize / kNameSize);
     add(m_depAirportNameLabel, UIViewAutoresizingNone);
     m_depTerminalHeaderLabel = label(CGRectMake(241, 130, 50, 16), NSLocalizedString("Terminal"), grey, 11);
     add(m_depTerminalHeaderLabel, UIViewAutoresizingFlexibleLeftMargin);
@@ -132,6 +142,7 @@ void KESTAirportViewCell::build()
     add(m_arrAirportHeaderLabel, UIViewAutoresizingNone);
     m_arrAirportNameLabel = label(CGRectMake(16, 194, 210, 22), "Unknown", UIColor::whiteColor(), 16);
     m_arrAirportNameLabel->setAdjustsFontSizeToFitWidth(true);
+    m_arrAirportNameLabel->setMinimumScaleFactor(kNameMinimumSize / kNameSize);
     add(m_arrAirportNameLabel, UIViewAutoresizingNone);
     m_arrTerminalHeaderLabel = label(CGRectMake(241, 176, 50, 16), NSLocalizedString("Terminal"), grey, 11);
     add(m_arrTerminalHeaderLabel, UIViewAutoresizingFlexibleLeftMargin);
@@ -280,4 +291,20 @@ void KESTAirportViewCell::fillFromItemModeOpen(
     }
     m_statusLabel->setTextColor(statusColorFor(item.objectForKey("flightStatusV2")));
     placeDirectionColumn();
+    fitAirportName(m_depAirportNameLabel);
+    fitAirportName(m_arrAirportNameLabel);
+}
+
+void KESTAirportViewCell::fitAirportName(const Ref<UILabel>& label)
+{
+    CGRect frame = label->frame();
+    auto smallest = UIFont::systemFontOfSize(kNameMinimumSize);
+    CGFloat width = NSString_Drawing::sizeWithAttributes(
+        label->text(), Value::dictionary({ { NSFontAttributeName, Value::object(smallest) } }))
+                        .width;
+    bool twoLines = width > frame.size.width;
+    label->setNumberOfLines(twoLines ? 2 : 1);
+    label->setFont(twoLines ? smallest : UIFont::systemFontOfSize(kNameSize));
+    frame.size.height = twoLines ? kNameTwoLinesHeight : kNameHeight;
+    label->setFrame(frame);
 }

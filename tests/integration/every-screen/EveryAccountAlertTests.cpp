@@ -30,11 +30,10 @@ TEST(EveryScreenState, AlertsOfTheAccountFormsCanBeSeenAndAnswered)
     auto& tour = app.tour();
     const auto& screen = app.screen();
 
-    KESTAuthManager::sharedInstance()->presentLoginInControllerCompletionFailure(screen, nullptr, nullptr);
-    tour.run(2);
-    auto navigation = presentedNavigation(screen);
-    auto login = navigation ? std::dynamic_pointer_cast<KESTAuthLoginView>(navigation->topViewController()) : nullptr;
-    ASSERT_TRUE(login && login->emailTextField && login->passwordTextField) << "the login form did not open";
+    auto opened = openLoginForm(tour, screen);
+    auto navigation = opened.navigation;
+    auto login = opened.login;
+    ASSERT_TRUE(login) << "the login form did not open";
 
     // The simulated account service keeps the accounts made, refuses a second account for one
     // address, a wrong password and a reset for an address no account uses.
@@ -105,11 +104,10 @@ TEST(EveryScreenState, ProgressOverlayOverTheAccountFormsCanBeSeenUntilTheAnswer
     auto& tour = app.tour();
     const auto& screen = app.screen();
 
-    KESTAuthManager::sharedInstance()->presentLoginInControllerCompletionFailure(screen, nullptr, nullptr);
-    tour.run(2);
-    auto navigation = presentedNavigation(screen);
-    auto login = navigation ? std::dynamic_pointer_cast<KESTAuthLoginView>(navigation->topViewController()) : nullptr;
-    ASSERT_TRUE(login && login->emailTextField && login->passwordTextField) << "the login form did not open";
+    auto opened = openLoginForm(tour, screen);
+    auto navigation = opened.navigation;
+    auto login = opened.login;
+    ASSERT_TRUE(login) << "the login form did not open";
 
     struct Case {
         const char* name;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/core/KESTAuthManager.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTPlaneMarkerManager.h"
+#include "app/demo/KESTFirstRunTour.h"
+#include "app/view-controllers/account/KESTAuthLoginView.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
-#include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "sdk/HBRHarborManager.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenUsability.h"
@@ -84,24 +86,14 @@ public:
     }
 
 private:
-    // The first-run tour's "Jump in", tapped once it takes a tap; the tour then fades out.
+    // Past the first-run tour, as a user goes past it.
     void jumpIn()
     {
-        auto window = m_app.application->keyWindow();
-        auto root = window ? window->rootViewController() : nullptr;
-        if (!root)
-            return;
-        auto children = root->childViewControllers();
-        for (const auto& child : children) {
-            auto intro = std::dynamic_pointer_cast<KESTIntroViewController>(child);
-            if (!intro || !intro->isViewLoaded() || !intro->view()->superview() || !intro->jumpInButton())
-                continue;
-            auto button = intro->jumpInButton();
-            CGRect shown = button->convertRectToView(button->bounds(), nullptr);
-            UIApplicationHost::tap(CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown)));
-            m_tour->run(3);
-            EXPECT_FALSE(intro->view()->superview()) << "the first-run tour stayed over the map";
-        }
+        std::string stayed
+            = KESTDemoRun::goPastFirstRunTour(m_app.application, [this](double seconds) { m_tour->run(seconds); });
+        EXPECT_TRUE(stayed.empty()) << stayed;
+        // The map settles under where the tour was before the checks begin.
+        m_tour->run(3);
     }
 
     std::optional<TemporarySandbox> m_ownSandbox;
@@ -158,6 +150,24 @@ inline void closeDetail(ScreenTour& tour, const Ref<KESTAppleMapViewController>&
     if (auto popover = screen->mapViewPOC())
         popover->dismissPopoverAnimated(false);
     tour.run(1);
+}
+
+// The login form over the map, as the account's menu item presents it, and the navigation it is
+// the first screen of; both nullptr when it did not open with its two fields.
+struct OpenedLogin {
+    Ref<UINavigationController> navigation;
+    Ref<KESTAuthLoginView> login;
+};
+
+inline OpenedLogin openLoginForm(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
+{
+    KESTAuthManager::sharedInstance()->presentLoginInControllerCompletionFailure(screen, nullptr, nullptr);
+    tour.run(2);
+    auto navigation = presentedNavigation(screen);
+    auto login = navigation ? std::dynamic_pointer_cast<KESTAuthLoginView>(navigation->topViewController()) : nullptr;
+    if (!login || !login->emailTextField || !login->passwordTextField)
+        return {};
+    return { navigation, login };
 }
 
 } // namespace EveryScreen
