@@ -22,7 +22,7 @@ void KESTAnnotation::initWithInfo(const Value& info)
 
 KESTLocation KESTAnnotation::coordinate() const
 {
-    std::lock_guard guard(m_positionLock);
+    std::lock_guard guard(m_lock);
     return m_coordinate;
 }
 
@@ -31,7 +31,7 @@ void KESTAnnotation::setCoordinate(const KESTLocation& coordinate)
     willChangeValueForKey("coordinate");
     Ref<KESTAnnotationMoveListener> listener;
     {
-        std::lock_guard guard(m_positionLock);
+        std::lock_guard guard(m_lock);
         m_coordinate = coordinate;
         listener = m_moveListener.lock();
     }
@@ -42,31 +42,31 @@ void KESTAnnotation::setCoordinate(const KESTLocation& coordinate)
 
 void KESTAnnotation::setMoveListener(Weak<KESTAnnotationMoveListener> listener)
 {
-    std::lock_guard guard(m_positionLock);
+    std::lock_guard guard(m_lock);
     m_moveListener = std::move(listener);
 }
 
 Ref<KESTAnnotationMoveListener> KESTAnnotation::moveListener() const
 {
-    std::lock_guard guard(m_positionLock);
+    std::lock_guard guard(m_lock);
     return m_moveListener.lock();
 }
 
 void KESTAnnotation::forgetGoneMoveListener()
 {
-    std::lock_guard guard(m_positionLock);
+    std::lock_guard guard(m_lock);
     if (m_moveListener.expired())
         m_moveListener.reset();
 }
 
 KESTMapPoint KESTAnnotation::mapPoint() const
 {
-    std::lock_guard guard(m_positionLock);
+    std::lock_guard guard(m_lock);
     return m_mapPoint;
 }
 
 void KESTAnnotation::setMapPoint(const KESTMapPoint& point)
 {
-    std::lock_guard guard(m_positionLock);
+    std::lock_guard guard(m_lock);
     m_mapPoint = point;
 }

@@ -25,7 +25,7 @@ protected:
 
 // The base of every map annotation: the coordinate the map shows, its projected map point, the
 // on-map flag the map keeps, and the hooks the map screen calls without knowing the kind.
-// Any thread: the position fields are guarded by a small lock and the flag is atomic.
+// Any thread: the position fields are guarded by the annotation's lock and the flag is atomic.
 // Setting the coordinate tells observers of "coordinate", then the move listener: the maps
 // follow a plane through its one listener rather than an observation each.
 class KESTAnnotation : public NSObject {
@@ -73,11 +73,19 @@ protected:
         m_mapPoint = point;
     }
 
-    mutable std::mutex m_positionLock;
+private:
+    // First, where it fits in the room the base class leaves at its end.
+    std::atomic<bool> m_addedAsAnnotation { false };
+
+protected:
+    // Guards the position fields and the listener, and a subclass's own fields as well: one lock
+    // an annotation rather than one a class, since a live feed makes a hundred thousand planes
+    // and each lock is 40 bytes of every one. Held only for short copies in and out, never while
+    // calling out, so no holder ever waits for itself.
+    mutable std::mutex m_lock;
 
 private:
-    std::atomic<bool> m_addedAsAnnotation { false };
     KESTLocation m_coordinate;
     KESTMapPoint m_mapPoint;
-    Weak<KESTAnnotationMoveListener> m_moveListener; // guarded by m_positionLock
+    Weak<KESTAnnotationMoveListener> m_moveListener; // guarded by m_lock
 };

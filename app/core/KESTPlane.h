@@ -15,8 +15,9 @@
 // position readable from any thread, chooses its marker image and draws its label.
 //
 // Threads: the live feed's serial queue creates and refreshes planes; the main thread and
-// background map work read them. The 13 fields sit behind one lock and every getter
-// copies out, so a reader never sees a torn text. `coordinate` is written on the main thread.
+// background map work read them. The 13 fields sit behind one lock, the one that guards the
+// position, and every getter copies out, so a reader never sees a torn text. `coordinate` is
+// written on the main thread.
 class KESTPlane : public KESTAnnotation {
     VX_OBJECT(KESTPlane, KESTAnnotation)
 public:
@@ -186,8 +187,8 @@ private:
     // lock or is the plane's only holder.
     void assignFields(const FieldsView& fields);
 
-    // A lock that parks its waiters; nothing slow is done while it is held.
-    mutable std::mutex m_lock;
+    // The fields below are guarded by the annotation's lock (`m_lock`), which also guards the
+    // position: a lock that parks its waiters; nothing slow is done while it is held.
     int32_t m_lastRenderedHeading { -999 };
     std::string m_adshex;
     Fields m_fields;
