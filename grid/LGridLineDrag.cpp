@@ -228,14 +228,16 @@ int32_t LGridLineDrag::decideDirection()
     return d;
 }
 
-void LGridLineDrag::keepRowUnderFinger()
+void LGridLineDrag::keepLineUnderFinger()
 {
-    if (!m_reordering || !(m_dragDecision & 2) || !m_grid.holdToReorder() || !m_grid.liquidLayer())
+    if (!m_reordering || !m_grid.holdToReorder() || !m_grid.liquidLayer())
         return;
     // The same position a drag step gives: the finger less the offset taken when the drag began.
-    float y = static_cast<float>(m_grid.holdToReorder()->locationInView(m_grid.liquidLayer()->content()).y)
-        - m_cellReorderOffset;
-    m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), y, false);
+    CGPoint finger = m_grid.holdToReorder()->locationInView(m_grid.liquidLayer()->content());
+    if (m_dragDecision & 2)
+        m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), finger.y - m_cellReorderOffset, false);
+    else if (m_dragDecision == 1)
+        m_grid.dragColToPositionFromCurrentState(m_draggingIndex->column(), finger.x - m_cellReorderOffset, false);
 }
 
 Ref<LGridCell> LGridLineDrag::heldCell()
@@ -706,7 +708,7 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
             // are marked as dragged again, or the window would place its other rows against the
             // finger.
             setRowBeingDragged(true);
-            keepRowUnderFinger();
+            keepLineUnderFinger();
             auto columns = m_grid.visibleColumnIndexes();
             for (int32_t column : columns) {
                 if (auto cell = m_grid.loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row()))

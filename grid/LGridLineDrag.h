@@ -52,8 +52,8 @@ public:
     // After the grid reset its recognisers on a turn: the cached arrows go, so that the next
     // drag asks for its arrows afresh.
     void recognizersReset() { m_activeArrows.clear(); }
-    // A layout pass ended: a held row goes back under the finger.
-    void layoutPassEnded() { keepRowUnderFinger(); }
+    // A layout pass ended: the held line goes back under the finger.
+    void layoutPassEnded() { keepLineUnderFinger(); }
     // One line was reloaded: the drag goes on. The held line's own reload gave it new cells at its
     // place: they are marked as held and go back under the finger.
     void lineReloaded();
@@ -71,8 +71,8 @@ public:
     void reset();
     // Ends a drag, and the press driving it, because the data changed under it.
     void endForDataChange();
-    // A layout pass during a row drag puts the dragged row back under the finger.
-    void keepRowUnderFinger();
+    // A layout pass during a drag puts the held line back under the finger.
+    void keepLineUnderFinger();
 
     // The held cell: the pressed one, or once the window let it go with the line across it, another
     // cell of the held line that the window holds, whose coordinate the drag then holds.
