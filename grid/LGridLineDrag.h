@@ -45,7 +45,7 @@ public:
     // puts the held line in its place itself.
     void orientationChanged() { endForDataChange(); }
     // The window loaded `cell` into the held line (a new row's cell in a held column, a new column's
-    // in a held row): it is marked to draw as held and stands in front with the others.
+    // in a held row): it draws the held line's shadows and stands in front with the others.
     void cellJoinedHeldLine(const Ref<LGridCell>& cell);
     // Every gesture in progress is cancelled: the drag ends without a drop or a snap.
     void gesturesCancelled() { reset(); }
@@ -55,7 +55,7 @@ public:
     // A layout pass ended: the held line goes back under the finger.
     void layoutPassEnded() { keepLineUnderFinger(); }
     // One line was reloaded: the drag goes on. The held line's own reload gave it new cells at its
-    // place: they are marked as held and go back under the finger.
+    // place: they draw the held line's shadows and go back under the finger.
     void lineReloaded();
     // A section began to collapse or expand: the drag goes on, and the press's steps are
     // ignored until the animation ends, but for its end or cancellation, which ends the drag.
@@ -98,8 +98,10 @@ public:
     const Ref<LGridCoord>& heldCoord() const { return m_heldCoord; }
     // Whether a finger holds row `row` (column `column`) under it: the window keeps such a line
     // wherever its place is, measures it at its place, and puts the cells of lines added across it
-    // under the finger with it. The drag alone answers this; the cells' marks only draw the held
-    // line's shadows.
+    // under the finger with it. The drag alone answers this: no cell keeps a note of being held.
+    // While the switch of two lines runs, the cells already carry their new coordinates but the
+    // drag still holds the line at its index from before the switch, which it moves once the
+    // switch is done.
     bool holdsRow(LGridRow row) const;
     bool holdsColumn(int32_t column) const;
     bool reordering() const { return m_reordering; }

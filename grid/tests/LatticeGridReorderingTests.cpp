@@ -189,7 +189,7 @@ TEST_F(LatticeGridReorderingTest, ARowDraggedUpSwitchesOnceAndSnapsHome)
     finger.hold(0.6);
     finger.moveBy(0, -12);
     EXPECT_EQ(grid->dragDecision(), 2);
-    EXPECT_EQ(dragged->currentDragDirection(), 2);
+    EXPECT_TRUE(dragged->shadowOnSide(0) && dragged->shadowOnSide(1)) << "drawn as held";
     EXPECT_EQ(grid->activeArrows().size(), 4u);
     // The cell keeps its distance to the finger: its top passes row 2's middle after 21 points.
     finger.moveBy(0, -24, 2, 0.05);
@@ -207,7 +207,7 @@ TEST_F(LatticeGridReorderingTest, ARowDraggedUpSwitchesOnceAndSnapsHome)
     m_clock.advance(0.3);
     EXPECT_FLOAT_EQ(dragged->center().y, above.origin.y + dH / 2);
     EXPECT_EQ(grid->tinter()->tints()[0]->alpha(), 0);
-    EXPECT_EQ(dragged->currentDragDirection(), 0);
+    EXPECT_FALSE(dragged->shadowOnSide(0) || dragged->shadowOnSide(1)) << "drawn as held";
     EXPECT_FALSE(grid->userDragging());
     EXPECT_TRUE(grid->activeArrows().empty());
 }
@@ -470,7 +470,7 @@ TEST_F(LatticeGridReorderingTest, ACancelledDragIsNotSnappedHome)
     EXPECT_FALSE(grid->reordering());
     EXPECT_TRUE(client->callsStartingWith("willEndReordering").empty());
     EXPECT_NEAR(dragged->center().y, home + 15, 0.01) << "left where the finger took it";
-    EXPECT_EQ(dragged->currentDragDirection(), 0);
+    EXPECT_FALSE(dragged->shadowOnSide(0) || dragged->shadowOnSide(1)) << "drawn as held";
 }
 
 // A recogniser fitted with setHoldToReorder drives the drags; the one it replaced and, after
@@ -959,8 +959,9 @@ TEST_F(LatticeGridReorderingTest, AHeldRowsHoverExpansionEndingMeetsEachInteract
 // A finger holds a row or a column and an event that leaves the drag going meets it: a switch
 // past a neighbour (beside an empty section's placeholder row too), the held line's own reload,
 // a layout pass, a section above it collapsing or expanding. Halfway through the section's slide
-// and after it, the held line's cells stand as far from the finger as when the drag began, and
-// every other cell is in its place with its place's text. A half turn ends the drag: the held
+// and after it, the held line's cells stand as far from the finger as when the drag began and,
+// across the drag, in step with the other cells of their lines, and every other cell is in its
+// place with its place's text. A half turn ends the drag: the held
 // line goes back to its place at once, the finger still down.
 TEST_F(LatticeGridReorderingTest, AHeldLineStaysUnderTheFingerAndTheOthersInTheirPlacesAsEventsMeetIt)
 {
@@ -1054,6 +1055,19 @@ TEST_F(LatticeGridReorderingTest, AHeldLineStaysUnderTheFingerAndTheOthersInThei
                     if (std::abs(along - expected) > 0.5)
                         off.push_back("the held cell " + cell->gridCoord()->description() + " stands at "
                             + std::to_string(along) + ", the finger puts it at " + std::to_string(expected));
+                    // Across the drag it stands in step with its line's cells that no finger holds.
+                    Ref<LGridCell> beside;
+                    for (int32_t other : grid->visibleColumnIndexes()) {
+                        for (LGridRow otherLine : grid->visibleRows()) {
+                            if (!beside
+                                && (rows ? other == column && otherLine != line : otherLine == line && other != column))
+                                beside = grid->visibleCellAtColAndRow(other, otherLine);
+                        }
+                    }
+                    if (beside && beside->superview()
+                        && std::abs(rows ? at.x - shown(beside).x : at.y - shown(beside).y) > 0.5)
+                        off.push_back("the held cell " + cell->gridCoord()->description() + " stands out of step with "
+                            + beside->gridCoord()->description() + " across the drag");
                 }
             }
             return off;
