@@ -660,6 +660,8 @@ public:
     int32_t visibleRowIndexFromActualRow(LGridRow row);
 
 private:
+    // One reload (a client reload, or a layout pass when `internal`), which reloadInternal runs.
+    void reloadOnce(bool internal);
     void commonInit();
     // The window's two directions, each over its list of the window's lines.
     LatticeGridWindowAxis windowAxis(WindowAxis axis);
