@@ -80,7 +80,6 @@ Ref<LGridCell> LGridCell::copy() const
 void LGridCell::resetForReuse()
 {
     removeAllShadows();
-    m_currentDragDirection = 3;
     setAutoresizesSubviews(true);
     m_selectedStyle = nullptr;
     m_deselectedStyle = nullptr;
@@ -461,8 +460,6 @@ void LGridCell::setCenterPinMovement(CGPoint point, bool pin)
 
 void LGridCell::adjustYPositionOfCentreBy(float delta)
 {
-    if (beingDragged())
-        return;
     CGPoint c = center();
     setCenter(CGPointMake(c.x, c.y + delta));
 }
@@ -558,22 +555,15 @@ void LGridCell::removeAllShadows()
         removeShadowOnSide(side);
 }
 
-void LGridCell::addShadowsForDrag()
+void LGridCell::showDragShadows(int32_t direction)
 {
-    if (m_currentDragDirection == 1) {
+    if (direction == 1) {
         addShadowOnSide(2);
         addShadowOnSide(3);
-    } else if (m_currentDragDirection == 2) {
+    } else if (direction == 2) {
         addShadowOnSide(0);
         addShadowOnSide(1);
-    }
-}
-
-void LGridCell::setCurrentDragDirection(int32_t direction)
-{
-    m_currentDragDirection = direction;
-    if (direction == 1 || direction == 2)
-        addShadowsForDrag();
-    else if (direction == 0)
+    } else if (direction == 0) {
         removeAllShadows();
+    }
 }

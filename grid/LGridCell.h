@@ -116,10 +116,10 @@ public:
     void addShadowOnSide(int32_t side);
     void removeShadowOnSide(int32_t side);
     const Ref<LGridShadow>& shadowOnSide(int32_t side) const { return m_shadowViews.at(static_cast<size_t>(side)); }
-    void addShadowsForDrag();
-    int32_t currentDragDirection() const { return m_currentDragDirection; }
-    void setCurrentDragDirection(int32_t direction);
-    bool beingDragged() const { return m_currentDragDirection == 1 || m_currentDragDirection == 2; }
+    // A finger holds the cell's line: it draws the held line's shadows, left and right for a held
+    // column (direction 1), above and below for a held row (2); 0 takes every shadow off. The
+    // cell keeps no note of it: which line is held is the drag's alone to answer.
+    void showDragShadows(int32_t direction);
 
     const Ref<LGridCellBorder>& border() const { return m_border; }
 
@@ -139,7 +139,6 @@ private:
     float m_previousAlpha { 1 };
     bool m_collapsed { false };
     std::array<Ref<LGridShadow>, 4> m_shadowViews;
-    int32_t m_currentDragDirection { 0 };
     bool m_fitSubviewsToView { true };
     Ref<LGridCoord> m_gridCoord;
     std::string m_reuseIdentifier;

@@ -32,10 +32,10 @@ bool atOrAfterFirstRow(LGridRow row)
     return LGridRowGreaterThanOrEqualToRow(row, LGridRowMake(0, 0));
 }
 
-// The cell of the held line at (column, row) that a drag marks, loaded if need be, or unmarks:
-// unmarking touches only the cells there are, since it also runs when the data has just changed,
-// before the grid asked the client for anything.
-Ref<LGridCell> cellToMark(LGridLineDragHost& grid, int32_t column, LGridRow row, bool dragged)
+// The cell of the held line at (column, row) that a drag shades as held, loaded if need be, or
+// shades no longer: that touches only the cells there are, since it also runs when the data has
+// just changed, before the grid asked the client for anything.
+Ref<LGridCell> cellToShade(LGridLineDragHost& grid, int32_t column, LGridRow row, bool dragged)
 {
     return dragged ? grid.loadAndRetrieveCellAtColAtRow(column, row)
                    : grid.visibleCellAtColAndRowPrivate(column, row, true);
@@ -228,14 +228,16 @@ int32_t LGridLineDrag::decideDirection()
     return d;
 }
 
-void LGridLineDrag::keepRowUnderFinger()
+void LGridLineDrag::keepLineUnderFinger()
 {
-    if (!m_reordering || !(m_dragDecision & 2) || !m_grid.holdToReorder() || !m_grid.liquidLayer())
+    if (!m_reordering || !m_grid.holdToReorder() || !m_grid.liquidLayer())
         return;
     // The same position a drag step gives: the finger less the offset taken when the drag began.
-    float y = static_cast<float>(m_grid.holdToReorder()->locationInView(m_grid.liquidLayer()->content()).y)
-        - m_cellReorderOffset;
-    m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), y, false);
+    CGPoint finger = m_grid.holdToReorder()->locationInView(m_grid.liquidLayer()->content());
+    if (m_dragDecision & 2)
+        m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), finger.y - m_cellReorderOffset, false);
+    else if (m_dragDecision == 1)
+        m_grid.dragColToPositionFromCurrentState(m_draggingIndex->column(), finger.x - m_cellReorderOffset, false);
 }
 
 Ref<LGridCell> LGridLineDrag::heldCell()
@@ -273,7 +275,7 @@ bool LGridLineDrag::holdsColumn(int32_t column) const
 
 void LGridLineDrag::cellJoinedHeldLine(const Ref<LGridCell>& cell)
 {
-    m_grid.setCellDragWithDirection(cell, m_dragDecision);
+    cell->showDragShadows(m_dragDecision);
     cell->bringToFront();
 }
 
@@ -331,15 +333,17 @@ void LGridLineDrag::reorderColsAboutCell(const Ref<LGridCell>& cell)
     switchColsIfNeeded();
 }
 
-// Marking
+// The held line's shading
 
 void LGridLineDrag::setRowBeingDragged(bool dragged)
 {
     m_currentlyDragging = dragged;
     m_grid.showFrozenShade(!dragged);
     auto columns = m_grid.visibleColumnIndexes();
-    for (int32_t column : columns)
-        m_grid.setCellDragWithDirection(cellToMark(m_grid, column, m_draggingIndex->row(), dragged), dragged ? 2 : 0);
+    for (int32_t column : columns) {
+        if (auto cell = cellToShade(m_grid, column, m_draggingIndex->row(), dragged))
+            cell->showDragShadows(dragged ? 2 : 0);
+    }
 }
 
 void LGridLineDrag::setColBeingDragged(bool dragged)
@@ -347,8 +351,10 @@ void LGridLineDrag::setColBeingDragged(bool dragged)
     m_currentlyDragging = dragged;
     m_grid.showFrozenShade(!dragged);
     auto rows = m_grid.visibleRowsPrivate(true);
-    for (LGridRow row : rows)
-        m_grid.setCellDragWithDirection(cellToMark(m_grid, m_draggingIndex->column(), row, dragged), dragged ? 1 : 0);
+    for (LGridRow row : rows) {
+        if (auto cell = cellToShade(m_grid, m_draggingIndex->column(), row, dragged))
+            cell->showDragShadows(dragged ? 1 : 0);
+    }
 }
 
 void LGridLineDrag::reset()
@@ -703,10 +709,9 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
             // from under the finger, and the held row's cells go back under the finger.
             m_grid.growWindowDownToRow(m_draggingIndex->row());
             // The held row may have left the window in the pass and come back as new cells: they
-            // are marked as dragged again, or the window would place its other rows against the
-            // finger.
+            // are shaded as held again.
             setRowBeingDragged(true);
-            keepRowUnderFinger();
+            keepLineUnderFinger();
             auto columns = m_grid.visibleColumnIndexes();
             for (int32_t column : columns) {
                 if (auto cell = m_grid.loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row()))
@@ -907,16 +912,23 @@ void LGridLineDrag::switchColWithStaticCol(int32_t staticColumn, bool fromCurren
         newOrigin = n.origin.x + m_grid.colStyleSizeForColIndex(neighbour);
         m_positionToSnapDraggingCellsTo.x = n.origin.x + dW / 2;
     }
+    // The static column's cells, the placeholder row of an empty section's included, are taken
+    // before the switch gives them the dragged column's index: after it, a row the switch left
+    // alone still has the held cell there.
+    std::vector<Ref<LGridCell>> staticCells;
+    for (LGridRow row : m_grid.visibleRowsPrivate(false)) {
+        auto section = m_grid.dataSourceDelegateManager()->sectionAtIndex(row.section);
+        if (auto cell = section ? section->visibleCellAtColAtRowIndex(neighbour, row.index) : nullptr)
+            staticCells.push_back(cell);
+    }
     m_grid.dataSourceDelegateManager()->switchDraggingColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
         neighbour, newOrigin, fromCurrentState);
     // A column moved into or out of the grid's first or last place gains or loses the half grid
     // line of the outer edge: the static cells, now at the dragged column's index, take the width
     // of their new place, their left edge where the switch put it.
     float width = m_grid.colStyleSizeForColIndex(dragged);
-    for (LGridRow row : m_grid.visibleRowsPrivate(false)) {
-        // (The placeholder row of an empty section included.)
-        auto cell = m_grid.dataSourceDelegateManager()->loadAndRetrieveCellAtColAtRow(dragged, row);
-        if (!cell || cell->beingDragged() || cell->frame().size.width == width)
+    for (const auto& cell : staticCells) {
+        if (!cell->gridCoord() || cell->gridCoord()->column() != dragged || cell->frame().size.width == width)
             continue;
         CGRect frame = cell->frame();
         CGRect placed = CGRectMake(newOrigin, frame.origin.y, width, frame.size.height);

@@ -45,17 +45,17 @@ public:
     // puts the held line in its place itself.
     void orientationChanged() { endForDataChange(); }
     // The window loaded `cell` into the held line (a new row's cell in a held column, a new column's
-    // in a held row): it is marked to draw as held and stands in front with the others.
+    // in a held row): it draws the held line's shadows and stands in front with the others.
     void cellJoinedHeldLine(const Ref<LGridCell>& cell);
     // Every gesture in progress is cancelled: the drag ends without a drop or a snap.
     void gesturesCancelled() { reset(); }
     // After the grid reset its recognisers on a turn: the cached arrows go, so that the next
     // drag asks for its arrows afresh.
     void recognizersReset() { m_activeArrows.clear(); }
-    // A layout pass ended: a held row goes back under the finger.
-    void layoutPassEnded() { keepRowUnderFinger(); }
+    // A layout pass ended: the held line goes back under the finger.
+    void layoutPassEnded() { keepLineUnderFinger(); }
     // One line was reloaded: the drag goes on. The held line's own reload gave it new cells at its
-    // place: they are marked as held and go back under the finger.
+    // place: they draw the held line's shadows and go back under the finger.
     void lineReloaded();
     // A section began to collapse or expand: the drag goes on, and the press's steps are
     // ignored until the animation ends, but for its end or cancellation, which ends the drag.
@@ -71,8 +71,8 @@ public:
     void reset();
     // Ends a drag, and the press driving it, because the data changed under it.
     void endForDataChange();
-    // A layout pass during a row drag puts the dragged row back under the finger.
-    void keepRowUnderFinger();
+    // A layout pass during a drag puts the held line back under the finger.
+    void keepLineUnderFinger();
 
     // The held cell: the pressed one, or once the window let it go with the line across it, another
     // cell of the held line that the window holds, whose coordinate the drag then holds.
@@ -98,8 +98,10 @@ public:
     const Ref<LGridCoord>& heldCoord() const { return m_heldCoord; }
     // Whether a finger holds row `row` (column `column`) under it: the window keeps such a line
     // wherever its place is, measures it at its place, and puts the cells of lines added across it
-    // under the finger with it. The drag alone answers this; the cells' marks only draw the held
-    // line's shadows.
+    // under the finger with it. The drag alone answers this: no cell keeps a note of being held.
+    // While the switch of two lines runs, the cells already carry their new coordinates but the
+    // drag still holds the line at its index from before the switch, which it moves once the
+    // switch is done.
     bool holdsRow(LGridRow row) const;
     bool holdsColumn(int32_t column) const;
     bool reordering() const { return m_reordering; }

@@ -83,7 +83,6 @@ public:
     virtual Ref<LGridCell> safelyRetrieveCellAtColAtRow(int32_t column, LGridRow row) = 0;
     virtual Ref<LGridCell> visibleCellAtColAndRowPrivate(int32_t column, LGridRow row, bool isPrivate) = 0;
     virtual Ref<LGridCell> visibleCellAtCoord(const Ref<LGridCoord>& coord) = 0;
-    virtual void setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction) = 0;
 
     // Moves of cells.
     virtual void dragRowToPositionFromCurrentState(LGridRow row, float y, bool fromCurrentState) = 0;

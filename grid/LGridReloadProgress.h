@@ -5,10 +5,12 @@
 #include <cstdint>
 
 // Whether the grid is reloading: from a reload's start to its end, however it ends (an
-// exception raised inside it included), and a reload run from inside another (a client
-// callback reloading the grid) leaves the outer one running. While a reload runs, the panes'
-// scroll callbacks pass nothing on (the reload places every pane itself) and an interaction
-// ending asks for no layout pass of its own (the reload is that pass).
+// exception raised inside it included), and a reload run from inside another (a layout pass a
+// callback asks for) leaves the outer one running. A client reload asked for while one runs (a
+// client callback of the reload reloading the grid) waits here until the running one ends, and
+// then runs: run at once, it would rebuild the window the running one is loading. While a reload
+// runs, the panes' scroll callbacks pass nothing on (the reload places every pane itself) and an
+// interaction ending asks for no layout pass of its own (the reload is that pass).
 //
 // Main thread only.
 class LGridReloadProgress {
@@ -18,6 +20,18 @@ public:
 
     bool reloading() const { return m_running > 0; }
 
+    // The client asked for a reload while one runs: it runs when that one ends.
+    void clientReloadAsked() { m_clientReloadWaits = true; }
+    // Once no reload runs: answers whether a client reload waits, and forgets it.
+    bool takeWaitingClientReload()
+    {
+        bool waits = m_clientReloadWaits && m_running == 0;
+        if (waits)
+            m_clientReloadWaits = false;
+        return waits;
+    }
+
 private:
     uint32_t m_running { 0 };
+    bool m_clientReloadWaits { false };
 };

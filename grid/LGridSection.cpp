@@ -593,8 +593,12 @@ void LGridSection::shiftSectionsBelowBy(float delta)
         if (section->index() <= m_index || section->index() > lastVisibleSection)
             continue;
         grid->countSectionsVisited(1);
-        for (const auto& cell : section->visibleCells())
+        for (const auto& cell : section->visibleCells()) {
+            // A row a finger holds stays under the finger; a held column's cells go with their rows.
+            if (auto coord = cell->gridCoord(); coord && grid->lineDrag().holdsRow(coord->row()))
+                continue;
             cell->adjustYPositionOfCentreBy(delta);
+        }
     }
 }
 
@@ -623,8 +627,10 @@ void LGridSection::switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithF
         t->setGridCoord(draggedCoord);
         d->setGridCoord(targetCoord);
         // A cell of the dragged column that no finger carries (the placeholder row of an empty
-        // section) goes to the column's new place at once, as the static cell went to its.
-        if (!d->beingDragged())
+        // section) goes to the column's new place at once, as the static cell went to its. The
+        // drag holds the column at its index from before the switch until the switch is done, so
+        // it is asked with the cell's coordinate from before the switch.
+        if (!grid->cellIsHeld(draggedCoord->column(), draggedCoord->row()))
             grid->animateGridElementToPositionInFrontFromCurrentState(d,
                 CGPointMake(grid->xPosOfCell(d) + d->frame().size.width / 2, d->center().y), false, fromCurrentState);
         int32_t columns = numberOfCols();

@@ -52,6 +52,20 @@ void LatticeGrid::layoutSubviews()
 
 void LatticeGrid::reloadInternal(bool internal)
 {
+    // A client reload asked for from inside a running one (by a callback of it: a cell, a style,
+    // an edit's end) waits for it to end: run at once, it would rebuild the window the running
+    // one goes on loading into.
+    if (!internal && m_reloadProgress.reloading()) {
+        m_reloadProgress.clientReloadAsked();
+        return;
+    }
+    reloadOnce(internal);
+    while (m_reloadProgress.takeWaitingClientReload())
+        reloadOnce(false);
+}
+
+void LatticeGrid::reloadOnce(bool internal)
+{
     // The client's data has changed: while a section animates, the reload at the end of the
     // animation asks for it.
     if (!internal && m_sectionAnimationGate.holdClientReload()) {

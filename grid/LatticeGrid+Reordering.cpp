@@ -155,12 +155,6 @@ bool LatticeGrid::cellIsHeld(int32_t column, LGridRow row) const
         || (m_lineDrag.holdsColumn(column) && !m_dataSourceDelegateManager->sectionIsEmpty(row.section));
 }
 
-void LatticeGrid::setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction)
-{
-    if (cell)
-        cell->setCurrentDragDirection(direction);
-}
-
 Ref<UIColor> LatticeGrid::tintColor() const
 {
     return m_tinter ? m_tinter->tintColor() : nullptr;

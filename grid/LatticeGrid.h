@@ -432,7 +432,6 @@ public:
         const Ref<LGridCompositeSectionHeader>& header, CGPoint position, bool inFront, bool fromCurrentState) final;
     void executeDragAnimationFromCurrentStateWithBlock(bool fromCurrentState, const std::function<void()>& block) final;
     CGRect tintBounds();
-    void setCellDragWithDirection(const Ref<LGridCell>& cell, int32_t direction) final;
     void resetHoldToReorder() { m_lineDrag.reset(); }
     bool userDragging() const { return m_lineDrag.userDragging(); }
     bool reordering() const { return m_lineDrag.reordering(); }
@@ -661,6 +660,8 @@ public:
     int32_t visibleRowIndexFromActualRow(LGridRow row);
 
 private:
+    // One reload (a client reload, or a layout pass when `internal`), which reloadInternal runs.
+    void reloadOnce(bool internal);
     void commonInit();
     // The window's two directions, each over its list of the window's lines.
     LatticeGridWindowAxis windowAxis(WindowAxis axis);

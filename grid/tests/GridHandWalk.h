@@ -40,7 +40,8 @@
 // expanding their sections, and rows and columns dragged by a long press, across sections and
 // under frozen panes, some with something happening halfway while the finger is down: the data
 // changes and the client reloads, the client scrolls, or the dragged row hovers over a section's
-// header collapsed by a tap until the section expands. After every step (and, halfway through
+// header collapsed by a tap until the section expands. The client hears of an edit a reload or a
+// layout pass ended and, for rows of even id, reloads from inside that reload. After every step (and, halfway through
 // those drags, for every cell but the held line's) every cell that fits is on screen once, where
 // the client's sizes put it, showing the client's text for its place, and every edit reported
 // was reported for the row it began on with what was typed there.
@@ -250,6 +251,13 @@ protected:
                     "an edit reported " + cell->text() + ", not " + m_model.editBase + m_model.typed);
             m_model.edited[ids] = cell->text();
             m_model.editing.reset();
+            // An edit that a reload (or a layout pass) ended: the client reloads to show what was
+            // typed, from inside the grid's reload, for the rows of even id.
+            if (m_grid && m_grid->reloadProgress().reloading() && ids.first % 2 == 0) {
+                if (std::getenv("VX_GRID_TRACE"))
+                    std::fprintf(stderr, "  the client reloads from inside a reload\n");
+                m_grid->reload();
+            }
         };
     }
 
@@ -615,7 +623,7 @@ protected:
             break;
         }
         case 18:
-            what << turn();
+            what << turn(randomTurn(r));
             break;
         case 19: {
             // A gesture with a turn of the device halfway: a line drag, a resize, an edit or a

@@ -96,6 +96,19 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
     paneAt(grid->verticallyFrozenLayer(), "frozen rows'", std::max(ox, 0.0), 0);
     paneAt(grid->horizontallyFrozenLayer(), "frozen columns'", 0, std::max(oy, 0.0));
     paneAt(grid->staticLayer(), "static", 0, 0);
+    // Between events no reload runs, and the window was laid out for the offset the content has,
+    // however it got there (a reload bringing it inside narrower content, an animated scroll
+    // while a section collapsed) but while a finger holds a line or a section still slides.
+    if (grid->reloadProgress().reloading())
+        say("a reload is still running");
+    CGPoint windowOffset = grid->scrollPosition().windowOffset();
+    if (!grid->userDragging() && !grid->aSectionIsCollapsing()
+        && (std::abs(windowOffset.x - ox) > kSlack || std::abs(windowOffset.y - oy) > kSlack)) {
+        std::ostringstream text;
+        text << "the window was laid out for the offset (" << windowOffset.x << ", " << windowOffset.y << "), not ("
+             << ox << ", " << oy << ")";
+        say(text.str());
+    }
 
     // The window: frozen rows (of expanded sections), then one run of rows; the frozen
     // columns, then one run of columns.

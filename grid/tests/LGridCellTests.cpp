@@ -117,13 +117,13 @@ TEST_F(LGridCellTest, ReuseResetsStateButKeepsTheCoordinateObject)
     EXPECT_EQ(cell->gridCoord(), coord);
     EXPECT_EQ(coord->column(), 2);
 
-    cell->setCurrentDragDirection(1);
+    cell->showDragShadows(1);
     EXPECT_TRUE(cell->shadowOnSide(2));
     EXPECT_TRUE(cell->shadowOnSide(3));
     EXPECT_FALSE(cell->shadowOnSide(0));
-    cell->setCurrentDragDirection(0);
+    cell->showDragShadows(0);
     EXPECT_FALSE(cell->shadowOnSide(2));
-    cell->setCurrentDragDirection(2);
+    cell->showDragShadows(2);
     EXPECT_TRUE(cell->shadowOnSide(0));
     EXPECT_TRUE(cell->shadowOnSide(1));
 
@@ -132,8 +132,8 @@ TEST_F(LGridCellTest, ReuseResetsStateButKeepsTheCoordinateObject)
     cell->setCollapsed(true);
     EXPECT_FLOAT_EQ(cell->alpha(), 0);
     cell->resetForReuse();
-    EXPECT_EQ(cell->currentDragDirection(), 3);
     EXPECT_FALSE(cell->shadowOnSide(0));
+    EXPECT_FALSE(cell->shadowOnSide(1));
     EXPECT_FALSE(cell->verticallyFrozen());
     EXPECT_FALSE(cell->selected());
     EXPECT_FALSE(cell->isCollapsed());

@@ -21,8 +21,9 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWit
     walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177, 2026, 5100, 7005 }));
 }
 
-// The hand walk with turns of the device (during gestures too) and sections collapsing or
-// expanding while the client reloads. Without VX_GRID_MEETING_SEEDS six seeds, and seeds whose
+// The hand walk with turns of the device (during gestures too; a quarter turn with or without
+// the orientation notification, or a half turn, the notification alone) and sections collapsing
+// or expanding while the client reloads. Without VX_GRID_MEETING_SEEDS six seeds, and seeds whose
 // walk once found a fault (1005 and 1015: content let go past an edge was still easing back two
 // seconds later; 1089: a row held over a section that expanded past the window switched back and
 // forth across the section's boundary; 6078: content flung along the rows after a turn had left it

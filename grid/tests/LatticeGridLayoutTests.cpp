@@ -6,6 +6,7 @@
 #include "grid/LGridSelector.h"
 #include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/GridWalkSupport.h"
 #include "grid/tests/GridWindowCheck.h"
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
@@ -949,5 +950,52 @@ TEST_F(LatticeGridReloadTest, ReloadingARowOfASectionNeverShownMovesTheSectionsB
         grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(row(5, 1)) }));
         auto wrong = problems(grid);
         EXPECT_TRUE(wrong.empty()) << height << ": " << wrong.front();
+    }
+}
+
+// A client that reloads from inside the grid's reload, as it is asked a column's style or a
+// cell: the grid finishes the reload it is in, then runs the client's, and both end with every
+// cell that fits on screen once, where it belongs. (Run from the middle of the first, the
+// client's reload left the first one loading into a window it had rebuilt, for ever.)
+TEST_F(LatticeGridTest, AClientReloadFromInsideAReloadRunsWhenThatOneEnds)
+{
+    for (bool fromACell : { false, true }) {
+        SCOPED_TRACE(fromACell ? "asked a cell" : "asked a column's style");
+        StepWatchdog watchdog(std::chrono::seconds(20));
+        auto client = FakeGridClient::make(4, { 12, 3 });
+        client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
+        auto grid = makeGrid(client, CGRectMake(0, 0, 320, 400));
+        grid->layoutIfNeeded();
+        bool reloadInside = true;
+        std::optional<bool> reloadingAfterTheClientsReload;
+        auto reloadOnce = [&] {
+            if (!reloadInside)
+                return;
+            reloadInside = false;
+            grid->reload();
+            reloadingAfterTheClientsReload = grid->reloadProgress().reloading();
+        };
+        client->colStyle = [&](int32_t) -> Ref<LGridColRowStyle> {
+            if (!fromACell)
+                reloadOnce();
+            return nullptr;
+        };
+        client->makeCell = [&](const Ref<LatticeGrid>&, const Ref<LGridCoord>&) -> Ref<LGridCell> {
+            if (fromACell)
+                reloadOnce();
+            return LGridCell::initWithReuseIdentifier("Cell");
+        };
+        watchdog.enter(0, 1, fromACell ? "a client reload from a cell" : "a client reload from a column's style");
+        client->calls.clear();
+        grid->reload();
+        ASSERT_TRUE(reloadingAfterTheClientsReload);
+        EXPECT_TRUE(*reloadingAfterTheClientsReload) << "the reload it was asked from still runs";
+        EXPECT_FALSE(grid->reloadProgress().reloading());
+        EXPECT_EQ(client->callsStartingWith("numberOfCols").size(), 2u) << "both reloads asked for the data";
+        auto wrong = gridWindowProblems(
+            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        TearDown();
+        SetUp();
     }
 }

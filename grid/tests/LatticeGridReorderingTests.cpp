@@ -9,6 +9,7 @@
 #include "grid/LGridSelector.h"
 #include "grid/LGridTextCell.h"
 #include "grid/LGridViewTinter.h"
+#include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
 #include "testing/TouchSynthesis.h"
@@ -188,7 +189,7 @@ TEST_F(LatticeGridReorderingTest, ARowDraggedUpSwitchesOnceAndSnapsHome)
     finger.hold(0.6);
     finger.moveBy(0, -12);
     EXPECT_EQ(grid->dragDecision(), 2);
-    EXPECT_EQ(dragged->currentDragDirection(), 2);
+    EXPECT_TRUE(dragged->shadowOnSide(0) && dragged->shadowOnSide(1)) << "drawn as held";
     EXPECT_EQ(grid->activeArrows().size(), 4u);
     // The cell keeps its distance to the finger: its top passes row 2's middle after 21 points.
     finger.moveBy(0, -24, 2, 0.05);
@@ -206,7 +207,7 @@ TEST_F(LatticeGridReorderingTest, ARowDraggedUpSwitchesOnceAndSnapsHome)
     m_clock.advance(0.3);
     EXPECT_FLOAT_EQ(dragged->center().y, above.origin.y + dH / 2);
     EXPECT_EQ(grid->tinter()->tints()[0]->alpha(), 0);
-    EXPECT_EQ(dragged->currentDragDirection(), 0);
+    EXPECT_FALSE(dragged->shadowOnSide(0) || dragged->shadowOnSide(1)) << "drawn as held";
     EXPECT_FALSE(grid->userDragging());
     EXPECT_TRUE(grid->activeArrows().empty());
 }
@@ -469,7 +470,7 @@ TEST_F(LatticeGridReorderingTest, ACancelledDragIsNotSnappedHome)
     EXPECT_FALSE(grid->reordering());
     EXPECT_TRUE(client->callsStartingWith("willEndReordering").empty());
     EXPECT_NEAR(dragged->center().y, home + 15, 0.01) << "left where the finger took it";
-    EXPECT_EQ(dragged->currentDragDirection(), 0);
+    EXPECT_FALSE(dragged->shadowOnSide(0) || dragged->shadowOnSide(1)) << "drawn as held";
 }
 
 // A recogniser fitted with setHoldToReorder drives the drags; the one it replaced and, after
@@ -949,6 +950,150 @@ TEST_F(LatticeGridReorderingTest, AHeldRowsHoverExpansionEndingMeetsEachInteract
             c.check(grid, client);
             finger.lift();
         }
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A finger holds a row or a column and an event that leaves the drag going meets it: a switch
+// past a neighbour (beside an empty section's placeholder row too), the held line's own reload,
+// a layout pass, a section above it collapsing or expanding. Halfway through the section's slide
+// and after it, the held line's cells stand as far from the finger as when the drag began and,
+// across the drag, in step with the other cells of their lines, and every other cell is in its
+// place with its place's text. A half turn ends the drag: the held
+// line goes back to its place at once, the finger still down.
+TEST_F(LatticeGridReorderingTest, AHeldLineStaysUnderTheFingerAndTheOthersInTheirPlacesAsEventsMeetIt)
+{
+    using Event = std::function<void(LatticeGrid&)>;
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        int32_t directions;
+        int32_t column;
+        LGridRow pressed;
+        CGFloat dx, dy;
+        Event before, event;
+        bool ends;
+    };
+    Event none = [](LatticeGrid&) {};
+    Event collapseFirst = [](LatticeGrid& grid) { grid.setSectionAtIndexAsCollapsed(0, true); };
+    Event expandFirst = [](LatticeGrid& grid) { grid.setSectionAtIndexAsCollapsed(0, false); };
+    Event reloadHeldRow = [](LatticeGrid& grid) {
+        grid.reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(grid.draggingIndex()->row()) }));
+    };
+    Event reloadHeldColumn
+        = [](LatticeGrid& grid) { grid.reloadColsAtIndices(Value::array({ Value(grid.draggingIndex()->column()) })); };
+    Event layoutPass = [](LatticeGrid& grid) {
+        grid.setNeedsLayout();
+        grid.layoutIfNeeded();
+    };
+    Event halfTurn = [](LatticeGrid&) {
+        auto device = UIDevice::currentDevice();
+        device->setOrientation(device->orientation() == UIDeviceOrientationPortraitUpsideDown
+                ? UIDeviceOrientationPortrait
+                : UIDeviceOrientationPortraitUpsideDown);
+    };
+    const std::vector<Case> cases {
+        { "a row switched down", { 12 }, 2, 1, row(3, 0), 0, 30, none, none, false },
+        { "a column switched right", { 12 }, 1, 1, row(3, 0), 70, 0, none, none, false },
+        { "a column switched left above an empty section", { 3, 0, 4 }, 1, 2, row(1, 0), -70, 0, none, none, false },
+        { "a layout pass while a row is held", { 12 }, 2, 1, row(3, 0), 0, 30, none, layoutPass, false },
+        { "a layout pass while a column is held", { 12 }, 1, 1, row(3, 0), 70, 0, none, layoutPass, false },
+        { "the held row reloaded after a switch", { 12 }, 2, 1, row(3, 0), 0, 30, none, reloadHeldRow, false },
+        { "the held column reloaded after a switch", { 12 }, 1, 1, row(3, 0), 70, 0, none, reloadHeldColumn, false },
+        { "the held column reloaded above an empty section", { 3, 0, 4 }, 1, 2, row(1, 0), 70, 0, none,
+            reloadHeldColumn, false },
+        { "a row held below a section that collapses", { 3, 12 }, 2, 1, row(2, 1), 0, 10, none, collapseFirst, false },
+        { "a row held below a section that expands", { 3, 12 }, 2, 1, row(2, 1), 0, 10, collapseFirst, expandFirst,
+            false },
+        { "a column held across a section that collapses", { 3, 12 }, 1, 1, row(2, 1), 70, 0, none, collapseFirst,
+            false },
+        { "a half turn while a row is held", { 12 }, 2, 1, row(3, 0), 0, 30, none, halfTurn, true },
+        { "a half turn while a column is held above an empty section", { 3, 0, 4 }, 1, 2, row(1, 0), 70, 0, none,
+            halfTurn, true },
+    };
+    // Where a cell's centre stands in the window.
+    auto shown
+        = [](const Ref<LGridCell>& cell) { return cell->superview()->convertPointToView(cell->center(), nullptr); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(5, c.rows);
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+        auto grid = reorderGrid(client, c.directions);
+        grid->setFrame(CGRectMake(0, 0, 600, 500));
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        c.before(*grid);
+        m_clock.advance(1);
+        drainAll();
+        ASSERT_THAT(windowProblems(grid, client), testing::IsEmpty());
+        bool rows = c.directions == 2;
+        Finger finger(centreOf(grid, c.column, c.pressed));
+        finger.hold(0.6);
+        decideTheDirection(finger, c.dx, c.dy);
+        ASSERT_TRUE(grid->userDragging());
+        ASSERT_EQ(grid->dragDecision(), c.directions);
+        // The held line's distance from the finger, along the drag, once the drag took hold.
+        CGPoint first = shown(grid->visibleCellAtColAndRow(c.column, c.pressed));
+        CGFloat gap = rows ? finger.location().y - first.y : finger.location().x - first.x;
+        // Every cell of the held line the window holds, but the placeholder row of an empty section
+        // (no finger carries it), that stands off the finger.
+        auto offTheFinger = [&] {
+            std::vector<std::string> off;
+            auto held = grid->draggingIndex();
+            for (int32_t column : grid->visibleColumnIndexes()) {
+                for (LGridRow line : grid->visibleRows()) {
+                    if (rows ? line != held->row() : column != held->column() || c.rows.at(line.section) == 0)
+                        continue;
+                    auto cell = grid->visibleCellAtColAndRow(column, line);
+                    if (!cell || !cell->superview())
+                        continue;
+                    CGPoint at = shown(cell);
+                    CGFloat expected = (rows ? finger.location().y : finger.location().x) - gap;
+                    CGFloat along = rows ? at.y : at.x;
+                    if (std::abs(along - expected) > 0.5)
+                        off.push_back("the held cell " + cell->gridCoord()->description() + " stands at "
+                            + std::to_string(along) + ", the finger puts it at " + std::to_string(expected));
+                    // Across the drag it stands in step with its line's cells that no finger holds.
+                    Ref<LGridCell> beside;
+                    for (int32_t other : grid->visibleColumnIndexes()) {
+                        for (LGridRow otherLine : grid->visibleRows()) {
+                            if (!beside
+                                && (rows ? other == column && otherLine != line : otherLine == line && other != column))
+                                beside = grid->visibleCellAtColAndRow(other, otherLine);
+                        }
+                    }
+                    if (beside && beside->superview()
+                        && std::abs(rows ? at.x - shown(beside).x : at.y - shown(beside).y) > 0.5)
+                        off.push_back("the held cell " + cell->gridCoord()->description() + " stands out of step with "
+                            + beside->gridCoord()->description() + " across the drag");
+                }
+            }
+            return off;
+        };
+        finger.moveBy(c.dx, c.dy, 2, 0.05);
+        m_clock.advance(0.3);
+        drainAll();
+        EXPECT_THAT(offTheFinger(), testing::IsEmpty()) << "before the event";
+        EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty()) << "before the event";
+        c.event(*grid);
+        for (const char* when : { "halfway through the event's animations", "after them" }) {
+            SCOPED_TRACE(when);
+            m_clock.advance(0.3);
+            drainAll();
+            EXPECT_EQ(grid->userDragging(), !c.ends);
+            if (c.ends) {
+                expectEveryCellInPlace(grid, client);
+                continue;
+            }
+            EXPECT_THAT(offTheFinger(), testing::IsEmpty());
+            // Halfway through a slide the sections below it are on their way.
+            if (std::string(when) == "after them") {
+                EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+            }
+        }
+        finger.lift();
         expectEveryCellInPlaceAfterTheLift(grid, client);
         TearDown();
         SetUp();

@@ -1,9 +1,10 @@
 // One grid driven through random steps: the data growing and shrinking in every direction,
-// frozen counts, collapsing and expanding, scrolling and far jumps both ways, selection, layout
-// passes and reloads. After every step the grid must show every cell that fits, once, where the
-// geometry puts it, and nothing else. A fixed set of seeds runs with the tests; VX_GRID_SEEDS=n
-// runs n seeds (VX_GRID_FIRST_SEED=k starts at k), VX_GRID_STEPS=m gives each m steps and
-// VX_GRID_TRACE=1 prints every step.
+// frozen counts, collapsing and expanding (with the client scrolling, animated, in the same
+// turn), scrolling and far jumps both ways, selection, layout passes and reloads (one asked for
+// by the client from inside another), and half turns of the device. After every step the grid must show every cell that
+// fits, once, where the geometry puts it, and nothing else. A fixed set of seeds runs with the tests; VX_GRID_SEEDS=n
+// runs n seeds (VX_GRID_FIRST_SEED=k starts at k), VX_GRID_STEPS=m gives each m steps and VX_GRID_TRACE=1 prints every
+// step.
 #include "grid/LatticeGrid.h"
 
 #include "grid/LGridCoordMutable.h"
@@ -40,6 +41,11 @@ protected:
         std::deque<std::string> history;
         uint32_t frozenRows { 0 };
         uint32_t frozenColumns { 0 };
+        // Set, the client reloads from inside the grid's next reload, as it is asked a column's
+        // style.
+        bool reloadInside { false };
+        // The questions the grid asked about lines the data does not have.
+        std::vector<std::string> faults;
     };
 
     static uint32_t pick(std::mt19937& random, uint32_t n) { return n == 0 ? 0 : random() % n; }
@@ -76,7 +82,7 @@ protected:
         double maxY = std::max(0.0, static_cast<double>(content.height) - kViewHeight);
         CGPoint offset = grid->contentOffset();
         auto sections = static_cast<uint32_t>(client->rowsPerSection.size());
-        switch (pick(r, 16)) {
+        switch (pick(r, 19)) {
         case 0:
         case 1:
         case 2: {
@@ -187,6 +193,40 @@ protected:
             announce();
             grid->reload();
             break;
+        case 16: {
+            // A half turn: the orientation notification, the frame keeping its size.
+            auto device = UIDevice::currentDevice();
+            UIDeviceOrientation to = device->orientation() == UIDeviceOrientationPortraitUpsideDown
+                ? UIDeviceOrientationPortrait
+                : UIDeviceOrientationPortraitUpsideDown;
+            what << "a half turn (" << to << ")";
+            announce();
+            device->setOrientation(to);
+            break;
+        }
+        case 17: {
+            // A section collapses or expands, and in the same turn the client scrolls, animated.
+            if (sections == 0 || grid->numberOfSections() <= 0)
+                return "nothing to collapse";
+            auto s = pick(r, static_cast<uint32_t>(grid->numberOfSections()));
+            bool collapse = !grid->sectionAtIndexIsCollapsed(s);
+            CGPoint to = CGPointMake(maxX * pick(r, 1001) / 1000, maxY * pick(r, 1001) / 1000);
+            what << (collapse ? "collapse " : "expand ") << s << ", the client scrolls to (" << to.x << ", " << to.y
+                 << "), animated";
+            announce();
+            grid->setSectionAtIndexAsCollapsed(s, collapse);
+            grid->setContentOffsetAnimated(to, true);
+            m_clock.advance(1);
+            drainAll();
+            break;
+        }
+        case 18:
+            // The client reloads, and again from inside that reload, as it is asked a style.
+            what << "client reload, and another from inside it";
+            announce();
+            run.reloadInside = true;
+            grid->reload();
+            break;
         default: {
             // Back to an edge.
             uint32_t edge = pick(r, 4);
@@ -212,11 +252,33 @@ protected:
     // Runs one seed; answers whether every step left the grid right.
     bool walk(uint32_t seed, int32_t steps, StepWatchdog& watchdog)
     {
-        Run run { seed, std::mt19937(seed), nullptr, nullptr, {}, 0, 0 };
+        Run run { seed, std::mt19937(seed), nullptr, nullptr, {}, 0, 0, false, {} };
         auto& r = run.random;
         int32_t sections = static_cast<int32_t>(1 + pick(r, 6));
         run.client = FakeGridClient::make(static_cast<int32_t>(1 + pick(r, 40)), randomRows(r, sections));
         run.client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+        run.client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
+        run.client->colStyle = [&run](int32_t) -> Ref<LGridColRowStyle> {
+            if (run.reloadInside) {
+                run.reloadInside = false;
+                run.grid->reload();
+            }
+            return nullptr;
+        };
+        auto& client = *run.client;
+        // A question about a line the data does not have is a fault of the grid's (a client that
+        // indexes its own arrays would crash on it): noted, and answered with a cell all the same.
+        run.client->makeCell
+            = [&run, &client](const Ref<LatticeGrid>&, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            LGridRow row = coord->row();
+            if (coord->column() < 0 || coord->column() >= client.columns || row.section < 0
+                || row.section >= static_cast<int32_t>(client.rowsPerSection.size()) || row.index < 0
+                || row.index >= client.rowsPerSection[static_cast<size_t>(row.section)])
+                run.faults.push_back("the grid asked for the cell " + coord->description() + ", and the data has "
+                    + std::to_string(client.columns) + " columns, rows "
+                    + testing::PrintToString(client.rowsPerSection));
+            return LGridCell::initWithReuseIdentifier("Cell");
+        };
         run.grid = makeGrid(run.client, CGRectMake(0, 0, kViewWidth, kViewHeight));
         run.grid->setSelectionMode(LGridSelectionModeMultipleRows);
         // Step 0 is the first layout.
@@ -252,6 +314,11 @@ protected:
             if (run.history.size() > 40)
                 run.history.pop_front();
             auto wrong = problems(run.grid, run.client);
+            wrong.insert(wrong.end(), run.faults.begin(), run.faults.end());
+            run.faults.clear();
+            if (run.reloadInside && run.client->columns > 0 && !run.client->rowsPerSection.empty())
+                wrong.push_back("the client's reload from inside a reload never ran");
+            run.reloadInside = false;
             if (!wrong.empty()) {
                 ADD_FAILURE() << "seed " << seed << ", step " << i << ": " << what << "\n"
                               << joined(wrong, 12) << "data: " << run.client->columns << " columns, rows "
