@@ -16,10 +16,10 @@
 
 namespace {
 
-std::mutex s_lock;
+std::mutex s_sharedControllerLock;
 // Lives for the process: never destroyed, so nothing it holds is torn down at exit under
 // threads and statics that may still use it.
-Ref<SLKController>& s_shared = *new Ref<SLKController>();
+Ref<SLKController>& s_sharedController = *new Ref<SLKController>();
 float s_nearLimit = 10;
 float s_farLimit = 10000000;
 
@@ -27,22 +27,22 @@ float s_farLimit = 10000000;
 
 Ref<SLKController> SLKController::sharedARController()
 {
-    std::lock_guard lock(s_lock);
-    if (!s_shared) {
-        s_shared = make<SLKController>();
-        s_shared->setDefaultConfig();
+    std::lock_guard lock(s_sharedControllerLock);
+    if (!s_sharedController) {
+        s_sharedController = make<SLKController>();
+        s_sharedController->setDefaultConfig();
         auto main = NSBundle::mainBundle();
-        s_shared->m_stringBundle = main->pathForResource("SkyLensKit", "strings") ? main : frameworkBundle();
+        s_sharedController->m_stringBundle = main->pathForResource("SkyLensKit", "strings") ? main : frameworkBundle();
     }
-    return s_shared;
+    return s_sharedController;
 }
 
 void SLKController::resetForTesting()
 {
     Ref<SLKController> old;
     {
-        std::lock_guard lock(s_lock);
-        old = std::move(s_shared);
+        std::lock_guard lock(s_sharedControllerLock);
+        old = std::move(s_sharedController);
     }
     if (old) {
         old->stopObjectUpdate();

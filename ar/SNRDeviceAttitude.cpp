@@ -14,10 +14,10 @@
 
 namespace {
 
-std::mutex s_lock;
+std::mutex s_sharedDeviceAttitudeLock;
 // Lives for the process: never destroyed, so nothing it holds is torn down at exit under
 // threads and statics that may still use it.
-Ref<SNRDeviceAttitude>& s_shared = *new Ref<SNRDeviceAttitude>();
+Ref<SNRDeviceAttitude>& s_sharedDeviceAttitude = *new Ref<SNRDeviceAttitude>();
 
 Ref<SNRSensorDelegate> sensorDelegate()
 {
@@ -51,16 +51,16 @@ SNRDeviceAttitude::SNRDeviceAttitude(Passkey key)
 
 Ref<SNRDeviceAttitude> SNRDeviceAttitude::sharedDeviceAttitude()
 {
-    std::lock_guard lock(s_lock);
-    if (!s_shared)
-        s_shared = init();
-    return s_shared;
+    std::lock_guard lock(s_sharedDeviceAttitudeLock);
+    if (!s_sharedDeviceAttitude)
+        s_sharedDeviceAttitude = init();
+    return s_sharedDeviceAttitude;
 }
 
 void SNRDeviceAttitude::resetForTesting()
 {
-    std::lock_guard lock(s_lock);
-    s_shared = nullptr;
+    std::lock_guard lock(s_sharedDeviceAttitudeLock);
+    s_sharedDeviceAttitude = nullptr;
 }
 
 CLLocationCoordinate2D SNRDeviceAttitude::locationCoordinate()

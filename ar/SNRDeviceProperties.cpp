@@ -16,10 +16,10 @@
 
 namespace {
 
-std::mutex s_lock;
+std::mutex s_sharedDevicePropertiesLock;
 // Lives for the process: never destroyed, so nothing it holds is torn down at exit under
 // threads and statics that may still use it.
-Ref<SNRDeviceProperties>& s_shared = *new Ref<SNRDeviceProperties>();
+Ref<SNRDeviceProperties>& s_sharedDeviceProperties = *new Ref<SNRDeviceProperties>();
 // The GPS switch has its own lock: building the shared instance reads it.
 std::mutex s_gpsLock;
 bool s_simulateGPS = false;
@@ -42,10 +42,10 @@ struct SNRDeviceProperties::Preset {
 
 Ref<SNRDeviceProperties> SNRDeviceProperties::sharedDeviceProperties()
 {
-    std::lock_guard lock(s_lock);
-    if (!s_shared)
-        s_shared = initFromDevice();
-    return s_shared;
+    std::lock_guard lock(s_sharedDevicePropertiesLock);
+    if (!s_sharedDeviceProperties)
+        s_sharedDeviceProperties = initFromDevice();
+    return s_sharedDeviceProperties;
 }
 
 Ref<SNRDeviceProperties> SNRDeviceProperties::propertiesFromDevice()
@@ -56,8 +56,8 @@ Ref<SNRDeviceProperties> SNRDeviceProperties::propertiesFromDevice()
 void SNRDeviceProperties::forceDeviceProperties(const Ref<SNRDeviceProperties>& properties)
 {
     {
-        std::lock_guard lock(s_lock);
-        s_shared = properties;
+        std::lock_guard lock(s_sharedDevicePropertiesLock);
+        s_sharedDeviceProperties = properties;
     }
     NSLog("FORCE: %@", properties ? properties->description() : std::string("(null)"));
 }
@@ -76,8 +76,8 @@ void SNRDeviceProperties::setSimulateGPSForAllDevices(bool simulate)
 
 void SNRDeviceProperties::resetForTesting()
 {
-    std::scoped_lock lock(s_lock, s_gpsLock);
-    s_shared = nullptr;
+    std::scoped_lock lock(s_sharedDevicePropertiesLock, s_gpsLock);
+    s_sharedDeviceProperties = nullptr;
     s_simulateGPS = false;
 }
 

@@ -18,10 +18,10 @@
 
 namespace {
 
-std::mutex s_lock;
+std::mutex s_sharedSensorManagerLock;
 // Lives for the process: never destroyed, so nothing it holds is torn down at exit under
 // threads and statics that may still use it.
-Ref<SNRSensorManager>& s_shared = *new Ref<SNRSensorManager>();
+Ref<SNRSensorManager>& s_sharedSensorManager = *new Ref<SNRSensorManager>();
 SNRMatrix4x4 s_rotationX;
 SNRMatrix4x4 s_rotationY;
 
@@ -43,23 +43,23 @@ SNRSensorManager::~SNRSensorManager()
 
 Ref<SNRSensorManager> SNRSensorManager::sharedSensorManager()
 {
-    std::lock_guard lock(s_lock);
-    if (!s_shared) {
+    std::lock_guard lock(s_sharedSensorManagerLock);
+    if (!s_sharedSensorManager) {
         auto manager = make<SNRSensorManager>();
         if (manager->initialize())
-            s_shared = manager;
+            s_sharedSensorManager = manager;
         else
             return nullptr;
     }
-    return s_shared;
+    return s_sharedSensorManager;
 }
 
 void SNRSensorManager::resetForTesting()
 {
     Ref<SNRSensorManager> old;
     {
-        std::lock_guard lock(s_lock);
-        old = std::move(s_shared);
+        std::lock_guard lock(s_sharedSensorManagerLock);
+        old = std::move(s_sharedSensorManager);
     }
     if (old) {
         cancelPreviousPerformRequestsWithTarget(old);

@@ -16,10 +16,10 @@
 
 namespace {
 
-std::mutex s_lock;
+std::mutex s_sharedSensorRecorderLock;
 // Lives for the process: never destroyed, so nothing it holds is torn down at exit under
 // threads and statics that may still use it.
-Ref<SNRSensorRecorder>& s_shared = *new Ref<SNRSensorRecorder>();
+Ref<SNRSensorRecorder>& s_sharedSensorRecorder = *new Ref<SNRSensorRecorder>();
 
 std::string pair(const char* key, double value)
 {
@@ -30,20 +30,20 @@ std::string pair(const char* key, double value)
 
 Ref<SNRSensorRecorder> SNRSensorRecorder::sharedAttitudeRecorder()
 {
-    std::lock_guard lock(s_lock);
-    if (!s_shared) {
-        s_shared = make<SNRSensorRecorder>();
-        s_shared->initialize();
+    std::lock_guard lock(s_sharedSensorRecorderLock);
+    if (!s_sharedSensorRecorder) {
+        s_sharedSensorRecorder = make<SNRSensorRecorder>();
+        s_sharedSensorRecorder->initialize();
     }
-    return s_shared;
+    return s_sharedSensorRecorder;
 }
 
 void SNRSensorRecorder::resetForTesting()
 {
-    std::lock_guard lock(s_lock);
-    if (s_shared)
-        s_shared->stopRecording();
-    s_shared = nullptr;
+    std::lock_guard lock(s_sharedSensorRecorderLock);
+    if (s_sharedSensorRecorder)
+        s_sharedSensorRecorder->stopRecording();
+    s_sharedSensorRecorder = nullptr;
 }
 
 void SNRSensorRecorder::initialize()

@@ -7,10 +7,10 @@
 
 namespace {
 
-std::mutex s_lock;
+std::mutex s_sharedSimulatedAttitudeLock;
 // Lives for the process: never destroyed, so nothing it holds is torn down at exit under
 // threads and statics that may still use it.
-Ref<SNRSimulatedAttitude>& s_shared = *new Ref<SNRSimulatedAttitude>();
+Ref<SNRSimulatedAttitude>& s_sharedSimulatedAttitude = *new Ref<SNRSimulatedAttitude>();
 // Scratch matrices built on every read while the heading is forced.
 SNRMatrix4x4 s_headingScratch;
 SNRMatrix4x4 s_attitudeScratch;
@@ -19,16 +19,16 @@ SNRMatrix4x4 s_attitudeScratch;
 
 Ref<SNRSimulatedAttitude> SNRSimulatedAttitude::sharedAttitude()
 {
-    std::lock_guard lock(s_lock);
-    if (!s_shared)
-        s_shared = init();
-    return s_shared;
+    std::lock_guard lock(s_sharedSimulatedAttitudeLock);
+    if (!s_sharedSimulatedAttitude)
+        s_sharedSimulatedAttitude = init();
+    return s_sharedSimulatedAttitude;
 }
 
 void SNRSimulatedAttitude::resetForTesting()
 {
-    std::lock_guard lock(s_lock);
-    s_shared = nullptr;
+    std::lock_guard lock(s_sharedSimulatedAttitudeLock);
+    s_sharedSimulatedAttitude = nullptr;
 }
 
 Ref<SNRDeviceAttitude> SNRSimulatedAttitude::realAttitude()

@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-CGRect glFrame(const LChartAxisHost* chart)
+CGRect LChartAxisHostGLFrame(const LChartAxisHost* chart)
 {
     LChartDrawer* view = chart ? chart->glView() : nullptr;
     return view ? view->frame() : CGRect {};
 }
+
+namespace {
 
 // A coordinate the drawing's single precision holds: values beyond it stand at its edge, still
 // outside any visible range (which ends within LChartAxis::kDrawableLimit), so lines towards them
@@ -42,7 +42,7 @@ float LChartAxis::pixelValueForDataValue(const Value& value) const
     double v = transformValueToInternal(value).doubleValue();
     double min = m_axisRangeInternal->min();
     double span = m_axisRangeInternal->max() - min;
-    CGRect frame = glFrame(m_chart);
+    CGRect frame = LChartAxisHostGLFrame(m_chart);
     double result;
     if (m_axisOrientation == 1) {
         double h = frame.size.height;
@@ -55,7 +55,7 @@ float LChartAxis::pixelValueForDataValue(const Value& value) const
 
 double LChartAxis::scaleDataValueForPixelValue(double pixels) const
 {
-    CGRect frame = glFrame(m_chart);
+    CGRect frame = LChartAxisHostGLFrame(m_chart);
     double extent = isXAxis() ? frame.size.width : frame.size.height;
     double span = m_axisRangeInternal ? m_axisRangeInternal->max() - m_axisRangeInternal->min() : 0;
     return span * pixels / extent;
@@ -63,7 +63,7 @@ double LChartAxis::scaleDataValueForPixelValue(double pixels) const
 
 double LChartAxis::mapDataValueForPixelValue(double pixel) const
 {
-    CGRect frame = glFrame(m_chart);
+    CGRect frame = LChartAxisHostGLFrame(m_chart);
     double distance = m_axisOrientation == 1 ? frame.size.height - pixel + frame.origin.y : pixel - frame.origin.x;
     double min = m_axisRangeInternal ? m_axisRangeInternal->min() : 0;
     return min + scaleDataValueForPixelValue(distance);
@@ -73,13 +73,13 @@ Value LChartAxis::dataValueForPixelValue(float pixel) const
 {
     double p = pixel;
     if (isXAxis())
-        p += glFrame(m_chart).origin.x;
+        p += LChartAxisHostGLFrame(m_chart).origin.x;
     return Value(transformValueToExternal(Value(mapDataValueForPixelValue(p))).doubleValue());
 }
 
 double LChartAxis::mapPixelValueForDataValueUsingSeries(double value, const LChartAxisSeries* series) const
 {
-    CGRect frame = glFrame(m_chart);
+    CGRect frame = LChartAxisHostGLFrame(m_chart);
     double origin = isXAxis() ? frame.origin.x : frame.origin.y;
     double pixel = origin + pixelValueForDataValue(transformValueToExternal(Value(value)));
     if (series)

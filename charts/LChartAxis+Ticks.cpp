@@ -17,12 +17,6 @@ namespace {
 
 constexpr float kDiagonal = 0.8509035f;
 
-CGRect glFrame(const LChartAxisHost* chart)
-{
-    LChartDrawer* view = chart ? chart->glView() : nullptr;
-    return view ? view->frame() : CGRect {};
-}
-
 } // namespace
 
 Value LChartAxis::longestLabel()
@@ -99,7 +93,7 @@ bool LChartAxis::spaceForLabelsWithLabelSizeScalers(int32_t n, CGPoint scalers)
     if (n < 0)
         return false;
     double z = zoomingIn(m_previousMajorTickFrequency) ? static_cast<double>(1.3f) : 1.0;
-    CGRect frame = glFrame(m_chart);
+    CGRect frame = LChartAxisHostGLFrame(m_chart);
     if (isXAxis())
         return n * m_largestLabelWidth * scalers.x * z <= frame.size.width;
     return n * m_largestLabelHeight * scalers.y * z <= frame.size.height;
@@ -109,7 +103,7 @@ double LChartAxis::getPixelforTick(double value) const
 {
     if (!m_axisRangeInternal)
         return 0;
-    CGRect frame = glFrame(m_chart);
+    CGRect frame = LChartAxisHostGLFrame(m_chart);
     double min = m_axisRangeInternal->min();
     double max = m_axisRangeInternal->max();
     double span = max - min;

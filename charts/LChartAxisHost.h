@@ -70,6 +70,9 @@ public:
     virtual void alterTickMarkBeforeAddingToAxis(LChartTickMark&, const LChartAxis&) { }
 };
 
+// The frame of the chart's drawing surface, empty when there is no chart or no surface yet.
+CGRect LChartAxisHostGLFrame(const LChartAxisHost* chart);
+
 // What an axis asks of a series whose points it maps. Series implement it.
 class LChartAxisSeries {
 public:

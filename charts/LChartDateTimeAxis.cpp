@@ -165,12 +165,12 @@ Step pairedMinor(Step major)
     return major;
 }
 
-double secondsOf(const Value& value)
+} // namespace
+
+double LChartSecondsOfDateValue(const Value& value)
 {
     return value.isDate() ? value.dateValue() : value.doubleValue();
 }
-
-} // namespace
 
 Ref<LChartDateTimeAxis> LChartDateTimeAxis::init()
 {
@@ -222,7 +222,7 @@ void LChartDateTimeAxis::setAnchorPoint(const Value& anchor)
     if (!anchor.isDate() && !anchor.isNumber())
         LatticeChartLog::fatalLogMessageFromSource(
             "Anchorpoint must respond to timeIntervalSince1970 or doubleValue", this);
-    LChartAxis::setAnchorPoint(Value(secondsOf(anchor)));
+    LChartAxis::setAnchorPoint(Value(LChartSecondsOfDateValue(anchor)));
 }
 
 Ref<LChartRange> LChartDateTimeAxis::getNewRangeWithMinimumWithMaximum(const Value& minimum, const Value& maximum) const
@@ -345,9 +345,9 @@ std::optional<std::vector<double>> LChartDateTimeAxis::manualGenerateTickMarks()
         }
         // A date in left-out time has no place of its own: it would be drawn where the kept
         // time after it is, under its own label.
-        if (skipList() && skipList()->skipContaining(secondsOf(value)))
+        if (skipList() && skipList()->skipContaining(LChartSecondsOfDateValue(value)))
             continue;
-        internal.push_back(transformValueToInternal(Value(secondsOf(value))).doubleValue());
+        internal.push_back(transformValueToInternal(Value(LChartSecondsOfDateValue(value))).doubleValue());
     }
     return internal;
 }
@@ -537,8 +537,9 @@ std::string LChartDateTimeAxis::stringForValue(double value)
 
 std::string LChartDateTimeAxis::stringForId(const Value& value)
 {
-    Value text = labelFormatter() ? labelFormatter()->stringForObjectValueOnAxis(Value::date(secondsOf(value)), this)
-                                  : Value();
+    Value text = labelFormatter()
+        ? labelFormatter()->stringForObjectValueOnAxis(Value::date(LChartSecondsOfDateValue(value)), this)
+        : Value();
     return text.isString() ? text.string() : std::string();
 }
 
@@ -593,14 +594,14 @@ Value LChartDateTimeAxis::transformValueToInternal(const Value& value) const
 {
     if (value.isNil())
         return {};
-    return Value(secondsOf(value) - m_refDate);
+    return Value(LChartSecondsOfDateValue(value) - m_refDate);
 }
 
 Value LChartDateTimeAxis::transformValueToExternal(const Value& value) const
 {
     if (value.isNil())
         return {};
-    return Value(secondsOf(value) + m_refDate);
+    return Value(LChartSecondsOfDateValue(value) + m_refDate);
 }
 
 void LChartDateTimeAxis::setRefDate(double seconds)
@@ -627,7 +628,7 @@ bool LChartDateTimeAxis::setRangeWithMinimumAndMaximumWithAnimationUsingBounceLi
     const Value& minimum, const Value& maximum, bool animate, bool bounceLimits)
 {
     return LChartAxis::setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(
-        Value(secondsOf(minimum)), Value(secondsOf(maximum)), animate, bounceLimits);
+        Value(LChartSecondsOfDateValue(minimum)), Value(LChartSecondsOfDateValue(maximum)), animate, bounceLimits);
 }
 
 Ref<LChartAxis> LChartDateTimeAxis::stubCopyOfAxisForDataLoading() const

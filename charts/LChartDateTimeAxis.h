@@ -128,3 +128,7 @@ private:
     };
     mutable WalkedTick m_walkedTicks[2];
 };
+
+// The seconds since 1970 of a date value, or the number a number value holds: what a date axis
+// reads from either.
+double LChartSecondsOfDateValue(const Value& value);

@@ -17,14 +17,9 @@
 
 namespace {
 
-double secondsOf(const Value& value)
-{
-    return value.isDate() ? value.dateValue() : value.doubleValue();
-}
-
 Ref<NSDate> dateOf(const Value& value)
 {
-    return NSDate::dateWithTimeIntervalSince1970(secondsOf(value));
+    return NSDate::dateWithTimeIntervalSince1970(LChartSecondsOfDateValue(value));
 }
 
 // Occurrences of the repeated periods one axis lays, shared among them: weekends over 4,800
@@ -126,8 +121,8 @@ void LChartDiscontinuousDateTimeAxis::widenDataExtentToDataMinAndDataMax(const V
         configureWithDataMinAndDataMax(dataMin, dataMax);
         return;
     }
-    double from = dataMin.isNil() ? held->first : std::min(held->first, secondsOf(dataMin));
-    double to = dataMax.isNil() ? held->second : std::max(held->second, secondsOf(dataMax));
+    double from = dataMin.isNil() ? held->first : std::min(held->first, LChartSecondsOfDateValue(dataMin));
+    double to = dataMax.isNil() ? held->second : std::max(held->second, LChartSecondsOfDateValue(dataMax));
     if (from == held->first && to == held->second && !m_needSkipUpdate)
         return;
     configureWithDataMinAndDataMax(Value::date(from), Value::date(to));
@@ -432,7 +427,7 @@ bool LChartDiscontinuousDateTimeAxis::isSkippedData(const Value& value) const
 {
     if (value.isNil())
         return false;
-    double seconds = secondsOf(value);
+    double seconds = LChartSecondsOfDateValue(value);
     if (LChartAxis::isSkippedData(Value::date(seconds)))
         return true;
     // Over the data the known occurrences answer; elsewhere the period walks to the date.

@@ -3,7 +3,8 @@
 #            [EXCLUDE <regex of paths, relative to the folder, to leave out>])
 #
 # Builds the static library <name> from the .cpp/.c/.S files of the calling folder and of the
-# sub-folders it names in DIRS (each searched recursively). A library owns nothing else: a
+# sub-folders it names in DIRS (each searched recursively), compiled in batches (see
+# vx_batch_sources). A library owns nothing else: a
 # sub-folder with a CMakeLists.txt of its own is another library, and tests/ and fixtures/
 # belong to the test program, so neither is ever taken in, even below a named sub-folder.
 #
@@ -12,16 +13,15 @@
 # and no other spelling does.
 #
 # When tests/ holds sources (searched recursively), <name>_tests is built from them with
-# GoogleTest and every test is registered with CTest; its sources are compiled in batches (see
-# vx_batch_test_sources).
+# GoogleTest and every test is registered with CTest; its sources are compiled in batches too.
 # Precompiled headers: the standard and platform headers that nearly every source includes are
 # compiled once per library (and once per test program) rather than once per source. A library
 # gets only the platform headers of the libraries it builds on, so its sources still cannot
 # reach a header its dependencies do not allow. VX_PCH=OFF compiles every source on its own (to
 # check that each one includes what it uses), test sources included.
 option(VX_PCH "Precompile the common standard and platform headers of each library" ON)
-set(VX_TEST_BATCH 8 CACHE STRING
-  "Test sources compiled as one translation unit (1: each on its own)")
+set(VX_BATCH 8 CACHE STRING
+  "Sources of a library or test program compiled as one translation unit (1: each on its own)")
 set(VX_PCH_STANDARD <algorithm> <atomic> <functional> <map> <memory> <mutex> <optional> <string>
   <unordered_map> <vector>)
 set(VX_PCH_FOUNDATION "foundation/NSObject.h" "foundation/Value.h" "foundation/NSString.h")
@@ -117,6 +117,7 @@ function(vx_library name)
   # line, so only the few files that use them depend on where the tree is checked out.
   target_include_directories(${name} PRIVATE "${VX_BUILD_PATHS_ROOT}")
   vx_precompile_headers(${name} ${name})
+  vx_batch_sources(${name})
 
   file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
   if(test_sources)
@@ -130,33 +131,43 @@ function(vx_library name)
       "#pragma once\n#include \"vxbuild/Paths.h\"\n#define VX_TEST_DIR \"${dir}/tests\"\n")
     target_include_directories(${name}_tests PRIVATE "${VX_BUILD_PATHS_ROOT}" "${test_paths_root}")
     vx_precompile_headers(${name}_tests ${name})
-    vx_batch_test_sources(${name}_tests)
+    vx_batch_sources(${name}_tests)
     # 300 s: the limit a library's tests have had in effect (ctest's default, which
     # scripts/test.sh set; the 120 s written here before never reached them).
     vx_discover_tests(${name}_tests 300)
   endif()
 endfunction()
 
-# vx_batch_test_sources(<program>)
+# vx_batch_sources(<target>)
 #
-# Compiles the test sources of <program> VX_TEST_BATCH at a time, as one translation unit that
-# includes them (CMake's unity build): a test source spends most of its compile on the headers and
-# templates every other test source of the program repeats (GoogleTest's, the libraries'), so a
-# batch costs about half of its sources compiled apart. Every test program is built this way, so
-# the sources of one program must not define the same name twice at file scope, in an anonymous
-# namespace or as static; a source that cannot share a unit with the others (a macro it defines
-# for the rest of the file) is left on its own with the source property
-# SKIP_UNITY_BUILD_INCLUSION. VX_PCH=OFF, which checks that each source includes what it uses,
-# compiles every test source on its own too.
-function(vx_batch_test_sources program)
-  if(NOT VX_PCH OR NOT VX_TEST_BATCH GREATER 1)
+# Compiles the sources of the library or program <target> VX_BATCH at a time (8 unless set
+# otherwise), as one translation unit that includes them (CMake's unity build): a source spends
+# most of its compile on the headers and templates every other source of the target repeats (the
+# standard library's, GoogleTest's, the libraries' own), and loading the target's precompiled
+# header costs each unit again, so a batch costs about a third to a half of its sources compiled
+# apart. Every library and test program is built this way, so the sources of one target must not
+# define the same name twice at file scope, in an anonymous namespace or as static (a file-local
+# name says what it is, and logic two sources share lives once, in a header), nor a macro that
+# defines a name per file. Beware of overloads too: a file-local helper that another source of
+# the batch could now call with other argument types gets a name of its own. A type that a class
+# declared in a source uses as a member or base lives in a named namespace, not an anonymous one
+# (GCC's -Wsubobject-linkage). A source that cannot share a unit with the others is left on its
+# own with the source property SKIP_UNITY_BUILD_INCLUSION and a comment saying why.
+# VX_PCH=OFF, which checks that each source includes what it uses, compiles every source on its
+# own.
+function(vx_batch_sources target)
+  if(NOT VX_PCH OR NOT VX_BATCH GREATER 1)
     return()
   endif()
-  set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VX_TEST_BATCH})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VX_BATCH})
   # GCC warns when a test's class derives from a fixture in an anonymous namespace of a file that
   # is not the one compiled; in a batch every test source is such a file, and each still has its
-  # own anonymous namespace.
-  target_compile_options(${program} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
+  # own anonymous namespace. GoogleTest's macros declare those classes, so test programs cannot
+  # avoid it; libraries can, and keep the warning.
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
+  endif()
 endfunction()
 
 # vx_discover_tests(<program> <seconds>)

@@ -38,7 +38,7 @@ void stopFollowing(const Ref<UIActivityIndicatorView>& view, std::initializer_li
 
 // Animates the spinner as `object` runs now, then starts it on each of `startNames` and stops it
 // on each of `stopNames` posted by `object`, on the main queue.
-void follow(const Ref<UIActivityIndicatorView>& view, bool running, const Ref<NSObject>& object,
+void followSessionNotifications(const Ref<UIActivityIndicatorView>& view, bool running, const Ref<NSObject>& object,
     std::initializer_list<const char*> startNames, std::initializer_list<const char*> stopNames)
 {
     if (running)
@@ -73,7 +73,8 @@ void setAnimatingWithStateOfTask(const Ref<UIActivityIndicatorView>& view, const
             VNNetworkingTaskDidCompleteNotification });
     if (!task || task->state() == NSURLSessionTaskStateCompleted)
         return;
-    follow(view, task->state() == NSURLSessionTaskStateRunning, task, { VNNetworkingTaskDidResumeNotification },
+    followSessionNotifications(view, task->state() == NSURLSessionTaskStateRunning, task,
+        { VNNetworkingTaskDidResumeNotification },
         { VNNetworkingTaskDidCompleteNotification, VNNetworkingTaskDidSuspendNotification });
 }
 
@@ -85,7 +86,7 @@ void setAnimatingWithStateOfOperation(
     stopFollowing(view, { VNNetworkingOperationDidStartNotification, VNNetworkingOperationDidFinishNotification });
     if (!operation || operation->isFinished())
         return;
-    follow(view, operation->isExecuting(), operation, { VNNetworkingOperationDidStartNotification },
+    followSessionNotifications(view, operation->isExecuting(), operation, { VNNetworkingOperationDidStartNotification },
         { VNNetworkingOperationDidFinishNotification });
 }
 

@@ -8,7 +8,7 @@ namespace UIButton__VNNetworking {
 
 namespace {
 
-char s_imageRequestOperationKey;
+char s_buttonImageOperationKey;
 char s_backgroundImageRequestOperationKey;
 
 } // namespace
@@ -26,12 +26,12 @@ Ref<NSOperationQueue> vn_sharedImageRequestOperationQueue()
 
 Ref<VNHTTPRequestOperation> vn_imageRequestOperation(const Ref<UIButton>& button)
 {
-    return associatedObjectOf<VNHTTPRequestOperation>(button, &s_imageRequestOperationKey);
+    return associatedObjectOf<VNHTTPRequestOperation>(button, &s_buttonImageOperationKey);
 }
 
 void vn_setImageRequestOperation(const Ref<UIButton>& button, const Ref<VNHTTPRequestOperation>& operation)
 {
-    setAssociatedObjectOf(button, &s_imageRequestOperationKey, operation);
+    setAssociatedObjectOf(button, &s_buttonImageOperationKey, operation);
 }
 
 Ref<VNHTTPRequestOperation> vn_backgroundImageRequestOperation(const Ref<UIButton>& button)

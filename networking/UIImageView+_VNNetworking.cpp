@@ -11,7 +11,7 @@ namespace UIImageView__VNNetworking {
 
 namespace {
 
-char s_imageRequestOperationKey;
+char s_imageViewOperationKey;
 
 } // namespace
 
@@ -43,12 +43,12 @@ Ref<VNImageCache> vn_sharedImageCache()
 
 Ref<VNHTTPRequestOperation> vn_imageRequestOperation(const Ref<UIImageView>& view)
 {
-    return associatedObjectOf<VNHTTPRequestOperation>(view, &s_imageRequestOperationKey);
+    return associatedObjectOf<VNHTTPRequestOperation>(view, &s_imageViewOperationKey);
 }
 
 void vn_setImageRequestOperation(const Ref<UIImageView>& view, const Ref<VNHTTPRequestOperation>& operation)
 {
-    setAssociatedObjectOf(view, &s_imageRequestOperationKey, operation);
+    setAssociatedObjectOf(view, &s_imageViewOperationKey, operation);
 }
 
 } // namespace UIImageView__VNNetworking

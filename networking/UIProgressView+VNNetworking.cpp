@@ -81,7 +81,7 @@ private:
     Direction m_direction;
 };
 
-void follow(const Ref<UIProgressView>& view, const Ref<NSURLSessionTask>& task, Direction direction)
+void followTaskProgress(const Ref<UIProgressView>& view, const Ref<NSURLSessionTask>& task, Direction direction)
 {
     if (!view || !task)
         return;
@@ -128,14 +128,14 @@ void setProgressWithDownloadProgressOfOperationAnimated(
 void setProgressWithUploadProgressOfTaskAnimated(
     const Ref<UIProgressView>& view, const Ref<NSURLSessionTask>& task, bool animated)
 {
-    follow(view, task, Direction::Upload);
+    followTaskProgress(view, task, Direction::Upload);
     vn_setUploadProgressAnimated(view, animated);
 }
 
 void setProgressWithDownloadProgressOfTaskAnimated(
     const Ref<UIProgressView>& view, const Ref<NSURLSessionTask>& task, bool animated)
 {
-    follow(view, task, Direction::Download);
+    followTaskProgress(view, task, Direction::Download);
     vn_setDownloadProgressAnimated(view, animated);
 }
 

@@ -10,20 +10,11 @@
 
 VX_REGISTER_CLASS(HBRAppStoreHeader);
 
-namespace {
-
-Ref<UIColor> grey(int level)
-{
-    return UIColor::colorWithRedGreenBlueAlpha(level / 255.0f, level / 255.0f, level / 255.0f, 1);
-}
-
-} // namespace
-
 Ref<HBRAppStoreHeader> HBRAppStoreHeader::initWithFrame(CGRect frame)
 {
     auto header = makeView<HBRAppStoreHeader>(frame);
     header->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    header->setBackgroundColor(grey(245));
+    header->setBackgroundColor(HBRGrey(245));
     header->m_style = 0;
     return header;
 }
@@ -70,7 +61,7 @@ void HBRAppStoreHeader::drawRect(CGRect rect)
         return;
     CGRect b = bounds();
     if (m_style == 1) {
-        CGContextSetStrokeColorWithColor(context, grey(186)->CGColor());
+        CGContextSetStrokeColorWithColor(context, HBRGrey(186)->CGColor());
         CGContextSetLineWidth(context, 1);
         CGContextMoveToPoint(context, b.origin.x, b.size.height - 0.5f);
         CGContextAddLineToPoint(context, b.origin.x + b.size.width, b.size.height - 0.5f);
@@ -79,7 +70,7 @@ void HBRAppStoreHeader::drawRect(CGRect rect)
         // A shade along the bottom edge.
         for (int i = 0; i < 3; ++i) {
             int level = 186 + (235 - 186) * i / 2;
-            CGContextSetFillColorWithColor(context, grey(level)->CGColor());
+            CGContextSetFillColorWithColor(context, HBRGrey(level)->CGColor());
             CGContextFillRect(context, CGRectMake(0, b.size.height - 3 + i, b.size.width, 1));
         }
     }
@@ -97,12 +88,12 @@ void HBRAppStoreHeader::layoutSubviews()
     if (!m_headerLabelView) {
         m_headerLabelView = UILabel::initWithFrame(CGRectZero);
         m_headerLabelView->setFont(UIFont::boldSystemFontOfSize(15));
-        m_headerLabelView->setTextColor(grey(61));
+        m_headerLabelView->setTextColor(HBRGrey(61));
         m_headerLabelView->setBackgroundColor(UIColor::clearColor());
         addSubview(m_headerLabelView);
         m_middleLabelView = UILabel::initWithFrame(CGRectZero);
         m_middleLabelView->setFont(UIFont::systemFontOfSize(10));
-        m_middleLabelView->setTextColor(grey(100));
+        m_middleLabelView->setTextColor(HBRGrey(100));
         m_middleLabelView->setBackgroundColor(UIColor::clearColor());
         addSubview(m_middleLabelView);
     }

@@ -25,11 +25,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRCrashManager"
+
 VX_REGISTER_CLASS(HBRCrashManager);
 
 namespace {
 
-constexpr const char* HBRLogClassName = "HBRCrashManager";
 constexpr const char* kStatusKey = "HBRCrashManagerStatus";
 constexpr const char* kLegacyAutoSendKey = "HBRCrashAutomaticallySendReports";
 constexpr const char* kApprovedReportsKey = "HarborSDKCrashApprovedReports";

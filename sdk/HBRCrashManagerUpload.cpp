@@ -14,9 +14,10 @@
 #include "net/NSURL.h"
 #include "sdk/HBRHarborHelper.h"
 
-namespace {
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRCrashManager"
 
-constexpr const char* HBRLogClassName = "HBRCrashManager";
+namespace {
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
 {

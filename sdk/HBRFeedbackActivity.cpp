@@ -9,11 +9,12 @@
 #include "uikit/UINavigationController.h"
 #include <algorithm>
 
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRFeedbackActivity"
+
 VX_REGISTER_CLASS(HBRFeedbackActivity);
 
 namespace {
-
-constexpr const char* HBRLogClassName = "HBRFeedbackActivity";
 
 bool isTextOrLink(const Value& item)
 {

@@ -19,10 +19,12 @@
 #include "uikit/UINavigationItem.h"
 #include "uikit/UIScreen.h"
 
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRFeedbackComposeViewController"
+
 VX_REGISTER_CLASS(HBRFeedbackComposeViewController);
 
 namespace {
-constexpr const char* HBRLogClassName = "HBRFeedbackComposeViewController";
 }
 
 Ref<HBRFeedbackComposeViewController> HBRFeedbackComposeViewController::init()

@@ -16,11 +16,6 @@ VX_REGISTER_CLASS(HBRFeedbackListViewCell);
 
 namespace {
 
-Ref<UIColor> grey(int level)
-{
-    return UIColor::colorWithRedGreenBlueAlpha(level / 255.0f, level / 255.0f, level / 255.0f, 1);
-}
-
 bool isUnsent(const Ref<HBRFeedbackMessage>& message)
 {
     return message
@@ -63,7 +58,7 @@ Ref<UIColor> HBRFeedbackListViewCell::backgroundColor() const
 {
     if (m_style == 1)
         return UIColor::whiteColor();
-    return m_backgroundStyle == 1 ? grey(235) : grey(245);
+    return m_backgroundStyle == 1 ? HBRGrey(235) : HBRGrey(245);
 }
 
 bool HBRFeedbackListViewCell::isSameDayWithDate1Date2(const Ref<NSDate>& date1, const Ref<NSDate>& date2)
@@ -106,8 +101,8 @@ void HBRFeedbackListViewCell::layoutSubviews()
         m_backgroundStrip->setBackgroundColor(background);
     }
 
-    m_labelTitle->setTextColor(grey(75));
-    m_labelText->setTextColor(isUnsent(m_message) ? grey(75) : grey(25));
+    m_labelTitle->setTextColor(HBRGrey(75));
+    m_labelText->setTextColor(isUnsent(m_message) ? HBRGrey(75) : HBRGrey(25));
 
     std::string title;
     if (isUnsent(m_message)) {

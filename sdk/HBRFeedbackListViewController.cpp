@@ -27,8 +27,8 @@ VX_REGISTER_CLASS(HBRFeedbackListViewController);
 
 namespace {
 
-constexpr const char* kLoadingStarted = "HBRHarborFeedbackMessagesLoadingStarted";
-constexpr const char* kLoadingFinished = "HBRHarborFeedbackMessagesLoadingFinished";
+constexpr const char* kMessagesLoadingStarted = "HBRHarborFeedbackMessagesLoadingStarted";
+constexpr const char* kMessagesLoadingFinished = "HBRHarborFeedbackMessagesLoadingFinished";
 constexpr const char* kShowDelayedUserData = "showDelayedUserDataViewController";
 
 Ref<UIColor> rgb(int r, int g, int b)
@@ -90,14 +90,14 @@ void HBRFeedbackListViewController::viewDidLoad()
             if (auto screen = weak.lock())
                 screen->startLoadingIndicator();
         },
-        std::string(kLoadingStarted), nullptr);
+        std::string(kMessagesLoadingStarted), nullptr);
     center->addObserver(
         me,
         [weak = Weak<HBRFeedbackListViewController>(me)](const Ref<NSNotification>&) {
             if (auto screen = weak.lock())
                 screen->updateList();
         },
-        std::string(kLoadingFinished), nullptr);
+        std::string(kMessagesLoadingFinished), nullptr);
     setTitle(HBRLocalizedString(std::string("HarborFeedbackListTitle")));
     auto table = tableView();
     table->setTableDelegate(this, me);

@@ -19,12 +19,14 @@
 
 #include <algorithm>
 
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRFeedbackManager"
+
 VX_REGISTER_CLASS(HBRFeedbackManager);
 
 namespace {
 
 using namespace HBRFeedbackManagerInternal;
-constexpr const char* HBRLogClassName = "HBRFeedbackManager";
 
 } // namespace
 

@@ -23,10 +23,12 @@
 
 #include <algorithm>
 
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRFeedbackManager"
+
 namespace {
 
 using namespace HBRFeedbackManagerInternal;
-constexpr const char* HBRLogClassName = "HBRFeedbackManager";
 
 } // namespace
 

@@ -23,10 +23,12 @@
 #include "uikit/UINavigationController.h"
 #include "uikit/UIWindow.h"
 
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRHarborBaseManager"
+
 VX_REGISTER_CLASS(HBRHarborBaseManager);
 
 namespace {
-constexpr const char* HBRLogClassName = "HBRHarborBaseManager";
 }
 
 HBRHarborBaseManager::HBRHarborBaseManager(Passkey key)

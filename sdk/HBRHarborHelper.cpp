@@ -8,6 +8,7 @@
 #include "foundation/NSUUID.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
+#include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
 #include "sdk/HBRHarborSDK.h"
@@ -274,6 +275,11 @@ Ref<UIImage> HBRImageFromResourcesBundle(const std::string& imageName, const std
 void HBRResetHelperForTesting()
 {
     s_state.set(HelperState {});
+}
+
+Ref<UIColor> HBRGrey(int level)
+{
+    return UIColor::colorWithRedGreenBlueAlpha(level / 255.0f, level / 255.0f, level / 255.0f, 1);
 }
 
 Ref<UIImage> HBRImageWithAlpha(const Ref<UIImage>& image)

@@ -12,6 +12,7 @@
 
 class CGContext;
 class NSBundle;
+class UIColor;
 class UIImage;
 
 // The kit's free utilities: URL encoding, e-mail test, keychain service, version comparison,
@@ -71,6 +72,8 @@ Ref<UIImage> HBRImageFromResourcesBundle(const std::string& imageName, const std
 void HBRResetHelperForTesting();
 
 // Image utilities of the kit's screens.
+// The opaque grey of `level` (0 black to 255 white) in red, green and blue.
+Ref<UIColor> HBRGrey(int level);
 // The image itself when it has alpha, else a copy drawn with alpha.
 Ref<UIImage> HBRImageWithAlpha(const Ref<UIImage>& image);
 // The image scaled to fit the target size, keeping its aspect ratio.

@@ -19,11 +19,12 @@
 #include "sdk/HBRStoreUpdateManager.h"
 #include "sdk/HBRUpdateManager.h"
 
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRHarborManager"
+
 VX_REGISTER_CLASS(HBRHarborManager);
 
 namespace {
-
-constexpr const char* HBRLogClassName = "HBRHarborManager";
 
 struct SharedState {
     Ref<HBRHarborManager> shared;

@@ -33,8 +33,10 @@ void HBRDebugLogLine(std::string_view function, int line, std::string_view forma
 // The operation name of a debug line, written as "-[Class operation]".
 std::string HBRMethodName(const char* className, const char* function);
 
-// Inside a member of a kit class: HBRLog("INFO: Starting %@", name).
-#define HBRLog(...) HBRDebugLogLine(HBRMethodName(HBRLogClassName, __func__), __LINE__, __VA_ARGS__)
+// Inside a member of a kit class: HBRLog("INFO: Starting %@", name). A source that logs names the
+// class of its lines first, with `#undef HBR_LOG_CLASS` and `#define HBR_LOG_CLASS "<class>"` (one
+// translation unit may compile several sources, each naming its own).
+#define HBRLog(...) HBRDebugLogLine(HBRMethodName(HBR_LOG_CLASS, __func__), __LINE__, __VA_ARGS__)
 
 #include "foundation/Ref.h"
 

@@ -18,11 +18,13 @@
 
 #include <cmath>
 
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRStoreUpdateManager"
+
 VX_REGISTER_CLASS(HBRStoreUpdateManager);
 
 namespace {
 
-constexpr const char* HBRLogClassName = "HBRStoreUpdateManager";
 constexpr const char* kDateOfLastCheck = "HBRStoreUpdateDateOfLastCheck";
 constexpr const char* kLastUUID = "HBRStoreUpdateLastUUID";
 constexpr const char* kLastStoreVersion = "HBRStoreUpdateLastStoreVersion";

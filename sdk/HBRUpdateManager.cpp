@@ -27,11 +27,13 @@
 #include <algorithm>
 #include <cmath>
 
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRUpdateManager"
+
 VX_REGISTER_CLASS(HBRUpdateManager);
 
 namespace {
 
-constexpr const char* HBRLogClassName = "HBRUpdateManager";
 constexpr const char* kDateOfLastCheck = "HBRUpdateDateOfLastCheck";
 constexpr const char* kArrayOfLastCheck = "HBRUpdateArrayOfLastCheck";
 constexpr const char* kInstalledUUID = "HBRUpdateInstalledUUID";

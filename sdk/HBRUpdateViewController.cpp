@@ -21,15 +21,12 @@
 #include "uikit/UINavigationItem.h"
 #include "uikit/UIScreen.h"
 
+#undef HBR_LOG_CLASS
+#define HBR_LOG_CLASS "HBRUpdateViewController"
+
 VX_REGISTER_CLASS(HBRUpdateViewController);
 
 namespace {
-constexpr const char* HBRLogClassName = "HBRUpdateViewController";
-
-Ref<UIColor> grey(int level)
-{
-    return UIColor::colorWithRedGreenBlueAlpha(level / 255.0f, level / 255.0f, level / 255.0f, 1);
-}
 
 const char* const kObservedKeys[] = { "checkInProgress", "updateAvailable", "appVersions" };
 
@@ -59,7 +56,7 @@ HBRUpdateViewController::~HBRUpdateViewController()
 
 Ref<UIColor> HBRUpdateViewController::backgroundColor() const
 {
-    return HBRHarborBaseManager::isPreiOS7Environment() ? grey(235) : UIColor::whiteColor();
+    return HBRHarborBaseManager::isPreiOS7Environment() ? HBRGrey(235) : UIColor::whiteColor();
 }
 
 std::string HBRUpdateViewController::iconNameForDevice()
@@ -113,11 +110,11 @@ void HBRUpdateViewController::viewDidLoad()
     table->setTableDelegate(this, self<NSObject>());
     table->setDataSource(this, self<NSObject>());
     CGFloat width = view()->frame().size.width;
-    table->setBackgroundColor(grey(245));
+    table->setBackgroundColor(HBRGrey(245));
     table->setSeparatorStyle(UITableViewCellSeparatorStyleNone);
     // Pulling down shows grey above the header.
     auto backdrop = UIView::initWithFrame(CGRectMake(0, -501, width, 600));
-    backdrop->setBackgroundColor(grey(245));
+    backdrop->setBackgroundColor(HBRGrey(245));
     backdrop->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     table->addSubview(backdrop);
 
@@ -358,25 +355,25 @@ void HBRUpdateViewController::showHidePreviousVersionsButton()
     CGFloat width = view()->frame().size.width;
     auto footer = UIView::initWithFrame(CGRectMake(0, 0, width, 50));
     footer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    footer->setBackgroundColor(grey(245));
+    footer->setBackgroundColor(HBRGrey(245));
     auto addLine = [&](CGFloat y, const Ref<UIColor>& color) {
         auto line = UIView::initWithFrame(CGRectMake(0, y, width, 1));
         line->setBackgroundColor(color);
         line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         footer->addSubview(line);
     };
-    addLine(0, grey(214));
-    addLine(1, grey(221));
+    addLine(0, HBRGrey(214));
+    addLine(1, HBRGrey(221));
     addLine(1, UIColor::whiteColor());
     auto button = UIButton::buttonWithType(UIButtonTypeCustom);
     button->setFrame(CGRectMake(0, 6, width, 44));
     button->titleLabel()->setFont(UIFont::boldSystemFontOfSize(14));
     button->setTitleForState(HBRLocalizedString(std::string("UpdateShowPreviousVersions")), UIControlStateNormal);
-    button->setTitleColorForState(grey(61), UIControlStateNormal);
+    button->setTitleColorForState(HBRGrey(61), UIControlStateNormal);
     button->setTitleColorForState(UIColor::whiteColor(), UIControlStateHighlighted);
     button->setBackgroundImageForState(
         HBRImageFromResourcesBundle("buttonHighlight.png", "HarborSDKResources.bundle"), UIControlStateHighlighted);
-    button->setBackgroundColor(grey(245));
+    button->setBackgroundColor(HBRGrey(245));
     button->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     button->layer()->setShadowColor(CGColorCreateGenericRGB(0, 0, 0, 1));
     button->layer()->setShadowRadius(2);
@@ -436,7 +433,7 @@ std::optional<CGFloat> HBRUpdateViewController::tableViewHeightForRowAtIndexPath
 {
     auto manager = updateManager();
     if (manager && manager->appVersions().size() >= 2 && !m_showAllVersions)
-        table->setBackgroundColor(grey(245));
+        table->setBackgroundColor(HBRGrey(245));
     size_t row = size_t(indexPath->row());
     CGFloat height = row < m_cells.size() ? m_cells[row]->webViewSize().height : 0;
     if (height > 0)

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::mutex s_sharedLock;
+std::mutex s_sharedCacheLock;
 Ref<DiskDataCache> s_sharedCache;
 std::optional<std::string> s_cacheDirectory;
 
@@ -30,7 +30,7 @@ const dispatch_queue_t& ioQueue()
 
 Ref<DiskDataCache> DiskDataCache::sharedCache()
 {
-    std::lock_guard guard(s_sharedLock);
+    std::lock_guard guard(s_sharedCacheLock);
     if (!s_sharedCache)
         s_sharedCache = make<DiskDataCache>();
     return s_sharedCache;
@@ -38,14 +38,14 @@ Ref<DiskDataCache> DiskDataCache::sharedCache()
 
 void DiskDataCache::resetSharedCacheForTesting()
 {
-    std::lock_guard guard(s_sharedLock);
+    std::lock_guard guard(s_sharedCacheLock);
     s_sharedCache = nullptr;
     s_cacheDirectory.reset();
 }
 
 std::string DiskDataCache::cacheDirectory()
 {
-    std::lock_guard guard(s_sharedLock);
+    std::lock_guard guard(s_sharedCacheLock);
     if (!s_cacheDirectory) {
         auto fileManager = NSFileManager::defaultManager();
         auto urls = fileManager->URLsForDirectory(NSCachesDirectory, NSUserDomainMask);

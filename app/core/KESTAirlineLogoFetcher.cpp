@@ -18,7 +18,7 @@
 
 namespace {
 
-std::mutex s_sharedLock;
+std::mutex s_sharedFetcherLock;
 Ref<KESTAirlineLogoFetcher> s_shared;
 
 } // namespace
@@ -30,7 +30,7 @@ KESTAirlineLogoFetcher::KESTAirlineLogoFetcher(Passkey key)
 
 Ref<KESTAirlineLogoFetcher> KESTAirlineLogoFetcher::sharedInstance()
 {
-    std::lock_guard guard(s_sharedLock);
+    std::lock_guard guard(s_sharedFetcherLock);
     if (!s_shared)
         s_shared = make<KESTAirlineLogoFetcher>();
     return s_shared;
@@ -38,7 +38,7 @@ Ref<KESTAirlineLogoFetcher> KESTAirlineLogoFetcher::sharedInstance()
 
 void KESTAirlineLogoFetcher::resetSharedInstanceForTesting()
 {
-    std::lock_guard guard(s_sharedLock);
+    std::lock_guard guard(s_sharedFetcherLock);
     s_shared = nullptr;
 }
 

@@ -7,7 +7,7 @@ VX_REGISTER_CLASS(KESTBookmark);
 
 namespace {
 
-const bool s_registered = [] {
+const bool s_bookmarkRegistered = [] {
     KESTBookmark::registerClass();
     return true;
 }();
@@ -16,7 +16,7 @@ const bool s_registered = [] {
 
 void KESTBookmark::registerClass()
 {
-    (void)s_registered;
+    (void)s_bookmarkRegistered;
     NSManagedObject::registerSubclass<KESTBookmark>();
 }
 

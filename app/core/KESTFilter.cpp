@@ -8,7 +8,7 @@ VX_REGISTER_CLASS(KESTFilter);
 
 namespace {
 
-const bool s_registered = [] {
+const bool s_filterRegistered = [] {
     KESTFilter::registerClass();
     return true;
 }();
@@ -17,7 +17,7 @@ const bool s_registered = [] {
 
 void KESTFilter::registerClass()
 {
-    (void)s_registered;
+    (void)s_filterRegistered;
     NSManagedObject::registerSubclass<KESTFilter>();
     KESTFilterDetail::registerClass();
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-std::mutex s_sharedLock;
-Ref<KESTPlaneMarkerManager> s_shared;
+std::mutex s_sharedMarkerManagerLock;
+Ref<KESTPlaneMarkerManager> s_sharedMarkerManager;
 Locked<std::optional<std::string>> s_logoBaseURL;
 
 struct FamilyGroup {
@@ -127,16 +127,16 @@ Ref<KESTPlaneMarkerManager> KESTPlaneMarkerManager::init()
 
 Ref<KESTPlaneMarkerManager> KESTPlaneMarkerManager::sharedInstance()
 {
-    std::lock_guard guard(s_sharedLock);
-    if (!s_shared)
-        s_shared = init();
-    return s_shared;
+    std::lock_guard guard(s_sharedMarkerManagerLock);
+    if (!s_sharedMarkerManager)
+        s_sharedMarkerManager = init();
+    return s_sharedMarkerManager;
 }
 
 void KESTPlaneMarkerManager::resetSharedInstanceForTesting()
 {
-    std::lock_guard guard(s_sharedLock);
-    s_shared = nullptr;
+    std::lock_guard guard(s_sharedMarkerManagerLock);
+    s_sharedMarkerManager = nullptr;
 }
 
 std::string KESTPlaneMarkerManager::logoServiceBaseURL()

@@ -90,8 +90,8 @@ Value readStored(const NSUserDefaults& defaults, const std::string& key, Setting
 Locked<KESTSettingsManager::IdleTimerHook> s_idleTimerHook;
 std::atomic<bool> s_idleTimerDisabled { false };
 
-std::mutex s_sharedLock;
-Ref<KESTSettingsManager> s_shared;
+std::mutex s_sharedSettingsLock;
+Ref<KESTSettingsManager> s_sharedSettings;
 
 } // namespace
 
@@ -102,16 +102,16 @@ KESTSettingsManager::KESTSettingsManager(Passkey key)
 
 Ref<KESTSettingsManager> KESTSettingsManager::sharedInstance()
 {
-    std::lock_guard guard(s_sharedLock);
-    if (!s_shared)
-        s_shared = init();
-    return s_shared;
+    std::lock_guard guard(s_sharedSettingsLock);
+    if (!s_sharedSettings)
+        s_sharedSettings = init();
+    return s_sharedSettings;
 }
 
 void KESTSettingsManager::resetSharedInstanceForTesting()
 {
-    std::lock_guard guard(s_sharedLock);
-    s_shared = nullptr;
+    std::lock_guard guard(s_sharedSettingsLock);
+    s_sharedSettings = nullptr;
 }
 
 void KESTSettingsManager::setIdleTimerHook(IdleTimerHook hook)

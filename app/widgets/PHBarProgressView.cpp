@@ -9,7 +9,7 @@
 VX_REGISTER_CLASS(PHBarProgressView);
 
 namespace {
-const char* const kObservedKeys[] = { "lineColor", "progressRemainingColor", "progressColor", "progress" };
+const char* const kBarObservedKeys[] = { "lineColor", "progressRemainingColor", "progressColor", "progress" };
 }
 
 Ref<PHBarProgressView> PHBarProgressView::initWithFrame(CGRect frame)
@@ -20,7 +20,7 @@ Ref<PHBarProgressView> PHBarProgressView::initWithFrame(CGRect frame)
     view->m_lineColor = UIColor::whiteColor();
     view->m_progressRemainingColor = UIColor::clearColor();
     view->m_progressColor = UIColor::whiteColor();
-    for (const char* key : kObservedKeys)
+    for (const char* key : kBarObservedKeys)
         view->addObserver(view, key, NSKeyValueObservingOptionNew, nullptr);
     return view;
 }

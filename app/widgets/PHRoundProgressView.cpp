@@ -9,7 +9,7 @@
 VX_REGISTER_CLASS(PHRoundProgressView);
 
 namespace {
-const char* const kObservedKeys[] = { "progressTintColor", "backgroundTintColor", "progress", "annular" };
+const char* const kRoundObservedKeys[] = { "progressTintColor", "backgroundTintColor", "progress", "annular" };
 }
 
 Ref<PHRoundProgressView> PHRoundProgressView::initWithFrame(CGRect frame)
@@ -19,7 +19,7 @@ Ref<PHRoundProgressView> PHRoundProgressView::initWithFrame(CGRect frame)
     view->setOpaque(false);
     view->m_progressTintColor = UIColor::colorWithWhiteAlpha(1.0f, 1.0f);
     view->m_backgroundTintColor = UIColor::colorWithWhiteAlpha(1.0f, 0.1f);
-    for (const char* key : kObservedKeys)
+    for (const char* key : kRoundObservedKeys)
         view->addObserver(view, key, NSKeyValueObservingOptionNew, nullptr);
     return view;
 }

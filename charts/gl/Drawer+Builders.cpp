@@ -7,7 +7,6 @@ namespace LChartGL {
 
 namespace {
 
-constexpr uint32_t kMaxIndices = 65536;
 constexpr Colour4f kClear { 0, 0, 0, 0 };
 
 const StencilSettings kBarFillUnderOutline { true, false, GL_REPLACE, GL_ALWAYS };
@@ -211,7 +210,7 @@ void Drawer::addBarColumnFill(const float* points, const SeriesHandleRef& series
     const BarGeometry geometry { points, baseValues, glBaseline, orientation, barWidth / 2 };
     auto colours
         = colourByLineRule(points, bars, static_cast<int32_t>(geometry.valueIndex()), glBaseline, colour, colourBelow);
-    const uint32_t barsPerBatch = (kMaxIndices / 6);
+    const uint32_t barsPerBatch = (kMaxDrawIndices / 6);
     uint32_t first = 0;
     do {
         uint32_t count = std::min(bars - first, barsPerBatch);
@@ -242,7 +241,7 @@ void Drawer::addBarColumnLine(const float* points, const SeriesHandleRef& series
         = colourByLineRule(points, bars, static_cast<int32_t>(geometry.valueIndex()), glBaseline, colour, colourBelow);
     const uint32_t perBar = baseValues ? 8 : 6;
     // 16-bit indices: a batch holds at most 65536 indices and 65536 vertices.
-    const uint32_t barsPerBatch = std::min(kMaxIndices / perBar, kMaxIndices / 4);
+    const uint32_t barsPerBatch = std::min(kMaxDrawIndices / perBar, kMaxDrawIndices / 4);
     uint32_t first = 0;
     do {
         uint32_t count = std::min(bars - first, barsPerBatch);
@@ -314,7 +313,7 @@ void Drawer::addHorizontalFill(const float* points, const SeriesHandleRef& serie
 
     // Segments per piece: 6 indices each; a later batch starts again at its predecessor's last
     // point, so the area has no gap.
-    const uint32_t segmentsPerBatch = kMaxIndices / 6;
+    const uint32_t segmentsPerBatch = kMaxDrawIndices / 6;
     const uint32_t segments = n >= 2 ? n - 1 : 0;
     uint32_t firstSegment = 0;
     do {
@@ -366,7 +365,7 @@ void Drawer::addLineStrip(const float* points, const SeriesHandleRef& series, in
 
     // The wide line: a rectangle per segment, a disc at every point.
     const uint32_t segments = n >= 2 ? n - 1 : 0;
-    const uint32_t segmentsPerBatch = kMaxIndices / 6;
+    const uint32_t segmentsPerBatch = kMaxDrawIndices / 6;
     const GLuint disc = m_resources->texture(TextureKind::DiscSprite);
     if (thin) {
         // All clear for a thin line: its pieces are kept under the same ids, hidden and without

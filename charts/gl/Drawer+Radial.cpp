@@ -8,8 +8,6 @@ namespace LChartGL {
 
 namespace {
 
-constexpr uint32_t kMaxIndices = 65536;
-
 const StencilSettings kSliceOutline { true, false, GL_REPLACE, GL_ALWAYS };
 const StencilSettings kSliceEffect { true, true, GL_REPLACE, GL_ALWAYS };
 const StencilSettings kCandleBody { true, false, GL_REPLACE, GL_NOTEQUAL };
@@ -63,7 +61,7 @@ void Drawer::addRadialSlice(int32_t sliceIndex, const SeriesHandleRef& series, i
     // Segments along the arc, at least 90; no more than the 16-bit indices of a ring can reach.
     const double segments
         = std::max(90.0, std::trunc(std::fabs(span) * R * std::max(0.1f, (0.5f - R / 1500) / k) / M_PI));
-    auto n = static_cast<uint32_t>(std::min(segments, static_cast<double>(kMaxIndices / 2 - 1)));
+    auto n = static_cast<uint32_t>(std::min(segments, static_cast<double>(kMaxDrawIndices / 2 - 1)));
     const double theta = static_cast<double>(startAngle) + span / 2.0 + M_PI / 2;
     RadialTransform transform;
     const auto sx = static_cast<float>(2 / m_viewportWidth), sy = static_cast<float>(2 / m_viewportHeight);
@@ -306,7 +304,7 @@ void Drawer::addCandlesticks(const float* data, const SeriesHandleRef& series, i
 {
     const uint32_t candles = count > 0 ? static_cast<uint32_t>(count) : 0;
     const float hw = candleWidth / 2;
-    const uint32_t perBatch = kMaxIndices / 8;
+    const uint32_t perBatch = kMaxDrawIndices / 8;
     auto colourAt
         = [](const std::vector<Colour4f>& list, uint32_t i) { return i < list.size() ? list[i] : Colour4f {}; };
     uint32_t first = 0;

@@ -14,6 +14,9 @@
 
 namespace LChartGL {
 
+// The most indices one draw call takes: its indices are 16-bit.
+inline constexpr uint32_t kMaxDrawIndices = 65536;
+
 // The GL ES 2 engine behind a chart's plot area. Geometry builders turn a bin of a series into
 // pieces of render data stored under the series (and kept from frame to frame, replaced by id);
 // `render` uploads what changed into the five shared buffer sets and draws every piece: opaque

@@ -35,6 +35,11 @@ bool onMainThread()
     std::abort();
 }
 
+} // namespace
+
+// Named rather than anonymous: a queue's items hold them.
+namespace DispatchInternal {
+
 // A dispatch_sync caller waiting for its turn on a queue.
 struct SyncTicket {
     std::mutex lock;
@@ -43,7 +48,7 @@ struct SyncTicket {
     bool done = false;
 };
 
-} // namespace
+} // namespace DispatchInternal
 
 struct DispatchQueue {
     enum class Kind { Main, Global, Serial, Concurrent };
@@ -51,7 +56,7 @@ struct DispatchQueue {
     struct Item {
         dispatch_block_t block;
         bool barrier = false;
-        std::shared_ptr<SyncTicket> ticket; // set for dispatch_sync
+        std::shared_ptr<DispatchInternal::SyncTicket> ticket; // set for dispatch_sync
     };
 
     DispatchQueue(std::string label, Kind kind, int band)
@@ -340,7 +345,7 @@ void syncOn(const dispatch_queue_t& queue, dispatch_block_t block, bool barrier)
     if (queue->kind == DispatchQueue::Kind::Main) {
         if (onMainThread())
             fatal("dispatch_sync onto the main queue from the main thread can never run");
-        auto ticket = std::make_shared<SyncTicket>();
+        auto ticket = std::make_shared<DispatchInternal::SyncTicket>();
         postToMain({ std::move(block), false, ticket });
         std::unique_lock guard(ticket->lock);
         Clock::waitUntil(guard, ticket->cv, Clock::distantFuture, [&] { return ticket->done; });
@@ -355,7 +360,7 @@ void syncOn(const dispatch_queue_t& queue, dispatch_block_t block, bool barrier)
         block();
         return;
     }
-    auto ticket = std::make_shared<SyncTicket>();
+    auto ticket = std::make_shared<DispatchInternal::SyncTicket>();
     {
         std::lock_guard guard(queue->lock);
         queue->items.push_back({ nullptr, barrier, ticket });

@@ -55,3 +55,12 @@ struct NSRange {
     NSUInteger length { 0 };
     bool operator==(const NSRange&) const = default;
 };
+
+// The name of a registration's flag (VX_REGISTER_CLASS, VX_REGISTER_CODING_CLASS,
+// VX_REGISTER_LAYOUT): <prefix> and a number that differs for each use in a translation unit,
+// since one unit may compile several sources, each registering at start-up, and two of them may
+// register the same class (a class's own source and a reader that must find it even when the
+// linker drops that source).
+#define VX_REGISTRATION_FLAG(prefix) VX_REGISTRATION_FLAG_NUMBERED(prefix, __COUNTER__)
+#define VX_REGISTRATION_FLAG_NUMBERED(prefix, number) VX_REGISTRATION_FLAG_JOINED(prefix, number)
+#define VX_REGISTRATION_FLAG_JOINED(prefix, number) prefix##number

@@ -35,5 +35,5 @@ bool registerCodingClass(Class cls, NSCodingFactory factory);
 NSCodingFactory codingFactoryForClassName(std::string_view name);
 
 #define VX_REGISTER_CODING_CLASS(Name)                                                                                 \
-    static const bool s_vxCoding_##Name = ::registerCodingClass(                                                       \
+    static const bool VX_REGISTRATION_FLAG(s_vxCoding_##Name##_) = ::registerCodingClass(                              \
         Name::classObject(), [](NSCoder& coder) -> Ref<NSObject> { return Name::initWithCoder(coder); })

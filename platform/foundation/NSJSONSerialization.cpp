@@ -17,7 +17,7 @@ namespace NSJSONSerialization {
 namespace {
 
 // The fast reader refuses deeper texts; the event reader then reports them.
-constexpr size_t kMaximumDepth = JSONReader::kMaximumDepth;
+constexpr size_t kMaximumJSONDepth = JSONReader::kMaximumDepth;
 
 Ref<NSError> makeError(const std::string& debugDescription)
 {
@@ -105,7 +105,7 @@ private:
 
     bool push(bool isArray)
     {
-        if (m_stack.size() >= kMaximumDepth) {
+        if (m_stack.size() >= kMaximumJSONDepth) {
             m_tooDeep = true;
             return false;
         }
@@ -150,7 +150,7 @@ public:
     // Answers an error description, or nullopt when `v` was written.
     std::optional<std::string> write(const Value& v, size_t depth)
     {
-        if (depth > kMaximumDepth)
+        if (depth > kMaximumJSONDepth)
             return std::string("Too many nested arrays or dictionaries in JSON write");
         switch (v.kind()) {
         case Value::Kind::Null:

@@ -1,6 +1,7 @@
 #include "foundation/NSKeyedArchiver.h"
 
 #include "foundation/NSCoding.h"
+#include "foundation/NSDate.h"
 #include "foundation/NSError.h"
 #include "foundation/NSObject.h"
 #include "foundation/NSOrderedSet.h"
@@ -10,9 +11,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-// Seconds between 1970-01-01 and the archive's date epoch, 2001-01-01.
-static constexpr double kEpoch2001 = 978307200.0;
 
 struct NSKeyedArchiver::State {
     plist_t objects { plist_new_array() };
@@ -51,15 +49,14 @@ struct NSKeyedArchiver::State {
     void fill(uint64_t uid, plist_t node) { plist_array_set_item(objects, node, static_cast<uint32_t>(uid)); }
 };
 
-namespace {
-
-// Keys beginning with "$" are the archive's own; a coder's such key is stored with one more.
-std::string storedKey(std::string_view key)
+std::string NSKeyedArchiveStoredKey(std::string_view key)
 {
     if (!key.empty() && key[0] == '$')
         return "$" + std::string(key);
     return std::string(key);
 }
+
+namespace {
 
 Ref<NSError> archiveError(const std::string& description)
 {
@@ -144,7 +141,7 @@ public:
         case Value::Kind::Date: {
             plist_t dict = plist_new_dict();
             uint64_t uid = m_state.append(dict);
-            plist_dict_set_item(dict, "NS.time", plist_new_real(v.dateValue() - kEpoch2001));
+            plist_dict_set_item(dict, "NS.time", plist_new_real(v.dateValue() - NSTimeIntervalSince1970));
             plist_dict_set_item(dict, "$class", plist_new_uid(classUID(Value::dateClass())));
             return uid;
         }
@@ -231,13 +228,13 @@ void NSKeyedArchiver::encodeObjectForKey(const Value& object, std::string_view k
         return;
     Encoder encoder(*this, *m_state);
     uint64_t uid = encoder.encode(object);
-    plist_dict_set_item(m_state->scopes.back(), storedKey(key).c_str(), plist_new_uid(uid));
+    plist_dict_set_item(m_state->scopes.back(), NSKeyedArchiveStoredKey(key).c_str(), plist_new_uid(uid));
 }
 
 void NSKeyedArchiver::encodeBoolForKey(bool value, std::string_view key)
 {
     if (!m_state->finished)
-        plist_dict_set_item(m_state->scopes.back(), storedKey(key).c_str(), plist_new_bool(value));
+        plist_dict_set_item(m_state->scopes.back(), NSKeyedArchiveStoredKey(key).c_str(), plist_new_bool(value));
 }
 
 void NSKeyedArchiver::encodeIntForKey(int32_t value, std::string_view key)
@@ -253,7 +250,7 @@ void NSKeyedArchiver::encodeInt64ForKey(int64_t value, std::string_view key)
 {
     if (!m_state->finished)
         plist_dict_set_item(
-            m_state->scopes.back(), storedKey(key).c_str(), plist_new_uint(static_cast<uint64_t>(value)));
+            m_state->scopes.back(), NSKeyedArchiveStoredKey(key).c_str(), plist_new_uint(static_cast<uint64_t>(value)));
 }
 
 void NSKeyedArchiver::encodeFloatForKey(float value, std::string_view key)
@@ -264,7 +261,7 @@ void NSKeyedArchiver::encodeFloatForKey(float value, std::string_view key)
 void NSKeyedArchiver::encodeDoubleForKey(double value, std::string_view key)
 {
     if (!m_state->finished)
-        plist_dict_set_item(m_state->scopes.back(), storedKey(key).c_str(), plist_new_real(value));
+        plist_dict_set_item(m_state->scopes.back(), NSKeyedArchiveStoredKey(key).c_str(), plist_new_real(value));
 }
 
 void NSKeyedArchiver::finishEncoding()

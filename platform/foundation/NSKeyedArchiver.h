@@ -3,6 +3,8 @@
 #include "foundation/NSCoder.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 // Writes Values and NSCoding objects into a keyed archive: a binary property list with
 // "$archiver" = "NSKeyedArchiver", "$version" = 100000, "$top" (the keys encoded on the
@@ -12,6 +14,10 @@
 // The same object (or container storage) encoded twice is stored once. Encoding something that
 // cannot be archived (a class, an object that is not NSCoding) records an error, and the
 // archive then answers nil. One thread at a time.
+// The key a coder's `key` is stored under, which the unarchiver reads back: keys beginning with
+// "$" are the archive's own, so a coder's such key is stored with one more.
+std::string NSKeyedArchiveStoredKey(std::string_view key);
+
 class NSKeyedArchiver final : public NSCoder {
 public:
     NSKeyedArchiver();

@@ -1,8 +1,10 @@
 #include "foundation/NSKeyedUnarchiver.h"
 
 #include "foundation/NSCoding.h"
+#include "foundation/NSDate.h"
 #include "foundation/NSError.h"
 #include "foundation/NSIndexSet.h"
+#include "foundation/NSKeyedArchiver.h"
 #include "foundation/NSObject.h"
 #include "foundation/NSOrderedSet.h"
 #include "foundation/NSPropertyListSerialization.h"
@@ -16,10 +18,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-// Seconds between 1970-01-01 and the archive's date epoch, 2001-01-01.
-static constexpr double kEpoch2001 = 978307200.0;
 // Object graphs deeper than this are refused rather than risk the stack.
-static constexpr size_t kMaximumDepth = 512;
+static constexpr size_t kMaximumArchiveDepth = 512;
 
 struct NSKeyedUnarchiver::State {
     plist_t root { nullptr };
@@ -51,13 +51,6 @@ Ref<NSError> corruptError(const std::string& description)
         Value::dictionary({ { Value(NSLocalizedDescriptionKey),
                                 Value("The data couldn\u2019t be read because it isn\u2019t in the correct format.") },
             { Value(NSDebugDescriptionErrorKey), Value(description) } }));
-}
-
-std::string storedKey(std::string_view key)
-{
-    if (!key.empty() && key[0] == '$')
-        return "$" + std::string(key);
-    return std::string(key);
 }
 
 std::optional<std::string> stringOf(plist_t node)
@@ -151,7 +144,7 @@ plist_t toNode(const Value& value)
         return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     case Value::Kind::Date:
-        return plist_new_real(value.dateValue() - kEpoch2001);
+        return plist_new_real(value.dateValue() - NSTimeIntervalSince1970);
     case Value::Kind::Array: {
         plist_t array = plist_new_array();
         for (const Value& element : value.elements())
@@ -277,7 +270,7 @@ public:
         }
         if (m_state.inProgress.count(uid))
             return fail("object " + std::to_string(uid) + " refers to itself while being decoded");
-        if (m_state.inProgress.size() >= kMaximumDepth)
+        if (m_state.inProgress.size() >= kMaximumArchiveDepth)
             return fail("the archive's objects are nested too deeply");
         m_state.inProgress.insert(uid);
         Value v = decodeNode(plist_array_get_item(m_state.objects, static_cast<uint32_t>(uid)), key);
@@ -418,7 +411,7 @@ private:
                 return fail("NSDate without NS.time");
             double t = 0;
             plist_get_real_val(time, &t);
-            return Value::date(t + kEpoch2001);
+            return Value::date(t + NSTimeIntervalSince1970);
         }
         if (name == "NSNull")
             return Value::null();
@@ -467,14 +460,14 @@ private:
 
 bool NSKeyedUnarchiver::containsValueForKey(std::string_view key)
 {
-    return plist_dict_get_item(m_state->scopes.back(), storedKey(key).c_str()) != nullptr;
+    return plist_dict_get_item(m_state->scopes.back(), NSKeyedArchiveStoredKey(key).c_str()) != nullptr;
 }
 
 Value NSKeyedUnarchiver::decodeObjectForKey(std::string_view key)
 {
     if (error())
         return {};
-    plist_t node = plist_dict_get_item(m_state->scopes.back(), storedKey(key).c_str());
+    plist_t node = plist_dict_get_item(m_state->scopes.back(), NSKeyedArchiveStoredKey(key).c_str());
     if (!node)
         return {};
     Decoder decoder(*this, *m_state);
@@ -499,7 +492,7 @@ std::optional<Value> scalar(NSKeyedUnarchiver& coder, plist_t scope, std::string
 {
     if (coder.error())
         return std::nullopt;
-    plist_t node = plist_dict_get_item(scope, storedKey(key).c_str());
+    plist_t node = plist_dict_get_item(scope, NSKeyedArchiveStoredKey(key).c_str());
     if (!node)
         return std::nullopt;
     switch (plist_get_node_type(node)) {
@@ -608,7 +601,8 @@ std::vector<Value> NSKeyedUnarchiver::decodeArrayElementsForKey(std::string_view
 {
     std::vector<Value> elements;
     size_t lost = 0;
-    plist_t node = error() ? nullptr : plist_dict_get_item(m_state->scopes.back(), storedKey(key).c_str());
+    plist_t node
+        = error() ? nullptr : plist_dict_get_item(m_state->scopes.back(), NSKeyedArchiveStoredKey(key).c_str());
     Decoder decoder(*this, *m_state);
     auto uid = uidOf(node);
     plist_t object = uid && *uid < plist_array_get_size(m_state->objects)

@@ -164,7 +164,8 @@ public:                                                                         
 private:
 
 // In a .cpp: makes the class findable by name (and creatable with Name::init()).
-#define VX_REGISTER_CLASS(Name) static const bool s_vxRegistered_##Name = ::registerClass(Name::classObject(), nullptr)
+#define VX_REGISTER_CLASS(Name)                                                                                        \
+    static const bool VX_REGISTRATION_FLAG(s_vxRegistered_##Name##_) = ::registerClass(Name::classObject(), nullptr)
 #define VX_REGISTER_CREATABLE_CLASS(Name)                                                                              \
-    static const bool s_vxRegistered_##Name                                                                            \
+    static const bool VX_REGISTRATION_FLAG(s_vxRegistered_##Name##_)                                                   \
         = ::registerClass(Name::classObject(), []() -> Ref<NSObject> { return Name::init(); })

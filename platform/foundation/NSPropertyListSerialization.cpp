@@ -1,6 +1,7 @@
 #include "foundation/NSPropertyListSerialization.h"
 
 #include "foundation/NSDataFile.h"
+#include "foundation/NSDate.h"
 #include "foundation/NSError.h"
 #include "foundation/NSPropertyListSerializationBinary.h"
 #include "foundation/NSPropertyListSerializationText.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-// Seconds between 1970-01-01 and 2001-01-01, the epoch of property-list dates.
-constexpr double kReferenceDateOffset = 978307200.0;
-constexpr int kMaximumDepth = 512;
+constexpr int kMaximumDocumentDepth = 512;
 
 struct PlistDeleter {
     void operator()(void* node) const
@@ -45,7 +44,7 @@ bool setError(Ref<NSError>* slot, int32_t code, const std::string& description)
 // negative integer comes back as its two's-complement bits, so they are read as signed.
 Value fromPlist(plist_t node, bool mutableContainers, int depth, std::string& problem)
 {
-    if (depth > kMaximumDepth) {
+    if (depth > kMaximumDocumentDepth) {
         problem = "Property list nested too deeply";
         return {};
     }
@@ -89,7 +88,7 @@ Value fromPlist(plist_t node, bool mutableContainers, int depth, std::string& pr
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        return Value::date(kReferenceDateOffset + sec + usec / 1e6);
+        return Value::date(NSTimeIntervalSince1970 + sec + usec / 1e6);
     }
     case PLIST_UID: {
         uint64_t uid = 0;
@@ -153,7 +152,7 @@ struct WriteState {
 // list type, keys are strings, nothing nests or repeats beyond the limits.
 bool validate(const Value& value, int depth, WriteState& state)
 {
-    if (depth > kMaximumDepth) {
+    if (depth > kMaximumDocumentDepth) {
         state.problem = "Property list nested too deeply";
         return false;
     }
@@ -183,7 +182,7 @@ bool validate(const Value& value, int depth, WriteState& state)
         }
         return true;
     case Value::Kind::Date: {
-        double sinceReference = value.dateValue() - kReferenceDateOffset;
+        double sinceReference = value.dateValue() - NSTimeIntervalSince1970;
         if (!std::isfinite(sinceReference) || std::floor(sinceReference) < std::numeric_limits<int32_t>::min()
             || std::floor(sinceReference) > std::numeric_limits<int32_t>::max()) {
             state.problem = "Date out of the range that can be written";
@@ -220,7 +219,7 @@ bool validate(const Value& value, int depth, WriteState& state)
 PlistPtr toPlist(const Value& value, int depth, WriteState& state)
 {
     std::string& problem = state.problem;
-    if (depth > kMaximumDepth) {
+    if (depth > kMaximumDocumentDepth) {
         problem = "Property list nested too deeply";
         return nullptr;
     }
@@ -250,7 +249,7 @@ PlistPtr toPlist(const Value& value, int depth, WriteState& state)
         return PlistPtr(plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
     case Value::Kind::Date: {
-        double sinceReference = value.dateValue() - kReferenceDateOffset;
+        double sinceReference = value.dateValue() - NSTimeIntervalSince1970;
         double whole = std::floor(sinceReference);
         if (!std::isfinite(sinceReference) || whole < std::numeric_limits<int32_t>::min()
             || whole > std::numeric_limits<int32_t>::max()) {
@@ -772,7 +771,7 @@ Value NSPropertyListSerialization::propertyListWithData(
             setError(error, NSPropertyListReadCorruptError, "NUL character in XML property list");
             return {};
         }
-        if (xmlNestingDepth(*text) > kMaximumDepth) {
+        if (xmlNestingDepth(*text) > kMaximumDocumentDepth) {
             setError(error, NSPropertyListReadCorruptError, "Property list nested too deeply");
             return {};
         }

@@ -1,4 +1,5 @@
 #include "foundation/NSPropertyListSerializationBinary.h"
+#include "foundation/NSDate.h"
 #include "foundation/NSString.h"
 
 #include <algorithm>
@@ -13,9 +14,7 @@ namespace PropertyListBinary {
 
 namespace {
 
-// Seconds between 1970-01-01 and 2001-01-01, the epoch of property-list dates.
-constexpr double kReferenceDateOffset = 978307200.0;
-constexpr int kMaximumDepth = 512;
+constexpr int kMaximumBinaryDepth = 512;
 constexpr size_t kTrailerSize = 32;
 
 class Reader {
@@ -268,7 +267,7 @@ private:
 
     Value readNewObject(uint64_t index, int depth)
     {
-        if (depth > kMaximumDepth)
+        if (depth > kMaximumBinaryDepth)
             return fail("Property list nested too deeply");
         if (m_visiting[index])
             return fail("Property list refers to itself");
@@ -331,7 +330,7 @@ private:
             uint64_t bits = readUnsigned(cursor, 8);
             double d;
             std::memcpy(&d, &bits, sizeof(d));
-            return Value::date(kReferenceDateOffset + d);
+            return Value::date(NSTimeIntervalSince1970 + d);
         }
         case 0x4:
         case 0x5:
@@ -538,7 +537,7 @@ private:
             appendDouble(out, 0x23, value.doubleValue());
             return;
         case Value::Kind::Date:
-            appendDouble(out, 0x33, value.dateValue() - kReferenceDateOffset);
+            appendDouble(out, 0x33, value.dateValue() - NSTimeIntervalSince1970);
             return;
         case Value::Kind::Data: {
             const Value::Bytes& bytes = value.bytes();

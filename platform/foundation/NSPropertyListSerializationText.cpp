@@ -7,7 +7,7 @@ namespace PropertyListText {
 
 namespace {
 
-constexpr int kMaximumDepth = 512;
+constexpr int kMaximumTextDepth = 512;
 
 class Parser {
 public:
@@ -305,7 +305,7 @@ private:
 
     Value parseValue(int depth)
     {
-        if (depth > kMaximumDepth) {
+        if (depth > kMaximumTextDepth) {
             fail("Too deeply nested");
             return {};
         }

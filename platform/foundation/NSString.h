@@ -114,6 +114,9 @@ std::string stringByPaddingToLength(
 // Case mapping (locale-independent, full Unicode mappings: "ß" uppercases to "SS").
 std::string uppercaseString(std::string_view s);
 std::string lowercaseString(std::string_view s);
+// ASCII letters only, byte by byte, the same in every locale: for protocol words (URL schemes,
+// header names and values, type tags).
+std::string asciiLowercaseString(std::string_view s);
 // First character of each word (separated by whitespace and newlines) upper case, the rest lower.
 std::string capitalizedString(std::string_view s);
 

@@ -32,6 +32,16 @@ std::string lowercaseString(std::string_view s)
     return fromICU(u);
 }
 
+std::string asciiLowercaseString(std::string_view s)
+{
+    std::string out(s);
+    for (auto& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return out;
+}
+
 std::string capitalizedString(std::string_view s)
 {
     NSCharacterSet separators = NSCharacterSet::whitespaceAndNewlineCharacterSet();

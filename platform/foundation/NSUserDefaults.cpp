@@ -17,7 +17,7 @@
 
 namespace {
 
-std::mutex s_lock;
+std::mutex s_defaultsLock;
 Ref<NSUserDefaults> s_standard;
 // One instance per suite, so two parts of the program never hold diverging copies of a file.
 std::map<std::string, Ref<NSUserDefaults>> s_suites;
@@ -63,7 +63,7 @@ NSUserDefaults::NSUserDefaults(Passkey key, std::string domainName)
 
 Ref<NSUserDefaults> NSUserDefaults::standardUserDefaults()
 {
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(s_defaultsLock);
     if (!s_standard)
         s_standard = make<NSUserDefaults>(standardDomainName());
     return s_standard;
@@ -71,7 +71,7 @@ Ref<NSUserDefaults> NSUserDefaults::standardUserDefaults()
 
 void NSUserDefaults::resetStandardUserDefaults()
 {
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(s_defaultsLock);
     s_standard = nullptr;
     s_suites.clear();
 }
@@ -84,7 +84,7 @@ Ref<NSUserDefaults> NSUserDefaults::initWithSuiteName(const std::string& suiteNa
     std::string standardName = standardDomainName();
     if (suiteName == standardName)
         return standardUserDefaults();
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(s_defaultsLock);
     auto& suite = s_suites[suiteName];
     if (!suite)
         suite = make<NSUserDefaults>(suiteName);
@@ -93,7 +93,7 @@ Ref<NSUserDefaults> NSUserDefaults::initWithSuiteName(const std::string& suiteNa
 
 void NSUserDefaults::setChangeHook(ChangeHook hook)
 {
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(s_defaultsLock);
     s_changeHook = std::move(hook);
 }
 
@@ -187,7 +187,7 @@ void NSUserDefaults::changed()
 {
     ChangeHook hook;
     {
-        std::lock_guard lock(s_lock);
+        std::lock_guard lock(s_defaultsLock);
         hook = s_changeHook;
     }
     auto self = this->self<NSUserDefaults>();

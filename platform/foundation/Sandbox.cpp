@@ -8,7 +8,7 @@
 
 namespace {
 
-std::mutex s_lock;
+std::mutex s_sandboxLock;
 std::string s_root; // empty: not chosen yet
 bool s_explicit = false; // s_root was set rather than defaulted
 std::string s_prepared; // the root whose subdirectories were last created
@@ -49,7 +49,7 @@ std::string defaultRoot()
 
 std::string root()
 {
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(s_sandboxLock);
     if (s_root.empty())
         s_root = defaultRoot();
     if (s_prepared != s_root) {
@@ -61,7 +61,7 @@ std::string root()
 
 std::string setRoot(std::string path)
 {
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(s_sandboxLock);
     std::string previous = s_explicit ? s_root : std::string();
     s_explicit = !path.empty();
     s_root = path.empty() ? std::string() : trimTrailingSlashes(std::move(path));

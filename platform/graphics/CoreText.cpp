@@ -11,7 +11,8 @@
 #include <cmath>
 #include <optional>
 
-namespace {
+// Named rather than anonymous: the text objects below hold layouts.
+namespace CoreTextLayout {
 
 // The code point at `i` and the units it takes; a lone surrogate reads as the replacement
 // character.
@@ -260,11 +261,11 @@ private:
     cairo_font_options_t* drawnOptions { nullptr };
 };
 
-} // namespace
+} // namespace CoreTextLayout
 
 class CTRun {
 public:
-    std::shared_ptr<Layout> layout;
+    std::shared_ptr<CoreTextLayout::Layout> layout;
     int lineIndex { 0 }; // the engine line it is part of
     NSRange range;
     Value attributes;
@@ -274,7 +275,7 @@ public:
 
 class CTLine {
 public:
-    std::shared_ptr<Layout> layout;
+    std::shared_ptr<CoreTextLayout::Layout> layout;
     int index { 0 };
     NSRange range;
     // The offset between the line's string indexes (in the framesetter's text) and its layout's
@@ -288,7 +289,7 @@ public:
 
 class CTFrame {
 public:
-    std::shared_ptr<Layout> layout;
+    std::shared_ptr<CoreTextLayout::Layout> layout;
     CGRect rect;
     CGPathRef path;
     NSRange range;
@@ -302,7 +303,7 @@ public:
     // The layout made last, of `layoutRange` at `layoutWidth`: a frame or size asked for the same
     // range and width takes it (measuring a text and then drawing it lays it out once) while the
     // engine has not laid it out again since (its serial).
-    std::shared_ptr<Layout> layout;
+    std::shared_ptr<CoreTextLayout::Layout> layout;
     NSRange layoutRange {};
     double layoutWidth { 0 };
     guint layoutSerial { 0 };
@@ -310,14 +311,14 @@ public:
 
 namespace {
 
-std::vector<CTLineRef> linesOf(const std::shared_ptr<Layout>& layout, NSUInteger baseUnit)
+std::vector<CTLineRef> linesOf(const std::shared_ptr<CoreTextLayout::Layout>& layout, NSUInteger baseUnit)
 {
     std::vector<CTLineRef> lines;
     std::lock_guard lock(TextEngine::lock());
     const auto& boxes = layout->lineBoxes();
     lines.reserve(boxes.size());
     for (size_t index = 0; index < boxes.size(); ++index) {
-        const LineBox& box = boxes[index];
+        const CoreTextLayout::LineBox& box = boxes[index];
         auto line = std::make_shared<CTLine>();
         line->layout = layout;
         line->index = static_cast<int>(index);
@@ -334,7 +335,7 @@ std::vector<CTLineRef> linesOf(const std::shared_ptr<Layout>& layout, NSUInteger
 }
 
 // The layout of the framesetter's text in `range` (length 0: to the end) at `width`.
-std::shared_ptr<Layout> layoutOf(CTFramesetter& fs, NSRange range, double width)
+std::shared_ptr<CoreTextLayout::Layout> layoutOf(CTFramesetter& fs, NSRange range, double width)
 {
     if (range.length == 0)
         range.length = fs.text->length() - std::min(range.location, fs.text->length());
@@ -344,7 +345,7 @@ std::shared_ptr<Layout> layoutOf(CTFramesetter& fs, NSRange range, double width)
         if (pango_layout_get_serial(fs.layout->layout) == fs.layoutSerial)
             return fs.layout;
     }
-    fs.layout = std::make_shared<Layout>(fs.text->attributedSubstringFromRange(range), width);
+    fs.layout = std::make_shared<CoreTextLayout::Layout>(fs.text->attributedSubstringFromRange(range), width);
     fs.layoutRange = range;
     fs.layoutWidth = width;
     std::lock_guard lock(TextEngine::lock());
@@ -575,7 +576,7 @@ CTLineRef CTLineCreateWithAttributedString(const Ref<NSAttributedString>& text)
 {
     if (!text)
         return nullptr;
-    auto layout = std::make_shared<Layout>(NSAttributedString::initWithAttributedString(text), -1);
+    auto layout = std::make_shared<CoreTextLayout::Layout>(NSAttributedString::initWithAttributedString(text), -1);
     auto lines = linesOf(layout, 0);
     if (lines.empty())
         return nullptr;
@@ -695,7 +696,7 @@ bool TextParagraphHasOwnDirection(std::u16string_view paragraph)
     // The engine's own rule: the first character of strong direction decides, and the search
     // ends at U+0000.
     for (size_t i = 0, units = 1; i < paragraph.size(); i += units) {
-        char32_t cp = codePointAt(paragraph, i, units);
+        char32_t cp = CoreTextLayout::codePointAt(paragraph, i, units);
         if (cp == 0)
             return false;
         // Deprecated for applications, but it is the rule the engine applies to paragraphs.
@@ -742,7 +743,7 @@ double CTRunGetTypographicBounds(
 {
     if (!run)
         return 0;
-    auto font = fontOf(run->attributes);
+    auto font = CoreTextLayout::fontOf(run->attributes);
     if (ascent)
         *ascent = font->ascender();
     if (descent)

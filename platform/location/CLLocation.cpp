@@ -20,12 +20,11 @@ constexpr double kSemiMajor = 6378137.0;
 constexpr double kFlattening = 1.0 / 298.257223563;
 constexpr double kSemiMinor = kSemiMajor * (1.0 - kFlattening);
 constexpr double kMeanRadius = 6371008.8;
-constexpr double kRadians = M_PI / 180.0;
 
 double haversine(CLLocationCoordinate2D a, CLLocationCoordinate2D b)
 {
-    double phi1 = a.latitude * kRadians, phi2 = b.latitude * kRadians;
-    double dPhi = phi2 - phi1, dLambda = (b.longitude - a.longitude) * kRadians;
+    double phi1 = a.latitude * kCLRadiansPerDegree, phi2 = b.latitude * kCLRadiansPerDegree;
+    double dPhi = phi2 - phi1, dLambda = (b.longitude - a.longitude) * kCLRadiansPerDegree;
     double h = std::sin(dPhi / 2) * std::sin(dPhi / 2)
         + std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
     return 2 * kMeanRadius * std::asin(std::min(1.0, std::sqrt(h)));
@@ -40,9 +39,9 @@ CLLocationDistance CLDistanceBetweenCoordinates(CLLocationCoordinate2D from, CLL
     if (from.latitude == to.latitude && from.longitude == to.longitude)
         return 0;
     const double f = kFlattening, a = kSemiMajor, b = kSemiMinor;
-    double L = (to.longitude - from.longitude) * kRadians;
-    double U1 = std::atan((1 - f) * std::tan(from.latitude * kRadians));
-    double U2 = std::atan((1 - f) * std::tan(to.latitude * kRadians));
+    double L = (to.longitude - from.longitude) * kCLRadiansPerDegree;
+    double U1 = std::atan((1 - f) * std::tan(from.latitude * kCLRadiansPerDegree));
+    double U2 = std::atan((1 - f) * std::tan(to.latitude * kCLRadiansPerDegree));
     double sinU1 = std::sin(U1), cosU1 = std::cos(U1), sinU2 = std::sin(U2), cosU2 = std::cos(U2);
     double lambda = L;
     double sinSigma = 0, cosSigma = 0, sigma = 0, cosSqAlpha = 0, cos2SigmaM = 0;

@@ -2,6 +2,7 @@
 
 #include "foundation/NSObject.h"
 
+#include <cmath>
 #include <string>
 
 class NSDate;
@@ -10,6 +11,9 @@ using CLLocationDegrees = double;
 using CLLocationDistance = double;
 using CLLocationAccuracy = double;
 using CLLocationSpeed = double;
+
+// Radians in one degree.
+inline constexpr double kCLRadiansPerDegree = M_PI / 180.0;
 using CLLocationDirection = double;
 
 struct CLLocationCoordinate2D {

@@ -5,21 +5,19 @@
 
 namespace {
 
-constexpr double kRadians = M_PI / 180.0;
-
 struct Vector3 {
     double x, y, z;
 };
 
 Vector3 unitVector(CLLocationCoordinate2D c)
 {
-    double phi = c.latitude * kRadians, lambda = c.longitude * kRadians;
+    double phi = c.latitude * kCLRadiansPerDegree, lambda = c.longitude * kCLRadiansPerDegree;
     return { std::cos(phi) * std::cos(lambda), std::cos(phi) * std::sin(lambda), std::sin(phi) };
 }
 
 CLLocationCoordinate2D coordinateOf(Vector3 v)
 {
-    return { std::atan2(v.z, std::hypot(v.x, v.y)) / kRadians, std::atan2(v.y, v.x) / kRadians };
+    return { std::atan2(v.z, std::hypot(v.x, v.y)) / kCLRadiansPerDegree, std::atan2(v.y, v.x) / kCLRadiansPerDegree };
 }
 
 } // namespace
@@ -39,7 +37,7 @@ Ref<MKGeodesicPolyline> MKGeodesicPolyline::polylineWithCoordinates(
         auto a = unitVector(from), b = unitVector(to);
         double dot = std::clamp(a.x * b.x + a.y * b.y + a.z * b.z, -1.0, 1.0);
         double angle = std::acos(dot);
-        int steps = std::max(1, static_cast<int>(std::ceil(angle / kRadians)));
+        int steps = std::max(1, static_cast<int>(std::ceil(angle / kCLRadiansPerDegree)));
         double sinAngle = std::sin(angle);
         for (int s = 1; s <= steps; ++s) {
             double t = static_cast<double>(s) / steps;

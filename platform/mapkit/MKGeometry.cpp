@@ -8,13 +8,12 @@
 namespace {
 
 constexpr double kEarthRadius = 6378137.0; // WGS84 equatorial radius, the projection's sphere
-constexpr double kRadians = M_PI / 180.0;
 constexpr double kMetersPerDegree = 2 * M_PI * kEarthRadius / 360.0;
 
 double latitudeForY(double y)
 {
     double n = M_PI * (1 - 2 * y / kMKMapWorldSide);
-    return std::atan(std::sinh(n)) / kRadians;
+    return std::atan(std::sinh(n)) / kCLRadiansPerDegree;
 }
 
 } // namespace
@@ -51,7 +50,7 @@ MKMapPoint MKMapPointForCoordinate(CLLocationCoordinate2D c)
         longitude = std::remainder(longitude, 360.0);
     double x = (longitude + 180.0) / 360.0 * kMKMapWorldSide;
     double latitude = std::clamp(c.latitude, -89.999999, 89.999999);
-    double s = std::sin(latitude * kRadians);
+    double s = std::sin(latitude * kCLRadiansPerDegree);
     double y = (0.5 - std::log((1 + s) / (1 - s)) / (4 * M_PI)) * kMKMapWorldSide;
     return { x, std::clamp(y, 0.0, kMKMapWorldSide) };
 }
@@ -213,14 +212,14 @@ MKCoordinateRegion MKCoordinateRegionMakeWithDistance(
     CLLocationCoordinate2D center, CLLocationDistance latitudinalMeters, CLLocationDistance longitudinalMeters)
 {
     double latitudeDelta = latitudinalMeters / kMetersPerDegree;
-    double cosine = std::cos(center.latitude * kRadians);
+    double cosine = std::cos(center.latitude * kCLRadiansPerDegree);
     double longitudeDelta = cosine > 1e-9 ? longitudinalMeters / (kMetersPerDegree * cosine) : 360.0;
     return { center, { latitudeDelta, std::min(longitudeDelta, 360.0) } };
 }
 
 double MKMapPointsPerMeterAtLatitude(CLLocationDegrees latitude)
 {
-    double cosine = std::cos(std::clamp(latitude, -89.999999, 89.999999) * kRadians);
+    double cosine = std::cos(std::clamp(latitude, -89.999999, 89.999999) * kCLRadiansPerDegree);
     return kMKMapWorldSide / (2 * M_PI * kEarthRadius * cosine);
 }
 

@@ -16,11 +16,6 @@ double normalizedHeading(double heading)
     return heading < 0 ? heading + 360.0 : heading;
 }
 
-double radians(double degrees)
-{
-    return degrees * M_PI / 180.0;
-}
-
 } // namespace
 
 void MKMapCamera::setHeading(CLLocationDirection heading)
@@ -40,8 +35,8 @@ Ref<MKMapCamera> MKMapCamera::cameraLookingAtCenterCoordinate(
     camera->setCenterCoordinate(center);
     camera->setAltitude(eyeAltitude);
     // Initial bearing from the eye to the centre, and the ground distance between them.
-    double lat1 = radians(eye.latitude), lat2 = radians(center.latitude);
-    double dLon = radians(center.longitude - eye.longitude);
+    double lat1 = eye.latitude * kCLRadiansPerDegree, lat2 = center.latitude * kCLRadiansPerDegree;
+    double dLon = (center.longitude - eye.longitude) * kCLRadiansPerDegree;
     double y = std::sin(dLon) * std::cos(lat2);
     double x = std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon);
     auto from = CLLocation::initWithLatitudeLongitude(eye.latitude, eye.longitude);

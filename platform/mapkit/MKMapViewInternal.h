@@ -13,7 +13,7 @@ namespace MKMapViewInternal {
 
 inline double radians(double degrees)
 {
-    return degrees * M_PI / 180.0;
+    return degrees * kCLRadiansPerDegree;
 }
 
 // The camera sees the view's height over a 30 degree field of view.

@@ -1,6 +1,7 @@
 #include "net/NSHTTPURLResponse.h"
 
 #include "foundation/NSCoder.h"
+#include "foundation/NSString.h"
 #include "net/NSURL.h"
 
 #include <cctype>
@@ -20,13 +21,6 @@ std::string trim(std::string s)
     return s.substr(start);
 }
 
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::optional<std::string> find(const NSHTTPURLResponse::HeaderList& headers, const char* name)
 {
     for (const auto& [key, value] : headers) {
@@ -44,17 +38,17 @@ std::pair<std::optional<std::string>, std::optional<std::string>> parseContentTy
         return {};
     std::string value = *header;
     auto semicolon = value.find(';');
-    std::optional<std::string> mime = lower(trim(value.substr(0, semicolon)));
+    std::optional<std::string> mime = NSString::asciiLowercaseString(trim(value.substr(0, semicolon)));
     std::optional<std::string> charset;
     while (semicolon != std::string::npos) {
         auto next = value.find(';', semicolon + 1);
         std::string parameter
             = trim(value.substr(semicolon + 1, next == std::string::npos ? std::string::npos : next - semicolon - 1));
-        if (lower(parameter).rfind("charset=", 0) == 0) {
+        if (NSString::asciiLowercaseString(parameter).rfind("charset=", 0) == 0) {
             std::string name = parameter.substr(8);
             if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
                 name = name.substr(1, name.size() - 2);
-            charset = lower(name);
+            charset = NSString::asciiLowercaseString(name);
         }
         semicolon = next;
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/NSCoder.h"
 #include "foundation/NSError.h"
+#include "foundation/NSString.h"
 #include "foundation/Value.h"
 
 #include <cctype>
@@ -121,13 +122,6 @@ std::string removeDotSegments(std::string input)
         }
     }
     return output;
-}
-
-std::string toLower(std::string s)
-{
-    for (auto& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 } // namespace
@@ -527,7 +521,7 @@ Ref<NSURL> NSURL::URLByAppendingPathExtension(const std::string& extension) cons
 
 bool NSURL::isFileURL() const
 {
-    return toLower(scheme()) == "file";
+    return NSString::asciiLowercaseString(scheme()) == "file";
 }
 
 bool NSURL::checkResourceIsReachableAndReturnError(Ref<NSError>* error) const

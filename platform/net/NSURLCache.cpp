@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Locked.h"
+#include "foundation/NSString.h"
 #include "net/NSCachedURLResponse.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
@@ -15,13 +16,6 @@ VX_REGISTER_CLASS(NSURLCache);
 namespace {
 
 Locked<Ref<NSURLCache>>& s_shared = *new Locked<Ref<NSURLCache>>;
-
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string keyFor(const Ref<NSURLRequest>& request)
 {
@@ -198,7 +192,7 @@ bool NSURLCache::isStorable(const Ref<NSURLResponse>& response)
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
     if (!http || http->statusCode() != 200)
         return false;
-    auto cacheControl = lower(http->headerValue("Cache-Control").value_or(""));
+    auto cacheControl = NSString::asciiLowercaseString(http->headerValue("Cache-Control").value_or(""));
     return cacheControl.find("no-store") == std::string::npos;
 }
 
@@ -209,7 +203,7 @@ bool NSURLCache::isFresh(const Ref<NSCachedURLResponse>& cached)
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response());
     if (!http || http->statusCode() != 200)
         return false;
-    auto cacheControl = lower(http->headerValue("Cache-Control").value_or(""));
+    auto cacheControl = NSString::asciiLowercaseString(http->headerValue("Cache-Control").value_or(""));
     if (cacheControl.find("no-cache") != std::string::npos)
         return false;
     double age = Clock::wallTime() - cached->storedAt();

@@ -4,6 +4,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NSError.h"
 #include "foundation/NSLog.h"
+#include "foundation/NSString.h"
 #include "net/CurlTransport.h"
 #include "net/NSCachedURLResponse.h"
 #include "net/NSHTTPURLResponse.h"
@@ -34,13 +35,6 @@ constexpr size_t s_maxCachedBody = 4 * 1024 * 1024;
 // How far the body may run ahead of the delegate reading it before the transport holds the rest
 // back: a reader that stalls (a busy queue) costs at most this much memory, not the whole answer.
 constexpr int64_t s_mostUnreadBody = 2 * 1024 * 1024;
-
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool isRedirect(int32_t status)
 {
@@ -235,7 +229,7 @@ void URLLoad::start()
     auto url = request ? request->URL() : nullptr;
     if (!url)
         return finishWithError(NSURLErrorBadURL);
-    std::string scheme = lower(url->scheme());
+    std::string scheme = NSString::asciiLowercaseString(url->scheme());
     if (scheme == "file")
         return loadFile(request);
 
@@ -296,7 +290,7 @@ void URLLoad::startAttempt(const Ref<NSURLRequest>& request)
         return;
     }
     auto url = request->URL();
-    std::string scheme = lower(url->scheme());
+    std::string scheme = NSString::asciiLowercaseString(url->scheme());
     if (scheme != "http" && scheme != "https") {
         ++m_attempt;
         return finishWithError(NSURLErrorUnsupportedURL);
@@ -327,7 +321,7 @@ void URLLoad::refuseOversized(const std::string& reason)
     }
     CurlTransport::wake();
     auto url = request->URL();
-    std::string where = lower(url->scheme()) + "://" + url->host();
+    std::string where = NSString::asciiLowercaseString(url->scheme()) + "://" + url->host();
     if (auto port = url->port())
         where += ":" + std::to_string(*port);
     where += url->path();
@@ -419,7 +413,7 @@ void URLLoad::attemptDidReceiveResponse(uint64_t attempt, const Ref<NSHTTPURLRes
         m_heldResponse = response;
         return;
     }
-    auto challenge = lower(response->headerValue("WWW-Authenticate").value_or(""));
+    auto challenge = NSString::asciiLowercaseString(response->headerValue("WWW-Authenticate").value_or(""));
     if (status == 401 && challenge.rfind("basic", 0) == 0) {
         m_hold = Hold::Authenticate;
         m_heldResponse = response;
@@ -428,7 +422,7 @@ void URLLoad::attemptDidReceiveResponse(uint64_t attempt, const Ref<NSHTTPURLRes
     // The answer itself (not a redirect, challenge or revalidation, nor an answer to HEAD, whose
     // length is that of a body not sent) is refused at once when it declares too long a body.
     // An encoded body's declared length is not the length it decodes to: only its bytes count.
-    auto encoding = lower(response->headerValue("Content-Encoding").value_or("identity"));
+    auto encoding = NSString::asciiLowercaseString(response->headerValue("Content-Encoding").value_or("identity"));
     if (int64_t declared = response->expectedContentLength();
         m_current->HTTPMethod() != "HEAD" && encoding == "identity" && passesLimit(declared)) {
         lock.unlock();
@@ -613,9 +607,9 @@ void URLLoad::attemptDidFinish(uint64_t attempt, const Ref<NSError>& error)
             auto end = header.find('"', at + 7);
             realm = header.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
         }
-        int32_t port = url->port().value_or(lower(url->scheme()) == "https" ? 443 : 80);
-        auto space = NSURLProtectionSpace::initWithHostPortProtocolRealmAuthenticationMethod(
-            url->host(), port, lower(url->scheme()), realm, NSURLAuthenticationMethodHTTPBasic);
+        int32_t port = url->port().value_or(NSString::asciiLowercaseString(url->scheme()) == "https" ? 443 : 80);
+        auto space = NSURLProtectionSpace::initWithHostPortProtocolRealmAuthenticationMethod(url->host(), port,
+            NSString::asciiLowercaseString(url->scheme()), realm, NSURLAuthenticationMethodHTTPBasic);
         auto challenge = NSURLAuthenticationChallenge::make(space, m_authFailures, response,
             [weak = weak_from_this(), response, body, request](
                 NSURLSessionAuthChallengeDisposition disposition, Ref<NSURLCredential> credential) {

@@ -1,5 +1,7 @@
 #include "net/UTType.h"
 
+#include "foundation/NSString.h"
+
 #include <cctype>
 
 namespace {
@@ -45,19 +47,12 @@ constexpr TypeEntry s_types[] = {
     { "public.data", "bin", "application/octet-stream" },
 };
 
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 } // namespace
 
 std::string UTTypeCreatePreferredIdentifierForTag(
     const std::string& tagClass, const std::string& tag, const std::optional<std::string>&)
 {
-    std::string key = lower(tag);
+    std::string key = NSString::asciiLowercaseString(tag);
     bool byExtension = tagClass == kUTTagClassFilenameExtension;
     for (const auto& entry : s_types) {
         if (byExtension ? key == entry.extension : key == entry.mimeType)

@@ -1,39 +1,31 @@
 #include "security/SecCertificate.h"
 
+#include "security/SecCertificateX509.h"
+
 #include <functional>
 #include <string_view>
 
-#include <openssl/x509.h>
-
 VX_REGISTER_CLASS(SecCertificate);
 
-namespace {
-
-struct X509Deleter {
-    void operator()(X509* x) const { X509_free(x); }
-};
-
-std::unique_ptr<X509, X509Deleter> parse(const Value::Bytes& der)
+X509Ptr parseX509Certificate(const Value::Bytes& der)
 {
     const unsigned char* p = der.data();
-    std::unique_ptr<X509, X509Deleter> cert(d2i_X509(nullptr, &p, long(der.size())));
+    X509Ptr cert(d2i_X509(nullptr, &p, long(der.size())));
     if (cert && p != der.data() + der.size())
         return nullptr;
     return cert;
 }
 
-} // namespace
-
 Ref<SecCertificate> SecCertificate::createWithDER(const Value::Bytes& der)
 {
-    if (der.empty() || !parse(der))
+    if (der.empty() || !parseX509Certificate(der))
         return nullptr;
     return make<SecCertificate>(der);
 }
 
 std::string SecCertificate::subjectSummary() const
 {
-    auto cert = parse(m_der);
+    auto cert = parseX509Certificate(m_der);
     if (!cert)
         return "";
     char name[256] = {};

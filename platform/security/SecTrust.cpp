@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "security/SecCertificate.h"
+#include "security/SecCertificateX509.h"
 #include "security/SecKey.h"
 #include "security/SecPolicy.h"
 
@@ -15,17 +16,6 @@
 VX_REGISTER_CLASS(SecTrust);
 
 namespace {
-
-struct X509Deleter {
-    void operator()(X509* x) const { X509_free(x); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Deleter>;
-
-X509Ptr parse(const SecCertificateRef& certificate)
-{
-    const unsigned char* p = certificate->der().data();
-    return X509Ptr(d2i_X509(nullptr, &p, long(certificate->der().size())));
-}
 
 using StorePtr = std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)>;
 
@@ -132,7 +122,7 @@ OSStatus SecTrustEvaluate(const SecTrustRef& trust, SecTrustResultType* result)
     if (trust->m_certificates.empty())
         return errSecSuccess;
 
-    auto leaf = parse(trust->m_certificates.front());
+    auto leaf = parseX509Certificate(trust->m_certificates.front()->der());
     if (!leaf) {
         *result = kSecTrustResultFatalTrustFailure;
         return errSecSuccess;
@@ -152,12 +142,12 @@ OSStatus SecTrustEvaluate(const SecTrustRef& trust, SecTrustResultType* result)
         sk_X509_new_null(), [](STACK_OF(X509) * s) { sk_X509_pop_free(s, X509_free); });
     if (trust->m_anchors) {
         for (const auto& anchor : *trust->m_anchors) {
-            if (auto x = anchor ? parse(anchor) : nullptr)
+            if (auto x = anchor ? parseX509Certificate(anchor->der()) : nullptr)
                 X509_STORE_add_cert(store.get(), x.get());
         }
     }
     for (size_t i = 1; i < trust->m_certificates.size(); ++i) {
-        if (auto x = parse(trust->m_certificates[i]))
+        if (auto x = parseX509Certificate(trust->m_certificates[i]->der()))
             sk_X509_push(untrusted.get(), x.release());
     }
     std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(), X509_STORE_CTX_free);
@@ -223,7 +213,7 @@ SecKeyRef SecTrustCopyPublicKey(const SecTrustRef& trust)
 {
     if (!trust || trust->certificates().empty())
         return nullptr;
-    auto leaf = parse(trust->certificates().front());
+    auto leaf = parseX509Certificate(trust->certificates().front()->der());
     if (!leaf)
         return nullptr;
     X509_PUBKEY* key = X509_get_X509_PUBKEY(leaf.get());

@@ -19,16 +19,16 @@
 
 namespace {
 
-constexpr CGFloat kPanelWidth = 272;
-constexpr CGFloat kButtonHeight = 44;
+constexpr CGFloat kSheetPanelWidth = 272;
+constexpr CGFloat kSheetButtonHeight = 44;
 // The room kept between the panel and what it was shown from, and between it and the screen's
 // edges.
 constexpr CGFloat kGap = 8;
 constexpr CGFloat kMargin = 10;
 // Each button's tag is its index moved past the tags a caller might give the panel's views.
-constexpr int32_t kButtonTagBase = 0x42000;
+constexpr int32_t kSheetButtonTagBase = 0x42000;
 
-std::vector<Ref<UIActionSheet>>& visible()
+std::vector<Ref<UIActionSheet>>& visibleSheets()
 {
     static std::vector<Ref<UIActionSheet>> s_visible;
     return s_visible;
@@ -74,7 +74,7 @@ public:
     }
     void touchesEnded(const UITouchSet& touches, const Ref<UIEvent>&) override
     {
-        auto sheets = visible();
+        auto sheets = visibleSheets();
         if (sheets.empty() || touches.empty())
             return;
         // A tap on the panel's title or between its rows chooses nothing.
@@ -155,14 +155,14 @@ void UIActionSheet::layOutPanel()
     AlertPanelStyle::stylePanel(*this);
     CGFloat y = 0;
     if (!m_title.empty()) {
-        auto title = UILabel::initWithFrame(CGRectMake(16, 0, kPanelWidth - 32, 0));
+        auto title = UILabel::initWithFrame(CGRectMake(16, 0, kSheetPanelWidth - 32, 0));
         title->setText(m_title);
         title->setFont(UIFont::systemFontOfSize(13));
         title->setTextColor(UIColor::colorWithWhiteAlpha(0.45f, 1));
         title->setTextAlignment(NSTextAlignmentCenter);
         title->setNumberOfLines(0);
-        CGFloat height = std::ceil(title->sizeThatFits(CGSizeMake(kPanelWidth - 32, 10000)).height);
-        title->setFrame(CGRectMake(16, 14, kPanelWidth - 32, height));
+        CGFloat height = std::ceil(title->sizeThatFits(CGSizeMake(kSheetPanelWidth - 32, 10000)).height);
+        title->setFrame(CGRectMake(16, 14, kSheetPanelWidth - 32, height));
         addSubview(title);
         y = CGRectGetMaxY(title->frame()) + 14;
     }
@@ -172,28 +172,28 @@ void UIActionSheet::layOutPanel()
     for (int32_t index = 0; index < numberOfButtons(); ++index) {
         if (index == m_cancelButtonIndex)
             continue;
-        CGRect frame = CGRectMake(0, y, kPanelWidth, kButtonHeight);
+        CGRect frame = CGRectMake(0, y, kSheetPanelWidth, kSheetButtonHeight);
         if (y > 0)
-            addSubview(AlertPanelStyle::separator(CGRectMake(0, y, kPanelWidth, 0.5f)));
+            addSubview(AlertPanelStyle::separator(CGRectMake(0, y, kSheetPanelWidth, 0.5f)));
         auto button = UIButton::buttonWithType(UIButtonTypeCustom);
         button->setFrame(frame);
         button->setTitleForState(m_buttons[size_t(index)], UIControlStateNormal);
         button->setTitleColorForState(index == m_destructiveButtonIndex ? red : blue, UIControlStateNormal);
         if (auto label = button->titleLabel())
             label->setFont(UIFont::systemFontOfSize(17));
-        button->setTag(kButtonTagBase + index);
+        button->setTag(kSheetButtonTagBase + index);
         button->addTarget(
             self<UIActionSheet>(), &UIActionSheet::buttonPressed, "buttonPressed:", UIControlEventTouchUpInside);
         addSubview(button);
-        y += kButtonHeight;
+        y += kSheetButtonHeight;
     }
-    setBounds(CGRectMake(0, 0, kPanelWidth, std::max<CGFloat>(y, kButtonHeight)));
+    setBounds(CGRectMake(0, 0, kSheetPanelWidth, std::max<CGFloat>(y, kSheetButtonHeight)));
 }
 
 void UIActionSheet::buttonPressed(const Ref<NSObject>& sender)
 {
     if (auto button = std::dynamic_pointer_cast<UIView>(sender))
-        tapButtonAtIndex(button->tag() - kButtonTagBase);
+        tapButtonAtIndex(button->tag() - kSheetButtonTagBase);
 }
 
 void UIActionSheet::place()
@@ -240,7 +240,7 @@ void UIActionSheet::present(bool animated)
         return;
     auto self_ = self<UIActionSheet>();
     m_visible = true;
-    visible().push_back(self_);
+    visibleSheets().push_back(self_);
     layOutPanel();
     NSNotificationCenter::defaultCenter()->addObserver(
         self_, &UIActionSheet::interfaceDidTurn, std::string(UIApplicationHostInterfaceDidTurnNotification), nullptr);
@@ -283,7 +283,7 @@ void UIActionSheet::dismiss(int32_t index, bool animated)
     m_visible = false;
     if (auto* d = delegate())
         d->actionSheetWillDismissWithButtonIndex(self_, index);
-    auto& list = visible();
+    auto& list = visibleSheets();
     list.erase(std::remove(list.begin(), list.end(), self_), list.end());
     NSNotificationCenter::defaultCenter()->removeObserver(self_);
     removeFromSuperview();
@@ -297,7 +297,7 @@ void UIActionSheet::dismiss(int32_t index, bool animated)
 
 std::vector<Ref<UIActionSheet>> UIActionSheet::visibleActionSheets()
 {
-    return visible();
+    return visibleSheets();
 }
 
 Ref<UIWindow> UIActionSheet::sheetsWindow()
@@ -307,7 +307,7 @@ Ref<UIWindow> UIActionSheet::sheetsWindow()
 
 void UIActionSheet::resetForTesting()
 {
-    for (const auto& sheet : std::exchange(visible(), {})) {
+    for (const auto& sheet : std::exchange(visibleSheets(), {})) {
         NSNotificationCenter::defaultCenter()->removeObserver(sheet);
         sheet->m_visible = false;
         sheet->removeFromSuperview();

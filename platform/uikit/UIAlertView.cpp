@@ -23,14 +23,14 @@
 
 namespace {
 
-constexpr CGFloat kPanelWidth = 270;
+constexpr CGFloat kAlertPanelWidth = 270;
 constexpr CGFloat kPanelInset = 16;
 constexpr CGFloat kFieldHeight = 29;
-constexpr CGFloat kButtonHeight = 44;
+constexpr CGFloat kAlertButtonHeight = 44;
 // Each button's tag is its index moved past the tags a caller might give the panel's views.
-constexpr int32_t kButtonTagBase = 0x41000;
+constexpr int32_t kAlertButtonTagBase = 0x41000;
 
-std::vector<Ref<UIAlertView>>& visible()
+std::vector<Ref<UIAlertView>>& shownAlerts()
 {
     static std::vector<Ref<UIAlertView>> s_visible;
     return s_visible;
@@ -66,12 +66,12 @@ public:
     // The alerts up turn with the interface.
     void interfaceDidTurn(const Ref<NSNotification>&)
     {
-        for (const auto& alert : visible())
+        for (const auto& alert : shownAlerts())
             place(alert);
     }
     void keysWillGoDown(const Ref<NSNotification>&)
     {
-        for (const auto& alert : visible())
+        for (const auto& alert : shownAlerts())
             place(alert, false);
     }
     // Places the alert upright in the interface, in the middle of the room the keyboard leaves
@@ -116,14 +116,14 @@ Ref<AlertWindow>& alertWindow()
 
 Ref<UILabel> panelLabel(const std::string& text, const Ref<UIFont>& font, CGFloat top)
 {
-    auto label = UILabel::initWithFrame(CGRectMake(kPanelInset, top, kPanelWidth - 2 * kPanelInset, 0));
+    auto label = UILabel::initWithFrame(CGRectMake(kPanelInset, top, kAlertPanelWidth - 2 * kPanelInset, 0));
     label->setText(text);
     label->setFont(font);
     label->setTextAlignment(NSTextAlignmentCenter);
     label->setNumberOfLines(0);
     label->setTextColor(UIColor::blackColor());
-    CGSize fitted = label->sizeThatFits(CGSizeMake(kPanelWidth - 2 * kPanelInset, 10000));
-    label->setFrame(CGRectMake(kPanelInset, top, kPanelWidth - 2 * kPanelInset, std::ceil(fitted.height)));
+    CGSize fitted = label->sizeThatFits(CGSizeMake(kAlertPanelWidth - 2 * kPanelInset, 10000));
+    label->setFrame(CGRectMake(kPanelInset, top, kAlertPanelWidth - 2 * kPanelInset, std::ceil(fitted.height)));
     return label;
 }
 
@@ -184,7 +184,7 @@ void UIAlertView::layOutPanel()
         auto field = textFieldAtIndex(i);
         field->setBorderStyle(UITextBorderStyleLine);
         field->setBackgroundColor(UIColor::whiteColor());
-        field->setFrame(CGRectMake(kPanelInset - 4, y + 8, kPanelWidth - 2 * (kPanelInset - 4), kFieldHeight));
+        field->setFrame(CGRectMake(kPanelInset - 4, y + 8, kAlertPanelWidth - 2 * (kPanelInset - 4), kFieldHeight));
         addSubview(field);
         y = CGRectGetMaxY(field->frame());
     }
@@ -202,8 +202,9 @@ void UIAlertView::layOutPanel()
     auto blue = AlertPanelStyle::buttonColor();
     for (size_t n = 0; n < order.size(); ++n) {
         int32_t index = order[n];
-        CGRect frame = sideBySide ? CGRectMake(CGFloat(n) * kPanelWidth / 2, y, kPanelWidth / 2, kButtonHeight)
-                                  : CGRectMake(0, y + CGFloat(n) * kButtonHeight, kPanelWidth, kButtonHeight);
+        CGRect frame = sideBySide
+            ? CGRectMake(CGFloat(n) * kAlertPanelWidth / 2, y, kAlertPanelWidth / 2, kAlertButtonHeight)
+            : CGRectMake(0, y + CGFloat(n) * kAlertButtonHeight, kAlertPanelWidth, kAlertButtonHeight);
         auto button = UIButton::buttonWithType(UIButtonTypeCustom);
         button->setFrame(frame);
         button->setTitleForState(m_buttons[size_t(index)], UIControlStateNormal);
@@ -211,7 +212,7 @@ void UIAlertView::layOutPanel()
         if (auto label = button->titleLabel())
             label->setFont(
                 index == m_cancelButtonIndex ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17));
-        button->setTag(kButtonTagBase + index);
+        button->setTag(kAlertButtonTagBase + index);
         button->addTarget(
             self<UIAlertView>(), &UIAlertView::buttonPressed, "buttonPressed:", UIControlEventTouchUpInside);
         addSubview(AlertPanelStyle::separator(CGRectMake(frame.origin.x, frame.origin.y, frame.size.width, 0.5f)));
@@ -219,14 +220,14 @@ void UIAlertView::layOutPanel()
             addSubview(AlertPanelStyle::separator(CGRectMake(frame.origin.x, frame.origin.y, 0.5f, frame.size.height)));
         addSubview(button);
     }
-    CGFloat height = y + (sideBySide ? kButtonHeight : CGFloat(order.size()) * kButtonHeight);
-    setBounds(CGRectMake(0, 0, kPanelWidth, height));
+    CGFloat height = y + (sideBySide ? kAlertButtonHeight : CGFloat(order.size()) * kAlertButtonHeight);
+    setBounds(CGRectMake(0, 0, kAlertPanelWidth, height));
 }
 
 void UIAlertView::buttonPressed(const Ref<NSObject>& sender)
 {
     if (auto button = std::dynamic_pointer_cast<UIView>(sender))
-        tapButtonAtIndex(button->tag() - kButtonTagBase);
+        tapButtonAtIndex(button->tag() - kAlertButtonTagBase);
 }
 
 void UIAlertView::takeKeys()
@@ -249,7 +250,7 @@ void UIAlertView::giveKeysBack()
     // Only while it is still on screen and no other alert has the keys; taking them resigns the
     // alert's field without the keyboard going down in between.
     auto view = std::dynamic_pointer_cast<UIView>(behind);
-    if (behind && (!view || view->window()) && visible().empty())
+    if (behind && (!view || view->window()) && shownAlerts().empty())
         behind->becomeFirstResponder();
     for (const auto& field : m_textFields) {
         if (field->isFirstResponder())
@@ -261,7 +262,7 @@ Ref<UIWindow> UIAlertView::alertsWindow()
 {
     // The window stays made (hidden) between alerts; the host draws and hit-tests it only
     // while one is up.
-    return visible().empty() ? nullptr : alertWindow();
+    return shownAlerts().empty() ? nullptr : alertWindow();
 }
 
 void UIAlertView::show()
@@ -270,7 +271,7 @@ void UIAlertView::show()
         return;
     auto self_ = self<UIAlertView>();
     m_visible = true;
-    visible().push_back(self_);
+    shownAlerts().push_back(self_);
     layOutPanel();
     auto& shownIn = alertWindow();
     if (!shownIn)
@@ -312,7 +313,7 @@ void UIAlertView::dismiss(int32_t index, bool animated)
     m_visible = false;
     if (auto* d = delegate())
         d->alertViewWillDismissWithButtonIndex(self_, index);
-    auto& list = visible();
+    auto& list = shownAlerts();
     list.erase(std::remove(list.begin(), list.end(), self_), list.end());
     giveKeysBack();
     removeFromSuperview();
@@ -326,13 +327,13 @@ void UIAlertView::dismiss(int32_t index, bool animated)
 
 std::vector<Ref<UIAlertView>> UIAlertView::visibleAlerts()
 {
-    return visible();
+    return shownAlerts();
 }
 
 void UIAlertView::resetForTesting()
 {
     // The system takes every alert away: each delegate hears that its alert was cancelled.
-    auto alerts = std::exchange(visible(), {});
+    auto alerts = std::exchange(shownAlerts(), {});
     alertWindow() = nullptr;
     for (const auto& alert : alerts) {
         alert->m_visible = false;

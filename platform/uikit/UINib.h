@@ -25,10 +25,7 @@ void unregisterLayout(const std::string& name);
 
 // Registers a layout at start-up, in a .cpp: VX_REGISTER_LAYOUT("KESTCheckCell", builderFunction);
 #define VX_REGISTER_LAYOUT(Name, Builder)                                                                              \
-    static const bool VX_LAYOUT_CONCAT(s_vxLayout_, __LINE__)                                                          \
-        = (::UILayoutRegistry::registerLayout(Name, Builder), true)
-#define VX_LAYOUT_CONCAT_INNER(a, b) a##b
-#define VX_LAYOUT_CONCAT(a, b) VX_LAYOUT_CONCAT_INNER(a, b)
+    static const bool VX_REGISTRATION_FLAG(s_vxLayout_) = (::UILayoutRegistry::registerLayout(Name, Builder), true)
 
 // A loaded layout, instantiated any number of times.
 class UINib : public NSObject {

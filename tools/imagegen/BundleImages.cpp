@@ -226,7 +226,7 @@ Drawing markerDrawing(const Family& family, Colour fill, Colour outline, int rot
 }
 
 const Colour kInk { 0.20, 0.45, 0.85 }; // icon colour of toolbars and toggles
-const Colour kGrey { 0.55, 0.55, 0.58 };
+const Colour kBundleGrey { 0.55, 0.55, 0.58 };
 
 std::vector<Entry> entries()
 {
@@ -293,7 +293,7 @@ std::vector<Entry> entries()
         cairo_move_to(cr, 2, 2);
         cairo_line_to(cr, 8, 8);
         cairo_line_to(cr, 2, 14);
-        stroke(cr, kGrey, 2);
+        stroke(cr, kBundleGrey, 2);
     });
     add("mapWarningBackground.png", 24, 24, [=](cairo_t* cr, int, int) {
         double r = 7;
@@ -329,7 +329,7 @@ std::vector<Entry> entries()
                 cairo_line_to(cr, 20, 9.5);
                 stroke(cr, { 1, 1, 1 }, 2.5);
             } else {
-                stroke(cr, kGrey, 1.5);
+                stroke(cr, kBundleGrey, 1.5);
             }
         });
         add(chosen ? "toggleHouseChecked.png" : "toggleHouseUnchecked.png", 28, 28, [=](cairo_t* cr, int, int) {
@@ -344,7 +344,7 @@ std::vector<Entry> entries()
             if (chosen)
                 fill(cr, kInk);
             else
-                stroke(cr, kGrey, 1.5);
+                stroke(cr, kBundleGrey, 1.5);
         });
     }
 
@@ -479,7 +479,7 @@ std::vector<Entry> entries()
             fill(cr, kInk);
             for (int dot = 0; dot < page; ++dot)
                 circle(cr, 60 - (page - 1) * 5 + dot * 10, 108, 3);
-            fill(cr, kGrey);
+            fill(cr, kBundleGrey);
         });
     }
     DetailImages::addAll([&](const std::string& name, int width, int height, DetailImages::Drawing draw) {
@@ -516,7 +516,7 @@ std::vector<Entry> entries()
     });
     add("handle.png", 28, 28, [=](cairo_t* cr, int, int) {
         circle(cr, 14, 14, 12);
-        fillAndStroke(cr, { 0.98, 0.98, 0.98 }, kGrey, 1.5);
+        fillAndStroke(cr, { 0.98, 0.98, 0.98 }, kBundleGrey, 1.5);
     });
     add("sliderbar.png", 20, 20, [=](cairo_t* cr, int, int) {
         pill(cr, 1, 7, 18, 6);
@@ -528,7 +528,7 @@ std::vector<Entry> entries()
     });
     add("tokenButton.png", 40, 34, [=](cairo_t* cr, int, int) {
         pill(cr, 1, 1, 38, 32);
-        fillAndStroke(cr, { 0.97, 0.97, 0.97 }, kGrey, 1);
+        fillAndStroke(cr, { 0.97, 0.97, 0.97 }, kBundleGrey, 1);
     });
 
     // The AR screen: close and share buttons, the logo strip of shared pictures, and the AR

@@ -9,7 +9,7 @@ struct RGB {
     double r, g, b;
 };
 const RGB kBlue { 0.0, 0.48, 1.0 };
-const RGB kGrey { 0.62, 0.63, 0.66 };
+const RGB kDetailGrey { 0.62, 0.63, 0.66 };
 const RGB kInactiveGrey { 0.80, 0.81, 0.83 };
 
 void source(cairo_t* cr, RGB c, double alpha = 1)
@@ -70,7 +70,7 @@ void addAll(const Adder& add)
 {
     // Tab icons: overview (a card), flight (a plane), aircraft (a plane in a ring).
     for (bool active : { true, false }) {
-        RGB ink = active ? kBlue : kGrey;
+        RGB ink = active ? kBlue : kDetailGrey;
         std::string state = active ? "Active.png" : "Inactive.png";
         add("overviewTab" + state, 28, 28, [=](cairo_t* cr, int, int) {
             cairo_rectangle(cr, 4, 6, 20, 16);

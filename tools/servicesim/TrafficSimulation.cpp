@@ -8,6 +8,60 @@
 #include <map>
 #include <unordered_map>
 
+// Named rather than anonymous: the simulation's aircraft hold them.
+namespace TrafficTypes {
+
+struct TypeProfile {
+    const char* designator;
+    double cruiseKnots;
+    double cruiseFeet;
+    double minKm;
+    double maxKm;
+    int weight;
+    bool airline;
+};
+
+// A piecewise-linear speed schedule over one phase: knots at four moments from its start.
+struct SpeedSchedule {
+    std::array<double, 4> seconds {};
+    std::array<double, 4> knots {};
+
+    double knotsAt(double t) const
+    {
+        for (size_t i = 1; i < seconds.size(); ++i) {
+            if (t <= seconds[i] || i + 1 == seconds.size()) {
+                double span = seconds[i] - seconds[i - 1];
+                double f = span > 0 ? std::clamp((t - seconds[i - 1]) / span, 0.0, 1.0) : 1.0;
+                return knots[i - 1] + (knots[i] - knots[i - 1]) * f;
+            }
+        }
+        return knots.back();
+    }
+    // Nautical miles flown from the phase's start to `t`: the area under the schedule.
+    double milesUntil(double t) const
+    {
+        double miles = 0;
+        for (size_t i = 1; i < seconds.size() && t > seconds[i - 1]; ++i) {
+            double end = std::min(t, seconds[i]);
+            miles += (end - seconds[i - 1]) * (knots[i - 1] + knotsAt(end)) / 2 / 3600;
+        }
+        return miles;
+    }
+
+    // From one speed to another at an even rate over the phase.
+    static SpeedSchedule even(double phaseSeconds, double fromKnots, double toKnots)
+    {
+        SpeedSchedule s;
+        for (size_t i = 0; i < 4; ++i) {
+            s.seconds[i] = phaseSeconds * static_cast<double>(i) / 3;
+            s.knots[i] = fromKnots + (toKnots - fromKnots) * static_cast<double>(i) / 3;
+        }
+        return s;
+    }
+};
+
+} // namespace TrafficTypes
+
 namespace {
 
 constexpr double kEarthRadiusKm = 6371.0;
@@ -59,18 +113,8 @@ uint64_t mix(uint64_t a, uint64_t b)
     return Random(a * 0x100000001B3ull ^ b).next();
 }
 
-struct TypeProfile {
-    const char* designator;
-    double cruiseKnots;
-    double cruiseFeet;
-    double minKm;
-    double maxKm;
-    int weight;
-    bool airline;
-};
-
 // The fleet mix: airliners fly between major airports for an airline, the rest are private.
-const TypeProfile kProfiles[] = {
+const TrafficTypes::TypeProfile kProfiles[] = {
     { "A320", 450, 37000, 300, 5000, 12, true },
     { "B738", 450, 37000, 300, 5000, 12, true },
     { "A321", 450, 37000, 500, 5500, 6, true },
@@ -117,53 +161,14 @@ double descentFraction(double w)
     return 1 - w * (1.4 - 0.4 * w);
 }
 
-// A piecewise-linear speed schedule over one phase: knots at four moments from its start.
-struct SpeedSchedule {
-    std::array<double, 4> seconds {};
-    std::array<double, 4> knots {};
-
-    double knotsAt(double t) const
-    {
-        for (size_t i = 1; i < seconds.size(); ++i) {
-            if (t <= seconds[i] || i + 1 == seconds.size()) {
-                double span = seconds[i] - seconds[i - 1];
-                double f = span > 0 ? std::clamp((t - seconds[i - 1]) / span, 0.0, 1.0) : 1.0;
-                return knots[i - 1] + (knots[i] - knots[i - 1]) * f;
-            }
-        }
-        return knots.back();
-    }
-    // Nautical miles flown from the phase's start to `t`: the area under the schedule.
-    double milesUntil(double t) const
-    {
-        double miles = 0;
-        for (size_t i = 1; i < seconds.size() && t > seconds[i - 1]; ++i) {
-            double end = std::min(t, seconds[i]);
-            miles += (end - seconds[i - 1]) * (knots[i - 1] + knotsAt(end)) / 2 / 3600;
-        }
-        return miles;
-    }
-
-    // From one speed to another at an even rate over the phase.
-    static SpeedSchedule even(double phaseSeconds, double fromKnots, double toKnots)
-    {
-        SpeedSchedule s;
-        for (size_t i = 0; i < 4; ++i) {
-            s.seconds[i] = phaseSeconds * static_cast<double>(i) / 3;
-            s.knots[i] = fromKnots + (toKnots - fromKnots) * static_cast<double>(i) / 3;
-        }
-        return s;
-    }
-};
-
 // The climb: from take-off speed up to 250 knots soon after lift-off, held to 10000 feet, then
 // up to cruise speed at the top. Slow aircraft, or climbs that stay low, accelerate evenly.
-SpeedSchedule climbSchedule(double climbSeconds, double topFeet, double cruiseKnots)
+TrafficTypes::SpeedSchedule climbSchedule(double climbSeconds, double topFeet, double cruiseKnots)
 {
     double limit = topFeet > 0 ? kSpeedLimitFeet / topFeet : 1;
     if (cruiseKnots <= kSpeedLimitKnots || limit >= 1)
-        return SpeedSchedule::even(climbSeconds, takeOffKnots(cruiseKnots), cruiseKnots);
-    SpeedSchedule s;
+        return TrafficTypes::SpeedSchedule::even(climbSeconds, takeOffKnots(cruiseKnots), cruiseKnots);
+    TrafficTypes::SpeedSchedule s;
     // Where climbFraction(u) reaches the limit height.
     double u = (1.6 - std::sqrt(2.56 - 2.4 * limit)) / 1.2;
     s.seconds = { 0, std::min(0.08, u / 2) * climbSeconds, u * climbSeconds, climbSeconds };
@@ -173,12 +178,12 @@ SpeedSchedule climbSchedule(double climbSeconds, double topFeet, double cruiseKn
 
 // The descent: from cruise speed down to 250 knots by 10000 feet, held, then slowing to landing
 // speed over the approach. Slow aircraft, or descents from low, slow down evenly.
-SpeedSchedule descentSchedule(double descentSeconds, double topFeet, double cruiseKnots)
+TrafficTypes::SpeedSchedule descentSchedule(double descentSeconds, double topFeet, double cruiseKnots)
 {
     double limit = topFeet > 0 ? kSpeedLimitFeet / topFeet : 1;
     if (cruiseKnots <= kSpeedLimitKnots || limit >= 1)
-        return SpeedSchedule::even(descentSeconds, cruiseKnots, landingKnots(cruiseKnots));
-    SpeedSchedule s;
+        return TrafficTypes::SpeedSchedule::even(descentSeconds, cruiseKnots, landingKnots(cruiseKnots));
+    TrafficTypes::SpeedSchedule s;
     // Where descentFraction(w) comes down to the limit height.
     double w = (1.4 - std::sqrt(1.96 - 1.6 * (1 - limit))) / 0.8;
     double approach = std::max(w, 0.85);
@@ -239,7 +244,7 @@ void interpolate(double lat1, double lon1, double lat2, double lon2, double f, d
 
 struct TrafficSimulation::Aircraft {
     std::string hex;
-    const TypeProfile* profile = nullptr;
+    const TrafficTypes::TypeProfile* profile = nullptr;
     size_t origin = 0;
     size_t destination = 0;
     const RefAirline* airline = nullptr;
@@ -252,8 +257,8 @@ struct TrafficSimulation::Aircraft {
     double cruiseSeconds = 0;
     double descentSeconds = 0;
     double topFeet = 0; // the cruise altitude, lower on hops too short to reach it
-    SpeedSchedule climbSpeeds;
-    SpeedSchedule descentSpeeds;
+    TrafficTypes::SpeedSchedule climbSpeeds;
+    TrafficTypes::SpeedSchedule descentSpeeds;
     double airborneSeconds = 0;
     double cycleSeconds = 0;
     bool scheduled = false;
@@ -328,7 +333,7 @@ std::unique_ptr<TrafficSimulation> TrafficSimulation::create(const ReferenceData
                 local.push_back(i);
         }
     }
-    std::vector<const TypeProfile*> localProfiles;
+    std::vector<const TrafficTypes::TypeProfile*> localProfiles;
     for (const auto& profile : kProfiles) {
         if (!profile.airline && profile.maxKm <= 2000)
             localProfiles.push_back(&profile);

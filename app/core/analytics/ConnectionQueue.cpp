@@ -15,7 +15,7 @@
 VX_REGISTER_CLASS(ConnectionQueue);
 
 namespace {
-Ref<ConnectionQueue>& instanceSlot()
+Ref<ConnectionQueue>& connectionQueueSlot()
 {
     static Ref<ConnectionQueue> s_instance;
     return s_instance;
@@ -24,7 +24,7 @@ Ref<ConnectionQueue>& instanceSlot()
 
 Ref<ConnectionQueue> ConnectionQueue::sharedInstance()
 {
-    auto& slot = instanceSlot();
+    auto& slot = connectionQueueSlot();
     if (!slot)
         slot = make<ConnectionQueue>();
     return slot;
@@ -32,12 +32,12 @@ Ref<ConnectionQueue> ConnectionQueue::sharedInstance()
 
 void ConnectionQueue::resetSharedInstanceForTesting()
 {
-    if (auto& slot = instanceSlot()) {
+    if (auto& slot = connectionQueueSlot()) {
         if (slot->m_connection)
             slot->m_connection->cancel();
         slot->m_connection = nullptr;
     }
-    instanceSlot() = nullptr;
+    connectionQueueSlot() = nullptr;
 }
 
 std::string ConnectionQueue::prefix() const

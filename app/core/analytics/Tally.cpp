@@ -10,7 +10,7 @@
 VX_REGISTER_CLASS(Tally);
 
 namespace {
-Ref<Tally>& instanceSlot()
+Ref<Tally>& tallySlot()
 {
     static Ref<Tally> s_instance;
     return s_instance;
@@ -19,7 +19,7 @@ Ref<Tally>& instanceSlot()
 
 Ref<Tally> Tally::sharedInstance()
 {
-    auto& slot = instanceSlot();
+    auto& slot = tallySlot();
     if (!slot) {
         auto tally = make<Tally>();
         tally->m_eventQueue = EventQueue::init();
@@ -37,12 +37,12 @@ Ref<Tally> Tally::sharedInstance()
 
 void Tally::resetSharedInstanceForTesting()
 {
-    if (auto& slot = instanceSlot()) {
+    if (auto& slot = tallySlot()) {
         if (slot->m_timer)
             slot->m_timer->invalidate();
         NSNotificationCenter::defaultCenter()->removeObserver(slot);
     }
-    instanceSlot() = nullptr;
+    tallySlot() = nullptr;
 }
 
 void Tally::startWithHost(const std::string& appKey, const std::string& appHost)

@@ -23,13 +23,13 @@
 
 namespace {
 
-constexpr CGFloat kWidth = 320;
+constexpr CGFloat kDetailCellWidth = 320;
 
 template <typename Cell> Ref<Cell> makeCell(const char* name, CGFloat height)
 {
     auto cell = Cell::initWithStyleReuseIdentifier(UITableViewCellStyleDefault, name);
-    cell->setFrame(CGRectMake(0, 0, kWidth, height));
-    cell->contentView()->setFrame(CGRectMake(0, 0, kWidth, height));
+    cell->setFrame(CGRectMake(0, 0, kDetailCellWidth, height));
+    cell->contentView()->setFrame(CGRectMake(0, 0, kDetailCellWidth, height));
     return cell;
 }
 
@@ -63,35 +63,35 @@ std::vector<Value> buildPlaneHeader(const Ref<NSObject>&, const Value&)
     auto cell = makeCell<KESTPlaneHeaderViewCell>("KESTPlaneHeaderViewCell", 135);
     auto content = cell->contentView();
     const UIViewAutoresizing fill = UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight;
-    auto gradient = KESTGradientView::initWithFrame(CGRectMake(0, 0, kWidth, 135));
+    auto gradient = KESTGradientView::initWithFrame(CGRectMake(0, 0, kDetailCellWidth, 135));
     gradient->setAutoresizingMask(fill);
     content->addSubview(gradient);
-    auto photo = UIImageView::initWithFrame(CGRectMake(0, 0, kWidth, 135));
+    auto photo = UIImageView::initWithFrame(CGRectMake(0, 0, kDetailCellWidth, 135));
     photo->setContentMode(UIViewContentModeScaleAspectFill);
     photo->setClipsToBounds(true);
     photo->setAutoresizingMask(fill);
     content->addSubview(photo);
-    auto dimmer = UIView::initWithFrame(CGRectMake(0, 87, kWidth, 48));
+    auto dimmer = UIView::initWithFrame(CGRectMake(0, 87, kDetailCellWidth, 48));
     dimmer->setBackgroundColor(UIColor::colorWithWhiteAlpha(0, 0.45f));
     dimmer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     content->addSubview(dimmer);
     auto warning = KESTNoImageWarningView::viewFromNib();
     if (warning) {
-        warning->setFrame(CGRectMake(0, 10, kWidth - 16, 36));
+        warning->setFrame(CGRectMake(0, 10, kDetailCellWidth - 16, 36));
         warning->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         content->addSubview(warning);
     }
-    auto aircraft = label(cell, CGRectMake(16, 90, kWidth - 32, 22),
+    auto aircraft = label(cell, CGRectMake(16, 90, kDetailCellWidth - 32, 22),
         UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin, UIColor::whiteColor());
     aircraft->setText("");
-    auto timestamp = label(cell, CGRectMake(16, 112, kWidth - 32, 18),
+    auto timestamp = label(cell, CGRectMake(16, 112, kDetailCellWidth - 32, 18),
         UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin, UIColor::whiteColor());
     auto galleryIcon = UIImageView::initWithImage(UIImage::imageNamed("galleryIcon"));
-    galleryIcon->setFrame(CGRectMake(kWidth - 44, 96, 28, 28));
+    galleryIcon->setFrame(CGRectMake(kDetailCellWidth - 44, 96, 28, 28));
     galleryIcon->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin);
     content->addSubview(galleryIcon);
     auto button = UIButton::buttonWithType(UIButtonTypeCustom);
-    button->setFrame(CGRectMake(0, 0, kWidth, 135));
+    button->setFrame(CGRectMake(0, 0, kDetailCellWidth, 135));
     button->setAutoresizingMask(fill);
     content->addSubview(button);
     cell->setGradientView(gradient);
@@ -109,7 +109,7 @@ std::vector<Value> buildPlaneHeader(const Ref<NSObject>&, const Value&)
 std::vector<Value> buildGeneralOverview(const Ref<NSObject>&, const Value&)
 {
     auto cell = makeCell<KESTGeneralOverviewViewCell>("KESTGeneralOverviewViewCell", 126);
-    auto logo = UIImageView::initWithFrame(CGRectMake(16, 8, kWidth - 32, 52));
+    auto logo = UIImageView::initWithFrame(CGRectMake(16, 8, kDetailCellWidth - 32, 52));
     logo->setContentMode(UIViewContentModeScaleAspectFit);
     logo->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
     cell->contentView()->addSubview(logo);
@@ -147,9 +147,10 @@ std::vector<Value> buildThreeColumn(const Ref<NSObject>&, const Value&)
 std::vector<Value> buildSingleColumn(const Ref<NSObject>&, const Value&)
 {
     auto cell = makeCell<KESTSingleColumnViewCell>("KESTSingleColumnViewCell", 63);
-    auto header = label(cell, CGRectMake(16, 8, kWidth - 32, 20), UIViewAutoresizingFlexibleWidth, headerGrey());
-    auto value = label(
-        cell, CGRectMake(16, 30, kWidth - 32, 25), UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto header
+        = label(cell, CGRectMake(16, 8, kDetailCellWidth - 32, 20), UIViewAutoresizingFlexibleWidth, headerGrey());
+    auto value = label(cell, CGRectMake(16, 30, kDetailCellWidth - 32, 25),
+        UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     cell->setHeaderLabel(header);
     cell->setValueLabel(value);
     cell->awakeFromNib();
@@ -159,22 +160,22 @@ std::vector<Value> buildSingleColumn(const Ref<NSObject>&, const Value&)
 std::vector<Value> buildAircraftOverview(const Ref<NSObject>&, const Value&)
 {
     auto cell = makeCell<KESTAircraftOverviewViewCell>("KESTAircraftOverviewViewCell", 126);
-    auto logo = UIImageView::initWithFrame(CGRectMake(16, 8, kWidth - 32, 52));
+    auto logo = UIImageView::initWithFrame(CGRectMake(16, 8, kDetailCellWidth - 32, 52));
     logo->setContentMode(UIViewContentModeScaleAspectFit);
     logo->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
     cell->contentView()->addSubview(logo);
     const UIViewAutoresizing bottom = UIViewAutoresizingFlexibleTopMargin;
-    auto name = label(cell, CGRectMake(16, 71, kWidth - KESTAircraftOverviewViewCell::kNameMargins, 22),
+    auto name = label(cell, CGRectMake(16, 71, kDetailCellWidth - KESTAircraftOverviewViewCell::kNameMargins, 22),
         bottom | UIViewAutoresizingFlexibleWidth);
     // A name too wide for its line wraps onto a second one, which the cell makes room for.
     name->setNumberOfLines(2);
-    auto details
-        = label(cell, CGRectMake(16, 95, kWidth - 32, 20), bottom | UIViewAutoresizingFlexibleWidth, headerGrey());
+    auto details = label(
+        cell, CGRectMake(16, 95, kDetailCellWidth - 32, 20), bottom | UIViewAutoresizingFlexibleWidth, headerGrey());
     // The engines and the age in one line: a long description shrinks to fit a narrow view.
     details->setAdjustsFontSizeToFitWidth(true);
     details->setMinimumScaleFactor(0.75f);
     auto button = UIButton::buttonWithType(UIButtonTypeSystem);
-    button->setFrame(CGRectMake(kWidth - 96, 68, 80, 26));
+    button->setFrame(CGRectMake(kDetailCellWidth - 96, 68, 80, 26));
     button->setAutoresizingMask(bottom | UIViewAutoresizingFlexibleLeftMargin);
     cell->contentView()->addSubview(button);
     cell->setAirlineImageView(logo);
@@ -188,7 +189,7 @@ std::vector<Value> buildAircraftOverview(const Ref<NSObject>&, const Value&)
 std::vector<Value> buildAircraftImage(const Ref<NSObject>&, const Value&)
 {
     auto cell = makeCell<KESTAircraftImageViewCell>("KESTAircraftImageViewCell", 135);
-    auto picture = UIImageView::initWithFrame(CGRectMake(16, 20, kWidth - 32, 95));
+    auto picture = UIImageView::initWithFrame(CGRectMake(16, 20, kDetailCellWidth - 32, 95));
     cell->contentView()->addSubview(picture);
     cell->setPlaneImageView(picture);
     cell->awakeFromNib();
@@ -238,7 +239,8 @@ std::vector<Value> buildServiceType(const Ref<NSObject>&, const Value&)
 std::vector<Value> buildDaysOfOperation(const Ref<NSObject>&, const Value&)
 {
     auto cell = makeCell<KESTFlightDaysOfOperationViewCell>("KESTFlightDaysOfOperationViewCell", 88);
-    cell->setTitleLabel(label(cell, CGRectMake(16, 8, kWidth - 32, 20), UIViewAutoresizingFlexibleWidth, headerGrey()));
+    cell->setTitleLabel(
+        label(cell, CGRectMake(16, 8, kDetailCellWidth - 32, 20), UIViewAutoresizingFlexibleWidth, headerGrey()));
     std::vector<Ref<UILabel>> labels;
     std::vector<Ref<UIImageView>> images;
     for (int day = 0; day < 7; ++day) {
@@ -273,7 +275,7 @@ std::vector<Value> buildCodeshare(const Ref<NSObject>&, const Value&)
 {
     auto cell = makeCell<KESTFlightCodeshareViewCell>("KESTFlightCodeshareViewCell", 202);
     cell->setCodeshareDescriptionLabel(
-        label(cell, CGRectMake(16, 8, kWidth - 32, 20), UIViewAutoresizingFlexibleWidth, headerGrey()));
+        label(cell, CGRectMake(16, 8, kDetailCellWidth - 32, 20), UIViewAutoresizingFlexibleWidth, headerGrey()));
     std::vector<Ref<UILabel>> labels;
     for (int i = 0; i < KESTFlightCodeshareViewCell::kLabelCount; ++i)
         labels.push_back(label(cell, CGRectMake(16 + (i % 3) * 96, 32 + (i / 3) * 34, 90, 24)));
@@ -287,7 +289,7 @@ std::vector<Value> buildSparkLine(const Ref<NSObject>&, const Value&)
     auto cell = makeCell<KESTSparkLineViewCell>("KESTSparkLineViewCell", 61);
     cell->setDescriptionLabel(label(cell, CGRectMake(16, 8, 110, 20), UIViewAutoresizingNone, headerGrey()));
     cell->setValueLabel(label(cell, CGRectMake(16, 30, 110, 22)));
-    auto container = UIView::initWithFrame(CGRectMake(130, 0, kWidth - 146, 61));
+    auto container = UIView::initWithFrame(CGRectMake(130, 0, kDetailCellWidth - 146, 61));
     container->setBackgroundColor(UIColor::clearColor());
     container->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     cell->contentView()->addSubview(container);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr CGFloat kWidth = 540; // a form sheet
+constexpr CGFloat kGalleryWidth = 540; // a form sheet
 constexpr CGFloat kHeight = 576;
 
 Ref<UICollectionView> collection(CGRect frame)
@@ -26,7 +26,7 @@ Ref<UICollectionView> collection(CGRect frame)
 
 std::vector<Value> buildGallery(const Ref<NSObject>& owner, const Value&)
 {
-    auto view = UIView::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
+    auto view = UIView::initWithFrame(CGRectMake(0, 0, kGalleryWidth, kHeight));
     view->setBackgroundColor(UIColor::whiteColor());
     auto grid = collection(view->bounds());
     view->addSubview(grid);
@@ -51,11 +51,11 @@ std::vector<Value> buildThumbnail(const Ref<NSObject>&, const Value&)
 
 std::vector<Value> buildPager(const Ref<NSObject>& owner, const Value&)
 {
-    auto view = UIView::initWithFrame(CGRectMake(0, 0, kWidth, kHeight));
+    auto view = UIView::initWithFrame(CGRectMake(0, 0, kGalleryWidth, kHeight));
     view->setBackgroundColor(UIColor::whiteColor());
-    auto pager = collection(CGRectMake(0, 0, kWidth, kHeight - 44));
+    auto pager = collection(CGRectMake(0, 0, kGalleryWidth, kHeight - 44));
     view->addSubview(pager);
-    auto toolbar = UIToolbar::initWithFrame(CGRectMake(0, kHeight - 44, kWidth, 44));
+    auto toolbar = UIToolbar::initWithFrame(CGRectMake(0, kHeight - 44, kGalleryWidth, 44));
     toolbar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     view->addSubview(toolbar);
     auto screen = std::dynamic_pointer_cast<KESTGalleryFullScreenViewController>(owner);
@@ -79,7 +79,7 @@ std::vector<Value> buildPager(const Ref<NSObject>& owner, const Value&)
 
 std::vector<Value> buildPage(const Ref<NSObject>&, const Value&)
 {
-    auto cell = KESTFullScreenGalleryCell::initWithFrame(CGRectMake(0, 0, kWidth, kHeight - 84));
+    auto cell = KESTFullScreenGalleryCell::initWithFrame(CGRectMake(0, 0, kGalleryWidth, kHeight - 84));
     auto scroll = UIScrollView::initWithFrame(cell->contentView()->bounds());
     scroll->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     auto image = UIImageView::initWithFrame(scroll->bounds());

@@ -55,7 +55,7 @@ constexpr CGFloat kNameMinimumSize = 11;
 constexpr CGFloat kNameHeight = 22;
 constexpr CGFloat kNameTwoLinesHeight = 28;
 
-Ref<UIColor> patternOf(const char* name)
+Ref<UIColor> cellPatternNamed(const char* name)
 {
     auto image = UIImage::imageNamed(name);
     return image ? UIColor::colorWithPatternImage(image) : UIColor::blackColor();
@@ -91,10 +91,10 @@ void KESTAirportViewCell::build()
     auto grey = rgb(123, 123, 123);
 
     m_cellBackground = UIView::initWithFrame(CGRectMake(0, 0, w, 44));
-    m_cellBackground->setBackgroundColor(patternOf("airportCellBackground.png"));
+    m_cellBackground->setBackgroundColor(cellPatternNamed("airportCellBackground.png"));
     add(m_cellBackground, UIViewAutoresizingFlexibleWidth);
     m_extendedCellBackground = UIView::initWithFrame(CGRectMake(0, 45, w, 248));
-    m_extendedCellBackground->setBackgroundColor(patternOf("airportCellExtendedBackground.png"));
+    m_extendedCellBackground->setBackgroundColor(cellPatternNamed("airportCellExtendedBackground.png"));
     m_extendedCellBackground->setAlpha(0);
     add(m_extendedCellBackground, UIViewAutoresizingFlexibleWidth);
     m_flightNoLabel = label(CGRectMake(16, 14, 75, 16), NSString::uppercaseString("-"), yellow(), 18);
@@ -160,7 +160,7 @@ void KESTAirportViewCell::build()
     m_actionButton->setAdjustsImageWhenHighlighted(false);
     add(m_actionButton, UIViewAutoresizingFlexibleWidth);
     m_dottedSeparatorView = UIImageView::initWithFrame(CGRectMake(16, 113, w - 32, 1));
-    m_dottedSeparatorView->setBackgroundColor(patternOf("airportSeparatorBackground.png"));
+    m_dottedSeparatorView->setBackgroundColor(cellPatternNamed("airportSeparatorBackground.png"));
     add(m_dottedSeparatorView, UIViewAutoresizingFlexibleWidth);
     m_separatorView = UIView::initWithFrame(CGRectMake(0, 22, frame().size.width, 1));
     m_separatorView->setBackgroundColor(UIColor::colorWithWhiteAlpha(0, 0.5f));

@@ -34,7 +34,7 @@ VX_REGISTER_CLASS(KESTAirportViewController);
 
 namespace {
 
-Ref<UIColor> patternOf(const char* name)
+Ref<UIColor> boardPatternNamed(const char* name)
 {
     auto image = UIImage::imageNamed(name);
     return image ? UIColor::colorWithPatternImage(image) : UIColor::blackColor();
@@ -125,7 +125,7 @@ void KESTAirportViewController::viewWillAppear(bool animated)
             m_navigationBarBackdrop = UIView::initWithFrame(bar->bounds());
             m_navigationBarBackdrop->setAutoresizingMask(
                 UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-            m_navigationBarBackdrop->setBackgroundColor(patternOf("blackNavBg.png"));
+            m_navigationBarBackdrop->setBackgroundColor(boardPatternNamed("blackNavBg.png"));
         }
         bar->insertSubviewAtIndex(m_navigationBarBackdrop, 0);
     }
@@ -143,7 +143,7 @@ void KESTAirportViewController::viewWillAppear(bool animated)
 
     m_tableHeaderView = UIView::initWithFrame(CGRectMake(0, 0, width, 22));
     m_tableHeaderView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    m_tableHeaderView->setBackgroundColor(patternOf("airportHeaderBackground"));
+    m_tableHeaderView->setBackgroundColor(boardPatternNamed("airportHeaderBackground"));
     auto column = [&](CGFloat x, const std::string& text, UIViewAutoresizing mask) {
         auto label = UILabel::initWithFrame(CGRectMake(x, 3, 75, 16));
         label->setBackgroundColor(UIColor::clearColor());

@@ -32,7 +32,7 @@ namespace {
 using Field = KESTListViewController::Field;
 
 // The registration the feed gives a plane that has none.
-constexpr const char* kNoRegistration = "z.NO-REG";
+constexpr const char* kListNoRegistration = "z.NO-REG";
 
 struct ColumnSpec {
     const char* title;
@@ -390,7 +390,7 @@ void KESTListViewController::latticeDataGridDidSelectRow(const Ref<LatticeDataGr
         // flight number, its callsign or at the last its address.
         std::string name = shown->adshex();
         for (const auto& known : { shown->callsign(), shown->fltno(), shown->reg() }) {
-            if (!known.empty() && known != kNoRegistration)
+            if (!known.empty() && known != kListNoRegistration)
                 name = known;
         }
         auto alert = UIAlertView::initWithTitle(localized("Not currently tracked"),

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr CGFloat kMarkerSide = 35;
-constexpr const char* kNoRegistration = "z.NO-REG";
+constexpr const char* kAnnotationNoRegistration = "z.NO-REG";
 constexpr const char* kGroundRegistration = "<gnd>";
 
 // The layer zPositions of the tiers above the unlabelled markers (0). A labelled marker takes
@@ -161,7 +161,7 @@ void KESTPlaneAnnotationView::updateLabel(const Ref<KESTPlane>& plane)
         m_labelView->setContent(Value(plane->type()));
     } else if (choice == 0) {
         std::string reg = plane->reg();
-        m_labelView->setContent(reg == kNoRegistration ? Value() : Value(reg));
+        m_labelView->setContent(reg == kAnnotationNoRegistration ? Value() : Value(reg));
     } else if (choice == 1) {
         std::string flight = plane->fltno();
         m_labelView->setContent(Value(flight.empty() ? plane->callsign() : flight));
