@@ -50,14 +50,14 @@ std::vector<Cell> cellsFor(const std::string& chartName, double west, double nor
     Drawing::Dice dice(static_cast<uint64_t>(Drawing::hashOf(chartName, 7)) << 32 | Drawing::hashOf(chartName, 8));
     const double size = std::min(width, height);
     std::vector<Cell> cells;
-    // One system in most squares of a 4 x 5 grid over the area, so the rain is spread over it.
-    for (int square = 0; square < 20; ++square) {
-        if (dice.unit() < 0.3)
+    // One system in most squares of an 8 x 10 grid over the area, so the rain is spread over it.
+    for (int square = 0; square < 80; ++square) {
+        if (dice.unit() < 0.35)
             continue;
-        double u = west + width * (square % 4 + dice.between(0.2, 0.8)) / 4;
-        double v = north + height * (square / 4 + dice.between(0.2, 0.8)) / 5;
+        double u = west + width * (square % 8 + dice.between(0.2, 0.8)) / 8;
+        double v = north + height * (square / 8 + dice.between(0.2, 0.8)) / 10;
         double turn = dice.between(0, M_PI);
-        double along = size * dice.between(0.07, 0.14), across = along * dice.between(0.35, 0.65);
+        double along = size * dice.between(0.035, 0.07), across = along * dice.between(0.35, 0.65);
         cells.push_back(makeCell(u, v, turn, along, across, dice.between(0.7, 1.0)));
         int heavier = 2 + dice.below(4);
         for (int i = 0; i < heavier; ++i) {
