@@ -113,8 +113,15 @@ void MKTileOverlayRenderer::drawMapRect(MKMapRect mapRect, MKZoomScale zoomScale
                 draws.emplace_back(rectForMapRect(tile.mapRect), it->second);
         }
     }
-    for (auto& [rect, image] : draws)
+    // The map's context runs y down; an image is drawn with its first row at the rect's far y
+    // edge, so each tile is turned over within its rect to keep its first row to the north.
+    for (auto& [rect, image] : draws) {
+        CGContextSaveGState(context);
+        CGContextTranslateCTM(context, 0, CGRectGetMinY(rect) + CGRectGetMaxY(rect));
+        CGContextScaleCTM(context, 1, -1);
         CGContextDrawImage(context, rect, image);
+        CGContextRestoreGState(context);
+    }
 }
 
 VX_REGISTER_CLASS(MKTileOverlayRenderer);

@@ -167,7 +167,8 @@ void ServiceSimulator::Impl::addOtherServiceRoutes()
     route("GET", R"(/640thumbs/([^/]+)\.jpg)", photo(640, 427));
     route("GET", R"(/photos/([^/]+)\.jpg)", photo(1024, 683));
 
-    // Chart products and their tiles; tiles outside a product's area or zoom range are 404.
+    // Chart products and their tiles, rain cells over the product's area; tiles outside its area or
+    // zoom range are 404.
     route("GET", "/charts/products", [this](const httplib::Request&) {
         json list = json::array();
         for (const auto& chart : kCharts) {
@@ -195,13 +196,8 @@ void ServiceSimulator::Impl::addOtherServiceRoutes()
         double north = tileLatitude(y, z), south = tileLatitude(y + 1, z);
         if (east <= chart->west || west >= chart->east || north <= chart->south || south >= chart->north)
             return SimReply::error(404, "No tile");
-        uint32_t colour = (SimImages::colourFor(name) & 0xFFFFFF00u) | 0x80u;
-        return SimReply::image(SimImages::png(256, 256,
-                                   [&](int px, int py) {
-                                       bool band = ((px + py + x * 256 + y * 256) / 32) % 3 == 0;
-                                       return band ? colour : 0x00000000u;
-                                   }),
-            "image/png");
+        SimPictures::ChartArea area { chart->west, chart->south, chart->east, chart->north };
+        return SimReply::image(SimImages::png(SimPictures::rainRadarTile(name, area, z, x, y)), "image/png");
     });
 
     // Accounts: create, login and request_reset over form fields; failures answer 400 with a

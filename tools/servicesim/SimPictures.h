@@ -7,7 +7,8 @@
 #include <string>
 
 // The pictures the simulated services hand out, drawn in code: aircraft photos, the side view of
-// a type, airline and manufacturer logos and the icons of the maker's other applications. Every picture depends
+// a type, airline and manufacturer logos, the icons of the maker's other applications and chart
+// tiles. Every picture depends
 // only on its arguments, so the same request always gets the same bytes. Any thread.
 namespace SimPictures {
 
@@ -54,5 +55,17 @@ SimImages::Bitmap manufacturerLogo(const std::string& manufacturer, int width, i
 // a symbol of what the application does on a rounded square with a gradient, the corners
 // transparent. Nothing for an unknown code.
 std::optional<SimImages::Bitmap> appIcon(const std::string& appCode, int size);
+
+// The area a chart covers, in degrees.
+struct ChartArea {
+    double west, south, east, north;
+};
+
+// The 256-pixel tile z/x/y (the usual web map numbering, y from the north) of a rain radar
+// picture: rain cells in the radar colours (light blue, moderate green, heavy yellow, very heavy
+// red), placed over the area by the chart's name, and transparent where it is dry or outside the
+// area. Each pixel shows the rain at its top left corner on the map, so tiles run on into their
+// neighbours and a tile shows what its four tiles one level deeper show.
+SimImages::Bitmap rainRadarTile(const std::string& chartName, const ChartArea& area, int z, int x, int y);
 
 } // namespace SimPictures

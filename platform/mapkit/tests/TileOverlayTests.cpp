@@ -26,6 +26,13 @@ Value solidTile(const Ref<UIColor>& color, int size)
     return UIImagePNGRepresentation(image);
 }
 
+// The red, green and blue of a pixel of a drawn picture.
+std::array<int, 3> rgbAt(const Ref<UIImage>& image, int x, int y)
+{
+    const uint8_t* p = image->CGImage()->bytes() + y * image->CGImage()->bytesPerRow() + x * 4;
+    return { p[2], p[1], p[0] };
+}
+
 } // namespace
 
 TEST(MKTileOverlay, FillsTheURLTemplate)
@@ -140,10 +147,7 @@ TEST(MKTileOverlayRenderer, LoadsMissingTilesOnceThenDrawsThem)
     EXPECT_TRUE(renderer->drawMapRectIntoTileContext(MKMapRectWorld, zoom, context));
     auto image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
-    auto pixel = [&](int x, int y) {
-        const uint8_t* p = image->CGImage()->bytes() + y * image->CGImage()->bytesPerRow() + x * 4;
-        return std::array<int, 3> { p[2], p[1], p[0] };
-    };
+    auto pixel = [&](int x, int y) { return rgbAt(image, x, y); };
     EXPECT_EQ(pixel(100, 100), (std::array<int, 3> { 0, 0, 255 })) << "tile 0/0";
     EXPECT_EQ(pixel(400, 100), (std::array<int, 3> { 255, 0, 0 })) << "tile 1/0";
     EXPECT_EQ(pixel(100, 400), (std::array<int, 3> { 255, 255, 255 })) << "the failed tile 0/1 draws nothing";
@@ -156,6 +160,30 @@ TEST(MKTileOverlayRenderer, LoadsMissingTilesOnceThenDrawsThem)
     EXPECT_FALSE(renderer->hasTile({ 0, 0, 2, 1 }));
     EXPECT_FALSE(renderer->hasTile({ 0, 0, 1, 1 }));
     overlay->setTileLoader(nullptr);
+}
+
+// A tile is drawn the right way up, its first row along its northern edge, so the rows of tiles
+// above and below it run on into it.
+TEST(MKTileOverlayRenderer, DrawsTilesTheRightWayUp)
+{
+    auto overlay = MKTileOverlay::initWithURLTemplate("https://tiles.example/{z}/{x}/{y}.png");
+    auto renderer = MKTileOverlayRenderer::initWithTileOverlay(overlay);
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(256, 256), true, 1);
+    UIColor::redColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, 256, 64));
+    UIColor::blueColor()->setFill();
+    UIRectFill(CGRectMake(0, 64, 256, 192));
+    renderer->setTileData({ 0, 0, 0, 1 }, UIImagePNGRepresentation(UIGraphicsGetImageFromCurrentImageContext()));
+    UIGraphicsEndImageContext();
+
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(256, 256), true, 1);
+    ASSERT_TRUE(
+        renderer->drawMapRectIntoTileContext(MKMapRectWorld, 256 / kMKMapWorldSide, UIGraphicsGetCurrentContext()));
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    auto pixel = [&](int x, int y) { return rgbAt(image, x, y); };
+    EXPECT_EQ(pixel(128, 16), (std::array<int, 3> { 255, 0, 0 })) << "the tile's top rows";
+    EXPECT_EQ(pixel(128, 240), (std::array<int, 3> { 0, 0, 255 })) << "the tile's bottom rows";
 }
 
 TEST(MKTileOverlay, LoadingWithoutALoaderFailsCleanly)

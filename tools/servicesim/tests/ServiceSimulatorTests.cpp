@@ -1,6 +1,7 @@
 #include "servicesim/ServiceSimulator.h"
 
 #include "refdata/ReferenceData.h"
+#include "servicesim/SimImages.h"
 #include "servicesim/TrafficSimulation.h"
 #include "vxbuild/TestPaths.h"
 
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <zlib.h>
 
 using nlohmann::json;
 
@@ -791,6 +793,159 @@ TEST_F(ServiceSimulatorTest, PicturesKeepTheirSizesAndAnswerAlike)
         EXPECT_EQ(again->body, first->body);
     }
     EXPECT_EQ(get("/appicons/ZZ.png")->status, 404);
+}
+
+namespace {
+
+// The pixels of a PNG as the simulator writes it (8-bit RGBA, one IDAT chunk, unfiltered rows);
+// an empty bitmap for anything else.
+SimImages::Bitmap decodePng(const std::string& body)
+{
+    auto size = imageSize(body);
+    size_t at = 8;
+    std::string packed;
+    while (at + 8 <= body.size()) {
+        auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(body[i])); };
+        size_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        if (body.compare(at + 4, 4, "IDAT") == 0)
+            packed += body.substr(at + 8, length);
+        at += 12 + length;
+    }
+    const size_t stride = static_cast<size_t>(size.first) * 4 + 1;
+    std::string raw(stride * static_cast<size_t>(size.second), '\0');
+    uLongf rawSize = static_cast<uLongf>(raw.size());
+    if (size.first == 0
+        || uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(packed.data()),
+               static_cast<uLong>(packed.size()))
+            != Z_OK
+        || rawSize != raw.size())
+        return {};
+    SimImages::Bitmap bitmap { size.first, size.second, {} };
+    for (int y = 0; y < size.second; ++y) {
+        if (raw[y * stride] != '\0')
+            return {};
+        for (int x = 0; x < size.first; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(raw.data() + y * stride + 1 + x * 4);
+            bitmap.pixels.push_back(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+        }
+    }
+    return bitmap;
+}
+
+// How a radar tile's pixel reads: no rain (transparent), the usual radar colours from light to
+// heavy rain (blue, green, yellow, red), or something a radar picture does not show.
+enum class Rain { None, Light, Moderate, Heavy, VeryHeavy, Other };
+
+Rain rainOf(uint32_t pixel)
+{
+    int r = pixel >> 24, g = (pixel >> 16) & 0xFF, b = (pixel >> 8) & 0xFF, a = pixel & 0xFF;
+    if (a == 0)
+        return Rain::None;
+    if (a < 0x99)
+        return Rain::Other; // too faint to read over the map
+    if (b > r + 60 && b > g + 20)
+        return Rain::Light;
+    if (g > r + 60 && g > b + 60)
+        return Rain::Moderate;
+    if (r > 180 && g > 150 && b < 100)
+        return Rain::Heavy;
+    if (r > 180 && g < 100 && b < 100)
+        return Rain::VeryHeavy;
+    return Rain::Other;
+}
+
+} // namespace
+
+// The rain radar's tiles over its area show scattered rain cells in the radar colours, the land
+// between them clear; the cells lie on the map, so a tile's edge runs on into its neighbour's and
+// a tile shows what its four tiles one zoom level deeper show.
+TEST_F(ServiceSimulatorTest, RadarTilesShowRainCellsThatAgreeAcrossTilesAndZooms)
+{
+    auto tile = [&](int z, int x, int y) {
+        std::string target = "/charts/tiles/radar-uk/" + std::to_string(z) + "/" + std::to_string(x) + "/"
+            + std::to_string(y) + ".png";
+        SCOPED_TRACE(target);
+        auto result = get(target);
+        EXPECT_TRUE(result && result->status == 200);
+        if (!result || result->status != 200)
+            return SimImages::Bitmap {};
+        EXPECT_EQ(result->get_header_value("Content-Type"), "image/png");
+        EXPECT_EQ(imageSize(result->body), std::make_pair(256, 256));
+        auto bitmap = decodePng(result->body);
+        EXPECT_EQ(bitmap.pixels.size(), 256u * 256u);
+        return bitmap;
+    };
+    // The tiles over the United Kingdom at zoom 6.
+    const int z = 6, west = 30, east = 32, north = 18, south = 21;
+    std::map<std::pair<int, int>, SimImages::Bitmap> tiles;
+    for (int x = west; x <= east; ++x) {
+        for (int y = north; y <= south; ++y) {
+            auto& bitmap = tiles[{ x, y }] = tile(z, x, y);
+            ASSERT_EQ(bitmap.pixels.size(), 256u * 256u);
+        }
+    }
+
+    std::map<Rain, size_t> counts;
+    for (const auto& [at, bitmap] : tiles) {
+        for (uint32_t pixel : bitmap.pixels)
+            ++counts[rainOf(pixel)];
+    }
+    const double all = static_cast<double>(tiles.size()) * 256 * 256;
+    EXPECT_EQ(counts[Rain::Other], 0u) << "pixels in no radar colour";
+    EXPECT_GE(counts[Rain::None] / all, 0.6) << "mostly clear";
+    EXPECT_GE(1 - (counts[Rain::None] + counts[Rain::Other]) / all, 0.03) << "some rain";
+    EXPECT_GT(counts[Rain::Light], counts[Rain::Moderate]) << "light rain around the cells";
+    EXPECT_GT(counts[Rain::Moderate], 0u);
+    EXPECT_GT(counts[Rain::Heavy], 0u);
+
+    // Across a tile's edge the rain changes about as much as between neighbouring columns (rows)
+    // next to it inside either tile.
+    struct Edge {
+        const char* name;
+        int dx, dy;
+    };
+    for (const Edge& edge : { Edge { "right edge", 1, 0 }, Edge { "bottom edge", 0, 1 } }) {
+        SCOPED_TRACE(edge.name);
+        for (const auto& [at, bitmap] : tiles) {
+            auto next = tiles.find({ at.first + edge.dx, at.second + edge.dy });
+            if (next == tiles.end())
+                continue;
+            SCOPED_TRACE(testing::Message() << "tile " << at.first << "/" << at.second);
+            // The line `across` pixels past the edge: negative in this tile, 0 and on in the next.
+            auto rainAt = [&](int along, int across) {
+                const auto& b = across < 0 ? bitmap : next->second;
+                int line = across < 0 ? 256 + across : across;
+                return rainOf(edge.dx ? b.at(line, along) : b.at(along, line));
+            };
+            auto changes = [&](int across) {
+                int count = 0;
+                for (int along = 0; along < 256; ++along)
+                    count += rainAt(along, across) != rainAt(along, across + 1);
+                return count;
+            };
+            int nearby = 0;
+            for (int across : { -5, -4, -3, -2, 0, 1, 2, 3 })
+                nearby = std::max(nearby, changes(across));
+            EXPECT_LE(changes(-1), 2 * nearby + 4);
+        }
+    }
+
+    // A tile's pixel shows the rain at the same point as the pixel of the deeper tile that starts
+    // there.
+    const int x = 31, y = 19;
+    const auto& shallow = tiles[{ x, y }];
+    for (int child = 0; child < 4; ++child) {
+        int cx = child % 2, cy = child / 2;
+        SCOPED_TRACE(testing::Message() << "quarter " << cx << "," << cy);
+        auto deep = tile(z + 1, 2 * x + cx, 2 * y + cy);
+        ASSERT_EQ(deep.pixels.size(), 256u * 256u);
+        int differing = 0;
+        for (int py = 0; py < 128; ++py) {
+            for (int px = 0; px < 128; ++px)
+                differing += shallow.at(cx * 128 + px, cy * 128 + py) != deep.at(2 * px, 2 * py);
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 // An airport's board lists its flights in the order of the times it shows ("HHMM"), wrapping at
