@@ -53,7 +53,9 @@ endfunction()
 # Precompiles the headers <target> may use, as <library> builds on them; test programs also get
 # GoogleTest's header.
 function(vx_precompile_headers target library)
-  if(NOT VX_PCH)
+  # A batched target parses the common headers once a unit anyway, and it has only a few units:
+  # its precompiled header would cost more to build (and to write, 60-110 MB each) than it saved.
+  if(NOT VX_PCH OR VX_BATCH GREATER 1)
     return()
   endif()
   set(headers ${VX_PCH_STANDARD})
@@ -170,16 +172,25 @@ function(vx_batch_sources target)
   endif()
 endfunction()
 
-# vx_discover_tests(<program> <seconds>)
+# vx_discover_tests(<program> <seconds> [FIRST])
 #
 # Registers every GoogleTest test of <program> with CTest, with VX_RESOURCES naming the built
 # bundle (the programs ask for llvmpipe themselves), and gives each a time limit of <seconds>
-# (see vx_test_time_limit).
+# (see vx_test_time_limit). FIRST, for a program of long tests (tens of seconds each), has CTest
+# start its tests before the others: CTest starts the costliest first, and without the record of
+# an earlier run (a fresh build folder, as in CI) it knows a test's cost only from this property.
+# Started last, the longest test of the run would run on alone after every other had ended.
 function(vx_discover_tests program seconds)
   # One environment entry: GoogleTest's discovery passes the properties on as a flat list, so a
   # second entry would be read as a property name and every property after it would be lost.
+  set(cost "")
+  if(ARGN STREQUAL "FIRST")
+    set(cost COST 1000)
+  elseif(ARGN)
+    message(FATAL_ERROR "vx_discover_tests(${program}): unknown argument ${ARGN}")
+  endif()
   gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VX_RESOURCES=${VX_BUILD_RESOURCES_DIR}")
+    PROPERTIES ENVIRONMENT "VX_RESOURCES=${VX_BUILD_RESOURCES_DIR}" ${cost})
   vx_test_time_limit(${seconds} ${program})
 endfunction()
 
@@ -198,14 +209,15 @@ function(vx_test_time_limit seconds program)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
-# vx_add_test(<name> <seconds> COMMAND <command> [<arguments>...] [ENVIRONMENT <VAR=value>...])
+# vx_add_test(<name> <seconds> [FIRST] COMMAND <command> [<arguments>...] [ENVIRONMENT <VAR=value>...])
 #
 # add_test for a test that is not a GoogleTest program's, with a time limit as
-# vx_test_time_limit gives. The test is added by a file CTest reads (a test added by add_test
-# comes after the files CTest reads, too late for the file to set its limit). Generator
-# expressions are evaluated, so the command can be `$<TARGET_FILE:program>`.
+# vx_test_time_limit gives (and FIRST as vx_discover_tests has it). The test is added by a file
+# CTest reads (a test added by add_test comes after the files CTest reads, too late for the file
+# to set its limit). Generator expressions are evaluated, so the command can be
+# `$<TARGET_FILE:program>`.
 function(vx_add_test name seconds)
-  cmake_parse_arguments(ARG "" "" "COMMAND;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "FIRST" "" "COMMAND;ENVIRONMENT" ${ARGN})
   set(words "")
   foreach(word IN LISTS ARG_COMMAND)
     string(APPEND words " [==[${word}]==]")
@@ -214,6 +226,9 @@ function(vx_add_test name seconds)
   if(ARG_ENVIRONMENT)
     list(JOIN ARG_ENVIRONMENT ";" environment)
     string(PREPEND script "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT \"${environment}\")\n")
+  endif()
+  if(ARG_FIRST)
+    string(PREPEND script "set_tests_properties([==[${name}]==] PROPERTIES COST 1000)\n")
   endif()
   set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_test.cmake")
   file(GENERATE OUTPUT "${file}" CONTENT "add_test([==[${name}]==]${words})\n${script}")
