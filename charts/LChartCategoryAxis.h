@@ -2,6 +2,7 @@
 
 #include "charts/LChartAxis.h"
 #include "charts/LChartErrorHandler.h"
+#include "graphics/UIFont.h"
 
 #include <memory>
 #include <string>

@@ -17,8 +17,9 @@
 # Precompiled headers: the standard and platform headers that nearly every source includes are
 # compiled once per library (and once per test program) rather than once per source. A library
 # gets only the platform headers of the libraries it builds on, so its sources still cannot
-# reach a header its dependencies do not allow. VX_PCH=OFF compiles every source on its own (to
-# check that each one includes what it uses), test sources included.
+# reach a header its dependencies do not allow. GCC builds give batched targets none (see
+# vx_precompile_headers). VX_PCH=OFF compiles every source on its own (to check that each one
+# includes what it uses), test sources included.
 option(VX_PCH "Precompile the common standard and platform headers of each library" ON)
 set(VX_BATCH 8 CACHE STRING
   "Sources of a library or test program compiled as one translation unit (1: each on its own)")
@@ -53,9 +54,13 @@ endfunction()
 # Precompiles the headers <target> may use, as <library> builds on them; test programs also get
 # GoogleTest's header.
 function(vx_precompile_headers target library)
-  # A batched target parses the common headers once a unit anyway, and it has only a few units:
-  # its precompiled header would cost more to build (and to write, 60-110 MB each) than it saved.
-  if(NOT VX_PCH OR VX_BATCH GREATER 1)
+  # With GCC a batched target takes none: its few units parse the common headers once each
+  # anyway, and GCC's precompiled header, a memory image of 60-110 MB written once and mapped by
+  # every unit, costs more than the parsing it saves (a build of four test programs and the
+  # libraries under them: 768 s of processor time without, 856 s with). Clang's is smaller and
+  # quicker to load, and saves more than it costs even so (the fuzz build: 1,341 s with, 1,512 s
+  # without).
+  if(NOT VX_PCH OR (VX_BATCH GREATER 1 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"))
     return()
   endif()
   set(headers ${VX_PCH_STANDARD})
