@@ -8,6 +8,7 @@
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSUserDefaults.h"
 #include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
 #include "graphics/UIGraphics.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
