@@ -19,9 +19,11 @@
 #include "uikit/UIImageView.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPopoverController.h"
+#include "uikit/UISegmentedControl.h"
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace KESTDetailScreensDemo {
@@ -194,6 +196,23 @@ static bool writeScreens(const Ref<KESTAppleMapViewController>& screen, const Re
         }
         return nullptr;
     };
+    // In the night an airport may list departures only (or arrivals only): once the board has
+    // come, it is switched to the side that lists flights, as a user would switch it.
+    auto listed = [&](const std::string& key) -> size_t {
+        const Value& flights = boardScreen->results().objectForKey(key);
+        return flights.isArray() ? flights.count() : 0;
+    };
+    if (table && KESTDemoRun::runUntil(run, 10, [&] {
+            return boardScreen->results().objectForKey("arr").isArray()
+                || boardScreen->results().objectForKey("dep").isArray();
+        })) {
+        std::string other = boardScreen->currentKey() == "dep" ? "arr" : "dep";
+        if (listed(boardScreen->currentKey()) == 0 && listed(other) > 0) {
+            if (auto toggle = boardScreen->toggleControl())
+                toggle->setSelectedSegmentIndex(other == "arr" ? 0 : 1);
+            boardScreen->switchBoard(boardScreen->toggleControl());
+        }
+    }
     if (table
         && KESTDemoRun::runUntil(run, 10, [&] { return boardScreen->tableViewNumberOfRowsInSection(table, 0) > 0; })) {
         auto open = liveRow();

@@ -40,7 +40,8 @@ int32_t openBoardRow(const Ref<KESTAppleMapViewController>& screen)
 // The demo's detail screens come out whatever the hour of the service clock: an airport board
 // that lists a single arriving flight has that flight's row opened, as a longer board has one of
 // its rows opened. The times are those at which the busiest airport of the simulated area lists
-// one arrival, and one at which it lists several.
+// one arrival, one at which it lists several, and one in the night at which it lists departures
+// only.
 TEST(DetailScreensDemo, TheAirportBoardHasARowOpenAtAnyHour)
 {
     struct Case {
@@ -50,6 +51,7 @@ TEST(DetailScreensDemo, TheAirportBoardHasARowOpenAtAnyHour)
         { "16:25 UTC, one arrival", 1797179100 },
         { "18:07 UTC, one arrival", 1797185220 },
         { "17:40 UTC, several arrivals", 1797183600 },
+        { "23:33 UTC, departures only", 1797377580 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
