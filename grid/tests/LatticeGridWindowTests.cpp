@@ -434,6 +434,16 @@ TEST_F(LatticeGridWindowTest, ACollapsedSectionTheDataNoLongerHasIsForgotten)
     grid->reload();
     EXPECT_EQ(grid->numberOfSectionsCollapsed(), 1u);
     EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+
+    // Data without columns drops every section object: the sections that come back are new,
+    // and none is collapsed.
+    client->columns = 0;
+    grid->reload();
+    client->columns = 3;
+    grid->reload();
+    EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(1));
+    EXPECT_EQ(grid->numberOfSectionsCollapsed(), 0u);
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
 }
 
 // The grid's count of collapsed sections is what the sections say of themselves at every moment
