@@ -16,9 +16,11 @@
 // 100,000 columns or sections in one run, the cells asked for per pass bounded by what is
 // visible): a layout pass scrolled sideways, selecting and deselecting one row, a scroll step
 // with selected rows, a layout pass of many sections, collapsing and expanding the top section
-// (100 and 10,000 sections), a scroll step below half of 100 or 10,000 sections collapsed. The heap held per section
-// and per column is reported too; a section must cost under 64 bytes. A layout pass followed by a client reload with
-// the default sizes stays within 3x from 100 to 100,000 rows, columns or sections.
+// (100 and 10,000 sections), a scroll step below half of 100 or 10,000 sections collapsed (the
+// count of collapsed sections it asks for is kept by the manager; beside it, that count kept
+// against counted on every ask). The heap held per section and per column is reported too; a
+// section must cost under 64 bytes. A layout pass followed by a client reload with the default
+// sizes stays within 3x from 100 to 100,000 rows, columns or sections.
 #include "foundation/NSObject.h"
 #include "graphics/UIColor.h"
 #include "grid/LGridCell.h"
@@ -27,6 +29,7 @@
 #include "grid/LGridColRowStyle.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSource.h"
+#include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
 #include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
@@ -451,6 +454,32 @@ void BM_ScrollStepBelowCollapsedSections(benchmark::State& state)
     LGridCellPool::reset();
 }
 BENCHMARK(BM_ScrollStepBelowCollapsedSections)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The count of collapsed sections a scroll step asks for, with half of 100 and of 10,000 sections
+// collapsed: kept by the manager between changes (second argument 1) against counted over the
+// section objects on every ask (0), the plain way.
+void BM_CollapsedSectionCount(benchmark::State& state)
+{
+    const auto sections = static_cast<int32_t>(state.range(0));
+    const bool kept = state.range(1) != 0;
+    ScopedVirtualClock clock;
+    auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
+    auto grid = makeGrid(client);
+    for (int32_t section = 0; section < sections / 2; ++section)
+        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(section), true);
+    clock.advance(1.0);
+    auto manager = grid->dataSourceDelegateManager();
+    uint32_t collapsed = 0;
+    for (auto _ : state) {
+        collapsed = kept ? manager->numberOfCollapsedSections() : manager->countCollapsedSections();
+        benchmark::DoNotOptimize(collapsed);
+    }
+    state.counters["collapsed"] = static_cast<double>(collapsed);
+    manager = nullptr;
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_CollapsedSectionCount)->ArgsProduct({ { 100, 10000 }, { 0, 1 } });
 
 // Heap held by a laid-out grid of 100 and of 100,000 sections of ten rows, per section.
 void BM_MemoryPerSection(benchmark::State& state)
