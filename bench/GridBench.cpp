@@ -16,7 +16,9 @@
 // 100,000 columns or sections in one run, the cells asked for per pass bounded by what is
 // visible): a layout pass scrolled sideways, selecting and deselecting one row, a scroll step
 // with selected rows, a layout pass of many sections, collapsing and expanding the top section
-// (100 and 10,000 sections). The heap held per section and per column is reported too; a
+// (100 and 10,000 sections), a scroll step below half of 100 or 10,000 sections collapsed (the
+// count of collapsed sections it asks for is kept by the manager; beside it, that count kept
+// against counted on every ask). The heap held per section and per column is reported too; a
 // section must cost under 64 bytes. A layout pass followed by a client reload with the default
 // sizes stays within 3x from 100 to 100,000 rows, columns or sections.
 #include "foundation/NSObject.h"
@@ -27,6 +29,7 @@
 #include "grid/LGridColRowStyle.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSource.h"
+#include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
 #include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
@@ -421,6 +424,62 @@ void BM_CollapseExpandTopSection(benchmark::State& state)
     });
 }
 BENCHMARK(BM_CollapseExpandTopSection)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Scrolling one row at a time below 50 and 5,000 collapsed sections (the first half of 100 and of
+// 10,000 sections of ten rows), 200 rows down and back: a scroll step asks whether every section
+// is collapsed, and the answer must not cost more with more collapsed sections above.
+void BM_ScrollStepBelowCollapsedSections(benchmark::State& state)
+{
+    const auto sections = static_cast<int32_t>(state.range(0));
+    ScopedVirtualClock clock;
+    auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
+    auto grid = makeGrid(client);
+    for (int32_t section = 0; section < sections / 2; ++section)
+        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(section), true);
+    clock.advance(1.0);
+    // Collapsed sections show their 30-point headers alone.
+    const float top = 30.0f * static_cast<float>(sections / 2) + 30.0f;
+    int32_t step = 0;
+    int32_t direction = 1;
+    for (auto _ : state) {
+        step += direction;
+        if (step == kSteps || step == 0)
+            direction = -direction;
+        // Every tenth row starts the next section, under its header.
+        grid->setContentOffset(CGPointMake(0, top + 41.0f * static_cast<float>(step) + 0.5f));
+    }
+    state.counters["collapsed"] = static_cast<double>(grid->numberOfSectionsCollapsed());
+    state.counters["visibleRows"] = static_cast<double>(grid->visibleRows().size());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_ScrollStepBelowCollapsedSections)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The count of collapsed sections a scroll step asks for, with half of 100 and of 10,000 sections
+// collapsed: kept by the manager between changes (second argument 1) against counted over the
+// section objects on every ask (0), the plain way.
+void BM_CollapsedSectionCount(benchmark::State& state)
+{
+    const auto sections = static_cast<int32_t>(state.range(0));
+    const bool kept = state.range(1) != 0;
+    ScopedVirtualClock clock;
+    auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
+    auto grid = makeGrid(client);
+    for (int32_t section = 0; section < sections / 2; ++section)
+        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(section), true);
+    clock.advance(1.0);
+    auto manager = grid->dataSourceDelegateManager();
+    uint32_t collapsed = 0;
+    for (auto _ : state) {
+        collapsed = kept ? manager->numberOfCollapsedSections() : manager->countCollapsedSections();
+        benchmark::DoNotOptimize(collapsed);
+    }
+    state.counters["collapsed"] = static_cast<double>(collapsed);
+    manager = nullptr;
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_CollapsedSectionCount)->ArgsProduct({ { 100, 10000 }, { 0, 1 } });
 
 // Heap held by a laid-out grid of 100 and of 100,000 sections of ten rows, per section.
 void BM_MemoryPerSection(benchmark::State& state)

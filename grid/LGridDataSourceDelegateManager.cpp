@@ -242,6 +242,14 @@ LGridRow LGridDataSourceDelegateManager::gridRowForRowWithAbsoluteIndex(uint32_t
 
 uint32_t LGridDataSourceDelegateManager::numberOfCollapsedSections()
 {
+    int32_t sections = std::max(totalNumberOfSectionsInGrid(), 0);
+    if (!m_collapsedSections || m_collapsedSections->sections != sections)
+        m_collapsedSections = CollapsedSections { sections, countCollapsedSections() };
+    return m_collapsedSections->collapsed;
+}
+
+uint32_t LGridDataSourceDelegateManager::countCollapsedSections()
+{
     auto sections = static_cast<size_t>(std::max(totalNumberOfSectionsInGrid(), 0));
     uint32_t collapsed = 0;
     for (size_t s = 0; s < sections && s < m_allSections.size(); ++s) {
@@ -257,6 +265,7 @@ void LGridDataSourceDelegateManager::setupPropertiesForEmptyGrid()
     m_totalNumberOfSectionsInGrid = 0;
     m_totalNumberOfRowsInGrid = 0;
     m_allSections.clear();
+    m_collapsedSections.reset();
     m_sectionsHoldingRows.clear();
 }
 

@@ -48,8 +48,14 @@ public:
     // (-1, -1) for an index past the last row.
     LGridRow gridRowForRowWithAbsoluteIndex(uint32_t index);
     void setupPropertiesForEmptyGrid();
-    // The sections the data has whose objects are collapsed.
+    // The sections the data has whose objects are collapsed: the one count of them, which the
+    // grid asks at every scroll step. It is counted over the section objects when first asked
+    // after a section's collapsed state or the section count changed, and kept until then.
     uint32_t numberOfCollapsedSections();
+    // The same, counted over the section objects on every call (what the kept count equals).
+    uint32_t countCollapsedSections();
+    // A section object's collapsed state changed: the count is taken again when next asked.
+    void sectionCollapsedStateChanged() { m_collapsedSections.reset(); }
     bool sectionIsEmpty(int32_t section) const { return m_emptySections.count(section) != 0; }
 
     // Sections and cells.
@@ -165,6 +171,14 @@ private:
     int32_t m_totalNumberOfRowsInGrid { kUnset };
     std::vector<std::optional<int32_t>> m_numberOfRowsInASection;
     std::vector<Ref<LGridSection>> m_allSections;
+    // The count of collapsed sections and the section count it was taken for. Section objects
+    // are only ever added (never collapsed when made) or all dropped, so the count holds for
+    // that section count until a section's state changes or the objects are dropped.
+    struct CollapsedSections {
+        int32_t sections;
+        uint32_t collapsed;
+    };
+    std::optional<CollapsedSections> m_collapsedSections;
     std::set<int32_t> m_sectionsHoldingRows;
     std::map<int32_t, Ref<LGridColRowStyle>> m_colStyles;
     std::map<std::pair<int32_t, int32_t>, Ref<LGridColRowStyle>> m_rowStyles;

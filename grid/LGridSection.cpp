@@ -463,8 +463,6 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
         auto grid = weakGrid.lock();
         if (!grid || !grid->dataSourceDelegateManager())
             return;
-        if (expanding)
-            grid->decrementNumberOfCollapsedSections();
         grid->sectionAnimationDidEnd(true);
         if (completion)
             completion();
@@ -480,9 +478,16 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
         collapseWithCompletion(finish);
 }
 
+void LGridSection::setCollapsedState(bool collapsed)
+{
+    m_collapsed = collapsed;
+    if (auto grid = owningGrid(); grid && grid->dataSourceDelegateManager())
+        grid->dataSourceDelegateManager()->sectionCollapsedStateChanged();
+}
+
 void LGridSection::collapseWithCompletion(const std::function<void()>& completion)
 {
-    m_collapsed = true;
+    setCollapsedState(true);
     if (auto grid = owningGrid()) {
         grid->sectionCollapseChanged(m_index);
         // The sections below start lower by this section's rows and slide up.
@@ -534,7 +539,7 @@ void LGridSection::hideMovables()
 
 void LGridSection::expandWithCompletion(const std::function<void()>& completion)
 {
-    m_collapsed = false;
+    setCollapsedState(false);
     // Cells of the section loaded while it was collapsed (its frozen rows, say) were made
     // see-through then; they show again.
     for (const auto& cell : visibleCells())

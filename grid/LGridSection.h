@@ -113,6 +113,10 @@ public:
     static void endSlideAfter(double seconds, const std::function<void()>& completion);
 
 private:
+    // Every change of the collapsed state goes through here, so that the grid's count of
+    // collapsed sections follows it.
+    void setCollapsedState(bool collapsed);
+
     Weak<LatticeGrid> m_owningGrid;
     int32_t m_index { 0 };
     std::vector<RowArray> m_visibleRows;

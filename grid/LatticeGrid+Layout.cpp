@@ -99,11 +99,10 @@ void LatticeGrid::reloadOnce(bool internal)
     if (!internal)
         clearAllSelectedCellsWithAnimationWithDelegateCallbacksForQueueIfInvalid(false, 2, false);
     m_dataSourceDelegateManager->prepareForReloadFlushingStylesRefreshDatasource(!internal, !internal);
-    // The frozen counts and the collapsed sections are checked against the counts the data has
-    // now, which a client reload has just asked for again.
+    // The frozen counts are checked against the counts the data has now, which a client reload
+    // has just asked for again (the collapsed sections are counted from the section objects, of
+    // the sections the data has, whenever asked).
     validateFrozenColumnsAndRows();
-    if (!internal && !aSectionIsCollapsing())
-        m_numberOfSectionsCollapsed = m_dataSourceDelegateManager->numberOfCollapsedSections();
     // The section sums are rebuilt only when the data is asked again (the manager drops them
     // then) or the row geometry changed; a layout pass keeps them, as they follow every change
     // in between.

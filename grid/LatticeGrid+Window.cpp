@@ -92,7 +92,7 @@ int32_t LatticeGrid::firstVisibleNonFrozenColumnIndexAndVisibleIndex(int32_t* po
 
 bool LatticeGrid::allSectionsAreCollapsed()
 {
-    return static_cast<int32_t>(m_numberOfSectionsCollapsed) == numberOfSections();
+    return static_cast<int32_t>(numberOfSectionsCollapsed()) == numberOfSections();
 }
 
 float LatticeGrid::widthOfVerticalGridLineAtIndex(uint32_t column)
@@ -454,5 +454,4 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
 void LatticeGrid::removeSectionFromVisibleRows(int32_t section)
 {
     std::erase_if(m_visibleRowIndexes, [section](LGridRow row) { return row.section == section; });
-    ++m_numberOfSectionsCollapsed;
 }

@@ -453,10 +453,9 @@ bool LatticeGrid::rowIsInLastUncollapsedSection(LGridRow row)
     return section && row.section == section->index() && row.index == section->numberOfRows() - 1;
 }
 
-void LatticeGrid::decrementNumberOfCollapsedSections()
+uint32_t LatticeGrid::numberOfSectionsCollapsed() const
 {
-    if (m_numberOfSectionsCollapsed > 0)
-        --m_numberOfSectionsCollapsed;
+    return m_dataSourceDelegateManager->numberOfCollapsedSections();
 }
 
 // Stepping from row to row

@@ -247,8 +247,9 @@ public:
     // the section meanwhile, the grid lays itself out again; when no other animation runs it
     // takes touches again and runs the client reload that waited, if any.
     void sectionAnimationDidEnd(bool ran);
-    uint32_t numberOfSectionsCollapsed() const { return m_numberOfSectionsCollapsed; }
-    void decrementNumberOfCollapsedSections();
+    // The sections the data has that are collapsed, as the section objects say: a section counts
+    // from the start of its collapse until the start of its expansion.
+    uint32_t numberOfSectionsCollapsed() const;
 
     // Stepping from row to row.
     LGridRow findRowAfterRow(LGridRow row) final;
@@ -763,7 +764,6 @@ private:
     uint32_t m_innerNumberOfFrozenRows { 0 };
     LGridReloadProgress m_reloadProgress;
     bool m_deferredLayout { false };
-    uint32_t m_numberOfSectionsCollapsed { 0 };
     LGridSectionAnimationGate m_sectionAnimationGate;
     bool m_blendsDelegateRowStylesWithDefaultRowStyle { true };
     bool m_ignoresDelegateColStylesForFirstRow { false };

@@ -13,6 +13,21 @@
 #include <string>
 #include <vector>
 
+// Whether the grid's count of collapsed sections, and whether it takes every section as collapsed,
+// agree with what its sections say of themselves (of the `sections` the data has); true at every
+// moment, a section's slide too. Adds a line to `found` for each disagreement.
+inline void collapsedCountProblems(const Ref<LatticeGrid>& grid, size_t sections, std::vector<std::string>& found)
+{
+    uint32_t collapsedCount = 0;
+    for (size_t s = 0; s < sections; ++s)
+        collapsedCount += grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(s)) ? 1 : 0;
+    if (grid->numberOfSectionsCollapsed() != collapsedCount)
+        found.push_back("the grid counts " + std::to_string(grid->numberOfSectionsCollapsed())
+            + " collapsed sections, not " + std::to_string(collapsedCount));
+    if (grid->allSectionsAreCollapsed() != (collapsedCount == sections))
+        found.push_back("allSectionsAreCollapsed is wrong");
+}
+
 // Every problem with what `grid` shows of `client`'s data, one line each; empty when all is well:
 // every cell that fits is on screen once, where the geometry of the given sizes puts it, in the
 // pane its frozen state gives, and nothing else is. `columnSize` and `rowSize` answer a column's
@@ -39,17 +54,9 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
         return found;
     }
     std::vector<bool> collapsed;
-    uint32_t collapsedCount = 0;
-    for (size_t s = 0; s < rows.size(); ++s) {
+    for (size_t s = 0; s < rows.size(); ++s)
         collapsed.push_back(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(s)));
-        collapsedCount += collapsed.back() ? 1 : 0;
-    }
-    if (grid->numberOfSectionsCollapsed() != collapsedCount)
-        say("the grid counts " + std::to_string(grid->numberOfSectionsCollapsed()) + " collapsed sections, not "
-            + std::to_string(collapsedCount));
-    bool allCollapsed = collapsedCount == rows.size();
-    if (grid->allSectionsAreCollapsed() != allCollapsed)
-        say("allSectionsAreCollapsed is wrong");
+    collapsedCountProblems(grid, rows.size(), found);
     std::vector<double> columnSizes;
     for (int32_t c = 0; c < columns; ++c)
         columnSizes.push_back(columnSize(c));

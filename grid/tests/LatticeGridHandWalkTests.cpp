@@ -11,14 +11,15 @@
 // 9 found cells placed against a held column's new cell, 110 a section expanded under a dragged
 // row showing blank rows, 177 a hover expansion running after the lift, 2026 a row 0.5 pt off
 // after a row dragged down from the top row shown below an empty section, 5100 a row placed
-// against the finger after a hover expansion had loaded the held row's cells again, and 7005
+// against the finger after a hover expansion had loaded the held row's cells again, 7005
 // columns scrolled in beside a dragged column's cell in an empty section's placeholder row, left
-// where the column had been.
+// where the column had been, and 600099 the grid counting a section that a held row's hover was
+// expanding as still collapsed until its slide ended.
 // VX_GRID_HAND_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED (default 1), VX_GRID_HAND_STEPS=m
 // gives each m steps (default 150).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandLeavesEveryCellWhereItBelongsWithItsText)
 {
-    walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177, 2026, 5100, 7005 }));
+    walkSeeds(seedsToWalk("VX_GRID_HAND_SEEDS", { 1, 3, 5, 6, 7, 8, 9, 10, 84, 110, 177, 2026, 5100, 7005, 600099 }));
 }
 
 // The hand walk with turns of the device (during gestures too; a quarter turn with or without

@@ -434,6 +434,77 @@ TEST_F(LatticeGridWindowTest, ACollapsedSectionTheDataNoLongerHasIsForgotten)
     grid->reload();
     EXPECT_EQ(grid->numberOfSectionsCollapsed(), 1u);
     EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+
+    // Data without columns drops every section object: the sections that come back are new,
+    // and none is collapsed.
+    client->columns = 0;
+    grid->reload();
+    client->columns = 3;
+    grid->reload();
+    EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(1));
+    EXPECT_EQ(grid->numberOfSectionsCollapsed(), 0u);
+    EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+}
+
+// The grid's count of collapsed sections is what the sections say of themselves at every moment
+// of a collapse or an expansion, its slide too, and whether every section is collapsed with it:
+// a section expanding under a held row counted collapsed until its slide ended.
+TEST_F(LatticeGridWindowTest, TheCollapsedCountIsTheSectionsOwnAtEveryMomentOfAToggle)
+{
+    struct Toggle {
+        uint32_t section;
+        bool collapse;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        std::vector<uint32_t> collapsedFirst;
+        std::vector<Toggle> toggles; // started 0.1 s apart
+    };
+    const std::vector<Case> cases {
+        { "one section collapses", { 5, 5, 5 }, {}, { { 1, true } } },
+        { "a section expands during its own collapse", { 5, 5, 5 }, {}, { { 1, true }, { 1, false } } },
+        { "one of two collapsed sections expands", { 5, 5, 5 }, { 0, 2 }, { { 2, false } } },
+        { "the only section expands", { 5 }, { 0 }, { { 0, false } } },
+        { "the last collapsed section expands", { 5, 5 }, { 0, 1 }, { { 1, false } } },
+        { "an expansion overlaps a collapse", { 5, 5, 5 }, { 2 }, { { 2, false }, { 0, true } } },
+        { "two expansions overlap", { 5, 5 }, { 0, 1 }, { { 0, false }, { 1, false } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, c.rows);
+        auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        grid->layoutIfNeeded();
+        for (uint32_t s : c.collapsedFirst) {
+            grid->setSectionAtIndexAsCollapsed(s, true);
+            m_clock.advance(1);
+            drainAll();
+        }
+        auto expectCountFollowsSections = [&](const std::string& when) {
+            SCOPED_TRACE(when);
+            uint32_t collapsed = 0;
+            for (size_t s = 0; s < c.rows.size(); ++s)
+                collapsed += grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(s)) ? 1 : 0;
+            EXPECT_EQ(grid->numberOfSectionsCollapsed(), collapsed);
+            EXPECT_EQ(grid->allSectionsAreCollapsed(), collapsed == c.rows.size());
+        };
+        expectCountFollowsSections("before");
+        for (const auto& toggle : c.toggles) {
+            grid->setSectionAtIndexAsCollapsed(toggle.section, toggle.collapse);
+            expectCountFollowsSections("as section " + std::to_string(toggle.section) + " starts to toggle");
+            m_clock.advance(0.1);
+            drainAll();
+        }
+        for (int32_t tenth = 1; tenth <= 10; ++tenth) {
+            expectCountFollowsSections(std::to_string(tenth) + "/10 s into the last toggle");
+            m_clock.advance(0.1);
+            drainAll();
+        }
+        EXPECT_FALSE(grid->aSectionIsCollapsing());
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
 }
 
 // Smallest cases the randomized walk found: fewer frozen columns leave the cells of the columns
