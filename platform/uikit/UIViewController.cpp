@@ -396,7 +396,9 @@ void UIViewController::dismissViewControllerAnimatedCompletion(bool animated, Co
     if (controller->m_presented)
         controller->dismissViewControllerAnimatedCompletion(false, nullptr);
     controller->m_beingDismissed = true;
-    bool coversPresenter = !isSheet(controller->m_presentationStyle);
+    // The presenter shows again when what covered it goes, unless it is on its way out itself
+    // (what it presented while it went goes with it): it was told it disappears, and stays so.
+    bool coversPresenter = !isSheet(controller->m_presentationStyle) && !presenter->m_beingDismissed;
     controller->beginAppearanceTransition(false, animated);
     if (coversPresenter)
         presenter->beginAppearanceTransition(true, animated);

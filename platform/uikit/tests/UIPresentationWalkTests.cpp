@@ -153,20 +153,29 @@ class UIPresentationWalkTest : public HostedWindowTest { };
 // turned as the interface is and is one a user can reach back to (from the root or the open
 // popover's content), each sheet has its one dimming view, and no screen is left between a will
 // and its did of appearing or disappearing, nor told of them out of turn.
-// VX_UIKIT_WALK_SEEDS=n walks n seeds from VX_UIKIT_WALK_FIRST_SEED (1).
+// By default it walks seeds 1 to 200 and those that once found a fault beyond them (217368: a
+// screen over the context, on its way out, presents another and its popover closes; it was told
+// it appeared again). VX_UIKIT_WALK_SEEDS=n walks n seeds from VX_UIKIT_WALK_FIRST_SEED (1).
 TEST_F(UIPresentationWalkTest, PresentsDismissesPopoversAndTurnsInAnyOrder)
 {
     int seeds = 200, first = 1;
-    if (const char* text = std::getenv("VX_UIKIT_WALK_SEEDS"))
-        seeds = std::max(1, std::atoi(text));
-    if (const char* text = std::getenv("VX_UIKIT_WALK_FIRST_SEED"))
-        first = std::max(0, std::atoi(text));
+    const char* count = std::getenv("VX_UIKIT_WALK_SEEDS");
+    const char* from = std::getenv("VX_UIKIT_WALK_FIRST_SEED");
+    if (count)
+        seeds = std::max(1, std::atoi(count));
+    if (from)
+        first = std::max(0, std::atoi(from));
+    std::vector<int> walked;
+    for (int seed = first; seed < first + seeds; ++seed)
+        walked.push_back(seed);
+    if (!count && !from)
+        walked.push_back(217368);
     const UIDeviceOrientation orientations[] = { UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft,
         UIDeviceOrientationPortraitUpsideDown, UIDeviceOrientationLandscapeRight };
     const UIModalPresentationStyle styles[] = { UIModalPresentationFullScreen, UIModalPresentationFormSheet,
         UIModalPresentationPageSheet, UIModalPresentationCurrentContext };
     const char* styleNames[] = { "full screen", "form sheet", "page sheet", "over the context" };
-    for (int seed = first; seed < first + seeds; ++seed) {
+    for (int seed : walked) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 random(static_cast<uint32_t>(seed));
         auto pick = [&](size_t below) { return static_cast<size_t>(random() % static_cast<uint32_t>(below)); };
