@@ -425,6 +425,18 @@ void BM_CollapseExpandTopSection(benchmark::State& state)
 }
 BENCHMARK(BM_CollapseExpandTopSection)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// A laid-out grid over `client` (which the caller keeps: the grid holds its client weakly) whose
+// first half of sections are collapsed, their animations ended.
+Ref<LatticeGrid> gridWithFirstHalfCollapsed(ScopedVirtualClock& clock, const Ref<WideBenchClient>& client)
+{
+    auto grid = makeGrid(client);
+    const int32_t sections = grid->numberOfSections();
+    for (int32_t section = 0; section < sections / 2; ++section)
+        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(section), true);
+    clock.advance(1.0);
+    return grid;
+}
+
 // Scrolling one row at a time below 50 and 5,000 collapsed sections (the first half of 100 and of
 // 10,000 sections of ten rows), 200 rows down and back: a scroll step asks whether every section
 // is collapsed, and the answer must not cost more with more collapsed sections above.
@@ -433,10 +445,7 @@ void BM_ScrollStepBelowCollapsedSections(benchmark::State& state)
     const auto sections = static_cast<int32_t>(state.range(0));
     ScopedVirtualClock clock;
     auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
-    auto grid = makeGrid(client);
-    for (int32_t section = 0; section < sections / 2; ++section)
-        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(section), true);
-    clock.advance(1.0);
+    auto grid = gridWithFirstHalfCollapsed(clock, client);
     // Collapsed sections show their 30-point headers alone.
     const float top = 30.0f * static_cast<float>(sections / 2) + 30.0f;
     int32_t step = 0;
@@ -464,10 +473,7 @@ void BM_CollapsedSectionCount(benchmark::State& state)
     const bool kept = state.range(1) != 0;
     ScopedVirtualClock clock;
     auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
-    auto grid = makeGrid(client);
-    for (int32_t section = 0; section < sections / 2; ++section)
-        grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(section), true);
-    clock.advance(1.0);
+    auto grid = gridWithFirstHalfCollapsed(clock, client);
     auto manager = grid->dataSourceDelegateManager();
     uint32_t collapsed = 0;
     for (auto _ : state) {
