@@ -449,6 +449,11 @@ private:
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
         transfer.headers = curl_slist_append(transfer.headers, "Expect:");
+        // A request of a method that may carry a body but has none says its length is zero: a
+        // server that expects a body for the method otherwise reads one up to the end of the
+        // connection, and the answer waits for that server's read timeout.
+        if (!hasBody && method != "GET" && method != "HEAD" && !request.valueForHTTPHeaderField("Content-Length"))
+            transfer.headers = curl_slist_append(transfer.headers, "Content-Length: 0");
         for (const auto& [name, value] : request.headerList()) {
             if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
                 continue; // a header that would split the request is dropped

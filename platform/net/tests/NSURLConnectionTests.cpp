@@ -224,6 +224,34 @@ TEST_F(NSURLConnectionTest, UploadsStreamedBodiesAndCancelSilencesTheDelegate)
     }
 }
 
+// A request with no body says so when its method may carry one: a server that expects a body for
+// the method reads one up to the end of the connection when no length is given, and the answer
+// waits for that server's read timeout. The loopback server is such a server (it waits two
+// minutes), so a request that leaves the length out fails here with the request's 5 s timeout.
+TEST_F(NSURLConnectionTest, ARequestWithoutABodySaysItsLengthIsZeroWhereItsMethodMayCarryOne)
+{
+    LoopbackServer server;
+    struct Case {
+        const char* method;
+        const char* contentLength; // "" when the header is not sent
+    } cases[] = { { "POST", "0" }, { "PUT", "0" }, { "DELETE", "0" }, { "GET", "" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        auto delegate = std::make_shared<RecordingConnectionDelegate>();
+        auto request = NSMutableURLRequest::requestWithURLCachePolicyTimeoutInterval(
+            NSURL::URLWithString(server.url("/echo")), NSURLRequestReloadIgnoringLocalCacheData, 5);
+        request->setHTTPMethod(c.method);
+        startOnNetworkThread(request, delegate);
+        drainAll();
+        ASSERT_FALSE(delegate->events.empty());
+        ASSERT_EQ(delegate->events.back(), "finish");
+        Value echoed = NSJSONSerialization::JSONObjectWithData(std::string_view(delegate->body), 0, nullptr);
+        EXPECT_EQ(echoed["method"].stringValue(), c.method);
+        EXPECT_EQ(echoed["headers"]["Content-Length"].stringValue(), c.contentLength);
+        EXPECT_EQ(echoed["body"].stringValue(), "");
+    }
+}
+
 TEST_F(NSURLConnectionTest, AsynchronousRequestsCompleteOnTheGivenQueueFromStubs)
 {
     URLStubs stubs;
