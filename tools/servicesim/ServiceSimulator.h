@@ -61,6 +61,8 @@ public:
         std::map<std::string, std::string> versionUuids;
         // When set, the developer answers every newly opened feedback thread with this text.
         std::string feedbackAutoReply;
+        // How long, in seconds, an idle connection is kept open for the client's next request.
+        int keepAliveSeconds = 1;
     };
 
     // Loads the reference data and builds the traffic. Returns nullptr with a message in `error`

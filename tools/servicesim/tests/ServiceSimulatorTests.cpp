@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <httplib.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -325,6 +327,58 @@ TEST(ServiceSimulatorStop, EndsRightAfterStarting)
         ASSERT_TRUE(simulator->start(0, &error)) << error;
         simulator->stop();
     }
+}
+
+// Stopping ends the connections a client keeps open for its next request at once, however long
+// they would otherwise be kept: a test's services stop at the test's end, and every client of
+// them keeps its connections. A fault here keeps stop() waiting the whole minute.
+TEST(ServiceSimulatorStop, EndsTheConnectionsClientsKeepOpen)
+{
+    ServiceSimulator::Options options;
+    options.aircraft = 10;
+    options.keepAliveSeconds = 60;
+    std::string error;
+    auto simulator = ServiceSimulator::create(options, &error);
+    ASSERT_TRUE(simulator) << error;
+    ASSERT_TRUE(simulator->start(0, &error)) << error;
+    httplib::Client client("127.0.0.1", simulator->port());
+    client.set_keep_alive(true);
+    for (int request = 0; request < 3; ++request) {
+        auto answer = client.Get("/APPAPIv2/vaa.php");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+    }
+    auto stopped = std::async(std::launch::async, [&] { simulator->stop(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "stop() still waits for the connection the client keeps";
+}
+
+// Clients that keep their connections open do not hold the services up for the next client, how
+// many connections they keep: a client of the application opens one per request in flight (the
+// map's logos come a dozen at a time) and keeps them for its next requests. A fault here keeps
+// the last client waiting until a kept connection's minute is up.
+TEST(ServiceSimulatorConnections, ANewClientIsAnsweredWhileManyKeepTheirConnectionsOpen)
+{
+    ServiceSimulator::Options options;
+    options.aircraft = 10;
+    options.keepAliveSeconds = 60;
+    std::string error;
+    auto simulator = ServiceSimulator::create(options, &error);
+    ASSERT_TRUE(simulator) << error;
+    ASSERT_TRUE(simulator->start(0, &error)) << error;
+    std::vector<std::unique_ptr<httplib::Client>> keeping;
+    for (int client = 0; client < 40; ++client) {
+        keeping.push_back(std::make_unique<httplib::Client>("127.0.0.1", simulator->port()));
+        keeping.back()->set_keep_alive(true);
+        auto answered = std::async(std::launch::async, [&] { return keeping.back()->Get("/APPAPIv2/vaa.php"); });
+        ASSERT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+            << "client " << client << " was not answered while " << client << " others keep their connections";
+        auto answer = answered.get();
+        ASSERT_TRUE(answer) << "client " << client << " had no answer (" << httplib::to_string(answer.error())
+                            << ") while " << client << " others keep their connections";
+        EXPECT_EQ(answer->status, 200);
+    }
+    simulator->stop();
 }
 
 // The paths a fault can apply to are those a route serves, fixed or patterned, whatever the
