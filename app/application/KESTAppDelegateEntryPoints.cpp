@@ -39,27 +39,6 @@ UIApplicationDelegate::FetchCompletion once(const UIApplicationDelegate::FetchCo
 
 } // namespace
 
-// Missing arguments are empty texts; the checked formatter keeps a bad format from reading
-// arguments that are not there.
-std::string KESTAppDelegate::pushAlertMessage(const Value& alert)
-{
-    std::string format = NSLocalizedString(alert["loc-key"].stringValue());
-    Value args = alert["loc-args"];
-    std::string parts[3];
-    for (size_t i = 0; i < 3; ++i) {
-        if (args.isArray() && i < args.count())
-            parts[i] = args[i].stringValue();
-    }
-    return NSString::stringWithFormat(format, parts[0], parts[1], parts[2]);
-}
-
-Value KESTAppDelegate::pushSearch(const Value& custom)
-{
-    if (custom.isDictionary() && !custom["adshex"].isNil())
-        return Value::dictionary({ { Value("adshex"), Value(custom["adshex"].stringValue()) } });
-    return Value();
-}
-
 void KESTAppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(
     const Ref<UIApplication>&, const Value& token)
 {
@@ -148,23 +127,4 @@ void KESTAppDelegate::parseURLForLaunch(const Ref<NSURL>& url)
         KESTSettingsManager::sharedInstance()->setValueForSetting(debug, "kMarkerDebug");
     if (Value filter = query["addfilter"]; !filter.isNil())
         NSLog("%@", filter.stringValue());
-}
-
-Value KESTAppDelegate::parseQueryString(const std::optional<std::string>& query)
-{
-    Value result = Value::mutableDictionary();
-    if (!query)
-        return result;
-    for (const auto& part : NSString::componentsSeparatedByString(*query, "&")) {
-        // Only the first "=" ends the key: a value may hold more (Base64 padding).
-        size_t equals = part.find('=');
-        if (equals == std::string::npos)
-            continue;
-        auto key = NSString::stringByRemovingPercentEncoding(part.substr(0, equals));
-        auto value = NSString::stringByRemovingPercentEncoding(part.substr(equals + 1));
-        if (!key || !value)
-            continue;
-        result.setObjectForKey(Value(*value), Value(*key));
-    }
-    return result;
 }
