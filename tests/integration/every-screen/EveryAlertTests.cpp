@@ -37,37 +37,6 @@ namespace {
 
 using namespace EveryScreen;
 
-// The one alert up, titled `title` (any title when empty), looked at in the four orientations
-// as the tour looks at a screen, or nullptr when none or more than one is up.
-Ref<UIAlertView> lookAtTheAlert(ScreenTour& tour, const std::string& name, const std::string& title)
-{
-    auto alerts = UIAlertView::visibleAlerts();
-    EXPECT_EQ(alerts.size(), 1u) << "the alert \"" << title << "\" is not the one alert up for " << name;
-    if (alerts.size() != 1)
-        return nullptr;
-    if (!title.empty()) {
-        EXPECT_EQ(alerts.front()->title(), title) << name;
-    }
-    tour.look(name);
-    EXPECT_TRUE(alerts.front()->isVisible()) << "the alert went while it was turned: " << name;
-    return alerts.front();
-}
-
-// Answers the alert with its button called `button`, as a tap on it does.
-void answer(ScreenTour& tour, const Ref<UIAlertView>& alert, const std::string& button)
-{
-    if (!alert)
-        return;
-    for (int32_t index = 0; index < alert->numberOfButtons(); ++index) {
-        if (alert->buttonTitleAtIndex(index) == button) {
-            alert->tapButtonAtIndex(index);
-            tour.run(2);
-            return;
-        }
-    }
-    ADD_FAILURE() << "the alert \"" << alert->title() << "\" has no button \"" << button << "\"";
-}
-
 // The editor the menu's row opens over its list when nothing is stored yet, or nullptr.
 template <typename Editor>
 Ref<Editor> openTheFirstEditor(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, int32_t row)
@@ -126,9 +95,10 @@ TEST(EveryScreenState, AlertsOverTheMapCanBeSeenAndAnswered)
     tour.run(1);
     answer(tour, lookAtTheAlert(tour, "alert-chart-message", "Message"), "OK");
     auto charts = presentedNavigation(app.screen());
-    ASSERT_TRUE(charts && std::dynamic_pointer_cast<KESTChartView>(charts->topViewController()))
-        << "the chart message's \"OK\" opened no chart list";
-    tour.look("charts-from-chart-message");
+    auto chartList = charts ? std::dynamic_pointer_cast<KESTChartView>(charts->topViewController()) : nullptr;
+    ASSERT_TRUE(chartList) << "the chart message's \"OK\" opened no chart list";
+    EXPECT_GT(chartList->tableViewNumberOfRowsInSection(nullptr, 0), 0) << "the chart list lists no chart";
+    tour.look("charts-from-chart-message", [&] { return presentedNavigation(app.screen()) == charts; });
     charts->dismissViewControllerAnimatedCompletion(false, nullptr);
     tour.run(1);
 
@@ -142,7 +112,7 @@ TEST(EveryScreenState, AlertsOverTheMapCanBeSeenAndAnswered)
     auto root = window ? window->rootViewController() : nullptr;
     Ref<UIViewController> store = root ? root->presentedViewController() : nullptr;
     EXPECT_TRUE(std::dynamic_pointer_cast<SKStoreProductViewController>(store)) << "\"Rate\" opened no store sheet";
-    tour.look("rating-store-sheet");
+    tour.look("rating-store-sheet", [&] { return store && topmost(root) == store; });
     if (store)
         root->dismissViewControllerAnimatedCompletion(false, nullptr);
     tour.run(1);
@@ -191,7 +161,8 @@ TEST(EveryScreenState, AlertsOfTheMenusRoutesCanBeSeenAndAnswered)
     tour.run(2);
     auto mail = settings->navigationController()->presentedViewController();
     EXPECT_TRUE(std::dynamic_pointer_cast<MFMailComposeViewController>(mail)) << "the support mail's form did not open";
-    tour.look("settings-mail-compose");
+    tour.look("settings-mail-compose",
+        [&] { return mail && settings->navigationController()->presentedViewController() == mail; });
     if (mail)
         settings->navigationController()->dismissViewControllerAnimatedCompletion(false, nullptr);
     tour.run(1);

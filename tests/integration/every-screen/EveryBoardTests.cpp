@@ -47,6 +47,16 @@ Ref<KESTAirportViewController> openBoard(
     return navigation ? std::dynamic_pointer_cast<KESTAirportViewController>(navigation->topViewController()) : nullptr;
 }
 
+// Whether the map's popover is up with `board` in front.
+bool boardIsUp(const Ref<KESTAppleMapViewController>& screen, const Ref<KESTAirportViewController>& board)
+{
+    auto popover = screen->mapViewPOC();
+    auto navigation = popover && popover->isPopoverVisible()
+        ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController())
+        : nullptr;
+    return navigation && navigation->topViewController() == board;
+}
+
 void closeBoard(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
 {
     if (auto popover = screen->mapViewPOC())
@@ -89,7 +99,7 @@ TEST(EveryScreenState, AirportBoardNearEachEdgeAndEmpty)
         for (int waited = 0; waited < 10 && board->tableViewNumberOfRowsInSection(board->tableView(), 0) == 0; ++waited)
             tour.run(1);
         EXPECT_GT(board->tableViewNumberOfRowsInSection(board->tableView(), 0), 0) << "the board lists no flight";
-        tour.look(place.name);
+        tour.look(place.name, [&] { return boardIsUp(screen, board); });
         closeBoard(tour, screen);
     }
 
@@ -101,7 +111,7 @@ TEST(EveryScreenState, AirportBoardNearEachEdgeAndEmpty)
     auto board = openBoard(tour, screen, airport);
     ASSERT_TRUE(board && board->tableView()) << "the empty board did not open";
     EXPECT_EQ(board->tableViewNumberOfRowsInSection(board->tableView(), 0), 0);
-    tour.look("airport-board-empty");
+    tour.look("airport-board-empty", [&] { return boardIsUp(screen, board); });
     closeBoard(tour, screen);
     app.services().sim().clearFaults();
 

@@ -74,7 +74,7 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
         EXPECT_EQ(shown->webView()->contentHeight() > 0, poll.loads)
             << "the page loaded, or did not, unlike its address";
         tour.run(5);
-        tour.look(poll.name);
+        tour.look(poll.name, [&] { return topmost(root) == Ref<UIViewController>(shown); });
         dismissAllFrom(tour, root);
     }
 
@@ -83,7 +83,7 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
     feedback->showFeedbackListView();
     tour.run(3);
     EXPECT_TRUE(feedback->currentFeedbackListViewController()) << "the feedback thread did not open";
-    tour.look("feedback-empty");
+    tour.look("feedback-empty", [&] { return feedback->currentFeedbackListViewController() && topmost(root) != root; });
     dismissAllFrom(tour, root);
     feedback->setCurrentFeedbackListViewController(nullptr);
 
@@ -101,7 +101,7 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
     for (int waited = 0; waited < 10 && !showsNoImageWarning(detail->view()); ++waited)
         tour.run(1);
     EXPECT_TRUE(showsNoImageWarning(detail->view())) << "the overview does not say there is no photo";
-    tour.look("detail-overview-no-photo");
+    tour.look("detail-overview-no-photo", [&] { return showsNoImageWarning(detail->view()); });
     overview->galleryPress(nullptr);
     tour.run(3);
     tour.look("gallery-no-photo");

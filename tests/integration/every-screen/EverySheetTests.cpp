@@ -74,7 +74,7 @@ TEST(EveryScreenState, ShareSheetsAddAlertAndStoreSheet)
     tour.run(2);
     auto mapSheet = std::dynamic_pointer_cast<UIActivityViewController>(topmost(root));
     ASSERT_TRUE(mapSheet) << "the map's share button showed no share sheet";
-    tour.look("map-share-sheet");
+    tour.look("map-share-sheet", [&] { return topmost(root) == Ref<UIViewController>(mapSheet); });
     mapSheet->cancel();
     tour.run(1);
     dismissAllFrom(tour, root);
@@ -85,19 +85,19 @@ TEST(EveryScreenState, ShareSheetsAddAlertAndStoreSheet)
     tour.run(2);
     auto detailSheet = detail->lastShareSheet();
     ASSERT_TRUE(detailSheet && detailSheet->presentingViewController()) << "the detail showed no share sheet";
-    tour.look("detail-share-sheet");
+    auto sharedFrom = detailSheet->presentingViewController();
+    tour.look("detail-share-sheet", [&] { return topmost(sharedFrom) == Ref<UIViewController>(detailSheet); });
     std::string addAlert;
     for (const auto& activity : detailSheet->applicationActivities()) {
         if (std::dynamic_pointer_cast<KESTAlertActivity>(activity))
             addAlert = activity->activityType();
     }
     ASSERT_FALSE(addAlert.empty()) << "the detail's share sheet offers no Add Alert";
-    auto sharedFrom = detailSheet->presentingViewController();
     EXPECT_TRUE(detailSheet->chooseActivity(addAlert));
     tour.run(2);
     auto added = topmost(sharedFrom);
     EXPECT_TRUE(added != sharedFrom && added != Ref<UIViewController>(detailSheet)) << "Add Alert opened nothing";
-    tour.look("detail-add-alert");
+    tour.look("detail-add-alert", [&] { return topmost(sharedFrom) == added; });
     dismissAllFrom(tour, sharedFrom);
 
     auto overview = openThePhotos(tour, detail);
@@ -113,7 +113,8 @@ TEST(EveryScreenState, ShareSheetsAddAlertAndStoreSheet)
     tour.run(2);
     auto photoSheet = std::dynamic_pointer_cast<UIActivityViewController>(topmost(pager->navigationController()));
     EXPECT_TRUE(photoSheet) << "the photo's share button showed no share sheet";
-    tour.look("photo-share-sheet");
+    tour.look("photo-share-sheet",
+        [&] { return photoSheet && topmost(pager->navigationController()) == Ref<UIViewController>(photoSheet); });
     if (photoSheet)
         photoSheet->cancel();
     tour.run(1);
@@ -132,7 +133,8 @@ TEST(EveryScreenState, ShareSheetsAddAlertAndStoreSheet)
     tour.run(2);
     EXPECT_TRUE(std::dynamic_pointer_cast<SKStoreProductViewController>(topmost(root)))
         << "a row of the other apps opened no store sheet";
-    tour.look("apps-store-sheet");
+    tour.look("apps-store-sheet",
+        [&] { return std::dynamic_pointer_cast<SKStoreProductViewController>(topmost(root)) != nullptr; });
     dismissAllFrom(tour, appsNavigation);
     dismissAllFrom(tour, root);
 
@@ -160,7 +162,8 @@ TEST(EveryScreenState, OnePhotoPager)
         << "the plane's photos are not the one photo the service answers";
     auto pager = shownPhotos<KESTGalleryFullScreenViewController>(detail, overview);
     ASSERT_TRUE(pager) << "the photo button of a plane with one photo did not open it full screen";
-    tour.look("photo-pager-one-photo");
+    tour.look("photo-pager-one-photo",
+        [&] { return shownPhotos<KESTGalleryFullScreenViewController>(detail, overview) == pager; });
     closeThePhotos(tour, screen, detail, overview);
 
     app.expectNoOffenders();

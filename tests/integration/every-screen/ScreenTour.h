@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -229,8 +230,11 @@ public:
 
     // Looks at the key window's screen as it is shown and then turned, while it is up, to each
     // of the interface's four orientations: each time whether every screen in the window has
-    // turned with the interface, its labels and controls, and its editing.
-    void look(const std::string& screen)
+    // turned with the interface, its labels and controls, and its editing. `up`, when given, says
+    // whether the state looked at (a sheet, an alert, a page) is still up: turned away, the tour
+    // would look at what lies under it instead, so each orientation where it is not counts as an
+    // offender.
+    void look(const std::string& screen, const std::function<bool()>& up = nullptr)
     {
         m_screens.insert(screen);
         struct Turn {
@@ -247,6 +251,8 @@ public:
         for (const auto& turn : turns) {
             UIApplicationHost::setDeviceOrientation(turn.device);
             run(1);
+            if (up && !up())
+                m_offenders.push_back({ screen, turn.name, "the state looked at", {}, "is not up", nullptr, false });
             checkTurned(screen, turn.name, turn.interface);
             lookAsShown(screen, turn.name);
         }
