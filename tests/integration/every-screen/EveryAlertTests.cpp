@@ -21,10 +21,12 @@
 #include "servicesim/TrafficSimulation.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
+#include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UISearchBar.h"
 #include "uikit/UISearchDisplayController.h"
 #include "uikit/UITableViewCell.h"
+#include "uikit/UITextField.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,67 @@ TEST(EveryScreenState, AlertsOfTheMenusRoutesCanBeSeenAndAnswered)
     legal->respondToTapGesture();
     tour.run(1);
     answer(tour, lookAtTheAlert(tour, "alert-cache", "Cache"), "OK");
+    closeMenu(tour, screen);
+
+    app.expectNoOffenders();
+}
+
+// A stored filter's editor, opened from its row in the filter list: the share sheet its share
+// button shows and the name prompt its rename button raises with the stored name in its field,
+// each in the four orientations. The filter is made as a user makes a first one: the editor the
+// filters open with none stored, named in the prompt its "Create" raises.
+TEST(EveryScreenState, StoredFiltersShareSheetAndRenamePrompt)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    auto first = openTheFirstEditor<KESTFilterCreateViewController>(tour, screen, 0);
+    ASSERT_TRUE(first) << "with no filter stored, the filters opened no editor";
+    first->donePress();
+    tour.run(1);
+    auto prompts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(prompts.size(), 1u) << "\"Create\" raised no name prompt";
+    auto field = prompts.front()->textFieldAtIndex(0);
+    ASSERT_TRUE(field) << "the name prompt has no field";
+    const std::string name = "Heavy jets over the Thames estuary";
+    field->setText(name);
+    answer(tour, prompts.front(), "OK");
+    auto list = menuTop<KESTFilterViewController>(screen);
+    ASSERT_TRUE(list && list->tableView()) << "the saved filter's editor did not go back to the filter list";
+    ASSERT_GT(list->tableViewNumberOfRowsInSection(list->tableView(), 0), 0) << "the filter list lists no filter";
+    list->tableViewDidSelectRowAtIndexPath(list->tableView(), NSIndexPath::indexPathForRowInSection(0, 0));
+    tour.run(2);
+    auto editor = menuTop<KESTFilterCreateViewController>(screen);
+    ASSERT_TRUE(editor) << "the stored filter's editor did not open";
+    auto navigation = editor->navigationController();
+
+    editor->sharePress(nullptr);
+    tour.run(2);
+    auto shownSheet = [&] {
+        for (const auto& presenter : std::vector<Ref<UIViewController>> { editor, navigation }) {
+            if (auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(topmost(presenter)))
+                return sheet;
+        }
+        return Ref<UIActivityViewController>();
+    };
+    auto sheet = shownSheet();
+    ASSERT_TRUE(sheet) << "the filter's share button showed no share sheet";
+    tour.look("filter-share-sheet", [&] { return shownSheet() == sheet; });
+    sheet->cancel();
+    tour.run(1);
+    dismissAllFrom(tour, editor);
+    dismissAllFrom(tour, navigation);
+    ASSERT_EQ(menuTop<KESTFilterCreateViewController>(screen), editor) << "the filter's editor went with its sheet";
+
+    editor->renamePress(nullptr);
+    tour.run(1);
+    auto rename = lookAtTheAlert(tour, "alert-filter-rename", "Rename");
+    ASSERT_TRUE(rename);
+    auto renamed = rename->textFieldAtIndex(0);
+    EXPECT_TRUE(renamed && renamed->text() == name) << "the rename prompt does not hold the stored name";
+    answer(tour, rename, "Cancel");
     closeMenu(tour, screen);
 
     app.expectNoOffenders();
