@@ -1,10 +1,15 @@
 #include "app/view-controllers/alerts/KESTAlertActivity.h"
 #include "app/view-controllers/apps/KESTAppsViewController.h"
+#include "app/view-controllers/detail/KESTAircraftDetailViewController.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
 #include "app/view-controllers/gallery/KESTGalleryFullScreenViewController.h"
 #include "app/view-controllers/gallery/KESTGalleryViewController.h"
+#include "app/view-controllers/history/KESTHistoryViewController.h"
+#include "app/widgets/PHProgressHUD.h"
+#include "net/NSURL.h"
 #include "services/SKStoreProductViewController.h"
+#include "testing/HeldURLAnswers.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
 #include "uikit/UIActivityViewController.h"
@@ -164,6 +169,78 @@ TEST(EveryScreenState, OnePhotoPager)
     ASSERT_TRUE(pager) << "the photo button of a plane with one photo did not open it full screen";
     tour.look("photo-pager-one-photo",
         [&] { return shownPhotos<KESTGalleryFullScreenViewController>(detail, overview) == pager; });
+    closeThePhotos(tour, screen, detail, overview);
+
+    app.expectNoOffenders();
+}
+
+// The progress overlay a plane's screens put up while the service's answer is on its way, held
+// back so that it can be looked at in the four orientations: over the aircraft's history while
+// its past flights come, and over the photo pager of a plane with one photo while the photo
+// comes. Once the answer comes the overlay goes and the history lists its flights. No control of
+// either can be out of sight or reach, and no text cut off or run into other text.
+TEST(EveryScreenState, ProgressOverlayOverTheHistoryAndThePhotoCanBeSeenUntilTheAnswerComes)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    auto plane = aPlaneWithARegistration(0);
+    ASSERT_TRUE(plane) << "the feed has no plane with a registration";
+    app.services().sim().setPhotoCount(plane->reg(), 1);
+    auto detail = openDetailOfAPlane(tour, screen, 0);
+    ASSERT_TRUE(detail) << "no plane's detail opened";
+    auto overlayUp = [](const Ref<UIViewController>& over) {
+        auto overlay = PHProgressHUD::HUDForView(over->view());
+        return overlay && !overlay->isHidden() && overlay->alpha() > 0.99f;
+    };
+
+    {
+        detail->userSelectedIndex(2);
+        tour.run(1);
+        auto aircraft = std::dynamic_pointer_cast<KESTAircraftDetailViewController>(detail->selectedViewController());
+        ASSERT_TRUE(aircraft && detail->navigationController()) << "the plane's aircraft tab did not open";
+        HeldURLAnswers answers;
+        answers.hold("/APPAPIv2/getHistoryForPlane.php");
+        aircraft->showHistory();
+        tour.run(2);
+        auto history
+            = std::dynamic_pointer_cast<KESTHistoryViewController>(detail->navigationController()->topViewController());
+        ASSERT_TRUE(history) << "the aircraft's history did not open";
+        ASSERT_EQ(answers.held(), 1u) << "the history sent no request for the past flights";
+        ASSERT_TRUE(overlayUp(history)) << "no progress overlay is up over the history";
+        tour.look("progress-over-history", [&] { return overlayUp(history); });
+        answers.release();
+        tour.run(3);
+        EXPECT_FALSE(PHProgressHUD::HUDForView(history->view())) << "the overlay stayed once the flights came";
+        EXPECT_TRUE(history->flightAt(0, 0)) << "the history lists no past flight";
+        detail->navigationController()->popToRootViewControllerAnimated(false);
+        tour.run(1);
+    }
+
+    detail->userSelectedIndex(0);
+    tour.run(1);
+    auto overview = std::dynamic_pointer_cast<KESTOverviewDetailViewController>(detail->selectedViewController());
+    ASSERT_TRUE(overview) << "the plane's overview tab did not open";
+    for (int waited = 0; waited < 10 && !detail->planeImages().isArray(); ++waited)
+        tour.run(1);
+    ASSERT_TRUE(detail->planeImages().isArray() && detail->planeImages().count() == 1)
+        << "the plane's photos are not the one photo the service answers";
+    auto photo = NSURL::URLWithString(detail->planeImages().objectAtIndex(0).objectForKey("fullsize").stringValue());
+    ASSERT_TRUE(photo) << "the photo has no address";
+    HeldURLAnswers answers;
+    answers.hold(photo->path());
+    overview->galleryPress(nullptr);
+    tour.run(2);
+    auto pager = shownPhotos<KESTGalleryFullScreenViewController>(detail, overview);
+    ASSERT_TRUE(pager) << "the photo button of a plane with one photo did not open it full screen";
+    ASSERT_GE(answers.held(), 1u) << "the pager sent no request for the photo";
+    ASSERT_TRUE(overlayUp(pager)) << "no progress overlay is up over the photo pager";
+    tour.look("progress-over-photo-pager", [&] { return overlayUp(pager); });
+    answers.release();
+    tour.run(3);
+    EXPECT_FALSE(PHProgressHUD::HUDForView(pager->view())) << "the overlay stayed once the photo came";
     closeThePhotos(tour, screen, detail, overview);
 
     app.expectNoOffenders();
