@@ -1,6 +1,7 @@
 #include "app/core/KESTMessagingManager.h"
 #include "app/view-controllers/common/KESTWebViewController.h"
 #include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
+#include "app/view-controllers/gallery/KESTGalleryViewController.h"
 #include "app/view-controllers/gallery/KESTNoImageWarningView.h"
 #include "sdk/HBRFeedbackManager.h"
 #include "sdk/HBRHarborManager.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,7 +106,17 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
     tour.look("detail-overview-no-photo", [&] { return showsNoImageWarning(detail->view()); });
     overview->galleryPress(nullptr);
     tour.run(3);
-    tour.look("gallery-no-photo");
+    auto gridUp = [&] {
+        for (const Ref<UIViewController>& presenter :
+            std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() }) {
+            auto sheet = std::dynamic_pointer_cast<UINavigationController>(topmost(presenter));
+            if (sheet && std::dynamic_pointer_cast<KESTGalleryViewController>(sheet->topViewController()))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(gridUp()) << "the photo button of a plane with no photo opened no photo grid";
+    tour.look("gallery-no-photo", gridUp);
     for (const Ref<UIViewController>& presenter :
         std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() })
         dismissAllFrom(tour, presenter);

@@ -1,5 +1,6 @@
 #include "app/view-controllers/alerts/KESTAlertActivity.h"
 #include "app/view-controllers/apps/KESTAppsViewController.h"
+#include "app/view-controllers/ar/KESTARViewController.h"
 #include "app/view-controllers/detail/KESTAircraftDetailViewController.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
@@ -142,6 +143,35 @@ TEST(EveryScreenState, ShareSheetsAddAlertAndStoreSheet)
         [&] { return std::dynamic_pointer_cast<SKStoreProductViewController>(topmost(root)) != nullptr; });
     dismissAllFrom(tour, appsNavigation);
     dismissAllFrom(tour, root);
+
+    app.expectNoOffenders();
+}
+
+// The augmented-reality view's share sheet, the camera's still under the view's labels, as its
+// share button shows it over the view the menu opens, in the four orientations. No control of it
+// can be out of sight or reach, and no text cut off or run into other text.
+TEST(EveryScreenState, AugmentedRealityShareSheet)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    auto menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 5);
+    auto wrapper = std::dynamic_pointer_cast<UINavigationController>(topmost(menu->navigationController()));
+    auto view = wrapper ? std::dynamic_pointer_cast<KESTARViewController>(wrapper->topViewController()) : nullptr;
+    ASSERT_TRUE(view) << "the menu's row opened no augmented-reality view";
+    view->sharePress();
+    tour.run(2);
+    auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(topmost(wrapper));
+    ASSERT_TRUE(sheet) << "the augmented-reality view's share button showed no share sheet";
+    tour.look("ar-share-sheet", [&] { return topmost(wrapper) == Ref<UIViewController>(sheet); });
+    sheet->cancel();
+    tour.run(1);
+    dismissAllFrom(tour, wrapper);
+    closeMenu(tour, screen);
 
     app.expectNoOffenders();
 }
