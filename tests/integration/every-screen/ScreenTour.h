@@ -236,29 +236,38 @@ public:
     // offender.
     void look(const std::string& screen, const std::function<bool()>& up = nullptr)
     {
-        m_screens.insert(screen);
-        struct Turn {
-            const char* name;
-            UIDeviceOrientation device;
-            UIInterfaceOrientation interface;
-        } turns[] = {
-            { "portrait", UIDeviceOrientationPortrait, UIInterfaceOrientationPortrait },
-            // The device turned to its left shows the interface turned to the right.
-            { "landscape right", UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeRight },
-            { "upside down", UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationPortraitUpsideDown },
-            { "landscape left", UIDeviceOrientationLandscapeRight, UIInterfaceOrientationLandscapeLeft },
-        };
-        for (const auto& turn : turns) {
-            UIApplicationHost::setDeviceOrientation(turn.device);
-            run(1);
-            if (up && !up())
-                m_offenders.push_back({ screen, turn.name, "the state looked at", {}, "is not up", nullptr, false });
-            checkTurned(screen, turn.name, turn.interface);
-            lookAsShown(screen, turn.name);
+        for (size_t turn = 0; turn < kTurns; ++turn) {
+            turnTo(turn);
+            lookAsItStands(screen, turn, up);
         }
         UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
         run(1);
     }
+
+    // The interface's four orientations, in the order look() turns the device to them.
+    static constexpr size_t kTurns = 4;
+
+    // Turns the device to the `turn`th orientation and lets the interface follow it.
+    void turnTo(size_t turn)
+    {
+        UIApplicationHost::setDeviceOrientation(turns()[turn].device);
+        run(1);
+    }
+
+    // Looks at the key window's screen as it stands in the `turn`th orientation, where turnTo()
+    // left it, without turning it: for a state that is set up in that orientation (a popover
+    // opened there). `up` as for look().
+    void lookAsItStands(const std::string& screen, size_t turn, const std::function<bool()>& up = nullptr)
+    {
+        const auto& at = turns()[turn];
+        m_screens.insert(screen);
+        if (up && !up())
+            m_offenders.push_back({ screen, at.name, "the state looked at", {}, "is not up", nullptr, false });
+        checkTurned(screen, at.name, at.interface);
+        lookAsShown(screen, at.name);
+    }
+
+    static const char* orientationName(size_t turn) { return turns()[turn].name; }
 
     const std::vector<ScreenUsability::Offender>& offenders() const { return m_offenders; }
     size_t controls() const { return m_controls; }
@@ -266,6 +275,23 @@ public:
     const std::set<std::string>& screens() const { return m_screens; }
 
 private:
+    struct Turn {
+        const char* name;
+        UIDeviceOrientation device;
+        UIInterfaceOrientation interface;
+    };
+    static const Turn* turns()
+    {
+        static const Turn all[kTurns] = {
+            { "portrait", UIDeviceOrientationPortrait, UIInterfaceOrientationPortrait },
+            // The device turned to its left shows the interface turned to the right.
+            { "landscape right", UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeRight },
+            { "upside down", UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationPortraitUpsideDown },
+            { "landscape left", UIDeviceOrientationLandscapeRight, UIInterfaceOrientationLandscapeLeft },
+        };
+        return all;
+    }
+
     // While a field is being edited the keyboard may cover the rest of the screen (the user puts
     // it away to reach it), but not the field. An alert or sheet up over it is what the user
     // answers with the keys up, so the keyboard may cover none of it.
