@@ -4,6 +4,9 @@
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "ar/SLKPoiLabelTemplate.h"
 #include "graphics/UIFont.h"
+#include "grid/datagrid/LDataGridCell.h"
+#include "grid/datagrid/LDataGridRow.h"
+#include "grid/datagrid/LatticeDataGrid.h"
 #include "mapkit/MKAnnotationView.h"
 #include "testing/ScreenTurns.h"
 #include "testing/ScreenUsability.h"
@@ -166,7 +169,8 @@ inline std::vector<ScreenUsability::Offender> textRunningIntoOthers(
     return offenders;
 }
 
-// The lists of the screen in front that hold rows but show none of them where they lie.
+// The lists of the screen in front (tables, collections and data grids) that hold rows but show
+// none of them where they lie.
 inline std::vector<ScreenUsability::Offender> listsShowingNoneOfTheirRows(
     const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
 {
@@ -194,6 +198,19 @@ inline std::vector<ScreenUsability::Offender> listsShowingNoneOfTheirRows(
                 rows += size_t(std::max(0, collection->numberOfItemsInSection(section)));
             for (const auto& cell : collection->visibleCells())
                 showing += rowShows(cell);
+        } else if (auto grid = std::dynamic_pointer_cast<LatticeDataGrid>(view)) {
+            // A data grid's row shows where one of its cells does.
+            for (uint32_t section = 0; section < grid->numberOfSections(); ++section)
+                rows += grid->numberOfRowsForSection(int32_t(section));
+            size_t columns = grid->columns().size();
+            for (const auto& row : grid->visibleRows()) {
+                bool shows = false;
+                for (size_t column = 0; column < columns && !shows; ++column) {
+                    auto cell = grid->visibleCellAtColAndRow(int32_t(column), row);
+                    shows = cell && rowShows(cell);
+                }
+                showing += shows;
+            }
         }
         if (rows > 0 && showing == 0)
             offenders.push_back({ screen, orientation, view->className(), frame,
