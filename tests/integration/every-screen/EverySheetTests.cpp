@@ -1,3 +1,4 @@
+#include "app/core/KESTLiveDataManager.h"
 #include "app/view-controllers/alerts/KESTAlertActivity.h"
 #include "app/view-controllers/apps/KESTAppsViewController.h"
 #include "app/view-controllers/ar/KESTARViewController.h"
@@ -172,6 +173,37 @@ TEST(EveryScreenState, AugmentedRealityShareSheet)
     tour.run(1);
     dismissAllFrom(tour, wrapper);
     closeMenu(tour, screen);
+
+    app.expectNoOffenders();
+}
+
+// A plane's detail in the map's popover, opened as a tap on its callout opens it, while the plane
+// leaves the feed under it (it lands, or its transponder goes quiet) and a full poll drops it:
+// the popover goes with the plane's marker, and the map it leaves is looked at in the four
+// orientations. No control of it can be out of sight or reach, and no text cut off or run into
+// other text.
+TEST(EveryScreenState, DetailGoesWithAPlaneThatLeftTheFeed)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    auto detail = openDetailOfAPlane(tour, screen, 0);
+    ASSERT_TRUE(detail && detail->plane()) << "no plane's detail opened";
+    std::string hex = detail->plane()->adshex();
+    app.services().sim().setLeftOutOfFeed(hex, true);
+    KESTLiveDataManager::sharedInstance()->performFullPoll();
+    tour.run(3);
+    ASSERT_FALSE(KESTLiveDataManager::sharedInstance()->planeWithADSHEX(hex)) << hex << " stayed in the feed";
+    auto detailGone = [&] {
+        auto popover = screen->mapViewPOC();
+        return !popover || !popover->isPopoverVisible();
+    };
+    EXPECT_TRUE(detailGone()) << "the detail stayed up over a marker that went";
+    tour.look("map-detail-plane-left-the-feed", detailGone);
+    closeDetail(tour, screen);
+    app.services().sim().setLeftOutOfFeed(hex, false);
 
     app.expectNoOffenders();
 }
