@@ -59,7 +59,7 @@ void lookAtTheListUnder(ScreenTour& tour, const Ref<KESTAppleMapViewController>&
     editor->navigationController()->popViewControllerAnimated(false);
     tour.run(1);
     EXPECT_TRUE(menuTop<List>(screen)) << "the list is not under its editor: " << name;
-    tour.look(name);
+    tour.look(name, [&] { return menuTop<List>(screen) != nullptr; });
     closeMenu(tour, screen);
 }
 
@@ -136,7 +136,8 @@ TEST(EveryScreenState, AlertsOfTheMenusRoutesCanBeSeenAndAnswered)
 
     auto filterEditor = openTheFirstEditor<KESTFilterCreateViewController>(tour, screen, 0);
     ASSERT_TRUE(filterEditor) << "with no filter stored, the filters opened no editor";
-    tour.look("filter-editor-first-filter");
+    tour.look(
+        "filter-editor-first-filter", [&] { return menuTop<KESTFilterCreateViewController>(screen) == filterEditor; });
     filterEditor->donePress();
     tour.run(1);
     answer(tour, lookAtTheAlert(tour, "alert-filter-name", ""), "Cancel");
