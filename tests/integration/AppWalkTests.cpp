@@ -49,7 +49,7 @@ namespace {
 // What a user and the world do to the application, in any order and at any moment: the device
 // turns, the menu opens one of its screens from its popover, a plane's detail opens (a tap on its
 // marker on the map, then on its callout) and its photos over it, each only when a finger could
-// reach what opens it; popovers close (as the
+// reach what opens it, and the plane may leave the feed under its detail; popovers close (as the
 // application closes them), the live feed answers or fails, the map moves, a bookmark is
 // saved, the application ends and is launched again, and on the aircraft list a finger scrolls
 // (held across other events), taps a title or a row, the list changes its area or scrolls itself;
@@ -233,10 +233,13 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
     }
     // The details a tap on a plane's callout opened, over all the seeds.
     int detailsOpened = 0;
+    // The planes that left the feed while their detail was up, over all the seeds.
+    int planesLeftUnderTheirDetail = 0;
     for (int seed : walked) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 random(static_cast<uint32_t>(seed));
         auto pick = [&](int below) { return static_cast<int>(random() % static_cast<uint32_t>(below)); };
+        std::mt19937 leaving(static_cast<uint32_t>(seed) ^ 0x5eedu);
         ScopedVirtualClock clock;
         TemporarySandbox sandbox;
         ServiceSimScope services(heathrowTraffic(static_cast<uint64_t>(seed), 400));
@@ -347,8 +350,19 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                         break;
                     }
                     tapAtCentre(chevron);
-                    if (screen->activePlaneDetailVC())
+                    auto detail = screen->activePlaneDetailVC();
+                    if (detail)
                         ++detailsOpened;
+                    // Now and then the plane leaves the feed under its open popover (it lands, or
+                    // its transponder goes quiet) and a full poll, asked for at once rather than
+                    // at the application's next, drops it. Decided apart from the walk's own
+                    // picks, so that the fixed seeds keep their steps.
+                    if (detail && detail->plane() && leaving() % 2 == 0) {
+                        steps += " (its plane leaves the feed)";
+                        services.sim().setLeftOutOfFeed(detail->plane()->adshex(), true);
+                        KESTLiveDataManager::sharedInstance()->performFullPoll();
+                        ++planesLeftUnderTheirDetail;
+                    }
                     break;
                 }
                 case Step::Gallery:
@@ -537,5 +551,6 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
     // screens, the tour) at every step that looks for a plane, which is no fault.
     if (!freshSeeds) {
         EXPECT_GT(detailsOpened, 0) << "no tap on the map opened a plane's detail";
+        EXPECT_GT(planesLeftUnderTheirDetail, 0) << "no plane left the feed while its detail was up";
     }
 }

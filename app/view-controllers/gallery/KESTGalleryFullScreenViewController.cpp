@@ -203,7 +203,9 @@ Ref<UICollectionViewCell> KESTGalleryFullScreenViewController::collectionViewCel
     // The page may have shown another photo, whose answer may still come: it is dropped.
     cell->setPhotoAddress(address);
     if (url) {
-        PHProgressHUD::showHUDAddedToAnimated(root, true);
+        // The overlay only says that the photo is on its way: the pages under it still turn, and
+        // the share and credit buttons still take taps.
+        PHProgressHUD::showHUDAddedToAnimated(root, true)->setUserInteractionEnabled(false);
         auto operation = VNHTTPRequestOperation::initWithRequest(
             DownloadLimit::limited(NSURLRequest::requestWithURL(url), DownloadLimit::kPhoto));
         operation->setResponseSerializer(VNImageResponseSerializer::serializer());

@@ -3,6 +3,7 @@
 #include "app/view-controllers/account/KESTAuthForgottenPasswordView.h"
 #include "app/view-controllers/account/KESTAuthLoginView.h"
 #include "app/widgets/PHProgressHUD.h"
+#include "servicesim/SimFault.h"
 #include "testing/HeldURLAnswers.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
@@ -21,8 +22,8 @@ using namespace EveryScreen;
 
 // The alerts the account forms raise with the account service's answer, each over its form and
 // in the four orientations: a new account made and refused, the login refused, a password reset
-// requested and refused. No control of each alert or form can be out of sight or reach, and no
-// text cut off or run into other text.
+// requested and refused, and each of the three while the service is out of order. No control of each alert or form can
+// be out of sight or reach, and no text cut off or run into other text.
 TEST(EveryScreenState, AlertsOfTheAccountFormsCanBeSeenAndAnswered)
 {
     TouredApp app;
@@ -59,10 +60,18 @@ TEST(EveryScreenState, AlertsOfTheAccountFormsCanBeSeenAndAnswered)
         login->passwordTextField->setText(password);
         login->pressedLoginButton(nullptr);
     };
+    auto outOfOrder = [&] {
+        SimFault fault;
+        fault.path = "/auth/api/v1.php";
+        fault.status = 503;
+        fault.body = SimFault::Body::Empty;
+        app.services().sim().addFault(fault);
+    };
     struct Case {
         const char* name;
         const char* title;
         std::function<void()> send;
+        const char* says = ""; // words the message holds
     };
     const Case cases[] = {
         { "alert-account-created", "Account created", [&] { create("new.pilot@volantrix.example"); } },
@@ -71,6 +80,25 @@ TEST(EveryScreenState, AlertsOfTheAccountFormsCanBeSeenAndAnswered)
         { "alert-password-reset-requested", "Password reset requested",
             [&] { forgotten("new.pilot@volantrix.example"); } },
         { "alert-password-reset-refused", "Error", [&] { forgotten("nobody@volantrix.example"); } },
+        // The service out of order: each form says so in its own words, naming where to write.
+        { "alert-login-failed", "Error",
+            [&] {
+                outOfOrder();
+                logIn("correct horse");
+            },
+            "Please try again" },
+        { "alert-account-failed", "Error",
+            [&] {
+                outOfOrder();
+                create("other.pilot@volantrix.example");
+            },
+            "Please try again" },
+        { "alert-password-reset-failed", "Error",
+            [&] {
+                outOfOrder();
+                forgotten("new.pilot@volantrix.example");
+            },
+            "Please try again" },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -79,8 +107,10 @@ TEST(EveryScreenState, AlertsOfTheAccountFormsCanBeSeenAndAnswered)
         auto alerts = UIAlertView::visibleAlerts();
         ASSERT_EQ(alerts.size(), 1u) << "the service's answer raised no alert";
         EXPECT_EQ(alerts.front()->title(), test.title);
-        tour.look(test.name);
+        EXPECT_NE(alerts.front()->message().find(test.says), std::string::npos) << alerts.front()->message();
+        tour.look(test.name, [&] { return alerts.front()->isVisible(); });
         alerts.front()->tapButtonAtIndex(alerts.front()->cancelButtonIndex());
+        app.services().sim().clearFaults();
         tour.run(1);
         if (navigation->topViewController() != login)
             navigation->popToRootViewControllerAnimated(false);

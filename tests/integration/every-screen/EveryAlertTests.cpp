@@ -21,10 +21,12 @@
 #include "servicesim/TrafficSimulation.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
+#include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UISearchBar.h"
 #include "uikit/UISearchDisplayController.h"
 #include "uikit/UITableViewCell.h"
+#include "uikit/UITextField.h"
 
 #include <gtest/gtest.h>
 
@@ -36,37 +38,6 @@
 namespace {
 
 using namespace EveryScreen;
-
-// The one alert up, titled `title` (any title when empty), looked at in the four orientations
-// as the tour looks at a screen, or nullptr when none or more than one is up.
-Ref<UIAlertView> lookAtTheAlert(ScreenTour& tour, const std::string& name, const std::string& title)
-{
-    auto alerts = UIAlertView::visibleAlerts();
-    EXPECT_EQ(alerts.size(), 1u) << "the alert \"" << title << "\" is not the one alert up for " << name;
-    if (alerts.size() != 1)
-        return nullptr;
-    if (!title.empty()) {
-        EXPECT_EQ(alerts.front()->title(), title) << name;
-    }
-    tour.look(name);
-    EXPECT_TRUE(alerts.front()->isVisible()) << "the alert went while it was turned: " << name;
-    return alerts.front();
-}
-
-// Answers the alert with its button called `button`, as a tap on it does.
-void answer(ScreenTour& tour, const Ref<UIAlertView>& alert, const std::string& button)
-{
-    if (!alert)
-        return;
-    for (int32_t index = 0; index < alert->numberOfButtons(); ++index) {
-        if (alert->buttonTitleAtIndex(index) == button) {
-            alert->tapButtonAtIndex(index);
-            tour.run(2);
-            return;
-        }
-    }
-    ADD_FAILURE() << "the alert \"" << alert->title() << "\" has no button \"" << button << "\"";
-}
 
 // The editor the menu's row opens over its list when nothing is stored yet, or nullptr.
 template <typename Editor>
@@ -88,7 +59,7 @@ void lookAtTheListUnder(ScreenTour& tour, const Ref<KESTAppleMapViewController>&
     editor->navigationController()->popViewControllerAnimated(false);
     tour.run(1);
     EXPECT_TRUE(menuTop<List>(screen)) << "the list is not under its editor: " << name;
-    tour.look(name);
+    tour.look(name, [&] { return menuTop<List>(screen) != nullptr; });
     closeMenu(tour, screen);
 }
 
@@ -126,9 +97,10 @@ TEST(EveryScreenState, AlertsOverTheMapCanBeSeenAndAnswered)
     tour.run(1);
     answer(tour, lookAtTheAlert(tour, "alert-chart-message", "Message"), "OK");
     auto charts = presentedNavigation(app.screen());
-    ASSERT_TRUE(charts && std::dynamic_pointer_cast<KESTChartView>(charts->topViewController()))
-        << "the chart message's \"OK\" opened no chart list";
-    tour.look("charts-from-chart-message");
+    auto chartList = charts ? std::dynamic_pointer_cast<KESTChartView>(charts->topViewController()) : nullptr;
+    ASSERT_TRUE(chartList) << "the chart message's \"OK\" opened no chart list";
+    EXPECT_GT(chartList->tableViewNumberOfRowsInSection(nullptr, 0), 0) << "the chart list lists no chart";
+    tour.look("charts-from-chart-message", [&] { return presentedNavigation(app.screen()) == charts; });
     charts->dismissViewControllerAnimatedCompletion(false, nullptr);
     tour.run(1);
 
@@ -142,7 +114,7 @@ TEST(EveryScreenState, AlertsOverTheMapCanBeSeenAndAnswered)
     auto root = window ? window->rootViewController() : nullptr;
     Ref<UIViewController> store = root ? root->presentedViewController() : nullptr;
     EXPECT_TRUE(std::dynamic_pointer_cast<SKStoreProductViewController>(store)) << "\"Rate\" opened no store sheet";
-    tour.look("rating-store-sheet");
+    tour.look("rating-store-sheet", [&] { return store && topmost(root) == store; });
     if (store)
         root->dismissViewControllerAnimatedCompletion(false, nullptr);
     tour.run(1);
@@ -164,7 +136,8 @@ TEST(EveryScreenState, AlertsOfTheMenusRoutesCanBeSeenAndAnswered)
 
     auto filterEditor = openTheFirstEditor<KESTFilterCreateViewController>(tour, screen, 0);
     ASSERT_TRUE(filterEditor) << "with no filter stored, the filters opened no editor";
-    tour.look("filter-editor-first-filter");
+    tour.look(
+        "filter-editor-first-filter", [&] { return menuTop<KESTFilterCreateViewController>(screen) == filterEditor; });
     filterEditor->donePress();
     tour.run(1);
     answer(tour, lookAtTheAlert(tour, "alert-filter-name", ""), "Cancel");
@@ -191,7 +164,8 @@ TEST(EveryScreenState, AlertsOfTheMenusRoutesCanBeSeenAndAnswered)
     tour.run(2);
     auto mail = settings->navigationController()->presentedViewController();
     EXPECT_TRUE(std::dynamic_pointer_cast<MFMailComposeViewController>(mail)) << "the support mail's form did not open";
-    tour.look("settings-mail-compose");
+    tour.look("settings-mail-compose",
+        [&] { return mail && settings->navigationController()->presentedViewController() == mail; });
     if (mail)
         settings->navigationController()->dismissViewControllerAnimatedCompletion(false, nullptr);
     tour.run(1);
@@ -204,6 +178,67 @@ TEST(EveryScreenState, AlertsOfTheMenusRoutesCanBeSeenAndAnswered)
     legal->respondToTapGesture();
     tour.run(1);
     answer(tour, lookAtTheAlert(tour, "alert-cache", "Cache"), "OK");
+    closeMenu(tour, screen);
+
+    app.expectNoOffenders();
+}
+
+// A stored filter's editor, opened from its row in the filter list: the share sheet its share
+// button shows and the name prompt its rename button raises with the stored name in its field,
+// each in the four orientations. The filter is made as a user makes a first one: the editor the
+// filters open with none stored, named in the prompt its "Create" raises.
+TEST(EveryScreenState, StoredFiltersShareSheetAndRenamePrompt)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    auto first = openTheFirstEditor<KESTFilterCreateViewController>(tour, screen, 0);
+    ASSERT_TRUE(first) << "with no filter stored, the filters opened no editor";
+    first->donePress();
+    tour.run(1);
+    auto prompts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(prompts.size(), 1u) << "\"Create\" raised no name prompt";
+    auto field = prompts.front()->textFieldAtIndex(0);
+    ASSERT_TRUE(field) << "the name prompt has no field";
+    const std::string name = "Heavy jets over the Thames estuary";
+    field->setText(name);
+    answer(tour, prompts.front(), "OK");
+    auto list = menuTop<KESTFilterViewController>(screen);
+    ASSERT_TRUE(list && list->tableView()) << "the saved filter's editor did not go back to the filter list";
+    ASSERT_GT(list->tableViewNumberOfRowsInSection(list->tableView(), 0), 0) << "the filter list lists no filter";
+    list->tableViewDidSelectRowAtIndexPath(list->tableView(), NSIndexPath::indexPathForRowInSection(0, 0));
+    tour.run(2);
+    auto editor = menuTop<KESTFilterCreateViewController>(screen);
+    ASSERT_TRUE(editor) << "the stored filter's editor did not open";
+    auto navigation = editor->navigationController();
+
+    editor->sharePress(nullptr);
+    tour.run(2);
+    auto shownSheet = [&] {
+        for (const auto& presenter : std::vector<Ref<UIViewController>> { editor, navigation }) {
+            if (auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(topmost(presenter)))
+                return sheet;
+        }
+        return Ref<UIActivityViewController>();
+    };
+    auto sheet = shownSheet();
+    ASSERT_TRUE(sheet) << "the filter's share button showed no share sheet";
+    tour.look("filter-share-sheet", [&] { return shownSheet() == sheet; });
+    sheet->cancel();
+    tour.run(1);
+    dismissAllFrom(tour, editor);
+    dismissAllFrom(tour, navigation);
+    ASSERT_EQ(menuTop<KESTFilterCreateViewController>(screen), editor) << "the filter's editor went with its sheet";
+
+    editor->renamePress(nullptr);
+    tour.run(1);
+    auto rename = lookAtTheAlert(tour, "alert-filter-rename", "Rename");
+    ASSERT_TRUE(rename);
+    auto renamed = rename->textFieldAtIndex(0);
+    EXPECT_TRUE(renamed && renamed->text() == name) << "the rename prompt does not hold the stored name";
+    answer(tour, rename, "Cancel");
     closeMenu(tour, screen);
 
     app.expectNoOffenders();

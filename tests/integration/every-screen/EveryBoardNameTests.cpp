@@ -131,7 +131,11 @@ TEST(EveryScreenState, AirportBoardWithLongNames)
         // The other airport's name, looked up from the code the board gave.
         const auto& other = mode.segment == 0 ? row->depAirportNameLabel() : row->arrAirportNameLabel();
         EXPECT_GE(letters(other->text()), 32u) << "not a long name: " << other->text();
-        tour.look(mode.name);
+        tour.look(mode.name, [&] {
+            auto popover = screen->mapViewPOC();
+            return popover && popover->isPopoverVisible() && board->navigationController()
+                && board->navigationController()->topViewController() == board;
+        });
         board->tableViewDidSelectRowAtIndexPath(table, first);
         tour.run(1);
     }

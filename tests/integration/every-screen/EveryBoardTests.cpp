@@ -47,6 +47,16 @@ Ref<KESTAirportViewController> openBoard(
     return navigation ? std::dynamic_pointer_cast<KESTAirportViewController>(navigation->topViewController()) : nullptr;
 }
 
+// Whether the map's popover is up with `board` in front.
+bool boardIsUp(const Ref<KESTAppleMapViewController>& screen, const Ref<KESTAirportViewController>& board)
+{
+    auto popover = screen->mapViewPOC();
+    auto navigation = popover && popover->isPopoverVisible()
+        ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController())
+        : nullptr;
+    return navigation && navigation->topViewController() == board;
+}
+
 void closeBoard(ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen)
 {
     if (auto popover = screen->mapViewPOC())
@@ -89,7 +99,7 @@ TEST(EveryScreenState, AirportBoardNearEachEdgeAndEmpty)
         for (int waited = 0; waited < 10 && board->tableViewNumberOfRowsInSection(board->tableView(), 0) == 0; ++waited)
             tour.run(1);
         EXPECT_GT(board->tableViewNumberOfRowsInSection(board->tableView(), 0), 0) << "the board lists no flight";
-        tour.look(place.name);
+        tour.look(place.name, [&] { return boardIsUp(screen, board); });
         closeBoard(tour, screen);
     }
 
@@ -101,9 +111,56 @@ TEST(EveryScreenState, AirportBoardNearEachEdgeAndEmpty)
     auto board = openBoard(tour, screen, airport);
     ASSERT_TRUE(board && board->tableView()) << "the empty board did not open";
     EXPECT_EQ(board->tableViewNumberOfRowsInSection(board->tableView(), 0), 0);
-    tour.look("airport-board-empty");
+    tour.look("airport-board-empty", [&] { return boardIsUp(screen, board); });
     closeBoard(tour, screen);
     app.services().sim().clearFaults();
+
+    app.expectNoOffenders();
+}
+
+// The airport board opened near each edge of the map with the screen already turned, in each of
+// the four orientations, and looked at as it opened there: the popover finds its room beside the
+// airport in the landscape screen's short height as in the portrait one's. No control of it can be
+// out of sight or reach, no text cut off or run into other text, the popover covers neither the
+// airport nor a bar it may not, and the board shows its flights.
+TEST(EveryScreenState, AirportBoardOpenedNearEachEdgeInEachOrientation)
+{
+    TouredApp app(2000);
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+    auto airport = heathrow();
+    ASSERT_TRUE(airport) << "the bundle's airports have no LHR";
+
+    const CGFloat inset = 100;
+    const struct {
+        const char* name;
+        CGPoint (*at)(CGRect bounds, CGFloat inset);
+    } places[] = {
+        { "near-left-edge", [](CGRect b, CGFloat i) { return CGPointMake(i, CGRectGetMidY(b)); } },
+        { "near-right-edge", [](CGRect b, CGFloat i) { return CGPointMake(CGRectGetMaxX(b) - i, CGRectGetMidY(b)); } },
+        { "near-top-edge", [](CGRect b, CGFloat i) { return CGPointMake(CGRectGetMidX(b), i + 60); } },
+        { "near-bottom-edge", [](CGRect b, CGFloat i) { return CGPointMake(CGRectGetMidX(b), CGRectGetMaxY(b) - i); } },
+    };
+    for (size_t turn = 0; turn < ScreenTour::kTurns; ++turn) {
+        tour.turnTo(turn);
+        for (const auto& place : places) {
+            std::string name
+                = std::string("airport-board-") + place.name + "-opened-" + ScreenTour::orientationName(turn);
+            SCOPED_TRACE(name);
+            moveAirportTo(screen, airport, place.at(screen->mapView()->bounds(), inset));
+            tour.run(2);
+            auto board = openBoard(tour, screen, airport);
+            ASSERT_TRUE(board && board->tableView()) << "the board did not open";
+            for (int waited = 0; waited < 10 && board->tableViewNumberOfRowsInSection(board->tableView(), 0) == 0;
+                 ++waited)
+                tour.run(1);
+            EXPECT_GT(board->tableViewNumberOfRowsInSection(board->tableView(), 0), 0) << "the board lists no flight";
+            tour.lookAsItStands(name, turn, [&] { return boardIsUp(screen, board); });
+            closeBoard(tour, screen);
+        }
+    }
+    tour.turnTo(0);
 
     app.expectNoOffenders();
 }

@@ -1,6 +1,7 @@
 #include "app/core/KESTMessagingManager.h"
 #include "app/view-controllers/common/KESTWebViewController.h"
 #include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
+#include "app/view-controllers/gallery/KESTGalleryViewController.h"
 #include "app/view-controllers/gallery/KESTNoImageWarningView.h"
 #include "sdk/HBRFeedbackManager.h"
 #include "sdk/HBRHarborManager.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,7 +76,7 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
         EXPECT_EQ(shown->webView()->contentHeight() > 0, poll.loads)
             << "the page loaded, or did not, unlike its address";
         tour.run(5);
-        tour.look(poll.name);
+        tour.look(poll.name, [&] { return topmost(root) == Ref<UIViewController>(shown); });
         dismissAllFrom(tour, root);
     }
 
@@ -83,7 +85,7 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
     feedback->showFeedbackListView();
     tour.run(3);
     EXPECT_TRUE(feedback->currentFeedbackListViewController()) << "the feedback thread did not open";
-    tour.look("feedback-empty");
+    tour.look("feedback-empty", [&] { return feedback->currentFeedbackListViewController() && topmost(root) != root; });
     dismissAllFrom(tour, root);
     feedback->setCurrentFeedbackListViewController(nullptr);
 
@@ -101,10 +103,20 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
     for (int waited = 0; waited < 10 && !showsNoImageWarning(detail->view()); ++waited)
         tour.run(1);
     EXPECT_TRUE(showsNoImageWarning(detail->view())) << "the overview does not say there is no photo";
-    tour.look("detail-overview-no-photo");
+    tour.look("detail-overview-no-photo", [&] { return showsNoImageWarning(detail->view()); });
     overview->galleryPress(nullptr);
     tour.run(3);
-    tour.look("gallery-no-photo");
+    auto gridUp = [&] {
+        for (const Ref<UIViewController>& presenter :
+            std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() }) {
+            auto sheet = std::dynamic_pointer_cast<UINavigationController>(topmost(presenter));
+            if (sheet && std::dynamic_pointer_cast<KESTGalleryViewController>(sheet->topViewController()))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(gridUp()) << "the photo button of a plane with no photo opened no photo grid";
+    tour.look("gallery-no-photo", gridUp);
     for (const Ref<UIViewController>& presenter :
         std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() })
         dismissAllFrom(tour, presenter);

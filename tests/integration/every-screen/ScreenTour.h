@@ -4,6 +4,9 @@
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "ar/SLKPoiLabelTemplate.h"
 #include "graphics/UIFont.h"
+#include "grid/datagrid/LDataGridCell.h"
+#include "grid/datagrid/LDataGridRow.h"
+#include "grid/datagrid/LatticeDataGrid.h"
 #include "mapkit/MKAnnotationView.h"
 #include "testing/ScreenTurns.h"
 #include "testing/ScreenUsability.h"
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -165,7 +169,8 @@ inline std::vector<ScreenUsability::Offender> textRunningIntoOthers(
     return offenders;
 }
 
-// The lists of the screen in front that hold rows but show none of them where they lie.
+// The lists of the screen in front (tables, collections and data grids) that hold rows but show
+// none of them where they lie.
 inline std::vector<ScreenUsability::Offender> listsShowingNoneOfTheirRows(
     const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
 {
@@ -193,6 +198,19 @@ inline std::vector<ScreenUsability::Offender> listsShowingNoneOfTheirRows(
                 rows += size_t(std::max(0, collection->numberOfItemsInSection(section)));
             for (const auto& cell : collection->visibleCells())
                 showing += rowShows(cell);
+        } else if (auto grid = std::dynamic_pointer_cast<LatticeDataGrid>(view)) {
+            // A data grid's row shows where one of its cells does.
+            for (uint32_t section = 0; section < grid->numberOfSections(); ++section)
+                rows += grid->numberOfRowsForSection(int32_t(section));
+            size_t columns = grid->columns().size();
+            for (const auto& row : grid->visibleRows()) {
+                bool shows = false;
+                for (size_t column = 0; column < columns && !shows; ++column) {
+                    auto cell = grid->visibleCellAtColAndRow(int32_t(column), row);
+                    shows = cell && rowShows(cell);
+                }
+                showing += shows;
+            }
         }
         if (rows > 0 && showing == 0)
             offenders.push_back({ screen, orientation, view->className(), frame,
@@ -229,30 +247,44 @@ public:
 
     // Looks at the key window's screen as it is shown and then turned, while it is up, to each
     // of the interface's four orientations: each time whether every screen in the window has
-    // turned with the interface, its labels and controls, and its editing.
-    void look(const std::string& screen)
+    // turned with the interface, its labels and controls, and its editing. `up`, when given, says
+    // whether the state looked at (a sheet, an alert, a page) is still up: turned away, the tour
+    // would look at what lies under it instead, so each orientation where it is not counts as an
+    // offender.
+    void look(const std::string& screen, const std::function<bool()>& up = nullptr)
     {
-        m_screens.insert(screen);
-        struct Turn {
-            const char* name;
-            UIDeviceOrientation device;
-            UIInterfaceOrientation interface;
-        } turns[] = {
-            { "portrait", UIDeviceOrientationPortrait, UIInterfaceOrientationPortrait },
-            // The device turned to its left shows the interface turned to the right.
-            { "landscape right", UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeRight },
-            { "upside down", UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationPortraitUpsideDown },
-            { "landscape left", UIDeviceOrientationLandscapeRight, UIInterfaceOrientationLandscapeLeft },
-        };
-        for (const auto& turn : turns) {
-            UIApplicationHost::setDeviceOrientation(turn.device);
-            run(1);
-            checkTurned(screen, turn.name, turn.interface);
-            lookAsShown(screen, turn.name);
+        for (size_t turn = 0; turn < kTurns; ++turn) {
+            turnTo(turn);
+            lookAsItStands(screen, turn, up);
         }
         UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
         run(1);
     }
+
+    // The interface's four orientations, in the order look() turns the device to them.
+    static constexpr size_t kTurns = 4;
+
+    // Turns the device to the `turn`th orientation and lets the interface follow it.
+    void turnTo(size_t turn)
+    {
+        UIApplicationHost::setDeviceOrientation(turns()[turn].device);
+        run(1);
+    }
+
+    // Looks at the key window's screen as it stands in the `turn`th orientation, where turnTo()
+    // left it, without turning it: for a state that is set up in that orientation (a popover
+    // opened there). `up` as for look().
+    void lookAsItStands(const std::string& screen, size_t turn, const std::function<bool()>& up = nullptr)
+    {
+        const auto& at = turns()[turn];
+        m_screens.insert(screen);
+        if (up && !up())
+            m_offenders.push_back({ screen, at.name, "the state looked at", {}, "is not up", nullptr, false });
+        checkTurned(screen, at.name, at.interface);
+        lookAsShown(screen, at.name);
+    }
+
+    static const char* orientationName(size_t turn) { return turns()[turn].name; }
 
     const std::vector<ScreenUsability::Offender>& offenders() const { return m_offenders; }
     size_t controls() const { return m_controls; }
@@ -260,6 +292,23 @@ public:
     const std::set<std::string>& screens() const { return m_screens; }
 
 private:
+    struct Turn {
+        const char* name;
+        UIDeviceOrientation device;
+        UIInterfaceOrientation interface;
+    };
+    static const Turn* turns()
+    {
+        static const Turn all[kTurns] = {
+            { "portrait", UIDeviceOrientationPortrait, UIInterfaceOrientationPortrait },
+            // The device turned to its left shows the interface turned to the right.
+            { "landscape right", UIDeviceOrientationLandscapeLeft, UIInterfaceOrientationLandscapeRight },
+            { "upside down", UIDeviceOrientationPortraitUpsideDown, UIInterfaceOrientationPortraitUpsideDown },
+            { "landscape left", UIDeviceOrientationLandscapeRight, UIInterfaceOrientationLandscapeLeft },
+        };
+        return all;
+    }
+
     // While a field is being edited the keyboard may cover the rest of the screen (the user puts
     // it away to reach it), but not the field. An alert or sheet up over it is what the user
     // answers with the keys up, so the keyboard may cover none of it.

@@ -14,6 +14,7 @@
 #include "tests/integration/AppLaunch.h"
 #include "tests/integration/ServiceSimScope.h"
 #include "tests/integration/every-screen/ScreenTour.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIPasteboard.h"
 #include "uikit/UIPopoverController.h"
 
@@ -168,6 +169,36 @@ inline OpenedLogin openLoginForm(ScreenTour& tour, const Ref<KESTAppleMapViewCon
     if (!login || !login->emailTextField || !login->passwordTextField)
         return {};
     return { navigation, login };
+}
+
+// The one alert up, titled `title` (any title when empty), looked at in the four orientations
+// as the tour looks at a screen, or nullptr when none or more than one is up.
+inline Ref<UIAlertView> lookAtTheAlert(ScreenTour& tour, const std::string& name, const std::string& title)
+{
+    auto alerts = UIAlertView::visibleAlerts();
+    EXPECT_EQ(alerts.size(), 1u) << "the alert \"" << title << "\" is not the one alert up for " << name;
+    if (alerts.size() != 1)
+        return nullptr;
+    if (!title.empty()) {
+        EXPECT_EQ(alerts.front()->title(), title) << name;
+    }
+    tour.look(name, [&] { return alerts.front()->isVisible(); });
+    return alerts.front();
+}
+
+// Answers the alert with its button called `button`, as a tap on it does.
+inline void answer(ScreenTour& tour, const Ref<UIAlertView>& alert, const std::string& button)
+{
+    if (!alert)
+        return;
+    for (int32_t index = 0; index < alert->numberOfButtons(); ++index) {
+        if (alert->buttonTitleAtIndex(index) == button) {
+            alert->tapButtonAtIndex(index);
+            tour.run(2);
+            return;
+        }
+    }
+    ADD_FAILURE() << "the alert \"" << alert->title() << "\" has no button \"" << button << "\"";
 }
 
 } // namespace EveryScreen
