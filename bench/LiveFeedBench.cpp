@@ -154,6 +154,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/HeapSettings.h"
 #include "foundation/JSONReader.h"
+#include "foundation/NSLog.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
@@ -171,6 +172,7 @@
 #include <ctime>
 #include <malloc.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -372,11 +374,60 @@ void tearDown(Ref<KESTLiveDataManager>& manager)
     while (DispatchMainQueue::runPendingBlocks(1000) > 0) { }
 }
 
+// Holds the lines logged while it lives instead of writing each to standard error, and counts
+// those logged while `timed` is set: a benchmark that makes a manager in every iteration would
+// otherwise write the same line (the airport list missing from the bundle) once an iteration.
+// When it goes, it writes each distinct line once.
+class HeldLog {
+public:
+    HeldLog()
+    {
+        setNSLogSink([this](const std::string& message) {
+            std::lock_guard guard(m_lock);
+            if (m_timed)
+                ++m_timedLines;
+            for (const auto& line : m_lines) {
+                if (line == message)
+                    return;
+            }
+            m_lines.push_back(message);
+        });
+    }
+    ~HeldLog()
+    {
+        setNSLogSink(nullptr);
+        for (const auto& line : m_lines)
+            NSLogv(line);
+    }
+    HeldLog(const HeldLog&) = delete;
+    HeldLog& operator=(const HeldLog&) = delete;
+
+    void setTimed(bool timed)
+    {
+        std::lock_guard guard(m_lock);
+        m_timed = timed;
+    }
+    size_t timedLines()
+    {
+        std::lock_guard guard(m_lock);
+        return m_timedLines;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+    bool m_timed { false };
+    size_t m_timedLines { 0 };
+};
+
 // The first full answer, into an empty working set: every plane is made. Each iteration also
 // decodes the same answer on its own, outside the benchmark's time but timed beside it
 // (decode_ms, against_decode), so that the ratio holds still while the machine's speed moves;
 // faults_per_plane counts the pages the answer touched for the first time (on a virtual machine
-// each can cost more than making a plane).
+// each can cost more than making a plane). The lines logged meanwhile are written once each after
+// the loop (making a manager logs one every iteration when VX_RESOURCES is not set), and
+// log_lines counts those logged within the timed region, an iteration's average: 0 for an answer
+// that merges cleanly.
 void BM_FirstFullAnswer(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
@@ -386,22 +437,26 @@ void BM_FirstFullAnswer(benchmark::State& state)
     double decode = 0;
     double faults = 0;
     auto decodeQueue = dispatch_queue_create("bench.decode", DISPATCH_QUEUE_SERIAL);
+    HeldLog log;
     for (auto _ : state) {
         state.PauseTiming();
         decode += bareDecode(decodeQueue, data);
         auto manager = KESTLiveDataManager::init();
         double faultsBefore = pageFaults();
+        log.setTimed(true);
         double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         state.ResumeTiming();
         applyAnswer(manager, data, true);
         state.PauseTiming();
         path += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+        log.setTimed(false);
         faults += pageFaults() - faultsBefore;
         planes = manager->unfilteredPlaneArray().size();
         tearDown(manager);
         state.ResumeTiming();
     }
     auto iterations = double(state.iterations());
+    state.counters["log_lines"] = double(log.timedLines()) / iterations;
     state.counters["planes"] = double(planes);
     state.counters["decode_ms"] = 1000 * decode / iterations;
     state.counters["path_ms"] = 1000 * path / iterations;
