@@ -419,6 +419,8 @@ private:
         std::unique_ptr<PlaneMap> set;
     };
     std::shared_ptr<SpareLiveData> m_spareLiveData { std::make_shared<SpareLiveData>() };
+    // Gives the set the next publication fills room for `count` planes (serial queue only).
+    void reserveSpareLiveData(size_t count);
     // Publishes the working set (serial queue only).
     void publishWorkingSet();
 
