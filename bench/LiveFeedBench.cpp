@@ -147,6 +147,14 @@
 // 11.4 against 13.3 ms at 100,000 (load 11.2). The publication asking for each plane's counts a few
 // entries ahead did not shorten the first answer in three runs each (4.28x-4.52x against
 // 4.09x-4.22x at 20,000) and was not kept.
+//
+// Figures of 2026-12-16 01:48-01:55 (all cores, load 6.5-11.1, BM_FirstFullAnswer alone, medians
+// of 5 interleaved repetitions, nine runs of the build before alternating with nine after the
+// first answer gave its tables their room before making its planes): at 20,000 4.34x before
+// against 4.04x after, no page fault in either; at 100,000 9.46x before (0.034-0.099 faults a
+// plane in six runs, 0.0021-0.0027 in three) against 4.56x after (no fault in six runs,
+// 4.35x-4.72x; 0.012-0.094 faults a plane in three, 5.9x-16.1x). The first answer no longer logs
+// a line each iteration (log_lines counts those within the timed region: 0).
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTPlaneEstimate.h"
