@@ -436,7 +436,7 @@ private:
 // the loop (making a manager logs one every iteration when VX_RESOURCES is not set), and
 // log_lines counts those logged within the timed region, an iteration's average: 0 for an answer
 // that merges cleanly.
-void BM_FirstFullAnswer(benchmark::State& state)
+void firstFullAnswer(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
     Value data = bodyData(body);
@@ -471,6 +471,20 @@ void BM_FirstFullAnswer(benchmark::State& state)
     state.counters["against_decode"] = decode > 0 ? path / decode : 0.0;
     state.counters["faults_per_plane"] = planes ? faults / iterations / double(planes) : 0.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+}
+
+void BM_FirstFullAnswer(benchmark::State& state)
+{
+    firstFullAnswer(state);
+}
+
+// The plain way beside it: the working set's index and the first published set given their room
+// as each is filled, after the planes, rather than before the planes are made.
+void BM_FirstFullAnswerTablesAfterPlanes(benchmark::State& state)
+{
+    KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(false);
+    firstFullAnswer(state);
+    KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(true);
 }
 
 void BM_DeltaAnswerPath(benchmark::State& state)
@@ -724,6 +738,11 @@ BENCHMARK(BM_FullAnswerPathDecodedOnTheCaller)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerPathPaired)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FirstFullAnswer)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstFullAnswerTablesAfterPlanes)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_DeltaAnswerPath)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerDecodeOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerDecodeToRecords)
@@ -820,17 +839,21 @@ public:
                     "the path paired with its decode", counter("path_ms"), counter("against_decode"),
                     counter("decode_ms"));
             }
-            if (first) {
-                line("first answer against decode", *first, *decode, "3x");
+            auto firstLines = [&](const char* against, const char* paired, const Run& run) {
+                line(against, run, *decode, "3x");
                 auto counter = [&](const char* name) {
-                    auto it = first->counters.find(name);
-                    return it == first->counters.end() ? 0.0 : it->second.value;
+                    auto it = run.counters.find(name);
+                    return it == run.counters.end() ? 0.0 : it->second.value;
                 };
-                std::printf("  %-34s %8.2f ms  %5.2fx  (its decode in the same iterations %.2f ms; %.2f page faults "
+                std::printf("  %-34s %8.2f ms  %5.2fx  (its decode in the same iterations %.2f ms; %.4f page faults "
                             "a plane)  goal 3x\n",
-                    "the first answer paired", counter("path_ms"), counter("against_decode"), counter("decode_ms"),
+                    paired, counter("path_ms"), counter("against_decode"), counter("decode_ms"),
                     counter("faults_per_plane"));
-            }
+            };
+            if (first)
+                firstLines("first answer against decode", "the first answer paired", *first);
+            if (const Run* plain = find("BM_FirstFullAnswerTablesAfterPlanes"))
+                firstLines("the same, tables after the planes", "the same, paired", *plain);
         }
     }
 

@@ -14,6 +14,7 @@
 #include "foundation/NSPredicate.h"
 #include "foundation/NSTimer.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -23,7 +24,15 @@ namespace {
 constexpr size_t kMalformedRecordLinesPerAnswer = 10;
 constexpr size_t kRememberedMalformedRecords = 100000;
 
+// Cleared only by a benchmark that measures the plain way beside the default.
+std::atomic<bool> s_reservesFirstAnswerTablesAhead { true };
+
 } // namespace
+
+void KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(bool ahead)
+{
+    s_reservesFirstAnswerTablesAhead = ahead;
+}
 
 void KESTLiveDataManager::parsePlaneDataResponse(const Value& answer, bool performDiff, Block success, Block failure)
 {
@@ -129,9 +138,11 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
         // making a plane).
         if (filling) {
             m_liveDataDirty.reserveEntries(answer.size() + answer.size() / 16);
-            m_liveDataDirty.reserve(answer.size());
             changes->added.reserve(answer.size());
-            reserveSpareLiveData(answer.size());
+            if (s_reservesFirstAnswerTablesAhead.load(std::memory_order_relaxed)) {
+                m_liveDataDirty.reserve(answer.size());
+                reserveSpareLiveData(answer.size());
+            }
         }
         // Most planes an answer lists are known ones it writes: room for all of them at once.
         changes->updated = KESTLiveDataChanges::takeSpareUpdatedList();
