@@ -147,6 +147,14 @@
 // 11.4 against 13.3 ms at 100,000 (load 11.2). The publication asking for each plane's counts a few
 // entries ahead did not shorten the first answer in three runs each (4.28x-4.52x against
 // 4.09x-4.22x at 20,000) and was not kept.
+//
+// Figures of 2026-12-16 01:48-01:55 (all cores, load 6.5-11.1, BM_FirstFullAnswer alone, medians
+// of 5 interleaved repetitions, nine runs of the build before alternating with nine after the
+// first answer gave its tables their room before making its planes): at 20,000 4.34x before
+// against 4.04x after, no page fault in either; at 100,000 9.46x before (0.034-0.099 faults a
+// plane in six runs, 0.0021-0.0027 in three) against 4.56x after (no fault in six runs,
+// 4.35x-4.72x; 0.012-0.094 faults a plane in three, 5.9x-16.1x). The first answer no longer logs
+// a line each iteration (log_lines counts those within the timed region: 0).
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTPlaneEstimate.h"
@@ -154,6 +162,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/HeapSettings.h"
 #include "foundation/JSONReader.h"
+#include "foundation/NSLog.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
@@ -171,6 +180,7 @@
 #include <ctime>
 #include <malloc.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -372,12 +382,61 @@ void tearDown(Ref<KESTLiveDataManager>& manager)
     while (DispatchMainQueue::runPendingBlocks(1000) > 0) { }
 }
 
+// Holds the lines logged while it lives instead of writing each to standard error, and counts
+// those logged while `timed` is set: a benchmark that makes a manager in every iteration would
+// otherwise write the same line (the airport list missing from the bundle) once an iteration.
+// When it goes, it writes each distinct line once.
+class HeldLog {
+public:
+    HeldLog()
+    {
+        setNSLogSink([this](const std::string& message) {
+            std::lock_guard guard(m_lock);
+            if (m_timed)
+                ++m_timedLines;
+            for (const auto& line : m_lines) {
+                if (line == message)
+                    return;
+            }
+            m_lines.push_back(message);
+        });
+    }
+    ~HeldLog()
+    {
+        setNSLogSink(nullptr);
+        for (const auto& line : m_lines)
+            NSLogv(line);
+    }
+    HeldLog(const HeldLog&) = delete;
+    HeldLog& operator=(const HeldLog&) = delete;
+
+    void setTimed(bool timed)
+    {
+        std::lock_guard guard(m_lock);
+        m_timed = timed;
+    }
+    size_t timedLines()
+    {
+        std::lock_guard guard(m_lock);
+        return m_timedLines;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+    bool m_timed { false };
+    size_t m_timedLines { 0 };
+};
+
 // The first full answer, into an empty working set: every plane is made. Each iteration also
 // decodes the same answer on its own, outside the benchmark's time but timed beside it
 // (decode_ms, against_decode), so that the ratio holds still while the machine's speed moves;
 // faults_per_plane counts the pages the answer touched for the first time (on a virtual machine
-// each can cost more than making a plane).
-void BM_FirstFullAnswer(benchmark::State& state)
+// each can cost more than making a plane). The lines logged meanwhile are written once each after
+// the loop (making a manager logs one every iteration when VX_RESOURCES is not set), and
+// log_lines counts those logged within the timed region, an iteration's average: 0 for an answer
+// that merges cleanly.
+void firstFullAnswer(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
     Value data = bodyData(body);
@@ -386,28 +445,46 @@ void BM_FirstFullAnswer(benchmark::State& state)
     double decode = 0;
     double faults = 0;
     auto decodeQueue = dispatch_queue_create("bench.decode", DISPATCH_QUEUE_SERIAL);
+    HeldLog log;
     for (auto _ : state) {
         state.PauseTiming();
         decode += bareDecode(decodeQueue, data);
         auto manager = KESTLiveDataManager::init();
         double faultsBefore = pageFaults();
+        log.setTimed(true);
         double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         state.ResumeTiming();
         applyAnswer(manager, data, true);
         state.PauseTiming();
         path += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+        log.setTimed(false);
         faults += pageFaults() - faultsBefore;
         planes = manager->unfilteredPlaneArray().size();
         tearDown(manager);
         state.ResumeTiming();
     }
     auto iterations = double(state.iterations());
+    state.counters["log_lines"] = double(log.timedLines()) / iterations;
     state.counters["planes"] = double(planes);
     state.counters["decode_ms"] = 1000 * decode / iterations;
     state.counters["path_ms"] = 1000 * path / iterations;
     state.counters["against_decode"] = decode > 0 ? path / decode : 0.0;
     state.counters["faults_per_plane"] = planes ? faults / iterations / double(planes) : 0.0;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+}
+
+void BM_FirstFullAnswer(benchmark::State& state)
+{
+    firstFullAnswer(state);
+}
+
+// The plain way beside it: the working set's index and the first published set given their room
+// as each is filled, after the planes, rather than before the planes are made.
+void BM_FirstFullAnswerTablesAfterPlanes(benchmark::State& state)
+{
+    KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(false);
+    firstFullAnswer(state);
+    KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(true);
 }
 
 void BM_DeltaAnswerPath(benchmark::State& state)
@@ -661,6 +738,11 @@ BENCHMARK(BM_FullAnswerPathDecodedOnTheCaller)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerPathPaired)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FirstFullAnswer)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstFullAnswerTablesAfterPlanes)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_DeltaAnswerPath)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerDecodeOnly)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerDecodeToRecords)
@@ -757,17 +839,21 @@ public:
                     "the path paired with its decode", counter("path_ms"), counter("against_decode"),
                     counter("decode_ms"));
             }
-            if (first) {
-                line("first answer against decode", *first, *decode, "3x");
+            auto firstLines = [&](const char* against, const char* paired, const Run& run) {
+                line(against, run, *decode, "3x");
                 auto counter = [&](const char* name) {
-                    auto it = first->counters.find(name);
-                    return it == first->counters.end() ? 0.0 : it->second.value;
+                    auto it = run.counters.find(name);
+                    return it == run.counters.end() ? 0.0 : it->second.value;
                 };
-                std::printf("  %-34s %8.2f ms  %5.2fx  (its decode in the same iterations %.2f ms; %.2f page faults "
+                std::printf("  %-34s %8.2f ms  %5.2fx  (its decode in the same iterations %.2f ms; %.4f page faults "
                             "a plane)  goal 3x\n",
-                    "the first answer paired", counter("path_ms"), counter("against_decode"), counter("decode_ms"),
+                    paired, counter("path_ms"), counter("against_decode"), counter("decode_ms"),
                     counter("faults_per_plane"));
-            }
+            };
+            if (first)
+                firstLines("first answer against decode", "the first answer paired", *first);
+            if (const Run* plain = find("BM_FirstFullAnswerTablesAfterPlanes"))
+                firstLines("the same, tables after the planes", "the same, paired", *plain);
         }
     }
 

@@ -14,6 +14,7 @@
 #include "foundation/NSPredicate.h"
 #include "foundation/NSTimer.h"
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -23,7 +24,15 @@ namespace {
 constexpr size_t kMalformedRecordLinesPerAnswer = 10;
 constexpr size_t kRememberedMalformedRecords = 100000;
 
+// Cleared only by a benchmark that measures the plain way beside the default.
+std::atomic<bool> s_reservesFirstAnswerTablesAhead { true };
+
 } // namespace
+
+void KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(bool ahead)
+{
+    s_reservesFirstAnswerTablesAhead = ahead;
+}
 
 void KESTLiveDataManager::parsePlaneDataResponse(const Value& answer, bool performDiff, Block success, Block failure)
 {
@@ -120,9 +129,20 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
         // With a sixteenth more for the planes that join in the answers after it, so that the
         // first few joins do not move the whole array into one twice its size; every record is
         // an added plane, listed once rather than moved from list to list as it grows.
+        //
+        // Every table the answer fills is given its room here, before its planes are made: the
+        // working set's index, which is filed after them, and the set first published, which is
+        // filled last. Made after the planes, they would lie above them, at the top of the heap,
+        // which the heap gives back to the system when they are freed, so that the next set
+        // filled there touches fresh pages (on this kind of machine a fresh page costs more than
+        // making a plane).
         if (filling) {
             m_liveDataDirty.reserveEntries(answer.size() + answer.size() / 16);
             changes->added.reserve(answer.size());
+            if (s_reservesFirstAnswerTablesAhead.load(std::memory_order_relaxed)) {
+                m_liveDataDirty.reserve(answer.size());
+                reserveSpareLiveData(answer.size());
+            }
         }
         // Most planes an answer lists are known ones it writes: room for all of them at once.
         changes->updated = KESTLiveDataChanges::takeSpareUpdatedList();
@@ -250,6 +270,23 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
         changes->updatedHolder = m_liveData.get();
     });
     return changes;
+}
+
+void KESTLiveDataManager::reserveSpareLiveData(size_t count)
+{
+    std::unique_ptr<PlaneMap> set;
+    {
+        std::lock_guard guard(m_spareLiveData->lock);
+        set = std::move(m_spareLiveData->set);
+    }
+    if (!set)
+        set = std::make_unique<PlaneMap>();
+    // As much room as the publication asks for a working set of `count` entries.
+    set->reserveEntries(count + count / 16);
+    set->reserve(count);
+    std::lock_guard guard(m_spareLiveData->lock);
+    if (!m_spareLiveData->set)
+        m_spareLiveData->set = std::move(set);
 }
 
 void KESTLiveDataManager::publishWorkingSet()

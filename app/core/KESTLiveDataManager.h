@@ -231,6 +231,9 @@ public:
 
     // Test-only: drops the shared instance so the next call makes a fresh one.
     static void resetSharedInstanceForTesting();
+    // Benchmark-only: whether a first answer into an empty set gives the tables it fills their
+    // room before it makes its planes (the default) or, the plain way, as each is filled.
+    static void setReservesFirstAnswerTablesAheadForTesting(bool ahead);
     // Test-only: the body buffer kept for the next full (or delta) poll, where its memory lies and
     // how many bytes it has room for; nullptr and 0 while none is kept.
     std::pair<const void*, size_t> answerBodyBufferForTesting(bool full);
@@ -419,6 +422,8 @@ private:
         std::unique_ptr<PlaneMap> set;
     };
     std::shared_ptr<SpareLiveData> m_spareLiveData { std::make_shared<SpareLiveData>() };
+    // Gives the set the next publication fills room for `count` planes (serial queue only).
+    void reserveSpareLiveData(size_t count);
     // Publishes the working set (serial queue only).
     void publishWorkingSet();
 

@@ -104,9 +104,9 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndFields(const std::string& adshex, Fie
 
 Ref<KESTPlane> KESTPlane::NewPlanes::start(const std::string& adshex)
 {
-    // A new plane is not on the map yet; its fields are set as an info array's would be.
+    // A new plane is not on the map yet (its flag starts off: setting it again here was a locked
+    // exchange on every plane of a first answer); its fields are set as an info array's would be.
     auto plane = allocate();
-    plane->setAddedAsAnnotation(false);
     // Nobody else holds the plane before it is handed out: it is filled in without taking its
     // locks and takes its position at once rather than through a step on the main thread.
     plane->m_lastRenderedHeading = -999;

@@ -410,6 +410,35 @@ TEST(KESTPlane, MarkerDataImagesAndRedraws)
     EXPECT_EQ(scope.services->images, (std::vector<std::string> { "B738_R_40", "SANTA_-_310" }));
 }
 
+TEST(KESTPlane, ANewPlaneIsNotOnTheMapHoweverItIsMade)
+{
+    PlaneScope scope;
+    Report report;
+    auto fields = KESTPlane::fieldsFromInfo(report.info());
+    ASSERT_TRUE(fields);
+    KESTPlane::FieldsView view { fields->type, fields->route, fields->reg, fields->callsign, fields->squawk,
+        fields->fltno, fields->lat, fields->lon, fields->altitude, fields->heading, fields->speed, fields->mtime,
+        fields->dataType };
+    auto fromInfo = KESTPlane::initWithAdshexAndInfo("400abc", report.info());
+    ASSERT_TRUE(fromInfo);
+    fromInfo->setAddedAsAnnotation(true);
+    std::vector<std::pair<const char*, Ref<KESTPlane>>> made {
+        { "from an info array", KESTPlane::initWithAdshexAndInfo("400abd", report.info()) },
+        { "from fields", KESTPlane::initWithAdshexAndFields("400abe", *fields) },
+        { "a copy of a plane on the map", fromInfo->copy() },
+    };
+    {
+        KESTPlane::NewPlanes batch(KESTPlane::Reckoning::now());
+        made.emplace_back("in a batch, from fields", batch.make("400abf", *fields));
+        made.emplace_back("in a batch, from an answer's fields", batch.make("400ac0", view));
+    }
+    for (const auto& [how, plane] : made) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(plane);
+        EXPECT_FALSE(plane->addedAsAnnotation());
+    }
+}
+
 TEST(KESTPlane, InfoUpdatesPositionsCopiesAndTexts)
 {
     PlaneScope scope;
