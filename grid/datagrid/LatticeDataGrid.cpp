@@ -681,7 +681,8 @@ void LatticeDataGrid::setDoubleTapEventMask(int32_t mask)
 
 bool LatticeDataGrid::isScrollEnabled() const
 {
-    return m_internalGrid->isScrollEnabled();
+    // The engine's own view never scrolls; its panes do, as far as its client lets them.
+    return m_internalGrid->panesScrollEnabled();
 }
 
 void LatticeDataGrid::setScrollEnabled(bool v)
