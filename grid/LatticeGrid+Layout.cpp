@@ -109,6 +109,10 @@ void LatticeGrid::reloadOnce(bool internal)
         content->prepareForReload();
     recalculateContentSize();
     loadAndLayoutVisibleData();
+    // The first load is done once a reload has laid the window out: a deferral set later defers
+    // nothing, as it would leave the grid without a row until the next layout pass.
+    if (!deferredLayout())
+        m_initialLoad = false;
     generateSectionHeaders();
     tidyRowAndColEdges();
     m_delayUntilReloadQueue->executeQueue();

@@ -326,8 +326,12 @@ public:
     void setSingleTapEventMask(int32_t mask) { m_singleTapEventMask = mask; }
     int32_t doubleTapEventMask() const { return m_doubleTapEventMask; }
     void setDoubleTapEventMask(int32_t mask);
+    // Whether the first layout pass waits one run-loop turn (and the data is not asked for until
+    // then): the setting applies to the first load alone, until the deferred pass begins or a
+    // reload has laid the window out.
     bool deferredLayout() const { return m_deferredLayout && m_initialLoad; }
     void setDeferredLayout(bool v) { m_deferredLayout = v; }
+    // Whether the grid has yet to lay out its window for the first time.
     bool initialLoad() const { return m_initialLoad; }
     bool blendsDelegateRowStylesWithDefaultRowStyle() const { return m_blendsDelegateRowStylesWithDefaultRowStyle; }
     void setBlendsDelegateRowStylesWithDefaultRowStyle(bool v) { m_blendsDelegateRowStylesWithDefaultRowStyle = v; }
