@@ -581,6 +581,11 @@ BENCHMARK(BM_LayoutPassAndClientReload)->ArgsProduct({ { 100, 100000 }, { 0, 1, 
 // ---- 20,000 rows a section), a turn 2.51 ms at rest and 2.26 ms with a row held, a jump to the
 // ---- end and back with 10 sections collapsed 2.04 ms, a one-row reload 0.07 ms, a client reload
 // ---- 1.70 ms (1.77 ms), the held reload at a collapse's end 1.72 ms (1.84 ms): all met.
+// ---- 2026-12-16, the mean of three runs pinned to one core, load 3.2-4.0 on 8 cores, CPU time: a
+// ---- layout pass 1.09 ms (1.03 ms at 20,000 rows a section), a turn 1.60 ms at rest and 2.41 ms
+// ---- with a row held, the jump there and back 1.88 ms, a one-row reload 0.06 ms, a client reload
+// ---- 1.44 ms (1.44 ms; 1.3x a layout pass), the held reload at a collapse's end 1.49 ms (1.62 ms;
+// ---- 1.4x and 1.6x): all met.
 
 constexpr int32_t kBigSections = 20;
 constexpr int32_t kBigRows = 2000;

@@ -75,7 +75,6 @@ void LGridEdit::cancel()
 void LGridEdit::keyboardWillShow(const Ref<NSNotification>& notification)
 {
     auto grid = m_grid.self<LatticeGrid>();
-    grid->setLayersScrollEnabled(false);
     if (m_keyboardShowing)
         return;
     // A keyboard for some other input than one of this grid's cells needs no room here.
@@ -121,7 +120,6 @@ void LGridEdit::keyboardWillShow(const Ref<NSNotification>& notification)
 void LGridEdit::keyboardWillHide(const Ref<NSNotification>& notification)
 {
     auto grid = m_grid.self<LatticeGrid>();
-    grid->setLayersScrollEnabled(true);
     double duration = 0.25;
     int32_t curve = 0;
     if (notification) {

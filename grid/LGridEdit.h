@@ -26,7 +26,8 @@ public:
     void cancel();
 
     // The keyboard's notifications: while a cell is edited, the grid scrolls it clear of the
-    // keyboard, and scrolls by hand again once the keyboard goes.
+    // keyboard, and gives the room back once the keyboard goes. (Whether the panes scroll meanwhile
+    // is LGridPaneScrolling's, asked with keyboardShowing.)
     void keyboardWillShow(const Ref<NSNotification>& notification);
     void keyboardWillHide(const Ref<NSNotification>& notification);
 

@@ -41,10 +41,6 @@ void LatticeGrid::layoutSubviews()
     auto protectedThis = protectedGrid();
     UIScrollView::layoutSubviews();
     reloadInternal(true);
-    if (m_frozenColumnsStillNeedsValidation)
-        completeFrozenColumnsValidation();
-    if (m_frozenRowsStillNeedsValidation)
-        completeFrozenRowsValidation();
     auto delegate = this->delegate();
     if (delegate && delegate->respondsToSelector(LGridSelector::didFinishLayingOutLatticeGrid))
         delegate->didFinishLayingOutLatticeGrid(protectedThis);
@@ -107,10 +103,16 @@ void LatticeGrid::reloadOnce(bool internal)
     // then) or the row geometry changed; a layout pass keeps them, as they follow every change
     // in between.
     updateDatasourceCounts(false);
+    // Whether the content scrolls past the frozen lines, with the counts just taken.
+    updateUserCanScroll();
     for (const auto& content : layerContents())
         content->prepareForReload();
     recalculateContentSize();
     loadAndLayoutVisibleData();
+    // The first load is done once a reload has laid the window out: a deferral set later defers
+    // nothing, as it would leave the grid without a row until the next layout pass.
+    if (!deferredLayout())
+        m_initialLoad = false;
     generateSectionHeaders();
     tidyRowAndColEdges();
     m_delayUntilReloadQueue->executeQueue();
@@ -529,10 +531,30 @@ void LatticeGrid::setLayersUserInteractionEnabled(bool enabled)
         layer->setUserInteractionEnabled(enabled);
 }
 
-void LatticeGrid::setLayersScrollEnabled(bool enabled)
+void LatticeGrid::setScrollEnabled(bool v)
 {
+    m_paneScrolling.clientSet(v);
+    applyPaneScrolling();
+}
+
+void LatticeGrid::keyboardWillShow(const Ref<NSNotification>& notification)
+{
+    m_edit.keyboardWillShow(notification);
+    applyPaneScrolling();
+}
+
+void LatticeGrid::keyboardWillHide(const Ref<NSNotification>& notification)
+{
+    m_edit.keyboardWillHide(notification);
+    applyPaneScrolling();
+}
+
+void LatticeGrid::applyPaneScrolling()
+{
+    bool keyboard = m_edit.keyboardShowing();
     for (const auto& layer : layers())
-        layer->UIScrollView::setScrollEnabled(enabled);
+        layer->UIScrollView::setScrollEnabled(layer == m_liquidLayer ? m_paneScrolling.liquidPaneScrolls(keyboard)
+                                                                     : m_paneScrolling.panesScroll(keyboard));
 }
 
 // Scroll-view settings passed on to the panes

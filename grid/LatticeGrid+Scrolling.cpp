@@ -285,28 +285,6 @@ void LatticeGrid::validateFrozenColumnsAndRows()
         = m_numberOfFrozenColumns < static_cast<uint32_t>(std::max(columns, 0)) ? m_numberOfFrozenColumns : 0;
 }
 
-void LatticeGrid::completeFrozenRowsValidation()
-{
-    if (deferredLayout()) {
-        m_frozenRowsStillNeedsValidation = true;
-        return;
-    }
-    m_frozenRowsStillNeedsValidation = false;
-    if (m_dataSourceDelegateManager->hasDataSource() && m_numberOfFrozenRows != 0)
-        updateUserCanScroll();
-}
-
-void LatticeGrid::completeFrozenColumnsValidation()
-{
-    if (deferredLayout()) {
-        m_frozenColumnsStillNeedsValidation = true;
-        return;
-    }
-    m_frozenColumnsStillNeedsValidation = false;
-    if (m_dataSourceDelegateManager->hasDataSource() && m_numberOfFrozenColumns != 0)
-        updateUserCanScroll();
-}
-
 void LatticeGrid::updateUserCanScroll()
 {
     if (!m_dataSourceDelegateManager->hasDataSource())
@@ -317,7 +295,8 @@ void LatticeGrid::updateUserCanScroll()
     LGridRow last = LGridRowMake(m_dataSourceDelegateManager->numberOfRowsInSection(sections - 1) - 1, sections - 1);
     bool canScroll = static_cast<int64_t>(m_innerNumberOfFrozenColumns) - 1 < numberOfColumns()
         && LGridRowLessThanRow(lastFrozenRow(), last);
-    m_liquidLayer->UIScrollView::setScrollEnabled(canScroll);
+    m_paneScrolling.frozenLinesChecked(canScroll);
+    applyPaneScrolling();
 }
 
 void LatticeGrid::assertValid()

@@ -135,10 +135,6 @@ Ref<LGridDataSource> LatticeGrid::dataSource() const
 void LatticeGrid::setDataSource(const Ref<LGridDataSource>& dataSource)
 {
     m_dataSourceDelegateManager->setDataSource(dataSource);
-    if (dataSource) {
-        m_frozenRowsStillNeedsValidation = true;
-        m_frozenColumnsStillNeedsValidation = true;
-    }
 }
 
 Ref<LGridDelegate> LatticeGrid::delegate() const
@@ -351,7 +347,6 @@ void LatticeGrid::setNumberOfFrozenRows(uint32_t count)
     if (count == m_numberOfFrozenRows)
         return;
     m_numberOfFrozenRows = count;
-    m_frozenRowsStillNeedsValidation = true;
 }
 
 void LatticeGrid::setNumberOfFrozenColumns(uint32_t count)
@@ -359,7 +354,6 @@ void LatticeGrid::setNumberOfFrozenColumns(uint32_t count)
     if (count == m_numberOfFrozenColumns)
         return;
     m_numberOfFrozenColumns = count;
-    m_frozenColumnsStillNeedsValidation = true;
 }
 
 // Sections

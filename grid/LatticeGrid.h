@@ -8,6 +8,7 @@
 #include "grid/LGridEdit.h"
 #include "grid/LGridLineDrag.h"
 #include "grid/LGridLineDragHost.h"
+#include "grid/LGridPaneScrolling.h"
 #include "grid/LGridReloadProgress.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRunningSums.h"
@@ -133,8 +134,6 @@ public:
     void setNumberOfFrozenColumns(uint32_t count);
     uint32_t innerNumberOfFrozenRows() const { return m_innerNumberOfFrozenRows; }
     uint32_t innerNumberOfFrozenColumns() const final { return m_innerNumberOfFrozenColumns; }
-    bool frozenRowsStillNeedsValidation() const { return m_frozenRowsStillNeedsValidation; }
-    bool frozenColumnsStillNeedsValidation() const { return m_frozenColumnsStillNeedsValidation; }
 
     // Visible window.
     std::vector<int32_t> visibleColumnIndexes() const final { return m_visibleColIndexes; }
@@ -264,8 +263,10 @@ public:
 
     // Keyboard: while a text cell is edited the grid keeps it clear of the keyboard (see LGridEdit,
     // which the keyboard's notifications reach through these).
-    void keyboardWillShow(const Ref<NSNotification>& notification) { m_edit.keyboardWillShow(notification); }
-    void keyboardWillHide(const Ref<NSNotification>& notification) { m_edit.keyboardWillHide(notification); }
+    // A keyboard shows or hides: no pane scrolls under it (see LGridPaneScrolling), and an edit
+    // makes room for its cell or gives the room back.
+    void keyboardWillShow(const Ref<NSNotification>& notification);
+    void keyboardWillHide(const Ref<NSNotification>& notification);
     bool keyBoardIsShowing() const { return m_edit.keyboardShowing(); }
 
     Ref<UIView> hitTest(CGPoint point, const Ref<UIEvent>& event) override;
@@ -325,8 +326,12 @@ public:
     void setSingleTapEventMask(int32_t mask) { m_singleTapEventMask = mask; }
     int32_t doubleTapEventMask() const { return m_doubleTapEventMask; }
     void setDoubleTapEventMask(int32_t mask);
+    // Whether the first layout pass waits one run-loop turn (and the data is not asked for until
+    // then): the setting applies to the first load alone, until the deferred pass begins or a
+    // reload has laid the window out.
     bool deferredLayout() const { return m_deferredLayout && m_initialLoad; }
     void setDeferredLayout(bool v) { m_deferredLayout = v; }
+    // Whether the grid has yet to lay out its window for the first time.
     bool initialLoad() const { return m_initialLoad; }
     bool blendsDelegateRowStylesWithDefaultRowStyle() const { return m_blendsDelegateRowStylesWithDefaultRowStyle; }
     void setBlendsDelegateRowStylesWithDefaultRowStyle(bool v) { m_blendsDelegateRowStylesWithDefaultRowStyle = v; }
@@ -509,7 +514,6 @@ public:
     std::vector<Ref<LGridLayerContent>> layerContents() const;
     std::vector<Ref<LGridScrollIndicatorLayer>> scrollIndicatorLayers() const;
     void setLayersUserInteractionEnabled(bool enabled);
-    void setLayersScrollEnabled(bool enabled);
 
     // The grid's own bounds never scroll: a new size keeps the panes' offset. A new size (a
     // turn of the device) ends a line drag and a column resize in progress, as a reload does:
@@ -538,7 +542,11 @@ public:
     void setAlwaysBounceHorizontal(bool v);
     void setAlwaysBounceVertical(bool v);
     void setDecelerationRate(float rate);
-    void setScrollEnabled(bool v) { setLayersScrollEnabled(v); }
+    // Whether the panes scroll, as far as the client decides (see LGridPaneScrolling): a keyboard
+    // on screen holds them still until it hides, and the grid's own view never scrolls.
+    void setScrollEnabled(bool v);
+    bool panesScrollEnabled() const { return m_paneScrolling.clientAllows(); }
+    const LGridPaneScrolling& paneScrolling() const { return m_paneScrolling; }
 
     // Directional lock and scroll callbacks.
     // The scroll's direction lock (see LGridDirectionLock, which owns the pan's start and
@@ -562,10 +570,11 @@ public:
     bool scrollViewShouldScrollToTop(const Ref<UIScrollView>& scrollView) override;
     void scrollViewDidScrollToTop(const Ref<UIScrollView>& scrollView) override;
     void showFrozenShade(bool show) final;
+    // Checks the frozen counts against the data's, and whether the content scrolls past them.
     void validateFrozenColumnsAndRows();
-    void completeFrozenRowsValidation();
-    void completeFrozenColumnsValidation();
     void updateUserCanScroll();
+    // Sets every pane's scrolling from LGridPaneScrolling's answers.
+    void applyPaneScrolling();
     void assertValid();
 
     // Geometry.
@@ -751,6 +760,8 @@ private:
     // scroll callbacks being answered.
     LGridScrollPosition m_scrollPosition;
     LGridDirectionLock m_directionLock;
+    // Whether the panes scroll: the client's setting and the frozen lines (the keyboard is the edit's).
+    LGridPaneScrolling m_paneScrolling;
     Ref<LGridDoubleTapGestureRecognizer> m_doubleTapToEdit;
     Ref<UITapGestureRecognizer> m_singleTapToSelect;
     Ref<UILongPressGestureRecognizer> m_holdToReorder;
@@ -758,8 +769,6 @@ private:
     std::vector<int32_t> m_visibleColIndexes;
     bool m_poolDequeCalled { false };
     bool m_initialLoad { true };
-    bool m_frozenColumnsStillNeedsValidation { false };
-    bool m_frozenRowsStillNeedsValidation { false };
     uint32_t m_innerNumberOfFrozenColumns { 0 };
     uint32_t m_innerNumberOfFrozenRows { 0 };
     LGridReloadProgress m_reloadProgress;

@@ -292,10 +292,8 @@ uint32_t LatticeDataGrid::numberOfRowsForSection(int32_t section)
 
 void LatticeDataGrid::layoutSubviews()
 {
-    // The engine keeps its first-load flag for its life, so the columns are put in display
-    // order at every layout (a reload does it too).
-    if (m_internalGrid->initialLoad())
-        normaliseColumnDisplayIndices();
+    // The columns are put in display order at every layout (a reload does it too).
+    normaliseColumnDisplayIndices();
     UIScrollView::layoutSubviews();
 }
 
@@ -681,7 +679,8 @@ void LatticeDataGrid::setDoubleTapEventMask(int32_t mask)
 
 bool LatticeDataGrid::isScrollEnabled() const
 {
-    return m_internalGrid->isScrollEnabled();
+    // The engine's own view never scrolls; its panes do, as far as its client lets them.
+    return m_internalGrid->panesScrollEnabled();
 }
 
 void LatticeDataGrid::setScrollEnabled(bool v)

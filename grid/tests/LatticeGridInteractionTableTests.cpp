@@ -4,6 +4,8 @@
 // GridEvents.h meets each, and each row checks what the table says it does.
 #include "grid/LatticeGrid.h"
 
+#include "foundation/NSNotificationCenter.h"
+#include "graphics/NSValue.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextField.h"
@@ -12,8 +14,11 @@
 #include "grid/tests/GridWindowCheck.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIImageView.h"
+#include "uikit/UIKeyboard.h"
 
+#include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -366,5 +371,84 @@ TEST_F(LatticeGridInteractionTableTest, EachGestureStepMeetsEachInteractionAsThe
         settle();
         TearDown();
         SetUp();
+    }
+}
+
+// Whether the panes scroll answers two things, each event meeting it as the table's scroll state
+// says: the client's setting (setScrollEnabled) and a keyboard on screen, under which no pane
+// scrolls (an edit keeps its cell in sight through the content's inset). Each event meets each
+// of the four states, and every pane scrolls afterwards exactly when the client lets it and no
+// keyboard shows: a keyboard hiding turns off no client's setting, a layout pass after the
+// frozen counts or the data source were set turns on no pane under a keyboard or against the
+// client, and every event of the interaction tables leaves it as it was.
+TEST_F(LatticeGridInteractionTableTest, WhetherThePanesScrollAnswersEachEventAsTheTableSays)
+{
+    auto keyboard = [](const char* name) {
+        auto info = Value::dictionary({
+            { Value(UIKeyboardFrameEndUserInfoKey), Value(NSValue::valueWithCGRect(CGRectMake(0, 760, 768, 264))) },
+            { Value(UIKeyboardAnimationDurationUserInfoKey), Value(0.25) },
+            { Value(UIKeyboardAnimationCurveUserInfoKey), Value(0) },
+        });
+        NSNotificationCenter::defaultCenter()->postNotificationName(name, nullptr, info);
+    };
+    auto layOut = [](LatticeGrid& grid) {
+        grid.setNeedsLayout();
+        grid.layoutIfNeeded();
+    };
+    struct Event {
+        std::string name;
+        std::function<void(LatticeGrid&)> send;
+        // What the event makes of the client's setting and of the keyboard; nullopt keeps it.
+        std::optional<bool> allows;
+        std::optional<bool> keyboardShows;
+    };
+    std::vector<Event> events = {
+        { "the client turns scrolling off", [](LatticeGrid& grid) { grid.setScrollEnabled(false); }, false, {} },
+        { "the client turns scrolling on", [](LatticeGrid& grid) { grid.setScrollEnabled(true); }, true, {} },
+        { "a keyboard shows", [&](LatticeGrid&) { keyboard(UIKeyboardWillShowNotification); }, {}, true },
+        { "the keyboard hides", [&](LatticeGrid&) { keyboard(UIKeyboardWillHideNotification); }, {}, false },
+        { "the client freezes a row and a column, then a layout pass",
+            [&](LatticeGrid& grid) {
+                grid.setNumberOfFrozenRows(1);
+                grid.setNumberOfFrozenColumns(1);
+                layOut(grid);
+            },
+            {}, {} },
+        { "the client sets its data source again, then a layout pass",
+            [&](LatticeGrid& grid) {
+                grid.setDataSource(grid.dataSource());
+                layOut(grid);
+            },
+            {}, {} },
+    };
+    for (const auto& event : gridEvents())
+        events.push_back({ event.name, event.send, {}, {} });
+    auto scrolling = [](const Ref<LatticeGrid>& grid) {
+        std::string panes;
+        for (const auto& pane : grid->layers())
+            panes += pane->isScrollEnabled() ? '1' : '0';
+        return panes;
+    };
+    for (bool allows : { true, false }) {
+        for (bool keyboardShows : { false, true }) {
+            for (const auto& event : events) {
+                SCOPED_TRACE(std::string(allows ? "scrolling allowed" : "scrolling turned off")
+                    + (keyboardShows ? ", a keyboard showing" : "") + " x " + event.name);
+                auto client = FakeGridClient::make(3, { 12, 6 });
+                auto grid = textGrid(client);
+                grid->setScrollEnabled(allows);
+                if (keyboardShows)
+                    keyboard(UIKeyboardWillShowNotification);
+                event.send(*grid);
+                settleAndLayOut(grid);
+                bool scrolls = event.allows.value_or(allows) && !event.keyboardShows.value_or(keyboardShows);
+                EXPECT_EQ(scrolling(grid), std::string(grid->layers().size(), scrolls ? '1' : '0'));
+                if (event.keyboardShows.value_or(keyboardShows))
+                    keyboard(UIKeyboardWillHideNotification);
+                settle();
+                TearDown();
+                SetUp();
+            }
+        }
     }
 }

@@ -821,7 +821,8 @@ TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellIn
 
 // A column dragged past its neighbour above an empty section: the cell of the section's
 // placeholder row in the dragged column, which no finger carries, goes to the column's new place,
-// so that the columns the client's scroll then brings in beside it stand in their places too.
+// so that the columns the client's scroll then brings in beside it stand in their places too. The
+// drag, asked whether it holds that cell, says no.
 TEST_F(LatticeGridReorderingTest, AColumnDraggedAboveAnEmptySectionMovesItsPlaceholderCell)
 {
     auto client = textClient(20, { 3, 0 });
@@ -838,10 +839,20 @@ TEST_F(LatticeGridReorderingTest, AColumnDraggedAboveAnEmptySectionMovesItsPlace
         finger.moveBy(90, 0, 2, 0.05);
         ASSERT_TRUE(grid->userDragging());
         ASSERT_EQ(grid->draggingIndex()->column(), 3);
+        // The drag holds no cell of the placeholder row: the dragged column's cell there stands
+        // at the column's new place as soon as the switch is done, neither under the finger nor
+        // where the column was, and stays there as the client's scroll brings columns in.
+        auto placeholder = grid->loadAndRetrieveCellAtColAtRow(3, row(0, 1));
+        ASSERT_TRUE(placeholder);
+        EXPECT_FALSE(grid->cellIsHeld(3, row(0, 1)));
+        EXPECT_NEAR(placeholder->frame().origin.x, grid->xPosOfCell(placeholder), 0.5) << "after the switch";
         grid->setContentOffset(CGPointMake(250, 0));
         m_clock.advance(0.5);
         drainAll();
         EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+        placeholder = grid->loadAndRetrieveCellAtColAtRow(3, row(0, 1));
+        ASSERT_TRUE(placeholder);
+        EXPECT_NEAR(placeholder->frame().origin.x, grid->xPosOfCell(placeholder), 0.5) << "after the scroll";
         finger.lift();
     }
     expectEveryCellInPlaceAfterTheLift(grid, client);

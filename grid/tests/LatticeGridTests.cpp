@@ -200,3 +200,21 @@ TEST_F(LatticeGridTest, DeferredLayoutWaitsOneRunLoopTurn)
     runOnePass();
     EXPECT_FALSE(grid->visibleRows().empty());
 }
+
+// The deferral is the first load's: set on a grid that has laid out its window, it defers
+// nothing, and neither a client reload nor a layout pass leaves the grid without a row.
+TEST_F(LatticeGridTest, DeferredLayoutSetAfterTheFirstLoadDefersNothing)
+{
+    auto client = FakeGridClient::make(3, { 5 });
+    auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+    grid->layoutSubviews();
+    ASSERT_FALSE(grid->visibleRows().empty());
+    grid->setDeferredLayout(true);
+    EXPECT_FALSE(grid->deferredLayout());
+    grid->reload();
+    EXPECT_FALSE(grid->visibleRows().empty()) << "after a client reload";
+    grid->layoutSubviews();
+    EXPECT_FALSE(grid->visibleRows().empty()) << "after a layout pass";
+    runOnePass();
+    EXPECT_FALSE(grid->visibleRows().empty()) << "a run-loop turn later";
+}

@@ -7,6 +7,7 @@
 #include "grid/LGridBorderStyle.h"
 #include "grid/LGridColRowStyle.h"
 #include "grid/LGridGraphics.h"
+#include "grid/LGridLayer.h"
 #include "grid/LGridLineStyle.h"
 #include "grid/LGridSectionHeaderStyle.h"
 #include "grid/LGridTextField.h"
@@ -84,6 +85,22 @@ TEST_F(LatticeDataGridTest, CreationSetsUpTheEngine)
 }
 
 // Getters hand back the engine's own objects, so changes through them take effect.
+// The data grid's scroll setting is its engine's panes': it reports what it was set to, and the
+// panes scroll or not with it.
+TEST_F(LatticeDataGridTest, TheScrollSettingReachesThePanesAndIsReportedBack)
+{
+    auto grid = LatticeDataGrid::initWithFrame(CGRectMake(0, 0, 300, 200));
+    const auto& engine = grid->internalGrid();
+    EXPECT_TRUE(grid->isScrollEnabled()) << "the panes scroll unless told not to";
+    grid->setScrollEnabled(false);
+    EXPECT_FALSE(grid->isScrollEnabled());
+    EXPECT_FALSE(engine->liquidLayer()->isScrollEnabled());
+    grid->setScrollEnabled(true);
+    EXPECT_TRUE(grid->isScrollEnabled());
+    EXPECT_TRUE(engine->liquidLayer()->isScrollEnabled());
+    EXPECT_FALSE(engine->UIScrollView::isScrollEnabled()) << "the engine's own view never scrolls";
+}
+
 TEST_F(LatticeDataGridTest, StyleGettersReachTheEngineObjects)
 {
     auto grid = LatticeDataGrid::init();
