@@ -108,4 +108,14 @@ fi
 # Every test has a limit of its own (vx_test_time_limit in cmake/Volantrix.cmake), which CTest
 # multiplies by the factor as it reads the tests.
 export VX_TEST_TIME_SCALE
+# CTest starts the tests that took longest first when it has a record of an earlier run; a fresh
+# build folder has none, and a long test that starts late runs on alone at the end. Until the
+# folder has a record of its own, scripts/test-costs.txt stands in for it: the tests of 3 s or
+# more in a run on 8 cores (copy a build folder's Testing/Temporary/CTestCostData.txt, those
+# lines, to refresh it). A test it does not name starts after those it names.
+costs="$build_dir/Testing/Temporary/CTestCostData.txt"
+if [ ! -f "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp scripts/test-costs.txt "$costs"
+fi
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
