@@ -114,7 +114,7 @@ export VX_TEST_TIME_SCALE
 # more in a run on 8 cores (copy a build folder's Testing/Temporary/CTestCostData.txt, those
 # lines, to refresh it). A test it does not name starts after those it names.
 costs="$build_dir/Testing/Temporary/CTestCostData.txt"
-if [ ! -f "$costs" ]; then
+if [ ! -f "$costs" ] && [ -f scripts/test-costs.txt ]; then
   mkdir -p "$(dirname "$costs")"
   cp scripts/test-costs.txt "$costs"
 fi

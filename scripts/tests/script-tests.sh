@@ -237,6 +237,18 @@ for run in "--jobs 2|-j 2|" "--jobs=3|-j 3|" "|-j $(nproc)|" "--jobs 2|-j 2|7"; 
   esac
 done
 
+# A build folder with no record of earlier test times is given the committed one, so that CTest
+# starts the long tests first; a folder with a record of its own keeps it.
+cp "$source_tree/scripts/test-costs.txt" "$tree/scripts/"
+costs="$tree/build/Testing/Temporary/CTestCostData.txt"
+rm -rf "$tree/build/Testing"
+timeout "$hang_guard" bash "$tree/scripts/test.sh" --jobs 2 >/dev/null 2>&1 </dev/null
+cmp -s "$costs" "$tree/scripts/test-costs.txt" \
+  || fail "test.sh: a build folder with no record of test times was not given scripts/test-costs.txt"
+echo "OwnRecord.Kept 1 1.5" >"$costs"
+timeout "$hang_guard" bash "$tree/scripts/test.sh" --jobs 2 >/dev/null 2>&1 </dev/null
+[ "$(cat "$costs")" = "OwnRecord.Kept 1 1.5" ] || fail "test.sh: replaced the build folder's own record of test times"
+
 # fuzz.sh: with a bundle given, the fuzz build leaves the bundle out; without, it builds it. The
 # replay itself fails here (nothing is built), which is not what is checked.
 mkdir -p "$tree/bundle" "$tree/fuzz"
