@@ -220,34 +220,44 @@ void ServiceSimulator::Impl::addHarborRoutes()
         if (!isAppIdentifier(app))
             return SimReply::error(404, "Unknown application");
         std::string format = param(request, "format");
+        if (format != "plist" && format != "json")
+            return SimReply::error(400, "format must be json or plist");
+        ServiceSimulator::NewerVersion newer;
+        {
+            std::lock_guard lock(mutex);
+            newer = newerVersion;
+        }
+        bool listsNewer = newer != ServiceSimulator::NewerVersion::None;
+        // The install manifest names the newest version listed.
         if (format == "plist") {
             SimReply reply;
             reply.contentType = "application/xml";
-            reply.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
-                         "version=\"1.0\"><dict><key>items</key><array><dict>"
-                         "<key>metadata</key><dict><key>bundle-identifier</key><string>com.kestravon.volantrix</string>"
-                         "<key>bundle-version</key><string>7.1.0</string><key>kind</key><string>software</string>"
-                         "<key>title</key><string>Volantrix</string></dict></dict></array></dict></plist>\n";
+            reply.body = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+                                     "version=\"1.0\"><dict><key>items</key><array><dict>"
+                                     "<key>metadata</key><dict><key>bundle-identifier</key><string>"
+                                     "com.kestravon.volantrix</string><key>bundle-version</key><string>")
+                + (listsNewer ? "7.1.0" : "7.0.0")
+                + "</string><key>kind</key><string>software</string>"
+                  "<key>title</key><string>Volantrix</string></dict></dict></array></dict></plist>\n";
             return reply;
         }
-        if (format != "json")
-            return SimReply::error(400, "format must be json or plist");
         double time = now();
         json uuids = json::object();
         for (const auto& [architecture, uuid] : options.versionUuids)
             uuids[architecture] = uuid;
-        json versions = json::array({
-            { { "version", "7.1.0" }, { "shortversion", "7.1" }, { "title", "Volantrix" },
+        json versions = json::array();
+        if (listsNewer)
+            versions.push_back({ { "version", "7.1.0" }, { "shortversion", "7.1" }, { "title", "Volantrix" },
                 { "timestamp", static_cast<int64_t>(time - 86400) }, { "appsize", 31457280 },
-                { "notes", "<p>Faster map drawing.</p>" }, { "mandatory", false }, { "external", false },
+                { "notes", "<p>Faster map drawing.</p>" },
+                { "mandatory", newer == ServiceSimulator::NewerVersion::Mandatory }, { "external", false },
                 { "device_family", "iPad" }, { "minimum_os_version", "7.0" }, { "status", 2 }, { "id", 2 },
-                { "uuids", uuids } },
-            { { "version", "7.0.0" }, { "shortversion", "7.0" }, { "title", "Volantrix" },
-                { "timestamp", static_cast<int64_t>(time - 30 * 86400) }, { "appsize", 30408704 },
-                { "notes", "<p>Designed for iOS 7.</p>" }, { "mandatory", false }, { "external", false },
-                { "device_family", "iPad" }, { "minimum_os_version", "7.0" }, { "status", 2 }, { "id", 1 },
-                { "uuids", json::object() } },
-        });
+                { "uuids", uuids } });
+        versions.push_back({ { "version", "7.0.0" }, { "shortversion", "7.0" }, { "title", "Volantrix" },
+            { "timestamp", static_cast<int64_t>(time - 30 * 86400) }, { "appsize", 30408704 },
+            { "notes", "<p>Designed for iOS 7.</p>" }, { "mandatory", false }, { "external", false },
+            { "device_family", "iPad" }, { "minimum_os_version", "7.0" }, { "status", 2 }, { "id", 1 },
+            { "uuids", listsNewer ? json::object() : uuids } });
         return SimReply::json({ { "versions", versions }, { "company", "Kestravon" }, { "tracker", nullptr } });
     });
 

@@ -621,6 +621,12 @@ void ServiceSimulator::setLeftOutOfFeed(const std::string& hex, bool leftOut)
         m_impl->leftOutOfFeed.erase(hex);
 }
 
+void ServiceSimulator::setNewerVersion(NewerVersion newer)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->newerVersion = newer;
+}
+
 void ServiceSimulator::setBoardLongNamedAirportsOnly(bool only)
 {
     std::lock_guard lock(m_impl->mutex);

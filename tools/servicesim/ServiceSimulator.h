@@ -96,6 +96,12 @@ public:
     // has switched its transponder off), in full and delta answers alike; the other services
     // still know it. Every plane is in the feed at first.
     void setLeftOutOfFeed(const std::string& hex, bool leftOut);
+    // What the update service lists beside the application's own version (7.0.0): a newer 7.1.0
+    // the user may put off (at first), nothing newer, or a newer 7.1.0 marked mandatory, which a
+    // user may not put off. The newest listed carries the `versionUuids` and is the one the
+    // install manifest names.
+    enum class NewerVersion { Optional, None, Mandatory };
+    void setNewerVersion(NewerVersion newer);
     // Whether a route serves `path` (without the query), for any method: a fault on a path
     // nothing serves would never apply.
     bool servesPath(const std::string& path) const;

@@ -61,6 +61,7 @@ struct ServiceSimulator::Impl {
     std::map<std::string, int> photoCounts; // registration to photos answered, where not three
     bool boardLongNamedAirportsOnly = false;
     std::set<std::string> leftOutOfFeed; // addresses the live feed does not list
+    ServiceSimulator::NewerVersion newerVersion = ServiceSimulator::NewerVersion::Optional;
 
     // Logos, icons and photos as sent; guarded by its own lock.
     SimImageCache pictures { 256 };

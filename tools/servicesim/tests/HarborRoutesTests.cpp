@@ -11,6 +11,7 @@ using nlohmann::json;
 namespace {
 
 const std::string kApp = "0123456789abcdef0123456789abcdef";
+const std::string kBuildUuid = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
 
 // The crash, feedback and update service on a loopback port, and a client for it.
 class HarborRoutesTest : public ::testing::Test {
@@ -20,6 +21,7 @@ protected:
         ServiceSimulator::Options options;
         options.aircraft = 10;
         options.fixedTime = 1765370000;
+        options.versionUuids = { { "arm64", kBuildUuid } };
         std::string error;
         m_simulator = ServiceSimulator::create(options, &error);
         ASSERT_TRUE(m_simulator) << error;
@@ -187,6 +189,50 @@ TEST_F(HarborRoutesTest, FeedbackRefusesAMessageHeldInAnotherThreadOfTheApp)
     }
     EXPECT_EQ(messageTokens(kApp, threadA), std::vector<std::string> { "m1" });
     EXPECT_EQ(messageTokens(kApp, threadB), std::vector<std::string> { "m2" });
+}
+
+} // namespace
+
+namespace {
+
+// The version list answers what the service was set to list beside the application's own
+// 7.0.0, newest first: a newer version put off or not, or none. The newest listed carries the
+// build's UUIDs and is the one the install manifest names; the setting holds until changed.
+TEST_F(HarborRoutesTest, VersionListListsTheNewerVersionAsSet)
+{
+    using Newer = ServiceSimulator::NewerVersion;
+    const std::string path = "/api/2/apps/" + kApp;
+    const struct {
+        const char* label;
+        Newer newer;
+        std::vector<std::pair<std::string, bool>> versions; // version, mandatory
+    } cases[] = {
+        { "none newer", Newer::None, { { "7.0.0", false } } },
+        { "newer, mandatory", Newer::Mandatory, { { "7.1.0", true }, { "7.0.0", false } } },
+        { "newer, optional", Newer::Optional, { { "7.1.0", false }, { "7.0.0", false } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        m_simulator->setNewerVersion(c.newer);
+        for (int ask = 0; ask < 2; ++ask) {
+            auto list = m_client->Get((path + "?format=json&extended=true").c_str());
+            ASSERT_TRUE(list);
+            ASSERT_EQ(list->status, 200) << list->body;
+            json versions = json::parse(list->body)["versions"];
+            ASSERT_EQ(versions.size(), c.versions.size()) << versions.dump();
+            for (size_t i = 0; i < versions.size(); ++i) {
+                EXPECT_EQ(versions[i]["version"], c.versions[i].first);
+                EXPECT_EQ(versions[i]["mandatory"], c.versions[i].second) << c.versions[i].first;
+                EXPECT_EQ(versions[i]["uuids"].value("arm64", ""), i == 0 ? kBuildUuid : "") << c.versions[i].first;
+            }
+        }
+        auto manifest = m_client->Get((path + "?format=plist").c_str());
+        ASSERT_TRUE(manifest);
+        EXPECT_EQ(manifest->status, 200);
+        EXPECT_NE(manifest->body.find("<key>bundle-version</key><string>" + c.versions[0].first + "</string>"),
+            std::string::npos)
+            << manifest->body;
+    }
 }
 
 } // namespace
