@@ -1,5 +1,7 @@
 #include "testing/LoopbackServer.h"
 
+#include "testing/HttpServerConnections.h"
+
 #include "testing/TestCertificates.h"
 
 #include <algorithm>
@@ -52,76 +54,6 @@ constexpr size_t kMostSent = size_t(512) << 20;
 // limits (five seconds for a write, and the one second this server once gave a new connection to
 // send its request) cut off transfers on a loaded machine. Stopping does not wait for them.
 constexpr time_t kPatienceSeconds = 120;
-
-// Runs each connection on a thread of its own, so that connections kept open (idle between
-// requests, or held by a client that has stopped reading) never keep another one waiting,
-// however many a test opens. Threads that have ended are joined as new ones start, the rest on
-// shutdown.
-class ThreadPerConnection final : public httplib::TaskQueue {
-public:
-    void enqueue(std::function<void()> task) override
-    {
-        std::lock_guard guard(m_lock);
-        std::erase_if(m_threads, [](Connection& connection) {
-            if (!connection.done->load())
-                return false;
-            connection.thread.join();
-            return true;
-        });
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([task = std::move(task), done] {
-            task();
-            *done = true;
-        });
-        m_threads.push_back({ std::move(thread), std::move(done) });
-    }
-    void shutdown() override
-    {
-        std::vector<Connection> threads;
-        {
-            std::lock_guard guard(m_lock);
-            threads.swap(m_threads);
-        }
-        for (auto& connection : threads)
-            connection.thread.join();
-    }
-
-private:
-    struct Connection {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::mutex m_lock;
-    std::vector<Connection> m_threads;
-};
-
-// Ends the server's side of the connections still open on `port` (kept alive, or waiting for a
-// client to read on), so that their threads end now rather than at the server's limits. They are
-// the process's connected sockets whose own end is that port; once the server no longer listens,
-// nothing else can hold it.
-void shutDownConnectionsOnPort(int port)
-{
-    DIR* descriptors = opendir("/proc/self/fd");
-    if (!descriptors)
-        return;
-    while (dirent* entry = readdir(descriptors)) {
-        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
-            continue;
-        int fd = std::atoi(entry->d_name);
-        if (fd == dirfd(descriptors))
-            continue;
-        sockaddr_in local {};
-        sockaddr_in peer {};
-        socklen_t length = sizeof local;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET
-            || ntohs(local.sin_port) != port)
-            continue;
-        length = sizeof peer;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    closedir(descriptors);
-}
 
 std::string gzipped(const std::string& text)
 {
@@ -290,7 +222,7 @@ void LoopbackServer::Impl::addRoutes()
 void LoopbackServer::Impl::start()
 {
     addRoutes();
-    server->new_task_queue = [] { return new ThreadPerConnection; };
+    server->new_task_queue = [] { return new HttpServerConnections::ThreadPerConnection; };
     server->set_keep_alive_timeout(kPatienceSeconds);
     server->set_read_timeout(kPatienceSeconds, 0);
     server->set_write_timeout(kPatienceSeconds, 0);
@@ -306,7 +238,7 @@ void LoopbackServer::Impl::stop()
     }
     stopped.notify_all();
     server->stop();
-    shutDownConnectionsOnPort(port);
+    HttpServerConnections::shutDownConnectionsOnPort(port);
     if (thread.joinable())
         thread.join();
 }

@@ -4,18 +4,17 @@
 #include "servicesim/ServiceSimulatorImpl.h"
 #include "servicesim/SimMultipart.h"
 #include "servicesim/SimNumbers.h"
+#include "testing/HttpServerConnections.h"
 #include "vxbuild/Paths.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <atomic>
 #include <brotli/encode.h>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -431,82 +430,13 @@ std::unique_ptr<ServiceSimulator> ServiceSimulator::create(const Options& option
     return simulator;
 }
 
-namespace {
-
-// Serves each connection on a thread of its own, however many there are. A fixed pool of threads
-// lets clients that keep idle connections open for their next requests (a client of the
-// application keeps one per request it had in flight) take every thread, and a new client then
-// waits until one of those connections has been idle for the keep-alive time.
-class ThreadPerConnection final : public httplib::TaskQueue {
-public:
-    void enqueue(std::function<void()> serve) override
-    {
-        std::lock_guard guard(m_lock);
-        // The threads of connections that have ended are joined as new ones come.
-        std::erase_if(m_threads, [](Connection& connection) {
-            if (!*connection.ended)
-                return false;
-            connection.thread.join();
-            return true;
-        });
-        auto ended = std::make_shared<std::atomic<bool>>(false);
-        m_threads.push_back({ std::thread([serve = std::move(serve), ended] {
-                                 serve();
-                                 *ended = true;
-                             }),
-            ended });
-    }
-    void shutdown() override
-    {
-        std::vector<Connection> threads;
-        {
-            std::lock_guard guard(m_lock);
-            threads.swap(m_threads);
-        }
-        for (auto& connection : threads)
-            connection.thread.join();
-    }
-
-private:
-    struct Connection {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> ended;
-    };
-    std::mutex m_lock;
-    std::vector<Connection> m_threads;
-};
-
-// Shuts down every connection the process has accepted on the loopback port `port`. The server
-// looks at a connection kept open for the client's next request only once that wait ends, so
-// without this its stop lasts as long as the longest idle wait. The process's sockets are found
-// by their descriptors: an accepted connection's own address is the server's port (a client's
-// socket to the server has the server's port as its peer, not as its own).
-void shutDownConnectionsAcceptedOn(int port)
-{
-    std::error_code failed;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", failed)) {
-        int fd = std::atoi(entry.path().filename().c_str());
-        sockaddr_in own {};
-        socklen_t length = sizeof own;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &length) != 0 || own.sin_family != AF_INET
-            || ntohs(own.sin_port) != port || own.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
-            continue;
-        sockaddr_in peer {};
-        length = sizeof peer;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
-            shutdown(fd, SHUT_RDWR);
-    }
-}
-
-} // namespace
-
 std::optional<int> ServiceSimulator::start(int port, std::string* error)
 {
     Impl& impl = *m_impl;
     if (impl.thread.joinable())
         return impl.port;
     impl.server.set_keep_alive_timeout(impl.options.keepAliveSeconds);
-    impl.server.new_task_queue = [] { return new ThreadPerConnection; };
+    impl.server.new_task_queue = [] { return new HttpServerConnections::ThreadPerConnection; };
     // The server's default lets any number of processes share a port (SO_REUSEPORT), and the
     // kernel then splits the requests between them: only the port's own waiting connections
     // may be reused.
@@ -537,7 +467,7 @@ void ServiceSimulator::stop()
     if (!impl.thread.joinable())
         return;
     impl.server.stop();
-    shutDownConnectionsAcceptedOn(impl.port);
+    HttpServerConnections::shutDownConnectionsOnPort(impl.port);
     impl.thread.join();
 }
 
