@@ -329,18 +329,34 @@ TEST(ServiceSimulatorStop, EndsRightAfterStarting)
     }
 }
 
-// Stopping ends the connections a client keeps open for its next request at once, however long
-// they would otherwise be kept: a test's services stop at the test's end, and every client of
-// them keeps its connections. A fault here keeps stop() waiting the whole minute.
-TEST(ServiceSimulatorStop, EndsTheConnectionsClientsKeepOpen)
+namespace {
+
+// A small simulator, started, that keeps an idle connection open a minute for the client's next
+// request; nothing (with the failure reported) when it cannot start.
+std::unique_ptr<ServiceSimulator> startedKeepingConnectionsAMinute()
 {
     ServiceSimulator::Options options;
     options.aircraft = 10;
     options.keepAliveSeconds = 60;
     std::string error;
     auto simulator = ServiceSimulator::create(options, &error);
-    ASSERT_TRUE(simulator) << error;
-    ASSERT_TRUE(simulator->start(0, &error)) << error;
+    EXPECT_TRUE(simulator) << error;
+    if (simulator && !simulator->start(0, &error)) {
+        ADD_FAILURE() << error;
+        simulator.reset();
+    }
+    return simulator;
+}
+
+} // namespace
+
+// Stopping ends the connections a client keeps open for its next request at once, however long
+// they would otherwise be kept: a test's services stop at the test's end, and every client of
+// them keeps its connections. A fault here keeps stop() waiting the whole minute.
+TEST(ServiceSimulatorStop, EndsTheConnectionsClientsKeepOpen)
+{
+    auto simulator = startedKeepingConnectionsAMinute();
+    ASSERT_TRUE(simulator);
     httplib::Client client("127.0.0.1", simulator->port());
     client.set_keep_alive(true);
     for (int request = 0; request < 3; ++request) {
@@ -359,13 +375,8 @@ TEST(ServiceSimulatorStop, EndsTheConnectionsClientsKeepOpen)
 // the last client waiting until a kept connection's minute is up.
 TEST(ServiceSimulatorConnections, ANewClientIsAnsweredWhileManyKeepTheirConnectionsOpen)
 {
-    ServiceSimulator::Options options;
-    options.aircraft = 10;
-    options.keepAliveSeconds = 60;
-    std::string error;
-    auto simulator = ServiceSimulator::create(options, &error);
-    ASSERT_TRUE(simulator) << error;
-    ASSERT_TRUE(simulator->start(0, &error)) << error;
+    auto simulator = startedKeepingConnectionsAMinute();
+    ASSERT_TRUE(simulator);
     std::vector<std::unique_ptr<httplib::Client>> keeping;
     for (int client = 0; client < 40; ++client) {
         keeping.push_back(std::make_unique<httplib::Client>("127.0.0.1", simulator->port()));
