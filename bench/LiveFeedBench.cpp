@@ -175,6 +175,7 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -634,13 +635,17 @@ void BM_ChangeSetUpdatedList(benchmark::State& state)
 }
 
 // Working out where each plane of a recorded answer is now, as a first answer places its new
-// planes: from the reports as the service sends them, whole-degree tracks (argument 1, the
+// planes: from the reports as the service sends them, whole-degree tracks (second argument 1, the
 // track's sine and cosine looked up), or with each track moved off the whole degree by the
-// smallest step (0, the plain way: both from the maths library, as for any other track).
+// smallest step (0, the plain way: both from the maths library, as for any other track). The
+// third argument is the way: 2 sixteen planes side by side, as an answer's new planes are placed
+// (KESTPlaneEstimates); 1 one plane at a time (KESTPlaneEstimate); 0 the plain way, one plane at a
+// time by the textbook solution, every sine, cosine and arctangent from the maths library.
 void BM_PlaneEstimate(benchmark::State& state)
 {
     auto answer = decodeBody(bodyData(answers(int(state.range(0))).full));
     bool wholeDegrees = state.range(1) == 1;
+    auto way = state.range(2);
     std::vector<KESTPlaneReport> reports;
     KESTPlane::FieldsView fields;
     for (size_t position = 0; answer && position < answer->size(); ++position) {
@@ -650,15 +655,34 @@ void BM_PlaneEstimate(benchmark::State& state)
         reports.push_back(KESTPlaneReport {
             fields.lat, fields.lon, fields.altitude, heading, fields.speed, fields.mtime, fields.dataType });
     }
+    constexpr double kMaximumAge = KESTPlane::kMaximumExtrapolation;
+    std::vector<KESTLocation> estimates(reports.size());
     double sum = 0;
     for (auto _ : state) {
-        for (const KESTPlaneReport& report : reports) {
-            KESTLocation estimate = KESTPlaneEstimate(report, true, kServiceTime, KESTPlane::kMaximumExtrapolation);
-            sum += estimate.latitude + estimate.longitude;
+        if (way == 2) {
+            KESTPlaneEstimates(reports.data(), reports.size(), true, kServiceTime, kMaximumAge, estimates.data());
+        } else {
+            for (size_t index = 0; index < reports.size(); ++index) {
+                const KESTPlaneReport& report = reports[index];
+                if (way == 1) {
+                    estimates[index] = KESTPlaneEstimate(report, true, kServiceTime, kMaximumAge);
+                    continue;
+                }
+                // The textbook takes the distance: worked out as the estimate works it out.
+                double age = std::clamp(kServiceTime - report.mtime + 5.0, 0.0, kMaximumAge);
+                bool still
+                    = (report.dataType == 1 && report.altitude < 10000) || report.altitude < 1000 || report.speed < 130;
+                double distance = still ? 0.0 : age * report.speed * 0.514444444;
+                estimates[index] = KESTPlaneTextbookEstimate(report.lat, report.lon, report.heading, distance);
+            }
         }
+        for (const KESTLocation& estimate : estimates)
+            sum += estimate.latitude + estimate.longitude;
     }
     benchmark::DoNotOptimize(sum);
-    state.SetLabel(wholeDegrees ? "whole-degree tracks" : "plain: tracks off the whole degree");
+    const char* ways[] = { "plain: the textbook, one at a time", "one at a time", "sixteen side by side" };
+    state.SetLabel(
+        std::string(wholeDegrees ? "whole-degree tracks, " : "plain: tracks off the whole degree, ") + ways[way]);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(reports.size()));
 }
 
@@ -755,7 +779,7 @@ BENCHMARK(BM_ChangeSetUpdatedList)
     ->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
-BENCHMARK(BM_PlaneEstimate)->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaneEstimate)->ArgsProduct({ { 20000, 100000 }, { 0, 1 }, { 0, 1, 2 } })->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullAnswerDecodeOnlyNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerPlane)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullAnswerServedAndDecoded100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

@@ -139,14 +139,20 @@ Ref<KESTPlane> KESTPlane::NewPlanes::make(const std::string& adshex, const Field
 
 void KESTPlane::NewPlanes::place()
 {
+    KESTLocation positions[kGroup];
+    if (m_reckoning.movePlanes) {
+        KESTPlaneReport reports[kGroup];
+        for (size_t index = 0; index < m_count; ++index)
+            reports[index] = reportOf(m_planes[index]->m_fields);
+        KESTPlaneEstimates(reports, m_count, true, m_reckoning.serviceUTCTime, kMaximumExtrapolation, positions);
+    } else {
+        for (size_t index = 0; index < m_count; ++index)
+            positions[index] = KESTLocation { m_planes[index]->m_fields.lat, m_planes[index]->m_fields.lon };
+    }
     for (size_t index = 0; index < m_count; ++index) {
         KESTPlane* plane = m_planes[index];
-        const Fields& fields = plane->m_fields;
-        KESTLocation position { fields.lat, fields.lon };
-        if (m_reckoning.movePlanes)
-            position = estimateFromReport(reportOf(fields), true, m_reckoning.serviceUTCTime);
-        plane->m_threadedCoordinate = position;
-        plane->placeUnshared(position, mapPointForCoordinate(position));
+        plane->m_threadedCoordinate = positions[index];
+        plane->placeUnshared(positions[index], mapPointForCoordinate(positions[index]));
     }
     m_count = 0;
 }

@@ -112,76 +112,225 @@ void trackSinCos(double heading, double& sine, double& cosine)
     cosine = std::cos(alpha);
 }
 
+// The sines of the sixteenths of a half turn from 0 to 8, each the exact angle's rounded to the
+// nearest double; the cosine of one is the sine of eight less it.
+constexpr double kSixteenthSines[9] = { 0.0, 0x1.8f8b83c69a60bp-3, 0x1.87de2a6aea963p-2, 0x1.1c73b39ae68c8p-1,
+    0x1.6a09e667f3bcdp-1, 0x1.a9b66290ea1a3p-1, 0x1.d906bcf328d46p-1, 0x1.f6297cff75cb0p-1, 1.0 };
+// A sixteenth of a half turn in three parts, the first two short enough that any multiple of them
+// up to 8 is exact, so that an angle less its nearest sixteenths keeps every bit it has.
+constexpr double kSixteenthHigh = 0x1.921fb54442000p-3;
+constexpr double kSixteenthMiddle = 0x1.a308d31318000p-44;
+constexpr double kSixteenthLow = 0x1.8a2e03707344ap-84;
+constexpr double kSixteenthsPerRadian = 0x1.45f306dc9c883p+2;
+
+// The sine and cosine of a latitude in radians, from the nearest sixteenth of a half turn and the
+// series of what is left (at most a thirty-second, where the series is exact to the last bit):
+// within a few units in the last place, also where the cosine nears 0 at the poles. Beyond a
+// quarter turn and a little, where no latitude lies, the library's.
+void latitudeSinCos(double x, double& sine, double& cosine)
+{
+    if (!(std::fabs(x) <= 1.6)) {
+        sine = std::sin(x);
+        cosine = std::cos(x);
+        return;
+    }
+    double n = std::nearbyint(x * kSixteenthsPerRadian);
+    double r = ((x - n * kSixteenthHigh) - n * kSixteenthMiddle) - n * kSixteenthLow;
+    double sinR = 0;
+    double cosR = 1;
+    smallSinCos(r, sinR, cosR);
+    int steps = int(n);
+    int whole = steps < 0 ? -steps : steps;
+    double sinN = steps < 0 ? -kSixteenthSines[whole] : kSixteenthSines[whole];
+    double cosN = kSixteenthSines[8 - whole];
+    sine = sinN * cosR + cosN * sinR;
+    cosine = cosN * cosR - sinN * sinR;
+}
+
+// Up to this many estimates are worked out side by side: each step runs over all of them before
+// the next, so that the chains of divisions, roots and series of different planes overlap instead
+// of each plane waiting for its own.
+constexpr size_t kLanes = 16;
+
+// A quarter turn, rounded down.
+constexpr double kQuarterTurn = 1.5707963267948966;
+
+void estimateLanes(const KESTPlaneReport* reports, size_t count, bool clamping, double serviceUTCTime,
+    double maximumAge, KESTLocation* estimates)
+{
+    double s[kLanes], sinAlpha1[kLanes], cosAlpha1[kLanes], phi1[kLanes], sinPhi1[kLanes], cosPhi1[kLanes];
+    for (size_t i = 0; i < count; ++i) {
+        const KESTPlaneReport& report = reports[i];
+        double t = std::clamp(serviceUTCTime - report.mtime + 5.0, 0.0, maximumAge);
+        double v = report.speed * knotsToMetresPerSecond;
+        if (clamping
+            && ((report.dataType == 1 && report.altitude < 10000) || report.altitude < 1000 || report.speed < 130))
+            v = 0;
+        s[i] = t * v;
+        sinAlpha1[i] = 0;
+        cosAlpha1[i] = 1;
+        trackSinCos(report.heading, sinAlpha1[i], cosAlpha1[i]);
+        phi1[i] = report.lat * degreesToRadians;
+        latitudeSinCos(phi1[i], sinPhi1[i], cosPhi1[i]);
+    }
+
+    double cosU1[kLanes], sinU1[kLanes], sin2Sigma1[kLanes], cos2Sigma1[kLanes], sinAlpha[kLanes], cosSqAlpha[kLanes],
+        B[kLanes], BOver4[kLanes], BOver6[kLanes], sigmaStart[kLanes];
+    for (size_t i = 0; i < count; ++i) {
+        double tanU1 = oneMinusF * (sinPhi1[i] / cosPhi1[i]);
+        cosU1[i] = 1.0 / std::sqrt(1.0 + tanU1 * tanU1);
+        sinU1[i] = tanU1 * cosU1[i];
+        // sigma1 = atan2(tanU1, cosAlpha1); only its doubled angle's sine and cosine are used, so
+        // they are taken from the two legs directly rather than through the angle.
+        double legs = std::sqrt(tanU1 * tanU1 + cosAlpha1[i] * cosAlpha1[i]);
+        double sinSigma1 = legs > 0 ? tanU1 / legs : 0.0;
+        double cosSigma1 = legs > 0 ? cosAlpha1[i] / legs : 1.0;
+        sin2Sigma1[i] = 2.0 * sinSigma1 * cosSigma1;
+        cos2Sigma1[i] = cosSigma1 * cosSigma1 - sinSigma1 * sinSigma1;
+        sinAlpha[i] = cosU1[i] * sinAlpha1[i];
+        cosSqAlpha[i] = 1.0 - sinAlpha[i] * sinAlpha[i];
+        double uSq = cosSqAlpha[i] * aSquaredMinusBSquaredOverBSquared;
+        double A = 1.0 + uSq / 16384 * (4096.0 + uSq * (-768.0 + uSq * (320.0 - 175.0 * uSq)));
+        B[i] = uSq / 1024 * (256.0 + uSq * (-128.0 + uSq * (74.0 - 47.0 * uSq)));
+        // Worked out once rather than on every pass below.
+        BOver4[i] = B[i] / 4;
+        BOver6[i] = B[i] / 6;
+        sigmaStart[i] = s[i] / (b * A);
+    }
+
+    // Each estimate iterates until its own sigma settles, as it would alone.
+    double sigma[kLanes], sigmaP[kLanes], sinSigma[kLanes], cosSigma[kLanes], cos2SigmaM[kLanes];
+    bool settling[kLanes];
+    for (size_t i = 0; i < count; ++i) {
+        sigma[i] = sigmaStart[i];
+        sigmaP[i] = 2 * M_PI;
+        sinSigma[i] = 0;
+        cosSigma[i] = 1;
+        cos2SigmaM[i] = 1;
+        settling[i] = true;
+    }
+    for (int pass = 0; pass < 100; ++pass) {
+        bool any = false;
+        for (size_t i = 0; i < count; ++i) {
+            if (!settling[i])
+                continue;
+            if (!(std::fabs(sigma[i] - sigmaP[i]) > 1e-12)) {
+                settling[i] = false;
+                continue;
+            }
+            any = true;
+            // After the first pass sigma moves by far less each time: its sine and cosine follow
+            // from the last pass's and the step's.
+            if (double step = sigma[i] - sigmaP[i]; pass > 0 && std::fabs(step) <= kSmallStep)
+                steppedSinCos(step, sinSigma[i], cosSigma[i]);
+            else
+                sinCos(sigma[i], sinSigma[i], cosSigma[i]);
+            // cos(2 sigma1 + sigma), and how far sigma is from the distance over the sphere.
+            double sinS = sinSigma[i];
+            double cosS = cosSigma[i];
+            double c2 = cos2Sigma1[i] * cosS - sin2Sigma1[i] * sinS;
+            cos2SigmaM[i] = c2;
+            double delta = B[i] * sinS
+                * (c2
+                    + BOver4[i]
+                        * (cosS * (-1.0 + 2.0 * c2 * c2)
+                            - BOver6[i] * c2 * (-3.0 + 4.0 * sinS * sinS) * (-3.0 + 4.0 * c2 * c2)));
+            sigmaP[i] = sigma[i];
+            sigma[i] = sigmaStart[i] + delta;
+        }
+        if (!any)
+            break;
+    }
+
+    for (size_t i = 0; i < count; ++i) {
+        const KESTPlaneReport& report = reports[i];
+        double sinS = sinSigma[i];
+        double cosS = cosSigma[i];
+        double tmp = sinU1[i] * sinS - cosU1[i] * cosS * cosAlpha1[i];
+        // The latitude reached is the start's turned by the small angle between the two: the
+        // end's direction (x, y) is turned back by the start's latitude, which leaves an angle the
+        // arctangent's series takes. A start past a quarter turn (no real latitude) takes the
+        // direction's own angle.
+        double y = sinU1[i] * cosS + cosU1[i] * sinS * cosAlpha1[i];
+        double x = oneMinusF * std::sqrt(sinAlpha[i] * sinAlpha[i] + tmp * tmp);
+        double latitude = std::fabs(phi1[i]) <= kQuarterTurn
+            ? phi1[i] + atan2OfSmall(y * cosPhi1[i] - x * sinPhi1[i], x * cosPhi1[i] + y * sinPhi1[i])
+            : std::atan2(y, x);
+        // The longitude's change is small wherever the parallel is not (away from the poles).
+        double lambda = atan2OfSmall(sinS * sinAlpha1[i], cosU1[i] * cosS - sinU1[i] * sinS * cosAlpha1[i]);
+        double csa = cosSqAlpha[i];
+        double c2 = cos2SigmaM[i];
+        double C = fOver16 * csa * (4.0 + f * (4.0 - 3.0 * csa));
+        double L
+            = lambda - (1.0 - C) * f * sinAlpha[i] * (sigma[i] + C * sinS * (c2 + C * cosS * (-1.0 + 2.0 * c2 * c2)));
+        // The remainder by a full turn. From one to two turns it is one subtraction, and an exact
+        // one (the difference of two numbers within a factor of two of each other is).
+        double turned = report.lon * degreesToRadians + L + 3 * M_PI;
+        constexpr double turn = 2 * M_PI;
+        double longitude = (turned >= turn && turned < 2 * turn ? turned - turn : std::fmod(turned, turn)) - M_PI;
+
+        KESTLocation estimate { latitude * radiansToDegrees, longitude * radiansToDegrees };
+        bool valid = !std::isnan(estimate.latitude) && !std::isnan(estimate.longitude) && estimate.latitude >= -90
+            && estimate.latitude <= 90 && estimate.longitude >= -180 && estimate.longitude <= 180;
+        estimates[i] = valid ? estimate : KESTLocation { report.lat, report.lon };
+    }
+}
+
 } // namespace
+
+void KESTPlaneEstimates(const KESTPlaneReport* reports, size_t count, bool clamping, double serviceUTCTime,
+    double maximumAge, KESTLocation* estimates)
+{
+    for (size_t start = 0; start < count; start += kLanes) {
+        estimateLanes(
+            reports + start, std::min(kLanes, count - start), clamping, serviceUTCTime, maximumAge, estimates + start);
+    }
+}
 
 KESTLocation KESTPlaneEstimate(const KESTPlaneReport& report, bool clamping, double serviceUTCTime, double maximumAge)
 {
-    double t = std::clamp(serviceUTCTime - report.mtime + 5.0, 0.0, maximumAge);
+    KESTLocation estimate;
+    estimateLanes(&report, 1, clamping, serviceUTCTime, maximumAge, &estimate);
+    return estimate;
+}
 
-    double v = report.speed * knotsToMetresPerSecond;
-    if (clamping && ((report.dataType == 1 && report.altitude < 10000) || report.altitude < 1000 || report.speed < 130))
-        v = 0;
-    double s = t * v;
-
-    double sinAlpha1 = 0;
-    double cosAlpha1 = 1;
-    trackSinCos(report.heading, sinAlpha1, cosAlpha1);
-    double tanU1 = oneMinusF * std::tan(report.lat * degreesToRadians);
-    double cosU1 = 1.0 / std::sqrt(1.0 + tanU1 * tanU1);
-    double sinU1 = tanU1 * cosU1;
-    // sigma1 = atan2(tanU1, cosAlpha1); only its doubled angle's sine and cosine are used, so they
-    // are taken from the two legs directly rather than through the angle.
-    double legs = std::sqrt(tanU1 * tanU1 + cosAlpha1 * cosAlpha1);
-    double sinSigma1 = legs > 0 ? tanU1 / legs : 0.0;
-    double cosSigma1 = legs > 0 ? cosAlpha1 / legs : 1.0;
-    double sin2Sigma1 = 2.0 * sinSigma1 * cosSigma1;
-    double cos2Sigma1 = cosSigma1 * cosSigma1 - sinSigma1 * sinSigma1;
-    double sinAlpha = cosU1 * sinAlpha1;
-    double cosSqAlpha = 1.0 - sinAlpha * sinAlpha;
-    double uSq = cosSqAlpha * aSquaredMinusBSquaredOverBSquared;
-    double A = 1.0 + uSq / 16384 * (4096.0 + uSq * (-768.0 + uSq * (320.0 - 175.0 * uSq)));
-    double B = uSq / 1024 * (256.0 + uSq * (-128.0 + uSq * (74.0 - 47.0 * uSq)));
-
-    double sigmaStart = s / (b * A);
-    double sigma = sigmaStart;
-    double sigmaP = 2 * M_PI;
-    double sinSigma = 0, cosSigma = 1, cos2SigmaM = 1;
+KESTLocation KESTPlaneTextbookEstimate(double lat, double lon, double heading, double s)
+{
+    const double k = 0.01745327, toDegrees = 57.2957795;
+    const double b = 6356752.3142, f = 0.0033528106647474805, oneMinusF = 0.9966471893352525;
+    const double fOver16 = 0.00020955066654671753, ep2 = 272331606681.9453 / 40408299984087.055;
+    double alpha1 = heading * k;
+    double tanU1 = oneMinusF * std::tan(lat * k);
+    double cosU1 = 1 / std::sqrt(1 + tanU1 * tanU1), sinU1 = tanU1 * cosU1;
+    double sigma1 = std::atan2(tanU1, std::cos(alpha1));
+    double sinAlpha = cosU1 * std::sin(alpha1), cosSqAlpha = 1 - sinAlpha * sinAlpha;
+    double uSq = cosSqAlpha * ep2;
+    double A = 1 + uSq / 16384 * (4096 + uSq * (-768 + uSq * (320 - 175 * uSq)));
+    double B = uSq / 1024 * (256 + uSq * (-128 + uSq * (74 - 47 * uSq)));
+    double sigma = s / (b * A), sigmaP = 2 * M_PI, sinSigma = 0, cosSigma = 1, cos2SigmaM = 1;
     for (int pass = 0; pass < 100 && std::fabs(sigma - sigmaP) > 1e-12; ++pass) {
-        // After the first pass sigma moves by far less each time: its sine and cosine follow
-        // from the last pass's and the step's.
-        if (double step = sigma - sigmaP; pass > 0 && std::fabs(step) <= kSmallStep)
-            steppedSinCos(step, sinSigma, cosSigma);
-        else
-            sinCos(sigma, sinSigma, cosSigma);
-        // cos(2 sigma1 + sigma), and how far sigma is from the distance over the sphere.
-        cos2SigmaM = cos2Sigma1 * cosSigma - sin2Sigma1 * sinSigma;
-        double delta = B * sinSigma
+        cos2SigmaM = std::cos(2 * sigma1 + sigma);
+        sinSigma = std::sin(sigma);
+        cosSigma = std::cos(sigma);
+        double deltaSigma = B * sinSigma
             * (cos2SigmaM
                 + B / 4
-                    * (cosSigma * (-1.0 + 2.0 * cos2SigmaM * cos2SigmaM)
-                        - B / 6 * cos2SigmaM * (-3.0 + 4.0 * sinSigma * sinSigma)
-                            * (-3.0 + 4.0 * cos2SigmaM * cos2SigmaM)));
+                    * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
+                        - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
         sigmaP = sigma;
-        sigma = sigmaStart + delta;
+        sigma = s / (b * A) + deltaSigma;
     }
-
-    double tmp = sinU1 * sinSigma - cosU1 * cosSigma * cosAlpha1;
-    double latitude = std::atan2(
-        sinU1 * cosSigma + cosU1 * sinSigma * cosAlpha1, oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
-    // The longitude's change is small wherever the parallel is not (away from the poles).
-    double lambda = atan2OfSmall(sinSigma * sinAlpha1, cosU1 * cosSigma - sinU1 * sinSigma * cosAlpha1);
-    double C = fOver16 * cosSqAlpha * (4.0 + f * (4.0 - 3.0 * cosSqAlpha));
+    double tmp = sinU1 * sinSigma - cosU1 * cosSigma * std::cos(alpha1);
+    double phi2 = std::atan2(
+        sinU1 * cosSigma + cosU1 * sinSigma * std::cos(alpha1), oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
+    double lambda = std::atan2(sinSigma * std::sin(alpha1), cosU1 * cosSigma - sinU1 * sinSigma * std::cos(alpha1));
+    double C = fOver16 * cosSqAlpha * (4 + f * (4 - 3 * cosSqAlpha));
     double L = lambda
-        - (1.0 - C) * f * sinAlpha
-            * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1.0 + 2.0 * cos2SigmaM * cos2SigmaM)));
-    // The remainder by a full turn. From one to two turns it is one subtraction, and an exact one
-    // (the difference of two numbers within a factor of two of each other is).
-    double turned = report.lon * degreesToRadians + L + 3 * M_PI;
-    constexpr double turn = 2 * M_PI;
-    double longitude = (turned >= turn && turned < 2 * turn ? turned - turn : std::fmod(turned, turn)) - M_PI;
-
-    KESTLocation estimate { latitude * radiansToDegrees, longitude * radiansToDegrees };
-    bool valid = !std::isnan(estimate.latitude) && !std::isnan(estimate.longitude) && estimate.latitude >= -90
-        && estimate.latitude <= 90 && estimate.longitude >= -180 && estimate.longitude <= 180;
-    return valid ? estimate : KESTLocation { report.lat, report.lon };
+        - (1 - C) * f * sinAlpha
+            * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
+    double lambda2 = std::fmod(lon * k + L + 3 * M_PI, 2 * M_PI) - M_PI;
+    KESTLocation estimate { phi2 * toDegrees, lambda2 * toDegrees };
+    bool valid = std::isfinite(estimate.latitude) && std::isfinite(estimate.longitude)
+        && std::fabs(estimate.latitude) <= 90 && std::fabs(estimate.longitude) <= 180;
+    return valid ? estimate : KESTLocation { lat, lon };
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/KESTLocation.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The numbers of a plane's last report that its estimate reads.
@@ -16,3 +17,14 @@ struct KESTPlaneReport {
 // flight low down is not moved. An estimate that is not a valid coordinate gives the report's
 // own position.
 KESTLocation KESTPlaneEstimate(const KESTPlaneReport& report, bool clamping, double serviceUTCTime, double maximumAge);
+
+// The same for `count` reports at once, into `estimates`: each exactly as it is alone, worked
+// out side by side so that an answer's new planes cost less than one at a time.
+void KESTPlaneEstimates(const KESTPlaneReport* reports, size_t count, bool clamping, double serviceUTCTime,
+    double maximumAge, KESTLocation* estimates);
+
+// Vincenty's direct solution written out as the textbook has it, every sine, cosine and arctangent
+// taken from the maths library and the start angle through atan2, with the estimate's constants
+// and degree factors: `s` metres from (`lat`, `lon`) along `heading` (degrees). It is what the
+// estimate must agree with, however that is computed, and the plain way it is timed beside.
+KESTLocation KESTPlaneTextbookEstimate(double lat, double lon, double heading, double s);

@@ -1,4 +1,5 @@
 #include "app/core/KESTPlane.h"
+#include "app/core/KESTPlaneEstimate.h"
 
 #include "app/core/KESTPlaneServices.h"
 #include "app/tests/AppTestSupport.h"
@@ -171,54 +172,6 @@ TEST(KESTPlane, MovesOnFromItsReportByABoundedTime)
     }
 }
 
-namespace {
-
-// Vincenty's direct solution written out as the textbook has it, every sine, cosine and arctangent
-// taken from the maths library and the start angle through atan2, with the estimate's constants
-// and degree factors: what a plane's estimate must agree with, however it is computed.
-KESTLocation textbookEstimate(double lat, double lon, double heading, double s)
-{
-    const double k = 0.01745327, toDegrees = 57.2957795;
-    const double b = 6356752.3142, f = 0.0033528106647474805, oneMinusF = 0.9966471893352525;
-    const double fOver16 = 0.00020955066654671753, ep2 = 272331606681.9453 / 40408299984087.055;
-    double alpha1 = heading * k;
-    double tanU1 = oneMinusF * std::tan(lat * k);
-    double cosU1 = 1 / std::sqrt(1 + tanU1 * tanU1), sinU1 = tanU1 * cosU1;
-    double sigma1 = std::atan2(tanU1, std::cos(alpha1));
-    double sinAlpha = cosU1 * std::sin(alpha1), cosSqAlpha = 1 - sinAlpha * sinAlpha;
-    double uSq = cosSqAlpha * ep2;
-    double A = 1 + uSq / 16384 * (4096 + uSq * (-768 + uSq * (320 - 175 * uSq)));
-    double B = uSq / 1024 * (256 + uSq * (-128 + uSq * (74 - 47 * uSq)));
-    double sigma = s / (b * A), sigmaP = 2 * M_PI, sinSigma = 0, cosSigma = 1, cos2SigmaM = 1;
-    for (int pass = 0; pass < 100 && std::fabs(sigma - sigmaP) > 1e-12; ++pass) {
-        cos2SigmaM = std::cos(2 * sigma1 + sigma);
-        sinSigma = std::sin(sigma);
-        cosSigma = std::cos(sigma);
-        double deltaSigma = B * sinSigma
-            * (cos2SigmaM
-                + B / 4
-                    * (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)
-                        - B / 6 * cos2SigmaM * (-3 + 4 * sinSigma * sinSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
-        sigmaP = sigma;
-        sigma = s / (b * A) + deltaSigma;
-    }
-    double tmp = sinU1 * sinSigma - cosU1 * cosSigma * std::cos(alpha1);
-    double phi2 = std::atan2(
-        sinU1 * cosSigma + cosU1 * sinSigma * std::cos(alpha1), oneMinusF * std::sqrt(sinAlpha * sinAlpha + tmp * tmp));
-    double lambda = std::atan2(sinSigma * std::sin(alpha1), cosU1 * cosSigma - sinU1 * sinSigma * std::cos(alpha1));
-    double C = fOver16 * cosSqAlpha * (4 + f * (4 - 3 * cosSqAlpha));
-    double L = lambda
-        - (1 - C) * f * sinAlpha
-            * (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM)));
-    double lambda2 = std::fmod(lon * k + L + 3 * M_PI, 2 * M_PI) - M_PI;
-    KESTLocation estimate { phi2 * toDegrees, lambda2 * toDegrees };
-    bool valid = std::isfinite(estimate.latitude) && std::isfinite(estimate.longitude)
-        && std::fabs(estimate.latitude) <= 90 && std::fabs(estimate.longitude) <= 180;
-    return valid ? estimate : KESTLocation { lat, lon };
-}
-
-} // namespace
-
 // The estimate takes short cuts for the short distances planes cover between reports; wherever a
 // plane is, whichever way it heads and however fast, it lands where the textbook solution puts it.
 TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
@@ -243,6 +196,11 @@ TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
         { -45, -120, 359.999, 0.0001, 300 }, // barely moving
         { 60, 30, 400, 450, 60 }, // a heading past a full turn
         { 60, 30, -45, 450, 60 }, // a negative heading
+        { -90, 0, 0, 400, 60 }, // at the South Pole itself
+        { 89.9, 20, 182, 450, 300 }, // near the pole, heading away from it
+        { 95, 10, 90, 450, 60 }, // a latitude past the pole
+        { -100, 10, 0, 450, 60 }, // and past the other
+        { -0.0, 0, 90, 450, 60 }, // on the equator, eastward
     };
     // And planes anywhere, heading anywhere, at any plausible speed and report age.
     uint64_t state = 0x9E3779B97F4A7C15ULL;
@@ -274,7 +232,7 @@ TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
         ASSERT_TRUE(plane);
         alone.push_back(plane);
         double seconds = std::clamp(c.age + 5, 0.0, KESTPlane::kMaximumExtrapolation);
-        KESTLocation expected = textbookEstimate(c.lat, c.lon, c.heading, c.speed * 0.514444444 * seconds);
+        KESTLocation expected = KESTPlaneTextbookEstimate(c.lat, c.lon, c.heading, c.speed * 0.514444444 * seconds);
         KESTLocation estimate = plane->estimateCoordWithClamping(false);
         // Within a tenth of a micrometre on the ground: what is left is the last bits of the
         // arithmetic, and where the two stop iterating.
