@@ -557,7 +557,7 @@ void BM_FullAnswerDecodeToRecords(benchmark::State& state)
 void BM_ReadRecordFields(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
-    bool byLayout = state.range(1) == 1;
+    auto way = state.range(1);
     auto document = JSONReader::parse(body);
     JSONReader::Element table;
     for (const JSONReader::Field& field : document->root().fields()) {
@@ -575,9 +575,9 @@ void BM_ReadRecordFields(benchmark::State& state)
     for (auto _ : state) {
         valid = 0;
         for (const JSONReader::Element& record : records) {
-            if (byLayout) {
+            if (way > 0) {
                 JSONReader::Element::RecordField e[13];
-                if (!record.readRecord(kLayout, e))
+                if (!(way == 1 ? record.readRecord(kLayout, e) : record.readRecordCallingTheParser(kLayout, e)))
                     continue;
                 sum += e[4].number + double(e[3].text.size());
             } else {
@@ -593,7 +593,8 @@ void BM_ReadRecordFields(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(sum);
-    state.SetLabel(byLayout ? "readRecord" : "plain: firstScalars");
+    const char* ways[] = { "plain: firstScalars", "readRecord", "plain: readRecord calling the parser" };
+    state.SetLabel(ways[way]);
     state.counters["planes"] = double(valid);
 }
 
@@ -774,7 +775,7 @@ BENCHMARK(BM_FullAnswerDecodeToRecords)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
-BENCHMARK(BM_ReadRecordFields)->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRecordFields)->ArgsProduct({ { 20000, 100000 }, { 0, 1, 2 } })->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeSetUpdatedList)
     ->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond)

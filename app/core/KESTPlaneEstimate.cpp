@@ -134,7 +134,9 @@ void latitudeSinCos(double x, double& sine, double& cosine)
         cosine = std::cos(x);
         return;
     }
-    double n = std::nearbyint(x * kSixteenthsPerRadian);
+    // The nearest whole number of sixteenths, halves away from 0: a conversion, not a library call.
+    double scaled = x * kSixteenthsPerRadian;
+    double n = double(int(scaled + (scaled < 0 ? -0.5 : 0.5)));
     double r = ((x - n * kSixteenthHigh) - n * kSixteenthMiddle) - n * kSixteenthLow;
     double sinR = 0;
     double cosR = 1;
@@ -155,7 +157,8 @@ constexpr size_t kLanes = 16;
 // A quarter turn, rounded down.
 constexpr double kQuarterTurn = 1.5707963267948966;
 
-void estimateLanes(const KESTPlaneReport* reports, size_t count, bool clamping, double serviceUTCTime,
+// Flattened: the small helpers it calls on every plane are inlined into it rather than called.
+[[gnu::flatten]] void estimateLanes(const KESTPlaneReport* reports, size_t count, bool clamping, double serviceUTCTime,
     double maximumAge, KESTLocation* estimates)
 {
     double s[kLanes], sinAlpha1[kLanes], cosAlpha1[kLanes], phi1[kLanes], sinPhi1[kLanes], cosPhi1[kLanes];

@@ -101,6 +101,9 @@ public:
         // records of a table: only the values are written, and each element's kind is tested
         // once, against what is expected.
         bool readRecord(std::span<const Expected> expected, std::span<RecordField> out) const;
+        // The same with the parser's element reads called rather than inlined into it: the plain
+        // way, timed beside readRecord.
+        bool readRecordCallingTheParser(std::span<const Expected> expected, std::span<RecordField> out) const;
 
     private:
         friend struct ::JSONReaderAccess;
