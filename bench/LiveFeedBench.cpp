@@ -130,6 +130,24 @@
 // plane's position from its report 18.5 ms, allocating and constructing it 15 ms, its fields
 // 6 ms), listing them as added 4 ms, filing the index 1.5 ms, publishing the first set 8-14 ms.
 //
+// Figures of 2026-12-16 04:58-05:01 (taskset -c 6,7, load 1.0-2.7, medians of 7 interleaved
+// repetitions, four runs of the build before alternating with four of the build after the
+// changes below): the first answer paired with its decode 4.43x-4.75x before against 3.43x-3.78x
+// after at 20,000, and 4.27x-4.46x before against 3.39x-3.59x after at 100,000, no page new in any.
+// The changes: an answer's new planes are placed sixteen side by side (KESTPlaneEstimates: each
+// step of the estimate over the group, the latitude's sine and cosine from a table of sixteenths
+// of a half turn and a short series, the latitude reached as the start's turned by a small
+// angle, and no library tangent or arctangent), and a record's fields are read with the
+// parser's element reads inlined. Sampled with perf at 20,000 after them (a run with the
+// heap's blocks cheap to hand out), in the path's own decodes: the estimate 0.69, reading the
+// records 0.31, the map point 0.22, allocating the planes 0.19 (0.7 in runs where the heap carves
+// them from the blocks the last manager freed), their texts 0.17, publishing 0.10, the working
+// entries 0.16, the added list 0.10. Tried and not kept: the planes made sixteen at a time
+// before their fields are read (no change), a prefetch of the memory after each new plane (no
+// change), the estimate's lanes taken two at a time in two-wide vectors (13% off sixteen side by
+// side, but 44% more for an estimate worked out alone, as every plane's is on each move), the
+// estimate's file compiled with -O3 and without errno (20% slower side by side).
+//
 // Figures of 2026-12-15 15:10 (taskset -c 6,7, load 6.8-8.0, medians of 5 interleaved repetitions):
 // the first answer paired with its decode 4.27x (10.3 ms) at 20,000 and 4.53x (76.1 ms) at
 // 100,000, 0.003 page faults a plane; a run before it 4.93x and 20.1x (325 ms, 0.13 faults a
@@ -549,11 +567,14 @@ void BM_FullAnswerDecodeToRecords(benchmark::State& state)
 
 // Reading every plane record's fields from a parsed answer, as the merge does: with
 // readRecord, each element tested once against the record's known layout (argument 1, what
-// KESTPlaneAnswer does), or the plain way (0), every element's scalar taken with firstScalars and
-// its kind tested after.
+// KESTPlaneAnswer does), with the same reads calling the parser's element functions rather than
+// inlining them (2, a plain way), or the plain way (0), every element's scalar taken with
+// firstScalars and its kind tested after.
 // Figures (taskset -c 6,7, medians of 5 interleaved repetitions, load 13.0-16.8 of 8 cores), in
 // four runs: at 20,000 0.56, 1.24, 0.95 and 1.02 ms against the plain way's 1.57, 1.14, 1.48 and
-// 1.54 ms; at 100,000 5.25, 5.63, 3.58 and 4.81 ms against 8.10, 8.74, 4.94 and 7.97 ms.
+// 1.54 ms; at 100,000 5.25, 5.63, 3.58 and 4.81 ms against 8.10, 8.74, 4.94 and 7.97 ms. With
+// the parser's reads inlined (2026-12-16 05:02, taskset -c 6,7, load 0.6-1.2): 0.38 ms against
+// 0.64 ms called and 0.85 ms by firstScalars at 20,000; 1.97 against 3.37 and 4.31 ms at 100,000.
 void BM_ReadRecordFields(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
@@ -642,6 +663,10 @@ void BM_ChangeSetUpdatedList(benchmark::State& state)
 // third argument is the way: 2 sixteen planes side by side, as an answer's new planes are placed
 // (KESTPlaneEstimates); 1 one plane at a time (KESTPlaneEstimate); 0 the plain way, one plane at a
 // time by the textbook solution, every sine, cosine and arctangent from the maths library.
+// Figures (2026-12-16 05:02, taskset -c 6,7, load 0.6-1.2, medians of 5 interleaved repetitions),
+// whole-degree tracks: 3.46 ms by the textbook, 2.24 ms one at a time and 1.13 ms side by side at
+// 20,000 (the decode of the same answer 1.73 ms); 17.3, 11.2 and 6.06 ms at 100,000 (9.65 ms).
+// Tracks off the whole degree: 3.45, 2.63 and 1.54 ms; 17.4, 13.8 and 7.64 ms.
 void BM_PlaneEstimate(benchmark::State& state)
 {
     auto answer = decodeBody(bodyData(answers(int(state.range(0))).full));
