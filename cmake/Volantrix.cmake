@@ -196,6 +196,8 @@ function(vx_discover_tests program seconds)
   endif()
   gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VX_RESOURCES=${VX_BUILD_RESOURCES_DIR}" ${cost})
+  # The tests read the bundle: a program built on its own builds it too.
+  add_dependencies(${program} vxbundle)
   vx_test_time_limit(${seconds} ${program})
 endfunction()
 

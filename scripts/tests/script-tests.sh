@@ -25,6 +25,9 @@
 #  10. demo.sh --out, scale.sh --build and scale.sh --log read a relative path from the folder
 #      they are run from, not the repository's; scale.sh --log on a path it cannot write says
 #      so in its own one line.
+#  11. Given a configured build folder, every program whose tests CTest runs with VX_RESOURCES
+#      naming the folder's bundle builds the bundle when it is built alone, so that its tests
+#      do not read a bundle that is missing or out of date.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 build_tree="${1:-}"
@@ -295,6 +298,25 @@ if [ -n "$build_tree" ]; then
   unscaled=$(paste <(printf '%s\n' "$plain") <(printf '%s\n' "$scaled") \
     | awk -F'\t' '$2 != "none" && ($1 != $3 || $4 != 3 * $2) { print $1 " " $2 " s, " $4 " s at 3x" }')
   [ -z "$unscaled" ] || fail "limits VX_TEST_TIME_SCALE=3 did not make three times as long: $(printf '%s\n' "$unscaled" | head -n 5 | tr '\n' ' ')"
+fi
+# The programs CTest runs with the folder's bundle named, one path a line.
+programs_reading_the_bundle() {
+  "$real_ctest" --test-dir "$build_tree" -N -V 2>/dev/null | awk -v bundle="VX_RESOURCES=$build_tree/resources" '
+    / Test command: / { program[$1] = $4 }
+    index($0, bundle) { split($1, number, ":"); print program[number[1] ":"] }' | tr -d '"' | sort -u
+}
+if [ -n "$build_tree" ]; then
+  programs=$(programs_reading_the_bundle)
+  [ -n "$programs" ] || fail "ctest names the bundle for no program in $build_tree"
+  for program in $programs; do
+    # Built alone, the program's commands include the bundle's (its property list copied in).
+    # grep reads them all: one that stopped at the first match would end ninja early, and the
+    # pipe would fail.
+    if ! ninja -C "$build_tree" -t commands "$(basename "$program")" 2>/dev/null \
+      | grep -F "$build_tree/resources/Info.plist" > /dev/null; then
+      fail "$(basename "$program") reads the bundle in its tests but building it alone does not build the bundle"
+    fi
+  done
 fi
 # Relative paths are the caller's. The caller's folder is not the repository's, and each path
 # below exists in neither before the script runs.
