@@ -272,41 +272,42 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
     return changes;
 }
 
+std::unique_ptr<KESTLiveDataManager::PlaneMap> KESTLiveDataManager::SpareLiveData::take()
+{
+    std::unique_ptr<PlaneMap> taken;
+    {
+        std::lock_guard guard(lock);
+        taken = std::move(set);
+    }
+    return taken ? std::move(taken) : std::make_unique<PlaneMap>();
+}
+
+void KESTLiveDataManager::SpareLiveData::giveBack(std::unique_ptr<PlaneMap> returned)
+{
+    std::lock_guard guard(lock);
+    if (!set)
+        set = std::move(returned);
+}
+
 void KESTLiveDataManager::reserveSpareLiveData(size_t count)
 {
-    std::unique_ptr<PlaneMap> set;
-    {
-        std::lock_guard guard(m_spareLiveData->lock);
-        set = std::move(m_spareLiveData->set);
-    }
-    if (!set)
-        set = std::make_unique<PlaneMap>();
+    auto set = m_spareLiveData->take();
     // As much room as the publication asks for a working set of `count` entries.
     set->reserveEntries(count + count / 16);
     set->reserve(count);
-    std::lock_guard guard(m_spareLiveData->lock);
-    if (!m_spareLiveData->set)
-        m_spareLiveData->set = std::move(set);
+    m_spareLiveData->giveBack(std::move(set));
 }
 
 void KESTLiveDataManager::publishWorkingSet()
 {
-    std::unique_ptr<PlaneMap> set;
-    {
-        std::lock_guard guard(m_spareLiveData->lock);
-        set = std::move(m_spareLiveData->set);
-    }
-    if (!set)
-        set = std::make_unique<PlaneMap>();
+    auto set = m_spareLiveData->take();
     set->assignMapped(m_liveDataDirty, [](const WorkingPlane& working) { return working.plane; });
     // The last reader to let go of the set, on whatever thread, hands it back emptied.
     auto spare = m_spareLiveData;
     std::shared_ptr<const PlaneMap> published(set.release(), [spare](PlaneMap* done) {
         std::unique_ptr<PlaneMap> owned(done);
         owned->clear();
-        std::lock_guard guard(spare->lock);
-        if (!spare->set)
-            spare->set = std::move(owned);
+        spare->giveBack(std::move(owned));
     });
     // The set it replaces is let go outside the lock, so readers do not wait while it empties.
     auto replaced = m_liveData.exchange(std::move(published));

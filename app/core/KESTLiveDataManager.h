@@ -420,6 +420,10 @@ private:
     struct SpareLiveData {
         std::mutex lock;
         std::unique_ptr<PlaneMap> set;
+        // The set kept, or a new empty one when none is kept. Any thread.
+        std::unique_ptr<PlaneMap> take();
+        // Keeps `returned` unless a set is kept already, in which case it is freed. Any thread.
+        void giveBack(std::unique_ptr<PlaneMap> returned);
     };
     std::shared_ptr<SpareLiveData> m_spareLiveData { std::make_shared<SpareLiveData>() };
     // Gives the set the next publication fills room for `count` planes (serial queue only).
