@@ -660,13 +660,19 @@ void BM_ChangeSetUpdatedList(benchmark::State& state)
 // planes: from the reports as the service sends them, whole-degree tracks (second argument 1, the
 // track's sine and cosine looked up), or with each track moved off the whole degree by the
 // smallest step (0, the plain way: both from the maths library, as for any other track). The
-// third argument is the way: 2 sixteen planes side by side, as an answer's new planes are placed
-// (KESTPlaneEstimates); 1 one plane at a time (KESTPlaneEstimate); 0 the plain way, one plane at a
-// time by the textbook solution, every sine, cosine and arctangent from the maths library.
-// Figures (2026-12-16 05:02, taskset -c 6,7, load 0.6-1.2, medians of 5 interleaved repetitions),
-// whole-degree tracks: 3.46 ms by the textbook, 2.24 ms one at a time and 1.13 ms side by side at
-// 20,000 (the decode of the same answer 1.73 ms); 17.3, 11.2 and 6.06 ms at 100,000 (9.65 ms).
-// Tracks off the whole degree: 3.45, 2.63 and 1.54 ms; 17.4, 13.8 and 7.64 ms.
+// third argument is the way: 3 eight planes to a vector where the processor has such vectors, as
+// an answer's new planes are placed (KESTPlaneEstimates); 2 sixteen side by side in plain
+// arithmetic (KESTEstimateWay::SideBySide, the way where it has not); 1 one plane at a time
+// (KESTPlaneEstimate); 0 the plain way, one plane at a time by the textbook solution, every sine,
+// cosine and arctangent from the maths library.
+// Figures (2026-12-16 07:28, taskset -c 6,7, load 1.0-2.4, medians of 5 interleaved repetitions),
+// whole-degree tracks: 3.50 ms by the textbook, 2.28 ms one at a time, 1.13 ms sixteen side by side
+// and 0.47 ms eight to a vector at 20,000 (the decode of the same answer about 1.9 ms); 18.0, 11.6,
+// 5.95 and 2.41 ms at 100,000 (about 9.7 ms). Tracks off the whole degree (their sines and cosines
+// from the maths library, then worked out eight to a vector all the same): 3.46, 2.71, 1.54 and
+// 0.79 ms; 17.5, 13.5, 7.92 and 4.25 ms. Before the tracks' sines and cosines were handed in, a
+// vector's lane with a track off the whole degree was handed back to be worked out alone, and
+// such tracks took 2.83 ms at 20,000, twice the plain sixteen side by side.
 void BM_PlaneEstimate(benchmark::State& state)
 {
     auto answer = decodeBody(bodyData(answers(int(state.range(0))).full));
@@ -685,8 +691,9 @@ void BM_PlaneEstimate(benchmark::State& state)
     std::vector<KESTLocation> estimates(reports.size());
     double sum = 0;
     for (auto _ : state) {
-        if (way == 2) {
-            KESTPlaneEstimates(reports.data(), reports.size(), true, kServiceTime, kMaximumAge, estimates.data());
+        if (way >= 2) {
+            KESTPlaneEstimates(reports.data(), reports.size(), true, kServiceTime, kMaximumAge, estimates.data(),
+                way == 3 ? KESTEstimateWay::Widest : KESTEstimateWay::SideBySide);
         } else {
             for (size_t index = 0; index < reports.size(); ++index) {
                 const KESTPlaneReport& report = reports[index];
@@ -706,7 +713,8 @@ void BM_PlaneEstimate(benchmark::State& state)
             sum += estimate.latitude + estimate.longitude;
     }
     benchmark::DoNotOptimize(sum);
-    const char* ways[] = { "plain: the textbook, one at a time", "one at a time", "sixteen side by side" };
+    const char* ways[] = { "plain: the textbook, one at a time", "one at a time", "sixteen side by side",
+        "eight to a vector where the processor has them" };
     state.SetLabel(
         std::string(wholeDegrees ? "whole-degree tracks, " : "plain: tracks off the whole degree, ") + ways[way]);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(reports.size()));
@@ -805,7 +813,9 @@ BENCHMARK(BM_ChangeSetUpdatedList)
     ->ArgsProduct({ { 20000, 100000 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime();
-BENCHMARK(BM_PlaneEstimate)->ArgsProduct({ { 20000, 100000 }, { 0, 1 }, { 0, 1, 2 } })->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaneEstimate)
+    ->ArgsProduct({ { 20000, 100000 }, { 0, 1 }, { 0, 1, 2, 3 } })
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullAnswerDecodeOnlyNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerPlane)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FullAnswerServedAndDecoded100k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

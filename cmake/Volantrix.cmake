@@ -177,6 +177,21 @@ function(vx_batch_sources target)
   endif()
 endfunction()
 
+# vx_eight_wide_source(<source>)
+#
+# Compiles <source> (a path from the calling folder) for processors with eight-wide vectors of
+# doubles; the code calls it only where the processor has them. Its lanes must round as the plain
+# arithmetic does, so the compiler fuses no multiply and add into one (those processors have the
+# instruction; clang takes the vectors away with it if told not to use it, hence the contraction
+# option rather than -mno-fma). It stays out of the batched and precompiled-header compiles, which
+# would carry these options to other code.
+function(vx_eight_wide_source source)
+  set_source_files_properties(${source} PROPERTIES
+    COMPILE_OPTIONS "-mavx512f;-ffp-contract=off"
+    SKIP_UNITY_BUILD_INCLUSION ON
+    SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # vx_discover_tests(<program> <seconds> [FIRST])
 #
 # Registers every GoogleTest test of <program> with CTest, with VX_RESOURCES naming the built

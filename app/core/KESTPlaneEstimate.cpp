@@ -1,37 +1,13 @@
 #include "app/core/KESTPlaneEstimate.h"
 
+#include "app/core/KESTPlaneEstimateParts.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The conversion factors the estimate uses (deliberately not π/180 and 180/π: the markers sit
-// where these put them).
-constexpr double degreesToRadians = 0.01745327;
-constexpr double radiansToDegrees = 57.2957795;
-constexpr double knotsToMetresPerSecond = 0.514444444;
-
-// Vincenty's direct solution on WGS-84: its constants.
-constexpr double b = 6356752.3142;
-constexpr double f = 0.0033528106647474805;
-constexpr double oneMinusF = 0.9966471893352525;
-constexpr double fOver16 = 0.00020955066654671753;
-constexpr double aSquaredMinusBSquaredOverBSquared = 272331606681.9453 / 40408299984087.055;
-
-// The sine and cosine of a small angle (|x| <= kSmallAngle) by their series: the first term left
-// out is below a millionth of the last bit. A plane covers at most a few hundred kilometres
-// between reports, a few thousandths of a radian of arc, and for such angles the series cost
-// less than the maths library's calls.
-constexpr double kSmallAngle = 1.0 / 32;
-// A step small enough that step - step^3/6 and 1 - step^2/2 are its sine and cosine to the last bit.
-constexpr double kSmallStep = 1.0 / 8192;
-
-void smallSinCos(double x, double& sine, double& cosine)
-{
-    double x2 = x * x;
-    sine = x + x * x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880))));
-    cosine = 1.0 + x2 * (-1.0 / 2 + x2 * (1.0 / 24 + x2 * (-1.0 / 720 + x2 * (1.0 / 40320 + x2 * (-1.0 / 3628800)))));
-}
+using namespace KESTPlaneEstimateParts;
 
 void sinCos(double x, double& sine, double& cosine)
 {
@@ -43,27 +19,13 @@ void sinCos(double x, double& sine, double& cosine)
     }
 }
 
-// The sine and cosine of the step from one pass's sigma to the next's, from the last pass's.
-void steppedSinCos(double step, double& sine, double& cosine)
-{
-    double step2 = step * step;
-    double sinStep = step - step * step2 * (1.0 / 6);
-    double cosStep = 1.0 - step2 * 0.5;
-    double sinNext = sine * cosStep + cosine * sinStep;
-    cosine = cosine * cosStep - sine * sinStep;
-    sine = sinNext;
-}
-
 // atan2(y, x) for x > 0 and |y| <= kSmallAngle x by the arctangent's series; the maths library's
 // otherwise.
 double atan2OfSmall(double y, double x)
 {
     if (!(x > 0 && std::fabs(y) <= kSmallAngle * x))
         return std::atan2(y, x);
-    double z = y / x;
-    double z2 = z * z;
-    return z
-        + z * z2 * (-1.0 / 3 + z2 * (1.0 / 5 + z2 * (-1.0 / 7 + z2 * (1.0 / 9 + z2 * (-1.0 / 11 + z2 * (1.0 / 13))))));
+    return arctangentSeries(y / x);
 }
 
 // The sine and cosine of every whole-degree track from 0 to 360, worked out once by the same
@@ -112,24 +74,13 @@ void trackSinCos(double heading, double& sine, double& cosine)
     cosine = std::cos(alpha);
 }
 
-// The sines of the sixteenths of a half turn from 0 to 8, each the exact angle's rounded to the
-// nearest double; the cosine of one is the sine of eight less it.
-constexpr double kSixteenthSines[9] = { 0.0, 0x1.8f8b83c69a60bp-3, 0x1.87de2a6aea963p-2, 0x1.1c73b39ae68c8p-1,
-    0x1.6a09e667f3bcdp-1, 0x1.a9b66290ea1a3p-1, 0x1.d906bcf328d46p-1, 0x1.f6297cff75cb0p-1, 1.0 };
-// A sixteenth of a half turn in three parts, the first two short enough that any multiple of them
-// up to 8 is exact, so that an angle less its nearest sixteenths keeps every bit it has.
-constexpr double kSixteenthHigh = 0x1.921fb54442000p-3;
-constexpr double kSixteenthMiddle = 0x1.a308d31318000p-44;
-constexpr double kSixteenthLow = 0x1.8a2e03707344ap-84;
-constexpr double kSixteenthsPerRadian = 0x1.45f306dc9c883p+2;
-
 // The sine and cosine of a latitude in radians, from the nearest sixteenth of a half turn and the
 // series of what is left (at most a thirty-second, where the series is exact to the last bit):
 // within a few units in the last place, also where the cosine nears 0 at the poles. Beyond a
 // quarter turn and a little, where no latitude lies, the library's.
 void latitudeSinCos(double x, double& sine, double& cosine)
 {
-    if (!(std::fabs(x) <= 1.6)) {
+    if (!(std::fabs(x) <= kLatitudeTableLimit)) {
         sine = std::sin(x);
         cosine = std::cos(x);
         return;
@@ -153,9 +104,6 @@ void latitudeSinCos(double x, double& sine, double& cosine)
 // the next, so that the chains of divisions, roots and series of different planes overlap instead
 // of each plane waiting for its own.
 constexpr size_t kLanes = 16;
-
-// A quarter turn, rounded down.
-constexpr double kQuarterTurn = 1.5707963267948966;
 
 // Flattened: the small helpers it calls on every plane are inlined into it rather than called.
 [[gnu::flatten]] void estimateLanes(const KESTPlaneReport* reports, size_t count, bool clamping, double serviceUTCTime,
@@ -281,10 +229,32 @@ constexpr double kQuarterTurn = 1.5707963267948966;
 
 } // namespace
 
-void KESTPlaneEstimates(const KESTPlaneReport* reports, size_t count, bool clamping, double serviceUTCTime,
-    double maximumAge, KESTLocation* estimates)
+bool KESTPlaneEstimateParts::eightWideAvailable()
 {
-    for (size_t start = 0; start < count; start += kLanes) {
+    static const bool available = __builtin_cpu_supports("avx512f");
+    return available;
+}
+
+void KESTPlaneEstimates(const KESTPlaneReport* reports, size_t count, bool clamping, double serviceUTCTime,
+    double maximumAge, KESTLocation* estimates, KESTEstimateWay way)
+{
+    size_t start = 0;
+    if (way == KESTEstimateWay::Widest && eightWideAvailable()) {
+        for (; start + 8 <= count; start += 8) {
+            double sines[8];
+            double cosines[8];
+            for (size_t lane = 0; lane < 8; ++lane)
+                trackSinCos(reports[start + lane].heading, sines[lane], cosines[lane]);
+            unsigned alone = estimatesEightWide(
+                reports + start, sines, cosines, clamping, serviceUTCTime, maximumAge, estimates + start);
+            for (unsigned lane = 0; alone != 0; ++lane, alone >>= 1) {
+                if (alone & 1)
+                    estimateLanes(
+                        reports + start + lane, 1, clamping, serviceUTCTime, maximumAge, estimates + start + lane);
+            }
+        }
+    }
+    for (; start < count; start += kLanes) {
         estimateLanes(
             reports + start, std::min(kLanes, count - start), clamping, serviceUTCTime, maximumAge, estimates + start);
     }

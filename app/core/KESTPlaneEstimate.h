@@ -18,10 +18,15 @@ struct KESTPlaneReport {
 // own position.
 KESTLocation KESTPlaneEstimate(const KESTPlaneReport& report, bool clamping, double serviceUTCTime, double maximumAge);
 
-// The same for `count` reports at once, into `estimates`: each exactly as it is alone, worked
-// out side by side so that an answer's new planes cost less than one at a time.
+// How KESTPlaneEstimates works its reports out: eight to a vector where the processor has
+// eight-wide vectors (Widest), or sixteen side by side in plain arithmetic (SideBySide: the way
+// where it has not, and the plain way the vectors are timed and tested beside).
+enum class KESTEstimateWay { Widest, SideBySide };
+
+// The same for `count` reports at once, into `estimates`: each exactly as it is alone, to the
+// last bit, worked out side by side so that an answer's new planes cost less than one at a time.
 void KESTPlaneEstimates(const KESTPlaneReport* reports, size_t count, bool clamping, double serviceUTCTime,
-    double maximumAge, KESTLocation* estimates);
+    double maximumAge, KESTLocation* estimates, KESTEstimateWay way = KESTEstimateWay::Widest);
 
 // Vincenty's direct solution written out as the textbook has it, every sine, cosine and arctangent
 // taken from the maths library and the start angle through atan2, with the estimate's constants

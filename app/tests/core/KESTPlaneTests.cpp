@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <malloc.h>
 #include <vector>
 
@@ -255,6 +257,72 @@ TEST(KESTPlane, EstimateAgreesWithTheTextbookSolutionEverywhere)
         EXPECT_EQ(together[index]->coordinate(), alone[index]->coordinate());
     }
 }
+
+// However many reports are worked out at once, and whichever way (eight to a vector where the
+// processor has them, sixteen side by side in plain arithmetic), each estimate is the one the
+// report gives alone, to the last bit: also for tracks off the whole degree, latitudes past the
+// poles, distances past the series, numbers that are not finite, and with clamping on or off.
+TEST(KESTPlane, EstimatesWorkedOutTogetherAreEachTheEstimateAlone)
+{
+    uint64_t state = 0x2545F4914F6CDD1DULL;
+    auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;
+    };
+    auto uniform = [&](double low, double high) { return low + (high - low) * double(next()) / double(1ULL << 53); };
+    constexpr double kNow = 1388534400.0;
+    const double odd[] = { std::nan(""), INFINITY, -INFINITY, 1e300, -0.0, 90, -90, 180, -180, 360 };
+    std::vector<KESTPlaneReport> reports;
+    for (int i = 0; i < 4099; ++i) {
+        KESTPlaneReport r;
+        r.lat = i % 13 == 0 ? uniform(-100, 100) : uniform(-89.9, 89.9);
+        r.lon = i % 11 == 0 ? uniform(-400, 400) : uniform(-180, 180);
+        r.heading = i % 5 == 0 ? uniform(-10, 370) : double(next() % 361);
+        r.speed = i % 17 == 0 ? uniform(0, 20000) : uniform(0, 700);
+        r.altitude = uniform(0, 45000);
+        r.mtime = kNow - uniform(-100, 500);
+        r.dataType = int32_t(next() % 3);
+        // Now and then one field is a number no report should carry.
+        if (i % 7 == 0) {
+            double value = odd[next() % std::size(odd)];
+            double* fields[] = { &r.lat, &r.lon, &r.heading, &r.speed, &r.altitude, &r.mtime };
+            *fields[next() % std::size(fields)] = value;
+        }
+        reports.push_back(r);
+    }
+    auto sameBits = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    for (bool clamping : { true, false }) {
+        std::vector<KESTLocation> alone;
+        for (const auto& report : reports)
+            alone.push_back(KESTPlaneEstimate(report, clamping, kNow, KESTPlane::kMaximumExtrapolation));
+        for (auto way : { KESTEstimateWay::Widest, KESTEstimateWay::SideBySide }) {
+            // All at once, and in runs that leave tails of every length.
+            for (size_t run : { reports.size(), size_t(7), size_t(9), size_t(23) }) {
+                std::vector<KESTLocation> together(reports.size());
+                for (size_t start = 0; start < reports.size(); start += run) {
+                    size_t count = std::min(run, reports.size() - start);
+                    KESTPlaneEstimates(reports.data() + start, count, clamping, kNow, KESTPlane::kMaximumExtrapolation,
+                        together.data() + start, way);
+                }
+                int mismatches = 0;
+                for (size_t index = 0; index < reports.size() && mismatches < 5; ++index) {
+                    const KESTPlaneReport& r = reports[index];
+                    if (sameBits(together[index].latitude, alone[index].latitude)
+                        && sameBits(together[index].longitude, alone[index].longitude))
+                        continue;
+                    ++mismatches;
+                    ADD_FAILURE() << "way " << int(way) << " run " << run << " clamping " << clamping << " report "
+                                  << index << " (lat " << r.lat << " lon " << r.lon << " heading " << r.heading
+                                  << " speed " << r.speed << " altitude " << r.altitude << " age " << kNow - r.mtime
+                                  << " type " << r.dataType << "): together " << together[index].latitude << ", "
+                                  << together[index].longitude << ", alone " << alone[index].latitude << ", "
+                                  << alone[index].longitude;
+                }
+            }
+        }
+    }
+}
+
 TEST(KESTPlane, HeadingStepsOperatorCodesAndSquawks)
 {
     PlaneScope scope;
