@@ -199,7 +199,7 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
                 if (inserted) {
                     auto& fresh = m_liveDataDirty.at(place);
                     fresh.second = WorkingPlane { newPlanes.make(fresh.first, fields), 0, poll };
-                    changes->added.push_back(fresh.second.plane);
+                    changes->added.push_back(fresh.second.plane.get());
                     made = true;
                     m_workingSetChanged = true;
                     if (!full)
@@ -266,8 +266,8 @@ Ref<KESTLiveDataChanges> KESTLiveDataManager::mergeAnswer(const KESTPlaneAnswer&
             m_workingSetChanged = false;
             publishWorkingSet();
         }
-        // Every plane written is in the working set, and so in the set now published.
-        changes->updatedHolder = m_liveData.get();
+        // Every plane added or written is in the working set, and so in the set now published.
+        changes->holder = m_liveData.get();
     });
     return changes;
 }

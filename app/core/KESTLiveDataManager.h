@@ -74,14 +74,15 @@ public:
     // each poll is heap the allocator gives back and faults in again. Any thread.
     static std::vector<KESTPlane*> takeSpareUpdatedList();
     uint64_t sequence { 0 };
-    std::vector<Ref<KESTPlane>> added;
-    std::vector<Ref<KESTPlane>> removed;
-    // The planes the answer wrote that were in the set before it. They are kept alive by
-    // `updatedHolder`, the published set as of the change, which holds every one of them: one
-    // reference for the lot rather than one taken and dropped on each plane, which for a full
-    // answer is every plane in the feed.
+    // The planes the answer brought, and those it wrote that were in the set before it. Both are
+    // kept alive by `holder`, the published set as of the change, which holds every one of them:
+    // one reference for the lot rather than one taken and dropped on each plane, which for a full
+    // answer is every plane in the feed (and for the first, every one made).
+    std::vector<KESTPlane*> added;
     std::vector<KESTPlane*> updated;
-    std::shared_ptr<const void> updatedHolder;
+    std::shared_ptr<const void> holder;
+    // The planes that left the set: no longer held by it, so each is held here.
+    std::vector<Ref<KESTPlane>> removed;
     // How many planes the published set holds after the change.
     size_t planeCount { 0 };
 };

@@ -296,14 +296,14 @@ TEST_F(KESTLiveDataManagerTest, EachUpdateCarriesTheChangesOfItsAnswer)
         // The planes that left are the objects that were published.
         for (const auto& plane : changes->removed)
             EXPECT_NE(std::find(published.begin(), published.end(), plane), published.end()) << plane->adshex();
-        for (const auto& plane : changes->added)
-            EXPECT_EQ(manager->planeWithADSHEX(plane->adshex()), plane);
+        for (KESTPlane* plane : changes->added)
+            EXPECT_EQ(manager->planeWithADSHEX(plane->adshex()).get(), plane);
     }
     NSNotificationCenter::defaultCenter()->removeObserver(changesObserver);
 }
 
-// The planes a change set lists as written stay alive while it is held, after the feed has let
-// them go and every other holder of them has let go too.
+// The planes a change set lists as added or written stay alive while it is held, after the feed
+// has let them go and every other holder of them has let go too.
 TEST_F(KESTLiveDataManagerTest, WrittenPlanesOutliveTheFeedWhileTheirChangesAreHeld)
 {
     Ref<KESTLiveDataChanges> last;
@@ -311,6 +311,9 @@ TEST_F(KESTLiveDataManagerTest, WrittenPlanesOutliveTheFeedWhileTheirChangesAreH
         std::string(KESTLiveDataUpdatedNotification), nullptr, nullptr,
         [&](const Ref<NSNotification>& note) { last = note->userInfo()["changes"].objectAs<KESTLiveDataChanges>(); });
     parse(R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + R"(,"B2":)" + planeJSON("DLH2", 52) + "}}", true);
+    auto brought = last;
+    ASSERT_TRUE(brought);
+    ASSERT_EQ(brought->added.size(), 2u);
     parse(R"({"planes":{"A1":)" + planeJSON("BAW1", 51.5) + R"(,"B2":)" + planeJSON("DLH2", 52.5) + "}}", false);
     auto written = last;
     ASSERT_TRUE(written);
@@ -330,8 +333,16 @@ TEST_F(KESTLiveDataManagerTest, WrittenPlanesOutliveTheFeedWhileTheirChangesAreH
         EXPECT_EQ(plane->lat(), index == 0 ? 51.5 : 52.5);
     }
     NSNotificationCenter::defaultCenter()->removeObserver(changesObserver);
-    // Once the changes go, so do the planes.
+    // Once the changes that wrote them go, the first answer's still hold them, as they brought them.
     written = nullptr;
+    for (size_t index = 0; index < planes.size(); ++index) {
+        auto plane = planes[index].lock();
+        ASSERT_TRUE(plane) << "added plane " << index << " was freed while its changes were held";
+        EXPECT_EQ(plane.get(), brought->added[index]);
+        EXPECT_EQ(plane->adshex(), index == 0 ? "A1" : "B2");
+    }
+    // Once those go too, so do the planes.
+    brought = nullptr;
     for (const auto& plane : planes)
         EXPECT_TRUE(plane.expired());
 }

@@ -136,7 +136,8 @@ bool KESTMapViewController::holdLiveChanges(const KESTLiveDataChanges& changes)
         std::erase_if(m_heldLiveAdded, [&](const Ref<KESTPlane>& plane) { return leaving.count(plane.get()) != 0; });
     }
     m_heldLiveRemoved.insert(m_heldLiveRemoved.end(), changes.removed.begin(), changes.removed.end());
-    m_heldLiveAdded.insert(m_heldLiveAdded.end(), changes.added.begin(), changes.added.end());
+    for (KESTPlane* plane : changes.added)
+        m_heldLiveAdded.push_back(plane->self<KESTPlane>());
     return true;
 }
 
@@ -182,9 +183,10 @@ KESTMapViewController::LiveFlips KESTMapViewController::filteredLiveFlips(const 
         if (holds(*plane))
             flips.emplace_back(plane, false);
     }
-    for (const auto& plane : changes.added) {
+    for (KESTPlane* added : changes.added) {
+        auto plane = added->self<KESTPlane>();
         if (filter.evaluateWithObject(Value(plane)) && !holds(*plane))
-            flips.emplace_back(plane, true);
+            flips.emplace_back(std::move(plane), true);
     }
     for (KESTPlane* written : changes.updated) {
         auto plane = written->self<KESTPlane>();
@@ -203,9 +205,10 @@ bool KESTMapViewController::countFilteredDelta(const KESTLiveDataChanges& change
     // A delta answer adds planes and removes none: only the planes it added can change the count.
     std::vector<Ref<KESTPlane>> passing;
     try {
-        for (const auto& plane : changes.added) {
+        for (KESTPlane* added : changes.added) {
+            auto plane = added->self<KESTPlane>();
             if (predicate->evaluateWithObject(Value(plane)))
-                passing.push_back(plane);
+                passing.push_back(std::move(plane));
         }
     } catch (const NSException&) {
         // A filter that cannot be evaluated is switched off by the comparison's read of the planes.
