@@ -10,5 +10,6 @@ bool HeapSettings::apply()
         return false;
     mallopt(M_ARENA_MAX, 2);
     mallopt(M_MMAP_THRESHOLD, int(kLargeBlockThreshold));
+    mallopt(M_TRIM_THRESHOLD, int(kKeptFreeMemory));
     return true;
 }

@@ -7,6 +7,8 @@
 namespace HeapSettings {
 // Blocks from this size up are mapped on their own, and given back whole when freed.
 inline constexpr size_t kLargeBlockThreshold = 12 * 1024 * 1024;
+// Free memory at the top of the heap is given back to the system only beyond this much.
+inline constexpr size_t kKeptFreeMemory = size_t(1) << 30;
 
 // Limits the allocator to two arenas rather than one per core: the worker threads that decode
 // and merge the live feed's answers take turns, and each extra arena keeps the pages freed into
@@ -16,10 +18,15 @@ inline constexpr size_t kLargeBlockThreshold = 12 * 1024 * 1024;
 // Fixes the threshold for large blocks at kLargeBlockThreshold, above the blocks a poll takes
 // and frees (the merge's tables and the map's index, under 10 MB at a hundred thousand planes):
 // those are reused from the heap rather than mapped and faulted in again on every poll, while
-// the answer's body buffer, which is larger, is kept from poll to poll and so mapped once. A
-// fixed threshold also keeps the allocator giving the free memory at the top of the heap back
-// (the threshold it raises by itself raises that limit with it), which keeps the resident size
-// flat over a long run.
+// the answer's body buffer, which is larger, is kept from poll to poll and so mapped once.
+//
+// Keeps the free memory at the top of the heap, up to kKeptFreeMemory, rather than giving it back
+// to the system: planes freed are the memory the next planes take. Given back, a set of planes
+// made again (a hundred thousand of them, some 45 MB) touches every page afresh, and on a virtual
+// machine a page touched afresh costs more than making the planes on it: a first answer then took
+// anywhere from 3x to 9x its decode from one run to the next. The resident size stays at its
+// highest rather than falling back when planes leave; it still levels off, as the planes of each
+// answer take the room of those before.
 //
 // With VX_HEAP=defaults in the environment nothing is set, so a run can be compared with the
 // allocator's own defaults. Answers whether the settings were applied.

@@ -1,0 +1,44 @@
+#include "foundation/HeapSettings.h"
+
+#include "testing/Sanitizers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <vector>
+
+namespace {
+
+// The heap the tests run with is the application's (the test main applies it). A set of small
+// blocks freed stays with the heap for the next set, rather than going back to the system to be
+// touched afresh: the application makes and frees its planes so.
+TEST(HeapSettings, KeepsTheMemoryOfFreedBlocksForTheNextOnes)
+{
+#ifdef VX_UNDER_A_SANITIZER
+    GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+#endif
+    // Blocks the size of a plane, 48 MB of them: more than the heap keeps at its top by default.
+    constexpr size_t kBlock = 448;
+    constexpr size_t kCount = (size_t(48) << 20) / kBlock;
+    std::vector<void*> blocks(kCount);
+    for (auto& block : blocks) {
+        block = std::malloc(kBlock);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, kBlock);
+    }
+    size_t held = mallinfo2().arena;
+    for (void* block : blocks)
+        std::free(block);
+    size_t kept = mallinfo2().arena;
+    EXPECT_GE(kept + kBlock * kCount / 8, held) << "of " << held << " bytes the heap had, it kept " << kept;
+    // And the next set takes the same memory: the heap does not grow for it.
+    for (auto& block : blocks)
+        block = std::malloc(kBlock);
+    EXPECT_LE(mallinfo2().arena, held + kBlock * kCount / 8);
+    for (void* block : blocks)
+        std::free(block);
+}
+
+} // namespace
