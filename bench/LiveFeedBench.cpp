@@ -166,6 +166,27 @@
 // entries ahead did not shorten the first answer in three runs each (4.28x-4.52x against
 // 4.09x-4.22x at 20,000) and was not kept.
 //
+// Figures of 2026-12-16 07:29-07:34 (taskset -c 6,7, the application's heap settings, medians of
+// 5 interleaved repetitions of against_decode, runs of main (576d5c56) alternating with runs of
+// the build with the changes below). Idle (load 0.9-2.4), four runs each: at 20,000 3.69x, 3.93x,
+// 3.99x, 4.13x before against 3.20x, 3.45x, 3.18x, 3.47x after; at 100,000 3.51x, 3.65x, 3.61x,
+// 3.62x against 2.81x, 2.84x, 2.90x, 2.87x. Beside a build on six cores (load 3.6-7.0), four runs
+// each: at 20,000 3.30x, 3.36x, 3.40x, 3.41x against 2.85x, 2.75x, 2.84x, 2.77x; at 100,000 3.70x
+// (0.005 page faults a plane), 7.61x (0.047), 3.26x, 3.64x against 2.64x, 2.72x, 2.78x, 2.79x, no
+// page new after. The changes: an answer's new planes are placed eight to a vector where the
+// processor has such vectors (BM_PlaneEstimate, way 3: 2.5 times faster than sixteen side by
+// side); the change set lists the planes that joined as plain pointers, kept alive by the
+// published set it holds, as it lists those it wrote (a reference taken on every new plane in the
+// merge and dropped on the main thread with the change set: 0.3 of a decode at 20,000); and the
+// heap keeps the free memory at its top (HeapSettings: a set of planes freed is the memory the
+// next set takes, rather than pages given back and touched afresh). What is left at 20,000 when
+// idle: on one processor (taskset -c 6, ten repetitions) the first answer is 2.80x-3.02x, on two
+// 2.97x-3.67x, and `perf record` of the two differs only in allocating the planes (0.45 of a
+// decode on one, 1.11 on two; every other part within 0.02): each iteration makes its planes in
+// the memory the last manager's teardown freed on the main thread just before, whose lines the
+// other core still holds written, so every plane's first write fetches them from it. Beside a
+// busy build those lines leave that core's caches first, and the first answer is under 3x.
+//
 // Figures of 2026-12-16 01:48-01:55 (all cores, load 6.5-11.1, BM_FirstFullAnswer alone, medians
 // of 5 interleaved repetitions, nine runs of the build before alternating with nine after the
 // first answer gave its tables their room before making its planes): at 20,000 4.34x before
