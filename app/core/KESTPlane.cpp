@@ -54,9 +54,18 @@ KESTPlane::KESTPlane(Passkey key)
 {
 }
 
-Ref<KESTPlane> KESTPlane::allocate()
+KESTPlane::KESTPlane(Passkey key, const std::string& adshex, const FieldsView& fields)
+    : KESTAnnotation(key)
+    , m_adshex(adshex)
+    , m_fields(fields.fields())
 {
-    return std::make_shared<KESTPlane>(Passkey {});
+}
+
+KESTPlane::KESTPlane(Passkey key, const std::string& adshex, Fields fields)
+    : KESTAnnotation(key)
+    , m_adshex(adshex)
+    , m_fields(std::move(fields))
+{
 }
 
 bool KESTPlane::isValidInfo(const Value& info)
@@ -102,18 +111,6 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndFields(const std::string& adshex, Fie
     return plane;
 }
 
-Ref<KESTPlane> KESTPlane::NewPlanes::start(const std::string& adshex)
-{
-    // A new plane is not on the map yet (its flag starts off: setting it again here was a locked
-    // exchange on every plane of a first answer); its fields are set as an info array's would be.
-    auto plane = allocate();
-    // Nobody else holds the plane before it is handed out: it is filled in without taking its
-    // locks and takes its position at once rather than through a step on the main thread.
-    plane->m_lastRenderedHeading = -999;
-    plane->m_adshex = adshex;
-    return plane;
-}
-
 void KESTPlane::NewPlanes::add(KESTPlane* plane)
 {
     m_planes[m_count++] = plane;
@@ -121,18 +118,20 @@ void KESTPlane::NewPlanes::add(KESTPlane* plane)
         place();
 }
 
+// A new plane is not on the map yet (its flag starts off: setting it again here was a locked
+// exchange on every plane of a first answer). Nobody else holds it before it is handed out: it is
+// made with its fields, without taking its locks, and takes its position at once rather than
+// through a step on the main thread.
 Ref<KESTPlane> KESTPlane::NewPlanes::make(const std::string& adshex, Fields fields)
 {
-    auto plane = start(adshex);
-    plane->m_fields = std::move(fields);
+    auto plane = allocate(adshex, std::move(fields));
     add(plane.get());
     return plane;
 }
 
 Ref<KESTPlane> KESTPlane::NewPlanes::make(const std::string& adshex, const FieldsView& fields)
 {
-    auto plane = start(adshex);
-    plane->assignFields(fields);
+    auto plane = allocate(adshex, fields);
     add(plane.get());
     return plane;
 }

@@ -39,6 +39,10 @@ public:
     };
 
     explicit KESTPlane(Passkey);
+    // A new plane with its address and fields, its texts made where they lie rather than made
+    // empty and then assigned: an answer makes up to a hundred thousand.
+    KESTPlane(Passkey, const std::string& adshex, const FieldsView& fields);
+    KESTPlane(Passkey, const std::string& adshex, Fields fields);
 
     // True when the array has 13 fields of the kinds the plane reads: texts at 0-3, 10 and 12,
     // numbers at 4-9 and 11.
@@ -75,7 +79,6 @@ public:
         void place();
 
     private:
-        Ref<KESTPlane> start(const std::string& adshex);
         void add(KESTPlane* plane);
 
         // Planes whose fields are still in the cache when they are placed.
@@ -181,7 +184,10 @@ public:
 private:
     // A new plane, its memory asked of the heap like any object's, so that the address sanitizer
     // sees a plane freed and a stale pointer to it used.
-    static Ref<KESTPlane> allocate();
+    template <typename... Args> static Ref<KESTPlane> allocate(Args&&... args)
+    {
+        return std::make_shared<KESTPlane>(Passkey {}, std::forward<Args>(args)...);
+    }
     Value infoArray() const;
     // Sets the fields from an answer's, copying only the texts that changed; the caller holds the
     // lock or is the plane's only holder.
