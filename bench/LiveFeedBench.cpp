@@ -166,6 +166,31 @@
 // entries ahead did not shorten the first answer in three runs each (4.28x-4.52x against
 // 4.09x-4.22x at 20,000) and was not kept.
 //
+// Figures of 2026-12-16 09:31-09:53 (the application's heap settings, medians of 5 interleaved
+// repetitions of against_decode). A new plane's texts are now made where they lie rather than made
+// empty and then assigned; runs of aa5624c0 alternating with runs of that change, the benchmark
+// as it was (each manager let go on the main thread), idle, taskset -c 2,3: at 20,000 4.19x,
+// 2.99x, 3.06x, 2.79x, 2.82x before against 2.93x, 2.95x, 2.71x, 2.67x, 2.66x after; at 100,000
+// 2.82x, 2.82x, 2.83x, 2.82x against 2.66x, 2.67x, 2.75x, 2.82x. On all cores 20,000 was 3.21x-3.48x
+// after, and the thread the last manager was let go on decided it: main and the pool worker
+// pinned to one processor gave 2.61x-2.80x, to two 2.65x-3.28x, and with the teardown done in a
+// block on the decode's worker 2.74x, 2.83x, 2.94x against 3.48x, 3.41x, 3.24x on main (all cores,
+// alternating). The planes an answer makes then take memory the main thread has just freed, whose
+// lines its core still holds written; the application never tears its feed down, and its first
+// answer takes memory no other core has written. So BM_FirstFullAnswer now lets each manager go on
+// the worker its decode ran on, and BM_FirstFullAnswerAfterMainThreadTeardown keeps the old way
+// beside it. Both in the same runs, all cores, idle (load 0.6-0.9), four runs: at 20,000 2.85x,
+// 2.98x, 2.87x, 2.91x against 3.21x, 2.99x, 2.89x, 3.49x on main; at 100,000 2.70x, 2.70x, 2.70x,
+// 2.67x against 2.68x, 2.66x, 2.71x, 2.66x. taskset -c 2,3, three runs: 2.79x, 2.65x, 2.77x against
+// 2.69x, 2.69x, 3.15x at 20,000; 2.71x, 2.68x, 2.68x against 2.69x, 2.53x, 2.69x at 100,000.
+// Beside an address-sanitizer build (load 6.5-8.0), all cores, three runs: 2.68x, 2.93x, 2.87x
+// against 2.49x, 2.66x, 2.66x at 20,000; 2.66x, 2.82x, 2.69x against 2.65x, 2.70x, 2.64x at
+// 100,000. No page fault in any run. Sampled with perf (dwarf call graphs) at 20,000, in the
+// worker's bare decodes: making the planes 1.12 (the heap's allocation 0.36, constructing them
+// 0.22, the locked count of each one's weak self-reference 0.12, placing them 0.41 of which the
+// estimate 0.23 and the map point 0.15), publishing 0.14, appending the working entries 0.13,
+// the added and listed positions 0.11, filing the index 0.07.
+//
 // Figures of 2026-12-16 07:29-07:34 (taskset -c 6,7, the application's heap settings, medians of
 // 5 interleaved repetitions of against_decode, runs of main (576d5c56) alternating with runs of
 // the build with the changes below). Idle (load 0.9-2.4), four runs each: at 20,000 3.69x, 3.93x,
@@ -408,17 +433,29 @@ double pageFaults()
     return double(usage.ru_minflt + usage.ru_majflt);
 }
 
-// Lets go of a manager and waits until it is gone: its working and published sets and its planes
-// are freed by whichever thread drops the last reference (the merge queue's block, a notification
-// on the main queue), which otherwise may run into the next timed iteration.
-void tearDown(Ref<KESTLiveDataManager>& manager)
+// Where a benchmark lets go of the manager an iteration made, and so which thread frees its
+// working and published sets and their planes.
+enum class TearDownOn { Worker, MainThread };
+
+// Lets go of a manager and waits until it is gone. The blocks still holding it (the merge's, the
+// notifications on the main queue) end first; then the last reference is let go on `worker`, a
+// pool worker as the merge queue's, or on the main thread, and the teardown has finished before
+// this returns, so none of it runs into the next timed iteration.
+void tearDown(Ref<KESTLiveDataManager>& manager, TearDownOn on, const dispatch_queue_t& worker)
 {
-    std::weak_ptr<KESTLiveDataManager> gone = manager;
-    manager = nullptr;
-    while (!gone.expired()) {
+    while (manager.use_count() > 1) {
         DispatchMainQueue::runPendingBlocks(1000);
         std::this_thread::yield();
     }
+    if (on == TearDownOn::Worker) {
+        auto done = dispatch_semaphore_create(0);
+        dispatch_async(worker, [held = std::move(manager), done]() mutable {
+            held = nullptr;
+            dispatch_semaphore_signal(done);
+        });
+        dispatch_semaphore_wait(done, DISPATCH_TIME_FOREVER);
+    }
+    manager = nullptr;
     while (DispatchMainQueue::runPendingBlocks(1000) > 0) { }
 }
 
@@ -475,8 +512,9 @@ private:
 // each can cost more than making a plane). The lines logged meanwhile are written once each after
 // the loop (making a manager logs one every iteration when VX_RESOURCES is not set), and
 // log_lines counts those logged within the timed region, an iteration's average: 0 for an answer
-// that merges cleanly.
-void firstFullAnswer(benchmark::State& state)
+// that merges cleanly. Each iteration's manager is let go on the worker its answer's decode ran
+// on, so that the planes the next one makes are not in memory another core holds written.
+void firstFullAnswer(benchmark::State& state, TearDownOn tearDownOn = TearDownOn::Worker)
 {
     const auto& body = answers(int(state.range(0))).full;
     Value data = bodyData(body);
@@ -500,7 +538,7 @@ void firstFullAnswer(benchmark::State& state)
         log.setTimed(false);
         faults += pageFaults() - faultsBefore;
         planes = manager->unfilteredPlaneArray().size();
-        tearDown(manager);
+        tearDown(manager, tearDownOn, decodeQueue);
         state.ResumeTiming();
     }
     auto iterations = double(state.iterations());
@@ -516,6 +554,15 @@ void firstFullAnswer(benchmark::State& state)
 void BM_FirstFullAnswer(benchmark::State& state)
 {
     firstFullAnswer(state);
+}
+
+// The same with each manager let go on the main thread, as the benchmark did before: the next
+// iteration's planes are then made in memory the main thread has just freed, whose lines its core
+// still holds written, and each plane's first write fetches them from there. The application
+// never tears its feed down: its first answer takes memory no other core has written.
+void BM_FirstFullAnswerAfterMainThreadTeardown(benchmark::State& state)
+{
+    firstFullAnswer(state, TearDownOn::MainThread);
 }
 
 // The plain way beside it: the working set's index and the first published set given their room
@@ -817,6 +864,11 @@ BENCHMARK(BM_FullAnswerPathDecodedOnTheCaller)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerPathPaired)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FirstFullAnswer)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstFullAnswerAfterMainThreadTeardown)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_FirstFullAnswerTablesAfterPlanes)
     ->Arg(20000)
     ->Arg(100000)
@@ -933,6 +985,8 @@ public:
             };
             if (first)
                 firstLines("first answer against decode", "the first answer paired", *first);
+            if (const Run* main = find("BM_FirstFullAnswerAfterMainThreadTeardown"))
+                firstLines("the same, teardown on main", "the same, paired", *main);
             if (const Run* plain = find("BM_FirstFullAnswerTablesAfterPlanes"))
                 firstLines("the same, tables after the planes", "the same, paired", *plain);
         }
