@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -449,6 +450,98 @@ TEST_F(KESTMapViewControllerBarsTest, TheDetailPopoverTurnedWhileUpStaysBesideIt
     }
     popover->dismissPopoverAnimated(false);
     screen->popoverControllerDidDismissPopover(popover);
+    settle();
+}
+
+// A plane's detail popover goes with the plane's marker once the plane leaves the feed, whatever
+// runs next: the plane movement pass (which runs only with a hundred markers or fewer and the
+// setting on), an update alone, or a turn of the interface, a half turn included; it never stays
+// up pointing at nothing, squeezed against the screen's edge by a turn. So does one whose marker
+// was deselected, at the next turn.
+TEST_F(KESTMapViewControllerBarsTest, TheDetailGoesWithItsMarkerWhateverComesNext)
+{
+    auto plane = uprightWithOnePlane();
+    ASSERT_TRUE(plane);
+    auto facade = KESTMapController::sharedInstance();
+    auto settings = KESTSettingsManager::sharedInstance();
+    // The plane, alone or among 120 others spread over the map around it.
+    std::vector<std::tuple<std::string, double, double>> others;
+    for (int i = 0; i < 120; ++i)
+        others.emplace_back("B" + std::to_string(i), 50.5 + (i / 12) * 0.2, -2.0 + (i % 12) * 0.25);
+    auto feedOf = [&](bool withPlane, bool manyMarkers) {
+        std::vector<std::tuple<std::string, double, double>> planes;
+        if (withPlane)
+            planes.emplace_back("A1", 51.5, -0.5);
+        if (manyMarkers)
+            planes.insert(planes.end(), others.begin(), others.end());
+        KESTLiveDataManager::sharedInstance()->parsePlaneDataResponse(feedAnswer(planes), true, nullptr, nullptr);
+        settle(2);
+    };
+    struct Case {
+        const char* name;
+        bool manyMarkers;
+        bool movePlanes;
+        std::optional<UIDeviceOrientation> turn;
+        // The marker goes by the plane leaving the feed, or (with no update after it) by being
+        // deselected.
+        bool leaves;
+    };
+    const Case cases[] = {
+        { "a few markers", false, true, std::nullopt, true },
+        { "over a hundred markers", true, true, std::nullopt, true },
+        { "planes kept still", false, false, std::nullopt, true },
+        { "over a hundred markers, then a turn", true, true, UIDeviceOrientationLandscapeLeft, true },
+        { "planes kept still, then a half turn", false, false, UIDeviceOrientationPortraitUpsideDown, true },
+        { "deselected, planes kept still, then a half turn", false, false, UIDeviceOrientationPortraitUpsideDown,
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+        settings->setMovePlanes(c.movePlanes);
+        feedOf(true, c.manyMarkers);
+        plane = KESTLiveDataManager::sharedInstance()->planeWithADSHEX("A1");
+        ASSERT_TRUE(plane);
+        // The plane a third of the way across, so that its popover opens on its right.
+        auto map = screen->mapView();
+        MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(map, { 51.5, -0.5 }, 7, false);
+        settle();
+        map->setCenterCoordinate(map->convertPointToCoordinateFromView(
+            CGPointMake(CGRectGetMidX(map->bounds()) + 150, CGRectGetMidY(map->bounds())), map));
+        settle();
+        // Selected as a tap on its marker selects it.
+        map->selectAnnotationAnimated(KESTMapAnnotation::forAnnotation(plane), false);
+        settle();
+        ASSERT_EQ(screen->selectedMarker(), plane);
+        screen->showDetailScreenForAnnotation(plane);
+        settle();
+        auto popover = screen->mapViewPOC();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        if (c.manyMarkers) {
+            ASSERT_GT(facade->customAnnotations().size(), 100u);
+        }
+
+        if (c.leaves) {
+            feedOf(false, c.manyMarkers);
+            ASSERT_FALSE(KESTLiveDataManager::sharedInstance()->planeWithADSHEX("A1"));
+        } else {
+            map->deselectAnnotationAnimated(KESTMapAnnotation::forAnnotation(plane), false);
+            ASSERT_FALSE(screen->selectedMarker());
+        }
+        if (c.turn) {
+            UIApplicationHost::setDeviceOrientation(*c.turn);
+            settle();
+        }
+        EXPECT_FALSE(popover->isPopoverVisible())
+            << "the detail stayed up in " << NSStringFromCGRect(popover->popoverFrame());
+
+        if (popover->isPopoverVisible())
+            popover->dismissPopoverAnimated(false);
+        screen->popoverControllerDidDismissPopover(popover);
+        settle();
+    }
+    settings->setMovePlanes(true);
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
     settle();
 }
 

@@ -207,9 +207,10 @@ void KESTMapViewController::popoverControllerWillRepositionPopoverToRectInView(
     if (popover && popover == m_poc && m_pocAnchor)
         m_pocAnchor->popoverControllerWillRepositionPopoverToRectInView(popover, rect, view);
     // The turn has moved the selected plane in the map: its popover stands again beside it, on
-    // the side it opened on, the map moving aside for it as when it opened.
+    // the side it opened on, the map moving aside for it as when it opened. A detail whose marker
+    // has gone goes rather than stand beside nothing.
     auto map = mapController()->appleMapView();
-    if (popover && popover == m_mapViewPOC && m_selectedMarker && map) {
+    if (popover && popover == m_mapViewPOC && !closeDetailWithoutItsMarker() && m_selectedMarker && map) {
         rect = markerPopoverAnchorMakingRoom(map, popover, m_selectedMarker, popover->popoverArrowDirection());
         view = map;
     }

@@ -42,6 +42,7 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
                 screen.redrawVisibleMarkers();
         }
         screen.selectedPlaneStep();
+        screen.closeDetailWithoutItsMarker();
     };
 
     // The map holds the feed's planes as of the change before this one (those that pass the

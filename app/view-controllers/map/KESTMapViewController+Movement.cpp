@@ -74,13 +74,9 @@ void KESTMapViewController::movePlanes()
             updateAnnotationVisibility();
         m_lastVisiblePlaneCount = static_cast<int32_t>(inView.size());
         m_lastMovePlaneUpdate = timestamp;
-        if (m_mapViewPOC && m_mapViewPOC->isPopoverVisible() && m_activePlaneDetailVC) {
-            if (m_selectedMarker)
-                presentPopoverForViewControllerAnchoredToAnnotationAnimated(
-                    m_mapViewPOC->contentViewController(), m_selectedMarker, false);
-            else
-                m_mapViewPOC->dismissPopoverAnimated(true);
-        }
+        if (!closeDetailWithoutItsMarker() && m_mapViewPOC && m_mapViewPOC->isPopoverVisible() && m_activePlaneDetailVC)
+            presentPopoverForViewControllerAnchoredToAnnotationAnimated(
+                m_mapViewPOC->contentViewController(), m_selectedMarker, false);
         return;
     }
     for (const auto& marker : markers)

@@ -131,6 +131,14 @@ void KESTMapViewController::selectedPlaneStep()
     }
 }
 
+bool KESTMapViewController::closeDetailWithoutItsMarker()
+{
+    if (!m_mapViewPOC || !m_mapViewPOC->isPopoverVisible() || !m_activePlaneDetailVC || m_selectedMarker)
+        return false;
+    m_mapViewPOC->dismissPopoverAnimated(true);
+    return true;
+}
+
 void KESTMapViewController::showDetailScreenForAnnotation(const Ref<KESTAnnotation>& annotation)
 {
     if (auto airport = std::dynamic_pointer_cast<KESTAirport>(annotation)) {

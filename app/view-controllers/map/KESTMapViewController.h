@@ -283,6 +283,11 @@ protected:
     // follows, the changes held for the next update included; answers the first.
     uint32_t showLivePlaneCount();
     void selectedPlaneStep();
+    // A plane's detail popover stands beside the selected marker. Once that marker has gone (its
+    // plane left the feed, and the map took the marker off and so deselected it) the detail goes
+    // too, at whichever comes first: an update, the movement pass or a turn. Answers whether it
+    // closed it.
+    bool closeDetailWithoutItsMarker();
     void showLocationAlert();
     // Replaces the bar popover by one with `content`, presented from the rectangle `anchor` gives
     // in this view, which gives it again when the interface turns, so the arrow stays on the
