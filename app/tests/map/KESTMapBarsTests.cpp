@@ -520,6 +520,17 @@ TEST_F(KESTMapViewControllerBarsTest, TheDetailGoesWithItsMarkerWhateverComesNex
         if (c.manyMarkers) {
             ASSERT_GT(facade->customAnnotations().size(), 100u);
         }
+        // The panel as drawn: a grid of points over it, read again once the marker has gone.
+        CGRect panel = popover->popoverFrame();
+        std::vector<CGPoint> probes;
+        for (int i = 1; i < 8; ++i) {
+            for (int j = 1; j < 8; ++j)
+                probes.push_back(CGPointMake(
+                    CGRectGetMinX(panel) + panel.size.width * i / 8, CGRectGetMinY(panel) + panel.size.height * j / 8));
+        }
+        auto drawn = UIApplicationHost::renderKeyWindow();
+        ASSERT_TRUE(drawn);
+        ImagePixels up(drawn);
 
         if (c.leaves) {
             feedOf(false, c.manyMarkers);
@@ -534,6 +545,17 @@ TEST_F(KESTMapViewControllerBarsTest, TheDetailGoesWithItsMarkerWhateverComesNex
         }
         EXPECT_FALSE(popover->isPopoverVisible())
             << "the detail stayed up in " << NSStringFromCGRect(popover->popoverFrame());
+        // And it is no longer drawn there: most of the panel's points show something else.
+        if (!c.turn) {
+            auto after = UIApplicationHost::renderKeyWindow();
+            ASSERT_TRUE(after);
+            ImagePixels gone(after);
+            size_t changed = 0;
+            for (const auto& probe : probes)
+                changed += up.at(probe).distance(gone.at(probe)) > 24;
+            EXPECT_GT(changed, probes.size() / 2)
+                << changed << " of " << probes.size() << " points of the panel changed once its marker went";
+        }
 
         if (popover->isPopoverVisible())
             popover->dismissPopoverAnimated(false);
