@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <strings.h>
 
 namespace {
@@ -362,27 +363,44 @@ bool isRowOf(const std::vector<uint64_t>& row, const StorePages::WantedTable& ta
 }
 
 // The orders in which a table migrated from an older layout may hold its definition's columns:
-// the key first, then the columns the older layout had, then those added since (at most three),
+// the key first, then the columns the older layout had, then those added since (one to three),
 // each group in the definition's order. Each order gives, for each place, the definition's column.
-std::vector<std::vector<size_t>> migratedOrders(size_t columns)
+// `visit` is called with each order that moves a column (added ones that end the definition move
+// none), built from the added columns directly: there are fewer than columns^3 / 6 of them, where
+// a walk through every subset of the columns would take 2^columns steps. Stops when `visit`
+// answers false.
+template <typename Visit>
+void forEachMigratedOrder(size_t columns, Visit&& visit)
 {
-    std::vector<std::vector<size_t>> orders;
-    constexpr size_t kMostAdded = 3;
-    // Every set of added columns, as a bit mask over the columns after the key, that moves one.
-    for (uint64_t added = 1; columns > 1 && columns <= 64 && added < (uint64_t(1) << (columns - 1)); ++added) {
-        if (size_t(__builtin_popcountll(added)) > kMostAdded)
-            continue;
-        std::vector<size_t> order { 0 }, last;
-        for (size_t column = 1; column < columns; ++column)
-            ((added >> (column - 1)) & 1 ? last : order).push_back(column);
-        order.insert(order.end(), last.begin(), last.end());
-        bool moves = false;
-        for (size_t i = 0; i < order.size(); ++i)
-            moves = moves || order[i] != i;
-        if (moves)
-            orders.push_back(std::move(order));
+    std::vector<size_t> added, order;
+    auto offer = [&] {
+        if (added.front() == columns - added.size())
+            return true; // the last columns, in their places already
+        order.assign(1, 0);
+        for (size_t column = 1, next = 0; column < columns; ++column) {
+            if (next < added.size() && added[next] == column)
+                ++next;
+            else
+                order.push_back(column);
+        }
+        order.insert(order.end(), added.begin(), added.end());
+        return visit(std::as_const(order));
+    };
+    for (size_t a = 1; a < columns; ++a) {
+        added = { a };
+        if (!offer())
+            return;
+        for (size_t b = a + 1; b < columns; ++b) {
+            added = { a, b };
+            if (!offer())
+                return;
+            for (size_t c = b + 1; c < columns; ++c) {
+                added = { a, b, c };
+                if (!offer())
+                    return;
+            }
+        }
     }
-    return orders;
 }
 
 size_t mostColumns(const std::vector<std::vector<uint64_t>>& rows)
@@ -547,14 +565,15 @@ std::map<std::string, uint32_t> findRoots(
         if (!fits(page, table, false))
             return std::nullopt;
         std::optional<std::vector<size_t>> fitting;
-        for (auto& order : migratedOrders(table.columns.size())) {
+        bool several = false;
+        forEachMigratedOrder(table.columns.size(), [&](const std::vector<size_t>& order) {
             if (!fits(page, table, true, order))
-                continue;
-            if (fitting)
-                return std::nullopt;
-            fitting = std::move(order);
-        }
-        return fitting;
+                return true;
+            several = fitting.has_value();
+            fitting = order;
+            return !several;
+        });
+        return several ? std::nullopt : fitting;
     };
     std::map<std::string, std::vector<std::pair<uint32_t, std::vector<size_t>>>> candidates;
     std::map<uint32_t, size_t> suitors;

@@ -1,0 +1,75 @@
+#include "coredata/StorePages.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Column = StorePages::Column;
+
+// The bytes of a database made in memory by `sql`, in pages of 4096 bytes.
+std::string databaseBytes(const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, ("PRAGMA page_size = 4096; " + sql).c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_int64 size = 0;
+    unsigned char* data = sqlite3_serialize(db, "main", &size, 0);
+    std::string bytes(reinterpret_cast<const char*>(data), size_t(size));
+    sqlite3_free(data);
+    sqlite3_close(db);
+    return bytes;
+}
+
+// A column's name in the wide tables below.
+std::string columnName(size_t column)
+{
+    return "c" + std::to_string(column);
+}
+
+// A table of 45 columns (the key and 44 of texts and integers in turn) migrated from a layout
+// without two of them, which its rows hold last. Found by its rows alone (its schema entry's name
+// damaged), its order is told. Searched through every subset of the columns, as the reader once
+// did, such a table took 2^44 steps (some hours at the rate measured: 3 s at 32 columns), far
+// past the test's time limit; the orders with at most three columns moved are fewer than 15,000.
+TEST(StorePages, FindsAWideMigratedTableByItsRows)
+{
+    constexpr size_t kColumns = 45;
+    const std::vector<size_t> added { 5, 20 };
+    StorePages::WantedTable wanted { "vx_Wide", { Column::Integer } };
+    std::vector<size_t> order { 0 };
+    for (size_t column = 1; column < kColumns; ++column) {
+        wanted.columns.push_back(column % 2 ? Column::Text : Column::Integer);
+        if (std::find(added.begin(), added.end(), column) == added.end())
+            order.push_back(column);
+    }
+    order.insert(order.end(), added.begin(), added.end());
+    // The file's table, under a name the schema entry's damage gave it, its columns in `order`.
+    std::string create = "CREATE TABLE vx_Wida (vx_pk INTEGER PRIMARY KEY";
+    std::string names = "vx_pk", values = "NULL";
+    for (size_t i = 1; i < kColumns; ++i) {
+        create += ", " + columnName(order[i]) + (order[i] % 2 ? " TEXT" : " INTEGER");
+        names += ", " + columnName(order[i]);
+        values += order[i] % 2 ? ", 'text'" : ", " + std::to_string(order[i]);
+    }
+    std::string sql = create + ");";
+    for (int row = 0; row < 3; ++row)
+        sql += "INSERT INTO vx_Wida (" + names + ") VALUES (" + values + ");";
+    std::string file = databaseBytes(sql);
+
+    std::map<std::string, std::vector<size_t>> orders;
+    auto roots = StorePages::findRoots(file, { wanted }, &orders);
+    EXPECT_EQ(roots, (std::map<std::string, uint32_t> { { "vx_Wide", 2 } }));
+    EXPECT_EQ(orders, (std::map<std::string, std::vector<size_t>> { { "vx_Wide", order } }));
+}
+
+} // namespace
