@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -128,6 +129,34 @@ std::string fileContents(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// Makes the header of the file `bytes` give the file's own length in pages where it gives fewer
+// and SQLite would take its count (valid for the file's version): SQLite reads no page past the
+// count, so a count lowered by damage hides every page past it, each whole. Answers whether the
+// count was changed.
+bool countEveryPage(std::string& bytes)
+{
+    constexpr size_t kHeader = 100;
+    if (bytes.size() < kHeader)
+        return false;
+    auto* header = reinterpret_cast<unsigned char*>(bytes.data());
+    auto word = [&](size_t at) {
+        return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8
+            | header[at + 3];
+    };
+    size_t pageSize = size_t(header[16]) << 8 | header[17];
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return false;
+    uint64_t pages = bytes.size() / pageSize;
+    uint32_t count = word(28);
+    if (count == 0 || count >= pages || pages > UINT32_MAX || word(24) != word(92))
+        return false;
+    for (size_t i = 0; i < 4; ++i)
+        header[28 + i] = uint8_t(pages >> (8 * (3 - i)));
+    return true;
 }
 
 // Opens `scratch` on a copy, in memory and writable, of `bytes`.
@@ -339,10 +368,15 @@ CarriedRows carryRows(
             uri += c;
         }
     }
+    std::string bytes = fileContents(kept);
     NSPersistentStore::Database from;
     from.path = kept;
-    if (sqlite3_open_v2((uri + "?immutable=1").c_str(), &from.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
-        != SQLITE_OK)
+    // The file itself, unless its header's page count must be mended: then a copy of it.
+    bool opened = countEveryPage(bytes) ? openScratch(from, bytes)
+                                        : sqlite3_open_v2((uri + "?immutable=1").c_str(), &from.handle,
+                                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+            == SQLITE_OK;
+    if (!opened)
         return {};
     // Tables whose definitions still parse are read even when another's does not.
     sqlite3_exec(from.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
@@ -351,7 +385,6 @@ CarriedRows carryRows(
     auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
         return sqlite3_prepare_v2(source, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK;
     };
-    std::string bytes = fileContents(kept);
     // A table whose definition was damaged (so that it no longer parses, and SQLite does not know
     // the table, or so that a column has another name or swallowed the next) is read from a copy
     // with its definition written again, its rows being intact.

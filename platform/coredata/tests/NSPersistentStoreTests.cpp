@@ -875,6 +875,31 @@ TEST(NSPersistentStore, APageSizeOrASchemaPageHeaderDamagedLosesNoRow)
     }
 }
 
+// The file's header gives its length in pages, which SQLite takes over the file's own: lowered by
+// damage (one bit of it cleared, say), every page past the count reads to SQLite as missing,
+// though each is whole. For every count below the file's, the file is kept, and every row comes
+// back: the file's own length is its length.
+TEST(NSPersistentStore, APageCountLoweredInTheHeaderLosesNoRow)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    auto fixture = SweepFixture::make(sandbox.path("original.sqlite"));
+    const uint32_t pages = uint32_t(fixture.bytes.size() / fixture.pageSize);
+    const auto& bytes = fixture.bytes;
+    ASSERT_EQ(uint32_t(bytes[28]) << 24 | uint32_t(bytes[29]) << 16 | uint32_t(bytes[30]) << 8 | bytes[31], pages);
+    ASSERT_LT(pages, 256u) << "the count is in its last byte";
+    ASSERT_TRUE(std::equal(bytes.begin() + 24, bytes.begin() + 28, bytes.begin() + 92))
+        << "the count is valid for the file's version";
+    for (uint32_t lowered = 1; lowered < pages; ++lowered) {
+        const std::string name = std::to_string(lowered) + " pages of " + std::to_string(pages);
+        SCOPED_TRACE(name);
+        ByteSweep::Damage damage { bytes, 31, 32, name };
+        damage.bytes[31] = uint8_t(lowered);
+        fixture.expectEveryRowBack(sandbox, name, damage);
+    }
+}
+
 // A store migrated from the older model has the bookmarks' added column (bookmarkHomeSet) last in
 // their table. With page 1's b-tree header damaged no schema entry reads and the table is found
 // by its rows alone: each bookmark comes back, its values under their own attributes.
