@@ -240,6 +240,9 @@ void UIActionSheet::present(bool animated)
         return;
     auto self_ = self<UIActionSheet>();
     m_visible = true;
+    // Only the front sheet is drawn and reached: the one it covers waits hidden until it goes.
+    if (!visibleSheets().empty())
+        visibleSheets().back()->setHidden(true);
     visibleSheets().push_back(self_);
     layOutPanel();
     NSNotificationCenter::defaultCenter()->addObserver(
@@ -248,6 +251,7 @@ void UIActionSheet::present(bool animated)
     if (!shownIn)
         shownIn = SheetWindow::initWithFrame(UIScreen::mainScreen()->bounds());
     shownIn->interface()->addSubview(self_);
+    setHidden(false);
     place();
     shownIn->setHidden(false);
     if (auto* d = delegate())
@@ -284,9 +288,14 @@ void UIActionSheet::dismiss(int32_t index, bool animated)
     if (auto* d = delegate())
         d->actionSheetWillDismissWithButtonIndex(self_, index);
     auto& list = visibleSheets();
+    bool wasFront = !list.empty() && list.back() == self_;
     list.erase(std::remove(list.begin(), list.end(), self_), list.end());
     NSNotificationCenter::defaultCenter()->removeObserver(self_);
     removeFromSuperview();
+    if (wasFront && !list.empty()) {
+        list.back()->setHidden(false);
+        list.back()->place();
+    }
     if (list.empty() && sheetWindow())
         sheetWindow()->setHidden(true);
     UIViewController::finishTransition(animated, [self_, index] {

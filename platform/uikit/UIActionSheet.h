@@ -26,7 +26,9 @@ public:
 // and draws it as the tablet does: a panel with its title and a row for each button but the
 // cancel one (the destructive one in red), in a window of its own above the application's, the
 // screen behind not dimmed, under the rect it was shown from (above it where there is more room
-// there) or in the middle of the view it was shown in, upright in the interface. While it is up
+// there) or in the middle of the view it was shown in, upright in the interface. The visible
+// sheets stand in a stack, whoever shows them: only the front one is drawn and reached, and the
+// one behind comes back when it goes. While it is up
 // it takes every touch: a tap on a row chooses that button, a tap beside the panel touches
 // outside. It turns with the interface while up. A test chooses a button (tapButtonAtIndex) or touches outside
 // (tapOutside, which chooses the cancel index as a tablet does). The delegate hears clicked, will dismiss, then did

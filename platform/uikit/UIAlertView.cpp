@@ -114,6 +114,13 @@ Ref<AlertWindow>& alertWindow()
     return s_window;
 }
 
+// What had the keys before the first alert came up: it takes them back once the last has gone.
+Weak<UIResponder>& responderBehindAlerts()
+{
+    static Weak<UIResponder> s_responder;
+    return s_responder;
+}
+
 Ref<UILabel> panelLabel(const std::string& text, const Ref<UIFont>& font, CGFloat top)
 {
     auto label = UILabel::initWithFrame(CGRectMake(kPanelInset, top, kAlertPanelWidth - 2 * kPanelInset, 0));
@@ -230,11 +237,20 @@ void UIAlertView::buttonPressed(const Ref<NSObject>& sender)
         tapButtonAtIndex(button->tag() - kAlertButtonTagBase);
 }
 
+bool UIAlertView::isFieldOfAnAlertUp(const Ref<UIResponder>& responder)
+{
+    return std::any_of(shownAlerts().begin(), shownAlerts().end(), [&](const Ref<UIAlertView>& alert) {
+        return std::find(alert->m_textFields.begin(), alert->m_textFields.end(), responder)
+            != alert->m_textFields.end();
+    });
+}
+
 void UIAlertView::takeKeys()
 {
+    // The field of an alert this one covers is not what the application had the keys in.
     auto behind = UIResponder::currentFirstResponder();
-    if (behind && std::find(m_textFields.begin(), m_textFields.end(), behind) == m_textFields.end())
-        m_responderBehind = behind;
+    if (behind && !isFieldOfAnAlertUp(behind))
+        responderBehindAlerts() = behind;
     // The alert's first field takes the typing (the one behind resigns as it does); with none,
     // the one behind resigns and the keyboard goes down.
     if (auto field = textFieldAtIndex(0); field && field->becomeFirstResponder())
@@ -245,13 +261,14 @@ void UIAlertView::takeKeys()
 
 void UIAlertView::giveKeysBack()
 {
-    auto behind = m_responderBehind.lock();
-    m_responderBehind.reset();
-    // Only while it is still on screen and no other alert has the keys; taking them resigns the
+    // Only once no alert is left, and while it is still on screen; taking them resigns the
     // alert's field without the keyboard going down in between.
-    auto view = std::dynamic_pointer_cast<UIView>(behind);
-    if (behind && (!view || view->window()) && shownAlerts().empty())
-        behind->becomeFirstResponder();
+    if (shownAlerts().empty()) {
+        auto behind = std::exchange(responderBehindAlerts(), {}).lock();
+        auto view = std::dynamic_pointer_cast<UIView>(behind);
+        if (behind && (!view || view->window()))
+            behind->becomeFirstResponder();
+    }
     for (const auto& field : m_textFields) {
         if (field->isFirstResponder())
             field->resignFirstResponder();
@@ -271,12 +288,16 @@ void UIAlertView::show()
         return;
     auto self_ = self<UIAlertView>();
     m_visible = true;
+    // Only the front alert is drawn and reached: the one it covers waits hidden until it goes.
+    if (!shownAlerts().empty())
+        shownAlerts().back()->setHidden(true);
     shownAlerts().push_back(self_);
     layOutPanel();
     auto& shownIn = alertWindow();
     if (!shownIn)
         shownIn = AlertWindow::initWithFrame(UIScreen::mainScreen()->bounds());
     shownIn->addSubview(self_);
+    setHidden(false);
     shownIn->place(self_);
     shownIn->setHidden(false);
     takeKeys();
@@ -314,6 +335,15 @@ void UIAlertView::dismiss(int32_t index, bool animated)
     if (auto* d = delegate())
         d->alertViewWillDismissWithButtonIndex(self_, index);
     auto& list = shownAlerts();
+    // The alert this one covered comes back in front and takes the keys, its field the typing,
+    // while this one's field still counts as an alert's.
+    if (list.size() > 1 && list.back() == self_) {
+        auto next = list[list.size() - 2];
+        next->setHidden(false);
+        if (alertWindow())
+            alertWindow()->place(next);
+        next->takeKeys();
+    }
     list.erase(std::remove(list.begin(), list.end(), self_), list.end());
     giveKeysBack();
     removeFromSuperview();
@@ -335,9 +365,9 @@ void UIAlertView::resetForTesting()
     // The system takes every alert away: each delegate hears that its alert was cancelled.
     auto alerts = std::exchange(shownAlerts(), {});
     alertWindow() = nullptr;
+    responderBehindAlerts().reset();
     for (const auto& alert : alerts) {
         alert->m_visible = false;
-        alert->m_responderBehind.reset();
         alert->removeFromSuperview();
         if (auto* d = alert->delegate())
             d->alertViewCancel(alert);

@@ -32,12 +32,16 @@ public:
 // A modal alert. Showing it records it among the visible alerts (front-most last) and draws it,
 // a panel with its title, message, text fields and buttons in the middle of the interface, over
 // the dimmed screen, in a window of its own above the application's (the host draws it over the
-// key window and gives it every touch while it is up: a tap beside the panel reaches nothing). While it is up it takes
-// the keys: the first responder behind it resigns (the keyboard goes down unless the alert has a text field, which then
-// takes the typing) and becomes first responder again when the alert goes. A test chooses a button with
-// tapButtonAtIndex, as a tap on it does, which tells the delegate as a user's tap would: clicked, will dismiss, then
-// did dismiss when the dismissal animation ends. Buttons are numbered cancel first (when there is one), then the others
-// in order. A visible alert keeps itself alive. Main thread only.
+// key window and gives it every touch while it is up: a tap beside the panel reaches nothing).
+// The visible alerts stand in a stack, whoever shows them: only the front one is drawn and
+// reached, those behind it wait hidden, and when the front one goes the one behind comes back in
+// front and takes the keys again. The front alert takes the keys: the first responder behind it
+// resigns (the keyboard goes down unless the alert has a text field, which then takes the
+// typing); what had the keys before the first alert came up becomes first responder again when
+// the last one goes. A test chooses a button with tapButtonAtIndex, as a tap on it does, which
+// tells the delegate as a user's tap would: clicked, will dismiss, then did dismiss when the
+// dismissal animation ends. Buttons are numbered cancel first (when there is one), then the
+// others in order. A visible alert keeps itself alive. Main thread only.
 class UIAlertView : public UIView {
     VX_OBJECT(UIAlertView, UIView)
 public:
@@ -91,9 +95,11 @@ private:
     // Builds the panel's labels, fields and buttons and sizes it to them.
     void layOutPanel();
     void buttonPressed(const Ref<NSObject>& sender);
-    // Takes the keys from the first responder behind the alert, and gives them back.
+    // Takes the keys from the first responder behind the alert, and gives them back to what had
+    // them before the first alert once none is left.
     void takeKeys();
     void giveKeysBack();
+    static bool isFieldOfAnAlertUp(const Ref<UIResponder>& responder);
 
     std::string m_title;
     std::string m_message;
@@ -104,5 +110,4 @@ private:
     UIAlertViewDelegate* m_delegate { nullptr };
     Weak<NSObject> m_delegateOwner;
     std::vector<Ref<UITextField>> m_textFields;
-    Weak<UIResponder> m_responderBehind;
 };

@@ -330,6 +330,121 @@ TEST_F(UIAlertViewTest, AnAlertTakesEveryTapWhileItIsUp)
     EXPECT_THAT(s_log.take(), ElementsAre("corner pressed"));
 }
 
+// Alerts shown while another is up stand in a stack: only the front one is drawn and reached
+// (the one behind neither peeks out around it nor takes a tap on what would show of it), and
+// when the front one goes the one behind comes back, drawn, tappable and with its field taking
+// the keys again.
+TEST_F(UIAlertViewTest, OnlyTheFrontAlertIsDrawnAndReached)
+{
+    UIKeyboard::resetForTesting();
+    auto window = makeKeyWindow();
+    auto root = UIView::initWithFrame(window->bounds());
+    root->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(0.6f, 0.8f, 1, 1));
+    window->addSubview(root);
+    auto delegate = SheetDelegate::init();
+    // Behind: a prompt with a field, taller than the message in front of it.
+    auto prompt = UIAlertView::initWithTitle("Name the alert", "", delegate.get(), delegate, "Cancel", { "OK" });
+    prompt->setTag(1);
+    prompt->setAlertViewStyle(UIAlertViewStylePlainTextInput);
+    prompt->show();
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    ASSERT_TRUE(UIKeyboard::typeText("ab"));
+
+    auto pushed = UIAlertView::initWithTitle("Flight", "", delegate.get(), delegate, "Cancel", { "View" });
+    pushed->setTag(2);
+    pushed->show();
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    s_log.take();
+    CGRect front = pushed->convertRectToView(pushed->bounds(), nullptr);
+    CGRect behind = prompt->convertRectToView(prompt->bounds(), nullptr);
+    ASSERT_LT(CGRectGetMinY(behind) + 2, CGRectGetMinY(front)) << "the prompt is no taller than the alert in front";
+    ASSERT_EQ(2u, UIAlertView::visibleAlerts().size());
+    EXPECT_EQ(pushed, UIAlertView::visibleAlerts().back()) << "front-most last";
+
+    // What would show of the prompt around the alert in front: its top edge and its 'OK' strip.
+    const CGPoint aroundTheFront[] = {
+        CGPointMake(CGRectGetMidX(behind), (CGRectGetMinY(behind) + CGRectGetMinY(front)) / 2),
+        CGPointMake(CGRectGetMaxX(behind) - 40, (CGRectGetMaxY(front) + CGRectGetMaxY(behind)) / 2),
+    };
+    auto shown = ImagePixels(UIApplicationHost::renderKeyWindow());
+    auto dimmed = shown.at(CGPointMake(40, 900));
+    for (const auto& point : aroundTheFront) {
+        SCOPED_TRACE(NSStringFromCGPoint(point));
+        ASSERT_FALSE(CGRectContainsPoint(front, point));
+        EXPECT_LE(shown.at(point).distance(dimmed), 8) << "the alert behind is drawn around the one in front";
+        auto alerts = UIAlertView::alertsWindow();
+        auto hit = alerts->hitTest(alerts->convertPointFromView(point, nullptr), nullptr);
+        EXPECT_FALSE(hit && hit->isDescendantOfView(prompt)) << "the alert behind is reached";
+        UIApplicationHost::tap(point);
+        drainAll();
+        EXPECT_THAT(s_log.take(), ElementsAre()) << "a tap reached the alert behind";
+    }
+    EXPECT_FALSE(UIKeyboard::typeText("c")) << "the keys reached the field behind the front alert";
+
+    pushed->tapButtonAtIndex(pushed->cancelButtonIndex());
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    s_log.take();
+    ASSERT_EQ(1u, UIAlertView::visibleAlerts().size());
+    // Back in front, over the keys its field brought up again.
+    behind = prompt->convertRectToView(prompt->bounds(), nullptr);
+    auto back = ImagePixels(UIApplicationHost::renderKeyWindow());
+    EXPECT_GT(back.at(CGPointMake(CGRectGetMidX(behind), CGRectGetMinY(behind) + 4)).brightness(), 200)
+        << "the prompt did not come back";
+    EXPECT_TRUE(prompt->textFieldAtIndex(0)->isFirstResponder()) << "the prompt's field lost the keys";
+    EXPECT_TRUE(UIKeyboard::typeText("c"));
+    EXPECT_EQ(prompt->textFieldAtIndex(0)->text(), "abc");
+    UIApplicationHost::tap(CGPointMake(CGRectGetMaxX(behind) - 40, CGRectGetMaxY(behind) - 10));
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    EXPECT_THAT(s_log.take(), ElementsAre("1 clicked 1", "1 willDismiss 1", "1 didDismiss 1"));
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    UIKeyboard::resetForTesting();
+}
+
+// Sheets shown while another is up stand in a stack as alerts do: only the front one is drawn
+// and reached, a tap on what would show of the one behind touches beside the front one and
+// cancels it, and the one behind then comes back, drawn and tappable.
+TEST_F(UIAlertViewTest, OnlyTheFrontSheetIsDrawnAndReached)
+{
+    auto window = makeKeyWindow();
+    auto root = UIView::initWithFrame(window->bounds());
+    root->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(0.6f, 0.8f, 1, 1));
+    window->addSubview(root);
+    auto delegate = SheetDelegate::init();
+    auto behind = UIActionSheet::initWithTitle("", delegate.get(), delegate, "Cancel", "", { "Share", "Copy" });
+    behind->showFromRectInViewAnimated(CGRectMake(40, 80, 40, 30), root, false);
+    auto front = UIActionSheet::initWithTitle("", delegate.get(), delegate, "Cancel", "", { "Delete", "Keep" });
+    front->showInView(root);
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    s_log.take();
+    CGRect behindPanel = behind->convertRectToView(behind->bounds(), nullptr);
+    ASSERT_FALSE(CGRectIntersectsRect(behindPanel, front->convertRectToView(front->bounds(), nullptr)));
+    // The first row of the sheet behind: "Share".
+    CGPoint share = CGPointMake(CGRectGetMidX(behindPanel), CGRectGetMinY(behindPanel) + 22);
+    auto shown = ImagePixels(UIApplicationHost::renderKeyWindow());
+    EXPECT_LE(shown.at(share).distance({ 153, 204, 255 }), 8) << "the sheet behind is drawn";
+
+    UIApplicationHost::tap(share);
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    EXPECT_THAT(s_log.take(), ElementsAre("0 sheet clicked 2", "0 sheet didDismiss 2"))
+        << "the tap did not cancel the front sheet alone";
+    EXPECT_FALSE(front->isVisible());
+    ASSERT_TRUE(behind->isVisible());
+    auto back = ImagePixels(UIApplicationHost::renderKeyWindow());
+    EXPECT_GT(back.at(CGPointMake(CGRectGetMidX(behindPanel), CGRectGetMinY(behindPanel) + 3)).brightness(), 200)
+        << "the sheet behind did not come back";
+    UIApplicationHost::tap(share);
+    drainAll();
+    m_clock.advance(UIViewControllerTransitionDuration);
+    EXPECT_THAT(s_log.take(), ElementsAre("0 sheet clicked 0", "0 sheet didDismiss 0"));
+    EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty());
+}
+
 // An action sheet is drawn as a user sees it: a light panel with its title and buttons in ink,
 // under the rect it was shown from (above it where there is no room below) or in the middle of
 // the view it was shown in, the screen behind not dimmed. A tap on one of its buttons chooses
