@@ -3,6 +3,7 @@
 #include "foundation/NSError.h"
 #include "foundation/NSString.h"
 #include "graphics/CGContextPrivate.h"
+#include "graphics/TextDrawingCount.h"
 #include "graphics/TextEnginePrivate.h"
 #include "graphics/UIColor.h"
 
@@ -767,6 +768,7 @@ void CTLineDraw(const CTLineRef& line, const CGContextRef& context)
     context->record("textLine \""
         + NSString::fromUTF16(line->layout->text->utf16().substr(line->range.location - line->base, line->range.length))
         + "\" at " + NSStringFromCGPoint(p));
+    ++TextDrawingCount::onThisThread();
     // A line placed at no finite position draws nothing.
     if (!context->backend() || !std::isfinite(p.x) || !std::isfinite(p.y))
         return;

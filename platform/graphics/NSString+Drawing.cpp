@@ -1,6 +1,7 @@
 #include "graphics/NSString+Drawing.h"
 
 #include "graphics/CGContextPrivate.h"
+#include "graphics/TextDrawingCount.h"
 #include "graphics/TextEnginePrivate.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
@@ -260,6 +261,7 @@ void draw(const std::string& text, CGRect rect, const Attributes& a, Placement p
     }
     std::string visible = visibleText(text, a, std::max(visibleWidth, 0.0), std::max(visibleHeight, 0.0), wrap);
     c->record("text \"" + visible + "\" in " + NSStringFromCGRect(rect));
+    ++TextDrawingCount::onThisThread();
     if (c->backend()) {
         std::lock_guard lock(TextEngine::lock());
         Layout l { TextEngine::createLayout() };

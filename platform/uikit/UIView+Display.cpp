@@ -5,6 +5,7 @@
 #include "foundation/NSTimer.h"
 #include "foundation/ThreadChecks.h"
 #include "graphics/CGImage.h"
+#include "graphics/TextDrawingCount.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
@@ -26,6 +27,12 @@ const UIView* s_drawingView = nullptr;
 } // namespace
 
 std::set<Class>& UIViewInternal::nonDrawingClasses()
+{
+    static std::set<Class> s_classes;
+    return s_classes;
+}
+
+std::set<Class>& UIViewInternal::textDrawingClasses()
 {
     static std::set<Class> s_classes;
     return s_classes;
@@ -109,7 +116,10 @@ bool runDrawRect(UIView& view, const CGContextRef& context, CGRect rect)
         const UIView* view;
         ~Restore() { s_drawingView = view; }
     } restore { outerView };
+    uint64_t textsBefore = TextDrawingCount::onThisThread();
     view.drawRect(rect);
+    if (TextDrawingCount::onThisThread() != textsBefore)
+        UIViewInternal::textDrawingClasses().insert(view.objectClass());
     UIGraphicsPopContext();
     bool defaultRan = s_defaultDrawRectRan;
     s_defaultDrawRectRan = wasDefault;

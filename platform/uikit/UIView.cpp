@@ -65,7 +65,7 @@ void UIView::setBounds(CGRect bounds)
         recordAnimatedChange("bounds");
     m_layer->setBounds(bounds);
     if (!CGSizeEqualToSize(oldSize, bounds.size)) {
-        if (m_contentMode == UIViewContentModeRedraw)
+        if (m_contentMode == UIViewContentModeRedraw || UIViewInternal::textDrawingClasses().contains(objectClass()))
             setNeedsDisplay();
         resizeSubviews(oldSize);
         UIViewUpdateCycle::schedule();

@@ -24,6 +24,9 @@
 #include "uikit/UIViewController.h"
 
 #include "graphics/CGContext.h"
+#include "graphics/CGImage.h"
+#include "graphics/NSString+Drawing.h"
+#include "uikit/UITextView.h"
 #include "vxbuild/TestPaths.h"
 
 #include <cmath>
@@ -115,6 +118,18 @@ public:
         UIColor::redColor()->setFill();
         UIRectFill(CGRectMake(20, 0, 10, 2));
     }
+};
+
+// Draws a line of text, as many of the application's own views do.
+class TextLineView : public UIView {
+    VX_OBJECT(TextLineView, UIView)
+public:
+    explicit TextLineView(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<TextLineView> initWithFrame(CGRect frame) { return makeView<TextLineView>(frame); }
+    void drawRect(CGRect) override { NSString_Drawing::drawAtPoint("Search flights", CGPointMake(4, 4), Value()); }
 };
 
 class RenderTest : public HostedWindowTest {
@@ -303,6 +318,37 @@ TEST_F(RenderTest, KeyWindowMatchesTheGoldenImage)
     auto snapshot = disc->snapshotViewAfterScreenUpdates(false);
     EXPECT_TRUE(CGRectEqualToRect(CGRectMake(0, 0, 40, 40), snapshot->frame()));
     EXPECT_TRUE(snapshot->layer()->contents());
+}
+
+// A view that draws text is drawn again at its new size when its bounds change (a search field
+// widened by a turn to landscape, say), not its old picture stretched over the new bounds: its
+// picture always has its bounds' size.
+TEST_F(RenderTest, AViewThatDrawsTextIsDrawnAgainAtItsNewSize)
+{
+    auto window = makeKeyWindow(CGSizeMake(160, 120));
+    auto field = UITextField::initWithFrame(CGRectZero);
+    field->setText("Search flights");
+    auto textView = UITextView::initWithFrame(CGRectZero);
+    textView->setText("Search flights");
+    const std::pair<const char*, Ref<UIView>> cases[] = {
+        { "text field", field },
+        { "text view", textView },
+        { "a view drawing text of its own", TextLineView::initWithFrame(CGRectZero) },
+    };
+    for (const auto& [name, view] : cases) {
+        SCOPED_TRACE(name);
+        for (CGSize size : { CGSizeMake(184, 30), CGSizeMake(440, 30), CGSizeMake(184, 30) }) {
+            SCOPED_TRACE(NSStringFromCGSize(size));
+            if (!view->superview())
+                window->addSubview(view);
+            view->setFrame(CGRectMake(0, 0, size.width, size.height));
+            drainAll();
+            auto picture = view->layer()->contents();
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(CGImageGetWidth(picture), size_t(size.width)) << "the picture of another width stretched";
+            EXPECT_EQ(CGImageGetHeight(picture), size_t(size.height));
+        }
+    }
 }
 
 // A view that asks to be drawn again while it draws is drawn once per screen refresh, so the
