@@ -414,6 +414,11 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
 
 bool LatticeGrid::sectionAtIndexIsCollapsed(uint32_t index)
 {
+    // While a client reload is held for a section animation the answer is what the grid shows. An
+    // index of the client's new data that the grid does not show is no error (a collapse or an
+    // expansion of it waits for the reload): the grid shows no such section collapsed.
+    if (!m_sectionAnimationGate.mayAskClient() && !sectionIsValidWithIndex(index))
+        return false;
     assertSectionIndexValid(index);
     // A section not made yet has never been collapsed.
     auto section = m_dataSourceDelegateManager->existingSectionAtIndex(static_cast<int32_t>(index));

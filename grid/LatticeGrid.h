@@ -229,6 +229,8 @@ public:
         setSectionAtIndexAsCollapsedQueueIfInvalid(index, collapsed, true);
     }
     void setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, bool collapsed, bool queueIfInvalid);
+    // While a client reload is held for a section animation: what the grid shows, and no for a
+    // section it does not show.
     bool sectionAtIndexIsCollapsed(uint32_t index);
     Ref<LGridSection> firstUncollapsedSection();
     Ref<LGridSection> lastUncollapsedSection();

@@ -1036,3 +1036,30 @@ TEST_F(LatticeGridMeetingTest, TheWindowAndTheDragAgreeOnTheHeldLineWhateverLine
         nextCase();
     }
 }
+
+// While a client reload is held for a section animation, the grid's questions answer what it
+// shows: a section index of the client's new data, which the collapse accepted one line before
+// (it waits for the reload), is no error to ask about; the grid shows no such section collapsed.
+// Once the reload has run the answers are the new data's.
+TEST_F(LatticeGridMeetingTest, AskingAboutASectionOfTheNewDataWhileItsReloadIsHeldAnswersWhatTheGridShows)
+{
+    start(CGRectMake(0, 0, 400, 300), 3, { 4, 4 });
+    m_grid->setSectionAtIndexAsCollapsed(0, true);
+    setRows(m_random, { 4, 4, 4, 4 });
+    LogCapture log;
+    m_grid->reload();
+    ASSERT_TRUE(m_grid->sectionAnimationGate().reloadHeld());
+    m_grid->setSectionAtIndexAsCollapsed(3, true);
+    bool collapsed = true;
+    EXPECT_NO_THROW(collapsed = m_grid->sectionAtIndexIsCollapsed(3));
+    EXPECT_FALSE(collapsed);
+    EXPECT_EQ(m_grid->numberOfSections(), 2);
+    EXPECT_TRUE(m_grid->sectionAtIndexIsCollapsed(0));
+    EXPECT_FALSE(m_grid->sectionAtIndexIsCollapsed(1));
+    settle();
+    EXPECT_EQ(m_grid->numberOfSections(), 4);
+    EXPECT_TRUE(m_grid->sectionAtIndexIsCollapsed(3));
+    EXPECT_FALSE(m_grid->sectionAtIndexIsCollapsed(2));
+    expectIdleAndRight("after the animation");
+}
+
