@@ -63,11 +63,16 @@ void LatticeGrid::reloadInternal(bool internal)
 void LatticeGrid::reloadOnce(bool internal)
 {
     // The client's data has changed: while a section animates, the reload at the end of the
-    // animation asks for it.
+    // animation asks for it. A line drag or a column resize in progress ends now, as when the
+    // reload runs at once: the line held or the column stretched is known only in the numbering
+    // the data has lost, and the drag's reveal scroll or the fingers' lift would tell the client of
+    // it meanwhile.
     if (!internal && m_sectionAnimationGate.holdClientReload()) {
         LatticeGridLog::logMessageFromSource("Cannot call reload on a grid that is about to expand/collapse a section "
                                              "as a grid internally reloads itself at the appropriate time.",
             this);
+        m_lineDrag.clientReloaded();
+        m_columnResize.clientReloaded();
         return;
     }
     // Until that reload runs, the counts the grid holds are no longer the client's: a layout pass

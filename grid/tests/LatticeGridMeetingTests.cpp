@@ -1063,3 +1063,101 @@ TEST_F(LatticeGridMeetingTest, AskingAboutASectionOfTheNewDataWhileItsReloadIsHe
     expectIdleAndRight("after the animation");
 }
 
+// Two fingers resize column 3 when a section begins to collapse and the client's data loses its
+// first two columns and reloads (held for the collapse): the fingers lifting meanwhile tell the
+// client nothing of a column in the numbering its data no longer has, and once the reload has run
+// every column has the client's width.
+TEST_F(LatticeGridMeetingTest, AColumnResizeEndingWhileAReloadIsHeldReportsNoOldColumn)
+{
+    start(CGRectMake(0, 0, 600, 400), 8, { 6, 6 });
+    setEveryColumnWidth(100);
+    m_grid->reload();
+    settle();
+    m_client->implemented.insert({ LGridSelector::latticeGridWillEndResizingColumnAtIndexFromWidthToWidth,
+        LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth,
+        LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth });
+    CGRect frame = windowFrameOf(m_grid, 3, row(1, 0));
+    TouchSynthesis::TwoFingers fingers(CGPointMake(frame.origin.x + 1, frame.origin.y + 5),
+        CGPointMake(frame.origin.x + frame.size.width - 1, frame.origin.y + 5));
+    fingers.hold(0.3);
+    fingers.spread(30, 2, 0.02);
+    ASSERT_TRUE(m_grid->colResizing());
+    m_grid->setSectionAtIndexAsCollapsed(1, true);
+    m_model.columnIds.erase(m_model.columnIds.begin(), m_model.columnIds.begin() + 2);
+    setColumns(m_random, 6);
+    m_client->calls.clear();
+    m_grid->reload();
+    ASSERT_TRUE(m_grid->sectionAnimationGate().reloadHeld());
+    fingers.spread(12, 2, 0.02);
+    fingers.lift();
+    EXPECT_THAT(m_client->callsStartingWith("didEndResizing"), testing::IsEmpty());
+    EXPECT_THAT(m_client->callsStartingWith("willEndResizing"), testing::IsEmpty());
+    EXPECT_THAT(m_client->callsStartingWith("didResize"), testing::IsEmpty());
+    settle();
+    EXPECT_FALSE(m_grid->colResizing());
+    for (int32_t column = 0; column < 6; ++column)
+        EXPECT_EQ(columnSize(column), 100) << "column " << column;
+    expectIdleAndRight("after the reload");
+}
+
+// A finger holds a row (a column) at the grid's bottom (right) edge, and the grid scrolls a line
+// at a time to reveal the next; a section begins to collapse and the client's data loses lines
+// and reloads (held for the collapse). The reveal scroll's steps while the reload is held tell the
+// client of no switch, in a numbering its data no longer has, and ask it for no line it lacks.
+TEST_F(LatticeGridMeetingTest, AHeldLinesRevealScrollWhileAReloadIsHeldTellsTheClientNothing)
+{
+    for (bool rows : { true, false }) {
+        SCOPED_TRACE(rows ? "a row" : "a column");
+        start(CGRectMake(0, 0, 400, 300), 16, { 30, 4 });
+        setEveryColumnWidth(90);
+        setEveryRowHeight(70);
+        m_grid->reload();
+        settle();
+        // A client that applies each switch to its arrays, checking the numbering.
+        m_client->onRowSwitched = [this](LGridRow a, LGridRow b) {
+            if (!holdsRow(a) || !holdsRow(b)) {
+                m_model.faults.push_back("a row switch told in a numbering the data does not have");
+                return;
+            }
+            std::swap(m_model.rowIds[static_cast<size_t>(a.section)][static_cast<size_t>(a.index)],
+                m_model.rowIds[static_cast<size_t>(b.section)][static_cast<size_t>(b.index)]);
+        };
+        m_client->onColSwitched = [this](int32_t a, int32_t b) {
+            if (!holdsColumn(a) || !holdsColumn(b)) {
+                m_model.faults.push_back("a column switch told in a numbering the data does not have");
+                return;
+            }
+            std::swap(m_model.columnIds[static_cast<size_t>(a)], m_model.columnIds[static_cast<size_t>(b)]);
+        };
+        TouchSynthesis::Finger finger(centreOf(m_grid, 1, row(2, 0)));
+        finger.hold(0.6);
+        if (rows)
+            finger.moveBy(0, 300 - 8 - finger.location().y, 6, 0.02);
+        else
+            finger.moveBy(400 - 8 - finger.location().x, 0, 6, 0.02);
+        for (int frames = 0; frames < 20; ++frames) {
+            m_clock.advance(1.0 / 60);
+            drainAll();
+        }
+        ASSERT_TRUE(m_grid->userDragging());
+        m_grid->setSectionAtIndexAsCollapsed(1, true);
+        if (rows)
+            setRows(m_random, { 3, 4 });
+        else
+            setColumns(m_random, 3);
+        m_client->calls.clear();
+        m_grid->reload();
+        ASSERT_TRUE(m_grid->sectionAnimationGate().reloadHeld());
+        for (int frames = 0; frames < 60 && m_grid->sectionAnimationGate().reloadHeld(); ++frames) {
+            m_clock.advance(1.0 / 60);
+            drainAll();
+        }
+        EXPECT_THAT(m_client->callsStartingWith(rows ? "rowSwitched" : "colSwitched"), testing::IsEmpty());
+        EXPECT_THAT(m_model.faults, testing::IsEmpty());
+        finger.lift();
+        settle();
+        expectIdleAndRight("after the lift");
+        nextCase();
+    }
+}
+
