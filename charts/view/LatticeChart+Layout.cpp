@@ -167,6 +167,10 @@ void LatticeChart::layoutSubviews()
         return;
     if (!m_datasource)
         LatticeChartLog::logger()->handleFatalErrorWithMessageFromSource("A datasource has not been set.", this);
+    // Points announced to a series that no axis holds yet are read by a full load, due from
+    // here on.
+    if (!m_shouldReloadData && !m_isRadial)
+        appendAnnouncedData();
     if (m_shouldReloadData) {
         m_shouldReloadData = false;
         if (m_loadingIndicator)
@@ -178,8 +182,6 @@ void LatticeChart::layoutSubviews()
             return;
         }
         loadOnMainThread();
-    } else if (!m_isRadial) {
-        appendAnnouncedData();
     }
     hideTitleIfBlank(*m_titleLabel);
     m_titleLabel->sizeTitleToFit();

@@ -195,7 +195,14 @@ void LatticeChart::appendAnnouncedData()
         const auto& series = m_series[i];
         if (!series->dataToAppendOrRemove())
             continue;
-        auto [x, y] = axesForSeries(series.get());
+        auto [x, y] = linkedAxesForSeries(series.get());
+        if (!x || !y) {
+            // No axis holds the series yet: the chart had no point to make its axes from. A
+            // full load reads the announced points and makes the axes from the first of them.
+            reloadData();
+            setNeedsLayout();
+            return;
+        }
         auto loader = LChartDataLoader::initWithChartDatasourceErrorHandler(this, m_datasource, series->errorHandler());
         auto points = loader->appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromStartXAxisYAxis(
             series->numberOfNewDataPoints(), series, static_cast<int32_t>(i), series->numberOfPointsToRemoveFromStart(),
@@ -276,8 +283,8 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
     auto loader = LChartDataLoader::initWithChartDatasourceErrorHandler(this, m_datasource, LatticeChartLog::logger());
 
     // A chart without axes of an orientation takes one from its data: made here from the first
-    // point of the first series, loaded against like the stub of an axis the chart has, and
-    // taken by the chart at the swap-in, so the data source is read once.
+    // point with a place, of whichever series has one first, loaded against like the stub of an
+    // axis the chart has, and taken by the chart at the swap-in, so the data source is read once.
     Ref<LChartAxis> made[2];
     // Each series with the axes it maps against and is loaded against; the loader reads every
     // series before it fills any, choosing the axes as it reads.
@@ -309,7 +316,7 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
                              for (int32_t orientation : { 0, 1 }) {
                                  if (entry.mapping[orientation] || isRadial())
                                      continue;
-                                 if (slot == 0)
+                                 if (!made[orientation])
                                      made[orientation] = axisMadeFromPoints(read, orientation);
                                  entry.mapping[orientation] = made[orientation];
                              }
@@ -324,6 +331,12 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
         ++index;
     }
     loader->populateChartSeriesWithAxesForPoints(fills);
+    // A series read before the point that made an axis had no point with a place, so it holds
+    // none: it maps against the made axes like the rest, and joins their groups.
+    for (auto& entry : pending)
+        for (int32_t orientation : { 0, 1 })
+            if (!entry.mapping[orientation])
+                entry.mapping[orientation] = made[orientation];
 
     std::vector<LChartNewSeriesEntry> entries;
     std::vector<Ref<LChartAxisSeries>> loaded;

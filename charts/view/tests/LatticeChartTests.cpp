@@ -24,6 +24,7 @@
 #include "charts/tests/ChartTestSupport.h"
 #include "charts/view/LChartCanvas.h"
 #include "charts/view/LChartCanvasOverlay.h"
+#include "charts/view/LChartCrosshair.h"
 #include "charts/view/LChartDelegate.h"
 #include "charts/view/LChartGradientView.h"
 #include "charts/view/LChartLegend.h"
@@ -37,6 +38,7 @@
 #include "testing/GoldenImage.h"
 #include "testing/HostedWindow.h"
 #include "testing/LogCapture.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/UIActivityIndicatorView.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIGestureRecognizer.h"
@@ -158,6 +160,92 @@ TEST_F(LatticeChartTest, AChartWithNoAxesAndNoDataIsLeftUndrawn)
     ASSERT_TRUE(y);
     EXPECT_DOUBLE_EQ(y->max(), 4);
     EXPECT_GE(chart->canvas()->framesDrawn(), 1);
+}
+
+// A chart without axes whose one series has no points: the first points appended to it give the
+// chart its axes, read on the main thread or on the loading queue, and the chart draws them.
+TEST_F(LatticeChartTest, AChartWithoutAxesTakesThemFromTheFirstPointsAppended)
+{
+    for (bool background : { false, true }) {
+        SCOPED_TRACE(background ? "read on the loading queue" : "read on the main thread");
+        FatalErrorsThrow fatal;
+        source.data = { {} };
+        auto chart = showLoaded(LatticeChart::initWithFrame(CGRectMake(0, 0, 300, 200)), background);
+        ASSERT_EQ(chart->xAxis(), nullptr);
+        for (int i = 0; i < 20; ++i)
+            source.data[0].emplace_back(i, (i * 7) % 11);
+        chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(20, 0);
+        chart->setNeedsLayout();
+        EXPECT_NO_THROW({
+            m_host->settle(0);
+            drainAll();
+            m_host->settle(0);
+        });
+        ASSERT_NE(chart->xAxis(), nullptr);
+        ASSERT_NE(chart->yAxis(), nullptr);
+        ASSERT_EQ(chart->series().size(), 1u);
+        EXPECT_EQ(chart->series().front()->dataSeries()->dataPoints().size(), 20u);
+        ASSERT_EQ(chart->seriesGroups().size(), 1u);
+        EXPECT_EQ(chart->seriesGroups().front()->xAxis().get(), chart->xAxis());
+        EXPECT_DOUBLE_EQ(chart->yAxis()->dataRange()->max(), 10);
+        EXPECT_GE(chart->canvas()->framesDrawn(), 1);
+        chart->removeFromSuperview();
+        m_host->settle(0);
+    }
+}
+
+// A chart without axes whose first series is empty or wholly without a finite place takes its
+// axes from the first point of the next series that has one; every series joins a group on them,
+// so a long press finds the points and points appended to the first series are drawn.
+TEST_F(LatticeChartTest, AChartWithoutAxesTakesThemFromTheFirstSeriesWithAPoint)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::vector<std::pair<double, double>> first;
+    } cases[] = { { "an empty first series", {} }, { "a first series all NaN", { { nan, nan }, { 1, nan }, { nan, 2 } } } };
+    for (const auto& c : cases) {
+        for (bool background : { false, true }) {
+            SCOPED_TRACE(testing::Message() << c.name << (background ? ", read on the loading queue" : ""));
+            FatalErrorsThrow fatal;
+            source.data = { c.first, {} };
+            for (int i = 0; i < 10; ++i)
+                source.data[1].emplace_back(100 + i, 5 + i % 3);
+            auto chart = showLoaded(LatticeChart::initWithFrame(CGRectMake(0, 0, 300, 200)), background);
+            ASSERT_NE(chart->xAxis(), nullptr);
+            ASSERT_NE(chart->yAxis(), nullptr);
+            EXPECT_DOUBLE_EQ(chart->xAxis()->dataRange()->min(), 100);
+            EXPECT_DOUBLE_EQ(chart->yAxis()->dataRange()->max(), 7);
+            ASSERT_EQ(chart->seriesGroups().size(), 1u);
+            EXPECT_EQ(chart->seriesGroups().front()->groupedSeries().size(), 2u);
+            EXPECT_GE(chart->canvas()->framesDrawn(), 1);
+
+            for (const auto& series : chart->series())
+                series->setCrosshairEnabled(true);
+            chart->canvasOverlayView()->enableAppropriateGestureRecognisers();
+            const CGRect plot = chart->canvas()->glView()->UIView::frame();
+            EXPECT_NO_THROW({
+                TouchSynthesis::Finger finger(chart->canvas()->overlay()->convertPointToView(
+                    CGPointMake(CGRectGetMidX(plot), CGRectGetMidY(plot)), nullptr));
+                finger.hold(0.6);
+            });
+            EXPECT_FALSE(chart->crosshair()->isHidden());
+
+            source.data[0].emplace_back(104.5, 6);
+            chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(1, 0);
+            chart->setNeedsLayout();
+            EXPECT_NO_THROW({
+                m_host->settle(0);
+                drainAll();
+                m_host->settle(0);
+            });
+            const auto& points = chart->series().front()->dataSeries()->dataPoints();
+            ASSERT_EQ(points.size(), 1u);
+            EXPECT_DOUBLE_EQ(points.front()->xCoord(), 104.5);
+            chart->removeFromSuperview();
+            m_host->settle(0);
+        }
+    }
 }
 
 TEST_F(LatticeChartTest, ABackgroundLoadOnAChartWithNoAxesMakesThemGroupsTheSeriesAndDraws)
