@@ -492,8 +492,13 @@ void LChartAxis::applyLimits(double& min, double& max, bool bounceLimits) const
 bool LChartAxis::setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
     const Value& minimum, const Value& maximum, bool animate, bool bounceLimits)
 {
-    if (!minimum.isNumber() || !maximum.isNumber())
-        LatticeChartLog::fatalLogMessageFromSource(" Range minimum and maximum must be of type NSNumber", this);
+    if (refusesMissingRangeEnd(minimum, maximum))
+        return false;
+    if (!minimum.isNumber() || !maximum.isNumber()) {
+        LatticeChartLog::logMessageFromSource(
+            "Range minimum and maximum must be of type NSNumber: the range is ignored", this);
+        return false;
+    }
     double oldMin = m_axisRangeInternal ? m_axisRangeInternal->min() : 0;
     double oldMax = m_axisRangeInternal ? m_axisRangeInternal->max() : 0;
     double min = minimum.doubleValue();
@@ -535,10 +540,18 @@ bool LChartAxis::setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLi
     return min != oldMin || max != oldMax;
 }
 
+bool LChartAxis::refusesMissingRangeEnd(const Value& minimum, const Value& maximum) const
+{
+    if (!minimum.isNilOrNull() && !maximum.isNilOrNull())
+        return false;
+    LatticeChartLog::logMessageFromSource("Range minimum and maximum must both be given: the range is ignored", this);
+    return true;
+}
+
 bool LChartAxis::setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(
     const Value& minimum, const Value& maximum, bool animate, bool bounceLimits)
 {
-    if (refusesRangeWithMinimumAndMaximum(minimum, maximum))
+    if (refusesMissingRangeEnd(minimum, maximum) || refusesRangeWithMinimumAndMaximum(minimum, maximum))
         return false;
     return setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
         transformValueToInternal(minimum), transformValueToInternal(maximum), animate, bounceLimits);

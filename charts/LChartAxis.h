@@ -133,8 +133,8 @@ public:
     // minimum above its maximum.
     bool refusesUnorderedRange(const LChartRange& range, const char* what) const;
 
-    // Sets the visible range (internal units). Non-numbers are fatal; non-finite bounds and a
-    // span ≤ 0 (or one no double holds) are logged and ignored (NO). Bounds beyond what the
+    // Sets the visible range (internal units). Ends that are missing or not numbers, non-finite
+    // bounds and a span ≤ 0 (or one no double holds) are logged and ignored (NO). Bounds beyond what the
     // drawing's single precision holds (kDrawableLimit) are pulled in to it, with a log line. The
     // range is clamped to the limits (widened by a quarter span each side when bouncing), and
     // animated over 0.95 s when asked and enabled.
@@ -156,6 +156,9 @@ public:
     // YES (after logging why) for caller-given ends that have no place on this axis although
     // they are proper values, so the axis keeps the range it has; none here.
     virtual bool refusesRangeWithMinimumAndMaximum(const Value& minimum, const Value& maximum) const { return false; }
+    // YES (after logging it) when an end is missing (nil or null): such a range has no place on
+    // any axis. Every way of setting a range asks it first.
+    bool refusesMissingRangeEnd(const Value& minimum, const Value& maximum) const;
     bool setRangeWithMinimumAndMaximum(const Value& minimum, const Value& maximum)
     {
         return setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(minimum, maximum, false, true);

@@ -135,6 +135,8 @@ std::string LChartCategoryAxis::stringForId(const Value& value)
 bool LChartCategoryAxis::setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(
     const Value& minimum, const Value& maximum, bool animate, bool bounceLimits)
 {
+    if (refusesMissingRangeEnd(minimum, maximum))
+        return false;
     Value min = transformValueToInternal(minimum);
     Value max = transformValueToInternal(maximum);
     if (!min.isNil() && !max.isNil())

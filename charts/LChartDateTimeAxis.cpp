@@ -627,6 +627,8 @@ bool LChartDateTimeAxis::setRangeInternalWithMinimumAndMaximumWithAnimationUsing
 bool LChartDateTimeAxis::setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(
     const Value& minimum, const Value& maximum, bool animate, bool bounceLimits)
 {
+    if (refusesMissingRangeEnd(minimum, maximum))
+        return false;
     return LChartAxis::setRangeWithMinimumAndMaximumWithAnimationUsingBounceLimits(
         Value(LChartSecondsOfDateValue(minimum)), Value(LChartSecondsOfDateValue(maximum)), animate, bounceLimits);
 }

@@ -1,9 +1,12 @@
 #include "charts/LChartAxis.h"
 
 #include "charts/LChartAxisStyle.h"
+#include "charts/LChartCategoryAxis.h"
 #include "charts/LChartDateFrequency.h"
 #include "charts/LChartDateRange.h"
+#include "charts/LChartDateTimeAxis.h"
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
+#include "charts/LChartDiscontinuousNumberAxis.h"
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartNumberAxis.h"
 #include "charts/LChartNumberRange.h"
@@ -62,14 +65,14 @@ TEST(LChartAxis, NewAxesStartWithUnitRanges)
     EXPECT_NE(axis->axisKey().find("axisRange = { 0.000000, 1.000000 }"), std::string::npos);
 }
 
-TEST(LChartAxis, GenericAxesAndNonNumberRangesAreFatalAndBoundsWithoutAPlaceAreRefused)
+TEST(LChartAxis, GenericAxesAreFatalAndRangeEndsWithoutAPlaceAreRefused)
 {
     LogCapture log;
     FatalErrorsThrow fatal;
     auto generic = LChartAxis::init();
     EXPECT_THROW(generic->axisRange(), ChartFatalError);
     auto axis = LChartNumberAxis::init();
-    EXPECT_THROW(axis->setRangeInternalWithMinimumAndMaximum(Value("a"), Value(1)), ChartFatalError);
+    EXPECT_FALSE(axis->setRangeInternalWithMinimumAndMaximum(Value("a"), Value(1)));
     // What has no place on the axis is refused with a log line; the axis keeps its range and width.
     ASSERT_TRUE(axis->axisRangeInternal());
     const double min = axis->axisRangeInternal()->min(), max = axis->axisRangeInternal()->max();
@@ -80,10 +83,56 @@ TEST(LChartAxis, GenericAxesAndNonNumberRangesAreFatalAndBoundsWithoutAPlaceAreR
     EXPECT_TRUE(axis->width().isEqual(width));
     ASSERT_EQ(log.messages().size(), 4u);
     EXPECT_EQ(log.messages()[0].rfind("A generic LChartAxis has been created, use a subclass instead\nFrom: ", 0), 0u);
-    EXPECT_EQ(log.messages()[1].rfind(" Range minimum and maximum must be of type NSNumber\nFrom: ", 0), 0u);
+    EXPECT_EQ(log.messages()[1].rfind("Range minimum and maximum must be of type NSNumber: the range is ignored\nFrom: ", 0), 0u);
     EXPECT_EQ(log.messages()[2].rfind("Range minimum and maximum can't be infinite nor nans\nFrom: ", 0), 0u);
     EXPECT_EQ(
         log.messages()[3].rfind("Cannot set an axis width nan that is nan, inf, or less than its linewidth", 0), 0u);
+}
+
+// A range with a missing end (nil or null) has no place on any axis: every kind refuses it with
+// a log line, through the data-value setter and the internal one, and keeps its range.
+TEST(LChartAxis, ARangeWithAMissingEndIsRefusedAndLoggedOnEveryAxisKind)
+{
+    FatalErrorsThrow fatal;
+    const struct {
+        const char* kind;
+        std::function<Ref<LChartAxis>()> make;
+    } kinds[] = {
+        { "number", [] { return LChartNumberAxis::init(); } },
+        { "logarithmic", [] { return LChartLogarithmicAxis::init(); } },
+        { "discontinuous number", [] { return LChartDiscontinuousNumberAxis::init(); } },
+        { "date", [] { return LChartDateTimeAxis::init(); } },
+        { "discontinuous date", [] { return LChartDiscontinuousDateTimeAxis::init(); } },
+        { "category", [] { return LChartCategoryAxis::init(); } },
+    };
+    const struct {
+        const char* name;
+        Value min, max;
+    } ends[] = {
+        { "no minimum", Value(), Value(5) },
+        { "no maximum", Value(5), Value() },
+        { "neither", Value(), Value() },
+        { "a null minimum", Value::null(), Value(5) },
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& end : ends) {
+            for (bool internal : { false, true }) {
+                SCOPED_TRACE(testing::Message() << kind.kind << ", " << end.name << (internal ? ", internal" : ""));
+                auto axis = kind.make();
+                axis->setRangeInternalWithMinimumAndMaximum(Value(2), Value(4));
+                const auto before = axis->axisRangeInternal();
+                ASSERT_TRUE(before);
+                LogCapture log;
+                bool changed = true;
+                EXPECT_NO_THROW(changed = internal ? axis->setRangeInternalWithMinimumAndMaximum(end.min, end.max)
+                                                   : axis->setRangeWithMinimumAndMaximum(end.min, end.max));
+                EXPECT_FALSE(changed);
+                expectRange(axis->axisRangeInternal(), before->min(), before->max());
+                EXPECT_TRUE(log.containsText("Range minimum and maximum must"))
+                    << (log.messages().empty() ? std::string("nothing logged") : log.messages().front());
+            }
+        }
+    }
 }
 
 TEST(LChartAxis, ABackwardsOrNotFiniteDefaultRangeIsRefused)
