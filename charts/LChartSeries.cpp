@@ -371,7 +371,35 @@ void LChartSeries::setHidden(bool hidden)
         m_isExiting = false;
         m_isEntering = true;
     }
-    updateAnimation(0);
+    if (animationCanRun())
+        updateAnimation(0);
+    else
+        endAnimationAtOnce();
+}
+
+void LChartSeries::setAnimationEnabled(bool enabled)
+{
+    m_animationEnabled = enabled;
+    if (!enabled && (m_isEntering || m_isExiting))
+        endAnimationAtOnce();
+}
+
+bool LChartSeries::animationCanRun() const
+{
+    // Frames are asked for only while an animated series enters or leaves, and a series without
+    // points draws nothing that could show the animation.
+    return m_animationEnabled && m_dataSeries && !m_dataSeries->dataPoints().empty();
+}
+
+void LChartSeries::endAnimationAtOnce()
+{
+    if (!m_activeAnimation) {
+        m_isEntering = m_isExiting = false;
+        return;
+    }
+    m_delayAnimation = false;
+    m_activeAnimation->setTimeElapsed(m_activeAnimation->duration());
+    animationEnded(*m_activeAnimation);
 }
 
 void LChartSeries::updateAnimation(double seconds)
@@ -382,13 +410,18 @@ void LChartSeries::updateAnimation(double seconds)
     animation->setTimeElapsed(Value(animation->timeElapsed().floatValue() + static_cast<float>(seconds)));
     if (animation->timeElapsed().doubleValue() < animation->duration().doubleValue())
         return;
-    if (animation == m_exitAnimation.get()) {
+    animationEnded(*animation);
+}
+
+void LChartSeries::animationEnded(const LChartAnimation& animation)
+{
+    if (&animation == m_exitAnimation.get()) {
         m_isExiting = false;
         if (m_shouldReenter) {
             m_shouldReenter = false;
             setHidden(false);
         }
-    } else if (animation == m_entryAnimation.get()) {
+    } else if (&animation == m_entryAnimation.get()) {
         m_isEntering = false;
     }
 }

@@ -63,7 +63,8 @@ public:
     void setRequiresRecalculation(bool required) { m_requiresRecalculation = required; }
     bool dataToAppendOrRemove() const { return m_dataToAppendOrRemove; }
     bool animationEnabled() const { return m_animationEnabled; }
-    void setAnimationEnabled(bool enabled) { m_animationEnabled = enabled; }
+    // Turning animations off ends an entry or exit under way: nothing would step it any more.
+    void setAnimationEnabled(bool enabled);
     bool shouldReenter() const { return m_shouldReenter; }
     void setShouldReenter(bool reenter) { m_shouldReenter = reenter; }
     bool isEntering() const { return m_isEntering; }
@@ -222,6 +223,13 @@ protected:
 
 private:
     void startAnimation(LChartAnimation& starting, const LChartAnimation& stopping);
+    // Whether frames will step an entry or exit the series starts, and show it.
+    bool animationCanRun() const;
+    // Ends the entry or exit under way as if its time had run out.
+    void endAnimationAtOnce();
+    // What the end of the entry or the exit changes: the series no longer enters, or it no
+    // longer leaves and re-enters when told to.
+    void animationEnded(const LChartAnimation& animation);
 
     Ref<LChartDataSeries> m_dataSeries;
     std::string m_title;

@@ -142,6 +142,8 @@ TEST(LChartSeries, AnnouncedCountsStopAtTheLargestCount)
 TEST(LChartSeries, HidingHalfWayThroughTheEntryLeavesFromWhereItGot)
 {
     auto series = PlainSeries::init();
+    series->setAnimationEnabled(true);
+    series->addDataPoint(point(0, 1));
     series->entryAnimation()->setDuration(Value(2.0));
     series->exitAnimation()->setDuration(Value(2.0));
     series->setHidden(true);
@@ -175,6 +177,45 @@ TEST(LChartSeries, HidingHalfWayThroughTheEntryLeavesFromWhereItGot)
     double before = series->entryAnimation()->timeElapsed().doubleValue();
     series->updateAnimation(1);
     EXPECT_EQ(series->entryAnimation()->timeElapsed().doubleValue(), before);
+}
+
+// An entry or exit that cannot run ends at once: with animations off nothing asks for the
+// frames that would step it, and a series without points draws nothing to animate. The series
+// is never left entering or leaving.
+TEST(LChartSeries, AnEntryOrExitThatCannotRunEndsAtOnce)
+{
+    const struct {
+        const char* name;
+        bool animated;
+        bool points;
+    } cases[] = { { "animations off", false, true }, { "no points", true, false },
+        { "animations off and no points", false, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto series = PlainSeries::init();
+        series->setAnimationEnabled(c.animated);
+        if (c.points)
+            series->addDataPoint(point(0, 1));
+        series->setHidden(true);
+        EXPECT_TRUE(series->hidden());
+        EXPECT_FALSE(series->isExiting());
+        series->setHidden(false);
+        EXPECT_FALSE(series->isEntering());
+        EXPECT_FALSE(series->isExiting());
+        EXPECT_FALSE(series->hidden());
+    }
+
+    // Animations turned off while the series leaves end its exit there and then.
+    auto series = PlainSeries::init();
+    series->setAnimationEnabled(true);
+    series->addDataPoint(point(0, 1));
+    series->setHidden(true);
+    ASSERT_TRUE(series->isExiting());
+    series->setAnimationEnabled(false);
+    EXPECT_FALSE(series->isExiting());
+    EXPECT_TRUE(series->hidden());
+    const auto* exit = series->exitAnimation().get();
+    EXPECT_GE(exit->timeElapsed().doubleValue(), exit->duration().doubleValue());
 }
 
 TEST(LChartSeries, RangesKeysAndValueConversion)

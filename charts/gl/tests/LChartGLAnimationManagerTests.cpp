@@ -1,6 +1,7 @@
 #include "charts/gl/LChartGLAnimationManager.h"
 
 #include "charts/LChartAnimation.h"
+#include "charts/LChartInternalDataPoint.h"
 #include "charts/gl/LChartGLSeriesDirectory.h"
 #include "charts/tests/ChartSeriesFixtures.h"
 #include "foundation/Value.h"
@@ -50,6 +51,11 @@ TEST(LChartGLAnimationManager, TheSeriesDirectoryAsksTheSeriesThemselves)
     series->setSeriesIndex(4);
     series->setTitle("Speed");
     series->setAnimationEnabled(true);
+    // A point to draw: a series without one has nothing to animate, and ends its exit at once.
+    auto point = LChartInternalDataPoint::init();
+    point->setXValue(Value(0));
+    point->setYValue(Value(1));
+    series->addDataPoint(point);
     series->entryAnimation()->setDuration(Value(1.0));
     series->exitAnimation()->setDuration(Value(1.0));
     LChartSeriesGLDirectory directory;
