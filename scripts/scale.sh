@@ -76,6 +76,7 @@ if [ -n "$log" ]; then
     refuse "--log: cannot write $log: ${error##*: }"
   fi
 fi
+[ ! -e "$build_dir" ] || [ -d "$build_dir" ] || refuse "--build: $build_dir is not a folder"
 for program in app/volantrix tools/servicesim/servicesim; do
   [ -x "$build_dir/$program" ] || refuse "$build_dir/$program is missing: build the targets volantrix and servicesim"
 done

@@ -23,8 +23,8 @@
 #      no assembled bundle (CI's replay reads the main build's); fuzz.sh --build builds the
 #      targets alone and runs nothing (CI builds them beside the main build, bundle not yet made).
 #  10. demo.sh --out, scale.sh --build and scale.sh --log read a relative path from the folder
-#      they are run from, not the repository's; scale.sh --log on a path it cannot write says
-#      so in its own one line.
+#      they are run from, not the repository's; scale.sh --log on a path it cannot write, and
+#      scale.sh --build on a file, say so in their own one line.
 #  11. Given a configured build folder, every program whose tests CTest runs with VX_RESOURCES
 #      naming the folder's bundle builds the bundle when it is built alone, so that its tests
 #      do not read a bundle that is missing or out of date.
@@ -333,6 +333,13 @@ case "$output" in
   *"$caller/own-build/app/volantrix is missing"*) ;;
   *) fail "scale.sh --build own-build from $caller: said \"$output\", not that $caller/own-build lacks the program" ;;
 esac
+# A file where the build folder was meant: said so, not that the file lacks the program.
+touch "$caller/a-file"
+output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/scale.sh" --build a-file 2>&1 </dev/null)
+status=$?
+[ "$status" -eq 2 ] || fail "scale.sh --build a-file: status $status, not 2: $output"
+[ "$output" = "scale.sh: --build: $caller/a-file is not a folder" ] \
+  || fail "scale.sh --build a-file from $caller: said \"$output\", not that $caller/a-file is not a folder"
 output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/scale.sh" --log samples.log \
   --build "$tree/no-build" 2>&1 </dev/null)
 [ -f "$caller/samples.log" ] || fail "scale.sh --log samples.log from $caller: made no $caller/samples.log: $output"
