@@ -118,7 +118,7 @@ void LGridCell::applyStyle(const Ref<LGridCellStyle>& style)
     if (!style->font())
         style->setFont(UIFont::fontWithNameSize("EuphemiaUCAS", 17));
     if (auto grid = owningGrid()) {
-        auto delegate = grid->delegate();
+        auto delegate = grid->askableDelegate();
         if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridAlterStyleBeforeApplyingToCellAtCoord))
             delegate->latticeGridAlterStyleBeforeApplyingToCellAtCoord(grid, style, m_gridCoord);
     }

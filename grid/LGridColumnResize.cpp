@@ -99,7 +99,7 @@ bool LGridColumnResize::startWithTouches(const float touches[2])
         return false;
     m_columnIndex = boundaries[0].column;
     auto column = static_cast<uint32_t>(m_columnIndex);
-    auto delegate = m_grid.delegate();
+    auto delegate = m_grid.askableDelegate();
     if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridShouldBeginResizingColumnAtIndex)
         && !delegate->latticeGridShouldBeginResizingColumnAtIndex(protectedThis, column))
         return false;
@@ -166,7 +166,7 @@ void LGridColumnResize::dragWithTouches(const float touches[2])
     if (cell && cell->owningContentPane())
         centre = cell->owningContentPane()->convertPointToView(cell->center(), m_grid.gridView()).x;
     auto column = static_cast<uint32_t>(m_columnIndex);
-    auto delegate = m_grid.delegate();
+    auto delegate = m_grid.askableDelegate();
     if (delegate
         && delegate->respondsToSelector(LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter))
         delegate->latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter(
@@ -214,7 +214,7 @@ void LGridColumnResize::endWithTouches(const float touches[2])
         setWidth(c - 1, std::max(std::fabs(touches[0] - leftReference), m_grid.minimumWidthForColumnAtIndex(c - 1)));
         newWidth = std::fabs(touches[1] - touches[0]);
     }
-    auto delegate = m_grid.delegate();
+    auto delegate = m_grid.askableDelegate();
     if (delegate
         && delegate->respondsToSelector(LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter))
         delegate->latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter(

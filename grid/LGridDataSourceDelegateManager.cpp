@@ -60,6 +60,22 @@ Ref<LatticeGrid> LGridDataSourceDelegateManager::grid() const
     return m_owningGrid.lock();
 }
 
+bool LGridDataSourceDelegateManager::mayAskClient() const
+{
+    auto owner = grid();
+    return !owner || owner->mayAskClient();
+}
+
+Ref<LGridDelegate> LGridDataSourceDelegateManager::askableDelegate() const
+{
+    return mayAskClient() ? m_delegate.lock() : nullptr;
+}
+
+Ref<LGridDataSource> LGridDataSourceDelegateManager::askableDataSource() const
+{
+    return mayAskClient() ? m_dataSource.lock() : nullptr;
+}
+
 void LGridDataSourceDelegateManager::setDataSource(const Ref<LGridDataSource>& dataSource)
 {
     if (dataSource == m_dataSource.lock() && dataSource)
@@ -112,6 +128,9 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfColumnsInGrid()
 {
     if (m_totalNumberOfColumnsInGrid != kUnset)
         return m_totalNumberOfColumnsInGrid;
+    // A count not taken yet is not asked for while the client may not be asked: none is known.
+    if (!mayAskClient())
+        return 0;
     auto dataSource = this->dataSource();
     auto owner = grid();
     int32_t count = dataSource && owner ? dataSource->numberOfColsForLatticeGrid(owner) : 0;
@@ -135,6 +154,8 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfSectionsInGrid()
     auto owner = grid();
     if (!owner || owner->deferredLayout())
         return m_totalNumberOfSectionsInGrid;
+    if (!mayAskClient())
+        return 0;
     if (totalNumberOfColumnsInGrid() == 0) {
         setupPropertiesForEmptyGrid();
         return 0;
@@ -173,6 +194,9 @@ int32_t LGridDataSourceDelegateManager::numberOfRowsInSectionAskingOf(
     if (m_numberOfRowsInASection.size() <= index)
         m_numberOfRowsInASection.resize(index + 1);
     auto& entry = m_numberOfRowsInASection[index];
+    // A section whose count was not taken has, while the client may not be asked, no row known.
+    if (!entry && !mayAskClient())
+        return 0;
     if (!entry) {
         // Taken here only when the caller has not: a walk over every section passes them.
         Ref<LGridDataSource> ownSource = source ? nullptr : this->dataSource();
@@ -215,6 +239,10 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfRowsInGrid()
             "latticeGrid:numberOfRowsInSection: must return a value greater than, or zero", this);
     if (sections < 0)
         return 0;
+    // A total taken while the client may not be asked may lack sections whose counts were never
+    // taken: it is not kept.
+    if (!mayAskClient())
+        return static_cast<int32_t>(total);
     m_totalNumberOfRowsInGrid = static_cast<int32_t>(total);
     return m_totalNumberOfRowsInGrid;
 }
@@ -319,6 +347,9 @@ Ref<LGridCell> LGridDataSourceDelegateManager::loadAndRetrieveCellAtColAtRow(int
         cell->setGridCoord(coord);
         return cell;
     }
+    // A cell not loaded is the client's to make: none is made while it may not be asked.
+    if (!mayAskClient())
+        return nullptr;
     if (!sectionIsEmpty(row.section)) {
         owner->setPoolDequeCalled(false);
         cell = dataSource()->latticeGridCellForGridCoord(owner, coord);
@@ -405,7 +436,7 @@ Ref<LGridColRowStyle> LGridDataSourceDelegateManager::styleOfCellAtColAddToDicti
     if (cached != m_colStyles.end())
         return cached->second;
     auto owner = grid();
-    auto delegate = this->delegate();
+    auto delegate = askableDelegate();
     if (delegate && m_respondsToDelegateColStyleSelector) {
         auto style = delegate->latticeGridStyleForColAtIndex(owner, column);
         if (!style)
@@ -413,8 +444,10 @@ Ref<LGridColRowStyle> LGridDataSourceDelegateManager::styleOfCellAtColAddToDicti
         m_colStyles[column] = style;
         return style;
     }
+    // While the client may not be asked, the default's copy stands in for its answer and is not
+    // kept: the client's style is asked for once it may be.
     auto copy = std::static_pointer_cast<LGridColRowStyle>(owner->defaultColumnStyle()->copy());
-    if (add)
+    if (add && mayAskClient())
         m_colStyles[column] = copy;
     return copy;
 }
@@ -451,7 +484,7 @@ Ref<LGridColRowStyle> LGridDataSourceDelegateManager::styleOfCellAtRowKeepingIt(
         return style;
     }
     auto owner = grid();
-    if (asks) {
+    if (asks && mayAskClient()) {
         auto style = delegate->latticeGridStyleForRowAtIndexInSection(owner, row.index, row.section);
         if (!style)
             style = LGridColRowStyle::init();
@@ -496,7 +529,7 @@ Ref<LGridLineStyle> LGridDataSourceDelegateManager::gridLineStyleHorizontalAtInd
     if (index < 0 || section < 0 || sectionIsEmpty(section)
         || (section == sections - 1 && index >= numberOfRowsInSection(section) - 1))
         return LGridLineStyle::initWithWidthWithColor(0, nullptr);
-    auto delegate = this->delegate();
+    auto delegate = askableDelegate();
     auto owner = grid();
     return cachedLineStyle(m_horizontalGridLineStylesGroupedBySection, std::make_pair(section, index),
         delegate && m_respondsToDelegateHorizontalGridLineStyleSelector ? std::function<Ref<LGridLineStyle>()>(
@@ -508,7 +541,7 @@ Ref<LGridLineStyle> LGridDataSourceDelegateManager::gridLineStyleVerticalAtIndex
 {
     if (index < 0 || index >= totalNumberOfColumnsInGrid() - 1)
         return LGridLineStyle::initWithWidthWithColor(0, nullptr);
-    auto delegate = this->delegate();
+    auto delegate = askableDelegate();
     auto owner = grid();
     return cachedLineStyle(m_verticalGridLineStyles, index,
         delegate && m_respondsToDelegateVerticalGridLineStyleSelector ? std::function<Ref<LGridLineStyle>()>(
@@ -536,7 +569,7 @@ Ref<LGridSectionHeaderStyle> LGridDataSourceDelegateManager::sectionHeaderStyleA
     auto cached = m_headerStyles.find(index);
     if (cached != m_headerStyles.end())
         style = cached->second;
-    auto delegate = this->delegate();
+    auto delegate = askableDelegate();
     auto owner = grid();
     if (!style && delegate && m_respondsToDelegateSectionHeaderStyleSelector) {
         style = delegate->latticeGridStyleForSectionHeaderAtIndex(owner, index);
@@ -572,7 +605,7 @@ std::string LGridDataSourceDelegateManager::titleFor(std::map<int32_t, std::stri
     auto cached = cache.find(index);
     if (cached != cache.end())
         return cached->second;
-    auto dataSource = this->dataSource();
+    auto dataSource = askableDataSource();
     auto owner = grid();
     std::string_view selector = frozen ? LGridSelector::latticeGridTitleForFrozenHeaderInSection
                                        : LGridSelector::latticeGridTitleForHeaderInSection;
@@ -603,7 +636,7 @@ Ref<UIView> LGridDataSourceDelegateManager::viewFor(
     auto cached = cache.find(index);
     if (cached != cache.end())
         return cached->second;
-    auto dataSource = this->dataSource();
+    auto dataSource = askableDataSource();
     auto owner = grid();
     std::string_view selector = frozen ? LGridSelector::latticeGridViewForFrozenHeaderInSectionInFrame
                                        : LGridSelector::latticeGridViewForHeaderInSectionInFrame;

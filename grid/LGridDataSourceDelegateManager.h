@@ -18,7 +18,17 @@ class UIView;
 // records which optional style operations the delegate implements, caches counts, section
 // objects, styles, titles and header views until a full reload, loads the cell of a position
 // (placeholders where the data source gives none), resolves a cell's style hierarchy, and
-// redraws given rows and columns. Main thread only.
+// redraws given rows and columns.
+//
+// It is the door to the client, and the door keeps the grid's rule: while the grid may not ask
+// its client (LatticeGrid::mayAskClient: a client reload is held for a section animation, or
+// waits for the reload running), no question passes it. Counts, styles, titles and header views
+// are answered from what it keeps, or else with the grid's defaults (a count with nothing); a
+// cell not loaded is not made (nil); and the delegate it hands the interactions for their
+// questions and their news of changes (askableDelegate) is nil. Callers that check the rule
+// first only save the work; one that forgets still asks the client nothing.
+//
+// Main thread only.
 class LGridDataSourceDelegateManager : public NSObject {
     VX_OBJECT(LGridDataSourceDelegateManager, NSObject)
 public:
@@ -32,6 +42,11 @@ public:
     Ref<LGridDataSource> dataSource() const { return m_dataSource.lock(); }
     void setDataSource(const Ref<LGridDataSource>& dataSource);
     Ref<LGridDelegate> delegate() const { return m_delegate.lock(); }
+    // The delegate to put a question to or tell of a change, or nil while the grid may not ask its
+    // client (LatticeGrid::mayAskClient).
+    Ref<LGridDelegate> askableDelegate() const;
+    // Whether the door lets a question through now: the grid's answer, or yes without a grid.
+    bool mayAskClient() const;
     void setDelegate(const Ref<LGridDelegate>& delegate);
     Ref<LatticeGrid> owningGrid() const { return m_owningGrid.lock(); }
     bool hasDataSource() const { return !m_dataSource.expired(); }
@@ -151,6 +166,8 @@ private:
         int32_t section, const Ref<LGridDataSource>& source, const Ref<LatticeGrid>& grid);
     static constexpr int32_t kUnset = -1;
     Ref<LatticeGrid> grid() const;
+    // The data source to put a question to, or nil while the grid may not ask its client.
+    Ref<LGridDataSource> askableDataSource() const;
     std::string titleFor(std::map<int32_t, std::string>& cache, int32_t index, bool frozen);
     // A redraw keeps the cells of a row (`rows`) or column whose size changed: they take the
     // new size, and every loaded line after it moves by `delta`.

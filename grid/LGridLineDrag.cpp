@@ -71,7 +71,7 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
             reset();
         return;
     }
-    auto delegate = m_grid.delegate();
+    auto delegate = m_grid.askableDelegate();
     if (state == UIGestureRecognizerStateEnded) {
         LGridRow row = m_draggingIndex->row();
         int32_t column = m_draggingIndex->column();
@@ -188,7 +188,7 @@ int32_t LGridLineDrag::decideDirection()
     if (m_dragDecisionMade)
         return m_dragDecision;
     int32_t d = m_dragDecision;
-    auto delegate = m_grid.delegate();
+    auto delegate = m_grid.askableDelegate();
     if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord)) {
         if (!m_dragDelegateChecked)
             d = delegate->latticeGridPermittedDragDirectionForCellAtCoord(
@@ -432,7 +432,7 @@ Ref<LGridReorderArrow> LGridLineDrag::arrowForOrientationAtGridCoord(int32_t ori
         return cached->second;
     auto image = m_grid.defaultArrowImage();
     bool userControlsOrientation = false;
-    auto delegate = m_grid.delegate();
+    auto delegate = m_grid.askableDelegate();
     if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridArrowImageForOrientationForCellAtCoord)) {
         if (auto answer = delegate->latticeGridArrowImageForOrientationForCellAtCoord(
                 m_grid.protectedGrid(), orientation, coord ? coord->copy() : nullptr)) {
@@ -502,7 +502,7 @@ void LGridLineDrag::switchRowsIfNeeded()
         if (next.section >= 0 && m_grid.sectionIsValidWithIndex(static_cast<uint32_t>(next.section)))
             nextCell = m_grid.safelyRetrieveCellAtColAtRow(reference, next);
     }
-    auto delegate = m_grid.delegate();
+    auto delegate = m_grid.askableDelegate();
     auto tellSwitch = [&](LGridRow from, LGridRow to) {
         if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridRowHasBeenSwitchedWithRow))
             delegate->latticeGridRowHasBeenSwitchedWithRow(protectedThis, from, to);
@@ -828,7 +828,7 @@ void LGridLineDrag::switchColsIfNeeded()
     int32_t last = m_grid.dataSourceDelegateManager()->totalNumberOfColumnsInGrid() - 1;
     auto previousCell = dragged != 0 ? m_grid.safelyRetrieveCellAtColAtRow(dragged - 1, reference) : nullptr;
     auto nextCell = dragged != last ? m_grid.safelyRetrieveCellAtColAtRow(dragged + 1, reference) : nullptr;
-    auto delegate = m_grid.delegate();
+    auto delegate = m_grid.askableDelegate();
     auto tellSwitch = [&](int32_t from, int32_t to) {
         if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex))
             delegate->latticeGridColAtIndexHasBeenSwitchedWithColAtIndex(protectedThis, from, to);

@@ -22,6 +22,8 @@ public:
 
     // The client asked for a reload while one runs: it runs when that one ends.
     void clientReloadAsked() { m_clientReloadWaits = true; }
+    // A client reload waits for the running one to end.
+    bool clientReloadWaits() const { return m_clientReloadWaits; }
     // Once no reload runs: answers whether a client reload waits, and forgets it.
     bool takeWaitingClientReload()
     {

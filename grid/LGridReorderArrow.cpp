@@ -37,7 +37,7 @@ void LGridReorderArrow::addToCell(const Ref<LGridCell>& cell)
         break;
     }
     auto grid = cell->owningGrid();
-    auto delegate = grid ? grid->delegate() : nullptr;
+    auto delegate = grid ? grid->askableDelegate() : nullptr;
     if (delegate && cell->gridCoord()
         && delegate->respondsToSelector(LGridSelector::latticeGridOffsetForArrowImageWithOrientationForCellAtCoord)) {
         CGPoint offset = delegate->latticeGridOffsetForArrowImageWithOrientationForCellAtCoord(

@@ -7,7 +7,9 @@
 // animation's start to the last one's end; a client reload arriving meanwhile is held here and
 // runs at that end. From the moment a reload is held until it runs, the counts the grid holds
 // may no longer be the client's: the grid asks the client for nothing (no line, no style, no
-// section), and this is the one place that answers whether it may.
+// section); this answers whether it may, and LatticeGrid::mayAskClient, which the data-source
+// manager (the door to the client) asks before every question, adds a client reload waiting for
+// the reload running.
 //
 // Main thread only.
 class LGridSectionAnimationGate {
@@ -23,8 +25,6 @@ public:
     }
     // A section collapses or expands.
     bool animating() const { return m_running > 0; }
-    // Sets or clears the busy state outright (one animation or none).
-    void setAnimating(bool animating) { m_running = animating ? 1 : 0; }
 
     // The client reloaded: while a section animates the reload is held, and the answer is true.
     bool holdClientReload()

@@ -78,7 +78,9 @@ void LatticeGrid::reloadOnce(bool internal)
     // Until that reload runs, the counts the grid holds are no longer the client's: a layout pass
     // would ask for styles and cells of lines the data may have lost. The grid keeps what it shows,
     // and the held reload lays everything out for the data, the frame and the offset it then finds.
-    if (internal && !m_sectionAnimationGate.mayAskClient())
+    // So for a layout pass run inside a reload after the client asked for one of its own: that one
+    // runs next.
+    if (internal && !mayAskClient())
         return;
     auto protectedThis = protectedGrid();
     // However the reload ends, a fatal error raised inside it must not leave the grid marked as
@@ -235,8 +237,10 @@ void LatticeGrid::loadAndLayoutVisibleData()
     LGridRow row = firstVisibleRow();
     auto& manager = m_dataSourceDelegateManager;
     CGRect frame = this->frame();
+    // A client asking for a reload from a cell's callback stops the load: its reload, next, loads
+    // the window from its new data, and the cells left are not asked for.
     while (static_cast<int32_t>(m_visibleRowIndexes.size()) <= manager->totalNumberOfRowsInGrid()
-        && row.section < manager->totalNumberOfSectionsInGrid() && moreRows) {
+        && row.section < manager->totalNumberOfSectionsInGrid() && moreRows && mayAskClient()) {
         if (!sectionAtIndexIsCollapsed(static_cast<uint32_t>(row.section))) {
             if (std::find(m_visibleRowIndexes.begin(), m_visibleRowIndexes.end(), row) == m_visibleRowIndexes.end())
                 m_visibleRowIndexes.push_back(row);

@@ -390,10 +390,10 @@ void LatticeGrid::manageLeftAndRightEdgeCells()
 
 void LatticeGrid::tidyRowAndColEdges()
 {
-    // A client reload held for a section animation lays the window out when it runs; until then
-    // the lines the window would gain may be gone from the client's data (a fling or a drag can
-    // end meanwhile).
-    if (!m_sectionAnimationGate.mayAskClient() || allSectionsAreCollapsed())
+    // A client reload held for a section animation (or waiting for the reload running) lays the
+    // window out when it runs; until then the lines the window would gain may be gone from the
+    // client's data (a fling or a drag can end meanwhile).
+    if (!mayAskClient() || allSectionsAreCollapsed())
         return;
     m_dataSourceDelegateManager->trimSectionsOfNonVisibleCells();
     if (m_visibleRowIndexes.empty())

@@ -142,6 +142,11 @@ Ref<LGridDelegate> LatticeGrid::delegate() const
     return m_dataSourceDelegateManager ? m_dataSourceDelegateManager->delegate() : nullptr;
 }
 
+Ref<LGridDelegate> LatticeGrid::askableDelegate() const
+{
+    return m_dataSourceDelegateManager ? m_dataSourceDelegateManager->askableDelegate() : nullptr;
+}
+
 void LatticeGrid::setDelegate(const Ref<LGridDelegate>& delegate)
 {
     m_dataSourceDelegateManager->setDelegate(delegate);
@@ -229,13 +234,13 @@ Ref<LGridCellStyle> LatticeGrid::blendedStyleFromHierarchyCellIsSelected(
 
 // Reload and redraw
 
-// While a client reload waits on a section animation, the lines given are the client's new
-// data's, which the grid's counts do not hold yet: the waiting reload asks for every line again,
-// so these calls have nothing left to do.
+// While a client reload waits (on a section animation, or for the reload running), the lines
+// given are the client's new data's, which the grid's counts do not hold yet: the waiting reload
+// asks for every line again, so these calls have nothing left to do.
 
 void LatticeGrid::reloadRows(const Value& rows)
 {
-    if (!m_sectionAnimationGate.mayAskClient())
+    if (!mayAskClient())
         return;
     m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, true);
     m_lineDrag.lineReloaded();
@@ -243,7 +248,7 @@ void LatticeGrid::reloadRows(const Value& rows)
 
 void LatticeGrid::reloadColsAtIndices(const Value& columns)
 {
-    if (!m_sectionAnimationGate.mayAskClient())
+    if (!mayAskClient())
         return;
     m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, true);
     m_lineDrag.lineReloaded();
@@ -251,14 +256,14 @@ void LatticeGrid::reloadColsAtIndices(const Value& columns)
 
 void LatticeGrid::redrawRows(const Value& rows)
 {
-    if (!m_sectionAnimationGate.mayAskClient())
+    if (!mayAskClient())
         return;
     m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, false);
 }
 
 void LatticeGrid::redrawColsAtIndices(const Value& columns)
 {
-    if (!m_sectionAnimationGate.mayAskClient())
+    if (!mayAskClient())
         return;
     m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, false);
 }

@@ -77,7 +77,9 @@ public:
     // Data source and delegate.
     Ref<LGridDataSource> dataSource() const;
     void setDataSource(const Ref<LGridDataSource>& dataSource);
-    Ref<LGridDelegate> delegate() const final;
+    Ref<LGridDelegate> delegate() const;
+    // The delegate to ask or tell, through the door: nil while the grid may not ask its client.
+    Ref<LGridDelegate> askableDelegate() const final;
     void setDelegate(const Ref<LGridDelegate>& delegate);
     void setZoomDelegate(UIScrollViewDelegate* delegate, Weak<NSObject> owner);
     const Ref<LGridDataSourceDelegateManager>& dataSourceDelegateManager() const final
@@ -238,10 +240,15 @@ public:
     // While a section collapses or expands the grid is busy: a client reload waits for the end
     // of the animation (it is logged and run then), and the panes take no touches.
     bool aSectionIsCollapsing() const final { return m_sectionAnimationGate.animating(); }
-    // Marks the grid busy or idle as a section animation does, without one running.
-    void setASectionIsCollapsing(bool v) { m_sectionAnimationGate.setAnimating(v); }
     // The one place asked whether the grid may ask its client for data now.
     const LGridSectionAnimationGate& sectionAnimationGate() const { return m_sectionAnimationGate; }
+    // Whether the grid may ask its client for data, or tell it of a change, now: not while a
+    // client reload is held for a section animation, nor while one asked for from a callback of
+    // the reload running waits for it (the client's data may have changed meanwhile either way).
+    bool mayAskClient() const
+    {
+        return m_sectionAnimationGate.mayAskClient() && !m_reloadProgress.clientReloadWaits();
+    }
     // A section animation starts: the grid is busy until the last one running has ended.
     void sectionAnimationWillStart();
     // A section animation ended (`ran` false: it was refused before it began). Whatever happened to

@@ -260,3 +260,69 @@ TEST_F(LGridDataSourceDelegateManagerTest, LinesHeadersAndTitlesHaveTheirDefault
     client->implemented.insert(LGridSelector::latticeGridTitleForHeaderInSection);
     EXPECT_EQ(manager->sectionTitleForLiquidSectionAtIndex(0), "Title 0");
 }
+
+// The manager is the grid's one way to its client. While the grid may not ask (a client reload
+// held for a section animation, or one asked for from a callback of the reload running, waits),
+// a path that asks anyway, without asking the grid whether it may, reaches the client through no
+// question the manager passes on: a cell, a row's or a column's style, a grid line's style, a
+// header view, and the delegate it hands the interactions for their callbacks.
+TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathReachesIt)
+{
+    struct Ask {
+        const char* name;
+        std::function<void(LGridDataSourceDelegateManager&)> ask;
+    };
+    const std::vector<Ask> asks = {
+        { "a cell out of the window", [](auto& m) { m.loadAndRetrieveCellAtColAtRow(11, LGridRowMake(19, 1)); } },
+        { "a row's style", [](auto& m) { m.styleOfCellAtRow(LGridRowMake(18, 1)); } },
+        { "a column's style", [](auto& m) { m.styleOfCellAtCol(11); } },
+        { "a column's style kept", [](auto& m) { m.styleOfCellAtColAddToDictionary(10, true); } },
+        { "a column's style for reading", [](auto& m) { m.styleOfCellAtColForReading(9); } },
+        { "a grid line's style", [](auto& m) { m.gridLineStyleHorizontalAtIndexInSection(17, 1); } },
+        { "a header view", [](auto& m) { m.sectionViewForLiquidSectionAtIndexInFrame(1, CGRectMake(0, 0, 50, 20)); } },
+    };
+    auto expectNoAskReachesTheClient = [&](const Ref<FakeGridClient>& client, const Ref<LatticeGrid>& grid) {
+        EXPECT_FALSE(grid->mayAskClient());
+        auto& manager = *grid->dataSourceDelegateManager();
+        for (const auto& a : asks) {
+            SCOPED_TRACE(a.name);
+            auto before = client->calls.size();
+            a.ask(manager);
+            EXPECT_EQ(client->calls.size(), before) << "asked: " << client->calls.back();
+        }
+        EXPECT_FALSE(manager.askableDelegate());
+    };
+    for (const char* state : { "a reload held for a collapse", "a reload asked for from a cell callback" }) {
+        SCOPED_TRACE(state);
+        auto client = FakeGridClient::make(12, { 20, 20 });
+        client->implemented.insert({ LGridSelector::latticeGridStyleForRowAtIndexInSection,
+            LGridSelector::latticeGridStyleForColAtIndex,
+            LGridSelector::latticeGridStyleForHorizontalGridLineAtIndexInSection,
+            LGridSelector::latticeGridViewForHeaderInSectionInFrame });
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->layoutIfNeeded();
+        EXPECT_TRUE(grid->mayAskClient());
+        if (std::string(state) == "a reload held for a collapse") {
+            grid->setSectionAtIndexAsCollapsed(0, true);
+            grid->reload();
+            expectNoAskReachesTheClient(client, grid);
+        } else {
+            int32_t cells = 0;
+            client->makeCell = [&](const Ref<LatticeGrid>& g, const Ref<LGridCoord>&) -> Ref<LGridCell> {
+                if (++cells == 2) {
+                    g->reload();
+                    expectNoAskReachesTheClient(client, g);
+                }
+                return LGridCell::initWithReuseIdentifier("Cell");
+            };
+            grid->reload();
+            EXPECT_GE(cells, 2);
+            client->makeCell = nullptr;
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_TRUE(grid->mayAskClient());
+        EXPECT_TRUE(grid->dataSourceDelegateManager()->askableDelegate());
+        EXPECT_FALSE(grid->visibleRows().empty());
+    }
+}

@@ -1161,3 +1161,34 @@ TEST_F(LatticeGridMeetingTest, AHeldLinesRevealScrollWhileAReloadIsHeldTellsTheC
     }
 }
 
+// The client drops rows (columns) and reloads from inside the callback for a cell of the reload
+// that is running: that reload asks for no cell or style of the lines just dropped, and the
+// client's reload runs when it ends.
+TEST_F(LatticeGridMeetingTest, AReloadFromInsideACellCallbackIsNotAskedForTheLinesItDropped)
+{
+    for (bool rows : { true, false }) {
+        SCOPED_TRACE(rows ? "rows" : "columns");
+        start(CGRectMake(0, 0, 400, 300), 8, { 12, 6 });
+        setEveryColumnWidth(60);
+        setEveryRowHeight(25);
+        m_grid->reload();
+        settle();
+        int32_t cells = 0;
+        m_beforeCell = [&] {
+            if (++cells != 3)
+                return;
+            if (rows)
+                setRows(m_random, { 2, 1 });
+            else
+                setColumns(m_random, 2);
+            m_grid->reload();
+        };
+        m_grid->reload();
+        m_beforeCell = nullptr;
+        EXPECT_THAT(m_model.faults, testing::IsEmpty());
+        settle();
+        EXPECT_EQ(m_grid->numberOfColumns(), rows ? 8 : 2);
+        expectIdleAndRight("after the reloads");
+        nextCase();
+    }
+}

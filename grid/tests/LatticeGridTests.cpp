@@ -133,7 +133,8 @@ TEST_F(LatticeGridTest, AClientReloadIsRefusedWhileASectionCollapses)
     auto client = FakeGridClient::make(3, { 3, 3 });
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 600));
     grid->layoutIfNeeded();
-    grid->setASectionIsCollapsing(true);
+    grid->setSectionAtIndexAsCollapsed(0, true);
+    ASSERT_TRUE(grid->aSectionIsCollapsing());
     LogCapture log;
     client->calls.clear();
     grid->reload();
