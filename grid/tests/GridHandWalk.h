@@ -439,7 +439,7 @@ protected:
         double maxY = std::max(0.0, static_cast<double>(content.height) - viewHeight());
         CGPoint offset = grid->contentOffset();
         auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
-        uint32_t kind = pick(r, m_threeEvents ? 27 : m_meetings ? 22 : 18);
+        uint32_t kind = pick(r, m_heldReloads ? 30 : m_threeEvents ? 27 : m_meetings ? 22 : 18);
         switch (kind) {
         case 0:
         case 1: {
@@ -728,6 +728,15 @@ protected:
         case 26:
             what << turn(pick(r, 2) ? Turn::Half : Turn::NotificationAndFrame);
             break;
+        case 27:
+            heldLineRevealsWhileAReloadIsHeld(r, what);
+            break;
+        case 28:
+            resizeEndsWhileAReloadIsHeld(r, what);
+            break;
+        case 29:
+            reloadFromInsideACellCallback(r, what);
+            break;
         default:
             what << "layout pass";
             grid->setNeedsLayout();
@@ -902,6 +911,98 @@ protected:
         }
     }
 
+    // A finger holds a row or a column and takes it to the grid's edge, where the grid scrolls a
+    // line at a time to reveal the next; meanwhile a section collapses or expands and the client
+    // changes its data and reloads (held for the animation), and the reveal goes on stepping for
+    // a while before the finger lifts.
+    void heldLineRevealsWhileAReloadIsHeld(std::mt19937& r, std::ostream& what)
+    {
+        auto target = reachableCell(r);
+        if (!target) {
+            what << "no cell to hold";
+            return;
+        }
+        bool rows = pick(r, 2);
+        bool far = pick(r, 2);
+        CGFloat edge = far ? (rows ? viewHeight() : viewWidth()) - 3 : 3;
+        CGFloat nudge = far ? 12 : -12;
+        what << "hold " << target->first->gridCoord()->description() << ", move to " << (rows ? "y " : "x ") << edge
+             << ", ";
+        TouchSynthesis::Finger finger(target->second);
+        finger.hold(0.6);
+        finger.moveBy(rows ? 0 : nudge, rows ? nudge : 0);
+        CGPoint at = finger.location();
+        finger.moveTo(rows ? CGPointMake(at.x, edge) : CGPointMake(edge, at.y), 3, 0.05);
+        for (int frames = 0; frames < 12; ++frames) {
+            m_clock.advance(1.0 / 60);
+            drainAll();
+        }
+        if (!toggleASection(r, what))
+            what << "no section to toggle";
+        what << ", ";
+        changeDataAndReload(r, what);
+        for (int frames = 0; frames < 40; ++frames) {
+            m_clock.advance(1.0 / 60);
+            drainAll();
+        }
+        finger.lift();
+    }
+
+    // Two fingers resize a column; meanwhile a section collapses or expands and the client changes
+    // its data and reloads (held for the animation); then the fingers move on and lift.
+    void resizeEndsWhileAReloadIsHeld(std::mt19937& r, std::ostream& what)
+    {
+        auto target = reachableCell(r);
+        if (!target) {
+            what << "no column to resize by hand";
+            return;
+        }
+        CGRect frame = target->first->superview()->convertRectToView(target->first->frame(), nullptr);
+        CGPoint left = CGPointMake(frame.origin.x + 1, target->second.y);
+        CGPoint right = CGPointMake(frame.origin.x + frame.size.width - 1, target->second.y);
+        if (right.x - left.x < 8) {
+            what << "the column is too narrow to resize";
+            return;
+        }
+        CGFloat distance = static_cast<CGFloat>(pick(r, 161)) - 60;
+        what << "two fingers on column " << target->first->gridCoord()->column() << " spread " << distance << ", ";
+        TouchSynthesis::TwoFingers fingers(left, right);
+        fingers.hold(0.3);
+        fingers.spread(distance / 2, 2, 0.02);
+        if (!toggleASection(r, what))
+            what << "no section to toggle";
+        what << ", ";
+        changeDataAndReload(r, what);
+        fingers.spread(distance / 2, 2, 0.02);
+        fingers.lift();
+    }
+
+    // The client changes its data and reloads from inside its callback for a cell of a reload (its
+    // own, or a layout pass); the reload running goes on, and the client's runs when it ends.
+    void reloadFromInsideACellCallback(std::mt19937& r, std::ostream& what)
+    {
+        auto nth = static_cast<int32_t>(1 + pick(r, 40));
+        bool own = pick(r, 2);
+        what << "the client changes its data and reloads inside its callback for cell " << nth << " of "
+             << (own ? "its reload" : "a layout pass") << ": ";
+        int32_t cells = 0;
+        auto kept = m_beforeCell;
+        m_beforeCell = [&, nth] {
+            if (++cells != nth)
+                return;
+            changeDataAndReload(r, what);
+        };
+        if (own) {
+            m_grid->reload();
+        } else {
+            m_grid->setNeedsLayout();
+            m_grid->layoutIfNeeded();
+        }
+        m_beforeCell = kept;
+        if (cells < nth)
+            what << "fewer cells asked for";
+    }
+
     std::vector<std::string> problems()
     {
         auto found = gridWindowProblems(
@@ -1036,6 +1137,10 @@ protected:
     // section collapse or expand and the client reload or rows arrive; it turns by half too, and
     // moves the content while a section collapses or expands.
     bool m_threeEvents { false };
+    // The walk also has a held line's reveal scroll and a column resize go on while a client
+    // reload is held for a section animation, and the client reload from inside its callback for
+    // a cell.
+    bool m_heldReloads { false };
     // Run before the client makes each cell (a test makes the client throw there).
     std::function<void()> m_beforeCell;
 };

@@ -58,6 +58,19 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandWhereThreeEventsMeetInOneTurnLea
     walkSeeds(seedsToWalk("VX_GRID_THREE_EVENT_SEEDS", { 1, 2, 3, 4, 5, 6, 20005, 20024, 20033, 31145 }));
 }
 
+// The three-event walk with a held row's or column's reveal scroll going on, and two fingers
+// resizing a column lifting, while a client reload is held for a section animation, and the
+// client changing its data and reloading from inside its callback for a cell of a reload.
+// VX_GRID_HELD_RELOAD_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives
+// each m steps (default 150).
+TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandWhileAReloadIsHeldOrAskedFromACallbackLeavesEveryCellWhereItBelongs)
+{
+    m_meetings = true;
+    m_threeEvents = true;
+    m_heldReloads = true;
+    walkSeeds(seedsToWalk("VX_GRID_HELD_RELOAD_SEEDS", { 1, 2, 3, 4, 5, 6 }));
+}
+
 // A client that throws in the middle of a walk fails that seed, naming it, the step and what the
 // step was doing, and the walk goes on with the next seed.
 TEST_F(LatticeGridHandWalkTest, AStepThatThrowsFailsItsSeedByNameAndTheWalkGoesOn)
