@@ -309,6 +309,21 @@ std::vector<Ref<UIActionSheet>> UIActionSheet::visibleActionSheets()
     return visibleSheets();
 }
 
+void UIActionSheet::cancelSheetsCoveredBy(const Ref<UIView>& covered, const Ref<UIView>& cover)
+{
+    if (!covered)
+        return;
+    // A copy: each dismissal takes its sheet off the list.
+    for (const auto& sheet : std::vector<Ref<UIActionSheet>>(visibleSheets())) {
+        auto from = sheet->shownFromView();
+        if (!from || !from->isDescendantOfView(covered) || from->isDescendantOfView(cover))
+            continue;
+        if (auto* d = sheet->delegate())
+            d->actionSheetCancel(sheet);
+        sheet->dismiss(sheet->m_cancelButtonIndex, false);
+    }
+}
+
 Ref<UIWindow> UIActionSheet::sheetsWindow()
 {
     return sheetWindow();

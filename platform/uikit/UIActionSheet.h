@@ -75,6 +75,11 @@ public:
     static Ref<UIWindow> sheetsWindow();
     void tapButtonAtIndex(int32_t index);
     void tapOutside() { tapButtonAtIndex(m_cancelButtonIndex); }
+    // What lies within `covered` is covered by `cover` (a screen presented over it) or has gone
+    // (`cover` null: a popover closing): each sheet shown from a view there, and not from one
+    // within `cover`, goes as the user can no longer see what it belongs to, its delegate told
+    // that it was cancelled and then that it was dismissed with the cancel index.
+    static void cancelSheetsCoveredBy(const Ref<UIView>& covered, const Ref<UIView>& cover);
     static void resetForTesting();
 
 private:

@@ -9,6 +9,7 @@
 #include "graphics/CGPath.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
+#include "uikit/UIActionSheet.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIKeyboard.h"
@@ -647,6 +648,9 @@ void UIPopoverController::dismiss(bool animated, std::function<void()> then)
     // nothing to reach it by, and turn no more with the interface.
     if (content)
         dismissPresentedWithin(content, animated);
+    // So do the sheets shown from the content.
+    if (content && content->isViewLoaded())
+        UIActionSheet::cancelSheetsCoveredBy(content->view(), nullptr);
     if (content)
         content->beginAppearanceTransition(false, animated);
     UIViewController::finishTransition(animated, [self_, content, then = std::move(then)] {

@@ -6,6 +6,7 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/ThreadChecks.h"
 #include "graphics/UIColor.h"
+#include "uikit/UIActionSheet.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
@@ -371,6 +372,10 @@ void UIViewController::presentViewControllerAnimatedCompletion(
             window->addSubview(SheetDimmingView::initWithFrame(window->bounds()));
         window->addSubview(presentedView);
     }
+    // What the presented screen covers is out of reach: the sheets shown from it go.
+    UIActionSheet::cancelSheetsCoveredBy(
+        controller->m_presentationStyle == UIModalPresentationCurrentContext ? presenterView : presenterView->window(),
+        presentedView);
 
     finishTransition(animated, [controller, presenter, coversPresenter, completion = std::move(completion)] {
         controller->m_beingPresented = false;

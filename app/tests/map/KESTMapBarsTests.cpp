@@ -27,6 +27,7 @@
 #include "testing/ScreenUsability.h"
 #include "testing/URLStubs.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIActionSheet.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
@@ -855,6 +856,41 @@ TEST_F(KESTMapViewControllerBarsTest, ChartAlertOpensTheChartListOnlyOnOK)
             settle();
         }
     }
+}
+
+// The chart list's options sheet belongs to the list in the menu's popover: a chart message's
+// 'OK' that opens the chart list full screen over the map covers that list, and its sheet goes
+// with it rather than staying over the new screen and taking its taps.
+TEST_F(KESTMapViewControllerBarsTest, AChartMessageOpeningTheChartsTakesAwayTheSheetOfTheListUnderneath)
+{
+    CGRect menu = customItemInWindow(&KESTMapViewController::menuBarButtonItem);
+    UIApplicationHost::tap(CGPointMake(CGRectGetMidX(menu), CGRectGetMidY(menu)));
+    settle();
+    ASSERT_TRUE(screen->poc() && screen->poc()->isPopoverVisible());
+    auto navigation = std::dynamic_pointer_cast<UINavigationController>(screen->poc()->contentViewController());
+    ASSERT_TRUE(navigation);
+    auto list = KESTChartView::init();
+    navigation->pushViewControllerAnimated(list, false);
+    settle();
+    list->optionsPress(nullptr);
+    settle();
+    auto sheets = UIActionSheet::visibleActionSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0]->shownFromView(), list->view());
+
+    screen->chartAlert("New charts are available");
+    settle();
+    auto alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    ASSERT_EQ(alerts[0]->buttonTitleAtIndex(alerts[0]->firstOtherButtonIndex()), "OK");
+    alerts[0]->tapButtonAtIndex(alerts[0]->firstOtherButtonIndex());
+    settle();
+    auto presented = std::dynamic_pointer_cast<UINavigationController>(container->presentedViewController());
+    ASSERT_TRUE(presented);
+    EXPECT_NE(presented->topViewController(), list);
+    EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty())
+        << "the options sheet of the list underneath stays over the chart list";
+    EXPECT_FALSE(sheets[0]->isVisible());
 }
 
 // The map screen leaves the chart list's failures to the chart manager, which logs an outage

@@ -9,6 +9,7 @@
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIKeyboard.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UITextField.h"
 #include "uikit/UIViewController.h"
 
@@ -443,6 +444,78 @@ TEST_F(UIAlertViewTest, OnlyTheFrontSheetIsDrawnAndReached)
     m_clock.advance(UIViewControllerTransitionDuration);
     EXPECT_THAT(s_log.take(), ElementsAre("0 sheet clicked 0", "0 sheet didDismiss 0"));
     EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty());
+}
+
+// A sheet belongs to the screen it was shown from: when that screen is covered (another screen
+// presented over it, full screen or as a form sheet) or goes (the popover holding it closes),
+// the sheet goes too, its delegate told it was cancelled, rather than staying over a screen it
+// has nothing to do with and taking its taps. A sheet shown from the screen in front stays.
+TEST_F(UIAlertViewTest, ASheetGoesWhenItsScreenIsCoveredOrGoes)
+{
+    auto window = makeKeyWindow();
+    auto root = UIViewController::init();
+    window->setRootViewController(root);
+    drainAll();
+    auto delegate = SheetDelegate::init();
+    struct Case {
+        const char* name;
+        bool fromPopover;
+        int covering; // 0: a full-screen presentation, 1: a form sheet, 2: the popover closing
+        bool fromThePresented;
+    };
+    const Case cases[] = {
+        { "from the root, covered by a screen presented full screen", false, 0, false },
+        { "from the root, covered by a form sheet", false, 1, false },
+        { "from a popover's list, covered by a screen presented full screen", true, 0, false },
+        { "from a popover's list, the popover closing", true, 2, false },
+        { "from the screen presented, which stays in front", false, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_log.take();
+        auto list = UIViewController::init();
+        auto popover = UIPopoverController::initWithContentViewController(list);
+        if (c.fromPopover) {
+            popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+                CGRectMake(40, 40, 40, 30), root->view(), UIPopoverArrowDirectionAny, false);
+            drainAll();
+        }
+        auto presented = UIViewController::init();
+        presented->setModalPresentationStyle(
+            c.covering == 1 ? UIModalPresentationFormSheet : UIModalPresentationFullScreen);
+        if (c.fromThePresented) {
+            root->presentViewControllerAnimatedCompletion(presented, false, nullptr);
+            drainAll();
+        }
+        auto from = c.fromThePresented ? presented->view() : c.fromPopover ? list->view() : root->view();
+        auto sheet = UIActionSheet::initWithTitle("", delegate.get(), delegate, "Cancel", "", { "Share", "Copy" });
+        sheet->showInView(from);
+        drainAll();
+        m_clock.advance(UIViewControllerTransitionDuration);
+        ASSERT_TRUE(sheet->isVisible());
+        if (c.covering == 2)
+            popover->dismissPopoverAnimated(false);
+        else if (!c.fromThePresented)
+            root->presentViewControllerAnimatedCompletion(presented, false, nullptr);
+        drainAll();
+        m_clock.advance(UIViewControllerTransitionDuration);
+        if (c.fromThePresented) {
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_THAT(s_log.take(), ElementsAre());
+            sheet->tapOutside();
+            drainAll();
+            m_clock.advance(UIViewControllerTransitionDuration);
+        } else {
+            EXPECT_FALSE(sheet->isVisible()) << "the sheet stays over a screen it does not belong to";
+            EXPECT_THAT(s_log.take(), ElementsAre("0 sheet didDismiss 2"));
+        }
+        EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty());
+        popover->dismissPopoverAnimated(false);
+        if (root->presentedViewController())
+            root->dismissViewControllerAnimatedCompletion(false, nullptr);
+        drainAll();
+        m_clock.advance(UIViewControllerTransitionDuration);
+    }
 }
 
 // An action sheet is drawn as a user sees it: a light panel with its title and buttons in ink,
