@@ -25,6 +25,7 @@
 #include "charts/view/LChartCanvasOverlay.h"
 #include "charts/view/LChartCrosshairMultiValueTooltip.h"
 #include "charts/view/LChartCrosshairTooltip.h"
+#include "charts/view/LChartDelegate.h"
 #include "charts/view/LChartLegend.h"
 #include "charts/view/LatticeChart.h"
 #include "foundation/NSDate.h"
@@ -51,8 +52,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -786,28 +789,70 @@ std::string crosshairMismatch(LatticeChart& chart)
     return {};
 }
 
+// What the chart's last frame was drawn with: each axis' visible internal range, the plot area's
+// size and the annotations it placed. A pass can move the axes after its frame (a range
+// animation's or a coast's next step) before the walk looks; the annotations stand where that
+// frame put them until the next one, or until a redraw places them for the axes as they are.
+class DrawnFrame final : public LChartDelegate {
+public:
+    std::map<const LChartAxis*, std::pair<double, double>> ranges;
+    std::set<const LChartAnnotation*> annotations;
+    CGSize plot { 0, 0 };
+    void sChartRenderFinished(LatticeChart& chart) override
+    {
+        ranges.clear();
+        for (const auto& axis : chart.allAxes())
+            if (const auto& range = axis->axisRangeInternal())
+                ranges[axis.get()] = { range->min(), range->max() };
+        annotations.clear();
+        for (const auto& annotation : chart.annotations())
+            annotations.insert(annotation.get());
+        plot = chart.canvas()->glView()->UIView::frame().size;
+    }
+};
+
 // An annotation whose values lie in its axes' visible ranges but which stands outside the plot
-// area, or empty.
-std::string annotationMismatch(LatticeChart& chart)
+// area, or empty. It is placed with a frame or a redraw: it is wrong only when it is wrong both
+// for the ranges and plot area the last frame was drawn with (if that frame placed it) and for
+// those of now.
+std::string annotationMismatch(LatticeChart& chart, const DrawnFrame& drawn)
 {
-    const CGSize plot = chart.canvas()->glView()->UIView::frame().size;
-    auto inside = [](const LChartAxis* axis, const Value& value) {
-        const auto& range = axis->axisRangeInternal();
-        if (!range || value.isNilOrNull())
-            return false;
-        const double v = axis->transformValueToInternal(value).doubleValue();
-        return range->min() <= v && v <= range->max();
-    };
+    const CGSize plotNow = chart.canvas()->glView()->UIView::frame().size;
     for (const auto& annotation : chart.annotations()) {
         const LChartAxis* x = annotation->xAxis();
         const LChartAxis* y = annotation->yAxis();
-        if (!x || !y || !inside(x, annotation->xValue()) || !inside(y, annotation->yValue()))
+        if (!x || !y || annotation->xValue().isNilOrNull() || annotation->yValue().isNilOrNull())
             continue;
         const CGPoint c = annotation->center();
-        if (c.x < -0.5 || c.x > plot.width + 0.5 || c.y < -0.5 || c.y > plot.height + 0.5)
+        // Whether the annotation stands outside `plot` though both its values lie in the ranges
+        // `rangeOf` gives.
+        auto misplaced = [&](const std::function<std::optional<std::pair<double, double>>(const LChartAxis*)>& rangeOf,
+                             CGSize plot) {
+            for (auto [axis, value] : { std::pair { x, &annotation->xValue() }, std::pair { y, &annotation->yValue() } }) {
+                const auto range = rangeOf(axis);
+                const double v = axis->transformValueToInternal(*value).doubleValue();
+                if (!range || !(range->first <= v && v <= range->second))
+                    return false;
+            }
+            return c.x < -0.5 || c.x > plot.width + 0.5 || c.y < -0.5 || c.y > plot.height + 0.5;
+        };
+        const bool wrongNow = misplaced(
+            [](const LChartAxis* axis) -> std::optional<std::pair<double, double>> {
+                const auto& range = axis->axisRangeInternal();
+                return range ? std::optional(std::pair { range->min(), range->max() }) : std::nullopt;
+            },
+            plotNow);
+        const bool wrongForTheFrame = !drawn.annotations.count(annotation.get())
+            || misplaced(
+                [&](const LChartAxis* axis) -> std::optional<std::pair<double, double>> {
+                    auto found = drawn.ranges.find(axis);
+                    return found == drawn.ranges.end() ? std::nullopt : std::optional(found->second);
+                },
+                drawn.plot);
+        if (wrongNow && wrongForTheFrame)
             return "an annotation at (" + std::to_string(c.x) + ", " + std::to_string(c.y)
-                + ") outside the plot area of " + std::to_string(plot.width) + " x " + std::to_string(plot.height)
-                + " though its values are in view";
+                + ") outside the plot area of " + std::to_string(plotNow.width) + " x "
+                + std::to_string(plotNow.height) + " though its values are in view";
     }
     return {};
 }
@@ -876,7 +921,9 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                     return series;
                 };
         // Met, dates lie on an axis that may leave time out.
+        DrawnFrame drawnFrame;
         auto chart = show(table, dates ? (meetings == Meetings::All ? 5 : 1) : 0);
+        chart->setChartDelegate(&drawnFrame);
         for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
             axis->setEnableGestureZooming(true);
             axis->setEnableGesturePanning(true);
@@ -915,7 +962,7 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                 ++shownChecks;
             std::string mismatch = crosshairMismatch(*chart);
             if (mismatch.empty())
-                mismatch = annotationMismatch(*chart);
+                mismatch = annotationMismatch(*chart, drawnFrame);
             if (mismatch.empty() && drawn)
                 mismatch = excludedTickMismatch(*chart);
             if (mismatch.empty())
@@ -1230,6 +1277,7 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
             UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
         failedRuns += failed;
         source.yAxisFor = nullptr;
+        chart->setChartDelegate(nullptr);
         chart->removeFromSuperview();
         m_host->settle(1);
     }
