@@ -494,7 +494,7 @@ void LChartAxis::addOrReplaceTickMarkForValue(double v, bool isMajor, bool isAlt
                 disable = overlaps || (nearClipped && !farClipped && nearMode == 2) || (farClipped && farMode == 2);
             }
         }
-        if ((category && v > dataMax) || standsPastTheVisibleEnd(v))
+        if ((category && v > dataMax) || standsPastTheVisibleEnd(v) || leftOutPastTheVisibleEnd(v))
             disable = true;
         if (disable)
             tick->disableTick(this);

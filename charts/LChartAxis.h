@@ -267,6 +267,11 @@ public:
     // within it: where left-out time holds the range's end, the time after it is drawn at the
     // same place but is not time the range reaches.
     virtual bool standsPastTheVisibleEnd(double) const { return false; }
+    // Whether a major tick at the internal value stands past the visible range's end in time
+    // the axis leaves out; never here. Such a tick is made disabled: ticks are laid again only
+    // with the plot area, and a range that grows meanwhile (an animated zoom or pan) would
+    // bring it into view.
+    virtual bool leftOutPastTheVisibleEnd(double) const { return false; }
 
     // Zoom, pan and momentum. Zoom is the default span divided by the visible span; a fixed
     // point keeps its relative place. Momentum runs are delayed performs on the main run loop

@@ -545,6 +545,14 @@ std::optional<double> LChartDiscontinuousDateTimeAxis::endOfLeftOutTimeAt(double
     return end;
 }
 
+bool LChartDiscontinuousDateTimeAxis::leftOutPastTheVisibleEnd(double value) const
+{
+    const auto& range = axisRangeInternal();
+    if (!range || !(value > range->max()))
+        return false;
+    return endOfLeftOutTimeAt(transformValueToExternal(Value(value)).doubleValue()).has_value();
+}
+
 bool LChartDiscontinuousDateTimeAxis::standsPastTheVisibleEnd(double value) const
 {
     const auto& range = axisRangeInternal();

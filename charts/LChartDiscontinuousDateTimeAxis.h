@@ -86,6 +86,9 @@ protected:
     // Where skipped time holds the visible range's end, the range ends where that time starts:
     // the kept time after it, drawn at the same place, lies past the range.
     bool standsPastTheVisibleEnd(double value) const override;
+    // Past the visible end the walk to a kept multiple stops (see keptTickAtOrAfter), so the
+    // multiple it stops at may lie in left-out time.
+    bool leftOutPastTheVisibleEnd(double value) const override;
 
 private:
     using Span = std::pair<double, double>;

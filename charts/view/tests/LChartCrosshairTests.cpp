@@ -858,13 +858,12 @@ std::string annotationMismatch(LatticeChart& chart, const DrawnFrame& drawn)
 }
 
 // A major tick shown inside time the x axis leaves out, or empty. Ticks are laid out with the
-// plot area: while the axis moves they are those of where it stood at the last layout, so they
-// are asked about only when it is still.
+// plot area; while the axis moves between layouts they are those laid last, in the range the
+// frame shows: no frame may show one in left-out time.
 std::string excludedTickMismatch(LatticeChart& chart)
 {
     auto* axis = dynamic_cast<LChartDiscontinuousDateTimeAxis*>(chart.xAxis());
-    if (!axis || !axis->axisRangeInternal() || axis->animatingRange() || axis->isMomentumPanning()
-        || axis->isMomentumZooming())
+    if (!axis || !axis->axisRangeInternal())
         return {};
     const auto& visible = axis->axisRangeInternal();
     for (const auto& tick : axis->tickMarks()) {
