@@ -14,7 +14,7 @@ done
 
 PACKAGES=(
   # toolchain and test tools
-  build-essential g++ cmake ninja-build ccache pkg-config git ca-certificates
+  build-essential g++ cmake ninja-build ccache pkg-config git ca-certificates python3
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev clang clang-format
   clang-14 clang-format-14 libclang-rt-14-dev lld
   # foundation

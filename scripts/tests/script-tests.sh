@@ -136,7 +136,7 @@ done
 
 # Every script's --help: its usage, and nothing run. The source checks are the real ones here.
 cp "$source_tree/scripts/check-deps.sh" "$source_tree/scripts/format.sh" "$tree/scripts/"
-for script in check-deps.sh configure.sh demo.sh format.sh install-deps.sh scale.sh test.sh; do
+for script in check-alone.sh check-deps.sh configure.sh demo.sh format.sh install-deps.sh scale.sh test.sh; do
   for help in --help -h; do
     rm -f "$tree/calls.log"
     output=$(timeout "$hang_guard" bash "$tree/scripts/$script" "$help" 2>&1 </dev/null)
