@@ -300,7 +300,7 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
 void LGridCell::respondToSelectionEvent()
 {
     auto grid = owningGrid();
-    if (m_selected && grid && grid->isReordering())
+    if (m_selected && grid && grid->reordering())
         return;
     setSelectedAnimatedNeedsDelegateCallBacksFor(!m_selected, true, 0);
 }

@@ -308,7 +308,7 @@ void LGridLineDrag::reorderRowsAboutCell(const Ref<LGridCell>& cell)
         return;
     }
     m_draggingIndex->setRow(m_heldCoord->row());
-    if (m_autoScroll == 0) {
+    if (m_autoScroll == RevealScroll::None) {
         float y = m_grid.holdToReorder()->locationInView(cell->owningContentPane()).y - m_cellReorderOffset;
         m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), y, false);
     }
@@ -326,7 +326,7 @@ void LGridLineDrag::reorderColsAboutCell(const Ref<LGridCell>& cell)
         return;
     }
     m_draggingIndex->setColumn(m_heldCoord->column());
-    if (m_autoScroll == 0) {
+    if (m_autoScroll == RevealScroll::None) {
         float x = m_grid.holdToReorder()->locationInView(cell->owningContentPane()).x - m_cellReorderOffset;
         m_grid.dragColToPositionFromCurrentState(m_draggingIndex->column(), x, false);
     }
@@ -390,7 +390,7 @@ void LGridLineDrag::reset()
     m_dragDecision = 3;
     m_userDragging = false;
     m_reordering = false;
-    m_autoScroll = 0;
+    m_autoScroll = RevealScroll::None;
     m_lastTouchPosition = CGPointMake(-1, -1);
     if (m_grid.tinter())
         m_grid.tinter()->hide();
@@ -734,20 +734,20 @@ void LGridLineDrag::scrolled(CGPoint offset)
 {
     if (m_dragDecision == 2) {
         if (offset.y > m_grid.lastContentOffset().y)
-            m_autoScroll = 2;
+            m_autoScroll = RevealScroll::TowardsEnd;
         else if (offset.y < m_grid.lastContentOffset().y)
-            m_autoScroll = 1;
+            m_autoScroll = RevealScroll::TowardsStart;
     } else if (m_dragDecision == 1) {
         if (offset.x > m_grid.lastContentOffset().x)
-            m_autoScroll = 2;
+            m_autoScroll = RevealScroll::TowardsEnd;
         else if (offset.x < m_grid.lastContentOffset().x)
-            m_autoScroll = 1;
+            m_autoScroll = RevealScroll::TowardsStart;
     }
 }
 
 void LGridLineDrag::scrollAnimationEnded()
 {
-    if (!m_userDragging || m_autoScroll == 0 || !m_heldCoord)
+    if (!m_userDragging || m_autoScroll == RevealScroll::None || !m_heldCoord)
         return;
     auto primary = heldCell();
     if (!primary || !primary->owningContentPane())
@@ -759,7 +759,7 @@ void LGridLineDrag::scrollAnimationEnded()
         int32_t column = m_heldCoord->column();
         float f = finger.y - m_cellReorderOffset;
         float position = f;
-        if (m_autoScroll == 2) {
+        if (m_autoScroll == RevealScroll::TowardsEnd) {
             LGridRow next = m_grid.findRowAfterRowIgnoringCollapsedSections(row, true);
             auto nextCell = next.section >= 0 && m_grid.sectionIsValidWithIndex(static_cast<uint32_t>(next.section))
                 ? m_grid.safelyRetrieveCellAtColAtRow(column, next)
@@ -767,7 +767,7 @@ void LGridLineDrag::scrollAnimationEnded()
             float limit
                 = nextCell ? nextCell->frame().origin.y + nextCell->frame().size.height * 3 / 4 - c.size.height / 2 : f;
             if (!nextCell || nextCell->isInLastRowOfLastSection() || f <= limit)
-                m_autoScroll = 0;
+                m_autoScroll = RevealScroll::None;
             else
                 position = limit;
         } else {
@@ -778,7 +778,7 @@ void LGridLineDrag::scrollAnimationEnded()
                 ? previousCell->frame().origin.y + previousCell->frame().size.height / 4 + c.size.height / 2
                 : f;
             if (!previousCell || previous == m_grid.firstVisibleNonFrozenRow() || limit <= f)
-                m_autoScroll = 0;
+                m_autoScroll = RevealScroll::None;
             else
                 position = limit;
         }
@@ -789,13 +789,13 @@ void LGridLineDrag::scrollAnimationEnded()
         LGridRow row = m_heldCoord->row();
         float f = finger.x - m_cellReorderOffset;
         float position = f;
-        if (m_autoScroll == 2) {
+        if (m_autoScroll == RevealScroll::TowardsEnd) {
             int32_t last = m_grid.dataSourceDelegateManager()->totalNumberOfColumnsInGrid() - 1;
             auto nextCell = column < last ? m_grid.safelyRetrieveCellAtColAtRow(column + 1, row) : nullptr;
             float limit
                 = nextCell ? nextCell->frame().origin.x + nextCell->frame().size.width * 3 / 4 - c.size.width / 2 : f;
             if (!nextCell || column + 1 == last || f <= limit)
-                m_autoScroll = 0;
+                m_autoScroll = RevealScroll::None;
             else
                 position = limit;
         } else {
@@ -804,7 +804,7 @@ void LGridLineDrag::scrollAnimationEnded()
                 ? previousCell->frame().origin.x + previousCell->frame().size.width / 4 + c.size.width / 2
                 : f;
             if (!previousCell || column - 1 == m_grid.firstVisibleNonFrozenColumnIndex() || limit <= f)
-                m_autoScroll = 0;
+                m_autoScroll = RevealScroll::None;
             else
                 position = limit;
         }

@@ -26,6 +26,13 @@ class LGridReorderArrow;
 // Main thread only.
 class LGridLineDrag {
 public:
+    // Which way the grid scrolls to reveal the line next to the held one.
+    enum class RevealScroll : uint8_t {
+        None,
+        TowardsStart, // up or left
+        TowardsEnd, // down or right
+    };
+
     explicit LGridLineDrag(LGridLineDragHost& grid);
     ~LGridLineDrag();
     LGridLineDrag(const LGridLineDrag&) = delete;
@@ -109,7 +116,7 @@ public:
     bool userDragging() const { return m_userDragging; }
     const Ref<LGridCoordMutable>& draggingIndex() const { return m_draggingIndex; }
     int32_t dragDecision() const { return m_dragDecision; }
-    int32_t autoScroll() const { return m_autoScroll; }
+    RevealScroll autoScroll() const { return m_autoScroll; }
     CGPoint positionToSnapDraggingCellsTo() const { return m_positionToSnapDraggingCellsTo; }
     int32_t sectionWaitingForExpand() const { return m_sectionWaitingForExpand; }
     const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_activeArrows; }
@@ -119,7 +126,7 @@ private:
     bool m_reordering { false };
     bool m_currentlyDragging { false };
     int32_t m_dragDecision { 3 };
-    int32_t m_autoScroll { 0 };
+    RevealScroll m_autoScroll { RevealScroll::None };
     CGPoint m_positionToSnapDraggingCellsTo { -1, -1 };
     CGPoint m_lastTouchPosition { -1, -1 };
     Ref<LGridCoordMutable> m_draggingIndex;

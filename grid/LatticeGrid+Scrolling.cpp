@@ -95,7 +95,7 @@ void LatticeGrid::setDecelerationRate(float rate)
 
 // Directional lock
 
-void LatticeGrid::fakePanDecisionAndLastContentOffset(int32_t decision, CGPoint offset)
+void LatticeGrid::fakePanDecisionAndLastContentOffset(LGridDirectionLock::Decision decision, CGPoint offset)
 {
     m_directionLock.fake(decision, offset);
     m_scrollPosition.fake(offset);

@@ -352,7 +352,6 @@ public:
     std::optional<float> initialDefaultRowHeight() const { return m_initialDefaultRowHeight; }
     const Ref<LGridColourBlender>& backgroundColorBlender() const { return m_backgroundColorBlender; }
     const Ref<LGridColourBlender>& textColorBlender() const { return m_textColorBlender; }
-    bool isReordering() const { return m_lineDrag.reordering(); }
     void observeValueForKeyPath(
         const std::string& keyPath, const Ref<NSObject>& object, const Value& change, void* context) override;
 
@@ -452,7 +451,7 @@ public:
     bool reordering() const { return m_lineDrag.reordering(); }
     const Ref<LGridCoordMutable>& draggingIndex() const { return m_lineDrag.draggingIndex(); }
     int32_t dragDecision() const { return m_lineDrag.dragDecision(); }
-    int32_t autoScroll() const { return m_lineDrag.autoScroll(); }
+    LGridLineDrag::RevealScroll autoScroll() const { return m_lineDrag.autoScroll(); }
     CGPoint positionToSnapDraggingCellsTo() const { return m_lineDrag.positionToSnapDraggingCellsTo(); }
     int32_t sectionWaitingForExpand() const { return m_lineDrag.sectionWaitingForExpand(); }
     const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_lineDrag.activeArrows(); }
@@ -566,8 +565,8 @@ public:
     const LGridScrollPosition& scrollPosition() const { return m_scrollPosition; }
     const LGridReloadProgress& reloadProgress() const { return m_reloadProgress; }
     void directionLockContentOffset(CGPoint* offset) { m_directionLock.lock(offset); }
-    int32_t internalPanDecision() const { return m_directionLock.decision(); }
-    void fakePanDecisionAndLastContentOffset(int32_t decision, CGPoint offset);
+    LGridDirectionLock::Decision internalPanDecision() const { return m_directionLock.decision(); }
+    void fakePanDecisionAndLastContentOffset(LGridDirectionLock::Decision decision, CGPoint offset);
     void scrollViewDidScroll(const Ref<UIScrollView>& scrollView) override;
     void scrollViewWillBeginDragging(const Ref<UIScrollView>& scrollView) override;
     void scrollViewWillEndDraggingWithVelocityTargetContentOffset(

@@ -137,7 +137,7 @@ TEST_F(LatticeGridInteractionTableTest, AFlingGoesOnThroughEachEventAsTheTableSa
         }
         settle(1.0 / 60);
         ASSERT_TRUE(grid->liquidLayer()->isDecelerating());
-        ASSERT_EQ(grid->internalPanDecision(), 2);
+        ASSERT_EQ(grid->internalPanDecision(), LGridDirectionLock::Decision::Vertical);
         event.send(*grid);
         if (isEvent(event, "a section animation starting"))
             grid->sectionAnimationDidEnd(false);
@@ -146,7 +146,8 @@ TEST_F(LatticeGridInteractionTableTest, AFlingGoesOnThroughEachEventAsTheTableSa
         bool forgets = isEvent(event, "an orientation") || isEvent(event, "a half turn")
             || isEvent(event, "a client reload") || isEvent(event, "a layout pass")
             || isEvent(event, "a section animation that starts and ends");
-        EXPECT_EQ(grid->internalPanDecision(), forgets ? 0 : 2);
+        EXPECT_EQ(grid->internalPanDecision(),
+            forgets ? LGridDirectionLock::Decision::Undecided : LGridDirectionLock::Decision::Vertical);
         CGPoint before = grid->contentOffset();
         settle(0.1);
         EXPECT_GT(grid->contentOffset().y, before.y) << "the content runs on";

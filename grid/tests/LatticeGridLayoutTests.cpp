@@ -176,17 +176,17 @@ TEST_F(LatticeGridTest, DirectionalLockDecidesAfterFivePoints)
     EXPECT_EQ(p, CGPointMake(7, 3)) << "diagonal panning is allowed by default";
 
     grid->setDirectionalLockAllowDiagonalPanning(false);
-    grid->fakePanDecisionAndLastContentOffset(0, CGPointMake(0, 0));
+    grid->fakePanDecisionAndLastContentOffset(LGridDirectionLock::Decision::Undecided, CGPointMake(0, 0));
     p = CGPointMake(4, 5);
     grid->directionLockContentOffset(&p);
-    EXPECT_EQ(grid->internalPanDecision(), 0);
+    EXPECT_EQ(grid->internalPanDecision(), LGridDirectionLock::Decision::Undecided);
     EXPECT_EQ(p, CGPointMake(4, 5));
     p = CGPointMake(5.1f, 5.1f);
     grid->directionLockContentOffset(&p);
-    EXPECT_EQ(grid->internalPanDecision(), 2) << "a tie locks vertically";
+    EXPECT_EQ(grid->internalPanDecision(), LGridDirectionLock::Decision::Vertical) << "a tie locks vertically";
     EXPECT_EQ(p, CGPointMake(0, 5.1f));
 
-    grid->fakePanDecisionAndLastContentOffset(0, CGPointMake(10, 10));
+    grid->fakePanDecisionAndLastContentOffset(LGridDirectionLock::Decision::Undecided, CGPointMake(10, 10));
     grid->setContentOffset(CGPointMake(30, 12));
     EXPECT_EQ(grid->contentOffset(), CGPointMake(30, 10));
     grid->setContentOffset(CGPointMake(40, 80));

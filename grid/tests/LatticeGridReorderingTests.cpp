@@ -448,7 +448,7 @@ TEST_F(LatticeGridReorderingTest, ASwitchThatHidesTheNextRowScrollsToRevealIt)
     EXPECT_LE(grid->contentOffset().y, limit);
     finger.lift();
     m_clock.advance(1);
-    EXPECT_EQ(grid->autoScroll(), 0);
+    EXPECT_EQ(grid->autoScroll(), LGridLineDrag::RevealScroll::None);
 }
 
 TEST_F(LatticeGridReorderingTest, ACancelledDragIsNotSnappedHome)
