@@ -135,7 +135,10 @@ void printUsage(FILE* out, const char* program)
         "\n"
         "SIGTERM or SIGINT ends the application in order: it is told it will terminate and saves\n"
         "its state before the program exits. A screen run (--png-dir) stopped before its last screen\n"
-        "exits with 128 plus the signal's number.\n",
+        "exits with 128 plus the signal's number.\n"
+        "A screen run exits with status 1 when a screen could not be shown, or would show none of\n"
+        "what it is for (the map with no live plane in view, as when no service answers); a line\n"
+        "names each such screen and why, and the last line lists them.\n",
         program, kDefaultServiceURL, kLongestRun, kDefaultSeconds, Sandbox::defaultRoot().c_str());
 }
 

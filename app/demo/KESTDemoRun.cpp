@@ -15,6 +15,7 @@
 #include "app/view-controllers/common/KESTWebViewController.h"
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
+#include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/view-controllers/settings/KESTSettingsDebugViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
@@ -123,6 +124,25 @@ Ref<KESTPlane> planeNearestCenter()
         }
     }
     return nearest;
+}
+
+// The live planes on the shown map inside its visible area: what the map screens are for.
+size_t planesInView()
+{
+    auto facade = KESTMapController::sharedInstance();
+    size_t planes = 0;
+    for (const auto& annotation :
+        KESTMapAnnotation::annotationsOf(facade->annotationsInMapRect(facade->visibleMapRectWithPadding(0))))
+        planes += annotation && annotation->isKindOfClass(KESTPlane::classObject());
+    return planes;
+}
+
+// Runs the main run loop until the shown map has a live plane in view, for at most
+// kContentWaitLimit seconds. When none comes, notes the screen `name` as not shown and returns
+// false: a map without planes is not the screen asked for.
+bool waitForPlanesInView(const RunFunction& run, const std::string& name, const std::string& where)
+{
+    return waitForContent(run, name, "a live plane " + where, [] { return planesInView() > 0; });
 }
 
 // Alerts the application raises by itself while the run goes on (the kit's offer of a newer
@@ -415,11 +435,13 @@ double uprightYawFacing(double bearing)
     return std::remainder(-(bearing + 90), 360) * M_PI / 180;
 }
 
-// The AR screen's labels drawn on screen, each with its frame in window coordinates and
-// whether it is whole inside the window.
+// The AR screen's labels drawn on screen, each with its frame in window coordinates, whether it
+// is whole inside the window, and its place in the drawing order (a label is drawn over those
+// before it).
 struct ShownLabel {
     CGRect frame;
     bool whole;
+    size_t order;
 };
 
 std::vector<ShownLabel> shownARLabels(const Ref<UIWindow>& window)
@@ -429,25 +451,51 @@ std::vector<ShownLabel> shownARLabels(const Ref<UIWindow>& window)
     for (const auto& object : SLKController::sharedARController()->arObjects()) {
         auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
         auto view = poi ? poi->labelView() : nullptr;
-        if (!view || poi->hidden() || poi->clippedByDistance() || view->isHidden() || !view->window())
+        if (!view || poi->hidden() || poi->clippedByDistance() || view->isHidden() || !view->window()
+            || view->alpha() <= 0)
             continue;
         CGRect frame = view->convertRectToView(view->bounds(), nullptr);
-        if (CGRectIntersectsRect(screen, frame))
-            shown.push_back({ frame, CGRectContainsRect(screen, frame) });
+        if (!CGRectIntersectsRect(screen, frame))
+            continue;
+        const auto& siblings = view->superview()->subviews();
+        auto order = static_cast<size_t>(std::find(siblings.begin(), siblings.end(), view) - siblings.begin());
+        shown.push_back({ frame, CGRectContainsRect(screen, frame), order });
     }
     return shown;
 }
 
-// How well a view of the AR screen reads: each label shown whole that no other label covers
-// counts for it; each label another one covers, or the screen's edge cuts, against it.
-int readableLabels(const std::vector<ShownLabel>& shown)
+// How well a view of the AR screen reads: `apart` counts the labels shown whole that no other
+// label overlaps, `readable` those shown whole that no label drawn over them covers (the front
+// label of a pile reads), `untidy` the labels that overlap another or that the screen's edge
+// cuts. A view reads better with more labels apart, then with more readable ones, then with fewer
+// untidy ones: a view that shows no label never beats one where a label can be read.
+struct ARViewScore {
+    int apart = 0;
+    int readable = 0;
+    int untidy = 0;
+
+    bool readsBetterThan(const ARViewScore& other) const
+    {
+        if (apart != other.apart)
+            return apart > other.apart;
+        return readable != other.readable ? readable > other.readable : untidy < other.untidy;
+    }
+};
+
+ARViewScore scoreARView(const std::vector<ShownLabel>& shown)
 {
-    int score = 0;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        bool overlaps = false;
-        for (size_t j = 0; j < shown.size() && !overlaps; ++j)
-            overlaps = i != j && CGRectIntersectsRect(shown[i].frame, shown[j].frame);
-        score += overlaps ? -2 : shown[i].whole ? 2 : -1;
+    ARViewScore score;
+    for (const auto& label : shown) {
+        bool covered = false, overlaps = false;
+        for (const auto& other : shown) {
+            if (&other == &label || !CGRectIntersectsRect(label.frame, other.frame))
+                continue;
+            overlaps = true;
+            covered = covered || other.order > label.order;
+        }
+        score.apart += label.whole && !overlaps;
+        score.readable += label.whole && !covered;
+        score.untidy += overlaps || !label.whole;
     }
     return score;
 }
@@ -464,8 +512,10 @@ void faceBearing(CLLocationCoordinate2D position, double bearing)
 
 // Opens the AR screen as the map's AR button does, with the simulated device at the position,
 // held upright over the simulated camera and turned, as a user turns to look around, to where
-// the labels in view read best: as many as can be seen whole and apart. (Labels of planes in
-// one line of sight are drawn over each other, nearer in front, as the kit draws them.)
+// the labels in view read best: as many as can be read whole, and as few as possible drawn over
+// each other or cut by the screen's edge. (Labels of planes in one line of sight are drawn over
+// each other, nearer in front, as the kit draws them.) The screen is for the planes' labels: when
+// none comes on it, or none can be read wherever the device turns, it is not shown.
 bool writeARScreen(const Screens& screens, const Ref<KESTAppleMapViewController>& screen, const WriteFunction& write,
     const RunFunction& run)
 {
@@ -477,28 +527,34 @@ bool writeARScreen(const Screens& screens, const Ref<KESTAppleMapViewController>
     faceBearing(position, bearing);
     screen->showAR();
     run(3);
-    // The screen is written once it labels a plane: the live planes near the device come from
-    // the service.
+    auto presented = presentedOver(screen);
+    auto window = presented ? presented->view()->window() : nullptr;
+    // The live planes near the device come from the service; their labels come on the screen
+    // once the AR view has placed them, facing the most traffic within its range.
     bool written = false;
-    if (!presentedOver(screen)) {
+    if (!presented) {
         written = notShown("ar.png", "the AR button opened nothing");
-    } else if (waitForContent(run, "ar.png", "a plane near the device in the AR view",
-                   [] { return SLKController::sharedARController()->numberOfObjects() > 0; })) {
-        auto window = presentedOver(screen)->view()->window();
-        int best = std::numeric_limits<int>::min();
+    } else if (waitForContent(
+                   run, "ar.png", "a plane's label on the AR screen", [&] { return !shownARLabels(window).empty(); })) {
+        ARViewScore best;
+        bool looked = false;
         for (int step = 0; step < 36; ++step) {
             double candidate = std::fmod(bearing + step * 10.0, 360);
             faceBearing(position, candidate);
             run(0.5);
-            int score = readableLabels(shownARLabels(window));
-            if (score > best) {
+            ARViewScore score = scoreARView(shownARLabels(window));
+            if (!looked || score.readsBetterThan(best)) {
                 best = score;
                 bearing = candidate;
+                looked = true;
             }
         }
         faceBearing(position, bearing);
         run(1);
-        written = write("ar.png");
+        if (scoreARView(shownARLabels(window)).readable == 0)
+            written = notShown("ar.png", "no plane's label could be read whole on the AR screen, wherever it faced");
+        else
+            written = write("ar.png");
     }
     dismissPresented(screen, run);
     return written;
@@ -515,8 +571,11 @@ bool writeScreens(
     bool ok = true;
     if (screens.intro)
         ok = writeTourPages(app, write, run) && ok;
-    // An alert up takes every tap: it is answered before the tour's button is tapped.
-    ok = (answerAlerts("map.png", run) && passFirstRunTour(app, run) ? write("map.png") : false) && ok;
+    // An alert up takes every tap: it is answered before the tour's button is tapped. The map is
+    // written once it shows a live plane.
+    bool mapShown = answerAlerts("map.png", run) && passFirstRunTour(app, run)
+        && waitForPlanesInView(run, "map.png", "on the map");
+    ok = mapShown && write("map.png") && ok;
 
     auto screen = mapScreen();
     CLLocationCoordinate2D startCenter = screen ? screen->mapView()->centerCoordinate() : CLLocationCoordinate2D {};
@@ -561,7 +620,7 @@ bool writeScreens(
             center = CLLocationCoordinate2DMake(screens.center->first, screens.center->second);
         MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(screen->mapView(), center, 9, false);
         run(4);
-        ok = write("zoomed.png") && ok;
+        ok = (waitForPlanesInView(run, "zoomed.png", "in the zoomed-in region") && write("zoomed.png")) && ok;
     }
     if (screens.listScreen && screen)
         ok = KESTListScreenDemo::write(screen, write, run) && ok;

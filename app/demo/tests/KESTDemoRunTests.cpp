@@ -205,50 +205,156 @@ TEST(DemoRun, StepsWaitForWhatTheyShowRatherThanAFixedTime)
     }
 }
 
-// The AR picture shows the live planes' labels apart: the run turns the device to where they
-// read, not into a pile of cards drawn over each other. Labels of planes in one line of sight
-// overlap wherever the device looks, so the run looks around for a view where none does; at the
-// demo's hour over Heathrow there are such views with two or more labels whole in them.
+// The map and the zoomed-in region are there to show the live planes. With no service listening
+// there are none: each is named as not shown, with why, and the run fails, rather than written as
+// an empty map whose banner says "0 of 0 visible", whether the map is the only screen asked for
+// or the zoomed view comes after it.
+TEST(DemoRun, AMapWithNoPlaneOnItIsNotShown)
+{
+    struct Case {
+        const char* name;
+        bool zoomedView;
+        std::vector<std::string> notShown;
+    } cases[] = {
+        { "the map alone", false, { "map.png" } },
+        { "the map and the zoomed view", true, { "map.png", "zoomed.png" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoLaunch launch(1797183600, 1500, DemoLaunch::Service::NotListening);
+        ASSERT_TRUE(launch.ready());
+        KESTDemoRun::Screens screens;
+        screens.center = std::pair<double, double>(51.47, -0.45);
+        screens.zoomedView = c.zoomedView;
+        testing::internal::CaptureStderr();
+        bool ok = KESTDemoRun::writeScreens(launch.app.application, screens, launch.write, launch.run);
+        std::string said = testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(ok) << said;
+        EXPECT_TRUE(launch.written.empty()) << said;
+        EXPECT_EQ(KESTDemoRun::screensNotShown(), c.notShown) << said;
+        for (const auto& name : c.notShown)
+            EXPECT_NE(said.find("volantrix: cannot show " + name + ": "), std::string::npos) << said;
+    }
+}
+
+namespace {
+
+// The labels a view of the AR screen shows on the window, each with its frame in window
+// coordinates and its place in the drawing order (a label is drawn over those before it).
+struct ARLabelOnScreen {
+    CGRect frame;
+    size_t order;
+};
+
+std::vector<ARLabelOnScreen> arLabelsOnScreen(const Ref<UIWindow>& window)
+{
+    std::vector<ARLabelOnScreen> shown;
+    CGRect screen = window->bounds();
+    for (const auto& object : SLKController::sharedARController()->arObjects()) {
+        auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
+        auto view = poi ? poi->labelView() : nullptr;
+        if (!view || view->isHidden() || !view->window() || view->alpha() <= 0)
+            continue;
+        CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+        if (!CGRectIntersectsRect(screen, frame))
+            continue;
+        const auto& siblings = view->superview()->subviews();
+        shown.push_back(
+            { frame, static_cast<size_t>(std::find(siblings.begin(), siblings.end(), view) - siblings.begin()) });
+    }
+    return shown;
+}
+
+} // namespace
+
+// The AR picture shows the live planes' labels so that they read: the run turns the device to
+// where they do, not into a pile of cards drawn over each other, nor to an empty stretch of sky
+// where nothing overlaps because nothing is shown. Labels of planes in one line of sight overlap
+// (nearer in front), so the run looks around for a view where none does: at the evening hour over
+// Heathrow there are such views with two labels or more whole in them. At noon every direction
+// has planes in one line of sight; the picture then shows labels whole on the screen with no
+// label drawn over them, the front ones of their piles.
 TEST(DemoRun, TheARPictureShowsItsLabelsApart)
 {
-    // Files of its own: a filter an earlier run left active would thin out the planes labelled.
+    struct Case {
+        const char* name;
+        double time;
+        size_t readableAtLeast; // labels whole on the screen that no label drawn after covers
+        bool apart; // no label overlaps another
+    } cases[] = {
+        { "12:00 UTC", 1797163200, 1, false },
+        { "17:40 UTC", 1797183600, 2, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // Files of its own: a filter an earlier run left active would thin out the planes
+            // labelled.
+            TemporarySandbox sandbox;
+            DemoLaunch launch(c.time);
+            ASSERT_TRUE(launch.ready());
+            std::vector<ARLabelOnScreen> labels;
+            CGRect screen = CGRectZero;
+            auto write = [&](const std::string& name) {
+                if (name == "ar.png") {
+                    labels = arLabelsOnScreen(launch.app.application->keyWindow());
+                    screen = launch.app.application->keyWindow()->bounds();
+                }
+                return launch.write(name);
+            };
+            KESTDemoRun::Screens screens;
+            screens.center = std::pair<double, double>(51.47, -0.45);
+            screens.arView = true;
+            testing::internal::CaptureStderr();
+            bool ok = KESTDemoRun::writeScreens(launch.app.application, screens, write, launch.run);
+            std::string said = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(ok) << said;
+            ASSERT_TRUE(launch.wrote("ar.png")) << said;
+            size_t readable = 0;
+            for (const auto& label : labels) {
+                bool covered = std::any_of(labels.begin(), labels.end(), [&](const auto& other) {
+                    return other.order > label.order && CGRectIntersectsRect(label.frame, other.frame);
+                });
+                readable += CGRectContainsRect(screen, label.frame) && !covered;
+            }
+            EXPECT_GE(readable, c.readableAtLeast) << "labels readable, of " << labels.size() << " on the screen";
+            for (size_t i = 0; i < labels.size() && c.apart; ++i) {
+                for (size_t j = i + 1; j < labels.size(); ++j) {
+                    EXPECT_FALSE(CGRectIntersectsRect(labels[i].frame, labels[j].frame))
+                        << "the label at " << NSStringFromCGRect(labels[i].frame) << " and the one at "
+                        << NSStringFromCGRect(labels[j].frame) << " are drawn over each other";
+                }
+            }
+        }
+        TestEnvironment::resetBeforeEachTest();
+    }
+}
+
+// The AR screen is for the planes' labels: where planes are known round the device but none is
+// within the AR's range, no label can come on the screen, and the screen is named as not shown
+// and fails the run rather than written as an empty sky.
+TEST(DemoRun, AnARScreenWithNoLabelOnItIsNotShown)
+{
     TemporarySandbox sandbox;
     DemoLaunch launch(1797183600);
     ASSERT_TRUE(launch.ready());
-    std::vector<CGRect> labels;
-    size_t whole = 0;
-    auto write = [&](const std::string& name) {
-        if (name != "ar.png")
-            return launch.write(name);
-        auto window = launch.app.application->keyWindow();
-        CGRect screen = window->bounds();
-        for (const auto& object : SLKController::sharedARController()->arObjects()) {
-            auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
-            auto view = poi ? poi->labelView() : nullptr;
-            if (!view || view->isHidden() || !view->window() || view->alpha() <= 0)
-                continue;
-            CGRect frame = view->convertRectToView(view->bounds(), nullptr);
-            if (!CGRectIntersectsRect(screen, frame))
-                continue;
-            labels.push_back(frame);
-            whole += CGRectContainsRect(screen, frame);
-        }
-        return launch.write(name);
-    };
+    // Two thirds of a degree north of the northernmost plane (74 km, beyond the range of 50 km
+    // the settings start with, and beyond it still once the planes have flown on through the
+    // step), with that plane inside the window the AR screen takes its planes from.
+    auto planes = KESTLiveDataManager::sharedInstance()->planeArray();
+    ASSERT_FALSE(planes.empty());
+    auto north = *std::max_element(
+        planes.begin(), planes.end(), [](const auto& a, const auto& b) { return a->lat() < b->lat(); });
+    ASSERT_LT(north->lat(), 84);
     KESTDemoRun::Screens screens;
-    screens.center = std::pair<double, double>(51.47, -0.45);
+    screens.center = std::pair<double, double>(north->lat() + 2.0 / 3, north->lon());
     screens.arView = true;
     testing::internal::CaptureStderr();
-    bool ok = KESTDemoRun::writeScreens(launch.app.application, screens, write, launch.run);
+    bool ok = KESTDemoRun::writeScreens(launch.app.application, screens, launch.write, launch.run);
     std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ok) << said;
-    ASSERT_TRUE(launch.wrote("ar.png")) << said;
-    EXPECT_GE(whole, 2u) << "labels shown whole, of " << labels.size() << " on the screen";
-    for (size_t i = 0; i < labels.size(); ++i) {
-        for (size_t j = i + 1; j < labels.size(); ++j) {
-            EXPECT_FALSE(CGRectIntersectsRect(labels[i], labels[j]))
-                << "the label at " << NSStringFromCGRect(labels[i]) << " and the one at "
-                << NSStringFromCGRect(labels[j]) << " are drawn over each other";
-        }
-    }
+    EXPECT_FALSE(ok) << said;
+    EXPECT_FALSE(launch.wrote("ar.png")) << said;
+    EXPECT_EQ(KESTDemoRun::screensNotShown(), std::vector<std::string> { "ar.png" }) << said;
+    EXPECT_NE(said.find("volantrix: cannot show ar.png: "), std::string::npos) << said;
 }

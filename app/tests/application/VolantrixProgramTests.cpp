@@ -84,6 +84,57 @@ std::string contentsOf(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The simulated services as a program of their own on a free loopback port, flying a few hundred
+// aircraft round Heathrow, for a screen run that needs planes on its map. The program ends with
+// the object. On a failure `url` is empty and the failure is already reported.
+class ServiceSimProgram {
+public:
+    explicit ServiceSimProgram(const std::string& log)
+    {
+        int output[2];
+        if (pipe(output) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            int errors = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(output[1], STDOUT_FILENO);
+            dup2(errors, STDERR_FILENO);
+            close(output[0]);
+            execl(SERVICESIM_PROGRAM, SERVICESIM_PROGRAM, "--port", "0", "--print-port", "--aircraft", "300",
+                "--hotspot", "51.47,-0.45", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(output[1]);
+        // It prints its port once it listens; the wait only guards against a hang.
+        std::string port;
+        pollfd watch { output[0], POLLIN, 0 };
+        char c = 0;
+        while (m_pid > 0 && poll(&watch, 1, 60000) == 1 && read(output[0], &c, 1) == 1 && c != '\n')
+            port += c;
+        close(output[0]);
+        if (port.empty())
+            ADD_FAILURE() << "servicesim printed no port:\n" << contentsOf(log);
+        else
+            url = "http://127.0.0.1:" + port + "/";
+    }
+    ~ServiceSimProgram()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    ServiceSimProgram(const ServiceSimProgram&) = delete;
+    ServiceSimProgram& operator=(const ServiceSimProgram&) = delete;
+
+    std::string url;
+
+private:
+    pid_t m_pid = -1;
+};
+
 } // namespace
 
 // Command lines the program cannot carry out, and bundle or sandbox folders it could not run
@@ -236,10 +287,14 @@ TEST(VolantrixProgram, SigtermEndsTheApplicationInOrder)
 TEST(VolantrixProgram, AShortScreenRunWritesTheMapWithoutTheTour)
 {
     TemporarySandbox sandbox;
+    ServiceSimProgram services(sandbox.path("servicesim.log"));
+    ASSERT_FALSE(services.url.empty());
     std::string screens = sandbox.path("screens");
     std::string log = sandbox.path("run.log");
     pid_t pid = startProgram(sandbox.path("home"),
-        { "--service-url", "http://127.0.0.1:9/", "--seconds", "0.1", "--png-dir", screens }, log);
+        { "--service-url", services.url, "--seconds", "0.1", "--center", "51.47,-0.45", "--zoom", "7", "--png-dir",
+            screens },
+        log);
     ASSERT_GT(pid, 0);
     ASSERT_EQ(waitForExit(pid, 120), 0) << contentsOf(log);
     auto map = UIImage::imageWithContentsOfFile(screens + "/map.png");
@@ -262,8 +317,9 @@ TEST(VolantrixProgram, AShortScreenRunWritesTheMapWithoutTheTour)
 }
 
 // A second run with the tour's screens in the same sandbox shows the tour again: the first run
-// left the tour marked as shown (as every run does when it ends), and the screen run still
-// writes the tour's pages rather than failing without them.
+// left the tour marked as shown (as every run does when it ends, here one that failed for want
+// of planes on its map), and the screen run still writes the tour's pages rather than failing
+// without them.
 TEST(VolantrixProgram, AScreenRunShowsTheTourInASandboxThatHasSeenIt)
 {
     TemporarySandbox sandbox;
@@ -272,7 +328,7 @@ TEST(VolantrixProgram, AScreenRunShowsTheTourInASandboxThatHasSeenIt)
     pid_t first = startProgram(
         home, { "--service-url", "http://127.0.0.1:9/", "--seconds", "0.1", "--png-dir", sandbox.path("first") }, log);
     ASSERT_GT(first, 0);
-    ASSERT_EQ(waitForExit(first, 120), 0) << contentsOf(log);
+    ASSERT_EQ(waitForExit(first, 120), 1) << contentsOf(log);
 
     std::string screens = sandbox.path("second");
     log = sandbox.path("second.log");
@@ -283,6 +339,27 @@ TEST(VolantrixProgram, AScreenRunShowsTheTourInASandboxThatHasSeenIt)
     EXPECT_EQ(contentsOf(log).find("the first-run tour is not showing"), std::string::npos) << contentsOf(log);
     for (const char* page : { "intro.png", "intro-2.png" })
         EXPECT_TRUE(std::filesystem::exists(screens + "/" + page)) << page << "\n" << contentsOf(log);
+}
+
+// The map and the zoomed-in region show the live planes: with no service listening there are
+// none, and a screen run that asks for them fails with status 1, writes neither as an empty map,
+// and its last line names both as not shown. (The demo run's own tests take the map alone too.)
+TEST(VolantrixProgram, AScreenRunWithNoPlaneOnItsMapFails)
+{
+    TemporarySandbox sandbox;
+    std::string screens = sandbox.path("screens");
+    std::string log = sandbox.path("run.log");
+    pid_t pid = startProgram(sandbox.path("home"),
+        { "--service-url", "http://127.0.0.1:9/", "--seconds", "0.1", "--png-dir", screens, "--zoomed-view" }, log);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(waitForExit(pid, 300), 1) << contentsOf(log);
+    std::string output = contentsOf(log);
+    for (const char* name : { "map.png", "zoomed.png" })
+        EXPECT_FALSE(std::filesystem::exists(screens + "/" + name)) << name << "\n" << output;
+    std::string last = output.substr(output.rfind('\n', output.size() - 2) + 1);
+    EXPECT_EQ(last,
+        "volantrix: the screen run failed: 0 screens written into " + screens + "; not shown: map.png, zoomed.png\n")
+        << output;
 }
 
 // A screen run whose steps cannot show their screens (the service is down: no planes, no
