@@ -49,6 +49,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -369,16 +371,34 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
     feedback->setUserName(std::string("Demo Pilot"));
     // The answer is shown in the thread rather than announced.
     feedback->setShowAlertOnIncomingMessages(false);
+    // The thread is kept on disk: in a sandbox an earlier run used, it holds that run's delivered
+    // messages. The screens stand on the message this run sends, told from those by its token.
+    std::set<std::string> earlier;
+    for (const auto& message : feedback->feedbackList()) {
+        if (message->token)
+            earlier.insert(*message->token);
+    }
     feedback->submitMessageWithText(
         "The departures board at Heathrow lags behind. Details: https://volantrix.example/help/boards");
-    run(3);
+    std::optional<std::string> sent;
+    for (const auto& message : feedback->feedbackList()) {
+        if (message->token && !earlier.count(*message->token))
+            sent = message->token;
+    }
+    auto delivered = [&] {
+        auto messages = feedback->messagesWithStatus(HBRFeedbackMessageStatusDelivered);
+        return sent && std::any_of(messages.begin(), messages.end(), [&](const auto& message) {
+            return message->token == sent;
+        });
+    };
+    bool reached = runUntil(run, kContentWaitLimit, delivered);
     feedback->updateMessagesList();
     run(2);
     feedback->showFeedbackListView();
     run(3);
     // The thread, and the forms over it, show what they should once the message went to the
     // service.
-    if (feedback->messagesWithStatus(HBRFeedbackMessageStatusDelivered).empty()) {
+    if (!reached) {
         for (const char* name : { "feedback.png", "feedback-contact.png", "feedback-compose.png" })
             ok = notShown(name, "the message did not reach the feedback service");
     } else {
@@ -387,23 +407,32 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
     }
     dismissPresented(screen, run);
     feedback->setCurrentFeedbackListViewController(nullptr);
-    updates->checkForUpdate();
-    run(3);
-    // Without an answer the list holds only the installed version's placeholder, which has no
-    // date: the screen would say there are no versions.
-    const auto& versions = updates->appVersions();
-    if (std::none_of(versions.begin(), versions.end(), [](const auto& version) { return version->isValid(); }))
-        return notShown("update.png", "the update service sent no versions");
+    // The screen shows the versions the service sends now. The kit keeps the last answer's
+    // versions on disk, and asks the service at most once a day unless its update screen is open:
+    // in a sandbox an earlier run used, what it holds is that run's. So the screen is opened
+    // first, the check is asked for while it shows, and the screen is written once this check
+    // (or the one the launch began) has been answered.
+    double checkedBefore = updates->lastCheck();
     updates->showUpdateView();
     run(3);
-    // Both versions: the newer one and, revealed, the installed one.
-    if (auto updateScreen
-        = std::dynamic_pointer_cast<HBRUpdateViewController>(updates->currentHarborViewController())) {
-        updateScreen->showPreviousVersionAction();
-        run(1);
-        ok = write("update.png") && ok;
-    } else {
+    auto updateScreen = std::dynamic_pointer_cast<HBRUpdateViewController>(updates->currentHarborViewController());
+    if (!updateScreen) {
         ok = notShown("update.png", "the update screen did not open");
+    } else {
+        updates->checkForUpdate();
+        runUntil(run, kContentWaitLimit, [&] { return !updates->isCheckInProgress(); });
+        // Without an answer the list holds only the installed version's placeholder, which has
+        // no date: the screen would say there are no versions.
+        const auto& versions = updates->appVersions();
+        if (updates->lastCheck() == checkedBefore
+            || std::none_of(versions.begin(), versions.end(), [](const auto& version) { return version->isValid(); })) {
+            ok = notShown("update.png", "the update service sent no versions");
+        } else {
+            // Both versions: the newer one and, revealed, the installed one.
+            updateScreen->showPreviousVersionAction();
+            run(1);
+            ok = write("update.png") && ok;
+        }
     }
     dismissPresented(screen, run);
     return ok;

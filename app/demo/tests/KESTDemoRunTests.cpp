@@ -238,6 +238,46 @@ TEST(DemoRun, AMapWithNoPlaneOnItIsNotShown)
     }
 }
 
+// The kit's screens show what this run sent and fetched: a second run in the sandbox of a first
+// one, with the service gone, finds the first run's delivered message and versions on disk, and
+// must not pass them off as its own. Each of the kit's screens is named as not shown and the run
+// fails; the first run, with the service answering, writes them all.
+TEST(DemoRun, TheKitScreensShowOnlyWhatThisRunFetched)
+{
+    TemporarySandbox sandbox;
+    const char* const kitScreens[] = { "feedback.png", "feedback-contact.png", "feedback-compose.png", "update.png" };
+    struct Case {
+        const char* name;
+        DemoLaunch::Service service;
+    } cases[] = {
+        { "a first run, the service answering", DemoLaunch::Service::Listening },
+        { "a second run in the same sandbox, no service listening", DemoLaunch::Service::NotListening },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool listening = c.service == DemoLaunch::Service::Listening;
+        {
+            // The kit starts afresh from what the sandbox holds, as a new process would.
+            HBRHarborManager::resetSharedHarborManagerForTesting();
+            DemoLaunch launch(1797183600, 1500, c.service);
+            ASSERT_TRUE(launch.ready());
+            KESTDemoRun::Screens screens;
+            screens.kitScreens = true;
+            testing::internal::CaptureStderr();
+            KESTDemoRun::writeScreens(launch.app.application, screens, launch.write, launch.run);
+            std::string said = testing::internal::GetCapturedStderr();
+            const auto& notShown = KESTDemoRun::screensNotShown();
+            for (const char* name : kitScreens) {
+                SCOPED_TRACE(name);
+                EXPECT_EQ(launch.wrote(name), listening) << said;
+                EXPECT_EQ(std::count(notShown.begin(), notShown.end(), name), listening ? 0 : 1) << said;
+            }
+            UIAlertView::resetForTesting();
+        }
+        HBRHarborManager::resetSharedHarborManagerForTesting();
+    }
+}
+
 namespace {
 
 // The labels a view of the AR screen shows on the window, each with its frame in window
