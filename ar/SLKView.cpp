@@ -19,6 +19,8 @@ namespace {
 // threads and statics that may still use it.
 Ref<SLKView>& s_activeView = *new Ref<SLKView>();
 bool s_sortNeeded = false;
+// The overlay draws a frame per display refresh, 60 a second.
+constexpr double kOverlayFrameInterval = 1.0 / 60;
 
 } // namespace
 
@@ -87,8 +89,11 @@ void SLKView::start()
         return;
     setActiveView(self<SLKView>());
     s_sortNeeded = true;
+    // One frame per display refresh. A timer of interval 0 is due again at once after each
+    // firing, so the run loop would never wait: it would spin a core drawing frames no display
+    // shows, however little else there is to do.
     m_renderTimer = NSTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
-        0, self<SLKView>(), &SLKView::updateView, Value(), true);
+        kOverlayFrameInterval, self<SLKView>(), &SLKView::updateView, Value(), true);
 }
 
 void SLKView::stop()
