@@ -362,13 +362,25 @@ bool isRowOf(const std::vector<uint64_t>& row, const StorePages::WantedTable& ta
     return true;
 }
 
+// The most columns a table is taken to have been given since its rows were saved.
+constexpr size_t kMostAdded = 3;
+
+// The definition's own order of `columns` columns.
+std::vector<size_t> identity(size_t columns)
+{
+    std::vector<size_t> order(columns);
+    for (size_t i = 0; i < columns; ++i)
+        order[i] = i;
+    return order;
+}
+
 // The orders in which a table migrated from an older layout may hold its definition's columns:
 // the key first, then the columns the older layout had, then those added since (one to three),
 // each group in the definition's order. Each order gives, for each place, the definition's column.
 // `visit` is called with each order that moves a column (added ones that end the definition move
-// none), built from the added columns directly: there are fewer than columns^3 / 6 of them, where
-// a walk through every subset of the columns would take 2^columns steps. Stops when `visit`
-// answers false.
+// none) and the number of columns it takes as added, built from the added columns directly: there
+// are fewer than columns^3 / 6 of them, where a walk through every subset of the columns would
+// take 2^columns steps. Stops when `visit` answers false.
 template <typename Visit>
 void forEachMigratedOrder(size_t columns, Visit&& visit)
 {
@@ -384,7 +396,7 @@ void forEachMigratedOrder(size_t columns, Visit&& visit)
                 order.push_back(column);
         }
         order.insert(order.end(), added.begin(), added.end());
-        return visit(std::as_const(order));
+        return visit(std::as_const(order), added.size());
     };
     for (size_t a = 1; a < columns; ++a) {
         added = { a };
@@ -401,6 +413,71 @@ void forEachMigratedOrder(size_t columns, Visit&& visit)
             }
         }
     }
+}
+
+// The order of the table's columns its definition in the file gives, as the store writes it (the
+// name of the table and of each column in double quotes) and SQLite keeps it (columns added later
+// written in before the closing parenthesis): found by the table's name anywhere in the file, so
+// that it reads when its page does not. nullopt when no such text names all of the table's
+// columns, each once, or texts give different orders.
+std::optional<std::vector<size_t>> definedOrder(const std::string& file, const StorePages::WantedTable& table)
+{
+    auto quotedName = [](const std::string& name) {
+        std::string out = "\"";
+        for (char c : name)
+            out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    const std::string opening = "CREATE TABLE " + quotedName(table.name) + " (";
+    std::optional<std::vector<size_t>> found;
+    for (size_t at = file.find(opening); at != std::string::npos; at = file.find(opening, at + 1)) {
+        std::vector<size_t> order;
+        size_t p = at + opening.size();
+        bool whole = false;
+        // Each column's definition: its quoted name first, up to the next comma outside quotes
+        // and parentheses, or the closing parenthesis.
+        while (!whole && p < file.size() && file[p] == '"') {
+            std::string name;
+            for (++p; p < file.size() && (file[p] != '"' || (p + 1 < file.size() && file[p + 1] == '"')); ++p) {
+                if (file[p] == '"')
+                    ++p; // a doubled quote
+                name += file[p];
+            }
+            auto named = std::find_if(table.names.begin(), table.names.end(),
+                [&](const std::string& n) { return strcasecmp(n.c_str(), name.c_str()) == 0; });
+            if (named == table.names.end())
+                break;
+            order.push_back(size_t(named - table.names.begin()));
+            int depth = 0;
+            char quote = 0;
+            for (++p; p < file.size(); ++p) {
+                char c = file[p];
+                if (quote)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '(')
+                    ++depth;
+                else if (c == ')' && depth > 0)
+                    --depth;
+                else if (c == ')' || (c == ',' && depth == 0))
+                    break;
+            }
+            if (p >= file.size())
+                break;
+            whole = file[p] == ')';
+            for (++p; !whole && p < file.size() && file[p] == ' ';)
+                ++p;
+        }
+        std::vector<size_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        if (!whole || sorted != identity(table.names.size()) || table.names.size() != table.columns.size())
+            continue;
+        if (found && *found != order)
+            return std::nullopt;
+        found = order;
+    }
+    return found;
 }
 
 size_t mostColumns(const std::vector<std::vector<uint64_t>>& rows)
@@ -477,7 +554,8 @@ std::map<std::string, uint32_t> findRoots(
     }
     // Each tree's rows are read once, however many tables and orders they are matched against.
     std::map<uint32_t, std::optional<std::vector<std::vector<uint64_t>>>> rowsRead;
-    auto fits = [&](uint32_t root, const WantedTable& table, bool exactly, const std::vector<size_t>& order = {}) {
+    auto fits = [&](uint32_t root, const WantedTable& table, bool exactly, const std::vector<size_t>& order = {},
+                    size_t lacking = 0) {
         uint8_t kind = pages.type(root);
         if (root < 2 || (kind != kInteriorTable && kind != kLeafTable) || childPages.count(root) || free.count(root))
             return false;
@@ -492,13 +570,14 @@ std::map<std::string, uint32_t> findRoots(
         if (!rows)
             return !exactly && kind == kInteriorTable;
         // Found by its name, an empty table or one whose older rows lack the later columns
-        // fits; found by its rows alone, only rows of exactly the definition's columns, each
-        // value of its column's type, do.
+        // fits; found by its rows alone, only rows of the definition's columns, each value of its
+        // column's type, do: some row with all of them, or, when `lacking` columns may have been
+        // added last since the rows were saved, all of them but those.
         Types types = exactly ? Types::Checked : Types::Unchecked;
         if (!std::all_of(
                 rows->begin(), rows->end(), [&](const auto& row) { return isRowOf(row, table, types, order); }))
             return false;
-        return !exactly || (!rows->empty() && mostColumns(*rows) == table.columns.size());
+        return !exactly || (!rows->empty() && mostColumns(*rows) + lacking >= table.columns.size());
     };
 
     // By name: the root each table's entries give. A root two tables' entries give (one of
@@ -557,23 +636,52 @@ std::map<std::string, uint32_t> findRoots(
             unclaimed.push_back(page);
     }
     // A table migrated from an older layout holds the columns added since last: a tree whose rows
-    // fit no order but one such is the table's in that order. Rows that fit several orders (all
-    // their values null, say) tell none, and the tree is not taken in any.
+    // fit no order but one such is the table's in that order. Rows saved before the columns were
+    // added lack them (and read them as their defaults), so rows without a full row among them
+    // may fit the definition's order with its last columns added as well as an order that moves
+    // others: the order the table's definition in the file gives, where it reads and the rows fit
+    // it, tells which. Rows that fit several orders otherwise (all their values null, say) tell
+    // none, and the tree is not taken in any.
+    std::map<std::string, std::optional<std::vector<size_t>>> definedOrders;
     auto orderOfRows = [&](uint32_t page, const WantedTable& table) -> std::optional<std::vector<size_t>> {
         if (fits(page, table, true))
             return std::vector<size_t>();
-        if (!fits(page, table, false))
+        // Found by its rows alone, a tree's first leaf must read.
+        if (!fits(page, table, false) || !rowsRead[page])
             return std::nullopt;
-        std::optional<std::vector<size_t>> fitting;
-        bool several = false;
-        forEachMigratedOrder(table.columns.size(), [&](const std::vector<size_t>& order) {
-            if (!fits(page, table, true, order))
-                return true;
-            several = fitting.has_value();
-            fitting = order;
-            return !several;
+        const size_t columns = table.columns.size();
+        const size_t lackable = std::min(kMostAdded, columns - 1);
+        auto asFound = [&](std::vector<size_t> order) {
+            return order == identity(columns) ? std::vector<size_t>() : order;
+        };
+        if (!table.names.empty()) {
+            auto defined = definedOrders.find(table.name);
+            if (defined == definedOrders.end())
+                defined = definedOrders.emplace(table.name, definedOrder(file, table)).first;
+            if (defined->second && fits(page, table, true, *defined->second, lackable))
+                return asFound(*defined->second);
+        }
+        // Orders that differ only in the places of columns no row holds read the rows alike.
+        const size_t held = mostColumns(*rowsRead[page]);
+        std::vector<std::vector<size_t>> fitting;
+        auto offer = [&](const std::vector<size_t>& order) {
+            std::vector<size_t> places(order.empty() ? identity(columns) : order);
+            for (const auto& other : fitting) {
+                if (std::equal(other.begin(), other.begin() + long(held), places.begin()))
+                    return;
+            }
+            fitting.push_back(std::move(places));
+        };
+        if (fits(page, table, true, {}, lackable))
+            offer({});
+        forEachMigratedOrder(columns, [&](const std::vector<size_t>& order, size_t added) {
+            if (fits(page, table, true, order, added))
+                offer(order);
+            return fitting.size() < 2;
         });
-        return several ? std::nullopt : fitting;
+        if (fitting.size() != 1)
+            return std::nullopt;
+        return asFound(fitting.front());
     };
     std::map<std::string, std::vector<std::pair<uint32_t, std::vector<size_t>>>> candidates;
     std::map<uint32_t, size_t> suitors;

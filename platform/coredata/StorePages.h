@@ -22,10 +22,13 @@ enum class Column { Integer, Real, Text, Any };
 // A table the recovery looks for: its name, and for a table of the model the columns its
 // definition makes, the key first (which a row stores as null): a tree whose rows have more
 // columns, or values of other types, is not taken for it. Empty for the store's own tables,
-// whose rows are not checked.
+// whose rows are not checked. `names`, when given, names the columns, in the same order: the
+// table's definition in the file then tells the order of a migrated table's columns where its
+// rows alone cannot.
 struct WantedTable {
     std::string name;
     std::vector<Column> columns;
+    std::vector<std::string> names {};
 };
 
 // The root page of each wanted table that is found: by the schema entry of its name (the
@@ -35,8 +38,8 @@ struct WantedTable {
 // on the file's free list are no table's. The page size is the header's, unless that is invalid
 // or fewer pages parse at it than at another size. A table found by its rows alone may hold its
 // columns in another order than its definition's, as one migrated from an older layout does (the
-// columns added since last): `orders`, when given, receives for each such table the definition's
-// column at each place of its rows.
+// columns added since last, which rows saved before lack): `orders`, when given, receives for
+// each such table the definition's column at each place of its rows.
 std::map<std::string, uint32_t> findRoots(const std::string& file, const std::vector<WantedTable>& wanted,
     std::map<std::string, std::vector<size_t>>* orders = nullptr);
 

@@ -269,9 +269,14 @@ bool rebuildSchema(NSPersistentStore::Database& scratch, const std::string& byte
     for (const auto& entity : model->entities()) {
         std::string table = unquotedTableName(entity->name());
         auto order = orders.find(table);
-        std::string wanted = createTable(entity, order == orders.end() ? std::vector<size_t>() : order->second);
+        const std::vector<size_t> places = order == orders.end() ? std::vector<size_t>() : order->second;
+        std::string wanted = createTable(entity, places);
         std::string listed = knowsTable(damaged, table) ? listedTable(damaged, table).second : std::string();
-        add(table, listed.empty() || isDamagedCopyOf(listed, wanted) ? wanted : listed);
+        // Rows saved before columns were added lack them, and read them as the defaults they were
+        // added with.
+        add(table,
+            listed.empty() || isDamagedCopyOf(listed, wanted) ? createTable(entity, places, StoreSQL::Defaults::Declared)
+                                                              : listed);
     }
     for (const auto& [name, sql] : kStoreTables)
         add(name, sql);
@@ -403,8 +408,12 @@ CarriedRows carryRows(
     // root page is not the table's, or cannot read the schema at all) is read from a copy whose
     // schema is written anew from the tables found in the file's pages.
     std::vector<StorePages::WantedTable> wanted;
-    for (const auto& entity : model->entities())
-        wanted.push_back({ unquotedTableName(entity->name()), pageColumns(entity) });
+    for (const auto& entity : model->entities()) {
+        std::vector<std::string> names { kKeyColumn };
+        for (const auto& name : modelColumns(entity))
+            names.push_back(name);
+        wanted.push_back({ unquotedTableName(entity->name()), pageColumns(entity), names });
+    }
     for (const auto& [name, sql] : kStoreTables)
         wanted.push_back({ name, {} });
     std::map<std::string, std::vector<size_t>> orders;

@@ -127,11 +127,14 @@ std::vector<std::string> modelColumns(const Ref<NSEntityDescription>& entity)
     return names;
 }
 
-std::string createTable(const Ref<NSEntityDescription>& entity, const std::vector<size_t>& order)
+std::string createTable(const Ref<NSEntityDescription>& entity, const std::vector<size_t>& order, Defaults defaults)
 {
     std::vector<std::string> columns { quoted(kKeyColumn) + " INTEGER PRIMARY KEY" };
-    for (const auto& attribute : entity->attributes())
+    for (const auto& attribute : entity->attributes()) {
         columns.push_back(quoted(attribute->name()) + " " + columnType(attribute->attributeType()));
+        if (defaults == Defaults::Declared && !attribute->defaultValue().isNil())
+            columns.back() += " DEFAULT " + literal(attribute);
+    }
     for (const auto& relationship : entity->relationships()) {
         if (!relationship->isToMany())
             columns.push_back(quoted(relationship->name()) + " INTEGER");

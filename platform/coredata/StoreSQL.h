@@ -30,8 +30,12 @@ bool isStoreType(const std::string& declared);
 // The columns of an entity's table for the model: its attributes and to-one relationships.
 std::vector<std::string> modelColumns(const Ref<NSEntityDescription>& entity);
 // The statement that makes an entity's table as a new store lays it out, or, given `order` (the
-// key and the model's columns by their places in that layout), with its columns in that order.
-std::string createTable(const Ref<NSEntityDescription>& entity, const std::vector<size_t>& order = {});
+// key and the model's columns by their places in that layout), with its columns in that order;
+// with `Defaults::Declared`, each attribute's column declares the attribute's default, as a
+// column added to a table later does.
+enum class Defaults { Omitted, Declared };
+std::string createTable(
+    const Ref<NSEntityDescription>& entity, const std::vector<size_t>& order = {}, Defaults defaults = Defaults::Omitted);
 // The store's record of a model's schema, as JSON text.
 std::string schemaText(const Ref<NSManagedObjectModel>& model);
 

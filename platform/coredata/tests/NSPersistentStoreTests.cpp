@@ -951,6 +951,97 @@ TEST(NSPersistentStore, AMigratedTableFoundByItsRowsKeepsItsValuesInTheirColumns
     EXPECT_EQ(column(bookmarks, "bookmarkHomeSet"), std::vector<std::string>({ "1", "0" }));
 }
 
+// A store migrated from the older model and not saved since: its rows are one value short of their
+// tables' columns (the bookmarks' bookmarkHomeSet, the filter details' filterAirportType, added
+// last), which they read as the added columns' defaults. With page 1 damaged so that no schema
+// entry reads, each table is found by its rows alone: every row comes back with the values it read
+// before the damage, its relationships kept.
+TEST(NSPersistentStore, AMigratedStoreNotSavedSinceLosesNoRowToDamageOfItsFirstPage)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    std::string original = sandbox.path("original.sqlite");
+    {
+        auto old = Stack::open(original, modelVersion("Volantrix"));
+        ASSERT_TRUE(old.store);
+        for (int i = 0; i < 3; ++i) {
+            insert(old.context, "KESTBookmark",
+                { { "bookmarkName", Value("B" + std::to_string(i)) }, { "bookmarkLat", Value(40.5 + i) },
+                    { "bookmarkLon", Value(-3.25) }, { "bookmarkLatSpan", Value(0.5) },
+                    { "bookmarkLonSpan", Value(0.75) }, { "bookmarkuuid", Value("UUID-" + std::to_string(i)) } });
+            auto filter = insert(old.context, "KESTFilter", { { "filterName", Value("F" + std::to_string(i)) } });
+            for (int j = 0; j < 2; ++j) {
+                auto detail = insert(old.context, "KESTFilterDetail",
+                    { { "filterDetail", Value("D" + std::to_string(i) + std::to_string(j)) },
+                        { "filterDetailType", Value(2 + j) }, { "filterLowerLimit", Value(0) },
+                        { "filterUpperLimit", Value(40000) } });
+                detail->setValueForKey(Value(filter), "parentFilter");
+            }
+        }
+        ASSERT_TRUE(old.context->save(nullptr));
+    }
+    // Each entity's rows as the migrated store reads them, each as its values in order.
+    auto rowsOf = [](const Stack& stack) {
+        const std::map<std::string, std::vector<std::string>> keys = {
+            { "KESTBookmark",
+                { "bookmarkName", "bookmarkLat", "bookmarkLon", "bookmarkLatSpan", "bookmarkLonSpan", "bookmarkHomeSet",
+                    "bookmarkuuid" } },
+            { "KESTFilter", { "filterName", "filterActive" } },
+            { "KESTFilterDetail",
+                { "filterDetail", "filterDetailType", "filterTitle", "filterLowerLimit", "filterUpperLimit",
+                    "filterAirportType", "parentFilter.filterName" } },
+        };
+        std::map<std::string, std::vector<std::vector<std::string>>> rows;
+        for (const auto& [entity, names] : keys) {
+            Value objects = fetch(stack.context, entity, nullptr, names.front());
+            for (const auto& object : objects.elements()) {
+                auto& values = rows[entity].emplace_back();
+                for (const auto& name : names)
+                    values.push_back(object.objectAs<NSObject>()->valueForKeyPath(name).stringValue());
+            }
+        }
+        return rows;
+    };
+    std::map<std::string, std::vector<std::vector<std::string>>> migrated;
+    {
+        auto stack = Stack::open(original);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        migrated = rowsOf(stack);
+        ASSERT_EQ(migrated["KESTFilterDetail"].size(), 6u);
+        EXPECT_EQ(migrated["KESTFilterDetail"].front(),
+            (std::vector<std::string> { "D00", "2", "", "0", "40000", "0", "F0" }))
+            << "the added column reads its default";
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto bytes = ByteSweep::fileBytes(original);
+    ASSERT_EQ(bytes[100], 0x0D) << "the schema is one leaf";
+    struct Case {
+        const char* name;
+        size_t at;
+        uint8_t to;
+    };
+    const Case cases[] = {
+        { "page 1's kind", 100, 0x00 },
+        { "page 1's cell count", 104, 0x00 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto damaged = bytes;
+        damaged[c.at] = c.to;
+        auto [directory, path] = storeFolder(sandbox, c.name);
+        ByteSweep::writeFileBytes(path, damaged);
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damaged)) << "the damaged file is kept as it was";
+        EXPECT_EQ(rowsOf(stack), migrated);
+    }
+}
+
 // A schema record whose serial types give sizes that add up past the size type's range, so that
 // their sum looks small: the store still opens, and the table whose entry it was is found by its
 // rows.

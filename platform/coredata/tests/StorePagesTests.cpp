@@ -72,4 +72,71 @@ TEST(StorePages, FindsAWideMigratedTableByItsRows)
     EXPECT_EQ(orders, (std::map<std::string, std::vector<size_t>> { { "vx_Wide", order } }));
 }
 
+// A table migrated from an older layout whose rows were not saved since: each lacks the columns
+// added last, and the table is found by its rows alone (its schema entry's name damaged). Where
+// the types of the rows' values fit one order only, the rows tell it; where they fit several (the
+// added column and the one it follows both integers), the table's definition in the file does,
+// when the names of its columns are known, and nothing is guessed when they are not.
+TEST(StorePages, FindsAMigratedTableWhoseRowsLackTheAddedColumns)
+{
+    struct Case {
+        const char* name;
+        std::vector<Column> columns; // the model's, the key first
+        size_t added; // the model's column added last to the file's table
+        bool named;
+        bool found;
+    };
+    const Case cases[] = {
+        // As the bookmarks' table: name, latitude, longitude, home set (added), identifier.
+        { "told by the rows",
+            { Column::Integer, Column::Text, Column::Real, Column::Real, Column::Integer, Column::Text }, 4, false,
+            true },
+        { "told by the definition", { Column::Integer, Column::Text, Column::Integer, Column::Integer }, 2, true,
+            true },
+        { "told by nothing", { Column::Integer, Column::Text, Column::Integer, Column::Integer }, 2, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorePages::WantedTable wanted { "vx_Migrated", c.columns };
+        std::vector<size_t> order { 0 };
+        for (size_t column = 1; column < c.columns.size(); ++column) {
+            if (column != c.added)
+                order.push_back(column);
+        }
+        order.push_back(c.added);
+        auto declared = [&](size_t column) {
+            return columnName(column)
+                + (c.columns[column] == Column::Text       ? " TEXT"
+                        : c.columns[column] == Column::Real ? " REAL"
+                                                            : " INTEGER");
+        };
+        // The older layout's table, its rows saved, then the column added; its definition names
+        // the table as the store does, in quotes, and the schema entry's name is damaged.
+        std::string create = "CREATE TABLE \"vx_Migrated\" (\"vx_pk\" INTEGER PRIMARY KEY";
+        std::string names = "vx_pk", values = "NULL";
+        for (size_t i = 1; i + 1 < order.size(); ++i) {
+            create += ", \"" + columnName(order[i]) + "\"" + declared(order[i]).substr(columnName(order[i]).size());
+            names += ", " + columnName(order[i]);
+            values += c.columns[order[i]] == Column::Text ? ", 'text'" : c.columns[order[i]] == Column::Real ? ", 1.5" : ", 7";
+        }
+        std::string sql = create + ");";
+        for (int row = 0; row < 3; ++row)
+            sql += "INSERT INTO vx_Migrated (" + names + ") VALUES (" + values + ");";
+        sql += "ALTER TABLE vx_Migrated ADD COLUMN \"" + columnName(c.added) + "\""
+            + declared(c.added).substr(columnName(c.added).size()) + " DEFAULT 0;";
+        sql += "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET name = 'vx_Migratex';";
+        if (c.named) {
+            wanted.names.push_back("vx_pk");
+            for (size_t column = 1; column < c.columns.size(); ++column)
+                wanted.names.push_back(columnName(column));
+        }
+        std::string file = databaseBytes(sql);
+
+        std::map<std::string, std::vector<size_t>> orders;
+        auto roots = StorePages::findRoots(file, { wanted }, &orders);
+        EXPECT_EQ(roots.count("vx_Migrated"), c.found ? 1u : 0u);
+        EXPECT_EQ(orders["vx_Migrated"], c.found ? order : std::vector<size_t>());
+    }
+}
+
 } // namespace
