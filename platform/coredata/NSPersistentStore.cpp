@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -215,6 +216,21 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
     bool readOnly = options[NSReadOnlyPersistentStoreOption].boolValue();
     std::string asFound = readOnly ? std::string() : StoreRecovery::copyBeforeOpening(path);
     auto database = openDatabase(path, options, model, identifier, damaged, &openError);
+    // A save that stopped part way, whose journal cannot restore the file whole, leaves it half
+    // written though it reads as sound: it is damaged. Its rows are read from the file as far as
+    // the rollback restored it, which is set apart for that.
+    std::string rolledBack;
+    if (!asFound.empty() && !StoreRecovery::journalRestoresWhole(asFound)) {
+        database.reset();
+        damaged = true;
+        openError = coreDataError(NSFileReadCorruptFileError,
+            "The store's journal is damaged: a save that stopped could not be undone",
+            Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } }));
+        rolledBack = path + ".rolled-back";
+        StoreRecovery::removeWithCompanions(rolledBack);
+        if (std::rename(path.c_str(), rolledBack.c_str()) != 0)
+            rolledBack.clear();
+    }
     std::optional<SetAside> setAside;
     if (!database && damaged && !readOnly) {
         // A damaged file is kept, with its journal or log, under a name of its own; a new store
@@ -234,7 +250,7 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
                 StoreRecovery::removeWithCompanions(path);
                 StoreRecovery::putBack(*kept, path);
             } else {
-                auto rows = StoreRecovery::carryOver(*database, *kept, model);
+                auto rows = StoreRecovery::carryOver(*database, rolledBack.empty() ? *kept : rolledBack, model);
                 NSLog("The store %@ could not be opened (%@); it is kept as %@ and a new store was made with the %lu "
                       "rows that could still be read",
                     path, reason, *kept, static_cast<unsigned long>(rows.carried));
@@ -247,6 +263,13 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
     }
     if (!asFound.empty())
         StoreRecovery::removeWithCompanions(asFound);
+    if (!rolledBack.empty()) {
+        // Set apart to be read; put back when the file was not set aside and nothing took its place.
+        if (setAside || ::access(path.c_str(), F_OK) == 0)
+            StoreRecovery::removeWithCompanions(rolledBack);
+        else
+            std::rename(rolledBack.c_str(), path.c_str());
+    }
     if (!database) {
         reportError(error, openError);
         return nullptr;

@@ -358,6 +358,84 @@ std::string copyBeforeOpening(const std::string& path)
     return copy;
 }
 
+bool journalRestoresWhole(const std::string& asFound)
+{
+    const std::string journal = fileContents(asFound + "-journal");
+    if (journal.empty())
+        return true;
+    const std::string file = fileContents(asFound);
+    auto byteAt = [](const std::string& bytes, size_t at) { return uint8_t(bytes[at]); };
+    auto word = [&](const std::string& bytes, size_t at) {
+        return uint32_t(byteAt(bytes, at)) << 24 | uint32_t(byteAt(bytes, at + 1)) << 16
+            | uint32_t(byteAt(bytes, at + 2)) << 8 | byteAt(bytes, at + 3);
+    };
+    auto isPowerOfTwo = [](uint32_t value) { return value != 0 && (value & (value - 1)) == 0; };
+    auto zeroFrom = [&](size_t at) {
+        return std::all_of(journal.begin() + long(std::min(at, journal.size())), journal.end(),
+            [](char c) { return c == 0; });
+    };
+    static const uint8_t kMagic[] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
+    constexpr size_t kHeader = 28;
+    if (journal.size() < kHeader)
+        return zeroFrom(0);
+    size_t filePageSize = file.size() >= 18 ? size_t(byteAt(file, 16)) << 8 | byteAt(file, 17) : 0;
+    if (filePageSize == 1)
+        filePageSize = 65536;
+    std::set<uint32_t> restored;
+    // The journal is one or more segments, each a header (its first sector) and its records; the
+    // next segment's header starts at the sector boundary after the records.
+    size_t at = 0;
+    while (at + kHeader <= journal.size()) {
+        // A header is written with its magic and count zero, and given them once its records are
+        // synced, before any page of the file is written.
+        bool unsynced = std::all_of(journal.begin() + long(at), journal.begin() + long(at + 12), [](char c) { return c == 0; });
+        if (!unsynced
+            && !std::equal(std::begin(kMagic), std::end(kMagic), journal.begin() + long(at),
+                [](uint8_t a, char b) { return a == uint8_t(b); }))
+            return zeroFrom(at); // the end of the journal, or a header damaged
+        uint32_t count = word(journal, at + 8);
+        uint32_t nonce = word(journal, at + 12);
+        uint32_t pagesBefore = word(journal, at + 16);
+        uint32_t sector = word(journal, at + 20);
+        uint32_t pageSize = word(journal, at + 24);
+        if (!isPowerOfTwo(sector) || sector < 32 || sector > 65536 || !isPowerOfTwo(pageSize) || pageSize < 512
+            || pageSize > 65536 || pageSize != filePageSize)
+            return false;
+        const size_t recordSize = size_t(pageSize) + 8;
+        size_t record = at + sector;
+        // A count of all ones: the records run to the journal's end.
+        const bool toTheEnd = count == UINT32_MAX;
+        const bool synced = count != 0;
+        for (uint32_t i = 0; toTheEnd || !synced || i < count; ++i, record += recordSize) {
+            if (record + recordSize > journal.size()) {
+                if (synced && !toTheEnd)
+                    return false; // a counted record cut off
+                break;
+            }
+            uint32_t page = word(journal, record);
+            const char* data = journal.data() + record + 4;
+            uint32_t checksum = nonce;
+            for (size_t j = pageSize - 200; j > 0 && j < pageSize; j -= 200)
+                checksum += uint8_t(data[j]);
+            bool whole = page >= 1 && page <= pagesBefore && checksum == word(journal, record + 4 + pageSize)
+                && restored.insert(page).second;
+            if (synced && !whole)
+                return false;
+            if (!synced) {
+                // Not yet synced, so never written: the file holds these pages as recorded (a count
+                // damaged to nothing would leave the pages the save wrote).
+                size_t offset = size_t(page - 1) * pageSize;
+                if (whole && offset + pageSize <= file.size() && file.compare(offset, pageSize, data, pageSize) != 0)
+                    return false;
+            }
+        }
+        if (!synced || toTheEnd)
+            return true;
+        at = (record + sector - 1) / sector * sector;
+    }
+    return zeroFrom(at); // what is left is too short for a header: nothing, or a header cut off
+}
+
 namespace {
 
 CarriedRows carryRows(

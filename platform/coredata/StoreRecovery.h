@@ -29,6 +29,16 @@ void removeWithCompanions(const std::string& path);
 // the file alone then writes nothing before it is found sound).
 std::string copyBeforeOpening(const std::string& path);
 
+// Whether the rollback journal found beside the store (in the copy `asFound` that
+// copyBeforeOpening made, beside the file as found) restores every page a stopped save wrote, as
+// SQLite plays it: none, or one whose header reads (its magic, its sizes, the file's page size)
+// and whose every counted page record is whole, of a page the file had before the save, listed
+// once, with its checksum right; pages recorded past the count (not yet synced when the save
+// stopped, so never written to the file) must be as the file holds them. SQLite ends a rollback
+// at the first record that does not read, and deletes a journal whose header does not, leaving
+// the save half written in a file that reads as sound.
+bool journalRestoresWhole(const std::string& asFound);
+
 // Copies into the new store `into` the rows SQLite can still read from the damaged file `kept`,
 // with their keys, so that relationships between them hold; a to-one whose destination row could
 // not be read is cleared. The damaged file is read as it is, never written. A column whose name

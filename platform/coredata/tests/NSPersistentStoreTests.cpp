@@ -1329,6 +1329,154 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
         cases, setAside, textCases, definitionCases, rowsLost);
 }
 
+// The rollback journal a save killed after writing some of the file's pages leaves beside it, as
+// SQLite writes it: a header (its magic, the count of page records, the checksums' nonce, the
+// file's length in pages before the save, the sector and page sizes) padded to a sector, then for
+// each page the save changed that the file had before, the page's number, its bytes before the
+// save and their checksum (the nonce plus a byte of every 200 from the page's end). `records`
+// receives where each record starts.
+std::vector<uint8_t> journalOf(
+    const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, size_t pageSize, std::vector<size_t>& records)
+{
+    constexpr size_t kSector = 512;
+    constexpr uint32_t kNonce = 0x5EED1234;
+    const size_t pages = before.size() / pageSize;
+    std::vector<size_t> changed;
+    for (size_t page = 1; page <= pages; ++page) {
+        if (after.size() < page * pageSize
+            || !std::equal(before.begin() + long((page - 1) * pageSize), before.begin() + long(page * pageSize),
+                after.begin() + long((page - 1) * pageSize)))
+            changed.push_back(page);
+    }
+    std::vector<uint8_t> journal(kSector, 0);
+    auto put = [&](size_t at, uint32_t value) {
+        for (size_t i = 0; i < 4; ++i)
+            journal[at + i] = uint8_t(value >> (8 * (3 - i)));
+    };
+    const uint8_t magic[] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
+    std::copy(std::begin(magic), std::end(magic), journal.begin());
+    put(8, uint32_t(changed.size()));
+    put(12, kNonce);
+    put(16, uint32_t(pages));
+    put(20, kSector);
+    put(24, uint32_t(pageSize));
+    for (size_t page : changed) {
+        records.push_back(journal.size());
+        const uint8_t* data = before.data() + (page - 1) * pageSize;
+        uint32_t checksum = kNonce;
+        for (size_t i = pageSize - 200; i > 0 && i < pageSize; i -= 200)
+            checksum += data[i];
+        journal.resize(journal.size() + 4);
+        put(journal.size() - 4, uint32_t(page));
+        journal.insert(journal.end(), data, data + pageSize);
+        journal.resize(journal.size() + 4);
+        put(journal.size() - 4, checksum);
+    }
+    return journal;
+}
+
+// A save killed after it wrote some of the file's pages leaves them with its journal, from which
+// the next open restores the file as it was before the save. The journal damaged (every byte of
+// its header, page numbers and checksums, and every 29th byte and length of the rest, replaced
+// or cut), the rollback may stop short or not run: the store then is not opened as it is, half
+// the save's, but set aside with its journal as they were found. Whatever is not set aside reads
+// no value of the killed save.
+TEST(NSPersistentStore, AKilledSaveWhoseJournalIsDamagedIsNeverReadAsSaved)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    std::string original = sandbox.path("original.sqlite");
+    auto fixture = SweepFixture::make(original);
+    const size_t pageSize = fixture.pageSize;
+    // The killed save renamed every row; each entity's first attribute is a name.
+    std::string saved = sandbox.path("saved.sqlite");
+    ByteSweep::writeFileBytes(saved, fixture.bytes);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(saved.c_str(), &db), SQLITE_OK);
+        std::string sql = "BEGIN;";
+        for (const char* entity : { "KESTBookmark", "KESTFilter", "KESTFilterDetail", "KESTAlert" }) {
+            const std::string& name = SweepFixture::attributes(entity).front();
+            sql += std::string("UPDATE vx_") + entity + " SET " + name + " = 'Killed ' || " + name + ";";
+        }
+        ASSERT_EQ(sqlite3_exec(db, (sql + "COMMIT").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto after = ByteSweep::fileBytes(saved);
+    std::vector<size_t> records;
+    const auto journal = journalOf(fixture.bytes, after, pageSize, records);
+    ASSERT_GE(records.size(), 6u);
+    // Killed half way through writing the changed pages.
+    auto file = fixture.bytes;
+    file.resize(std::max(file.size(), after.size()));
+    for (size_t i = 0; i < records.size() / 2; ++i) {
+        size_t page = size_t(journal[records[i]]) << 24 | size_t(journal[records[i] + 1]) << 16
+            | size_t(journal[records[i] + 2]) << 8 | journal[records[i] + 3];
+        std::copy_n(after.begin() + long((page - 1) * pageSize), pageSize, file.begin() + long((page - 1) * pageSize));
+    }
+    std::copy(after.begin() + long(fixture.bytes.size()), after.end(), file.begin() + long(fixture.bytes.size()));
+
+    // The places whose damage is always tried: the header, and each record's page number and checksum.
+    std::set<size_t> always;
+    for (size_t at = 0; at < 28; ++at)
+        always.insert(at);
+    for (size_t record : records) {
+        for (size_t i = 0; i < 4; ++i) {
+            always.insert(record + i);
+            always.insert(record + 4 + pageSize + i);
+        }
+    }
+    std::vector<ByteSweep::Damage> cases { { journal, journal.size(), journal.size(), "whole" } };
+    ByteSweep::forEach(journal, [&](const ByteSweep::Damage& damage) {
+        bool cut = damage.bytes.size() != journal.size();
+        if (always.count(damage.first) || damage.first % 29 == 0 || (cut && damage.bytes.size() % 29 == 0))
+            cases.push_back(damage);
+    });
+    std::string directory = sandbox.path("case");
+    std::string path = directory + "/Volantrix.sqlite";
+    size_t setAside = 0, setAsideKilled = 0, readKilled = 0;
+    for (const auto& damage : cases) {
+        SCOPED_TRACE(damage.label);
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        ByteSweep::writeFileBytes(path, file);
+        ByteSweep::writeFileBytes(path + "-journal", damage.bytes);
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        if (damage.label == "whole") {
+            EXPECT_FALSE(stack.store->setAside()) << "a whole journal restores the file";
+        }
+        size_t killed = 0;
+        for (const char* entity : { "KESTBookmark", "KESTFilter", "KESTFilterDetail", "KESTAlert" }) {
+            for (const auto& values : SweepFixture::rowValues(stack, entity))
+                killed += values.front().second.rfind("Killed ", 0) == 0 ? 1 : 0;
+        }
+        if (stack.store->setAside()) {
+            // Its rows are carried over as far as the rollback went.
+            ++setAside;
+            setAsideKilled += killed ? 1 : 0;
+            EXPECT_EQ(ByteSweep::fileBytes(stack.store->setAside()->keptPath), file);
+            EXPECT_EQ(ByteSweep::fileBytes(stack.store->setAside()->keptPath + "-journal"), damage.bytes);
+            for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+                std::string name = entry.path().filename().string();
+                EXPECT_TRUE(name.rfind("Volantrix.sqlite", 0) == 0 && name.find(".opening") == std::string::npos
+                    && name.find(".rolled-back") == std::string::npos)
+                    << name << " is left beside the store";
+            }
+            continue;
+        }
+        EXPECT_EQ(killed, 0u) << "rows of the killed save read back, and nothing was set aside";
+        readKilled += killed ? 1 : 0;
+        if (damage.label == "whole") {
+            EXPECT_EQ(fixture.lostRows(stack, {}), std::vector<std::string> {}) << "the save is rolled back whole";
+        }
+    }
+    std::printf("killed save's journal sweep: %zu cases, %zu set aside (%zu of them carrying rows of the killed save), "
+                "%zu read the killed save\n",
+        cases.size(), setAside, setAsideKilled, readKilled);
+}
+
 // A writer process saves batches in a loop and is killed at an arbitrary point of a save. Each
 // save inserts a batch of rows and bumps a counter row, so a half-written save would show as a
 // row count that does not match the counter.
@@ -1388,6 +1536,7 @@ TEST(NSPersistentStore, AProcessKilledMidSaveLeavesAWholeStore)
 
     auto stack = Stack::open(path);
     ASSERT_TRUE(stack.store) << stack.error->description();
+    EXPECT_FALSE(stack.store->setAside()) << "the journal the save left restores the file";
     auto counter = fetch(stack.context, "KESTFilter");
     ASSERT_EQ(counter.count(), 1u);
     int rounds = counter[0].objectAs<NSManagedObject>()->valueForKey("filterName").intValue();
