@@ -131,16 +131,20 @@ std::string fileContents(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-// Makes the header of the file `bytes` give the file's own length in pages where it gives fewer
-// and SQLite would take its count (valid for the file's version): SQLite reads no page past the
-// count, so a count lowered by damage hides every page past it, each whole. Answers whether the
-// count was changed.
-bool countEveryPage(std::string& bytes)
+// Mends in the file `bytes` the header's fields whose damage hides pages or rows from SQLite,
+// though they are whole: a page count lower than the file's length, which SQLite takes where it
+// is valid for the file's version (it reads no page past the count), and space reserved at the
+// end of each page, which the store's files never have (SQLite reads each page as holding less,
+// and a row large enough for overflow pages as running on from the wrong place). Answers whether
+// anything was mended.
+bool mendHeader(std::string& bytes)
 {
     constexpr size_t kHeader = 100;
     if (bytes.size() < kHeader)
         return false;
     auto* header = reinterpret_cast<unsigned char*>(bytes.data());
+    bool mended = header[20] != 0;
+    header[20] = 0;
     auto word = [&](size_t at) {
         return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8
             | header[at + 3];
@@ -149,11 +153,11 @@ bool countEveryPage(std::string& bytes)
     if (pageSize == 1)
         pageSize = 65536;
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        return false;
+        return mended;
     uint64_t pages = bytes.size() / pageSize;
     uint32_t count = word(28);
     if (count == 0 || count >= pages || pages > UINT32_MAX || word(24) != word(92))
-        return false;
+        return mended;
     for (size_t i = 0; i < 4; ++i)
         header[28 + i] = uint8_t(pages >> (8 * (3 - i)));
     return true;
@@ -454,8 +458,8 @@ CarriedRows carryRows(
     std::string bytes = fileContents(kept);
     NSPersistentStore::Database from;
     from.path = kept;
-    // The file itself, unless its header's page count must be mended: then a copy of it.
-    bool opened = countEveryPage(bytes) ? openScratch(from, bytes)
+    // The file itself, unless its header must be mended: then a copy of it.
+    bool opened = mendHeader(bytes) ? openScratch(from, bytes)
                                         : sqlite3_open_v2((uri + "?immutable=1").c_str(), &from.handle,
                                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
             == SQLITE_OK;

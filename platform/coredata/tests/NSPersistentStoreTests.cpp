@@ -900,6 +900,48 @@ TEST(NSPersistentStore, APageCountLoweredInTheHeaderLosesNoRow)
     }
 }
 
+// Byte 20 of the file's header reserves space at the end of each page, which the store's files
+// never have: damaged, SQLite reads each page as holding less, and finds a row large enough for
+// overflow pages running on in the wrong place. Every row comes back, the large ones whole.
+TEST(NSPersistentStore, ReservedSpaceInTheHeaderLosesNoLargeRow)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    std::string original = sandbox.path("original.sqlite");
+    std::vector<std::string> names;
+    {
+        auto stack = Stack::open(original);
+        ASSERT_TRUE(stack.store);
+        for (size_t length : { 8, 700, 3000 }) {
+            names.push_back(std::string(length, char('a' + names.size())));
+            insert(stack.context, "KESTBookmark", { { "bookmarkName", Value(names.back()) } });
+        }
+        ASSERT_TRUE(stack.context->save(nullptr));
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA page_size = 512; VACUUM", nullptr, nullptr,
+                      nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto bytes = ByteSweep::fileBytes(original);
+    ASSERT_EQ(bytes[20], 0);
+    for (uint8_t reserved : { 0x01, 0x20, 0x80, 0xFF }) {
+        SCOPED_TRACE(int(reserved));
+        auto damaged = bytes;
+        damaged[20] = reserved;
+        auto [directory, path] = storeFolder(sandbox, "reserved " + std::to_string(reserved));
+        ByteSweep::writeFileBytes(path, damaged);
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damaged)) << "the damaged file is kept as it was";
+        EXPECT_EQ(column(fetch(stack.context, "KESTBookmark", nullptr, "bookmarkName"), "bookmarkName"), names);
+    }
+}
+
 // A store migrated from the older model has the bookmarks' added column (bookmarkHomeSet) last in
 // their table. With page 1's b-tree header damaged no schema entry reads and the table is found
 // by its rows alone: each bookmark comes back, its values under their own attributes.
