@@ -220,20 +220,6 @@ public:
         return record;
     }
 
-    // The cells of the left-most leaf of the table tree from `root`.
-    std::optional<uint32_t> leftmostLeaf(uint32_t root) const
-    {
-        uint32_t page = root;
-        for (int depth = 0; depth < 20; ++depth) {
-            if (type(page) == kLeafTable)
-                return page;
-            if (type(page) != kInteriorTable)
-                return std::nullopt;
-            page = children(page).front();
-        }
-        return std::nullopt;
-    }
-
 private:
     bool valid(uint32_t page) const { return page >= 1 && page <= m_count; }
     const uint8_t* at(uint32_t page) const { return m_bytes + size_t(page - 1) * m_pageSize; }
@@ -329,20 +315,39 @@ bool holds(StorePages::Column column, uint64_t type)
     return true;
 }
 
-// The rows of a table tree's left-most leaf, each as its values' serial types.
+// The rows of a table tree's first leaf, in key order, whose rows all read, each as its values'
+// serial types: where the first leaf is damaged, the next tells the tree's shape, as SQLite's own
+// recovery reads on past a page that does not read.
 std::optional<std::vector<std::vector<uint64_t>>> rowsOf(const Pages& pages, uint32_t root)
 {
-    auto leaf = pages.leftmostLeaf(root);
-    if (!leaf)
-        return std::nullopt;
-    std::vector<std::vector<uint64_t>> rows;
-    for (size_t cell : pages.cells(*leaf)) {
-        auto record = pages.record(*leaf, cell);
-        if (!record)
-            return std::nullopt;
-        rows.push_back(std::move(record->types));
+    std::vector<uint32_t> next { root };
+    std::set<uint32_t> seen;
+    while (!next.empty()) {
+        uint32_t page = next.back();
+        next.pop_back();
+        if (!seen.insert(page).second)
+            continue;
+        if (pages.type(page) == kInteriorTable) {
+            auto children = pages.children(page);
+            next.insert(next.end(), children.rbegin(), children.rend());
+            continue;
+        }
+        if (pages.type(page) != kLeafTable)
+            continue;
+        std::vector<std::vector<uint64_t>> rows;
+        bool whole = true;
+        for (size_t cell : pages.cells(page)) {
+            auto record = pages.record(page, cell);
+            if (!record) {
+                whole = false;
+                break;
+            }
+            rows.push_back(std::move(record->types));
+        }
+        if (whole)
+            return rows;
     }
-    return rows;
+    return std::nullopt;
 }
 
 // Whether a row could be one of the table's: its key first, stored as null, and no more

@@ -942,6 +942,54 @@ TEST(NSPersistentStore, ReservedSpaceInTheHeaderLosesNoLargeRow)
     }
 }
 
+// Two damages at once: the schema's page with the bookmarks' entry (so that it does not read, and
+// the table is found by its rows alone) and the first leaf of the bookmarks' table (so that its
+// rows do not read). The table is
+// still found by the rows of its other leaves, and every row they hold comes back.
+TEST(NSPersistentStore, ATableWhoseFirstLeafIsDamagedIsFoundByItsOtherLeaves)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    std::string original = sandbox.path("original.sqlite");
+    auto fixture = SweepFixture::make(original);
+    std::set<size_t> leaves;
+    for (const auto& row : fixture.rows) {
+        if (row.entity == "KESTBookmark")
+            leaves.insert(row.own.begin(), row.own.end());
+    }
+    auto table = storedTable(original, "vx_KESTBookmark");
+    ASSERT_TRUE(table);
+    leaves.erase(size_t(table->rootPage));
+    ASSERT_GE(leaves.size(), 2u) << "the bookmarks' rows are on more than one leaf";
+    // The left-most leaf: the first the root points to.
+    const size_t root = table->firstPageOffset();
+    ASSERT_EQ(fixture.bytes[root], 0x05) << "the root is an interior page";
+    const size_t firstCell = size_t(fixture.bytes[root + 12]) << 8 | fixture.bytes[root + 13];
+    const size_t first = size_t(fixture.bytes[root + firstCell]) << 24 | size_t(fixture.bytes[root + firstCell + 1]) << 16
+        | size_t(fixture.bytes[root + firstCell + 2]) << 8 | fixture.bytes[root + firstCell + 3];
+    ASSERT_TRUE(leaves.count(first));
+    const size_t leaf = (first - 1) * fixture.pageSize;
+    // The schema's page that holds the bookmarks' entry.
+    std::string named = "tablevx_KESTBookmarkvx_KESTBookmark";
+    auto entry = std::search(fixture.bytes.begin(), fixture.bytes.end(), named.begin(), named.end());
+    ASSERT_NE(entry, fixture.bytes.end());
+    const size_t schema = size_t(entry - fixture.bytes.begin()) / fixture.pageSize * fixture.pageSize;
+    const size_t kind = schema == 0 ? 100 : schema;
+    std::vector<ByteSweep::Damage> damage { { fixture.bytes, kind, kind + 1, "the schema page's kind" },
+        { fixture.bytes, leaf, leaf + 1, "the first leaf's kind" } };
+    auto bytes = fixture.bytes;
+    bytes[kind] = 0;
+    bytes[leaf] = 0;
+    auto [directory, path] = storeFolder(sandbox, "two damages");
+    ByteSweep::writeFileBytes(path, bytes);
+    auto stack = Stack::open(path);
+    ASSERT_TRUE(stack.store) << stack.error->description();
+    size_t spared = 0;
+    EXPECT_EQ(fixture.lostRows(stack, damage, &spared), std::vector<std::string> {});
+    EXPECT_GE(spared, fixture.rows.size() - 7) << "the rows of one leaf are lost";
+}
+
 // A store migrated from the older model has the bookmarks' added column (bookmarkHomeSet) last in
 // their table. With page 1's b-tree header damaged no schema entry reads and the table is found
 // by its rows alone: each bookmark comes back, its values under their own attributes.
