@@ -41,9 +41,12 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -345,27 +348,142 @@ void firstFullAnswer(benchmark::State& state, TearDownOn tearDownOn = TearDownOn
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
 }
 
-void BM_FirstFullAnswer(benchmark::State& state)
+// The lab control: each manager let go on the worker its answer's decode ran on, so the next
+// iteration's planes are made in memory that core freed. No moment of the application's is like
+// it; it shows what making the planes costs when the heap's memory is in the right core's cache.
+void BM_FirstAnswerLabControl(benchmark::State& state)
 {
     firstFullAnswer(state);
 }
 
-// The same with each manager let go on the main thread, as the benchmark did before: the next
-// iteration's planes are then made in memory the main thread has just freed, whose lines its core
-// still holds written, and each plane's first write fetches them from there. The application
-// never tears its feed down: its first answer takes memory no other core has written.
-void BM_FirstFullAnswerAfterMainThreadTeardown(benchmark::State& state)
+// A later full answer that makes every plane again: each manager let go on the main thread, as
+// the map lets its planes go, so the planes are made in memory the main thread has just freed,
+// whose lines its core still holds written, and each plane's first write fetches them from there.
+void BM_FullAnswerAfterPlanesLetGo(benchmark::State& state)
 {
     firstFullAnswer(state, TearDownOn::MainThread);
 }
 
-// The plain way beside it: the working set's index and the first published set given their room
-// as each is filled, after the planes, rather than before the planes are made.
-void BM_FirstFullAnswerTablesAfterPlanes(benchmark::State& state)
+// The plain way beside the lab control: the working set's index and the first published set given
+// their room as each is filled, after the planes, rather than before the planes are made.
+void BM_FirstAnswerTablesAfterPlanes(benchmark::State& state)
 {
     KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(false);
     firstFullAnswer(state);
     KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(true);
+}
+
+// The option that makes this program answer one launch's first answer and exit (see main).
+constexpr std::string_view kLaunchAnswerOption = "--vx-launch-answer=";
+
+// What a launch child prints: its first answer's CPU time, the same answer's decode after it,
+// the planes made and the page faults the answer took.
+struct LaunchFigures {
+    double path = 0;
+    double decode = 0;
+    double planes = 0;
+    double faults = 0;
+};
+
+// In a fresh process, as the application meets it at launch: the heap set up as the application
+// sets it up, a manager made, and the first full answer read, merged and published into memory
+// no earlier answer has touched; then a bare decode of the same bytes on a pool worker, as the
+// other benchmarks pair theirs. Prints the figures on one line for the parent.
+int runLaunchAnswer(const char* bodyPath)
+{
+    std::FILE* file = std::fopen(bodyPath, "rb");
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", bodyPath);
+        return 1;
+    }
+    std::string body;
+    char buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        body.append(buffer, n);
+    std::fclose(file);
+    Value data = bodyData(body);
+    HeldLog log;
+    auto decodeQueue = dispatch_queue_create("bench.decode", DISPATCH_QUEUE_SERIAL);
+    auto manager = KESTLiveDataManager::init();
+    LaunchFigures figures;
+    double faultsBefore = pageFaults();
+    double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    applyAnswer(manager, data, true);
+    figures.path = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+    figures.faults = pageFaults() - faultsBefore;
+    figures.planes = double(manager->unfilteredPlaneArray().size());
+    figures.decode = bareDecode(decodeQueue, data);
+    std::printf("%.9f %.9f %.0f %.0f\n", figures.path, figures.decode, figures.planes, figures.faults);
+    std::fflush(stdout);
+    // The process ends here: what a launch leaves behind is not part of its first answer.
+    std::_Exit(0);
+}
+
+// Starts this program again to answer one launch's first answer and reads what it prints.
+std::optional<LaunchFigures> launchOnce(const std::string& bodyPath)
+{
+    std::string option = std::string(kLaunchAnswerOption) + bodyPath;
+    int out[2];
+    if (pipe(out) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* args[] = { const_cast<char*>("feed_bench"), option.data(), nullptr };
+    pid_t child = 0;
+    int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string printed;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    LaunchFigures figures;
+    if (std::sscanf(printed.c_str(), "%lf %lf %lf %lf", &figures.path, &figures.decode, &figures.planes, &figures.faults)
+        != 4)
+        return std::nullopt;
+    return figures;
+}
+
+// The first answer as the application meets it at launch: each iteration a fresh process (see
+// runLaunchAnswer), its first answer's CPU time the iteration's time. The answer's bytes are
+// written to a file once, outside the timed region, and the child reads them before its clock
+// starts.
+void BM_FirstAnswerAtLaunch(benchmark::State& state)
+{
+    const auto& body = answers(int(state.range(0))).full;
+    char bodyPath[] = "/tmp/vx-feed-bench-XXXXXX";
+    int fd = mkstemp(bodyPath);
+    if (fd < 0 || write(fd, body.data(), body.size()) != ssize_t(body.size())) {
+        state.SkipWithError("cannot write the answer to a temporary file");
+        return;
+    }
+    close(fd);
+    LaunchFigures total;
+    for (auto _ : state) {
+        auto figures = launchOnce(bodyPath);
+        if (!figures) {
+            state.SkipWithError("a launch child failed");
+            break;
+        }
+        state.SetIterationTime(figures->path);
+        total.path += figures->path;
+        total.decode += figures->decode;
+        total.planes = figures->planes;
+        total.faults += figures->faults;
+    }
+    unlink(bodyPath);
+    auto iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["planes"] = total.planes;
+    state.counters["decode_ms"] = 1000 * total.decode / iterations;
+    state.counters["path_ms"] = 1000 * total.path / iterations;
+    state.counters["against_decode"] = total.decode > 0 ? total.path / total.decode : 0.0;
+    state.counters["faults_per_plane"] = total.planes > 0 ? total.faults / iterations / total.planes : 0.0;
 }
 
 void BM_DeltaAnswerPath(benchmark::State& state)
@@ -657,13 +775,14 @@ BENCHMARK(BM_FullAnswerPathDecodedOnTheCaller)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerPathPaired)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_FirstFullAnswer)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_FirstFullAnswerAfterMainThreadTeardown)
+BENCHMARK(BM_FirstAnswerAtLaunch)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FullAnswerAfterPlanesLetGo)
     ->Arg(20000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
-BENCHMARK(BM_FirstFullAnswerTablesAfterPlanes)
+BENCHMARK(BM_FirstAnswerLabControl)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FirstAnswerTablesAfterPlanes)
     ->Arg(20000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
@@ -706,10 +825,12 @@ public:
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median)
                 continue;
-            // Keyed without the time measure's suffix ("/process_time") or the aggregate's.
+            // Keyed without the time measure's suffix ("/process_time", "/manual_time") or the aggregate's.
             std::string name = run.run_name.str();
-            if (auto suffix = name.find("/process_time"); suffix != std::string::npos)
-                name.erase(suffix);
+            for (const char* measure : { "/process_time", "/manual_time" }) {
+                if (auto suffix = name.find(measure); suffix != std::string::npos)
+                    name.erase(suffix);
+            }
             if (median)
                 m_medians[name] = run;
             else
@@ -730,7 +851,7 @@ public:
             const Run* simdjson = find("BM_FullAnswerDecodeOnly");
             const Run* decode = find("BM_FullAnswerDecodeToRecords");
             const Run* path = find("BM_FullAnswerPath");
-            const Run* first = find("BM_FirstFullAnswer");
+            const Run* first = find("BM_FirstAnswerLabControl");
             if (!simdjson || !decode)
                 continue;
             std::printf("\nAt %s aircraft (CPU time of all the process's threads; wall time in brackets%s):\n", planes,
@@ -777,12 +898,14 @@ public:
                     paired, counter("path_ms"), counter("against_decode"), counter("decode_ms"),
                     counter("faults_per_plane"));
             };
+            if (const Run* launch = find("BM_FirstAnswerAtLaunch"))
+                firstLines("at launch against decode", "at launch, fresh process, paired", *launch);
+            if (const Run* later = find("BM_FullAnswerAfterPlanesLetGo"))
+                firstLines("later answer against decode", "later answer, planes let go, paired", *later);
             if (first)
-                firstLines("first answer against decode", "the first answer paired", *first);
-            if (const Run* main = find("BM_FirstFullAnswerAfterMainThreadTeardown"))
-                firstLines("the same, teardown on main", "the same, paired", *main);
-            if (const Run* plain = find("BM_FirstFullAnswerTablesAfterPlanes"))
-                firstLines("the same, tables after the planes", "the same, paired", *plain);
+                firstLines("lab control against decode", "lab control paired", *first);
+            if (const Run* plain = find("BM_FirstAnswerTablesAfterPlanes"))
+                firstLines("lab control, tables after planes", "the same, paired", *plain);
         }
     }
 
@@ -796,6 +919,8 @@ private:
 int main(int argc, char** argv)
 {
     HeapSettings::apply();
+    if (argc == 2 && std::string_view(argv[1]).starts_with(kLaunchAnswerOption))
+        return runLaunchAnswer(argv[1] + kLaunchAnswerOption.size());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
