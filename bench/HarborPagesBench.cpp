@@ -34,7 +34,8 @@ void BM_ReleaseNotesPage(benchmark::State& state)
     for (auto _ : state) {
         auto webView = UIWebView::initWithFrame(CGRectMake(0, 0, 600, 44));
         webView->loadHTMLStringBaseURL(html, nullptr);
-        runOnePass(); // the load finishes and the page is measured
+        while (webView->isLoading())
+            runOnePass(); // the page is read and measured, a step a pass
         CGFloat height = webView->contentHeight();
         webView->setFrame(CGRectMake(0, 0, 600, height));
         webView->layoutSubviews();
@@ -58,7 +59,8 @@ void BM_ReleaseNotesPageDrawnInPixels(benchmark::State& state)
     for (auto _ : state) {
         auto webView = UIWebView::initWithFrame(CGRectMake(0, 0, 600, 44));
         webView->loadHTMLStringBaseURL(html, nullptr);
-        runOnePass();
+        while (webView->isLoading())
+            runOnePass();
         webView->setFrame(CGRectMake(0, 0, 600, webView->contentHeight()));
         webView->layoutSubviews();
         UIGraphicsBeginImageContextWithOptions(CGSizeMake(600, 1024), true, 1);

@@ -94,7 +94,7 @@ TEST_F(UIWebView_VNNetworking, ShowsTheReceivedBytesWithTheResponsesTypeAndBase)
         EXPECT_EQ(lastLoad().kind, UIWebView::Load::Kind::Data);
         EXPECT_EQ(lastLoad().mimeType, c.shownMIME);
         EXPECT_EQ(lastLoad().textEncodingName, c.shownEncoding);
-        EXPECT_EQ(lastLoad().content, c.content);
+        EXPECT_EQ(lastLoad().content(), c.content);
         ASSERT_NE(lastLoad().request, nullptr);
         EXPECT_EQ(lastLoad().request->URL()->absoluteString(), "http://pages.invalid/page.html");
         EXPECT_EQ(progress, std::vector<int64_t>({ 9 }));
@@ -135,13 +135,13 @@ TEST_F(UIWebView_VNNetworking, TextFormDecodesWithThePagesEncoding)
             nullptr);
         settle();
         EXPECT_EQ(seen, c.seen);
-        EXPECT_EQ(lastLoad().content, c.shown);
+        EXPECT_EQ(lastLoad().content(), c.shown);
     }
 
     // Without a success block the bytes pass unchanged.
     loadRequestProgressSuccessFailure(view, requestFor("latin.html"), nullptr, nullptr, nullptr);
     settle();
-    EXPECT_EQ(lastLoad().content, "caf\xE9");
+    EXPECT_EQ(lastLoad().content(), "caf\xE9");
     EXPECT_EQ(lastLoad().textEncodingName, "iso-8859-1");
 }
 
@@ -186,7 +186,7 @@ TEST_F(UIWebView_VNNetworking, SerializersFailuresAndReplacedLoads)
     clock.advance(6);
     settle();
     EXPECT_EQ(failures, std::vector<int32_t>({ NSURLErrorCancelled }));
-    EXPECT_EQ(lastLoad().content, "<p>x</p>");
+    EXPECT_EQ(lastLoad().content(), "<p>x</p>");
 }
 
 } // namespace

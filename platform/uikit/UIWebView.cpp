@@ -22,6 +22,27 @@
 
 VX_REGISTER_CLASS(UIWebView);
 
+namespace {
+
+// What a page reads of its HTML, and then lays out of its text, in one main run-loop pass: each
+// some tens of milliseconds at most.
+constexpr size_t kReadStepBytes = 128 * 1024;
+constexpr NSUInteger kLayoutStepUnits = 16 * 1024;
+
+const std::string s_noBytes;
+
+std::shared_ptr<const std::string> sharedBytes(std::string bytes)
+{
+    return std::make_shared<const std::string>(std::move(bytes));
+}
+
+} // namespace
+
+const std::string& UIWebView::Load::content() const
+{
+    return bytes ? *bytes : s_noBytes;
+}
+
 // The web view's scroll view, which draws the page in its content, as a text view draws its
 // text: whatever moves the content (a drag, an offset set in code, an inset) moves the page.
 class UIWebViewScrollView final : public UIScrollView {
@@ -137,7 +158,7 @@ void UIWebView::didFetch(
         if (error && error->domain() == NSURLErrorDomain && error->code() == NSURLErrorDataLengthExceedsMaximum) {
             int64_t limit = fetched ? fetched->originalRequest()->maximumResponseLength() : DownloadLimit::kWebPage;
             Load& page = m_history[size_t(m_historyIndex)];
-            page.content = tooLargePage(limit);
+            page.bytes = sharedBytes(tooLargePage(limit));
             page.mimeType = "text/html";
             page.textEncodingName = "utf-8";
         }
@@ -149,9 +170,7 @@ void UIWebView::didFetch(
     // The page belongs to the history entry being loaded (a step back or forward has moved the
     // index to it by now).
     Load& page = m_history[size_t(m_historyIndex)];
-    page.content.clear();
-    if (data.isData())
-        page.content.assign(data.bytes().begin(), data.bytes().end());
+    page.bytes = data.isData() ? sharedBytes(std::string(data.bytes().begin(), data.bytes().end())) : nullptr;
     page.mimeType = response->MIMEType().value_or("");
     page.textEncodingName = response->textEncodingName().value_or("");
     finish(generation);
@@ -168,10 +187,9 @@ void UIWebView::finish(uint64_t generation)
     // A newer load or stopLoading superseded this one.
     if (generation != m_generation || !m_loading)
         return;
-    m_loading = false;
+    // The load ends once its page is laid out.
+    m_finishing = generation;
     measure();
-    if (auto* d = delegate())
-        d->webViewDidFinishLoad(protectedView());
 }
 
 namespace {
@@ -179,27 +197,31 @@ namespace {
 // A page's bytes as UTF-8 text, read in the encoding named with them (a response's charset, or
 // the name given with data). Without a name, with one the view does not know or with bytes
 // that are not valid in the named encoding, the bytes are taken as UTF-8, where the page reads
-// anything that is not UTF-8 as replacement characters.
-std::string pageText(const std::string& content, const std::string& encodingName)
+// anything that is not UTF-8 as replacement characters. The bytes themselves when they need no
+// conversion.
+std::shared_ptr<const std::string> pageText(
+    const std::shared_ptr<const std::string>& bytes, const std::string& encodingName)
 {
-    if (encodingName.empty())
-        return content;
+    if (!bytes || encodingName.empty())
+        return bytes;
     auto encoding = NSString::encodingFromIANACharsetName(encodingName);
     if (!encoding || *encoding == NSUTF8StringEncoding)
-        return content;
-    return NSString::stringWithBytes(content.data(), content.size(), *encoding).value_or(content);
+        return bytes;
+    auto text = NSString::stringWithBytes(bytes->data(), bytes->size(), *encoding);
+    return text ? sharedBytes(std::move(*text)) : bytes;
 }
 
 } // namespace
 
-const UIWebViewPage* UIWebView::currentPage()
+UIWebViewPage* UIWebView::currentPage()
 {
     if (m_historyIndex < 0)
         return nullptr;
     const Load& load = m_history[size_t(m_historyIndex)];
-    if (!m_page || m_pageContent != load.content || m_pageEncodingName != load.textEncodingName) {
-        m_page = std::make_shared<UIWebViewPage>(pageText(load.content, load.textEncodingName));
-        m_pageContent = load.content;
+    if (!m_page || m_pageBytes != load.bytes || m_pageEncodingName != load.textEncodingName) {
+        m_page = nullptr; // the page before goes before the next is made
+        m_page = std::make_shared<UIWebViewPage>(pageText(load.bytes, load.textEncodingName));
+        m_pageBytes = load.bytes;
         m_pageEncodingName = load.textEncodingName;
     }
     return m_page.get();
@@ -207,16 +229,50 @@ const UIWebViewPage* UIWebView::currentPage()
 
 void UIWebView::measure()
 {
-    m_contentHeight = 0;
-    if (auto* page = currentPage())
-        m_contentHeight = page->heightForWidth(bounds().size.width);
-    m_scrollView->setContentSize(CGSizeMake(bounds().size.width, m_contentHeight));
+    currentPage();
+    CGFloat width = bounds().size.width;
+    if (m_layingOut && m_page == m_layoutPage && width == m_layoutWidth)
+        return;
+    m_layingOut = true;
+    m_layoutPage = m_page;
+    m_layoutWidth = width;
+    layOut(++m_layout);
+}
+
+void UIWebView::layOut(uint64_t layout)
+{
+    if (layout != m_layout)
+        return;
+    // A step a pass: reading the page, then measuring it.
+    if (m_layoutPage
+        && (!m_layoutPage->readSome(kReadStepBytes) || !m_layoutPage->measureSome(m_layoutWidth, kLayoutStepUnits))) {
+        Weak<UIWebView> weak = protectedView();
+        NSRunLoop::mainRunLoop()->performInModesBlock({ NSRunLoopCommonModes }, [weak, layout] {
+            if (auto strong = weak.lock())
+                strong->layOut(layout);
+        });
+        return;
+    }
+    m_layingOut = false;
+    // The view's width changed while the page was laid out: it is laid out again for the new one.
+    if (bounds().size.width != m_layoutWidth) {
+        measure();
+        return;
+    }
+    m_contentHeight = m_layoutPage ? m_layoutPage->heightForWidth(m_layoutWidth) : 0;
+    m_scrollView->setContentSize(CGSizeMake(m_layoutWidth, m_contentHeight));
     m_scrollView->setNeedsDisplay();
+    if (m_finishing != 0 && m_finishing == m_generation && m_loading) {
+        m_finishing = 0;
+        m_loading = false;
+        if (auto* d = delegate())
+            d->webViewDidFinishLoad(protectedView());
+    }
 }
 
 void UIWebView::drawPage(const CGContextRef& context)
 {
-    if (m_loading)
+    if (m_loading || m_layingOut)
         return;
     // The page is drawn from the content's top, however far down the content's height goes.
     if (auto* page = currentPage())
@@ -248,7 +304,7 @@ void UIWebView::loadRequest(const Ref<NSURLRequest>& request)
 
 void UIWebView::loadHTMLStringBaseURL(const std::string& html, const Ref<NSURL>& baseURL)
 {
-    start({ Load::Kind::HTMLString, requestForBaseURL(baseURL), html, "text/html", "utf-8" },
+    start({ Load::Kind::HTMLString, requestForBaseURL(baseURL), sharedBytes(html), "text/html", "utf-8" },
         UIWebViewNavigationTypeOther, true);
 }
 
@@ -258,7 +314,7 @@ void UIWebView::loadDataMIMETypeTextEncodingNameBaseURL(
     std::string bytes;
     if (data.isData())
         bytes.assign(data.bytes().begin(), data.bytes().end());
-    start({ Load::Kind::Data, requestForBaseURL(baseURL), std::move(bytes), mimeType, textEncodingName },
+    start({ Load::Kind::Data, requestForBaseURL(baseURL), sharedBytes(std::move(bytes)), mimeType, textEncodingName },
         UIWebViewNavigationTypeOther, true);
 }
 

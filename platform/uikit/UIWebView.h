@@ -6,6 +6,7 @@
 #include "net/NetForward.h"
 #include "uikit/UIScrollView.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,10 @@ public:
 
 // A headless web view. HTML and data pages, and the pages of requests, are laid out and drawn
 // by a small renderer of their own (UIWebViewPage: paragraphs, bold and small text, lists,
-// centred blocks, right floats). A request's page is fetched through the shared URL session
+// centred blocks, right floats). A long page is laid out in steps of bounded length, one a main
+// run-loop pass, so that no pass is held for long: a load finishes (and the delegate hears of
+// it) once its page is laid out, and the page is drawn from then on; a page laid out again for a
+// new width is not drawn until that is done. A request's page is fetched through the shared URL session
 // (URL stubs answer it in tests); the delegate hears that the load finished once the page has
 // arrived, or that it failed with the loading error, on the main queue. A page past its limit
 // (the request's own, else DownloadLimit::kWebPage) is refused while it arrives, and the view
@@ -59,9 +63,14 @@ public:
         enum class Kind { Request, HTMLString, Data } kind;
         // The request loaded; for HTML and data, a request for the base URL (nullptr without one).
         Ref<NSURLRequest> request;
-        std::string content; // the HTML, the data's bytes, or the fetched page of a request
+        // The HTML, the data's bytes, or the fetched page of a request (nullptr for none). The
+        // records of one load (the list of loads, the history, the page shown) share the bytes
+        // rather than copy them: a page may be megabytes.
+        std::shared_ptr<const std::string> bytes;
         std::string mimeType;
         std::string textEncodingName;
+        // The page's bytes; empty when there are none.
+        const std::string& content() const;
     };
 
     explicit UIWebView(Passkey key)
@@ -120,10 +129,13 @@ private:
     void didFetch(
         uint64_t generation, const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error);
     void cancelFetch();
+    // Lays the current page out at the view's width, in steps: the first now, the others on the
+    // passes after. A layout of the same page at the same width already under way goes on.
     void measure();
+    void layOut(uint64_t layout);
     // The current page, parsed once per content and encoding; nullptr before a load and for a
     // request whose page has not arrived.
-    const UIWebViewPage* currentPage();
+    UIWebViewPage* currentPage();
 
     UIWebViewDelegate* m_delegate { nullptr };
     Weak<NSObject> m_delegateOwner;
@@ -136,8 +148,15 @@ private:
     uint64_t m_generation { 0 };
     CGFloat m_contentHeight { 0 };
     std::shared_ptr<UIWebViewPage> m_page;
-    std::string m_pageContent; // what m_page was parsed from, in the encoding below
+    std::shared_ptr<const std::string> m_pageBytes; // what m_page was parsed from, in the encoding below
     std::string m_pageEncodingName;
+    // The layout under way: its number (a newer one stops it), the page and the width.
+    uint64_t m_layout { 0 };
+    bool m_layingOut { false };
+    std::shared_ptr<UIWebViewPage> m_layoutPage;
+    CGFloat m_layoutWidth { 0 };
+    // The load that finishes once its page is laid out; 0 for none.
+    uint64_t m_finishing { 0 };
     bool m_loading { false };
     bool m_scalesPageToFit { false };
 };

@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -52,11 +53,20 @@ std::string decodeEntities(const std::string& text)
     return decoded;
 }
 
+} // namespace
+
+// Named rather than anonymous: the page's reader holds styles.
+namespace UIWebViewPageText {
 struct Style {
     int bold = 0;
     int small = 0;
     bool centred = false;
 };
+} // namespace UIWebViewPageText
+
+namespace {
+
+using UIWebViewPageText::Style;
 
 Value makeAttributes(const Style& style)
 {
@@ -95,30 +105,58 @@ CGFloat minimumHeightIn(const std::string& tag)
     return CGFloat(std::min<double>(value, kLargestMinimumHeight));
 }
 
+// How far a line's glyphs may reach past its part's box: a part this close to the clip is drawn.
+constexpr CGFloat kLineOverflow = 2 * kBodySize;
+
+uint64_t s_unitsLaidOut = 0;
+
 } // namespace
 
-UIWebViewPage::UIWebViewPage(const std::string& html)
+uint64_t UIWebViewPage::unitsLaidOut()
 {
-    // The page is built in one pass: text and floats are appended to plain buffers with one
-    // attribute run per change of style (attributes made once per style), and the attributed
-    // string is made once at the end.
+    return s_unitsLaidOut;
+}
+
+// The page is read in one pass, which may be cut into steps: text and floats are appended to
+// plain buffers with one attribute run per change of style (attributes made once per style),
+// and the attributed string is made once at the end.
+struct UIWebViewPage::Reader {
     struct Buffer {
         std::u16string text;
         std::vector<std::pair<NSUInteger, int>> runs; // start, style key
     };
-    std::vector<Value> attributesByKey(8);
-    auto keyOf = [](const Style& style) {
-        return (style.bold > 0 ? 1 : 0) | (style.small > 0 ? 2 : 0) | (style.centred ? 4 : 0);
+    // An element open at this point, with the style inside it; its name by number.
+    struct Open {
+        Style style;
+        uint32_t name { 0 };
     };
-    auto appendTo = [&](Buffer& buffer, std::u16string_view text, const Style& style) {
+
+    Reader(std::shared_ptr<const std::string> owner, std::string_view html)
+        : owner(std::move(owner))
+        , html(html)
+        , inBody(html.find("<body") == std::string_view::npos)
+    {
+        // The text takes at most one UTF-16 unit per byte of the HTML (markup becomes at most
+        // as many units as it has bytes), so it is made in one allocation, never copied as it
+        // grows.
+        body.text.reserve(html.size());
+    }
+
+    static int keyOf(const Style& style)
+    {
+        return (style.bold > 0 ? 1 : 0) | (style.small > 0 ? 2 : 0) | (style.centred ? 4 : 0);
+    }
+    void appendTo(Buffer& buffer, std::u16string_view text, const Style& style)
+    {
         if (text.empty())
             return;
         int key = keyOf(style);
         if (buffer.runs.empty() || buffer.runs.back().second != key)
             buffer.runs.emplace_back(NSUInteger(buffer.text.size()), key);
         buffer.text += text;
-    };
-    auto attributed = [&](Buffer& buffer) {
+    }
+    Ref<NSAttributedString> attributed(Buffer& buffer)
+    {
         auto result = NSAttributedString::initWithString("");
         std::vector<NSAttributedString::Run> runs;
         for (size_t r = 0; r < buffer.runs.size(); ++r) {
@@ -133,22 +171,16 @@ UIWebViewPage::UIWebViewPage(const std::string& html)
         }
         result->setStringAndRuns(std::move(buffer.text), std::move(runs));
         return result;
-    };
-
-    Buffer body;
-    std::optional<Buffer> floating;
-    std::vector<Style> stack { Style {} };
-    std::vector<std::string> openTags;
-    bool hidden = false;
-    bool inBody = html.find("<body") == std::string::npos;
-    NSUInteger paragraphStart = 0;
-    auto endsLine = [&] { return body.text.empty() || body.text.back() == u'\n'; };
-    auto newLine = [&] {
+    }
+    bool endsLine() const { return body.text.empty() || body.text.back() == u'\n'; }
+    void newLine()
+    {
         if (!endsLine())
-            appendTo(body, u"\n", stack.back());
+            appendTo(body, u"\n", stack.back().style);
         paragraphStart = NSUInteger(body.text.size());
-    };
-    auto append = [&](std::string_view text) {
+    }
+    void append(std::string_view text)
+    {
         // Runs of white space show as one space; none at the start of a line.
         std::string collapsed;
         for (char c : text) {
@@ -159,85 +191,155 @@ UIWebViewPage::UIWebViewPage(const std::string& html)
         }
         if (collapsed.empty() || collapsed == " ")
             return;
-        appendTo(floating ? *floating : body, NSString::toUTF16(decodeEntities(collapsed)), stack.back());
-    };
+        appendTo(floating ? *floating : body, NSString::toUTF16(decodeEntities(collapsed)), stack.back().style);
+    }
+    // The number of an element's name, given on first sight; 0 for none.
+    uint32_t nameNumber(const std::string& name, bool give)
+    {
+        auto found = names.find(name);
+        if (found != names.end())
+            return found->second;
+        if (!give)
+            return 0;
+        return names.emplace(name, uint32_t(names.size() + 1)).first->second;
+    }
 
-    size_t i = 0;
-    while (i < html.size()) {
-        size_t open = html.find('<', i);
-        if (open == std::string::npos)
-            open = html.size();
-        if (open > i && inBody && !hidden)
-            append(std::string_view(html).substr(i, open - i));
-        if (open >= html.size())
-            break;
-        size_t close = html.find('>', open);
-        if (close == std::string::npos)
-            break;
-        std::string tag = html.substr(open + 1, close - open - 1);
-        i = close + 1;
-        if (tag.rfind("!", 0) == 0)
-            continue;
-        bool closing = !tag.empty() && tag[0] == '/';
-        std::string name = lower(tag.substr(closing ? 1 : 0, tag.find_first_of(" \t\n/", closing ? 1 : 0)));
-        if (!closing && name.empty())
-            continue;
-        std::string attributes = lower(tag);
-        if (name == "style" || name == "script" || name == "title" || name == "head") {
-            hidden = !closing;
-            continue;
-        }
-        if (name == "body") {
-            inBody = !closing;
-            continue;
-        }
-        if (name == "br") {
-            appendTo(body, u"\n", stack.back());
-            continue;
-        }
-        bool heading = name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
-        bool block = name == "p" || name == "div" || name == "li" || name == "ul" || name == "ol" || heading;
-        if (closing) {
-            if (!stack.empty() && stack.size() > 1 && !openTags.empty() && openTags.back() == name) {
-                if (name == "span" && floating) {
-                    m_floats.emplace_back(paragraphStart, attributed(*floating));
-                    floating.reset();
+    // Reads up to about `bytes` more of the HTML into the page; true once all of it is read.
+    bool read(UIWebViewPage& page, size_t bytes)
+    {
+        size_t stop = bytes >= html.size() - i ? html.size() : i + bytes;
+        while (i < stop) {
+            size_t open = html.find('<', i);
+            if (open == std::string_view::npos)
+                open = html.size();
+            if (open > i && inBody && !hidden)
+                append(html.substr(i, open - i));
+            if (open >= html.size()) {
+                i = html.size();
+                break;
+            }
+            size_t close = html.find('>', open);
+            if (close == std::string_view::npos) {
+                i = html.size();
+                break;
+            }
+            std::string tag(html.substr(open + 1, close - open - 1));
+            i = close + 1;
+            if (tag.rfind("!", 0) == 0)
+                continue;
+            bool closing = !tag.empty() && tag[0] == '/';
+            std::string name = lower(tag.substr(closing ? 1 : 0, tag.find_first_of(" \t\n/", closing ? 1 : 0)));
+            if (!closing && name.empty())
+                continue;
+            std::string attributes = lower(tag);
+            if (name == "style" || name == "script" || name == "title" || name == "head") {
+                hidden = !closing;
+                continue;
+            }
+            if (name == "body") {
+                inBody = !closing;
+                continue;
+            }
+            if (name == "br") {
+                appendTo(body, u"\n", stack.back().style);
+                continue;
+            }
+            bool heading = name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+            bool block = name == "p" || name == "div" || name == "li" || name == "ul" || name == "ol" || heading;
+            if (closing) {
+                if (stack.size() > 1 && stack.back().name == nameNumber(name, false)) {
+                    if (name == "span" && floating) {
+                        page.m_floats.emplace_back(paragraphStart, attributed(*floating));
+                        floating.reset();
+                    }
+                    stack.pop_back();
                 }
-                stack.pop_back();
-                openTags.pop_back();
+                if (block)
+                    newLine();
+                continue;
             }
             if (block)
                 newLine();
-            continue;
+            Style style = stack.back().style;
+            if (name == "b" || name == "strong" || heading)
+                ++style.bold;
+            if (name == "small")
+                ++style.small;
+            if (name == "div" && attributes.find("text-align:center") != std::string::npos)
+                style.centred = true;
+            if (CGFloat minimum = minimumHeightIn(attributes); minimum > 0)
+                page.m_minimumHeights.emplace_back(NSUInteger(body.text.size()), minimum);
+            if (name == "span" && attributes.find("float:right") != std::string::npos && !floating)
+                floating.emplace();
+            if (name == "li")
+                appendTo(body, u"\u2022 ", style);
+            bool selfClosing = !tag.empty() && tag.back() == '/';
+            if (!selfClosing)
+                stack.push_back({ style, nameNumber(name, true) });
         }
-        if (block)
-            newLine();
-        Style style = stack.back();
-        if (name == "b" || name == "strong" || heading)
-            ++style.bold;
-        if (name == "small")
-            ++style.small;
-        if (name == "div" && attributes.find("text-align:center") != std::string::npos)
-            style.centred = true;
-        if (CGFloat minimum = minimumHeightIn(attributes); minimum > 0)
-            m_minimumHeights.emplace_back(NSUInteger(body.text.size()), minimum);
-        if (name == "span" && attributes.find("float:right") != std::string::npos && !floating)
-            floating.emplace();
-        if (name == "li")
-            appendTo(body, u"\u2022 ", style);
-        bool selfClosing = !tag.empty() && tag.back() == '/';
-        if (!selfClosing) {
-            stack.push_back(style);
-            openTags.push_back(name);
-        }
+        if (i < html.size())
+            return false;
+        // No empty last line.
+        size_t kept = body.text.find_last_not_of(u'\n');
+        body.text.resize(kept == std::u16string::npos ? 0 : kept + 1);
+        while (!body.runs.empty() && body.runs.back().first >= body.text.size())
+            body.runs.pop_back();
+        page.m_text = attributed(body);
+        return true;
     }
-    // No empty last line.
-    size_t kept = body.text.find_last_not_of(u'\n');
-    body.text.resize(kept == std::u16string::npos ? 0 : kept + 1);
-    while (!body.runs.empty() && body.runs.back().first >= body.text.size())
-        body.runs.pop_back();
-    m_text = attributed(body);
 
+    std::shared_ptr<const std::string> owner; // the HTML, kept while it is read in steps
+    std::string_view html;
+    size_t i { 0 };
+    Buffer body;
+    std::optional<Buffer> floating;
+    std::vector<Open> stack { Open {} };
+    std::unordered_map<std::string, uint32_t> names;
+    bool hidden { false };
+    bool inBody;
+    NSUInteger paragraphStart { 0 };
+    std::vector<Value> attributesByKey = std::vector<Value>(8);
+    NSUInteger chunkStart { 0 }; // where the next piece starts, once the HTML is read
+};
+
+UIWebViewPage::UIWebViewPage(std::string_view html)
+    : m_reader(std::make_unique<Reader>(nullptr, html))
+{
+    while (!readSome(std::numeric_limits<size_t>::max())) { }
+}
+
+UIWebViewPage::UIWebViewPage(std::shared_ptr<const std::string> html)
+{
+    std::string_view text = html ? std::string_view(*html) : std::string_view();
+    m_reader = std::make_unique<Reader>(std::move(html), text);
+}
+
+UIWebViewPage::~UIWebViewPage() = default;
+
+bool UIWebViewPage::readSome(size_t bytes)
+{
+    if (!m_reader)
+        return true;
+    if (!m_text) {
+        if (!m_reader->read(*this, bytes))
+            return false;
+        m_reader->owner = nullptr;
+        m_reader->html = {};
+        // What the HTML needed only while it was read goes now; the pieces are made from here.
+        m_reader->body = {};
+        m_reader->floating.reset();
+        m_reader->stack = {};
+        m_reader->names = {};
+        return false;
+    }
+    if (!makeChunks(bytes))
+        return false;
+    m_reader = nullptr;
+    return true;
+}
+
+bool UIWebViewPage::makeChunks(size_t units)
+{
     // A long page is measured and drawn in pieces of whole paragraphs, and each piece is laid
     // out in parts of a few paragraphs: the text layout counts the characters from its start for
     // every paragraph, so one layout of thousands of paragraphs costs time quadratic in their
@@ -253,10 +355,8 @@ UIWebViewPage::UIWebViewPage(const std::string& html)
         auto addPart = [&](NSUInteger partEnd) {
             Part part;
             part.location = start;
-            part.text = start == 0 && partEnd == text.size()
-                ? m_text
-                : m_text->attributedSubstringFromRange({ start, partEnd - start });
-            chunk.parts.push_back(std::move(part));
+            part.length = partEnd - start;
+            chunk.parts.push_back(part);
         };
         for (NSUInteger paragraph = start; paragraph < end;) {
             size_t newline = text.find(u'\n', paragraph);
@@ -273,8 +373,11 @@ UIWebViewPage::UIWebViewPage(const std::string& html)
         }
         addPart(end);
     };
-    NSUInteger start = 0;
+    NSUInteger& start = m_reader->chunkStart;
+    NSUInteger made = 0;
     while (start < text.size() || m_chunks.empty()) {
+        if (made > 0 && made >= units)
+            return false;
         NSUInteger end = NSUInteger(text.size());
         if (end - start > kChunkLength) {
             size_t cut = text.find(u'\n', start + kChunkLength);
@@ -285,20 +388,30 @@ UIWebViewPage::UIWebViewPage(const std::string& html)
         chunk.location = start;
         partsOf(chunk, end);
         m_chunks.push_back(std::move(chunk));
+        made += end - start + 1;
         start = end + 1; // past the paragraph break between two pieces
     }
+    return true;
+}
+
+Ref<NSAttributedString> UIWebViewPage::textOf(const Part& part) const
+{
+    s_unitsLaidOut += part.length;
+    return part.location == 0 && part.length == m_text->length()
+        ? m_text
+        : m_text->attributedSubstringFromRange({ part.location, part.length });
 }
 
 CGFloat UIWebViewPage::partHeight(const Part& part, CGFloat textWidth) const
 {
-    if (part.text->length() == 0)
+    if (part.length == 0)
         return 0;
-    if (!part.framesetter)
-        part.framesetter = CTFramesetterCreateWithAttributedString(part.text);
     if (part.measuredWidth != textWidth) {
+        // The layout is let go once measured: the page keeps heights, not layouts.
+        auto framesetter = CTFramesetterCreateWithAttributedString(textOf(part));
         part.measuredWidth = textWidth;
         part.measuredHeight = CTFramesetterSuggestFrameSizeWithConstraints(
-            part.framesetter, { 0, 0 }, Value(), CGSizeMake(textWidth, std::numeric_limits<float>::max()), nullptr)
+            framesetter, { 0, 0 }, Value(), CGSizeMake(textWidth, std::numeric_limits<float>::max()), nullptr)
                                   .height;
     }
     return part.measuredHeight;
@@ -322,11 +435,45 @@ CGFloat UIWebViewPage::textHeightForWidth(CGFloat textWidth) const
     return height;
 }
 
+CGFloat UIWebViewPage::textWidthFor(CGFloat width) const
+{
+    return std::max<CGFloat>(1, width - 2 * kPadding);
+}
+
+bool UIWebViewPage::measureSome(CGFloat width, NSUInteger units) const
+{
+    if (m_reader)
+        return true;
+    CGFloat textWidth = textWidthFor(width);
+    if (textWidth != m_stepWidth) {
+        m_stepWidth = textWidth;
+        m_stepChunk = 0;
+        m_stepPart = 0;
+    }
+    NSUInteger measured = 0;
+    while (m_stepChunk < m_chunks.size()) {
+        const Chunk& chunk = m_chunks[m_stepChunk];
+        if (m_stepPart >= chunk.parts.size()) {
+            ++m_stepChunk;
+            m_stepPart = 0;
+            continue;
+        }
+        if (measured > 0 && measured >= units)
+            return false;
+        const Part& part = chunk.parts[m_stepPart++];
+        if (part.length > 0 && part.measuredWidth != textWidth) {
+            partHeight(part, textWidth);
+            measured += part.length;
+        }
+    }
+    return true;
+}
+
 CGFloat UIWebViewPage::heightForWidth(CGFloat width) const
 {
-    if (m_text->length() == 0 && m_floats.empty())
+    if (m_reader || (m_text->length() == 0 && m_floats.empty()))
         return 0;
-    CGFloat textHeight = textHeightForWidth(std::max<CGFloat>(1, width - 2 * kPadding));
+    CGFloat textHeight = textHeightForWidth(textWidthFor(width));
     for (const auto& [start, minimum] : m_minimumHeights)
         textHeight = std::max(textHeight, minimum);
     return std::ceil(textHeight + 2 * kPadding);
@@ -334,15 +481,23 @@ CGFloat UIWebViewPage::heightForWidth(CGFloat width) const
 
 void UIWebViewPage::draw(const CGContextRef& context, CGFloat width, CGFloat height) const
 {
-    if (!context || m_text->length() == 0)
+    if (!context || m_reader || m_text->length() == 0)
         return;
-    CGFloat textWidth = std::max<CGFloat>(1, width - 2 * kPadding);
+    CGFloat textWidth = textWidthFor(width);
     CGFloat textHeight = std::ceil(textHeightForWidth(textWidth));
     // A centred block with a minimum height centres its text vertically too.
     CGFloat top = kPadding;
     for (const auto& [start, minimum] : m_minimumHeights)
         if (start == 0 && minimum > textHeight)
             top += std::floor((minimum - textHeight) / 2);
+    // What the context shows, in the page's y-down points: parts outside it are not laid out.
+    CGRect clip = CGContextGetClipBoundingBox(context);
+    bool clipped = !CGRectIsNull(clip) && !CGRectIsInfinite(clip);
+    auto visible = [&](double partTop, double partHeight) {
+        return !clipped
+            || (partTop + partHeight + kLineOverflow >= CGRectGetMinY(clip)
+                && partTop - kLineOverflow <= CGRectGetMaxY(clip));
+    };
     CGContextSaveGState(context);
     CGContextTranslateCTM(context, 0, height);
     CGContextScaleCTM(context, 1, -1);
@@ -352,44 +507,67 @@ void UIWebViewPage::draw(const CGContextRef& context, CGFloat width, CGFloat hei
         CGFloat chunkTextHeight = chunkHeight(chunk, textWidth);
         CGFloat rectHeight = m_chunks.size() == 1 ? textHeight : chunkTextHeight;
         CGRect rect = CGRectMake(kPadding, height - top - chunkTop - rectHeight, textWidth, rectHeight);
+        double rectTop = double(top) + double(chunkTop);
         chunkTop += chunkTextHeight;
+        if (!visible(rectTop, rectHeight))
+            continue;
         // Each part is drawn in the piece's rectangle less the parts above it, so its lines take
         // the places they have in the piece laid out whole. The lines' ends (in the piece's
-        // indexes) and baselines are kept for the floats.
-        std::vector<std::pair<NSUInteger, CGFloat>> lines;
+        // indexes) and baselines of each part drawn are kept for the floats.
+        std::vector<std::vector<std::pair<NSUInteger, CGFloat>>> lines(chunk.parts.size());
+        std::vector<bool> drawn(chunk.parts.size(), false);
         double partTop = 0;
-        for (const auto& part : chunk.parts) {
+        for (size_t p = 0; p < chunk.parts.size(); ++p) {
+            const Part& part = chunk.parts[p];
             CGFloat partTextHeight = partHeight(part, textWidth);
-            if (part.text->length() == 0)
+            if (part.length == 0)
                 continue;
             CGRect partRect = rect;
             partRect.size.height = CGFloat(double(rectHeight) - partTop);
+            bool shown = visible(rectTop + partTop, partTextHeight);
             partTop += partTextHeight;
-            auto frame = CTFramesetterCreateFrame(
-                part.framesetter, { 0, 0 }, CGPathCreateWithRect(partRect, nullptr), Value());
+            if (!shown)
+                continue;
+            auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(textOf(part)), { 0, 0 },
+                CGPathCreateWithRect(partRect, nullptr), Value());
             CTFrameDraw(frame, context);
             auto origins = CTFrameGetLineOrigins(frame, { 0, 0 });
             auto partLines = CTFrameGetLines(frame);
             for (size_t l = 0; l < partLines.size(); ++l) {
                 NSRange range = CTLineGetStringRange(partLines[l]);
-                lines.emplace_back(part.location - chunk.location + range.location + range.length, origins[l].y);
+                lines[p].emplace_back(part.location - chunk.location + range.location + range.length, origins[l].y);
             }
+            drawn[p] = true;
         }
-        // Each float sits at the right end of its paragraph's first line.
+        // Each float sits at the right end of its paragraph's first line: the first line to end
+        // past the paragraph's start, which is in the first part to end past it (else the last
+        // line of all).
         NSUInteger next = c + 1 < m_chunks.size() ? m_chunks[c + 1].location : std::numeric_limits<NSUInteger>::max();
         for (const auto& [paragraph, text] : m_floats) {
             if (paragraph < chunk.location || paragraph >= next)
                 continue;
             NSUInteger start = paragraph - chunk.location;
-            for (size_t l = 0; l < lines.size(); ++l) {
-                if (lines[l].first <= start && l + 1 < lines.size())
+            std::optional<size_t> holder;
+            for (size_t p = 0; p < chunk.parts.size(); ++p) {
+                const Part& part = chunk.parts[p];
+                if (part.length == 0)
+                    continue;
+                holder = p;
+                if (part.location - chunk.location + part.length > start)
+                    break;
+            }
+            if (!holder || !drawn[*holder])
+                continue;
+            const auto& partLines = lines[*holder];
+            for (size_t l = 0; l < partLines.size(); ++l) {
+                if (partLines[l].first <= start && l + 1 < partLines.size())
                     continue;
                 auto line = CTLineCreateWithAttributedString(text);
                 if (!line)
                     break;
                 double floatWidth = CTLineGetTypographicBounds(line, nullptr, nullptr, nullptr);
                 CGContextSetTextPosition(
-                    context, rect.origin.x + textWidth - CGFloat(floatWidth), rect.origin.y + lines[l].second);
+                    context, rect.origin.x + textWidth - CGFloat(floatWidth), rect.origin.y + partLines[l].second);
                 CTLineDraw(line, context);
                 break;
             }

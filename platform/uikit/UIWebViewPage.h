@@ -5,7 +5,9 @@
 #include "graphics/CoreText.h"
 #include "graphics/NSAttributedString.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,21 +15,48 @@
 // line breaks, bold and small text, lists, centred blocks with a minimum height and spans
 // floated right, in the body font of 13 points with 8 points of padding. Everything else shows
 // as its text. Main thread only.
+//
+// What a page keeps is linear in its text and small: the text once (UTF-16, with its style
+// runs) and, for each part of a few paragraphs, where it starts and its height at the width it
+// was measured at. A part is laid out only while it is measured or drawn, and let go after, so
+// a page of megabytes never holds the text engine's layout of more than a part at a time, and
+// drawing lays out only the parts within the context's clip.
 class UIWebViewPage {
 public:
-    explicit UIWebViewPage(const std::string& html);
+    // The HTML's bytes are read while the page is made; the page keeps none of them.
+    explicit UIWebViewPage(std::string_view html);
+    // A page to be read from `html` in steps (readSome), keeping the bytes until it is read. It
+    // is measured and drawn once read: before, it has no height and draws nothing.
+    explicit UIWebViewPage(std::shared_ptr<const std::string> html);
+    ~UIWebViewPage();
+    UIWebViewPage(const UIWebViewPage&) = delete;
+    UIWebViewPage& operator=(const UIWebViewPage&) = delete;
+
+    // Reads about `bytes` more of the HTML (or, once it is all read, makes pieces of about as
+    // many UTF-16 units of its text); true once the page is read whole.
+    bool readSome(size_t bytes);
 
     // The height of the page laid out at `width`, padding included; 0 for a page without text.
+    // Measures whatever is not yet measured at that width, all at once.
     CGFloat heightForWidth(CGFloat width) const;
-    // Draws the page at the top of a y-down context `width` points wide.
+    // Measures parts not yet measured at `width`, in order, until about `units` UTF-16 units of
+    // text have been laid out (at least one part, whatever its length); true once the whole page
+    // is measured at that width, when heightForWidth costs nothing more. A caller that must not
+    // hold its thread for long lays a long page out in such steps.
+    bool measureSome(CGFloat width, NSUInteger units) const;
+    // Draws the page at the top of a y-down context `width` points wide. Only the parts within
+    // the context's clip are laid out and drawn.
     void draw(const CGContextRef& context, CGFloat width, CGFloat height) const;
 
+    // UTF-16 units laid out by every page of the process, to measure or to draw (a test's
+    // count of the work done on the main thread).
+    static uint64_t unitsLaidOut();
+
 private:
-    // Whole paragraphs of the text laid out on their own, from `location` in m_text.
+    // Whole paragraphs of the text laid out on their own: m_text's [location, location + length).
     struct Part {
         NSUInteger location { 0 };
-        Ref<NSAttributedString> text;
-        mutable CTFramesetterRef framesetter;
+        NSUInteger length { 0 };
         mutable CGFloat measuredWidth { -1 };
         mutable CGFloat measuredHeight { 0 };
     };
@@ -37,17 +66,29 @@ private:
         NSUInteger location { 0 };
         std::vector<Part> parts;
     };
+    struct Reader;
+    // Cuts the text into pieces and parts, about `units` UTF-16 units of it; true once done.
+    bool makeChunks(size_t units);
+    // A part's text, made when it is laid out.
+    Ref<NSAttributedString> textOf(const Part& part) const;
     // A part's laid-out height at `textWidth`, measured once per width.
     CGFloat partHeight(const Part& part, CGFloat textWidth) const;
     // A piece's laid-out height at `textWidth`: its parts' heights.
     CGFloat chunkHeight(const Chunk& chunk, CGFloat textWidth) const;
     // The laid-out height of the whole text at `textWidth`.
     CGFloat textHeightForWidth(CGFloat textWidth) const;
+    CGFloat textWidthFor(CGFloat width) const;
 
+    // What reading the HTML needs until the page is read whole; nullptr after.
+    std::unique_ptr<Reader> m_reader;
     Ref<NSAttributedString> m_text;
     std::vector<Chunk> m_chunks;
     // Text floated right, with the UTF-16 index of its paragraph's start.
     std::vector<std::pair<NSUInteger, Ref<NSAttributedString>>> m_floats;
     // Extra height asked for by blocks with a minimum height, by paragraph start.
     std::vector<std::pair<NSUInteger, CGFloat>> m_minimumHeights;
+    // Where measureSome goes on: the text width it measures at and the next part to measure.
+    mutable CGFloat m_stepWidth { -1 };
+    mutable size_t m_stepChunk { 0 };
+    mutable size_t m_stepPart { 0 };
 };

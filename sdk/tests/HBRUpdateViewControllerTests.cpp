@@ -217,7 +217,7 @@ TEST_F(HBRUpdateViewControllerTest, RowsAreProvisionalUntilTheirPagesAreMeasured
     }
     // The page is a strict XHTML document with the row's content; a tapped link goes nowhere.
     auto cell = screen->cells()[0];
-    auto page = cell->webView()->loads().back().content;
+    auto page = cell->webView()->loads().back().content();
     EXPECT_NE(page.find("<html xmlns=\"http://www.w3.org/1999/xhtml\">"), std::string::npos);
     EXPECT_NE(page.find("<body>" + cell->webViewContent() + "</body>"), std::string::npos);
     EXPECT_FALSE(cell->webViewShouldStartLoadWithRequestNavigationType(

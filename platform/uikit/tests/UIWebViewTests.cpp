@@ -1,3 +1,4 @@
+#include "testing/Drain.h"
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
 #include "testing/LoopbackServer.h"
@@ -20,9 +21,11 @@
 #include "uikit/UIRefreshControl.h"
 #include "uikit/UIScrollView.h"
 #include "uikit/UIWebView.h"
+#include "uikit/UIWebViewPage.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <optional>
 
 using ::testing::ElementsAre;
@@ -185,7 +188,7 @@ TEST_F(UIWebViewTest, WebViewKeepsTheRequestOfEachPage)
             EXPECT_EQ(view->request(), nullptr);
         }
         EXPECT_EQ(view->loads().back().mimeType, c.mimeType);
-        EXPECT_EQ(view->loads().back().content, c.content);
+        EXPECT_EQ(view->loads().back().content(), c.content);
     }
 
     // Going back reloads the earlier request and asks the delegate with the back/forward type.
@@ -286,6 +289,67 @@ TEST_F(UIWebViewTest, APagePastTheLimitIsRefusedAndTheViewSaysSo)
     EXPECT_LE(growth, DownloadLimit::kWebPage + 16 * DownloadLimit::kMiB) << "the process grew by " << growth;
 #else
     (void)growth;
+#endif
+}
+
+// Paragraphs of running text of about `bytes` bytes, as a help page has.
+std::string longArticle(size_t bytes)
+{
+    std::string html = "<html><body>";
+    for (int n = 0; html.size() + 200 < bytes; ++n)
+        html += "<p>Flight <b>VX" + std::to_string(n)
+            + "</b> left the gate on time, climbed through the clouds and turned east over the coast; "
+              "its track is shown on the map.</p>\n";
+    return html + "</body></html>";
+}
+
+// A long page (1 MB) is laid out a bounded step at a time, one step a main run-loop pass, and
+// the load finishes once all of it is: no pass holds the main thread for the whole page. What it
+// costs the process stays within its size and 16 MB, as a page at the view's limit must: the
+// page keeps its text and each part's height, not the text engine's layout of every line.
+TEST_F(UIWebViewTest, ALongPageIsLaidOutInStepsAndCostsLinearInItsSize)
+{
+    const std::string html = longArticle(1 << 20);
+    auto window = makeKeyWindow();
+    auto view = UIWebView::initWithFrame(CGRectMake(0, 0, 600, 800));
+    window->addSubview(view);
+    auto delegate = WebDelegate::init();
+    view->setDelegate(delegate.get(), delegate);
+    // What the process pays once, for its first page (the fonts, the text engine), is paid
+    // before it counts.
+    view->loadHTMLStringBaseURL(longArticle(4096), nullptr);
+    drainAll();
+    UIApplicationHost::runUntilIdle();
+    delegate->log.take();
+
+    PeakMemory memory;
+    view->loadHTMLStringBaseURL(html, nullptr);
+    // The text laid out in each pass, to measure or to draw: a step's worth and one part more.
+    uint64_t laidOut = UIWebViewPage::unitsLaidOut();
+    uint64_t most = 0;
+    auto pass = [&] {
+        runOnePass();
+        most = std::max(most, UIWebViewPage::unitsLaidOut() - laidOut);
+        laidOut = UIWebViewPage::unitsLaidOut();
+    };
+    pass();
+    EXPECT_TRUE(view->isLoading()) << "the whole page was laid out in one pass";
+    int passes = 1;
+    while (view->isLoading() && passes < 10000) {
+        pass();
+        ++passes;
+    }
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_GT(passes, 8);
+    EXPECT_LE(most, 20000u) << "UTF-16 units laid out in one pass";
+    EXPECT_THAT(delegate->log.take(), ElementsAre("start", "finish "));
+    EXPECT_GT(view->contentHeight(), 10000);
+    UIApplicationHost::runUntilIdle();
+    int64_t growth = memory.growth();
+    EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(view)));
+    std::printf("1 MB page: the process grew by %.1f MB over %d passes\n", double(growth) / 1e6, passes);
+#ifndef VX_UNDER_A_SANITIZER
+    EXPECT_LE(growth, int64_t(html.size()) + 16 * DownloadLimit::kMiB) << "the process grew by " << growth;
 #endif
 }
 

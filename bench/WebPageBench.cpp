@@ -1,0 +1,99 @@
+// What a large page costs the web view: an HTML page of 1 MB and one just under the view's
+// 4 MB limit, loaded as a string, run to the end of its load pass by pass on the main run loop,
+// then drawn as the screen shows it (the first screenful). Counters: the longest main-loop pass
+// (`longest_pass_ms`, the goal: at most 100 ms), the passes the load took, and the process's
+// peak resident growth over the whole of it (`peak_MB`, the goal: at most the page's limit and
+// 16 MiB); the longest of the first pass (where the page is read), of the passes after it and
+// of the drawing apart. Run one benchmark a process for the peak: the heap keeps what an earlier
+// one freed. The release-notes case is the update screen's page: one long list given as a string.
+#include "graphics/CGContext.h"
+#include "graphics/UIGraphics.h"
+#include "testing/Drain.h"
+#include "testing/PeakMemory.h"
+#include "uikit/UIWebView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+namespace {
+
+// Paragraphs of running text with a bold word and a link, as a help or forum page has.
+std::string articleHTML(size_t bytes)
+{
+    std::string html = "<html><head><title>Help</title></head><body>";
+    for (int n = 0; html.size() + 200 < bytes; ++n)
+        html += "<p>Flight <b>VX" + std::to_string(n)
+            + "</b> left the gate on time, climbed through the clouds and turned east over the "
+              "coast; <a href=\"/f\">its track</a> is shown on the map.</p>\n";
+    return html + "</body></html>";
+}
+
+// One long list of short items, as the update screen's release notes.
+std::string releaseNotesHTML(size_t bytes)
+{
+    std::string html = "<html><head><style type=\"text/css\">p {margin:0;}</style></head><body><p><ul>";
+    while (html.size() + 40 < bytes)
+        html += "<li>Fixed a crash on start";
+    return html + "</ul></p></body></html>";
+}
+
+void runPage(benchmark::State& state, const std::string& html)
+{
+    double longest = 0;
+    double first = 0;
+    double later = 0;
+    double draw = 0;
+    int64_t passes = 0;
+    int64_t peak = 0;
+    for (auto _ : state) {
+        PeakMemory memory;
+        {
+            auto webView = UIWebView::initWithFrame(CGRectMake(0, 0, 600, 800));
+            webView->loadHTMLStringBaseURL(html, nullptr);
+            passes = 0;
+            while (webView->isLoading()) {
+                auto start = std::chrono::steady_clock::now();
+                runOnePass();
+                double pass = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                (passes == 0 ? first : later) = std::max(passes == 0 ? first : later, pass);
+                longest = std::max(longest, pass);
+                ++passes;
+            }
+            auto start = std::chrono::steady_clock::now();
+            auto context = CGContextCreateRecording(CGSizeMake(600, 800));
+            UIGraphicsPushContext(context);
+            webView->scrollView()->drawRect(webView->scrollView()->bounds());
+            UIGraphicsPopContext();
+            draw = std::max(draw, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            longest = std::max(longest, draw);
+            benchmark::DoNotOptimize(webView->contentHeight());
+        }
+        peak = std::max(peak, memory.growth());
+    }
+    state.counters["longest_pass_ms"] = longest;
+    state.counters["first_pass_ms"] = first;
+    state.counters["later_pass_ms"] = later;
+    state.counters["draw_ms"] = draw;
+    state.counters["passes"] = double(passes);
+    state.counters["peak_MB"] = double(peak) / (1 << 20);
+    state.SetLabel(std::to_string(html.size()) + " bytes");
+}
+
+void BM_WebPage(benchmark::State& state)
+{
+    runPage(state, articleHTML(size_t(state.range(0)) * 1024));
+}
+
+void BM_WebPageReleaseNotes(benchmark::State& state)
+{
+    runPage(state, releaseNotesHTML(size_t(state.range(0)) * 1024));
+}
+
+} // namespace
+
+// 1 MB and 3.9 MB, under the view's limit of 4 MB.
+BENCHMARK(BM_WebPage)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WebPageReleaseNotes)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
