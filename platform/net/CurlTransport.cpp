@@ -5,6 +5,7 @@
 #include "foundation/DispatchWork.h"
 #include "foundation/Locked.h"
 #include "foundation/NSError.h"
+#include "net/ContentDecoder.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSStream.h"
 #include "net/NSURL.h"
@@ -68,6 +69,17 @@ struct Transfer {
     bool done { false };
     // The body is held back (libcurl paused) until the client's reader catches up.
     bool held { false };
+
+    // A body sent with a content coding is decoded here, a bounded piece at a time, so that a
+    // body that inflates a thousandfold is held back and cut at its limit as a plain one is.
+    // Whether the body's coding has been read from its headers, its decoder (none for a plain
+    // body), how much of the bytes libcurl hands over next the decoder took before it stopped
+    // for a hold (libcurl hands the same bytes over again when let go), and whether the body was
+    // not valid in its coding.
+    bool codingRead { false };
+    std::unique_ptr<ContentDecoder> decoder;
+    size_t decodedAhead { 0 };
+    bool undecodable { false };
 };
 
 // Fills in the response from the collected header lines and sends it once.
@@ -91,6 +103,9 @@ size_t headerCallback(char* data, size_t size, size_t count, void* context)
         line.pop_back();
     if (line.rfind("HTTP/", 0) == 0) {
         transfer.responseHeaders.clear();
+        transfer.codingRead = false;
+        transfer.decoder = nullptr;
+        transfer.decodedAhead = 0;
         auto space = line.find(' ');
         transfer.status = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
         return length;
@@ -127,7 +142,42 @@ size_t writeCallback(char* data, size_t size, size_t count, void* context)
         transfer.held = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    transfer.client->protocolDidLoadData(Value::Bytes(data, data + length));
+    if (!transfer.codingRead) {
+        transfer.codingRead = true;
+        std::string encoding;
+        for (const auto& [name, value] : transfer.responseHeaders)
+            if (strcasecmp(name.c_str(), "Content-Encoding") == 0)
+                encoding += (encoding.empty() ? "" : ", ") + value;
+        auto codings = ContentDecoder::codingsOf(encoding);
+        if (!codings) {
+            transfer.undecodable = true;
+            return 0;
+        }
+        if (!codings->empty())
+            transfer.decoder = std::make_unique<ContentDecoder>(std::move(*codings));
+    }
+    if (!transfer.decoder) {
+        transfer.client->protocolDidLoadData(Value::Bytes(data, data + length));
+        return length;
+    }
+    // What the decoder took of these bytes before it stopped for a hold is skipped.
+    size_t skip = std::min(std::exchange(transfer.decodedAhead, 0), length);
+    auto result = transfer.decoder->decode(
+        reinterpret_cast<const uint8_t*>(data) + skip, length - skip, [&](const uint8_t* piece, size_t size) {
+            transfer.client->protocolDidLoadData(Value::Bytes(piece, piece + size));
+            return !transfer.client->isCancelled() && !transfer.client->transportShouldHoldData();
+        });
+    if (result.failed) {
+        transfer.undecodable = true;
+        return 0;
+    }
+    if (transfer.client->isCancelled())
+        return 0;
+    if (result.stopped) {
+        transfer.decodedAhead = skip + result.consumed;
+        transfer.held = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     return length;
 }
 
@@ -405,7 +455,10 @@ private:
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        // The body comes as it was sent and is decoded by the transfer's own decoder, whose
+        // codings are the ones asked for.
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ContentDecoder::kAcceptedCodings);
+        curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, headerCallback);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeCallback);
@@ -509,7 +562,7 @@ private:
         }
         int32_t code = transfer.trustFailure.value_or(errorCodeFor(result));
         if (result == CURLE_WRITE_ERROR)
-            code = NSURLErrorCancelled;
+            code = transfer.undecodable ? NSURLErrorCannotDecodeContentData : NSURLErrorCancelled;
         fail(transfer, code);
     }
 

@@ -213,6 +213,47 @@ void LoopbackServer::Impl::addRoutes()
                 return offset == 0 && piecesUntilGone(sink, bytes);
             });
     });
+    // A body that inflates a thousandfold: zeros, gzip-encoded as they go out, chunked.
+    s.Get("/gzip-bomb", [this](const httplib::Request& req, httplib::Response& res) {
+        size_t bytes = req.has_param("bytes") ? std::min<size_t>(std::stoull(req.get_param_value("bytes")), kMostSent)
+                                              : kMostSent;
+        res.set_header("Content-Encoding", "gzip");
+        auto stream = std::shared_ptr<z_stream>(new z_stream {}, [](z_stream* z) {
+            deflateEnd(z);
+            delete z;
+        });
+        deflateInit2(stream.get(), Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+        res.set_chunked_content_provider(
+            "application/octet-stream", [this, stream, left = bytes](size_t, httplib::DataSink& sink) mutable {
+                static const std::string zeros(kPiece, '\0');
+                std::string out(kPiece, '\0');
+                {
+                    std::lock_guard guard(lock);
+                    if (stopping)
+                        return false;
+                }
+                size_t in = std::min(kPiece, left);
+                left -= in;
+                stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+                stream->avail_in = uInt(in);
+                int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+                int result = Z_OK;
+                do {
+                    stream->next_out = reinterpret_cast<Bytef*>(out.data());
+                    stream->avail_out = uInt(out.size());
+                    result = deflate(stream.get(), flush);
+                    size_t made = out.size() - stream->avail_out;
+                    if (made > 0 && !sink.write(out.data(), made))
+                        return false;
+                } while (stream->avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END && result != Z_STREAM_ERROR));
+                std::lock_guard guard(lock);
+                piecesSent += in;
+                sentMore.notify_all();
+                if (left == 0)
+                    sink.done();
+                return true;
+            });
+    });
     s.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Encoding", "gzip");
         res.set_content(gzipped("compressed body"), "text/plain");

@@ -23,6 +23,8 @@ struct TestIdentity;
 //   /range                  100 bytes "0123456789" repeated, honouring Range (not If-Range), ETag "r1"
 //   /basic                  "welcome" for Basic user:secret, else 401 with realm "test"
 //   /gzip                   "compressed body" sent gzip-encoded
+//   /gzip-bomb[?bytes=N]    N zeros (at most 512 MiB) gzip-encoded as they go out, chunked: a
+//                           body that inflates about a thousandfold
 //   /endless[/<anything>][?bytes=N]   a chunked body of 'x' that goes on until the client stops
 //                           reading (at most N bytes, or 512 MiB)
 //   /declared?bytes=N       declares Content-Length N and sends N bytes of 'x' (at most 512 MiB)
@@ -42,7 +44,7 @@ public:
     std::string url(const std::string& path) const { return baseURL() + path; }
     // How many requests reached the server.
     int requestCount() const;
-    // Waits until the long bodies (/endless and /declared) have sent `bytes` in all, or at most
+    // Waits until the long bodies (/endless, /declared and /gzip-bomb, counted before encoding) have sent `bytes` in all, or at most
     // `most`; says whether they did.
     bool waitUntilLongBodiesSent(size_t bytes, std::chrono::milliseconds most);
     // The bytes the long bodies have sent in all so far.

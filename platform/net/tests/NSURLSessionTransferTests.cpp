@@ -324,6 +324,9 @@ TEST_F(NSURLSessionTransferTest, AnswersPastTheirLimitAreRefusedWhileTheyArrive)
         { "declared length", server.url("/declared?bytes=268435456"), Reader::CompletionHandler,
             "it declares 268435456 bytes, past the limit of 1048576 bytes", 0 },
         { "stubbed answer", "http://feed.invalid/big", Reader::CompletionHandler, "its body went past", kLimit },
+        // A gzip body inflates a thousandfold: what it inflates to counts, and is cut, as a plain
+        // body's bytes are.
+        { "gzip bomb", server.url("/gzip-bomb"), Reader::CompletionHandler, "its body went past", kLimit },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,7 +422,9 @@ int64_t peakGrowthOfARefusedLoad(const Ref<NSURLSession>& session, const std::st
 
 // An endless answer cut at a large limit costs the process about the limit, not more: the body
 // does not leave the copies it doubled through behind, and the copy kept for the cache gives its
-// room back once the answer is too large to cache.
+// room back once the answer is too large to cache. A gzip body that inflates a thousandfold
+// costs the same: it is inflated a bounded piece at a time, and held back with the rest of the
+// body while its reader is behind.
 TEST_F(NSURLSessionTransferTest, AnEndlessAnswerCutAtALargeLimitCostsAboutTheLimit)
 {
     constexpr int64_t kLimit = int64_t(16) << 20;
@@ -428,9 +433,10 @@ TEST_F(NSURLSessionTransferTest, AnEndlessAnswerCutAtALargeLimitCostsAboutTheLim
         NSURLSessionConfiguration::defaultSessionConfiguration(), nullptr, nullptr);
     // The first round sets up what every later one shares (the threads' heaps among it) and is
     // not measured.
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        int64_t growth = peakGrowthOfARefusedLoad(session, server.url("/endless"), kLimit);
+    for (int round = 0; round < 5; ++round) {
+        const std::string path = round % 2 == 0 ? "/endless" : "/gzip-bomb";
+        SCOPED_TRACE(path + " round " + std::to_string(round));
+        int64_t growth = peakGrowthOfARefusedLoad(session, server.url(path), kLimit);
 #ifndef VX_UNDER_A_SANITIZER
         if (round > 0) {
             EXPECT_LE(growth, kLimit + (int64_t(3) << 20)) << "the process grew by " << growth << " bytes";
