@@ -7,7 +7,9 @@
 // The largest answer body each kind of download of the application takes, in one place: the
 // request carries it (NSURLRequest::maximumResponseLength) and the load refuses an answer past
 // it while it arrives, so a server (or a proxy in front of it) that sends too much, or never
-// stops, costs at most this much memory. Each is several times the largest answer of its kind.
+// stops, costs at most this much memory; and the load takes at most resourceTimeoutFor(limit)
+// in all, so one that trickles in for days is ended too. Each is several times the largest
+// answer of its kind.
 namespace DownloadLimit {
 
 inline constexpr int64_t kMiB = int64_t(1) << 20;
@@ -32,6 +34,18 @@ inline constexpr int64_t kTile = 2 * kMiB;
 inline constexpr int64_t kKitAnswer = 4 * kMiB;
 // A page of the in-app web view (help, forum, messages), whose text alone is shown.
 inline constexpr int64_t kWebPage = 4 * kMiB;
+
+// The slowest rate worth waiting for an answer at, in bytes a second.
+inline constexpr double kSlowestRate = 16 * 1024;
+
+// How long a load whose answer may be `limit` bytes may take in all, however steadily it trickles
+// in: a minute, and as long as `limit` bytes take at the slowest rate. Every load that carries a
+// byte limit is ended then, or at its session's own resource limit if that comes first, so that
+// the kind of a request sets how long it may take as well as how large its answer may be.
+inline double resourceTimeoutFor(int64_t limit)
+{
+    return 60 + double(limit) / kSlowestRate;
+}
 
 // A copy of the request that takes at most `limit` body bytes.
 inline Ref<NSURLRequest> limited(const Ref<NSURLRequest>& request, int64_t limit)

@@ -6,6 +6,7 @@
 #include "foundation/NSLog.h"
 #include "foundation/NSString.h"
 #include "net/CurlTransport.h"
+#include "net/DownloadLimits.h"
 #include "net/NSCachedURLResponse.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSMutableURLRequest.h"
@@ -223,8 +224,14 @@ void URLLoad::cancel()
 
 void URLLoad::start()
 {
-    if (m_resourceTimeout > 0 && std::isfinite(m_resourceTimeout))
-        scheduleResourceTimeout(Clock::mediaTime() + m_resourceTimeout);
+    // A request with a byte limit for its kind takes at most the time that fits that kind.
+    double resourceTimeout = m_resourceTimeout > 0 && std::isfinite(m_resourceTimeout) ? m_resourceTimeout : 0;
+    if (int64_t limit = m_current ? m_current->maximumResponseLength() : 0; limit > 0) {
+        double fits = DownloadLimit::resourceTimeoutFor(limit);
+        resourceTimeout = resourceTimeout > 0 ? std::min(resourceTimeout, fits) : fits;
+    }
+    if (resourceTimeout > 0)
+        scheduleResourceTimeout(Clock::mediaTime() + resourceTimeout);
     auto request = m_current;
     auto url = request ? request->URL() : nullptr;
     if (!url)

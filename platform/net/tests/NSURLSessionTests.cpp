@@ -1,4 +1,5 @@
 #include "foundation/JSONReader.h"
+#include "net/DownloadLimits.h"
 #include "net/NSStream.h"
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
@@ -369,6 +370,52 @@ TEST_F(NSURLSessionTest, TheResourceTimeoutEndsALoadThatNeverGoesIdle)
         }
         ASSERT_TRUE(finished);
         EXPECT_EQ(*finished, c.errorCode);
+        EXPECT_NEAR(endedAt - started, c.endsAfter, 10.5);
+    }
+}
+
+// The shared session keeps a load going for up to seven days; a request that carries a byte
+// limit for its kind is ended, when it trickles in without ever going idle, after a time that
+// fits that kind: a minute, and as long again as its largest answer takes at 16 KiB a second.
+TEST_F(NSURLSessionTest, EachKindOfRequestEndsATrickledAnswerInATimeThatFitsIt)
+{
+    ScopedVirtualClock scopedClock; // the real clock comes back however the test ends
+    auto* clock = &scopedClock.clock();
+    URLStubs stubs;
+    // A byte every 50 s: never idle for the 60 s that would end it, never done.
+    stubs.add({ .url = "http://trickle.invalid/kind", .body = std::string(100000, 'x'), .chunkSize = 1,
+        .chunkDelay = 50 });
+    struct Case {
+        const char* kind;
+        int64_t limit; // bytes; 0: none
+        double endsAfter; // seconds
+    } cases[] = {
+        { "airline logo", DownloadLimit::kLogo, 60 + 64 },
+        { "map tile", DownloadLimit::kTile, 60 + 128 },
+        { "web page", DownloadLimit::kWebPage, 60 + 256 },
+        { "photo", DownloadLimit::kPhoto, 60 + 1024 },
+        { "live feed", DownloadLimit::kLiveFeed, 60 + 2048 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::optional<int32_t> finished;
+        double started = clock->mediaTime(), endedAt = 0;
+        NSURLSession::sharedSession()
+            ->dataTaskWithRequestCompletionHandler(
+                DownloadLimit::limited(NSURLRequest::requestWithURL(NSURL::URLWithString("http://trickle.invalid/kind")),
+                    c.limit),
+                [&](const Value&, const Ref<NSURLResponse>&, const Ref<NSError>& error) {
+                    finished = error ? error->code() : 0;
+                    endedAt = clock->mediaTime();
+                })
+            ->resume();
+        drainAll();
+        for (int step = 0; step < 400 && !finished; ++step) {
+            clock->advance(10);
+            drainAll();
+        }
+        ASSERT_TRUE(finished) << "still loading after " << clock->mediaTime() - started << " s";
+        EXPECT_EQ(*finished, NSURLErrorTimedOut);
         EXPECT_NEAR(endedAt - started, c.endsAfter, 10.5);
     }
 }
