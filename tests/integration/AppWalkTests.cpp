@@ -548,7 +548,12 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
         UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
     }
     // The fixed seeds open details; a few fresh ones may have the map covered (by the menu's
-    // screens, the tour) at every step that looks for a plane, which is no fault.
+    // screens, the tour) at every step that looks for a plane, which is no fault. Fresh seeds
+    // still open one in four seeds walked, so that a walk that never reaches a detail shows.
+    if (freshSeeds) {
+        EXPECT_GE(detailsOpened, static_cast<int>(walked.size()) / 4)
+            << "taps on the map opened " << detailsOpened << " planes' details in " << walked.size() << " seeds";
+    }
     if (!freshSeeds) {
         EXPECT_GT(detailsOpened, 0) << "no tap on the map opened a plane's detail";
         EXPECT_GT(planesLeftUnderTheirDetail, 0) << "no plane left the feed while its detail was up";

@@ -187,7 +187,8 @@ protected:
     enum class Meetings { None, All };
     // The random walk below over each seed.
     // `fixedSeeds`: the seeds are the test's own, whose runs are known to hold the crosshair up
-    // often enough for the checks to mean something; fresh seeds may hold it up less often.
+    // often enough for the checks to mean something; fresh seeds may hold it up less often, and
+    // are asked for a quarter as much.
     void walkSeeds(const std::vector<uint32_t>& seeds, Meetings meetings = Meetings::None, bool fixedSeeds = true);
     std::unique_ptr<HostedWindow> m_host;
     CrosshairSource source;
@@ -1280,9 +1281,14 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
         chart->removeFromSuperview();
         m_host->settle(1);
     }
-    // The test's own seeds must hold the crosshair up for its checks to mean anything.
+    // The test's own seeds must hold the crosshair up for its checks to mean anything. Fresh
+    // seeds may hold it up less often, but a walk that never reaches its subject must show: they
+    // keep a quarter of that floor.
     if (fixedSeeds) {
         EXPECT_GT(shownChecks, count * 10);
+    } else {
+        EXPECT_GE(shownChecks * 4, count * 10)
+            << "the crosshair was held up at " << shownChecks << " checks in " << count << " runs";
     }
     if (failures)
         ADD_FAILURE() << failures << " mismatches in " << failedRuns << " of " << count << " runs";
