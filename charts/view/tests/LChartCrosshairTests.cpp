@@ -7,8 +7,11 @@
 #include "charts/LChartCrosshairStyle.h"
 #include "charts/LChartDarkTheme.h"
 #include "charts/LChartDataSeries.h"
+#include "charts/LChartCategoryAxis.h"
 #include "charts/LChartDateFrequency.h"
+#include "charts/LChartDateTimeAxis.h"
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
+#include "charts/LChartDiscontinuousNumberAxis.h"
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartLineSeries.h"
 #include "charts/LChartMultiYDataPoint.h"
@@ -52,6 +55,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -148,12 +153,14 @@ protected:
         m_host = std::make_unique<HostedWindow>(HostedWindow::Window::Key, CGSizeMake(400, 300));
     }
     void TearDown() override { m_host.reset(); }
-    // A chart over the whole window on number axes, laid out and drawn.
-    Ref<LatticeChart> show(std::vector<CrosshairSource::Series> series, int32_t xAxisType = 0)
+    // A chart over the whole window on number axes (or without axes, to take them from its
+    // data), laid out and drawn.
+    Ref<LatticeChart> show(std::vector<CrosshairSource::Series> series, int32_t xAxisType = 0, bool withoutAxes = false)
     {
         source.series = std::move(series);
-        auto chart
-            = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), xAxisType, 0);
+        auto chart = withoutAxes
+            ? LatticeChart::initWithFrame(CGRectMake(0, 0, 400, 300))
+            : LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), xAxisType, 0);
         m_host->root()->view()->addSubview(chart);
         chart->setDatasource(&source);
         chart->setNeedsLayout();
@@ -896,6 +903,16 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
         Walk walk(seed);
         // The meetings draw from their own sequence, so a seed's steps are those it took before.
         Walk meet(seed ^ 0x5bd1e995u);
+        // Met, a run may also start on a chart without axes, lead with a series that is empty or
+        // has no point with a place, and turn its series' animations off; between steps it may
+        // ask its axes for ranges with a missing end. These draw from a sequence of their own
+        // too.
+        Walk vary(seed ^ 0x2545f491u);
+        const bool varied = meetings == Meetings::All;
+        const bool withoutAxes = varied && vary.below(3) == 0;
+        enum class Leading { None, Empty, WithoutAPlace };
+        const auto leading = varied ? static_cast<Leading>(vary.below(3)) : Leading::None;
+        const bool animated = !(varied && vary.below(3) == 0);
         const bool dates = walk.below(2) == 0;
         const double start = dates ? 1.7e9 : 0, step = dates ? 3600 : 1;
         std::vector<std::vector<double>> points;
@@ -912,18 +929,43 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                 p[1] += 10 * s;
             table.push_back(series);
         }
+        if (leading != Leading::None) {
+            auto first = table.front();
+            first.points.clear();
+            if (leading == Leading::WithoutAPlace)
+                for (int i = 0; i < 12; ++i)
+                    first.points.push_back({ start + i * step, std::numeric_limits<double>::quiet_NaN() });
+            table.insert(table.begin(), first);
+        }
         if (meetings == Meetings::All)
             for (auto& entry : table)
-                entry.make = [bars] {
+                entry.make = [bars, animated] {
                     Ref<LChartCartesianSeries> series = bars ? Ref<LChartCartesianSeries>(LChartColumnSeries::init())
                                                              : Ref<LChartCartesianSeries>(LChartLineSeries::init());
-                    series->setAnimationEnabled(true);
+                    series->setAnimationEnabled(animated);
                     return series;
                 };
         // Met, dates lie on an axis that may leave time out.
         DrawnFrame drawnFrame;
-        auto chart = show(table, dates ? (meetings == Meetings::All ? 5 : 1) : 0);
+        Ref<LatticeChart> chart;
+        try {
+            chart = show(table, dates ? (meetings == Meetings::All ? 5 : 1) : 0, withoutAxes);
+        } catch (const ChartFatalError& error) {
+            ADD_FAILURE() << "showing the chart: the fatal error " << error.what();
+            ++failures;
+            ++failedRuns;
+            continue;
+        }
         chart->setChartDelegate(&drawnFrame);
+        if (!chart->xAxis() || !chart->yAxis()) {
+            ADD_FAILURE() << "a chart without axes took none from its data";
+            ++failures;
+            ++failedRuns;
+            chart->setChartDelegate(nullptr);
+            chart->removeFromSuperview();
+            m_host->settle(1);
+            continue;
+        }
         for (LChartAxis* axis : { chart->xAxis(), chart->yAxis() }) {
             axis->setEnableGestureZooming(true);
             axis->setEnableGesturePanning(true);
@@ -963,6 +1005,10 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
             std::string mismatch = crosshairMismatch(*chart);
             if (mismatch.empty())
                 mismatch = annotationMismatch(*chart, drawnFrame);
+            // An animation that cannot run ends at once.
+            for (const auto& series : chart->series())
+                if (mismatch.empty() && !series->animationEnabled() && (series->isEntering() || series->isExiting()))
+                    mismatch = "a series without animations still enters or leaves";
             if (mismatch.empty() && drawn)
                 mismatch = excludedTickMismatch(*chart);
             if (mismatch.empty())
@@ -1050,6 +1096,47 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                 NSDate::dateWithTimeIntervalSince1970(start + step * meet.below(12)),
                 LChartDateFrequency::initWithHour(1 + static_cast<int32_t>(meet.below(3))),
                 LChartDateFrequency::initWithHour(4 + static_cast<int32_t>(meet.below(5)))));
+        };
+        // Ranges with a missing end asked of every axis the chart holds, and of a y axis of a
+        // kind the walk chooses, added for the while: each is refused, and nothing is fatal.
+        auto missingEnds = [&] {
+            what = "ranges with a missing end";
+            const std::function<Ref<LChartAxis>()> kinds[] = {
+                [] { return LChartNumberAxis::init(); },
+                [] { return LChartLogarithmicAxis::init(); },
+                [] { return LChartDiscontinuousNumberAxis::init(); },
+                [] { return LChartDateTimeAxis::init(); },
+                [] { return LChartDiscontinuousDateTimeAxis::init(); },
+                [] { return LChartCategoryAxis::init(); },
+            };
+            const Ref<LChartAxis> extra = kinds[vary.below(static_cast<uint32_t>(std::size(kinds)))]();
+            chart->addYAxis(extra);
+            frames(1);
+            for (const auto& axis : chart->allAxes()) {
+                if (failed)
+                    break;
+                const auto& range = axis->axisRangeInternal();
+                const Value end = range ? Value(range->max()) : Value(1.0);
+                const uint32_t missing = vary.below(3);
+                const Value min = missing == 1 ? end : Value(), max = missing == 0 ? end : Value();
+                bool taken = false;
+                try {
+                    taken = vary.below(2) ? axis->setRangeWithMinimumAndMaximum(min, max)
+                                          : axis->setRangeInternalWithMinimumAndMaximumWithAnimation(min, max, true);
+                } catch (const ChartFatalError& error) {
+                    ADD_FAILURE() << "after " << what << ": the fatal error " << error.what();
+                    ++failures;
+                    failed = true;
+                }
+                if (taken && !failed) {
+                    ADD_FAILURE() << "after " << what << ": " << axis->className() << " took the range";
+                    ++failures;
+                    failed = true;
+                }
+            }
+            frames(1);
+            chart->removeYAxis(extra);
+            chart->setNeedsLayout();
         };
         // Something else that meets the crosshair held after a step.
         auto meeting = [&] {
@@ -1187,7 +1274,8 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                     const auto target = static_cast<int32_t>(walk.below(static_cast<uint32_t>(source.series.size())));
                     auto& points = source.series[target].points;
                     for (int i = 0; i < added; ++i)
-                        points.push_back({ points.back()[0] + step, static_cast<double>(walk.below(100)) });
+                        points.push_back({ (points.empty() ? start : points.back()[0]) + step,
+                            static_cast<double>(walk.below(100)) });
                     chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(added, target);
                     chart->redrawChart();
                     break;
@@ -1202,7 +1290,14 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                     break;
                 case 3: {
                     what = "an annotation";
-                    const auto& last = source.series[0].points.back();
+                    // At the last point of the first series whose last point has a place.
+                    const std::vector<double>* placed = nullptr;
+                    for (const auto& each : source.series)
+                        if (!placed && !each.points.empty() && std::isfinite(each.points.back()[1]))
+                            placed = &each.points.back();
+                    if (!placed)
+                        break;
+                    const auto& last = *placed;
                     auto annotation = LChartAnnotation::
                         annotationWithTextAndFontWithXAxisAndYAxisAtXPositionAndYPositionWithTextColorWithBackgroundColor(
                             "mark", UIFont::systemFontOfSize(10), chart->xAxes().front(), chart->yAxes().front(),
@@ -1250,6 +1345,10 @@ void LChartCrosshairTest::walkSeeds(const std::vector<uint32_t>& seeds, Meetings
                     frames(1 + static_cast<int>(meet.below(10)));
                     if (meet.below(2))
                         longPress();
+                }
+                if (varied && !failed && vary.below(5) == 0) {
+                    missingEnds();
+                    frames(1 + static_cast<int>(vary.below(5)));
                 }
             }
         } catch (const RunStopped&) {
@@ -1315,9 +1414,12 @@ TEST_F(LChartCrosshairTest, RandomRunsKeepTheCrosshairOnTheValuesItNames)
 // while the axes animate or a pinch's momentum runs, reloads that remove the held series, series
 // shown and hidden while they enter with the legend toggled, turns in the middle of a pinch, and,
 // on a date axis that leaves time out, the left-out time changed while the axes animate and major
-// ticks anchored inside it. After every frame: no fatal error, the crosshair on its values,
-// annotations inside the plot area when their values are in view and no major tick in left-out
-// time; at the end every animation has ended and the chart draws no more.
+// ticks anchored inside it. A run may also start on a chart without axes, lead with a series
+// that is empty or has no point with a place, have its series' animations off, and ask every
+// axis, and one of a kind it adds for the while, for ranges with a missing end. After every
+// frame: no fatal error, the crosshair on its values, annotations inside the plot area when their
+// values are in view, no major tick in left-out time and no series without animations entering
+// or leaving; at the end every animation has ended and the chart draws no more.
 // VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
 TEST_F(LChartCrosshairTest, RandomRunsMetByReloadsTurnsAndTogglesKeepTheChartSound)
 {
