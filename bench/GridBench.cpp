@@ -23,6 +23,7 @@
 // sizes stays within 3x from 100 to 100,000 rows, columns or sections.
 #include "foundation/NSObject.h"
 #include "graphics/UIColor.h"
+#include "grid/LGridAutoCell.h"
 #include "grid/LGridCell.h"
 #include "grid/LGridCellPool.h"
 #include "grid/LGridCellStyle.h"
@@ -239,42 +240,72 @@ void BM_MemoryPerRowWithRowStyles(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryPerRowWithRowStyles)->Arg(1000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A grid of any number of columns and sections of equal row counts, counting the cells it is
-// asked for.
+// What a WideBenchClient's cells are: empty cells and no styles, or the aircraft list's kind of
+// client, text cells (single-line, as the data grid's text cells are) with a row style of its
+// height and an alternate cell style on every odd row, a new one each time it is asked.
+enum class BenchCells { Empty = 0, TextWithRowStyles = 1 };
+
+// A grid of any number of columns and sections of equal row counts, counting the cells and the
+// row styles it is asked for.
 class WideBenchClient final : public NSObject, public LGridDataSource, public LGridDelegate {
     VX_OBJECT(WideBenchClient, NSObject)
 public:
-    WideBenchClient(Passkey key, int32_t columns, int32_t sections, int32_t rowsPerSection)
+    WideBenchClient(Passkey key, int32_t columns, int32_t sections, int32_t rowsPerSection, BenchCells cells)
         : NSObject(key)
         , m_columns(columns)
         , m_sections(sections)
         , m_rowsPerSection(rowsPerSection)
+        , m_cells(cells)
+        , m_alternate(LGridCellStyle::styleWithBackgroundColorWithTextColorWithFont(
+              UIColor::colorWithRedGreenBlueAlpha(0.2f, 0.2f, 0.25f, 1), UIColor::whiteColor(), nullptr))
     {
     }
-    static Ref<WideBenchClient> make(int32_t columns, int32_t sections, int32_t rowsPerSection)
+    static Ref<WideBenchClient> make(
+        int32_t columns, int32_t sections, int32_t rowsPerSection, BenchCells cells = BenchCells::Empty)
     {
-        return NSObject::make<WideBenchClient>(columns, sections, rowsPerSection);
+        return NSObject::make<WideBenchClient>(columns, sections, rowsPerSection, cells);
     }
     bool respondsToSelector(std::string_view selector) const override
     {
-        return m_sections != 1 && selector == LGridSelector::numberOfSectionsInLatticeGrid;
+        if (m_sections != 1 && selector == LGridSelector::numberOfSectionsInLatticeGrid)
+            return true;
+        return m_cells == BenchCells::TextWithRowStyles
+            && selector == LGridSelector::latticeGridStyleForRowAtIndexInSection;
     }
     int32_t numberOfColsForLatticeGrid(const Ref<LatticeGrid>&) override { return m_columns; }
     int32_t numberOfSectionsInLatticeGrid(const Ref<LatticeGrid>&) override { return m_sections; }
     int32_t latticeGridNumberOfRowsInSection(const Ref<LatticeGrid>&, int32_t) override { return m_rowsPerSection; }
-    Ref<LGridCell> latticeGridCellForGridCoord(const Ref<LatticeGrid>& grid, const Ref<LGridCoord>&) override
+    Ref<LGridCell> latticeGridCellForGridCoord(const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) override
     {
         ++m_cellsAskedFor;
-        auto cell = grid->dequeueReusableCellWithIdentifier(std::string("Cell"));
-        return cell ? cell : LGridCell::initWithReuseIdentifier("Cell");
+        if (m_cells == BenchCells::Empty) {
+            auto cell = grid->dequeueReusableCellWithIdentifier(std::string("Cell"));
+            return cell ? cell : LGridCell::initWithReuseIdentifier("Cell");
+        }
+        auto cell = std::dynamic_pointer_cast<LGridAutoCell>(grid->dequeueReusableCellWithIdentifier(std::string("Text")));
+        if (!cell)
+            cell = LGridAutoCell::initWithReuseIdentifier("Text");
+        cell->setText("R" + std::to_string(coord->row().index) + " C" + std::to_string(coord->column()));
+        return cell;
+    }
+    Ref<LGridColRowStyle> latticeGridStyleForRowAtIndexInSection(const Ref<LatticeGrid>&, int32_t index, int32_t) override
+    {
+        ++m_rowStylesAskedFor;
+        if (index % 2 == 0)
+            return nullptr;
+        return LGridColRowStyle::styleWithSizeWithCellStyle(kRowHeight, m_alternate);
     }
     int64_t cellsAskedFor() const { return m_cellsAskedFor; }
+    int64_t rowStylesAskedFor() const { return m_rowStylesAskedFor; }
 
 private:
     int32_t m_columns;
     int32_t m_sections;
     int32_t m_rowsPerSection;
+    BenchCells m_cells;
+    Ref<LGridCellStyle> m_alternate;
     int64_t m_cellsAskedFor { 0 };
+    int64_t m_rowStylesAskedFor { 0 };
 };
 
 // One programmatic jump nine tenths of the way across a grid of 40 rows and one back to the
@@ -576,7 +607,11 @@ BENCHMARK(BM_LayoutPassAndClientReload)->ArgsProduct({ { 100, 100000 }, { 0, 1, 
 
 // ---- 20 sections of 2,000 rows and 40 columns (columns 120 points wide, rows 40 high, a 30-point
 // ---- header a section) in a 768 x 1024 view: what a frame of interaction pays. Each must fit in
-// ---- a 16 ms frame; a client reload, held or not, within 3x a layout pass.
+// ---- a 16 ms frame; a client reload, held or not, within 3x a layout pass. Each runs with empty
+// ---- cells and no styles (cells argument 0) and with the aircraft list's kind of client (1): text
+// ---- cells and a row style on every odd row. With text cells and styles every event must still
+// ---- fit in a frame, a client reload must not grow with the rows (it asks the row styles of what
+// ---- it shows, "stylesPerEvent"), and a layout pass must stay within 3x the empty grid's.
 // ---- 2026-12-15, one run, load 10.9-11.6 on 8 cores, CPU time: a layout pass 1.23 ms (1.33 ms at
 // ---- 20,000 rows a section), a turn 2.51 ms at rest and 2.26 ms with a row held, a jump to the
 // ---- end and back with 10 sections collapsed 2.04 ms, a one-row reload 0.07 ms, a client reload
@@ -591,29 +626,40 @@ constexpr int32_t kBigSections = 20;
 constexpr int32_t kBigRows = 2000;
 constexpr int32_t kBigColumns = 40;
 
-Ref<WideBenchClient> makeBigClient(int32_t rows = kBigRows)
+// The client of the Big benchmarks; `cells` is the benchmark's argument that says which kind
+// (BenchCells: 0 empty cells, 1 text cells with row styles).
+Ref<WideBenchClient> makeBigClient(int64_t cells, int32_t rows = kBigRows)
 {
-    return WideBenchClient::make(kBigColumns, kBigSections, rows);
+    return WideBenchClient::make(kBigColumns, kBigSections, rows, static_cast<BenchCells>(cells));
+}
+
+// The row styles asked per timed event under the counter "stylesPerEvent".
+void reportStylesPer(benchmark::State& state, const Ref<WideBenchClient>& client, int64_t before)
+{
+    state.counters["stylesPerEvent"]
+        = static_cast<double>(client->rowStylesAskedFor() - before) / static_cast<double>(state.iterations());
 }
 
 // One layout pass (setNeedsLayout, then layoutIfNeeded) at the top; the first argument is the
-// rows a section (2,000 and 20,000).
+// rows a section (2,000 and 20,000), the third the client's cells.
 void BM_BigLayoutPass(benchmark::State& state)
 {
-    auto client = makeBigClient(static_cast<int32_t>(state.range(0)));
+    auto client = makeBigClient(state.range(2), static_cast<int32_t>(state.range(0)));
     runLayoutPasses(state, makeGrid(client), 0);
 }
-BENCHMARK(BM_BigLayoutPass)->Args({ kBigRows, 0 })->Args({ 10 * kBigRows, 0 })->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigLayoutPass)
+    ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 0 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
 
 // A quarter turn: the orientation notification, the frame swapping its sides and the layout pass
 // that follows, at rest (argument 0) or while a finger holds row 3 of section 0 (1; the turn ends
 // the drag, so each iteration picks the row up again, untimed). The grid is in a key window, as
-// touches need.
+// touches need. The second argument is the client's cells.
 void BM_BigTurn(benchmark::State& state)
 {
     const bool midDrag = state.range(0) != 0;
     ScopedVirtualClock clock;
-    auto client = makeBigClient();
+    auto client = makeBigClient(state.range(1));
     auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 1024, 1024));
     window->makeKeyAndVisible();
     auto grid = makeGrid(client);
@@ -649,14 +695,14 @@ void BM_BigTurn(benchmark::State& state)
     window = nullptr;
     LGridCellPool::reset();
 }
-BENCHMARK(BM_BigTurn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigTurn)->ArgsProduct({ { 0, 1 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
 // With sections 0 to 9 collapsed, a programmatic jump to the end of the content and one back to
-// the top (the figure is the pair).
+// the top (the figure is the pair). The argument is the client's cells.
 void BM_BigJumpToEndWithCollapsedSections(benchmark::State& state)
 {
     ScopedVirtualClock clock;
-    auto client = makeBigClient();
+    auto client = makeBigClient(state.range(0));
     auto grid = makeGrid(client);
     for (uint32_t section = 0; section < 10; ++section) {
         grid->setSectionAtIndexAsCollapsed(section, true);
@@ -668,12 +714,12 @@ void BM_BigJumpToEndWithCollapsedSections(benchmark::State& state)
         grid->setContentOffset(CGPointZero);
     });
 }
-BENCHMARK(BM_BigJumpToEndWithCollapsedSections)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigJumpToEndWithCollapsedSections)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A client's reload of one row in sight (row 5 of section 0).
+// A client's reload of one row in sight (row 5 of section 0). The argument is the client's cells.
 void BM_BigOneRowReload(benchmark::State& state)
 {
-    auto client = makeBigClient();
+    auto client = makeBigClient(state.range(0));
     auto grid = makeGrid(client);
     const Value rows = Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(5, 0)) });
     for (auto _ : state)
@@ -681,27 +727,32 @@ void BM_BigOneRowReload(benchmark::State& state)
     grid = nullptr;
     LGridCellPool::reset();
 }
-BENCHMARK(BM_BigOneRowReload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigOneRowReload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A client reload at the top (2,000 and 20,000 rows a section).
+// A client reload at the top (2,000 and 20,000 rows a section; the second argument is the
+// client's cells), with the row styles it asks for.
 void BM_BigClientReload(benchmark::State& state)
 {
-    auto client = makeBigClient(static_cast<int32_t>(state.range(0)));
+    auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
     auto grid = makeGrid(client);
+    const int64_t before = client->rowStylesAskedFor();
     for (auto _ : state)
         grid->reload();
+    reportStylesPer(state, client, before);
     grid = nullptr;
     LGridCellPool::reset();
 }
-BENCHMARK(BM_BigClientReload)->Arg(kBigRows)->Arg(10 * kBigRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigClientReload)
+    ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
 
 // A client reload held while section 1 collapses, timed as the collapse's end runs it (the clock
 // moving past the animation); the section is expanded again untimed. 2,000 and 20,000 rows a
-// section.
+// section; the second argument is the client's cells.
 void BM_BigHeldReloadAtCollapseEnd(benchmark::State& state)
 {
     ScopedVirtualClock clock;
-    auto client = makeBigClient(static_cast<int32_t>(state.range(0)));
+    auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
     auto grid = makeGrid(client);
     int64_t held = 0;
     for (auto _ : state) {
@@ -721,6 +772,8 @@ void BM_BigHeldReloadAtCollapseEnd(benchmark::State& state)
     grid = nullptr;
     LGridCellPool::reset();
 }
-BENCHMARK(BM_BigHeldReloadAtCollapseEnd)->Arg(kBigRows)->Arg(10 * kBigRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigHeldReloadAtCollapseEnd)
+    ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
