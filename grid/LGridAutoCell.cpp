@@ -60,8 +60,7 @@ void LGridAutoCell::addObserversTo(const Ref<UIView>& input)
 {
     LGridTextInputCell::addObserversTo(input);
     if (input)
-        input->addObserver(
-            self<LGridAutoCell>(), "contentVerticalAlignment", NSObject::NSKeyValueObservingOptionNew, nullptr);
+        input->addObserver(self<LGridAutoCell>(), "contentVerticalAlignment", 0, nullptr);
 }
 
 void LGridAutoCell::removeObserversFrom(const Ref<UIView>& input)

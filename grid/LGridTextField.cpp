@@ -1,5 +1,8 @@
 #include "grid/LGridTextField.h"
 
+#include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
+
 void LGridTextField::setFrame(CGRect frame)
 {
     setCenter(CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2));
@@ -41,4 +44,19 @@ void LGridTextField::setText(const std::string& text)
     willChangeValueForKey("text");
     UITextField::setText(text);
     didChangeValueForKey("text");
+}
+
+Value LGridTextField::valueForKey(const std::string& key)
+{
+    if (key == "textColor")
+        return Value(textColor());
+    if (key == "font")
+        return Value(font());
+    if (key == "textAlignment")
+        return Value(static_cast<int32_t>(textAlignment()));
+    if (key == "contentVerticalAlignment")
+        return Value(static_cast<int32_t>(contentVerticalAlignment()));
+    if (key == "text")
+        return Value(text());
+    return UITextField::valueForKey(key);
 }

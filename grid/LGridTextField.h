@@ -4,8 +4,9 @@
 
 // The single-line input of the grid's text cells. Its look setters tell key-value observers
 // ("textColor", "font", "textAlignment", "contentVerticalAlignment", "text") on every call, so a
-// cell can tell a change made from outside from its own. A new frame moves the centre and
-// changes the bounds only when the size changes. Main thread only.
+// cell can tell a change made from outside from its own, and it answers those keys to key-value
+// coding, so an observer that asks for the new value is handed it. A new frame moves the centre
+// and changes the bounds only when the size changes. Main thread only.
 class LGridTextField : public UITextField {
     VX_OBJECT(LGridTextField, UITextField)
 public:
@@ -21,4 +22,6 @@ public:
     void setTextAlignment(NSTextAlignment alignment);
     void setContentVerticalAlignment(UIControlContentVerticalAlignment alignment);
     void setText(const std::string& text);
+
+    Value valueForKey(const std::string& key) override;
 };

@@ -70,8 +70,11 @@ void LGridTextInputCell::addObserversTo(const Ref<UIView>& input)
 {
     if (!input)
         return;
+    // Only that a key changed matters, not its value: asking for the new value would make every
+    // notification read the key from the input, which an input without key-value coding for it
+    // answers by raising, every time a style is applied.
     for (const char* key : { "textColor", "font", "textAlignment" })
-        input->addObserver(self<LGridTextInputCell>(), key, NSObject::NSKeyValueObservingOptionNew, nullptr);
+        input->addObserver(self<LGridTextInputCell>(), key, 0, nullptr);
 }
 
 void LGridTextInputCell::removeObserversFrom(const Ref<UIView>& input)

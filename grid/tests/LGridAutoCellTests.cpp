@@ -3,12 +3,16 @@
 #include "foundation/NSNotificationCenter.h"
 #include "graphics/NSValue.h"
 #include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
+#include "grid/LGridArithmeticCell.h"
+#include "grid/LGridAutoMultiLineCell.h"
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridNumberCell.h"
 #include "grid/LGridSelector.h"
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextField.h"
+#include "grid/LGridTextLabel.h"
 #include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/TouchSynthesis.h"
@@ -75,6 +79,134 @@ TEST_F(LGridAutoCellTest, AColourSetFromOutsideOutlivesStylesUntilReuse)
     EXPECT_EQ(own->textColor(), red);
     cell->resetForReuse();
     EXPECT_FALSE(cell->useOwnTextColor());
+}
+
+namespace {
+
+// An input that records every key it is asked for and lacks: the key-value layer reaches
+// valueForUndefinedKey, which raises NSUnknownKeyException, for such a key.
+template <typename Input> class KeyCountingInput final : public Input {
+    VX_OBJECT(KeyCountingInput, Input)
+public:
+    explicit KeyCountingInput(typename Input::Passkey key)
+        : Input(key)
+    {
+    }
+    static Ref<KeyCountingInput> init() { return Input::template makeView<KeyCountingInput>(CGRectZero); }
+    Value valueForUndefinedKey(const std::string& key) override
+    {
+        missingKeys.push_back(key);
+        return Input::valueForUndefinedKey(key);
+    }
+    std::vector<std::string> missingKeys;
+};
+
+std::string joined(const std::vector<std::string>& keys)
+{
+    std::string text;
+    for (const auto& key : keys)
+        text += key + " ";
+    return text;
+}
+
+} // namespace
+
+// A style is applied to every text cell that comes into sight or changes row, so applying one,
+// or setting a cell's text, must not raise and catch exceptions in the key-value layer: the
+// cells watch their input for changes made from outside and must not ask it for keys it lacks.
+// They still notice such a change.
+TEST(LGridTextCells, ApplyingAStyleOrTextAsksTheInputForNoKeyItLacks)
+{
+    auto style = LGridCellStyle::init();
+    style->setTextColor(UIColor::greenColor());
+    style->setFont(UIFont::systemFontOfSize(12));
+    style->setTextAlignment(NSTextAlignmentCenter);
+    style->setTextVerticalAlignment(UIControlContentVerticalAlignmentTop);
+
+    struct Case {
+        const char* name;
+        std::function<Ref<LGridAutoCell>()> make;
+    };
+    const std::vector<Case> fieldCells {
+        { "text cell", [] { return LGridTextCell::initWithReuseIdentifier("T"); } },
+        { "number cell", [] { return LGridNumberCell::initWithReuseIdentifier("N"); } },
+        { "formula cell", [] { return LGridArithmeticCell::initWithReuseIdentifier("F"); } },
+    };
+    for (const auto& c : fieldCells) {
+        SCOPED_TRACE(c.name);
+        auto cell = c.make();
+        auto field = KeyCountingInput<LGridTextField>::init();
+        cell->setTextField(field);
+        cell->applyStyle(style->copy());
+        cell->setText("1+2");
+        cell->applyStyle(cell->currentStyle());
+        EXPECT_TRUE(field->missingKeys.empty()) << "asked for " << joined(field->missingKeys);
+        EXPECT_FALSE(cell->useOwnTextColor());
+        field->setTextColor(UIColor::redColor());
+        field->setContentVerticalAlignment(UIControlContentVerticalAlignmentBottom);
+        EXPECT_TRUE(cell->useOwnTextColor());
+        EXPECT_TRUE(cell->useOwnVerticalTextAlignment());
+    }
+
+    SCOPED_TRACE("multi-line cell");
+    auto cell = LGridAutoMultiLineCell::initWithReuseIdentifier("M");
+    auto label = KeyCountingInput<LGridTextLabel>::init();
+    cell->setTextLabel(label);
+    cell->applyStyle(style->copy());
+    cell->setText("two\nlines");
+    cell->applyStyle(cell->currentStyle());
+    EXPECT_TRUE(label->missingKeys.empty()) << "asked for " << joined(label->missingKeys);
+    label->setFont(UIFont::systemFontOfSize(20));
+    EXPECT_TRUE(cell->useOwnFont());
+}
+
+namespace {
+
+class ChangeRecorder final : public NSObject {
+    VX_OBJECT(ChangeRecorder, NSObject)
+public:
+    explicit ChangeRecorder(Passkey key)
+        : NSObject(key)
+    {
+    }
+    static Ref<ChangeRecorder> init() { return make<ChangeRecorder>(); }
+    void observeValueForKeyPath(const std::string& keyPath, const Ref<NSObject>&, const Value& change, void*) override
+    {
+        newValues[keyPath] = change.objectForKey(Value(NSKeyValueChangeNewKey));
+    }
+    std::map<std::string, Value> newValues;
+};
+
+} // namespace
+
+// The field tells observers of its look and text: one that asks for the new value is handed it,
+// not a null for a key the field does not answer.
+TEST(LGridTextField, HandsObserversTheNewValueOfEveryKeyItAnnounces)
+{
+    auto field = LGridTextField::initWithFrame(CGRectZero);
+    auto recorder = ChangeRecorder::init();
+    const std::vector<std::string> keys { "textColor", "font", "textAlignment", "contentVerticalAlignment", "text" };
+    for (const auto& key : keys)
+        field->addObserver(recorder, key, NSObject::NSKeyValueObservingOptionNew, nullptr);
+    auto font = UIFont::systemFontOfSize(13);
+    field->setTextColor(UIColor::redColor());
+    field->setFont(font);
+    field->setTextAlignment(NSTextAlignmentRight);
+    field->setContentVerticalAlignment(UIControlContentVerticalAlignmentBottom);
+    field->setText("12");
+    const std::map<std::string, Value> expected {
+        { "textColor", Value(UIColor::redColor()) },
+        { "font", Value(font) },
+        { "textAlignment", Value(static_cast<int32_t>(NSTextAlignmentRight)) },
+        { "contentVerticalAlignment", Value(static_cast<int32_t>(UIControlContentVerticalAlignmentBottom)) },
+        { "text", Value("12") },
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(recorder->newValues[key], expected.at(key)) << recorder->newValues[key].description();
+    }
+    for (const auto& key : keys)
+        field->removeObserver(recorder, key);
 }
 
 TEST_F(LGridAutoCellTest, EditingRunsItsLifeCycleAndKeepsTheCellClearOfTheKeyboard)
