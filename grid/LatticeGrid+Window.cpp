@@ -360,7 +360,7 @@ void LatticeGrid::manageEdgeCells(WindowAxis axis)
     auto window = windowAxis(axis);
     CGFloat offset = window.offset();
     CGFloat last = window.lastOffset();
-    if (offset < 0 || offset > window.content() - window.view() + 2)
+    if (offset > window.content() - window.view() + 2)
         return;
     if (offset != last && reanchorIfOutOfSight(axis)) {
         // The window is one line at the new offset: grow it forwards, and after a jump back

@@ -159,8 +159,17 @@ public:
     // Geometry along the direction.
     CGFloat start(CGRect frame) const { return m_rows ? frame.origin.y : frame.origin.x; }
     CGFloat extent(CGRect frame) const { return m_rows ? frame.size.height : frame.size.width; }
-    CGFloat offset() const { return m_rows ? m_grid.contentOffset().y : m_grid.contentOffset().x; }
-    CGFloat lastOffset() const { return m_rows ? m_grid.lastContentOffset().y : m_grid.lastContentOffset().x; }
+    // The offset the window is laid out for: content pulled past its near edge springs back to
+    // it, so it counts as resting there, and the window holds all that the view will show then
+    // (a view that grows meanwhile, a fling that crossed the edge in one step).
+    CGFloat offset() const
+    {
+        return std::max<CGFloat>(0, m_rows ? m_grid.contentOffset().y : m_grid.contentOffset().x);
+    }
+    CGFloat lastOffset() const
+    {
+        return std::max<CGFloat>(0, m_rows ? m_grid.lastContentOffset().y : m_grid.lastContentOffset().x);
+    }
     CGFloat view() const { return extent(m_grid.frame()); }
     CGFloat content() const { return m_rows ? m_grid.contentSize().height : m_grid.contentSize().width; }
     // A line at the far edge is dropped once it starts past the view: a column already when it

@@ -6,8 +6,11 @@
 #include "grid/LGridSection.h"
 #include "grid/LGridShadow.h"
 #include "grid/tests/GridTestSupport.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UIWindow.h"
+
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -253,5 +256,81 @@ TEST_F(LatticeGridTest, TheFrozenHeaderShadowFollowsTheOffsetHoweverItMoves)
         auto frozen = grid->visibleCellAtColAndRow(0, LGridRowMake(1, 0));
         ASSERT_TRUE(frozen);
         EXPECT_EQ(static_cast<bool>(frozen->shadowOnSide(3)), c.x > 0);
+    }
+}
+
+// Content flung into its left (or top) edge springs back; a quarter turn a few frames after the
+// lift widens (or heightens) the view meanwhile. Every line the view shows must be filled while
+// the content springs back, not only once it rests: a turn's layout pass with the content
+// still pulled far enough leaves the last line out of the window, and no scroll step adds it.
+TEST_F(WindowedGridTest, ATurnWhileContentSpringsBackFromItsEdgeShowsEveryCellInSight)
+{
+    struct Case {
+        const char* name;
+        bool columns;
+        float start;
+        float flickBy;
+    };
+    const std::vector<Case> cases {
+        { "dragged past the left edge", true, 0, 120 },
+        { "flung into the left edge", true, 250, 240 },
+        { "flung into the top edge", false, 250, 240 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(20, { 200 });
+        CGRect before = c.columns ? CGRectMake(0, 0, 428, 600) : CGRectMake(0, 0, 600, 428);
+        auto grid = hostedGrid(client, before);
+        grid->setContentOffset(c.columns ? CGPointMake(c.start, 0) : CGPointMake(0, c.start));
+        auto frames = [&](int32_t count) {
+            for (int32_t i = 0; i < count; ++i) {
+                m_clock.advance(1.0 / 60);
+                drainAll();
+            }
+        };
+        // Columns are 101 points apart and rows 41, both from 1.5: every column and row that lies
+        // partly inside the view must have a shown cell where they cross.
+        auto blankCells = [&] {
+            std::vector<std::string> blank;
+            CGPoint offset = grid->contentOffset();
+            CGSize view = grid->frame().size;
+            for (int32_t column = 0; column < 20; ++column) {
+                const double x = 1.5 + 101.0 * column;
+                if (x + 100 <= offset.x || x >= offset.x + view.width)
+                    continue;
+                for (int32_t index = 0; index < 200; ++index) {
+                    const double y = 1.5 + 41.0 * index;
+                    if (y + 40 <= offset.y || y >= offset.y + view.height)
+                        continue;
+                    auto cell = grid->visibleCellAtColAndRow(column, row(index, 0));
+                    if (!cell || cell->isHidden() || !cell->superview())
+                        blank.push_back("{" + std::to_string(column) + "," + std::to_string(index) + "}");
+                }
+            }
+            return blank;
+        };
+        {
+            TouchSynthesis::Finger flick(CGPointMake(150, 200));
+            flick.moveBy(c.columns ? c.flickBy : 0, c.columns ? 0 : c.flickBy, 3, 0.016);
+        }
+        frames(3);
+        ASSERT_TRUE(grid->liquidLayer()->isDecelerating());
+
+        UIDevice::currentDevice()->setOrientation(UIDeviceOrientationLandscapeLeft);
+        grid->setFrame(CGRectMake(0, 0, before.size.height, before.size.width));
+        drainAll();
+        EXPECT_THAT(blankCells(), testing::IsEmpty()) << "right after the turn's layout pass";
+        for (int32_t step = 0; step < 12 && grid->liquidLayer()->isDecelerating(); ++step) {
+            frames(6);
+            CGPoint offset = grid->contentOffset();
+            EXPECT_THAT(blankCells(), testing::IsEmpty())
+                << "while the content moves, at " << offset.x << ", " << offset.y;
+        }
+        m_clock.advance(4);
+        drainAll();
+        EXPECT_EQ(grid->contentOffset(), CGPointZero);
+        EXPECT_THAT(blankCells(), testing::IsEmpty()) << "at rest";
+        TearDown();
+        SetUp();
     }
 }
