@@ -1,5 +1,6 @@
 #include "crashreporter/HBRPMCrashReport.h"
 
+#include "crashreporter/PMCrashLogWriter.h"
 #include "crashreporter/PMCrashReporterError.h"
 #include "crashreporter/pmcrash.pb-c.h"
 
@@ -94,13 +95,22 @@ Ref<HBRPMCrashReport> HBRPMCrashReport::initWithData(const std::vector<uint8_t>&
         return fail(error, "Could not decode truncated crash log");
     if (std::memcmp(data.data(), "pmcrash", 7) != 0)
         return fail(error, "Could not decode invalid crash log header");
-    if (data[7] != 1) {
+    size_t end = data.size();
+    if (data[7] == 2) {
+        // The log ends with its check: a marker byte and the CRC-32 of every byte before it.
+        if (end < 8 + 5 || data[end - 5] != 0x07)
+            return fail(error, "Could not decode damaged crash log");
+        uint32_t stored = uint32_t(data[end - 4]) | uint32_t(data[end - 3]) << 8 | uint32_t(data[end - 2]) << 16
+            | uint32_t(data[end - 1]) << 24;
+        if (pmcrash_crc32(0, data.data(), end - 4) != stored)
+            return fail(error, "Could not decode damaged crash log");
+        end -= 5;
+    } else if (data[7] != 1) {
         char text[128];
         std::snprintf(text, sizeof(text), "Could not decode unsupported crash report version: %d", data[7]);
         return fail(error, text);
     }
-    std::unique_ptr<Message, MessageDeleter> message(
-        pmcrash__crash_report__unpack(nullptr, data.size() - 8, data.data() + 8));
+    std::unique_ptr<Message, MessageDeleter> message(pmcrash__crash_report__unpack(nullptr, end - 8, data.data() + 8));
     if (!message)
         return fail(error, "An unknown error occured decoding the crash report");
 

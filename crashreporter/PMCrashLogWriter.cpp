@@ -22,6 +22,28 @@ void pmcrash_async_file_init(pmcrash_async_file_t* file, int fd, uint64_t limit)
     file->total_bytes = 0;
     file->buflen = 0;
     file->refused = false;
+    file->crc = 0xFFFFFFFFu;
+}
+
+namespace {
+
+// Bit by bit: no table to prepare, and a few hundred thousand steps for a large log.
+uint32_t crc32Update(uint32_t crc, const void* data, size_t length)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= p[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc;
+}
+
+} // namespace
+
+uint32_t pmcrash_crc32(uint32_t crc, const void* data, size_t length)
+{
+    return ~crc32Update(~crc, data, length);
 }
 
 ssize_t pmcrash_writen(int fd, const void* data, size_t length)
@@ -52,6 +74,7 @@ bool pmcrash_async_file_write(pmcrash_async_file_t* file, const void* data, size
         return false;
     }
     file->total_bytes += length;
+    file->crc = crc32Update(file->crc, data, length);
     if (file->buflen + length > sizeof(file->buffer)) {
         if (file->buflen > 0 && pmcrash_writen(file->fd, file->buffer, file->buflen) < 0)
             return false;
@@ -575,7 +598,7 @@ int pmcrash_log_writer_write(pmcrash_log_writer_t* writer, pid_t crashedThread, 
     if (images)
         pmcrash_image_list_set_reading(images, true);
 
-    static const char kMagic[8] = { 'p', 'm', 'c', 'r', 'a', 's', 'h', 1 };
+    static const char kMagic[8] = { 'p', 'm', 'c', 'r', 'a', 's', 'h', 2 };
     pmcrash_async_file_write(file, kMagic, sizeof(kMagic));
 
     packMessage(file, 9, [&](File* f) {
@@ -619,9 +642,11 @@ int pmcrash_log_writer_write(pmcrash_log_writer_t* writer, pid_t crashedThread, 
         return n;
     });
 
-    // What must follow the threads and images, so it is kept out of their budget.
-    size_t tail
-        = (writer->uncaught_exception.has_exception ? packException(nullptr, ctx) : 0) + packSignal(nullptr, signal);
+    // What must follow the threads and images, so it is kept out of their budget: the exception,
+    // the signal and the check.
+    constexpr size_t kCheckBytes = 5;
+    size_t tail = (writer->uncaught_exception.has_exception ? packException(nullptr, ctx) : 0)
+        + packSignal(nullptr, signal) + kCheckBytes;
     size_t imagesSize = 0;
     if (images) {
         for (auto* image = pmcrash_image_list_next(images, nullptr); image;
@@ -682,6 +707,12 @@ int pmcrash_log_writer_write(pmcrash_log_writer_t* writer, pid_t crashedThread, 
     if (writer->uncaught_exception.has_exception)
         packException(file, ctx);
     packSignal(file, signal);
+    // The check: its marker, then the CRC-32 of every byte before it.
+    static const uint8_t kCheckMarker = 0x07;
+    pmcrash_async_file_write(file, &kCheckMarker, 1);
+    uint32_t crc = ~file->crc;
+    const uint8_t check[4] = { uint8_t(crc), uint8_t(crc >> 8), uint8_t(crc >> 16), uint8_t(crc >> 24) };
+    pmcrash_async_file_write(file, check, sizeof(check));
 
     if (images)
         pmcrash_image_list_set_reading(images, false);

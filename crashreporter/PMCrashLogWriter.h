@@ -11,7 +11,10 @@
 // (pmcrash_log_writer_init, not signal-safe); pmcrash_log_writer_write runs at crash time
 // (signal-safe): it suspends the other threads, walks their stacks, names frames and streams
 // "pmcrash", a version byte and one crash report message through a small buffered file, with
-// its own field encoder and no heap memory.
+// its own field encoder and no heap memory. Version 2 ends with a check: a byte 0x07 (a field
+// no message holds, so a reader of version 1 refuses such a log) and the CRC-32 of every byte
+// before it, little-endian, so that a log damaged on disk is refused, not read as another
+// report. Version 1 logs (from before) have no check.
 
 // Buffered output with a size limit. Lives on the caller's stack. Signal-safe.
 struct pmcrash_async_file_t {
@@ -20,6 +23,7 @@ struct pmcrash_async_file_t {
     uint64_t total_bytes;
     uint32_t buflen;
     bool refused; // a write was refused; every later write is refused too
+    uint32_t crc; // the CRC-32 of every byte written so far, not yet inverted
     char buffer[256];
 };
 
@@ -29,6 +33,10 @@ bool pmcrash_async_file_write(pmcrash_async_file_t* file, const void* data, size
 bool pmcrash_async_file_flush(pmcrash_async_file_t* file);
 bool pmcrash_async_file_close(pmcrash_async_file_t* file);
 ssize_t pmcrash_writen(int fd, const void* data, size_t length);
+
+// The CRC-32 (as zlib's) of `length` bytes after the bytes `crc` stands for; 0 for none.
+// Signal-safe.
+uint32_t pmcrash_crc32(uint32_t crc, const void* data, size_t length);
 
 // Field types of the encoder.
 enum pmcrash_field_type_t : int {

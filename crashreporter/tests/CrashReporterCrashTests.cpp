@@ -278,7 +278,7 @@ TEST_F(CrashReporterCrash, ChildCrashesLeaveDecodableLogs)
             std::string text((std::istreambuf_iterator<char>(marker)), std::istreambuf_iterator<char>());
             EXPECT_EQ(text, "ok");
         }
-        EXPECT_EQ(std::string(result.log.begin(), result.log.begin() + 8), std::string("pmcrash\x01", 8));
+        EXPECT_EQ(std::string(result.log.begin(), result.log.begin() + 8), std::string("pmcrash\x02", 8));
 
         Ref<NSError> error;
         auto report = HBRPMCrashReport::initWithData(result.log, &error);

@@ -1,6 +1,7 @@
 #include "crashreporter/HBRCrashReportTextFormatter.h"
 #include "crashreporter/HBRPMCrashReport.h"
 #include "crashreporter/HBRPMCrashReportTextFormatter.h"
+#include "crashreporter/PMCrashLogWriter.h"
 #include "crashreporter/pmcrash.pb-c.h"
 
 #include <gtest/gtest.h>
@@ -159,8 +160,21 @@ TEST(HBRPMCrashReport, ChecksTheHeader)
     wrong[0] = 'P';
     EXPECT_EQ(errorText(wrong), "Could not decode invalid crash log header");
     auto version = Fixture().bytes();
-    version[7] = 2;
-    EXPECT_EQ(errorText(version), "Could not decode unsupported crash report version: 2");
+    version[7] = 3;
+    EXPECT_EQ(errorText(version), "Could not decode unsupported crash report version: 3");
+    // A version 1 log (from before logs carried a check) is read as it is; one of version 2
+    // without its check, or whose check does not match, is refused.
+    EXPECT_EQ(errorText(Fixture().bytes()), "");
+    auto unchecked = Fixture().bytes();
+    unchecked[7] = 2;
+    EXPECT_EQ(errorText(unchecked), "Could not decode damaged crash log");
+    auto checked = unchecked;
+    checked.push_back(0x07);
+    uint32_t crc = pmcrash_crc32(0, checked.data(), checked.size());
+    checked.insert(checked.end(), { uint8_t(crc), uint8_t(crc >> 8), uint8_t(crc >> 16), uint8_t(crc >> 24) });
+    EXPECT_EQ(errorText(checked), "");
+    checked[20] ^= 0x01;
+    EXPECT_EQ(errorText(checked), "Could not decode damaged crash log");
     auto garbage = header;
     garbage.insert(garbage.end(), { 0xff, 0xff, 0xff });
     EXPECT_EQ(errorText(garbage), "An unknown error occured decoding the crash report");

@@ -1,9 +1,11 @@
 #include "crashreporter/HBRPMCrashReport.h"
+#include "crashreporter/HBRPMCrashReportTextFormatter.h"
 #include "crashreporter/PMCrashFrameCursor.h"
 #include "crashreporter/PMCrashLogWriter.h"
 #include "crashreporter/pmcrash.pb-c.h"
 #include "os/OSMemory.h"
 #include "os/OSThreads.h"
+#include "testing/ByteSweep.h"
 
 #include <gtest/gtest.h>
 
@@ -201,35 +203,70 @@ TEST(PMCrashLogWriter, NamesEveryFrameOfADeepThreadReadingMemoryInBlocks)
     EXPECT_LE(reads, 4 * frames) << reads << " reads for " << frames << " frames";
 }
 
+// The log the writer makes of the calling thread (as at a crash in it) and the process's other
+// threads and images, within `limit` bytes (0: none).
+std::vector<uint8_t> logOfThisThread(uint64_t limit)
+{
+    pmcrash_log_writer_t writer;
+    EXPECT_EQ(pmcrash_log_writer_init(&writer, "com.kestravon.volantrix", "4.2", 1, true), 0);
+    pmcrash_image_list_t images;
+    pmcrash_image_list_sync(&images);
+    pmcrash_signal_info_t signal { 11, 1, 0x10, nullptr };
+    TempFile temp;
+    pmcrash_async_file_t file;
+    pmcrash_async_file_init(&file, temp.fd, limit);
+    struct Args {
+        pmcrash_log_writer_t* writer;
+        pmcrash_image_list_t* images;
+        pmcrash_async_file_t* file;
+        pmcrash_signal_info_t* signal;
+    } args { &writer, &images, &file, &signal };
+    pmcrash_capture_current_thread(
+        [](const pmcrash_thread_state_t* state, void* context) -> int {
+            auto* a = static_cast<Args*>(context);
+            return pmcrash_log_writer_write(a->writer, vxos::currentThreadId(), a->images, a->file, a->signal, state);
+        },
+        &args);
+    EXPECT_TRUE(pmcrash_async_file_close(&file));
+    pmcrash_log_writer_free(&writer);
+    return temp.contents();
+}
+
+// A log damaged on disk (any byte replaced, or the file cut short) is never read as another
+// report: it reads as the report written, or not at all, so that the kit sets it aside instead
+// of sending what the crash did not say.
+TEST(PMCrashLogWriter, ADamagedLogIsNeverReadAsAnotherReport)
+{
+    // A small log (its threads' trailing frames and most images dropped) keeps the sweep quick.
+    const auto bytes = logOfThisThread(4096);
+    Ref<NSError> error;
+    auto written = HBRPMCrashReport::initWithData(bytes, &error);
+    ASSERT_TRUE(written) << (error ? error->localizedDescription() : "");
+    const std::string text = HBRPMCrashReportTextFormatter::stringValueForCrashReportWithTextFormat(*written, 0);
+
+    size_t cases = 0, misread = 0;
+    std::string first;
+    ByteSweep::Options options;
+    options.third = ByteSweep::Options::Third::Drawn;
+    ByteSweep::forEach(bytes, options, [&](const ByteSweep::Damage& damage) {
+        ++cases;
+        auto report = HBRPMCrashReport::initWithData(damage.bytes, nullptr);
+        if (report && HBRPMCrashReportTextFormatter::stringValueForCrashReportWithTextFormat(*report, 0) != text) {
+            if (misread++ == 0)
+                first = damage.label;
+        }
+    });
+    EXPECT_EQ(misread, 0u) << misread << " of " << cases << " damages of a " << bytes.size()
+                           << "-byte log read as another report, the first " << first;
+}
+
 // A full log written with a tiny limit still decodes: trailing frames, threads and images are
 // dropped whole instead of being cut mid-field.
 TEST(PMCrashLogWriter, LogAtTheSizeLimitStaysDecodable)
 {
-    pmcrash_log_writer_t writer;
-    ASSERT_EQ(pmcrash_log_writer_init(&writer, "com.kestravon.volantrix", "4.2", 1, true), 0);
-    pmcrash_image_list_t images;
-    pmcrash_image_list_sync(&images);
-    pmcrash_signal_info_t signal { 11, 1, 0x10, nullptr };
     for (uint64_t limit : { uint64_t(0), uint64_t(65536), uint64_t(2500) }) {
         SCOPED_TRACE(limit);
-        TempFile temp;
-        pmcrash_async_file_t file;
-        pmcrash_async_file_init(&file, temp.fd, limit);
-        struct Args {
-            pmcrash_log_writer_t* writer;
-            pmcrash_image_list_t* images;
-            pmcrash_async_file_t* file;
-            pmcrash_signal_info_t* signal;
-        } args { &writer, &images, &file, &signal };
-        pmcrash_capture_current_thread(
-            [](const pmcrash_thread_state_t* state, void* context) -> int {
-                auto* a = static_cast<Args*>(context);
-                return pmcrash_log_writer_write(
-                    a->writer, vxos::currentThreadId(), a->images, a->file, a->signal, state);
-            },
-            &args);
-        ASSERT_TRUE(pmcrash_async_file_close(&file));
-        auto bytes = temp.contents();
+        auto bytes = logOfThisThread(limit);
         if (limit) {
             EXPECT_LE(bytes.size(), limit);
         }
@@ -247,7 +284,6 @@ TEST(PMCrashLogWriter, LogAtTheSizeLimitStaysDecodable)
         ASSERT_GT(bytes.size(), 9u);
         EXPECT_EQ(bytes[8], (9 << 3) | 2);
     }
-    pmcrash_log_writer_free(&writer);
 }
 
 } // namespace
