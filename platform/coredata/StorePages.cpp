@@ -81,6 +81,33 @@ public:
         return found;
     }
 
+    // The offsets of cells the page's pointer array holds, read up to where the cell area starts
+    // whatever the page's count of cells says: a count damaged (made zero, say) hides cells that
+    // are whole. Each is inside the page, past the array's first slot; a slot past the count
+    // may be stale (a copy of another, or of a cell since deleted), so what is read there must be
+    // checked.
+    std::vector<size_t> pointedCells(uint32_t page) const
+    {
+        std::vector<size_t> found;
+        uint8_t kind = type(page);
+        if (!isTreePage(kind))
+            return found;
+        size_t header = headerOffset(page);
+        bool interior = kind == kInteriorIndex || kind == kInteriorTable;
+        size_t pointers = header + (interior ? 12 : 8);
+        size_t cellArea = size_t(bigEndian(at(page) + header + 5, 2));
+        if (cellArea == 0 || cellArea > m_pageSize)
+            cellArea = m_pageSize;
+        for (size_t slot = pointers; slot + 2 <= cellArea; slot += 2) {
+            size_t cell = size_t(bigEndian(at(page) + slot, 2));
+            if (cell >= pointers + 2 && cell + 4 <= m_pageSize && cell >= slot + 2)
+                found.push_back(cell);
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    }
+
     // Whether the page reads whole as a b-tree page at this page size: its cell area and every
     // cell pointer inside the page, past the pointers, and each row of a table leaf a record.
     bool parses(uint32_t page) const
@@ -508,7 +535,9 @@ std::vector<Entry> schemaEntries(const Pages& pages, const std::set<uint32_t>& f
     for (uint32_t page = 1; page <= pages.count(); ++page) {
         if (pages.type(page) != kLeafTable || free.count(page))
             continue;
-        for (size_t cell : pages.cells(page)) {
+        // The schema's own pages are read past their count of cells, which damage may have
+        // lowered: an entry read there is checked as any other.
+        for (size_t cell : live.count(page) ? pages.pointedCells(page) : pages.cells(page)) {
             auto record = pages.record(page, cell);
             if (!record || record->types.size() != 5)
                 continue;
@@ -621,6 +650,11 @@ std::map<std::string, uint32_t> findRoots(
         if (owner) {
             found[owner->name] = root;
             taken.insert(root);
+            // A table migrated from an older layout holds its columns in the order its
+            // definition's text gives.
+            auto defined = orders && !owner->names.empty() ? definedOrder(file, *owner) : std::nullopt;
+            if (defined && *defined != identity(owner->columns.size()))
+                (*orders)[owner->name] = *defined;
         }
     }
 

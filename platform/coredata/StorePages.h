@@ -39,7 +39,8 @@ struct WantedTable {
 // or fewer pages parse at it than at another size. A table found by its rows alone may hold its
 // columns in another order than its definition's, as one migrated from an older layout does (the
 // columns added since last, which rows saved before lack): `orders`, when given, receives for
-// each such table the definition's column at each place of its rows.
+// each such table (or one found by name whose definition's text gives such an order) the
+// definition's column at each place of its rows.
 std::map<std::string, uint32_t> findRoots(const std::string& file, const std::vector<WantedTable>& wanted,
     std::map<std::string, std::vector<size_t>>* orders = nullptr);
 

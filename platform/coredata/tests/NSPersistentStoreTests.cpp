@@ -1272,8 +1272,8 @@ TEST(NSPersistentStore, DamageToTheFirstPageLosesNoRow)
 
 // A store made anew from a damaged file tells where the file is kept and of which entities rows
 // may not have come along: those whose table was there and could not be read whole, or could not
-// be found at all (the schema emptied, so that the file cannot say which tables it had), not
-// those whose table the file never had (laid out by a model without the entity).
+// be found at all, not those whose table the file never had (laid out by a model without the
+// entity) nor those whose table is found empty (its schema entry read past a damaged count).
 TEST(NSPersistentStore, TellsOfWhichEntitiesRowsMayBeLeftInTheFileSetAside)
 {
     TemporarySandbox sandbox;
@@ -1289,8 +1289,9 @@ TEST(NSPersistentStore, TellsOfWhichEntitiesRowsMayBeLeftInTheFileSetAside)
         { "definition", false, false, false, {} },
         { "pages", false, true, false, { "KESTBookmark" } },
         { "pages, older model", true, true, false, { "KESTBookmark" } },
-        // The empty tables cannot be found either.
-        { "pages, schema emptied", false, true, true, { "KESTBookmark", "KESTFilterDetail", "KESTAlert" } },
+        // The schema's entries still read past its damaged count, so the empty tables are found,
+        // and nothing of theirs was lost.
+        { "pages, schema emptied", false, true, true, { "KESTBookmark" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
