@@ -15,6 +15,8 @@ done
 PACKAGES=(
   # toolchain and test tools
   build-essential g++ cmake ninja-build ccache pkg-config git ca-certificates python3
+  # CI runs the tests in a network namespace with loopback alone (unshare, ip)
+  util-linux iproute2
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev clang clang-format
   clang-14 clang-format-14 libclang-rt-14-dev lld
   # foundation

@@ -13,6 +13,7 @@
 #include "graphics/UIImage.h"
 #include "net/NSURL.h"
 #include "testing/Drain.h"
+#include "testing/ScopedReachability.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIActivity.h"
@@ -38,6 +39,8 @@ TEST(RatePrompt, CountsUsesPerBuildAndAsksOnceTheThresholdsPass)
     AppTestScope scope;
     SourceBundle bundle;
     ScopedVirtualClock clock;
+    // The prompt asks only with a network; the machine's own may be missing.
+    ScopedReachability reachability(kSCNetworkReachabilityFlagsReachable);
     UIApplicationHost::resetForTesting();
     RatePrompt::resetForTesting();
     RatePrompt::setDaysUntilPrompt(3.0);
