@@ -21,6 +21,7 @@
 #include "servicesim/TrafficSimulation.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
+#include "uikit/UIActionSheet.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UISearchBar.h"
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,35 @@ void receivePush(const TouredApp& app, const Value& payload)
         app.app().application, payload, [](UIBackgroundFetchResult) {});
 }
 
+// A push in the service's format: its alert text a format of the string table ("loc-key") and
+// the texts that fill it ("loc-args"), and what the application does with it ("custom").
+Value pushOf(const std::string& format, const std::vector<std::string>& args, const Value& custom)
+{
+    Value filling = Value::mutableArray();
+    for (const auto& arg : args)
+        filling.addObject(Value(arg));
+    return Value::dictionary(
+        { { "aps",
+              Value::dictionary(
+                  { { "alert", Value::dictionary({ { "loc-key", Value(format) }, { "loc-args", filling } }) } }) },
+            { "custom", custom } });
+}
+
+// A departure of a flight the feed does not carry, as the service pushes it.
+Value departurePush()
+{
+    return pushOf("%@ from %@ to %@ has departed", { "BAW123", "London Heathrow", "New York JFK" },
+        Value::dictionary({ { "adshex", "ZZZZZZ" } }));
+}
+constexpr const char* kDepartureText = "BAW123 from London Heathrow to New York JFK has departed";
+
+// A chart message, as the service pushes it.
+Value chartMessagePush()
+{
+    return pushOf("%@", { "New charts" },
+        Value::dictionary({ { "chart", 1 }, { "message", "New approach charts are ready for London" } }));
+}
+
 // The alerts that reach the user over the map, each in the four orientations and answered as a
 // user answers it: a flight alert pushed while the application is in front, and the "Not
 // currently tracked" its "View" raises for a plane the feed no longer has; a chart message and
@@ -82,20 +113,19 @@ TEST(EveryScreenState, AlertsOverTheMapCanBeSeenAndAnswered)
     ASSERT_TRUE(app.launched());
     auto& tour = app.tour();
 
-    receivePush(app,
-        Value::dictionary({ { "aps", Value::dictionary({ { "alert", "BAW123 to New York JFK has departed" } }) },
-            { "custom", Value::dictionary({ { "adshex", "ZZZZZZ" } }) } }));
+    receivePush(app, departurePush());
     tour.run(1);
-    answer(tour, lookAtTheAlert(tour, "alert-pushed-flight", "Alert"), "View");
+    auto pushed = lookAtTheAlert(tour, "alert-pushed-flight", "Alert");
+    EXPECT_EQ(pushed ? pushed->message() : "", kDepartureText) << "the pushed alert does not tell of the flight";
+    answer(tour, pushed, "View");
     tour.run(6);
     answer(tour, lookAtTheAlert(tour, "alert-pushed-flight-not-tracked", "Not currently tracked"), "Continue");
 
-    receivePush(app,
-        Value::dictionary({ { "aps", Value::dictionary({ { "alert", "New charts" } }) },
-            { "custom",
-                Value::dictionary({ { "chart", 1 }, { "message", "New approach charts are ready for London" } }) } }));
+    receivePush(app, chartMessagePush());
     tour.run(1);
-    answer(tour, lookAtTheAlert(tour, "alert-chart-message", "Message"), "OK");
+    auto message = lookAtTheAlert(tour, "alert-chart-message", "Message");
+    EXPECT_FALSE(message && message->message().empty()) << "the chart message says nothing";
+    answer(tour, message, "OK");
     auto charts = presentedNavigation(app.screen());
     auto chartList = charts ? std::dynamic_pointer_cast<KESTChartView>(charts->topViewController()) : nullptr;
     ASSERT_TRUE(chartList) << "the chart message's \"OK\" opened no chart list";
@@ -244,6 +274,65 @@ TEST(EveryScreenState, StoredFiltersShareSheetAndRenamePrompt)
     app.expectNoOffenders();
 }
 
+// Alerts that come while another alert or a sheet is up, as they come to a user. A flight pushed
+// while the alert editor's name prompt is up stands in front of it alone (the tour's look finds
+// any alert drawn or reached behind the one in front), and once it is answered the prompt comes
+// back in front with its field taking the keys. A chart message that comes while the chart
+// list's options sheet is up stands over the sheet, and its "OK", which opens the chart list full
+// screen, takes away the sheet of the list underneath (the look finds any sheet that does not
+// belong to the screen in front).
+TEST(EveryScreenState, AlertsThatComeWhileAnotherAlertOrASheetIsUp)
+{
+    TouredApp app;
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    auto alertEditor = openTheFirstEditor<KESTAlertCreateViewController>(tour, screen, 1);
+    ASSERT_TRUE(alertEditor) << "with no alert stored, the alerts opened no editor";
+    alertEditor->donePress(nullptr);
+    tour.run(1);
+    auto prompts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(prompts.size(), 1u) << "the editor raised no name prompt";
+    auto prompt = prompts.front();
+    receivePush(app, departurePush());
+    tour.run(1);
+    auto alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 2u) << "the pushed alert did not come over the prompt";
+    EXPECT_EQ(alerts.back()->message(), kDepartureText);
+    tour.look("alert-pushed-flight-over-the-alert-name", [&] { return UIAlertView::visibleAlerts() == alerts; });
+    answer(tour, alerts.back(), "Cancel");
+    auto field = prompt->textFieldAtIndex(0);
+    EXPECT_TRUE(field && field->isFirstResponder()) << "the prompt came back without the keys";
+    answer(tour, lookAtTheAlert(tour, "alert-alert-name-after-the-push", "Save"), "Cancel");
+    closeMenu(tour, screen);
+
+    auto menu = openMenu(tour, screen);
+    ASSERT_TRUE(menu) << "the menu did not open";
+    chooseMenuRow(tour, menu, 3);
+    auto list = menuTop<KESTChartView>(screen);
+    ASSERT_TRUE(list) << "the chart list did not open";
+    list->optionsPress(nullptr);
+    tour.run(1);
+    ASSERT_EQ(UIActionSheet::visibleActionSheets().size(), 1u) << "the options did not show";
+    receivePush(app, chartMessagePush());
+    tour.run(1);
+    answer(tour, lookAtTheAlert(tour, "alert-chart-message-over-the-charts-options", "Message"), "OK");
+    auto charts = presentedNavigation(screen);
+    ASSERT_TRUE(charts && std::dynamic_pointer_cast<KESTChartView>(charts->topViewController()))
+        << "the chart message's \"OK\" opened no chart list";
+    EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty()) << "the options sheet of the list underneath stayed up";
+    tour.look(
+        "charts-from-chart-message-over-the-charts-options", [&] { return presentedNavigation(screen) == charts; });
+    charts->dismissViewControllerAnimatedCompletion(false, nullptr);
+    tour.run(1);
+    for (const auto& sheet : UIActionSheet::visibleActionSheets())
+        sheet->tapOutside();
+    closeMenu(tour, screen);
+
+    app.expectNoOffenders();
+}
+
 // The alert the map raises at launch when the user has refused the application the device's
 // location and set no home bookmark, in the four orientations and answered.
 TEST(EveryScreenState, LocationAlertAtLaunchCanBeSeenAndAnswered)
@@ -260,6 +349,40 @@ TEST(EveryScreenState, LocationAlertAtLaunchCanBeSeenAndAnswered)
     auto& tour = app.tour();
     answer(tour, lookAtTheAlert(tour, "alert-location-refused", "Alert"), "OK");
     EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << "the location alert came again";
+
+    app.expectNoOffenders();
+}
+
+// At a launch where the user has refused the application the device's location and the kit
+// knows of a newer version, the location alert and the kit's offer come up together: only the
+// one in front is drawn and reached (the tour's look finds any alert behind it that is), and
+// once it is answered the other comes back in front, to be looked at and answered in turn.
+TEST(EveryScreenState, LocationAlertAndKitsOfferAtOneLaunchStandOneInFront)
+{
+    struct Restored {
+        ~Restored() { LocationSimulator::shared().setAuthorizationStatus(kCLAuthorizationStatusAuthorized); }
+    } restored;
+    TouredApp app(
+        600,
+        [] {
+            LocationSimulator::shared().setAuthorizationStatus(kCLAuthorizationStatusDenied);
+            KESTSettingsManager::sharedInstance()->setValueForSetting(Value(true), "kHasShownIntroView");
+        },
+        nullptr, TouredApp::KitsOffer::Kept);
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    auto alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 2u) << "the location alert and the kit's offer did not come up together";
+    tour.look("alerts-location-refused-and-kit-update-offer", [&] { return UIAlertView::visibleAlerts() == alerts; });
+    auto front = alerts.back();
+    answer(tour, front, front->buttonTitleAtIndex(front->cancelButtonIndex() >= 0 ? front->cancelButtonIndex() : 0));
+    auto behind = lookAtTheAlert(tour, "alert-behind-at-launch", alerts.front()->title());
+    EXPECT_EQ(behind, alerts.front());
+    if (behind)
+        answer(tour, behind,
+            behind->buttonTitleAtIndex(behind->cancelButtonIndex() >= 0 ? behind->cancelButtonIndex() : 0));
+    tour.keepTheKitsOffer(false);
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
 
     app.expectNoOffenders();
 }

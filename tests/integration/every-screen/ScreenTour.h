@@ -3,6 +3,7 @@
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "ar/SLKPoiLabelTemplate.h"
+#include "graphics/CGImage.h"
 #include "graphics/UIFont.h"
 #include "grid/datagrid/LDataGridCell.h"
 #include "grid/datagrid/LDataGridRow.h"
@@ -29,6 +30,8 @@
 #include "uikit/UIResponder.h"
 #include "uikit/UISearchBar.h"
 #include "uikit/UITableView.h"
+#include "uikit/UITextField.h"
+#include "uikit/UITextView.h"
 #include "uikit/UIToolbar.h"
 #include "uikit/UIWindow.h"
 
@@ -219,10 +222,42 @@ inline std::vector<ScreenUsability::Offender> listsShowingNoneOfTheirRows(
     return offenders;
 }
 
+// The views of the screen in front that draw text (labels, text fields and text views) whose
+// picture is not of their size: drawn at another size (before a turn, say) and stretched over
+// their bounds, which shows their letters drawn wide or squeezed.
+inline std::vector<ScreenUsability::Offender> picturesNotOfTheirViewsSize(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect, const UIView*) {
+        if (!std::dynamic_pointer_cast<UILabel>(view) && !std::dynamic_pointer_cast<UITextField>(view)
+            && !std::dynamic_pointer_cast<UITextView>(view))
+            return;
+        const auto& picture = view->layer()->contents();
+        CGFloat scale = view->layer()->contentsScale();
+        if (!picture || scale <= 0)
+            return;
+        CGSize drawn
+            = CGSizeMake(CGFloat(CGImageGetWidth(picture)) / scale, CGFloat(CGImageGetHeight(picture)) / scale);
+        CGSize size = view->bounds().size;
+        if (std::abs(drawn.width - size.width) <= 1 && std::abs(drawn.height - size.height) <= 1)
+            return;
+        offenders.push_back({ screen, orientation, ScreenUsability::detail::describeView(view),
+            ScreenUsability::detail::frameInWindow(view),
+            "its picture, drawn at " + NSStringFromCGSize(drawn) + ", is stretched over its "
+                + NSStringFromCGSize(size),
+            view, false });
+    });
+    return offenders;
+}
+
 // Looks at each screen it is shown, as it shows it and turned to each orientation while it is up,
 // and again with each of its text inputs being edited (the keyboard up), and keeps what the
-// usability check finds, the screens that did not turn with the interface and the labels and grid
-// cells whose text is cut off.
+// usability check finds, the screens that did not turn with the interface, the labels and grid
+// cells whose text is cut off, the text drawn stretched, and the alerts and sheets that do not
+// turn, stand behind another yet show, or belong to a screen not in front.
 class ScreenTour {
 public:
     ScreenTour(const Ref<UIApplication>& application, VirtualClock& clock)
@@ -281,6 +316,7 @@ public:
         if (up && !up())
             m_offenders.push_back({ screen, at.name, "the state looked at", {}, "is not up", nullptr, false });
         checkTurned(screen, at.name, at.interface);
+        checkAlertsAndSheets(screen, at.name, at.interface);
         lookAsShown(screen, at.name);
     }
 
@@ -355,6 +391,55 @@ private:
             offend(screen, orientation, problem.view, problem.what, problem.problem);
     }
 
+    // The alerts and sheets up, which stand in windows of their own: each stands upright in the
+    // interface as turned and inside the window; only the front alert and the front sheet are
+    // drawn (one behind it would show around it and take a tap on what shows of it); and each
+    // sheet belongs to the key window's screen in front (shown from a view of it, not from one
+    // a later screen covers or that has left the window).
+    void checkAlertsAndSheets(
+        const std::string& screen, const std::string& orientation, UIInterfaceOrientation interface)
+    {
+        std::vector<std::pair<Ref<UIView>, std::string>> up;
+        auto alerts = UIAlertView::visibleAlerts();
+        for (size_t i = 0; i < alerts.size(); ++i)
+            up.push_back({ alerts[i], "the alert \"" + alerts[i]->title() + "\"" });
+        auto sheets = UIActionSheet::visibleActionSheets();
+        for (size_t i = 0; i < sheets.size(); ++i)
+            up.push_back({ sheets[i], "the sheet \"" + sheets[i]->buttonTitleAtIndex(0) + "...\"" });
+        CGFloat expected = UIApplicationHost::interfaceRotationAngle(interface);
+        for (const auto& [view, what] : up) {
+            bool front = view == (alerts.empty() ? nullptr : Ref<UIView>(alerts.back()))
+                || view == (sheets.empty() ? nullptr : Ref<UIView>(sheets.back()));
+            if (!front) {
+                if (!view->isHidden() && view->window())
+                    offend(screen, orientation, view, what, "is drawn and reached behind the one in front of it");
+                continue;
+            }
+            CGPoint origin = view->convertPointToView(CGPointMake(0, 0), nullptr);
+            CGPoint across = view->convertPointToView(CGPointMake(1, 0), nullptr);
+            CGFloat angle = std::atan2(across.y - origin.y, across.x - origin.x);
+            if (std::abs(std::remainder(angle - expected, 2 * M_PI)) > 0.01)
+                offend(screen, orientation, view, what, "does not stand upright in the turned interface");
+            auto window = view->window();
+            CGRect frame = ScreenUsability::detail::frameInWindow(view);
+            if (window && !CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), frame))
+                offend(screen, orientation, view, what, "does not lie inside the screen");
+        }
+        auto key = m_application->keyWindow();
+        if (!key)
+            return;
+        ScreenUsability::detail::Walk walk(key);
+        for (const auto& sheet : sheets) {
+            auto from = sheet->shownFromView();
+            auto order = from ? walk.orderOf(from) : std::nullopt;
+            bool inFront
+                = order && (!walk.front() || *order >= walk.frontOrder() || from->isDescendantOfView(walk.front()));
+            if (!inFront)
+                offend(screen, orientation, sheet, "the sheet \"" + sheet->buttonTitleAtIndex(0) + "...\"",
+                    "belongs to a screen that is not in front");
+        }
+    }
+
     void checkLabels(const std::string& screen, const std::string& orientation)
     {
         auto cutOff = ScreenUsability::cutOffLabels(m_application->keyWindow(), screen, orientation);
@@ -362,7 +447,8 @@ private:
         auto cutOffCells = cutOffGridTexts(m_application->keyWindow(), screen, orientation);
         m_offenders.insert(m_offenders.end(), cutOffCells.begin(), cutOffCells.end());
         for (const auto& found : { textRunningIntoOthers(m_application->keyWindow(), screen, orientation),
-                 listsShowingNoneOfTheirRows(m_application->keyWindow(), screen, orientation) })
+                 listsShowingNoneOfTheirRows(m_application->keyWindow(), screen, orientation),
+                 picturesNotOfTheirViewsSize(m_application->keyWindow(), screen, orientation) })
             m_offenders.insert(m_offenders.end(), found.begin(), found.end());
     }
 

@@ -34,9 +34,12 @@ public:
     // `aircraft`: the planes the simulated feed flies round Heathrow; `beforeLaunch`, when given,
     // sets the device and the stored settings up just before the application launches;
     // `sandbox`, when given, is where the application keeps its files (what an earlier launch in
-    // it stored is found again), else a sandbox of its own that goes with it.
+    // it stored is found again), else a sandbox of its own that goes with it; `offer` Kept leaves
+    // the kit's offer of a newer version up from the launch on (see ScreenTour::run), so that
+    // what comes up with it at launch can be looked at.
+    enum class KitsOffer { TurnedDown, Kept };
     explicit TouredApp(int aircraft = 600, const std::function<void()>& beforeLaunch = nullptr,
-        const TemporarySandbox* sandbox = nullptr)
+        const TemporarySandbox* sandbox = nullptr, KitsOffer offer = KitsOffer::TurnedDown)
         : m_host(HostedWindow::Window::None)
     {
         if (!sandbox)
@@ -56,6 +59,7 @@ public:
             return;
         MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(m_app.screen->mapView(), { 51.47, -0.45 }, 7, false);
         m_tour.emplace(m_app.application, m_host.clock());
+        m_tour->keepTheKitsOffer(offer == KitsOffer::Kept);
         m_tour->run(3);
         jumpIn();
     }
