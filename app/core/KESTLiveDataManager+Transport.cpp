@@ -157,6 +157,12 @@ void KESTLiveDataManager::reportPollFailure(const std::string& reason)
     m_unreportedPollFailures = 0;
 }
 
+int KESTLiveDataManager::failedPollsInOutage() const
+{
+    std::lock_guard guard(m_pollFailureLock);
+    return m_failedPollsInOutage;
+}
+
 void KESTLiveDataManager::reportPollSuccess()
 {
     std::lock_guard guard(m_pollFailureLock);

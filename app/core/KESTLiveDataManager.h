@@ -112,6 +112,8 @@ public:
     ~KESTLiveDataManager() override;
 
     static Ref<KESTLiveDataManager> sharedInstance();
+    // The polls that failed since the last one that succeeded: 0 while polling goes well. Any thread.
+    int failedPollsInOutage() const;
     // A manager of its own, for tests and tools; the shared one is made the same way.
     static Ref<KESTLiveDataManager> init();
 
@@ -445,7 +447,7 @@ private:
     Ref<NSManagedObjectContext> m_filterMOC;
     std::vector<Ref<KESTAirport>> m_airports;
 
-    std::mutex m_pollFailureLock;
+    mutable std::mutex m_pollFailureLock;
     std::optional<double> m_lastPollFailureLog;
     int m_unreportedPollFailures { 0 };
     int m_failedPollsInOutage { 0 }; // since the last good poll

@@ -139,12 +139,32 @@ size_t planesInView()
     return planes;
 }
 
-// Runs the main run loop until the shown map has a live plane in view, for at most
-// kContentWaitLimit seconds. When none comes, notes the screen `name` as not shown and returns
-// false: a map without planes is not the screen asked for.
+// Runs the main run loop until `shown` holds, as waitForContent does, for what the live feed
+// brings (planes on the map, their labels on the AR screen). While no poll has succeeded since the
+// last that failed (no service answers) nothing of it will come: the screen `name` is named as
+// not shown at once, rather than after the whole wait.
+bool waitForLiveContent(
+    const RunFunction& run, const std::string& name, const std::string& what, const std::function<bool()>& shown)
+{
+    auto feed = KESTLiveDataManager::sharedInstance();
+    bool failing = false;
+    runUntil(run, kContentWaitLimit, [&] {
+        failing = feed->failedPollsInOutage() > 0;
+        return failing || shown();
+    });
+    if (shown())
+        return true;
+    if (failing)
+        return notShown(name, what + " cannot come: the live feed's polls fail");
+    return notShown(name, what + " did not come within " + std::to_string(int(kContentWaitLimit)) + " seconds");
+}
+
+// Runs the main run loop until the shown map has a live plane in view (see waitForLiveContent).
+// When none comes, notes the screen `name` as not shown and returns false: a map without planes
+// is not the screen asked for.
 bool waitForPlanesInView(const RunFunction& run, const std::string& name, const std::string& where)
 {
-    return waitForContent(run, name, "a live plane " + where, [] { return planesInView() > 0; });
+    return waitForLiveContent(run, name, "a live plane " + where, [] { return planesInView() > 0; });
 }
 
 // Alerts the application raises by itself while the run goes on (the kit's offer of a newer
@@ -563,7 +583,7 @@ bool writeARScreen(const Screens& screens, const Ref<KESTAppleMapViewController>
     bool written = false;
     if (!presented) {
         written = notShown("ar.png", "the AR button opened nothing");
-    } else if (waitForContent(
+    } else if (waitForLiveContent(
                    run, "ar.png", "a plane's label on the AR screen", [&] { return !shownARLabels(window).empty(); })) {
         ARViewScore best;
         bool looked = false;

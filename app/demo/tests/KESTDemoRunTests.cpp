@@ -208,7 +208,8 @@ TEST(DemoRun, StepsWaitForWhatTheyShowRatherThanAFixedTime)
 // The map and the zoomed-in region are there to show the live planes. With no service listening
 // there are none: each is named as not shown, with why, and the run fails, rather than written as
 // an empty map whose banner says "0 of 0 visible", whether the map is the only screen asked for
-// or the zoomed view comes after it.
+// or the zoomed view comes after it. The reason is the live feed's failing polls, said as soon as
+// they fail, not the end of a wait for planes that cannot come.
 TEST(DemoRun, AMapWithNoPlaneOnItIsNotShown)
 {
     struct Case {
@@ -233,8 +234,12 @@ TEST(DemoRun, AMapWithNoPlaneOnItIsNotShown)
         EXPECT_FALSE(ok) << said;
         EXPECT_TRUE(launch.written.empty()) << said;
         EXPECT_EQ(KESTDemoRun::screensNotShown(), c.notShown) << said;
-        for (const auto& name : c.notShown)
+        for (const auto& name : c.notShown) {
             EXPECT_NE(said.find("volantrix: cannot show " + name + ": "), std::string::npos) << said;
+            EXPECT_NE(said.find(name + ": a live plane"), std::string::npos) << said;
+        }
+        EXPECT_NE(said.find("cannot come: the live feed's polls fail"), std::string::npos) << said;
+        EXPECT_EQ(said.find("within 20 seconds"), std::string::npos) << said;
     }
 }
 
