@@ -282,13 +282,15 @@ public:
             auto cell = grid->dequeueReusableCellWithIdentifier(std::string("Cell"));
             return cell ? cell : LGridCell::initWithReuseIdentifier("Cell");
         }
-        auto cell = std::dynamic_pointer_cast<LGridAutoCell>(grid->dequeueReusableCellWithIdentifier(std::string("Text")));
+        auto cell
+            = std::dynamic_pointer_cast<LGridAutoCell>(grid->dequeueReusableCellWithIdentifier(std::string("Text")));
         if (!cell)
             cell = LGridAutoCell::initWithReuseIdentifier("Text");
         cell->setText("R" + std::to_string(coord->row().index) + " C" + std::to_string(coord->column()));
         return cell;
     }
-    Ref<LGridColRowStyle> latticeGridStyleForRowAtIndexInSection(const Ref<LatticeGrid>&, int32_t index, int32_t) override
+    Ref<LGridColRowStyle> latticeGridStyleForRowAtIndexInSection(
+        const Ref<LatticeGrid>&, int32_t index, int32_t) override
     {
         ++m_rowStylesAskedFor;
         if (index % 2 == 0)
@@ -742,9 +744,7 @@ void BM_BigClientReload(benchmark::State& state)
     grid = nullptr;
     LGridCellPool::reset();
 }
-BENCHMARK(BM_BigClientReload)
-    ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 0, 1 } })
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigClientReload)->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
 // A client reload held while section 1 collapses, timed as the collapse's end runs it (the clock
 // moving past the animation); the section is expanded again untimed. 2,000 and 20,000 rows a

@@ -444,7 +444,8 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath)
     if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     LaunchFigures figures;
-    if (std::sscanf(printed.c_str(), "%lf %lf %lf %lf", &figures.path, &figures.decode, &figures.planes, &figures.faults)
+    if (std::sscanf(
+            printed.c_str(), "%lf %lf %lf %lf", &figures.path, &figures.decode, &figures.planes, &figures.faults)
         != 4)
         return std::nullopt;
     return figures;

@@ -57,7 +57,8 @@ void runPage(benchmark::State& state, const std::string& html)
             while (webView->isLoading()) {
                 auto start = std::chrono::steady_clock::now();
                 runOnePass();
-                double pass = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                double pass
+                    = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 (passes == 0 ? first : later) = std::max(passes == 0 ? first : later, pass);
                 longest = std::max(longest, pass);
                 ++passes;
@@ -67,7 +68,8 @@ void runPage(benchmark::State& state, const std::string& html)
             UIGraphicsPushContext(context);
             webView->scrollView()->drawRect(webView->scrollView()->bounds());
             UIGraphicsPopContext();
-            draw = std::max(draw, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            draw = std::max(
+                draw, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             longest = std::max(longest, draw);
             benchmark::DoNotOptimize(webView->contentHeight());
         }

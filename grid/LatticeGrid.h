@@ -245,10 +245,7 @@ public:
     // Whether the grid may ask its client for data, or tell it of a change, now: not while a
     // client reload is held for a section animation, nor while one asked for from a callback of
     // the reload running waits for it (the client's data may have changed meanwhile either way).
-    bool mayAskClient() const
-    {
-        return m_sectionAnimationGate.mayAskClient() && !m_reloadProgress.clientReloadWaits();
-    }
+    bool mayAskClient() const { return m_sectionAnimationGate.mayAskClient() && !m_reloadProgress.clientReloadWaits(); }
     // A section animation starts: the grid is busy until the last one running has ended.
     void sectionAnimationWillStart();
     // A section animation ended (`ran` false: it was refused before it began). Whatever happened to

@@ -83,7 +83,9 @@ TEST(LChartAxis, GenericAxesAreFatalAndRangeEndsWithoutAPlaceAreRefused)
     EXPECT_TRUE(axis->width().isEqual(width));
     ASSERT_EQ(log.messages().size(), 4u);
     EXPECT_EQ(log.messages()[0].rfind("A generic LChartAxis has been created, use a subclass instead\nFrom: ", 0), 0u);
-    EXPECT_EQ(log.messages()[1].rfind("Range minimum and maximum must be of type NSNumber: the range is ignored\nFrom: ", 0), 0u);
+    EXPECT_EQ(
+        log.messages()[1].rfind("Range minimum and maximum must be of type NSNumber: the range is ignored\nFrom: ", 0),
+        0u);
     EXPECT_EQ(log.messages()[2].rfind("Range minimum and maximum can't be infinite nor nans\nFrom: ", 0), 0u);
     EXPECT_EQ(
         log.messages()[3].rfind("Cannot set an axis width nan that is nan, inf, or less than its linewidth", 0), 0u);

@@ -295,10 +295,10 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
     for (const char* state : { "a reload held for a collapse", "a reload asked for from a cell callback" }) {
         SCOPED_TRACE(state);
         auto client = FakeGridClient::make(12, { 20, 20 });
-        client->implemented.insert({ LGridSelector::latticeGridStyleForRowAtIndexInSection,
-            LGridSelector::latticeGridStyleForColAtIndex,
-            LGridSelector::latticeGridStyleForHorizontalGridLineAtIndexInSection,
-            LGridSelector::latticeGridViewForHeaderInSectionInFrame });
+        client->implemented.insert(
+            { LGridSelector::latticeGridStyleForRowAtIndexInSection, LGridSelector::latticeGridStyleForColAtIndex,
+                LGridSelector::latticeGridStyleForHorizontalGridLineAtIndexInSection,
+                LGridSelector::latticeGridViewForHeaderInSectionInFrame });
         auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
         grid->layoutIfNeeded();
         EXPECT_TRUE(grid->mayAskClient());

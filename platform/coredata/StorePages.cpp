@@ -4,8 +4,8 @@
 #include <cstring>
 #include <set>
 #include <string_view>
-#include <utility>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -413,8 +413,7 @@ std::vector<size_t> identity(size_t columns)
 // none) and the number of columns it takes as added, built from the added columns directly: there
 // are fewer than columns^3 / 6 of them, where a walk through every subset of the columns would
 // take 2^columns steps. Stops when `visit` answers false.
-template <typename Visit>
-void forEachMigratedOrder(size_t columns, Visit&& visit)
+template <typename Visit> void forEachMigratedOrder(size_t columns, Visit&& visit)
 {
     std::vector<size_t> added, order;
     auto offer = [&] {
@@ -690,9 +689,8 @@ std::map<std::string, uint32_t> findRoots(
             return std::nullopt;
         const size_t columns = table.columns.size();
         const size_t lackable = std::min(kMostAdded, columns - 1);
-        auto asFound = [&](std::vector<size_t> order) {
-            return order == identity(columns) ? std::vector<size_t>() : order;
-        };
+        auto asFound
+            = [&](std::vector<size_t> order) { return order == identity(columns) ? std::vector<size_t>() : order; };
         if (!table.names.empty()) {
             auto defined = definedOrders.find(table.name);
             if (defined == definedOrders.end())

@@ -279,8 +279,9 @@ bool rebuildSchema(NSPersistentStore::Database& scratch, const std::string& byte
         // Rows saved before columns were added lack them, and read them as the defaults they were
         // added with.
         add(table,
-            listed.empty() || isDamagedCopyOf(listed, wanted) ? createTable(entity, places, StoreSQL::Defaults::Declared)
-                                                              : listed);
+            listed.empty() || isDamagedCopyOf(listed, wanted)
+                ? createTable(entity, places, StoreSQL::Defaults::Declared)
+                : listed);
     }
     for (const auto& [name, sql] : kStoreTables)
         add(name, sql);
@@ -375,8 +376,8 @@ bool journalRestoresWhole(const std::string& asFound)
     };
     auto isPowerOfTwo = [](uint32_t value) { return value != 0 && (value & (value - 1)) == 0; };
     auto zeroFrom = [&](size_t at) {
-        return std::all_of(journal.begin() + long(std::min(at, journal.size())), journal.end(),
-            [](char c) { return c == 0; });
+        return std::all_of(
+            journal.begin() + long(std::min(at, journal.size())), journal.end(), [](char c) { return c == 0; });
     };
     static const uint8_t kMagic[] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
     constexpr size_t kHeader = 28;
@@ -392,7 +393,8 @@ bool journalRestoresWhole(const std::string& asFound)
     while (at + kHeader <= journal.size()) {
         // A header is written with its magic and count zero, and given them once its records are
         // synced, before any page of the file is written.
-        bool unsynced = std::all_of(journal.begin() + long(at), journal.begin() + long(at + 12), [](char c) { return c == 0; });
+        bool unsynced
+            = std::all_of(journal.begin() + long(at), journal.begin() + long(at + 12), [](char c) { return c == 0; });
         if (!unsynced
             && !std::equal(std::begin(kMagic), std::end(kMagic), journal.begin() + long(at),
                 [](uint8_t a, char b) { return a == uint8_t(b); }))
@@ -459,9 +461,9 @@ CarriedRows carryRows(
     NSPersistentStore::Database from;
     from.path = kept;
     // The file itself, unless its header must be mended: then a copy of it.
-    bool opened = mendHeader(bytes) ? openScratch(from, bytes)
-                                        : sqlite3_open_v2((uri + "?immutable=1").c_str(), &from.handle,
-                                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+    bool opened = mendHeader(bytes)
+        ? openScratch(from, bytes)
+        : sqlite3_open_v2((uri + "?immutable=1").c_str(), &from.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
             == SQLITE_OK;
     if (!opened)
         return {};

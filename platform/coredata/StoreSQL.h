@@ -34,8 +34,8 @@ std::vector<std::string> modelColumns(const Ref<NSEntityDescription>& entity);
 // with `Defaults::Declared`, each attribute's column declares the attribute's default, as a
 // column added to a table later does.
 enum class Defaults { Omitted, Declared };
-std::string createTable(
-    const Ref<NSEntityDescription>& entity, const std::vector<size_t>& order = {}, Defaults defaults = Defaults::Omitted);
+std::string createTable(const Ref<NSEntityDescription>& entity, const std::vector<size_t>& order = {},
+    Defaults defaults = Defaults::Omitted);
 // The store's record of a model's schema, as JSON text.
 std::string schemaText(const Ref<NSManagedObjectModel>& model);
 

@@ -89,9 +89,9 @@ ContentDecoder::ContentDecoder(std::vector<Coding> codings)
         stage.coding = *coding;
         stage.piece.resize(kPieceBytes);
         if (stage.coding == Coding::Brotli) {
-            stage.brotli = BrotliDecoderCreateInstance(
-                [](void* opaque, size_t bytes) { return allocate(opaque, bytes); },
-                [](void* opaque, void* address) { release(opaque, address); }, this);
+            stage.brotli
+                = BrotliDecoderCreateInstance([](void* opaque, size_t bytes) { return allocate(opaque, bytes); },
+                    [](void* opaque, void* address) { release(opaque, address); }, this);
             m_failed = m_failed || !stage.brotli;
             continue;
         }

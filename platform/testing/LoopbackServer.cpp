@@ -245,7 +245,8 @@ void LoopbackServer::Impl::addRoutes()
                     size_t made = out.size() - stream->avail_out;
                     if (made > 0 && !sink.write(out.data(), made))
                         return false;
-                } while (stream->avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END && result != Z_STREAM_ERROR));
+                } while (stream->avail_out == 0
+                    || (flush == Z_FINISH && result != Z_STREAM_END && result != Z_STREAM_ERROR));
                 std::lock_guard guard(lock);
                 piecesSent += in;
                 sentMore.notify_all();

@@ -44,8 +44,8 @@ public:
     std::string url(const std::string& path) const { return baseURL() + path; }
     // How many requests reached the server.
     int requestCount() const;
-    // Waits until the long bodies (/endless, /declared and /gzip-bomb, counted before encoding) have sent `bytes` in all, or at most
-    // `most`; says whether they did.
+    // Waits until the long bodies (/endless, /declared and /gzip-bomb, counted before encoding) have sent `bytes` in
+    // all, or at most `most`; says whether they did.
     bool waitUntilLongBodiesSent(size_t bytes, std::chrono::milliseconds most);
     // The bytes the long bodies have sent in all so far.
     size_t longBodyBytesSent() const;

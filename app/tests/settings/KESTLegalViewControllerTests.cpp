@@ -33,7 +33,8 @@ TEST_F(LegalTest, ShowsTheNoticesAndResetsTheCacheOnTenTaps)
     auto legal = KESTLegalViewController::init();
     show(legal);
     EXPECT_EQ(legal->title(), "Legal");
-    EXPECT_NE(legal->webView->loads().at(0).content().find("<h2>Google Maps for iOS</h2><p>N/A</p>"), std::string::npos);
+    EXPECT_NE(
+        legal->webView->loads().at(0).content().find("<h2>Google Maps for iOS</h2><p>N/A</p>"), std::string::npos);
     auto tap = std::dynamic_pointer_cast<UITapGestureRecognizer>(legal->view()->gestureRecognizers().at(0));
     ASSERT_TRUE(tap);
     EXPECT_EQ(tap->numberOfTapsRequired(), 10u);

@@ -3,11 +3,11 @@
 #include "charts/LChartAxis.h"
 #include "charts/LChartBandSeries.h"
 #include "charts/LChartCartesianSeries.h"
+#include "charts/LChartCategoryAxis.h"
 #include "charts/LChartColumnSeries.h"
 #include "charts/LChartCrosshairStyle.h"
 #include "charts/LChartDarkTheme.h"
 #include "charts/LChartDataSeries.h"
-#include "charts/LChartCategoryAxis.h"
 #include "charts/LChartDateFrequency.h"
 #include "charts/LChartDateTimeAxis.h"
 #include "charts/LChartDiscontinuousDateTimeAxis.h"
@@ -836,7 +836,8 @@ std::string annotationMismatch(LatticeChart& chart, const DrawnFrame& drawn)
         // `rangeOf` gives.
         auto misplaced = [&](const std::function<std::optional<std::pair<double, double>>(const LChartAxis*)>& rangeOf,
                              CGSize plot) {
-            for (auto [axis, value] : { std::pair { x, &annotation->xValue() }, std::pair { y, &annotation->yValue() } }) {
+            for (auto [axis, value] :
+                { std::pair { x, &annotation->xValue() }, std::pair { y, &annotation->yValue() } }) {
                 const auto range = rangeOf(axis);
                 const double v = axis->transformValueToInternal(*value).doubleValue();
                 if (!range || !(range->first <= v && v <= range->second))
@@ -859,8 +860,8 @@ std::string annotationMismatch(LatticeChart& chart, const DrawnFrame& drawn)
                 drawn.plot);
         if (wrongNow && wrongForTheFrame)
             return "an annotation at (" + std::to_string(c.x) + ", " + std::to_string(c.y)
-                + ") outside the plot area of " + std::to_string(plotNow.width) + " x "
-                + std::to_string(plotNow.height) + " though its values are in view";
+                + ") outside the plot area of " + std::to_string(plotNow.width) + " x " + std::to_string(plotNow.height)
+                + " though its values are in view";
     }
     return {};
 }

@@ -16,8 +16,8 @@
 #include "charts/LChartSkipList.h"
 #include "charts/LChartTimePeriod.h"
 #include "charts/LatticeChartLog.h"
-#include "charts/tests/ChartTestSupport.h"
 #include "charts/gl/LChartGLView.h"
+#include "charts/tests/ChartTestSupport.h"
 #include "charts/view/LChartCanvas.h"
 #include "charts/view/LChartCanvasOverlay.h"
 #include "charts/view/LChartCrosshair.h"
@@ -109,9 +109,8 @@ TEST_F(LatticeChartFatalErrorTest, EachListedFatalErrorIsReachedOnlyByItsMisuseA
     FatalErrorsThrow fatal;
     const auto date = NSDate::dateWithTimeIntervalSince1970(1.7e9);
     using D = LChartDateFrequency;
-    auto numberChart = [] {
-        return LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 300, 200), 0, 0);
-    };
+    auto numberChart
+        = [] { return LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 300, 200), 0, 0); };
     struct Case {
         // The README's texts of the errors.
         std::vector<std::string> listed;
@@ -121,7 +120,8 @@ TEST_F(LatticeChartFatalErrorTest, EachListedFatalErrorIsReachedOnlyByItsMisuseA
         std::function<void()> refused;
     };
     const std::vector<Case> cases = {
-        { { "A generic LChartAxis has been created, use a subclass instead", "A generic LChartSeries has been created, ...",
+        { { "A generic LChartAxis has been created, use a subclass instead",
+              "A generic LChartSeries has been created, ...",
               "Cannot use abstract base class LChartSeriesDataPointFinder. ..." },
             [] { LChartAxis::init()->axisRange(); },
             [] {
@@ -133,7 +133,10 @@ TEST_F(LatticeChartFatalErrorTest, EachListedFatalErrorIsReachedOnlyByItsMisuseA
             [] { D::initWithHour(1)->toSeconds(); } },
         { { "You must initialise a repeated date period using ..." },
             [&] { LChartRepeatedTimePeriod::initWithStartAndLength(date, D::initWithHour(1)); },
-            [&] { LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(date, D::initWithHour(1), D::initWithDay(1)); } },
+            [&] {
+                LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                    date, D::initWithHour(1), D::initWithDay(1));
+            } },
         { { "Can't init a LatticeChart without a frame. ..." }, [] { LatticeChart::init(); },
             [] { LatticeChart::initWithFrame(CGRectMake(0, 0, 10, 10)); } },
         { { "Can't init an LChartLegend without a chart. ..." }, [] { LChartLegend::init(); }, nullptr },
@@ -147,8 +150,8 @@ TEST_F(LatticeChartFatalErrorTest, EachListedFatalErrorIsReachedOnlyByItsMisuseA
         { { "%c-Axis type not recognised: %d" },
             [] { LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 10, 10), -1, 0); },
             nullptr },
-        { { "A datasource has not been set." }, [] { LatticeChart::initWithFrame(CGRectMake(0, 0, 10, 10))->layoutSubviews(); },
-            nullptr },
+        { { "A datasource has not been set." },
+            [] { LatticeChart::initWithFrame(CGRectMake(0, 0, 10, 10))->layoutSubviews(); }, nullptr },
         { { "LatticeChart: Couldn't find canvas subview" },
             [&] {
                 source.data = { { { 0, 1 }, { 1, 2 } } };
@@ -279,22 +282,32 @@ TEST_F(LatticeChartFatalErrorTest, EachListedFatalErrorIsReachedOnlyByItsMisuseA
         { { "%@: frequency must be greater than zero" }, nullptr,
             [] { EXPECT_GT(D::initWithHour(-1)->toSeconds(), 0); } },
         { { "%@: length must be shorter than frequency" },
-            [&] { LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(date, D::initWithHour(2), D::initWithHour(1)); },
+            [&] {
+                LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                    date, D::initWithHour(2), D::initWithHour(1));
+            },
             nullptr },
         // Frequencies are made only through their unit initialisers, which name a unit.
         { { "toSeconds does not cater for denomination: %d", "Copying LChartDateFrequency failed" }, nullptr,
             [] { D::initWithMonth(1)->copy()->toSeconds(); } },
         { { "A skip must end after it starts (%f - %f)" }, [] { LChartSkip::skipWithStartAndEnd(2, 1); },
             [] { LChartSkip::skipWithStartAndEnd(1, 2); } },
-        { { "Can't add skip with a %s span (%f)" }, [] { LChartDiscontinuousNumberAxis::init()->addSkip({ 5, 5 }); },
-            [] { LChartDiscontinuousNumberAxis::init()->addSkip({ 5, 6 }); } },
+        { { "Can't add skip with a %s span (%f)" },
+            [] {
+                LChartDiscontinuousNumberAxis::init()->addSkip({ 5, 5 });
+            },
+            [] {
+                LChartDiscontinuousNumberAxis::init()->addSkip({ 5, 6 });
+            } },
         { { "Axis has overlapping skip periods %@ and %@" },
-            [] { LChartNumberAxis::init()->skipList()->setSkips({ { 0, 2 }, { 1, 3 } }); },
+            [] {
+                LChartNumberAxis::init()->skipList()->setSkips({ { 0, 2 }, { 1, 3 } });
+            },
             [&] {
                 // Occurrences of repeated periods that overlap are merged.
                 auto axis = LChartDiscontinuousDateTimeAxis::init();
-                axis->addExcludedRepeatedTimePeriod(
-                    LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(date, D::initWithHour(3), D::initWithHour(4)));
+                axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+                    date, D::initWithHour(3), D::initWithHour(4)));
                 axis->addExcludedRepeatedTimePeriod(LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
                     NSDate::dateWithTimeIntervalSince1970(1.7e9 + 3600), D::initWithHour(3), D::initWithHour(5)));
                 axis->configureWithDataMinAndDataMax(Value::date(1.7e9), Value::date(1.7e9 + 86400));
@@ -302,8 +315,8 @@ TEST_F(LatticeChartFatalErrorTest, EachListedFatalErrorIsReachedOnlyByItsMisuseA
         { { "Stacking not available for this series type." }, nullptr, nullptr },
         { { "Cannot add series of type %@ to group of type %@" },
             [] {
-                auto group = LChartSeriesGroup::initWithSeriesAndXAxisAndYAxisErrorHandler(
-                    LChartLineSeries::init(), LChartNumberAxis::init(), LChartNumberAxis::init(), LatticeChartLog::logger());
+                auto group = LChartSeriesGroup::initWithSeriesAndXAxisAndYAxisErrorHandler(LChartLineSeries::init(),
+                    LChartNumberAxis::init(), LChartNumberAxis::init(), LatticeChartLog::logger());
                 group->addSeries(LChartColumnSeries::init());
             },
             [&] {
@@ -320,7 +333,8 @@ TEST_F(LatticeChartFatalErrorTest, EachListedFatalErrorIsReachedOnlyByItsMisuseA
                 chart->removeFromSuperview();
             } },
         { { "bad distance mode %d" }, nullptr, nullptr },
-        { { "Zoom Centre only valid with 2+ touches" }, [] { LChartPinchPanGestureRecogniser::init()->zoomCentreInView(nullptr); },
+        { { "Zoom Centre only valid with 2+ touches" },
+            [] { LChartPinchPanGestureRecogniser::init()->zoomCentreInView(nullptr); },
             [] { EXPECT_FALSE(LChartPinchPanGestureRecogniser::init()->hasZoomCentre()); } },
         { { "GL Error: ..." }, nullptr, nullptr },
     };

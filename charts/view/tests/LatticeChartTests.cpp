@@ -203,7 +203,8 @@ TEST_F(LatticeChartTest, AChartWithoutAxesTakesThemFromTheFirstSeriesWithAPoint)
     const struct {
         const char* name;
         std::vector<std::pair<double, double>> first;
-    } cases[] = { { "an empty first series", {} }, { "a first series all NaN", { { nan, nan }, { 1, nan }, { nan, 2 } } } };
+    } cases[]
+        = { { "an empty first series", {} }, { "a first series all NaN", { { nan, nan }, { 1, nan }, { nan, 2 } } } };
     for (const auto& c : cases) {
         for (bool background : { false, true }) {
             SCOPED_TRACE(testing::Message() << c.name << (background ? ", read on the loading queue" : ""));

@@ -922,8 +922,8 @@ TEST(NSPersistentStore, ReservedSpaceInTheHeaderLosesNoLargeRow)
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA page_size = 512; VACUUM", nullptr, nullptr,
-                      nullptr),
+        ASSERT_EQ(
+            sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA page_size = 512; VACUUM", nullptr, nullptr, nullptr),
             SQLITE_OK);
         sqlite3_close(db);
     }
@@ -966,8 +966,9 @@ TEST(NSPersistentStore, ATableWhoseFirstLeafIsDamagedIsFoundByItsOtherLeaves)
     const size_t root = table->firstPageOffset();
     ASSERT_EQ(fixture.bytes[root], 0x05) << "the root is an interior page";
     const size_t firstCell = size_t(fixture.bytes[root + 12]) << 8 | fixture.bytes[root + 13];
-    const size_t first = size_t(fixture.bytes[root + firstCell]) << 24 | size_t(fixture.bytes[root + firstCell + 1]) << 16
-        | size_t(fixture.bytes[root + firstCell + 2]) << 8 | fixture.bytes[root + firstCell + 3];
+    const size_t first = size_t(fixture.bytes[root + firstCell]) << 24
+        | size_t(fixture.bytes[root + firstCell + 1]) << 16 | size_t(fixture.bytes[root + firstCell + 2]) << 8
+        | fixture.bytes[root + firstCell + 3];
     ASSERT_TRUE(leaves.count(first));
     const size_t leaf = (first - 1) * fixture.pageSize;
     // The schema's page that holds the bookmarks' entry.
@@ -1426,8 +1427,8 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
 // each page the save changed that the file had before, the page's number, its bytes before the
 // save and their checksum (the nonce plus a byte of every 200 from the page's end). `records`
 // receives where each record starts.
-std::vector<uint8_t> journalOf(
-    const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, size_t pageSize, std::vector<size_t>& records)
+std::vector<uint8_t> journalOf(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, size_t pageSize,
+    std::vector<size_t>& records)
 {
     constexpr size_t kSector = 512;
     constexpr uint32_t kNonce = 0x5EED1234;

@@ -106,7 +106,7 @@ TEST(StorePages, FindsAMigratedTableWhoseRowsLackTheAddedColumns)
         order.push_back(c.added);
         auto declared = [&](size_t column) {
             return columnName(column)
-                + (c.columns[column] == Column::Text       ? " TEXT"
+                + (c.columns[column] == Column::Text        ? " TEXT"
                         : c.columns[column] == Column::Real ? " REAL"
                                                             : " INTEGER");
         };
@@ -117,7 +117,9 @@ TEST(StorePages, FindsAMigratedTableWhoseRowsLackTheAddedColumns)
         for (size_t i = 1; i + 1 < order.size(); ++i) {
             create += ", \"" + columnName(order[i]) + "\"" + declared(order[i]).substr(columnName(order[i]).size());
             names += ", " + columnName(order[i]);
-            values += c.columns[order[i]] == Column::Text ? ", 'text'" : c.columns[order[i]] == Column::Real ? ", 1.5" : ", 7";
+            values += c.columns[order[i]] == Column::Text ? ", 'text'"
+                : c.columns[order[i]] == Column::Real     ? ", 1.5"
+                                                          : ", 7";
         }
         std::string sql = create + ");";
         for (int row = 0; row < 3; ++row)

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,7 +57,8 @@ struct DecodedBody {
     uint64_t total { 0 };
     bool failed { false };
 };
-DecodedBody decodeInPieces(ContentDecoder& decoder, const std::string& body, size_t chunk, int stopEvery, bool keep = true)
+DecodedBody decodeInPieces(
+    ContentDecoder& decoder, const std::string& body, size_t chunk, int stopEvery, bool keep = true)
 {
     DecodedBody out;
     int pieces = 0;
@@ -113,8 +114,8 @@ TEST(ContentDecoder, DecodesEveryCodingWhateverThePiecesAndStops)
         text += "plane " + std::to_string(i * 7919 % 100003) + " at " + std::to_string(i % 360) + ";\n";
     // Several codings are applied in turn (a server compressing a body sent gzipped) and undone
     // in the other order.
-    const Codings cases[] = { { Coding::Gzip }, { Coding::Deflate }, { Coding::Brotli },
-        { Coding::Gzip, Coding::Brotli } };
+    const Codings cases[]
+        = { { Coding::Gzip }, { Coding::Deflate }, { Coding::Brotli }, { Coding::Gzip, Coding::Brotli } };
     for (const auto& codings : cases) {
         std::string body = text;
         std::string name;
@@ -124,8 +125,8 @@ TEST(ContentDecoder, DecodesEveryCodingWhateverThePiecesAndStops)
         }
         for (size_t chunk : { size_t(1), size_t(777), size_t(16384), body.size() }) {
             for (int stopEvery : { 0, 1, 3 }) {
-                SCOPED_TRACE(name + "in pieces of " + std::to_string(chunk) + ", stopped every "
-                    + std::to_string(stopEvery));
+                SCOPED_TRACE(
+                    name + "in pieces of " + std::to_string(chunk) + ", stopped every " + std::to_string(stopEvery));
                 if (chunk == 1 && stopEvery != 0)
                     continue; // the same as with stops, a byte at a time, but slow
                 ContentDecoder decoder(codings);
@@ -174,9 +175,9 @@ TEST(ContentDecoder, DamagedInputFails)
         body[2] = char(body[2] ^ 0xff);
         ContentDecoder decoder(Codings { coding });
         EXPECT_TRUE(decodeInPieces(decoder, body, 512, 0).failed);
-        EXPECT_TRUE(decoder.decode(reinterpret_cast<const uint8_t*>("x"), 1, [](const uint8_t*, size_t) {
-                               return true;
-                           }).failed);
+        EXPECT_TRUE(
+            decoder.decode(reinterpret_cast<const uint8_t*>("x"), 1, [](const uint8_t*, size_t) { return true; })
+                .failed);
     }
 }
 

@@ -383,8 +383,8 @@ TEST_F(NSURLSessionTest, EachKindOfRequestEndsATrickledAnswerInATimeThatFitsIt)
     auto* clock = &scopedClock.clock();
     URLStubs stubs;
     // A byte every 50 s: never idle for the 60 s that would end it, never done.
-    stubs.add({ .url = "http://trickle.invalid/kind", .body = std::string(100000, 'x'), .chunkSize = 1,
-        .chunkDelay = 50 });
+    stubs.add(
+        { .url = "http://trickle.invalid/kind", .body = std::string(100000, 'x'), .chunkSize = 1, .chunkDelay = 50 });
     struct Case {
         const char* kind;
         int64_t limit; // bytes; 0: none
@@ -402,8 +402,8 @@ TEST_F(NSURLSessionTest, EachKindOfRequestEndsATrickledAnswerInATimeThatFitsIt)
         double started = clock->mediaTime(), endedAt = 0;
         NSURLSession::sharedSession()
             ->dataTaskWithRequestCompletionHandler(
-                DownloadLimit::limited(NSURLRequest::requestWithURL(NSURL::URLWithString("http://trickle.invalid/kind")),
-                    c.limit),
+                DownloadLimit::limited(
+                    NSURLRequest::requestWithURL(NSURL::URLWithString("http://trickle.invalid/kind")), c.limit),
                 [&](const Value&, const Ref<NSURLResponse>&, const Ref<NSError>& error) {
                     finished = error ? error->code() : 0;
                     endedAt = clock->mediaTime();
