@@ -888,8 +888,10 @@ public:
                     "the path paired with its decode", counter("path_ms"), counter("against_decode"),
                     counter("decode_ms"));
             }
+            // `against` null: the run's own time is not the answer's (a launch is timed in its child).
             auto firstLines = [&](const char* against, const char* paired, const Run& run) {
-                line(against, run, *decode, "3x");
+                if (against)
+                    line(against, run, *decode, "3x");
                 auto counter = [&](const char* name) {
                     auto it = run.counters.find(name);
                     return it == run.counters.end() ? 0.0 : it->second.value;
@@ -900,7 +902,7 @@ public:
                     counter("faults_per_plane"));
             };
             if (const Run* launch = find("BM_FirstAnswerAtLaunch"))
-                firstLines("at launch against decode", "at launch, fresh process, paired", *launch);
+                firstLines(nullptr, "at launch, fresh process, paired", *launch);
             if (const Run* later = find("BM_FullAnswerAfterPlanesLetGo"))
                 firstLines("later answer against decode", "later answer, planes let go, paired", *later);
             if (first)
