@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 // How the process's heap is set up: the application calls this first thing in main, and its
 // benchmarks call the same, so what they measure is the heap the application runs with.
@@ -31,4 +32,11 @@ inline constexpr size_t kKeptFreeMemory = size_t(1) << 30;
 // With VX_HEAP=defaults in the environment nothing is set, so a run can be compared with the
 // allocator's own defaults. Answers whether the settings were applied.
 bool apply();
+
+// The heaps VX_HEAP names: "app" the settings above, "defaults" the allocator's own.
+enum class Heap { Application, AllocatorDefaults };
+
+// The heap a value of VX_HEAP names: unset (null), empty or "app" the application's, "defaults"
+// the allocator's; nullopt for any other value, which a program refuses rather than guess at.
+std::optional<Heap> heapNamed(const char* value);
 } // namespace HeapSettings

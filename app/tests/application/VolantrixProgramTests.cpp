@@ -177,6 +177,7 @@ TEST(VolantrixProgram, RefusesWhatItCannotDoBeforeStarting)
             { { "VX_SANDBOX", libraryFile } } },
         { { "--seconds", "600" }, "VX_PASTEBOARD_ROOT is " + file + ": it is not a folder",
             { { "VX_PASTEBOARD_ROOT", file } } },
+        { { "--seconds", "600" }, "VX_HEAP is \"fast\": it takes \"app\" or \"defaults\"", { { "VX_HEAP", "fast" } } },
         { { "--seconds", "600" }, "VX_PASTEBOARD_ROOT is " + file + "/shared: it cannot be made: Not a directory",
             { { "VX_PASTEBOARD_ROOT", file + "/shared" } } },
         { { "--service-url", "http://127.0.0.1:99999/", "--seconds", "600" },
