@@ -218,6 +218,10 @@ protected:
             }
             if (m_beforeCell)
                 m_beforeCell();
+            // A client that changed its data inside this callback may no longer hold the line it
+            // was asked for: it answers with an empty cell rather than read what it dropped.
+            if (!holdsColumn(coord->column()) || !holdsRow(coord->row()))
+                return pooledTextCell(grid, "");
             return pooledTextCell(grid, textAt(coord->column(), coord->row()));
         };
         m_client->onRowSwitched = [this](LGridRow a, LGridRow b) {
