@@ -1,7 +1,8 @@
 // The page reader of damaged store files: any bytes read as a store's pages, for any model, give
 // roots that are pages of the file, orders that place each column of a table once (the key
-// first), and a copy of whole pages with a sound header no longer than the file, through which
-// SQLite reads the tables found.
+// first), rows read from damaged leaves that are each a row of a table of the model (a value at
+// each of its columns' places at most, the key's null), and a copy of whole pages with a sound
+// header no longer than the file, through which SQLite reads the tables found.
 //
 // The input is a model, then the file: a byte giving the number of tables (one to four, named as
 // the application's), then for each a byte giving its number of columns (0 to 64, the key among
@@ -142,6 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             && !order.empty() && order.front() == 0 && std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()
             && sorted.back() == order.size() - 1;
         fuzzCheck(placesEach, "a table's order places each of its columns once, the key first");
+    }
+    for (const auto& [name, rows] : StorePages::leafRows(file, wanted, roots, orders)) {
+        auto table = std::find_if(wanted.begin(), wanted.end(), [&](const auto& t) { return t.name == name; });
+        fuzzCheck(table != wanted.end() && !table->columns.empty(), "rows are read for a table of the model");
+        for (const auto& row : rows) {
+            fuzzCheck(row.values.size() == table->columns.size()
+                    && (!row.values.front() || row.values.front()->kind == StorePages::StoredValue::Kind::Null),
+                "a row read from a leaf has its table's columns, its key's place null");
+        }
     }
     auto copy = StorePages::withEmptySchema(file);
     fuzzCheck(copy.has_value() == pageSize.has_value(), "a copy is made whenever a page size fits");

@@ -247,6 +247,104 @@ public:
         return record;
     }
 
+    // A table leaf's cell read whole at `cell`: its payload's size is exactly its record's (the
+    // record header and the values its serial types give), so that bytes that merely start like a
+    // cell are not taken for one. `end` is where the cell ends in the page; a cell whose payload
+    // runs on to overflow pages (`overflows`) ends with the first one's number.
+    struct Cell {
+        size_t offset { 0 };
+        int64_t key { 0 };
+        Record record;
+        size_t end { 0 };
+        bool overflows { false };
+    };
+    std::optional<Cell> wholeCell(uint32_t page, size_t offset) const
+    {
+        const uint8_t* p = at(page) + offset;
+        const uint8_t* pageEnd = at(page) + m_pageSize;
+        uint64_t payload = 0, rowid = 0, headerSize = 0;
+        if (!varint(p, pageEnd, payload) || !varint(p, pageEnd, rowid) || payload == 0)
+            return std::nullopt;
+        const uint64_t local = localPayload(payload);
+        const bool overflows = local < payload;
+        if (local + (overflows ? 4 : 0) > uint64_t(pageEnd - p))
+            return std::nullopt;
+        const uint8_t* start = p;
+        const uint8_t* end = p + size_t(local);
+        if (!varint(p, end, headerSize) || headerSize < 1 || headerSize > local)
+            return std::nullopt;
+        Cell cell;
+        const uint8_t* headerEnd = start + size_t(headerSize);
+        uint64_t total = headerSize;
+        while (p < headerEnd) {
+            uint64_t type = 0;
+            if (!varint(p, headerEnd, type) || type == 10 || type == 11)
+                return std::nullopt;
+            // Each size alone is checked before it is added: damaged types can give sizes whose
+            // sum wraps around.
+            uint64_t size = valueSize(type);
+            if (size > payload || (total += size) > payload)
+                return std::nullopt;
+            cell.record.types.push_back(type);
+        }
+        if (total != payload)
+            return std::nullopt;
+        cell.offset = offset;
+        cell.key = int64_t(rowid);
+        cell.record.values = headerEnd;
+        cell.record.end = end;
+        cell.end = size_t(end - at(page)) + (overflows ? 4 : 0);
+        cell.overflows = overflows;
+        return cell;
+    }
+
+    // The cells of a table leaf found by walking its cell area rather than through its pointer
+    // array, for a page whose header or pointers are damaged: from where the header says the cell
+    // area starts (or, where that cannot be, just past the header) to the page's end, each place
+    // is tried as the start of a whole cell that `accept` takes, the walk going on past each one
+    // taken. The page's chain of free blocks, where it reads, is stepped over: the cells there
+    // were deleted.
+    template <typename Accept> std::vector<Cell> walkedCells(uint32_t page, Accept&& accept) const
+    {
+        std::vector<Cell> found;
+        if (!valid(page))
+            return found;
+        const uint8_t* base = at(page);
+        const size_t header = headerOffset(page);
+        const size_t count = size_t(bigEndian(base + header + 3, 2));
+        const size_t area = size_t(bigEndian(base + header + 5, 2));
+        const size_t pointersEnd = header + 8 + 2 * count;
+        size_t start = header + 8;
+        if (area >= start && area < m_pageSize && (pointersEnd > m_pageSize || area >= pointersEnd))
+            start = area;
+        std::vector<std::pair<size_t, size_t>> freeBlocks;
+        for (size_t block = size_t(bigEndian(base + header + 1, 2)), previous = 0;
+             block != 0 && block >= start && block > previous && block + 4 <= m_pageSize;) {
+            size_t size = size_t(bigEndian(base + block + 2, 2));
+            if (size < 4 || block + size > m_pageSize)
+                break;
+            freeBlocks.push_back({ block, block + size });
+            previous = block + size - 1;
+            block = size_t(bigEndian(base + block, 2));
+        }
+        size_t nextBlock = 0;
+        for (size_t offset = start; offset + 3 <= m_pageSize;) {
+            if (nextBlock < freeBlocks.size() && offset >= freeBlocks[nextBlock].first) {
+                offset = std::max(offset, freeBlocks[nextBlock].second);
+                ++nextBlock;
+                continue;
+            }
+            auto cell = wholeCell(page, offset);
+            if (cell && accept(*cell)) {
+                offset = cell->end;
+                found.push_back(std::move(*cell));
+            } else {
+                ++offset;
+            }
+        }
+        return found;
+    }
+
 private:
     bool valid(uint32_t page) const { return page >= 1 && page <= m_count; }
     const uint8_t* at(uint32_t page) const { return m_bytes + size_t(page - 1) * m_pageSize; }
@@ -527,6 +625,31 @@ struct Entry {
     bool live { false }; // on a page of the schema's own tree
 };
 
+// The schema entry a record holds, if it reads as one: five values, the first "table" or "index".
+std::optional<Entry> entryOf(const Pages::Record& record)
+{
+    if (record.types.size() != 5)
+        return std::nullopt;
+    const auto& types = record.types;
+    auto isText = [](uint64_t type) { return type >= 13 && type % 2 == 1; };
+    if (!isText(types[0]) || !isText(types[1]) || types[3] < 1 || types[3] > 6)
+        return std::nullopt;
+    auto values = record.valueBytes();
+    if (!values)
+        return std::nullopt;
+    std::string_view kind = (*values)[0];
+    if (kind != "table" && kind != "index")
+        return std::nullopt;
+    uint64_t root = bigEndian(reinterpret_cast<const uint8_t*>((*values)[3].data()), (*values)[3].size());
+    if (root > UINT32_MAX)
+        return std::nullopt;
+    Entry entry;
+    entry.name = std::string((*values)[1]);
+    entry.root = uint32_t(root);
+    entry.table = kind == "table";
+    return entry;
+}
+
 std::vector<Entry> schemaEntries(const Pages& pages, const std::set<uint32_t>& free)
 {
     std::set<uint32_t> live = pages.tree(1);
@@ -538,30 +661,91 @@ std::vector<Entry> schemaEntries(const Pages& pages, const std::set<uint32_t>& f
         // lowered: an entry read there is checked as any other.
         for (size_t cell : live.count(page) ? pages.pointedCells(page) : pages.cells(page)) {
             auto record = pages.record(page, cell);
-            if (!record || record->types.size() != 5)
+            auto entry = record ? entryOf(*record) : std::nullopt;
+            if (!entry)
                 continue;
-            const auto& types = record->types;
-            auto isText = [](uint64_t type) { return type >= 13 && type % 2 == 1; };
-            if (!isText(types[0]) || !isText(types[1]) || types[3] < 1 || types[3] > 6)
-                continue;
-            auto values = record->valueBytes();
-            if (!values)
-                continue;
-            std::string_view kind = (*values)[0];
-            if (kind != "table" && kind != "index")
-                continue;
-            uint64_t root = bigEndian(reinterpret_cast<const uint8_t*>((*values)[3].data()), (*values)[3].size());
-            if (root > UINT32_MAX)
-                continue;
-            Entry entry;
-            entry.name = std::string((*values)[1]);
-            entry.root = uint32_t(root);
-            entry.table = kind == "table";
-            entry.live = live.count(page) > 0;
-            entries.push_back(entry);
+            entry->live = live.count(page) > 0;
+            entries.push_back(*entry);
+        }
+    }
+    // Page 1 is always the schema's root: when its header no longer reads as a b-tree page's (its
+    // kind damaged), the entries of a schema of one page are found by walking its cells.
+    if (pages.count() >= 1 && !isTreePage(pages.type(1))) {
+        auto walked = pages.walkedCells(1, [](const Pages::Cell& cell) { return entryOf(cell.record).has_value(); });
+        for (const auto& cell : walked) {
+            auto entry = entryOf(cell.record);
+            entry->live = true;
+            entries.push_back(*entry);
         }
     }
     return entries;
+}
+
+// The pages of the file's free list, but for the root a schema entry of a wanted table gives: a
+// store never drops a table, so its root is never freed, and a free-list entry that names it was
+// damaged into doing so.
+std::set<uint32_t> freePagesOf(const Pages& pages, const std::vector<StorePages::WantedTable>& wanted)
+{
+    std::set<uint32_t> free = pages.freePages();
+    if (free.empty())
+        return free;
+    for (const auto& entry : schemaEntries(pages, free)) {
+        bool isWanted = std::any_of(wanted.begin(), wanted.end(),
+            [&](const auto& table) { return strcasecmp(entry.name.c_str(), table.name.c_str()) == 0; });
+        if (entry.table && isWanted)
+            free.erase(entry.root);
+    }
+    return free;
+}
+
+// A record's value of serial type `type` whose bytes are `bytes`, as SQLite reads it.
+StorePages::StoredValue decodedValue(uint64_t type, std::string_view bytes)
+{
+    using Kind = StorePages::StoredValue::Kind;
+    StorePages::StoredValue value;
+    const auto* at = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (type >= 1 && type <= 6) {
+        uint64_t raw = bigEndian(at, bytes.size());
+        size_t bits = 8 * bytes.size();
+        if (bits < 64 && (raw >> (bits - 1)) & 1)
+            raw |= ~uint64_t(0) << bits; // negative: its sign extended
+        value.kind = Kind::Integer;
+        value.integer = int64_t(raw);
+    } else if (type == 7) {
+        uint64_t raw = bigEndian(at, 8);
+        double real = 0;
+        std::memcpy(&real, &raw, sizeof real);
+        value.kind = Kind::Real;
+        value.real = real;
+    } else if (type == 8 || type == 9) {
+        value.kind = Kind::Integer;
+        value.integer = type == 9 ? 1 : 0;
+    } else if (type >= 12) {
+        value.kind = type % 2 ? Kind::Text : Kind::Blob;
+        value.bytes = std::string(bytes);
+    }
+    return value;
+}
+
+// The pages of the tree from `root` that hold its rows: the root when it is no interior page,
+// else every page below its interior pages that is not one itself, whatever its kind reads as.
+std::set<uint32_t> leavesOf(const Pages& pages, uint32_t root)
+{
+    std::set<uint32_t> leaves, seen;
+    std::vector<uint32_t> next { root };
+    while (!next.empty()) {
+        uint32_t page = next.back();
+        next.pop_back();
+        if (page < 2 || page > pages.count() || !seen.insert(page).second)
+            continue;
+        if (pages.type(page) == kInteriorTable) {
+            auto children = pages.children(page);
+            next.insert(next.end(), children.begin(), children.end());
+        } else {
+            leaves.insert(page);
+        }
+    }
+    return leaves;
 }
 
 } // namespace
@@ -576,7 +760,7 @@ std::map<std::string, uint32_t> findRoots(
     if (!pageSize)
         return found;
     Pages pages(file, *pageSize);
-    const std::set<uint32_t> free = pages.freePages();
+    const std::set<uint32_t> free = freePagesOf(pages, wanted);
     // A page an interior table page points to is not the root of a tree.
     std::set<uint32_t> childPages;
     for (uint32_t page = 1; page <= pages.count(); ++page) {
@@ -784,6 +968,100 @@ std::optional<std::string> withEmptySchema(const std::string& file)
     page[5] = uint8_t((*pageSize >> 8) & 0xFF); // the cell area starts at the page's end
     page[6] = uint8_t(*pageSize & 0xFF);
     return copy;
+}
+
+std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file, const std::vector<WantedTable>& wanted,
+    const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders)
+{
+    std::map<std::string, std::vector<ScannedRow>> found;
+    auto pageSize = pageSizeOf(file);
+    if (!pageSize)
+        return found;
+    Pages pages(file, *pageSize);
+    const std::set<uint32_t> free = freePagesOf(pages, wanted);
+    auto orderOf = [&](const WantedTable& table) {
+        auto order = orders.find(table.name);
+        return order == orders.end() ? std::vector<size_t>() : order->second;
+    };
+    // A page is damaged when its kind is none of a b-tree page's, or, a table leaf, it does not
+    // parse or its cell area holds a cell of the rows wanted that its pointer array does not name
+    // (its count of cells lowered, say). Only such pages are walked: SQLite reads the others.
+    auto damagedCells = [&](uint32_t page, const auto& accept) {
+        std::vector<Pages::Cell> cells;
+        uint8_t kind = pages.type(page);
+        if (isTreePage(kind) && kind != kLeafTable)
+            return cells;
+        cells = pages.walkedCells(page, accept);
+        if (kind == kLeafTable && pages.parses(page)) {
+            auto pointed = pages.cells(page);
+            bool allPointed = std::all_of(cells.begin(), cells.end(), [&](const Pages::Cell& cell) {
+                return std::find(pointed.begin(), pointed.end(), cell.offset) != pointed.end();
+            });
+            if (allPointed)
+                cells.clear();
+        }
+        return cells;
+    };
+    auto rowOf = [&](const Pages::Cell& cell, const WantedTable& table) {
+        ScannedRow row;
+        row.key = cell.key;
+        row.values.resize(table.columns.size());
+        std::vector<size_t> order = orderOf(table);
+        auto bytes = cell.record.valueBytes();
+        for (size_t i = 0; bytes && i < cell.record.types.size(); ++i)
+            row.values[order.empty() ? i : order[i]] = decodedValue(cell.record.types[i], (*bytes)[i]);
+        return row;
+    };
+
+    // The leaves of each table found, and the pages every table found holds.
+    std::set<uint32_t> owned = pages.tree(1);
+    for (const auto& table : wanted) {
+        auto root = roots.find(table.name);
+        if (root == roots.end() || table.columns.empty())
+            continue;
+        const auto leaves = leavesOf(pages, root->second);
+        owned.insert(leaves.begin(), leaves.end());
+        auto tree = pages.tree(root->second);
+        owned.insert(tree.begin(), tree.end());
+        const std::vector<size_t> order = orderOf(table);
+        auto ofTable
+            = [&](const Pages::Cell& cell) { return isRowOf(cell.record.types, table, Types::Checked, order); };
+        for (uint32_t page : leaves) {
+            if (free.count(page))
+                continue;
+            for (const auto& cell : damagedCells(page, ofTable)) {
+                if (!cell.overflows)
+                    found[table.name].push_back(rowOf(cell, table));
+            }
+        }
+    }
+    for (const auto& [name, root] : roots) {
+        auto tree = pages.tree(root);
+        owned.insert(tree.begin(), tree.end());
+    }
+    // A damaged page no table found holds: each row goes to the one table of the model whose
+    // columns it has exactly, in their order.
+    auto tablesOf = [&](const Pages::Cell& cell) {
+        std::vector<const WantedTable*> tables;
+        for (const auto& table : wanted) {
+            if (!table.columns.empty() && cell.record.types.size() == table.columns.size()
+                && isRowOf(cell.record.types, table, Types::Checked, orderOf(table)))
+                tables.push_back(&table);
+        }
+        return tables;
+    };
+    for (uint32_t page = 2; page <= pages.count(); ++page) {
+        if (owned.count(page) || free.count(page))
+            continue;
+        auto cells = damagedCells(page, [&](const Pages::Cell& cell) { return tablesOf(cell).size() == 1; });
+        for (const auto& cell : cells) {
+            if (!cell.overflows) {
+                const WantedTable& table = *tablesOf(cell).front();
+                found[table.name].push_back(rowOf(cell, table));
+            }
+        }
+    }
+    return found;
 }
 
 } // namespace StorePages

@@ -35,12 +35,12 @@ struct WantedTable {
 // schema's own pages first, then any other page that holds such an entry) when that page is the
 // root of a table tree of the right shape, else, for a table of the model, by the one tree of
 // its shape no other table claims. A tree that fits more than one table is given to none. Pages
-// on the file's free list are no table's. The page size is the header's, unless that is invalid
-// or fewer pages parse at it than at another size. A table found by its rows alone may hold its
-// columns in another order than its definition's, as one migrated from an older layout does (the
-// columns added since last, which rows saved before lack): `orders`, when given, receives for
-// each such table (or one found by name whose definition's text gives such an order) the
-// definition's column at each place of its rows.
+// on the file's free list are no table's, but for a root a schema entry of a wanted table names (a
+// store never drops a table, so a free-list entry naming one was damaged). The page size is the header's, unless that
+// is invalid or fewer pages parse at it than at another size. A table found by its rows alone may hold its columns in
+// another order than its definition's, as one migrated from an older layout does (the columns added since last, which
+// rows saved before lack): `orders`, when given, receives for each such table (or one found by name whose definition's
+// text gives such an order) the definition's column at each place of its rows.
 std::map<std::string, uint32_t> findRoots(const std::string& file, const std::vector<WantedTable>& wanted,
     std::map<std::string, std::vector<size_t>>* orders = nullptr);
 
@@ -52,5 +52,36 @@ std::optional<size_t> pageSize(const std::string& file);
 // schema read the file's pages as they are (new schema pages are added past the end). nullopt
 // when no page size fits the file.
 std::optional<std::string> withEmptySchema(const std::string& file);
+
+// A value of a row read from a page's bytes, as its record stores it.
+struct StoredValue {
+    enum class Kind { Null, Integer, Real, Text, Blob };
+    Kind kind { Kind::Null };
+    int64_t integer { 0 };
+    double real { 0 };
+    std::string bytes {}; // a text's or a blob's
+};
+
+// A row read from a leaf's cells: its key (the cell's row id) and its values at the places of the
+// definition's columns, the key's (null) first; a column the row lacks (one added to its table
+// since the row was saved) is nullopt.
+struct ScannedRow {
+    int64_t key { 0 };
+    std::vector<std::optional<StoredValue>> values;
+};
+
+// The rows, by table, on the damaged leaves of the file: read from the leaves' cells rather than
+// through the b-tree, so that a leaf whose header or pointer array is damaged (its kind, its count
+// of cells, a cell pointer) still gives its rows. A leaf is damaged when its kind is none of a
+// b-tree page's, it does not parse, or its cell area holds a cell its pointer array does not name.
+// Its cell area is walked, and what reads there as a whole cell (its payload's size exactly its
+// record's) whose record is a row of the table (a null key, each value of its column's type, in
+// the order `orders` gives) is taken; cells on the page's chain of free blocks were deleted and
+// are not read. The leaves of each table found (`roots`, as findRoots gives them) give rows of that
+// table; a damaged page below no table found (the one leaf of a table, its root, found by nothing)
+// gives each row to the one table whose columns it has exactly. Pages on the free list are no
+// table's. A row whose record runs on to overflow pages is not read here.
+std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file, const std::vector<WantedTable>& wanted,
+    const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders);
 
 } // namespace StorePages

@@ -307,6 +307,65 @@ std::vector<StorePages::Column> pageColumns(const Ref<NSEntityDescription>& enti
     return columns;
 }
 
+// A database in memory with the entity's table as the model lays it out, each column declaring its
+// attribute's default (which a row saved before its column was added reads), holding `rows`, read
+// from the damaged file's leaves: they are then read as the rows SQLite reads from the file are.
+bool openLeafRows(NSPersistentStore::Database& scratch, const Ref<NSEntityDescription>& entity,
+    const std::vector<StorePages::ScannedRow>& rows)
+{
+    if (sqlite3_open(":memory:", &scratch.handle) != SQLITE_OK
+        || sqlite3_exec(
+               scratch.handle, createTable(entity, {}, StoreSQL::Defaults::Declared).c_str(), nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+        return false;
+    std::vector<std::string> names { kKeyColumn };
+    for (const auto& name : modelColumns(entity))
+        names.push_back(name);
+    for (const auto& row : rows) {
+        std::string sql = "INSERT OR IGNORE INTO " + tableName(entity->name()) + " (" + quoted(kKeyColumn);
+        std::string marks = "?";
+        std::vector<const StorePages::StoredValue*> values;
+        for (size_t i = 1; i < row.values.size() && i < names.size(); ++i) {
+            if (!row.values[i])
+                continue;
+            sql += ", " + quoted(names[i]);
+            marks += ", ?";
+            values.push_back(&*row.values[i]);
+        }
+        NSPersistentStore::Database::Statement insert;
+        if (sqlite3_prepare_v2(
+                scratch.handle, (sql + ") VALUES (" + marks + ")").c_str(), -1, &insert.statement, nullptr)
+            != SQLITE_OK)
+            return false;
+        sqlite3_bind_int64(insert.statement, 1, row.key);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const auto& value = *values[i];
+            int place = int(i) + 2;
+            switch (value.kind) {
+            case StorePages::StoredValue::Kind::Null:
+                sqlite3_bind_null(insert.statement, place);
+                break;
+            case StorePages::StoredValue::Kind::Integer:
+                sqlite3_bind_int64(insert.statement, place, value.integer);
+                break;
+            case StorePages::StoredValue::Kind::Real:
+                sqlite3_bind_double(insert.statement, place, value.real);
+                break;
+            case StorePages::StoredValue::Kind::Text:
+                sqlite3_bind_text(
+                    insert.statement, place, value.bytes.data(), int(value.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            case StorePages::StoredValue::Kind::Blob:
+                sqlite3_bind_blob(
+                    insert.statement, place, value.bytes.data(), int(value.bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+        sqlite3_step(insert.statement);
+    }
+    return true;
+}
+
 } // namespace
 
 namespace StoreRecovery {
@@ -502,6 +561,8 @@ CarriedRows carryRows(
         wanted.push_back({ name, {} });
     std::map<std::string, std::vector<size_t>> orders;
     auto roots = StorePages::findRoots(bytes, wanted, &orders);
+    // The rows on leaves whose header or pointers are damaged, which SQLite cannot read.
+    auto leafRows = StorePages::leafRows(bytes, wanted, roots, orders);
     // SQLite reads the file at the page size its header gives: when its pages parse at another,
     // a table it finds at the right page number is read from the wrong place.
     bool samePageSize = false;
@@ -544,6 +605,9 @@ CarriedRows carryRows(
     std::vector<std::string> incomplete;
     for (const auto& entity : model->entities()) {
         source = sourceOf(unquotedTableName(entity->name()));
+        auto scanned = leafRows.find(unquotedTableName(entity->name()));
+        const bool anyScanned = scanned != leafRows.end() && !scanned->second.empty();
+        bool tableFound = true;
         std::vector<std::pair<std::string, std::string>> columns; // (read from, written to)
         {
             NSPersistentStore::Database::Statement info;
@@ -570,7 +634,12 @@ CarriedRows carryRows(
                 }
                 if (!never)
                     incomplete.push_back(entity->name());
-                continue;
+                if (!anyScanned)
+                    continue;
+                // Its rows found on damaged leaves alone are read in the model's columns.
+                tableFound = false;
+                for (const auto& name : modelColumns(entity))
+                    columns.push_back({ name, name });
             }
             // A column whose name was damaged is read under that name.
             std::vector<std::string> wanted = modelColumns(entity);
@@ -646,7 +715,10 @@ CarriedRows carryRows(
         };
         // Reads rows with `sql` until the end or the first page that cannot be read; answers
         // whether it reached the end.
-        auto copy = [&](const std::string& sql, std::optional<int64_t> key) {
+        // With `Rows::New`, a row under a key already read is not read again: rows read from the
+        // file's leaves are those SQLite could not read.
+        enum class Rows { All, New };
+        auto copy = [&](const std::string& sql, std::optional<int64_t> key, Rows rows = Rows::All) {
             NSPersistentStore::Database::Statement read;
             if (!prepare(read, sql))
                 return false;
@@ -664,6 +736,8 @@ CarriedRows carryRows(
                         ++leftOut;
                     continue;
                 }
+                if (rows == Rows::New && seen.count(sqlite3_column_int64(read.statement, 0)))
+                    continue;
                 std::vector<sqlite3_value*> values;
                 std::string signature;
                 for (int i = 0; i <= int(columns.size()); ++i) {
@@ -692,7 +766,7 @@ CarriedRows carryRows(
             return rc == SQLITE_DONE;
         };
         std::string key = "rowid";
-        if (!copy(select + " ORDER BY " + key, std::nullopt)) {
+        if (tableFound && !copy(select + " ORDER BY " + key, std::nullopt)) {
             incomplete.push_back(entity->name());
             // A page that cannot be read ends a scan: read from the other end, then ask for each
             // key in between on its own, so rows on pages that read are all found.
@@ -706,6 +780,23 @@ CarriedRows carryRows(
                         copy(select + " WHERE " + key + " = ?1", probe);
                 }
             }
+        }
+        if (anyScanned) {
+            NSPersistentStore::Database found;
+            std::string selectFound = "SELECT rowid";
+            for (const auto& column : columns)
+                selectFound += ", " + quoted(column.second);
+            selectFound += " FROM " + tableName(entity->name()) + " ORDER BY rowid";
+            const size_t before = carried;
+            sqlite3* read = source;
+            if (openLeafRows(found, entity, scanned->second)) {
+                source = found.handle;
+                copy(selectFound, std::nullopt, Rows::New);
+            }
+            source = read;
+            // Rows read from a damaged leaf: others of its rows may not have been.
+            if (carried > before && std::find(incomplete.begin(), incomplete.end(), entity->name()) == incomplete.end())
+                incomplete.push_back(entity->name());
         }
         int64_t next = seen.empty() ? 0 : seen.rbegin()->first;
         for (const auto& row : displaced) {

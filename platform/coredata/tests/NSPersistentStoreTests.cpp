@@ -991,6 +991,122 @@ TEST(NSPersistentStore, ATableWhoseFirstLeafIsDamagedIsFoundByItsOtherLeaves)
     EXPECT_GE(spared, fixture.rows.size() - 7) << "the rows of one leaf are lost";
 }
 
+// Two damages at once: a byte of page 1 (so that no schema entry reads there, and SQLite cannot
+// read the schema) and the header of a table's first leaf (so that neither SQLite nor the reader
+// of pages finds that leaf's rows through it): its kind, its count of cells, or its first cell
+// pointer. The leaf's cells themselves are whole, and are found by walking its cell area: every
+// row of every table comes back, whether the leaf is the table's root (a table of one leaf, as
+// every table is in pages of 4096 bytes) or the first child of an interior root.
+TEST(NSPersistentStore, ATableWhoseFirstLeafAndPageOneAreDamagedLosesNoRow)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    struct LeafDamage {
+        const char* name;
+        size_t at; // in the leaf's header
+        uint8_t to;
+    };
+    const LeafDamage leafDamages[] = {
+        { "leaf's kind", 0, 0x00 },
+        { "leaf's cell count", 4, 0x00 },
+        { "leaf's cell count, high byte", 3, 0x7F },
+        { "leaf's first cell pointer", 8, 0x00 },
+    };
+    for (size_t pageSize : { size_t(512), size_t(4096) }) {
+        std::string original = sandbox.path("original-" + std::to_string(pageSize) + ".sqlite");
+        auto fixture = SweepFixture::make(original, pageSize);
+        const std::vector<std::pair<const char*, size_t>> pageOneDamages {
+            { "page 1's kind", 100 },
+            { "page 1's cell count", 104 },
+        };
+        for (const char* entity : { "KESTBookmark", "KESTFilter", "KESTFilterDetail", "KESTAlert" }) {
+            auto table = storedTable(original, std::string("vx_") + entity);
+            ASSERT_TRUE(table);
+            // The first leaf: the root, or the first child an interior root points to.
+            size_t leaf = table->firstPageOffset();
+            if (fixture.bytes[leaf] == 0x05) {
+                const size_t cell = size_t(fixture.bytes[leaf + 12]) << 8 | fixture.bytes[leaf + 13];
+                const size_t child = size_t(fixture.bytes[leaf + cell]) << 24
+                    | size_t(fixture.bytes[leaf + cell + 1]) << 16 | size_t(fixture.bytes[leaf + cell + 2]) << 8
+                    | fixture.bytes[leaf + cell + 3];
+                leaf = (child - 1) * pageSize;
+            }
+            ASSERT_EQ(fixture.bytes[leaf], 0x0D) << entity;
+            for (const auto& leafDamage : leafDamages) {
+                for (const auto& [pageOne, at] : pageOneDamages) {
+                    const std::string name
+                        = std::to_string(pageSize) + " " + entity + ", " + leafDamage.name + ", " + pageOne;
+                    SCOPED_TRACE(name);
+                    auto bytes = fixture.bytes;
+                    bytes[leaf + leafDamage.at] = leafDamage.to;
+                    bytes[at] = 0;
+                    auto [directory, path] = storeFolder(sandbox, name);
+                    ByteSweep::writeFileBytes(path, bytes);
+                    auto stack = Stack::open(path);
+                    ASSERT_TRUE(stack.store) << stack.error->description();
+                    EXPECT_TRUE(ByteSweep::keptInDirectory(directory, bytes)) << "the damaged file is kept as it was";
+                    EXPECT_EQ(fixture.lostRows(stack, {}), std::vector<std::string> {});
+                }
+            }
+        }
+    }
+}
+
+// Two damages at once: an entry of the file's free list changed to name a table's root page, and
+// a byte of page 1. The page is the table's all the same (its schema entry names it as its root;
+// a store never drops a table, so no root is ever freed): every row comes back.
+TEST(NSPersistentStore, AFreeListEntryNamingATablesRootAndPageOneDamagedLoseNoRow)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    for (size_t pageSize : { size_t(512), size_t(4096) }) {
+        std::string original = sandbox.path("original-" + std::to_string(pageSize) + ".sqlite");
+        auto fixture = SweepFixture::make(original, pageSize);
+        // Rows deleted and pages freed: a free list of a trunk and its leaves.
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db,
+                          "PRAGMA journal_mode = DELETE; CREATE TABLE vx_Spare (x); INSERT INTO vx_Spare VALUES "
+                          "(zeroblob(10000)); DELETE FROM vx_Spare",
+                          nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const auto bytes = ByteSweep::fileBytes(original);
+        auto word = [&](size_t at) {
+            return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8
+                | bytes[at + 3];
+        };
+        const uint32_t trunk = word(32);
+        ASSERT_GE(word(36), 2u) << "a trunk page and its leaves";
+        ASSERT_GE(word((trunk - 1) * pageSize + 4), 1u);
+        const size_t entry = (trunk - 1) * pageSize + 8 + 3; // the first leaf's number, its last byte
+        for (const char* entity : { "KESTBookmark", "KESTFilter", "KESTAlert" }) {
+            auto table = storedTable(original, std::string("vx_") + entity);
+            ASSERT_TRUE(table);
+            ASSERT_LT(table->rootPage, 256);
+            for (size_t pageOne : { size_t(100), size_t(104) }) {
+                const std::string name
+                    = std::to_string(pageSize) + " " + entity + ", page 1 byte " + std::to_string(pageOne);
+                SCOPED_TRACE(name);
+                auto damaged = bytes;
+                ASSERT_EQ(word(entry - 3) >> 8, 0u);
+                damaged[entry] = uint8_t(table->rootPage);
+                damaged[pageOne] = 0;
+                auto [directory, path] = storeFolder(sandbox, name);
+                ByteSweep::writeFileBytes(path, damaged);
+                auto stack = Stack::open(path);
+                ASSERT_TRUE(stack.store) << stack.error->description();
+                EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damaged)) << "the damaged file is kept as it was";
+                EXPECT_EQ(fixture.lostRows(stack, {}), std::vector<std::string> {});
+            }
+        }
+    }
+}
+
 // A store migrated from the older model has the bookmarks' added column (bookmarkHomeSet) last in
 // their table. With page 1's b-tree header damaged no schema entry reads and the table is found
 // by its rows alone: each bookmark comes back, its values under their own attributes.
