@@ -6,6 +6,8 @@
 // 16 MiB); the longest of the first pass (where the page is read), of the passes after it and
 // of the drawing apart. Run one benchmark a process for the peak: the heap keeps what an earlier
 // one freed. The release-notes case is the update screen's page: one long list given as a string.
+// The one-paragraph case is a page of running text without a single block break, which is laid
+// out a bounded number of lines at a time all the same.
 #include "graphics/CGContext.h"
 #include "graphics/UIGraphics.h"
 #include "testing/Drain.h"
@@ -38,6 +40,16 @@ std::string releaseNotesHTML(size_t bytes)
     while (html.size() + 40 < bytes)
         html += "<li>Fixed a crash on start";
     return html + "</ul></p></body></html>";
+}
+
+// Running text with a bold word now and then, all in one paragraph.
+std::string oneParagraphHTML(size_t bytes)
+{
+    std::string html = "<html><body><p>";
+    for (int n = 0; html.size() + 200 < bytes; ++n)
+        html += "Flight <b>VX" + std::to_string(n)
+            + "</b> left the gate on time, climbed through the clouds and turned east over the coast; ";
+    return html + "</p></body></html>";
 }
 
 void runPage(benchmark::State& state, const std::string& html)
@@ -94,8 +106,14 @@ void BM_WebPageReleaseNotes(benchmark::State& state)
     runPage(state, releaseNotesHTML(size_t(state.range(0)) * 1024));
 }
 
+void BM_WebPageOneParagraph(benchmark::State& state)
+{
+    runPage(state, oneParagraphHTML(size_t(state.range(0)) * 1024));
+}
+
 } // namespace
 
 // 1 MB and 3.9 MB, under the view's limit of 4 MB.
 BENCHMARK(BM_WebPage)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageReleaseNotes)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WebPageOneParagraph)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);

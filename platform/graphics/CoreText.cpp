@@ -694,20 +694,25 @@ std::vector<CTRunRef> CTLineGetGlyphRuns(const CTLineRef& line)
 
 bool TextParagraphHasOwnDirection(std::u16string_view paragraph)
 {
+    return TextParagraphDirection(paragraph) != TextDirection::None;
+}
+
+TextDirection TextParagraphDirection(std::u16string_view paragraph)
+{
     // The engine's own rule: the first character of strong direction decides, and the search
     // ends at U+0000.
     for (size_t i = 0, units = 1; i < paragraph.size(); i += units) {
         char32_t cp = CoreTextLayout::codePointAt(paragraph, i, units);
         if (cp == 0)
-            return false;
+            return TextDirection::None;
         // Deprecated for applications, but it is the rule the engine applies to paragraphs.
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         PangoDirection direction = pango_unichar_direction(cp);
         G_GNUC_END_IGNORE_DEPRECATIONS
         if (direction != PANGO_DIRECTION_NEUTRAL)
-            return true;
+            return direction == PANGO_DIRECTION_RTL ? TextDirection::RightToLeft : TextDirection::LeftToRight;
     }
-    return false;
+    return TextDirection::None;
 }
 
 NSRange CTRunGetStringRange(const CTRunRef& run)

@@ -128,6 +128,10 @@ void CTLineDraw(const CTLineRef& line, const CGContextRef& context);
 // takes the direction of the paragraph before it in the same layout, or, first in its layout,
 // that of the layout's first such letter.
 bool TextParagraphHasOwnDirection(std::u16string_view paragraph);
+// The direction that sets a paragraph's in line layout: that of its first letter of a
+// left-to-right or right-to-left script before any U+0000; None without one.
+enum class TextDirection : uint8_t { None, LeftToRight, RightToLeft };
+TextDirection TextParagraphDirection(std::u16string_view paragraph);
 
 NSRange CTRunGetStringRange(const CTRunRef& run);
 Value CTRunGetAttributes(const CTRunRef& run);

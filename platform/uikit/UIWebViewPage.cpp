@@ -87,6 +87,28 @@ constexpr NSUInteger kChunkLength = 4096;
 // may start one.
 constexpr NSUInteger kPartLength = 48;
 
+// The length (UTF-16 units) of text laid out at a time to find where a long part's lines break:
+// a part longer than twice this is measured and drawn in segments of whole lines of about this
+// length, each some milliseconds of layout.
+constexpr NSUInteger kLineStepLength = 4096;
+
+// Whether a line inside a paragraph that starts after `c` may start a segment: a line broken at
+// a space, or between characters of the scripts written without spaces. A line broken inside a
+// word may end in a hyphen, which the same text laid out as a segment's end would not draw.
+bool endsWord(char16_t c)
+{
+    return c == u' ' || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// Characters after which the text engine reads the rest of the paragraph in a way a layout that
+// starts later in it would not: explicit direction controls, the separators it may take as
+// paragraph breaks, and U+0000, where its search for a paragraph's direction ends.
+bool changesWhatFollows(char16_t c)
+{
+    return c == 0 || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
+}
+
 // The largest minimum height a block may ask for: a page is never taller than this for it.
 constexpr CGFloat kLargestMinimumHeight = 10000;
 
@@ -357,6 +379,8 @@ bool UIWebViewPage::makeChunks(size_t units)
             part.location = start;
             part.length = partEnd - start;
             chunk.parts.push_back(part);
+            if (part.length > 2 * kLineStepLength)
+                m_longParts.push_back({ part.location, -1, {}, 0, TextDirection::None, true });
         };
         for (NSUInteger paragraph = start; paragraph < end;) {
             size_t newline = text.find(u'\n', paragraph);
@@ -394,12 +418,124 @@ bool UIWebViewPage::makeChunks(size_t units)
     return true;
 }
 
-Ref<NSAttributedString> UIWebViewPage::textOf(const Part& part) const
+Ref<NSAttributedString> UIWebViewPage::textIn(NSUInteger location, NSUInteger length) const
 {
-    s_unitsLaidOut += part.length;
-    return part.location == 0 && part.length == m_text->length()
-        ? m_text
-        : m_text->attributedSubstringFromRange({ part.location, part.length });
+    s_unitsLaidOut += length;
+    return location == 0 && length == m_text->length() ? m_text
+                                                       : m_text->attributedSubstringFromRange({ location, length });
+}
+
+UIWebViewPage::LongPart* UIWebViewPage::longPartOf(const Part& part) const
+{
+    if (part.length <= 2 * kLineStepLength)
+        return nullptr;
+    auto found = std::lower_bound(m_longParts.begin(), m_longParts.end(), part.location,
+        [](const LongPart& longPart, NSUInteger location) { return longPart.location < location; });
+    return found != m_longParts.end() && found->location == part.location ? &*found : nullptr;
+}
+
+bool UIWebViewPage::measureLongPart(
+    const Part& part, LongPart& longPart, CGFloat textWidth, NSUInteger units, NSUInteger& laidOut) const
+{
+    // The text engine breaks a paragraph's lines one after the other, each as long as fits, so a
+    // line ends as it does in the whole part as long as enough of the text after it is laid out
+    // with it. A window of text is laid out from where the next segment starts; its last line
+    // may end short for the text the window cut off, and the lines before it are the part's
+    // own. The segment ends at the last of those lines' starts where a layout of the text from
+    // there reads it as the part's layout does: at a paragraph with a direction of its own, or
+    // inside a paragraph, after a space or between characters written without spaces, at a
+    // letter of the paragraph's own direction, with nothing before it in the paragraph that
+    // changes how the engine reads the rest. The segment is then laid out alone to measure it.
+    const std::u16string& text = m_text->utf16();
+    std::u16string_view view(text);
+    auto directionAt = [&](NSUInteger paragraph) {
+        size_t paragraphEnd = view.find(u'\n', paragraph);
+        return TextParagraphDirection(view.substr(
+            paragraph, paragraphEnd == std::u16string_view::npos ? paragraphEnd : paragraphEnd - paragraph));
+    };
+    if (longPart.width != textWidth) {
+        longPart.width = textWidth;
+        longPart.segments.clear();
+        longPart.next = part.location;
+        longPart.direction = directionAt(part.location);
+        longPart.cuttable = true;
+    }
+    const NSUInteger end = part.location + part.length;
+    const CGSize unbounded = CGSizeMake(textWidth, std::numeric_limits<float>::max());
+    auto addSegment = [&](NSUInteger location, NSUInteger length, NSUInteger layoutLength) {
+        auto framesetter = CTFramesetterCreateWithAttributedString(textIn(location, length));
+        CGFloat height
+            = CTFramesetterSuggestFrameSizeWithConstraints(framesetter, { 0, 0 }, Value(), unbounded, nullptr).height;
+        longPart.segments.push_back({ location, length, layoutLength, height });
+        laidOut += length;
+    };
+    while (longPart.next < end) {
+        // A window and its segment lay out about twice a step.
+        if (laidOut > 0 && laidOut + 2 * kLineStepLength > units)
+            return false;
+        const NSUInteger from = longPart.next;
+        for (NSUInteger window = kLineStepLength;; window *= 2) {
+            if (end - from <= window) {
+                addSegment(from, end - from, end - from);
+                longPart.next = end;
+                break;
+            }
+            NSUInteger to = from + window;
+            if (text[to - 1] >= 0xD800 && text[to - 1] <= 0xDBFF)
+                --to; // not inside a character
+            auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(textIn(from, to - from)),
+                { 0, 0 }, CGPathCreateWithRect(CGRectMake(0, 0, textWidth, std::numeric_limits<float>::max()), nullptr),
+                Value());
+            laidOut += to - from;
+            auto lines = CTFrameGetLines(frame);
+            // What is known of the paragraph at each line's start, read up to it.
+            TextDirection direction = longPart.direction;
+            bool cuttable = longPart.cuttable;
+            NSUInteger read = from;
+            struct Cut {
+                NSUInteger start, length;
+                TextDirection direction;
+                bool cuttable;
+            };
+            std::optional<Cut> cut;
+            for (size_t l = 1; l < lines.size(); ++l) {
+                NSUInteger start = from + CTLineGetStringRange(lines[l]).location;
+                for (; read < start; ++read) {
+                    if (text[read] == u'\n') {
+                        direction = directionAt(read + 1);
+                        cuttable = true;
+                    } else if (changesWhatFollows(text[read])) {
+                        cuttable = false;
+                    }
+                }
+                bool atParagraph = text[start - 1] == u'\n';
+                NSUInteger length = (atParagraph ? start - 1 : start) - from;
+                size_t letter = text[start] >= 0xD800 && text[start] <= 0xDBFF ? 2 : 1;
+                bool may = length > 0 && direction != TextDirection::None
+                    && (atParagraph
+                        || (cuttable && endsWord(text[start - 1])
+                            && TextParagraphDirection(view.substr(start, letter)) == direction));
+                if (may)
+                    cut = Cut { start, length, direction, cuttable };
+            }
+            if (!cut)
+                continue; // no line of the window may start a segment: a longer one is laid out
+            // Inside a paragraph, the segment's last line is drawn laid out with the window's
+            // text after it, as it was found.
+            addSegment(from, cut->length, text[cut->start - 1] == u'\n' ? cut->length : to - from);
+            longPart.next = cut->start;
+            longPart.direction = cut->direction;
+            longPart.cuttable = cut->cuttable;
+            break;
+        }
+    }
+    // Lines are stacked in whole units of the layout, which a double adds exactly.
+    double height = 0;
+    for (const auto& segment : longPart.segments)
+        height += segment.height;
+    part.measuredWidth = textWidth;
+    part.measuredHeight = CGFloat(height);
+    return true;
 }
 
 CGFloat UIWebViewPage::partHeight(const Part& part, CGFloat textWidth) const
@@ -407,8 +543,13 @@ CGFloat UIWebViewPage::partHeight(const Part& part, CGFloat textWidth) const
     if (part.length == 0)
         return 0;
     if (part.measuredWidth != textWidth) {
+        if (LongPart* longPart = longPartOf(part)) {
+            NSUInteger laidOut = 0;
+            measureLongPart(part, *longPart, textWidth, std::numeric_limits<NSUInteger>::max(), laidOut);
+            return part.measuredHeight;
+        }
         // The layout is let go once measured: the page keeps heights, not layouts.
-        auto framesetter = CTFramesetterCreateWithAttributedString(textOf(part));
+        auto framesetter = CTFramesetterCreateWithAttributedString(textIn(part.location, part.length));
         part.measuredWidth = textWidth;
         part.measuredHeight = CTFramesetterSuggestFrameSizeWithConstraints(
             framesetter, { 0, 0 }, Value(), CGSizeMake(textWidth, std::numeric_limits<float>::max()), nullptr)
@@ -460,11 +601,17 @@ bool UIWebViewPage::measureSome(CGFloat width, NSUInteger units) const
         }
         if (measured > 0 && measured >= units)
             return false;
-        const Part& part = chunk.parts[m_stepPart++];
+        const Part& part = chunk.parts[m_stepPart];
         if (part.length > 0 && part.measuredWidth != textWidth) {
-            partHeight(part, textWidth);
-            measured += part.length;
+            if (LongPart* longPart = longPartOf(part)) {
+                if (!measureLongPart(part, *longPart, textWidth, units, measured))
+                    return false;
+            } else {
+                partHeight(part, textWidth);
+                measured += part.length;
+            }
         }
+        ++m_stepPart;
     }
     return true;
 }
@@ -512,32 +659,54 @@ void UIWebViewPage::draw(const CGContextRef& context, CGFloat width, CGFloat hei
         if (!visible(rectTop, rectHeight))
             continue;
         // Each part is drawn in the piece's rectangle less the parts above it, so its lines take
-        // the places they have in the piece laid out whole. The lines' ends (in the piece's
-        // indexes) and baselines of each part drawn are kept for the floats.
-        std::vector<std::vector<std::pair<NSUInteger, CGFloat>>> lines(chunk.parts.size());
-        std::vector<bool> drawn(chunk.parts.size(), false);
+        // the places they have in the piece laid out whole; so is each segment of a long part.
+        // The lines' starts and ends (in the piece's indexes) and baselines of each part drawn
+        // are kept for the floats.
+        struct Line {
+            NSUInteger start { 0 };
+            NSUInteger end { 0 };
+            CGFloat baseline { 0 };
+        };
+        std::vector<std::vector<Line>> lines(chunk.parts.size());
+        // Draws the lines that start in [location, location + length) of the text laid out to
+        // `layoutLength`, `textTop` below the piece's top.
+        auto drawText = [&](size_t p, NSUInteger location, NSUInteger length, NSUInteger layoutLength, double textTop) {
+            CGRect textRect = rect;
+            textRect.size.height = CGFloat(double(rectHeight) - textTop);
+            auto frame
+                = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(textIn(location, layoutLength)),
+                    { 0, 0 }, CGPathCreateWithRect(textRect, nullptr), Value());
+            auto origins = CTFrameGetLineOrigins(frame, { 0, 0 });
+            auto frameLines = CTFrameGetLines(frame);
+            CGPoint position = CGContextGetTextPosition(context);
+            for (size_t l = 0; l < frameLines.size(); ++l) {
+                NSRange range = CTLineGetStringRange(frameLines[l]);
+                if (layoutLength > length && range.location >= length)
+                    break;
+                CGContextSetTextPosition(context, textRect.origin.x + origins[l].x, textRect.origin.y + origins[l].y);
+                CTLineDraw(frameLines[l], context);
+                NSUInteger lineStart = location - chunk.location + range.location;
+                lines[p].push_back({ lineStart, lineStart + range.length, origins[l].y });
+            }
+            CGContextSetTextPosition(context, position.x, position.y);
+        };
         double partTop = 0;
         for (size_t p = 0; p < chunk.parts.size(); ++p) {
             const Part& part = chunk.parts[p];
             CGFloat partTextHeight = partHeight(part, textWidth);
             if (part.length == 0)
                 continue;
-            CGRect partRect = rect;
-            partRect.size.height = CGFloat(double(rectHeight) - partTop);
-            bool shown = visible(rectTop + partTop, partTextHeight);
-            partTop += partTextHeight;
-            if (!shown)
-                continue;
-            auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(textOf(part)), { 0, 0 },
-                CGPathCreateWithRect(partRect, nullptr), Value());
-            CTFrameDraw(frame, context);
-            auto origins = CTFrameGetLineOrigins(frame, { 0, 0 });
-            auto partLines = CTFrameGetLines(frame);
-            for (size_t l = 0; l < partLines.size(); ++l) {
-                NSRange range = CTLineGetStringRange(partLines[l]);
-                lines[p].emplace_back(part.location - chunk.location + range.location + range.length, origins[l].y);
+            if (const LongPart* longPart = longPartOf(part)) {
+                double segmentTop = partTop;
+                for (const Segment& segment : longPart->segments) {
+                    if (visible(rectTop + segmentTop, segment.height))
+                        drawText(p, segment.location, segment.length, segment.layoutLength, segmentTop);
+                    segmentTop += segment.height;
+                }
+            } else if (visible(rectTop + partTop, partTextHeight)) {
+                drawText(p, part.location, part.length, part.length, partTop);
             }
-            drawn[p] = true;
+            partTop += partTextHeight;
         }
         // Each float sits at the right end of its paragraph's first line: the first line to end
         // past the paragraph's start, which is in the first part to end past it (else the last
@@ -556,18 +725,21 @@ void UIWebViewPage::draw(const CGContextRef& context, CGFloat width, CGFloat hei
                 if (part.location - chunk.location + part.length > start)
                     break;
             }
-            if (!holder || !drawn[*holder])
+            if (!holder || lines[*holder].empty())
                 continue;
             const auto& partLines = lines[*holder];
             for (size_t l = 0; l < partLines.size(); ++l) {
-                if (partLines[l].first <= start && l + 1 < partLines.size())
+                if (partLines[l].end <= start && l + 1 < partLines.size())
                     continue;
+                // The paragraph's first line is in a segment that was not drawn.
+                if (partLines[l].start > start)
+                    break;
                 auto line = CTLineCreateWithAttributedString(text);
                 if (!line)
                     break;
                 double floatWidth = CTLineGetTypographicBounds(line, nullptr, nullptr, nullptr);
                 CGContextSetTextPosition(
-                    context, rect.origin.x + textWidth - CGFloat(floatWidth), rect.origin.y + partLines[l].second);
+                    context, rect.origin.x + textWidth - CGFloat(floatWidth), rect.origin.y + partLines[l].baseline);
                 CTLineDraw(line, context);
                 break;
             }

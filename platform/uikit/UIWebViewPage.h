@@ -20,7 +20,9 @@
 // runs) and, for each part of a few paragraphs, where it starts and its height at the width it
 // was measured at. A part is laid out only while it is measured or drawn, and let go after, so
 // a page of megabytes never holds the text engine's layout of more than a part at a time, and
-// drawing lays out only the parts within the context's clip.
+// drawing lays out only the parts within the context's clip. A part too long to lay out at once
+// (one paragraph of many lines) is measured and drawn in segments of whole lines, a bounded
+// length of text at a time, so that no step takes long however long a paragraph is.
 class UIWebViewPage {
 public:
     // The HTML's bytes are read while the page is made; the page keeps none of them.
@@ -40,7 +42,7 @@ public:
     // Measures whatever is not yet measured at that width, all at once.
     CGFloat heightForWidth(CGFloat width) const;
     // Measures parts not yet measured at `width`, in order, until about `units` UTF-16 units of
-    // text have been laid out (at least one part, whatever its length); true once the whole page
+    // text have been laid out (at least a part, or a segment of a long one); true once the whole page
     // is measured at that width, when heightForWidth costs nothing more. A caller that must not
     // hold its thread for long lays a long page out in such steps.
     bool measureSome(CGFloat width, NSUInteger units) const;
@@ -66,11 +68,40 @@ private:
         NSUInteger location { 0 };
         std::vector<Part> parts;
     };
+    // Whole lines of a long part at one width: m_text's [location, location + length), and
+    // their height. Laid out with the text after them up to `layoutLength`, they are those lines
+    // of the part laid out whole (a line broken at its end keeps its trailing space out of its
+    // width, which a line ending the text would not); alone, they take the same height.
+    struct Segment {
+        NSUInteger location { 0 };
+        NSUInteger length { 0 };
+        NSUInteger layoutLength { 0 };
+        CGFloat height { 0 };
+    };
+    // A part longer than a step of layout, measured and drawn in segments made at one text
+    // width: those made so far, and where the next starts, with what is known there of the
+    // paragraph it is in: the direction it takes, and whether a line inside it may start a
+    // segment (nothing before it in the paragraph changes how the text engine reads what follows).
+    struct LongPart {
+        NSUInteger location { 0 };
+        CGFloat width { -1 };
+        std::vector<Segment> segments;
+        NSUInteger next { 0 };
+        TextDirection direction { TextDirection::None };
+        bool cuttable { true };
+    };
     struct Reader;
     // Cuts the text into pieces and parts, about `units` UTF-16 units of it; true once done.
     bool makeChunks(size_t units);
-    // A part's text, made when it is laid out.
-    Ref<NSAttributedString> textOf(const Part& part) const;
+    // The text of [location, location + length), made when it is laid out.
+    Ref<NSAttributedString> textIn(NSUInteger location, NSUInteger length) const;
+    // The long part `part` is, or nullptr for a part laid out whole.
+    LongPart* longPartOf(const Part& part) const;
+    // Makes the segments of a long part at `textWidth`, in order, until `laidOut` (the UTF-16
+    // units laid out so far in this step) reaches about `units`, at least one; true once the
+    // part is measured whole at that width, its height set.
+    bool measureLongPart(
+        const Part& part, LongPart& longPart, CGFloat textWidth, NSUInteger units, NSUInteger& laidOut) const;
     // A part's laid-out height at `textWidth`, measured once per width.
     CGFloat partHeight(const Part& part, CGFloat textWidth) const;
     // A piece's laid-out height at `textWidth`: its parts' heights.
@@ -83,6 +114,8 @@ private:
     std::unique_ptr<Reader> m_reader;
     Ref<NSAttributedString> m_text;
     std::vector<Chunk> m_chunks;
+    // The parts too long to lay out at once, in the page's order.
+    mutable std::vector<LongPart> m_longParts;
     // Text floated right, with the UTF-16 index of its paragraph's start.
     std::vector<std::pair<NSUInteger, Ref<NSAttributedString>>> m_floats;
     // Extra height asked for by blocks with a minimum height, by paragraph start.

@@ -1,6 +1,10 @@
 #include "uikit/UIWebViewPage.h"
 
 #include "graphics/CGContext.h"
+#include "graphics/CGPath.h"
+#include "graphics/CoreText.h"
+#include "graphics/NSAttributedString.h"
+#include "graphics/NSParagraphStyle.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
@@ -9,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -103,6 +109,143 @@ TEST(UIWebViewPage, LongPageKeepsEveryLine)
     }
     EXPECT_EQ(items, 3000);
     EXPECT_EQ(marks, 1);
+}
+
+// A line drawn: its text and its baseline's start.
+struct DrawnLine {
+    std::string text;
+    CGFloat x { 0 };
+    CGFloat y { 0 };
+};
+
+std::vector<DrawnLine> drawnLines(const CGContextRef& context)
+{
+    std::vector<DrawnLine> lines;
+    const std::string start = "textLine \"";
+    for (const auto& op : CGContextGetRecordedOperations(context)) {
+        size_t at = op.rfind("\" at {");
+        if (op.rfind(start, 0) != 0 || at == std::string::npos)
+            continue;
+        CGPoint p = CGPointFromString(op.substr(at + 5));
+        lines.push_back({ op.substr(start.size(), at - start.size()), p.x, p.y });
+    }
+    return lines;
+}
+
+bool sameLine(const DrawnLine& a, const DrawnLine& b)
+{
+    return a.text == b.text && std::fabs(a.x - b.x) <= 0.01f && std::fabs(a.y - b.y) <= 0.01f;
+}
+
+// One paragraph far longer than a step of layout, with what decides where its lines break and
+// which way they run: words of two fonts and sizes, words longer than a line, right-to-left
+// words in left-to-right text and the other way round, digits, and text without spaces.
+struct LongParagraph {
+    std::string html;
+    Ref<NSAttributedString> text; // the page's text, as one layout lays it out
+};
+
+LongParagraph longParagraph(const std::vector<std::pair<std::string, int>>& pattern, size_t units, bool centred)
+{
+    // 0: plain, 1: bold, 2: small, as the page's fonts.
+    const Ref<UIFont> fonts[]
+        = { UIFont::systemFontOfSize(13), UIFont::boldSystemFontOfSize(13), UIFont::systemFontOfSize(11) };
+    const char* tags[][2] = { { "", "" }, { "<b>", "</b>" }, { "<small>", "</small>" } };
+    auto alignment = NSParagraphStyle::mutableParagraphStyle();
+    alignment->setAlignment(centred ? NSTextAlignmentCenter : NSTextAlignmentLeft);
+    LongParagraph paragraph { centred ? "<html><body><div style=\"text-align:center;\">" : "<html><body><p>",
+        NSAttributedString::initWithString("") };
+    while (paragraph.text->length() < units) {
+        for (const auto& [piece, style] : pattern) {
+            paragraph.html += tags[style][0] + piece + tags[style][1];
+            paragraph.text->appendAttributedString(NSAttributedString::initWithString(piece,
+                Value::dictionary({ { Value(kCTFontAttributeName), Value(fonts[style]) },
+                    { Value(kCTParagraphStyleAttributeName), Value(alignment) } })));
+        }
+    }
+    paragraph.html += centred ? "</div></body></html>" : "</p></body></html>";
+    return paragraph;
+}
+
+// A paragraph too long to lay out at once is measured and drawn a bounded number of lines at a
+// time, and its lines are those of the paragraph laid out whole: the same breaks, the same
+// places, the same height.
+TEST(UIWebViewPage, OneLongParagraphIsLaidOutInStepsAsItWouldBeWhole)
+{
+    const std::string longWord(150, 'w');
+    const std::string hebrew = "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ";
+    const std::vector<std::pair<std::string, int>> runningText = { { "Flight ", 0 }, { "VX12", 1 },
+        { " left the gate on time, ", 0 }, { "(delayed)", 2 }, { " climbed through the clouds; ", 0 }, { hebrew, 0 },
+        { "and turned east. ", 0 }, { longWord + " ", 0 } };
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, int>> pattern;
+        bool centred;
+    } cases[] = {
+        { "running text", runningText, false },
+        { "centred", runningText, true },
+        { "right to left",
+            { { hebrew, 0 }, { "\u0627\u0644\u0639\u0631\u0628\u064a\u0629 ", 1 }, { "VX 12:30 ", 0 },
+                { "(\u05e2\u05d1\u05e8\u05d9\u05ea) ", 2 } },
+            false },
+        { "without spaces", { { "\u822a\u73ed\u641c\u7d22\u66f4\u5feb\u4e86\u3002", 0 }, { "\u65e5\u672c\u8a9e", 1 } },
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LongParagraph paragraph = longParagraph(c.pattern, 24000, c.centred);
+        NSUInteger units = paragraph.text->length();
+        UIWebViewPage page(paragraph.html);
+        for (CGFloat width : { 600.0f, 240.0f }) {
+            SCOPED_TRACE(width);
+            // Measured in steps, each laying out a bounded part of the paragraph.
+            int steps = 0;
+            uint64_t most = 0;
+            for (bool done = false; !done && steps < 1000; ++steps) {
+                uint64_t before = UIWebViewPage::unitsLaidOut();
+                done = page.measureSome(width, 4096);
+                most = std::max(most, UIWebViewPage::unitsLaidOut() - before);
+            }
+            EXPECT_GT(steps, 2);
+            EXPECT_LT(most, units / 2) << "UTF-16 units laid out in one step";
+
+            auto framesetter = CTFramesetterCreateWithAttributedString(paragraph.text);
+            CGFloat textHeight = std::ceil(CTFramesetterSuggestFrameSizeWithConstraints(
+                framesetter, { 0, 0 }, Value(), CGSizeMake(width - 16, std::numeric_limits<float>::max()), nullptr)
+                                               .height);
+            CGFloat height = page.heightForWidth(width);
+            ASSERT_EQ(height, textHeight + 16);
+            auto whole = CGContextCreateRecording(CGSizeMake(width, height));
+            CGContextTranslateCTM(whole, 0, height);
+            CGContextScaleCTM(whole, 1, -1);
+            CTFrameDraw(CTFramesetterCreateFrame(framesetter, { 0, 0 },
+                            CGPathCreateWithRect(CGRectMake(8, 8, width - 16, textHeight), nullptr), Value()),
+                whole);
+            auto expected = drawnLines(whole);
+
+            auto context = CGContextCreateRecording(CGSizeMake(width, height));
+            page.draw(context, width, height);
+            auto drawn = drawnLines(context);
+            ASSERT_EQ(drawn.size(), expected.size());
+            for (size_t l = 0; l < drawn.size(); ++l)
+                ASSERT_TRUE(sameLine(drawn[l], expected[l]))
+                    << "line " << l << ": \"" << drawn[l].text << "\" at " << drawn[l].y << ", whole: \""
+                    << expected[l].text << "\" at " << expected[l].y;
+
+            // A screenful in the middle lays out a few steps' worth, in the places they have.
+            auto middle = CGContextCreateRecording(CGSizeMake(width, height));
+            CGContextClipToRect(middle, CGRectMake(0, height / 2, width, 800));
+            uint64_t before = UIWebViewPage::unitsLaidOut();
+            page.draw(middle, width, height);
+            EXPECT_LT(UIWebViewPage::unitsLaidOut() - before, units / 2) << "UTF-16 units laid out to draw";
+            auto shown = drawnLines(middle);
+            EXPECT_FALSE(shown.empty());
+            for (const auto& line : shown)
+                ASSERT_TRUE(std::any_of(
+                    expected.begin(), expected.end(), [&](const DrawnLine& e) { return sameLine(line, e); }))
+                    << "\"" << line.text << "\" at " << line.y;
+        }
+    }
 }
 
 // The x of the first drawn line whose text starts with `prefix`, or -1.

@@ -292,24 +292,28 @@ TEST_F(UIWebViewTest, APagePastTheLimitIsRefusedAndTheViewSaysSo)
 #endif
 }
 
-// Paragraphs of running text of about `bytes` bytes, as a help page has.
-std::string longArticle(size_t bytes)
+// Paragraphs of running text of about `bytes` bytes, as a help page has; or all of it in one
+// paragraph, as a page without a single block break.
+enum class Breaks { Paragraphs, OneParagraph };
+std::string longArticle(size_t bytes, Breaks breaks = Breaks::Paragraphs)
 {
-    std::string html = "<html><body>";
+    bool paragraphs = breaks == Breaks::Paragraphs;
+    std::string html = paragraphs ? "<html><body>" : "<html><body><p>";
     for (int n = 0; html.size() + 200 < bytes; ++n)
-        html += "<p>Flight <b>VX" + std::to_string(n)
+        html += std::string(paragraphs ? "<p>" : "") + "Flight <b>VX" + std::to_string(n)
             + "</b> left the gate on time, climbed through the clouds and turned east over the coast; "
-              "its track is shown on the map.</p>\n";
-    return html + "</body></html>";
+              "its track is shown on the map."
+            + (paragraphs ? "</p>\n" : " ");
+    return html + (paragraphs ? "</body></html>" : "</p></body></html>");
 }
 
 // A long page (1 MB) is laid out a bounded step at a time, one step a main run-loop pass, and
-// the load finishes once all of it is: no pass holds the main thread for the whole page. What it
-// costs the process stays within its size and 16 MB, as a page at the view's limit must: the
-// page keeps its text and each part's height, not the text engine's layout of every line.
+// the load finishes once all of it is: no pass holds the main thread for the whole page, even
+// when the page is one paragraph. What it costs the process stays within its size and 16 MB, as
+// a page at the view's limit must: the page keeps its text and each part's height, not the text
+// engine's layout of every line.
 TEST_F(UIWebViewTest, ALongPageIsLaidOutInStepsAndCostsLinearInItsSize)
 {
-    const std::string html = longArticle(1 << 20);
     auto window = makeKeyWindow();
     auto view = UIWebView::initWithFrame(CGRectMake(0, 0, 600, 800));
     window->addSubview(view);
@@ -322,35 +326,40 @@ TEST_F(UIWebViewTest, ALongPageIsLaidOutInStepsAndCostsLinearInItsSize)
     UIApplicationHost::runUntilIdle();
     delegate->log.take();
 
-    PeakMemory memory;
-    view->loadHTMLStringBaseURL(html, nullptr);
-    // The text laid out in each pass, to measure or to draw: a step's worth and one part more.
-    uint64_t laidOut = UIWebViewPage::unitsLaidOut();
-    uint64_t most = 0;
-    auto pass = [&] {
-        runOnePass();
-        most = std::max(most, UIWebViewPage::unitsLaidOut() - laidOut);
-        laidOut = UIWebViewPage::unitsLaidOut();
-    };
-    pass();
-    EXPECT_TRUE(view->isLoading()) << "the whole page was laid out in one pass";
-    int passes = 1;
-    while (view->isLoading() && passes < 10000) {
+    for (auto [name, breaks] :
+        { std::pair { "paragraphs", Breaks::Paragraphs }, std::pair { "one paragraph", Breaks::OneParagraph } }) {
+        SCOPED_TRACE(name);
+        const std::string html = longArticle(1 << 20, breaks);
+        PeakMemory memory;
+        view->loadHTMLStringBaseURL(html, nullptr);
+        // The text laid out in each pass, to measure or to draw: a step's worth and one part more.
+        uint64_t laidOut = UIWebViewPage::unitsLaidOut();
+        uint64_t most = 0;
+        auto pass = [&] {
+            runOnePass();
+            most = std::max(most, UIWebViewPage::unitsLaidOut() - laidOut);
+            laidOut = UIWebViewPage::unitsLaidOut();
+        };
         pass();
-        ++passes;
-    }
-    EXPECT_FALSE(view->isLoading());
-    EXPECT_GT(passes, 8);
-    EXPECT_LE(most, 20000u) << "UTF-16 units laid out in one pass";
-    EXPECT_THAT(delegate->log.take(), ElementsAre("start", "finish "));
-    EXPECT_GT(view->contentHeight(), 10000);
-    UIApplicationHost::runUntilIdle();
-    int64_t growth = memory.growth();
-    EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(view)));
-    std::printf("1 MB page: the process grew by %.1f MB over %d passes\n", double(growth) / 1e6, passes);
+        EXPECT_TRUE(view->isLoading()) << "the whole page was laid out in one pass";
+        int passes = 1;
+        while (view->isLoading() && passes < 10000) {
+            pass();
+            ++passes;
+        }
+        EXPECT_FALSE(view->isLoading());
+        EXPECT_GT(passes, 8);
+        EXPECT_LE(most, 20000u) << "UTF-16 units laid out in one pass";
+        EXPECT_THAT(delegate->log.take(), ElementsAre("start", "finish "));
+        EXPECT_GT(view->contentHeight(), 10000);
+        UIApplicationHost::runUntilIdle();
+        int64_t growth = memory.growth();
+        EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(view)));
+        std::printf("1 MB page (%s): the process grew by %.1f MB over %d passes\n", name, double(growth) / 1e6, passes);
 #ifndef VX_UNDER_A_SANITIZER
-    EXPECT_LE(growth, int64_t(html.size()) + 16 * DownloadLimit::kMiB) << "the process grew by " << growth;
+        EXPECT_LE(growth, int64_t(html.size()) + 16 * DownloadLimit::kMiB) << "the process grew by " << growth;
 #endif
+    }
 }
 
 // Without the stub that serves every page, so that pages come from a server in this process.
