@@ -40,11 +40,19 @@ NSAttributeDescription::NSAttributeDescription(
 }
 
 Ref<NSAttributeDescription> NSAttributeDescription::attribute(
-    std::string name, AttributeType type, bool optional, Value defaultValue)
+    std::string name, AttributeType type, bool optional, Value defaultValue, Range range)
 {
     auto attribute = make<NSAttributeDescription>(std::move(name), type, optional, Value());
     attribute->m_defaultValue = attribute->normalizedValue(defaultValue);
+    attribute->m_range = range;
     return attribute;
+}
+
+bool NSAttributeDescription::isWithinRange(double number) const
+{
+    if (!m_range.min && !m_range.max)
+        return true;
+    return !std::isnan(number) && (!m_range.min || number >= *m_range.min) && (!m_range.max || number <= *m_range.max);
 }
 
 NSAttributeDescription::AttributeType NSAttributeDescription::typeNamed(const std::string& name)

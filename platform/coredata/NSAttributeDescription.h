@@ -4,9 +4,11 @@
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
+#include <optional>
 #include <string>
 
-// One attribute of an entity: its name, storage type, optionality and default value.
+// One attribute of an entity: its name, storage type, optionality, default value and, for a number
+// whose nature bounds it (a latitude's -90 to 90), the range it lies in.
 // Immutable once its model is loaded; any thread.
 class NSAttributeDescription : public NSObject {
     VX_OBJECT(NSAttributeDescription, NSObject)
@@ -25,14 +27,24 @@ public:
         NSBinaryDataAttributeType = 1000,
     };
 
+    // The least and the greatest number an attribute's values can be; either end may be open.
+    struct Range {
+        std::optional<double> min;
+        std::optional<double> max;
+    };
+
     NSAttributeDescription(Passkey, std::string name, AttributeType type, bool optional, Value defaultValue);
     static Ref<NSAttributeDescription> attribute(
-        std::string name, AttributeType type, bool optional, Value defaultValue);
+        std::string name, AttributeType type, bool optional, Value defaultValue, Range range = {});
 
     const std::string& name() const { return m_name; }
     AttributeType attributeType() const { return m_type; }
     bool isOptional() const { return m_optional; }
     const Value& defaultValue() const { return m_defaultValue; }
+    const Range& range() const { return m_range; }
+    // Whether a number stored in the attribute lies within its range (NaN lies within none): a
+    // number outside it was never saved, and can only be what damage made of one.
+    bool isWithinRange(double number) const;
 
     // The type's name in model files ("Integer32", "String" ...); nullopt-like Undefined for
     // an unknown name.
@@ -50,4 +62,5 @@ private:
     AttributeType m_type;
     bool m_optional;
     Value m_defaultValue;
+    Range m_range;
 };

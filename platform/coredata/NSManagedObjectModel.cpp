@@ -6,6 +6,7 @@
 #include "coredata/NSRelationshipDescription.h"
 #include "foundation/NSJSONSerialization.h"
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -47,9 +48,34 @@ Ref<NSEntityDescription> entityFromDescription(const Value& description, Ref<NSE
         Value defaultValue = attribute["default"];
         if (defaultValue.isNull())
             defaultValue = Value();
-        auto made = NSAttributeDescription::attribute(attributeName.string(), type, optional, defaultValue);
+        // A number's range, where the model gives one: "min" and "max", each a number.
+        NSAttributeDescription::Range range;
+        bool numeric = type != NSAttributeDescription::NSStringAttributeType
+            && type != NSAttributeDescription::NSDateAttributeType
+            && type != NSAttributeDescription::NSBinaryDataAttributeType;
+        for (auto [key, end] : { std::pair { "min", &range.min }, std::pair { "max", &range.max } }) {
+            const Value& bound = attribute[key];
+            if (bound.isNil() || bound.isNull())
+                continue;
+            if (!numeric || !bound.isNumber() || std::isnan(bound.doubleValue())) {
+                fail(error,
+                    std::string("the ") + key + " of " + name.string() + "." + attributeName.string()
+                        + " is no number, or its attribute holds none");
+                return nullptr;
+            }
+            *end = bound.doubleValue();
+        }
+        if (range.min && range.max && *range.min > *range.max) {
+            fail(error, "the range of " + name.string() + "." + attributeName.string() + " is empty");
+            return nullptr;
+        }
+        auto made = NSAttributeDescription::attribute(attributeName.string(), type, optional, defaultValue, range);
         if (!made->acceptsValue(made->defaultValue())) {
             fail(error, "default of " + name.string() + "." + attributeName.string() + " does not fit its type");
+            return nullptr;
+        }
+        if (made->defaultValue().isNumber() && !made->isWithinRange(made->defaultValue().doubleValue())) {
+            fail(error, "default of " + name.string() + "." + attributeName.string() + " is outside its range");
             return nullptr;
         }
         attributes.push_back(made);

@@ -257,6 +257,9 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
                 if (rows.leftOut)
                     NSLog("%lu rows of %@ without a key or any value were left out",
                         static_cast<unsigned long>(rows.leftOut), *kept);
+                if (rows.outOfRange)
+                    NSLog("%lu rows of %@ with a value outside its attribute's range were left out as damaged",
+                        static_cast<unsigned long>(rows.outOfRange), *kept);
                 setAside = SetAside { *kept, rows.incomplete };
             }
         }

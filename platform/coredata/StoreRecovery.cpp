@@ -1,5 +1,6 @@
 #include "coredata/StoreRecovery.h"
 
+#include "coredata/NSAttributeDescription.h"
 #include "coredata/NSEntityDescription.h"
 #include "coredata/NSManagedObjectModel.h"
 #include "coredata/NSRelationshipDescription.h"
@@ -601,7 +602,7 @@ CarriedRows carryRows(
 
     if (!into.exec("BEGIN IMMEDIATE", nullptr, "Carrying rows over"))
         return {};
-    size_t carried = 0, leftOut = 0;
+    size_t carried = 0, leftOut = 0, outOfRange = 0;
     std::vector<std::string> incomplete;
     for (const auto& entity : model->entities()) {
         source = sourceOf(unquotedTableName(entity->name()));
@@ -702,7 +703,13 @@ CarriedRows carryRows(
         // skipped, while a different row under a key already taken (damage can make two) is
         // carried under a new key once the scans are done, so neither is lost.
         std::map<int64_t, std::vector<std::string>> seen;
-        std::set<int64_t> leftOutKeys;
+        std::set<int64_t> leftOutKeys, outOfRangeKeys;
+        // The attribute of each column read whose numbers have a range.
+        std::vector<Ref<NSAttributeDescription>> ranged;
+        for (const auto& column : columns) {
+            auto attribute = entity->attributeNamed(column.second);
+            ranged.push_back(attribute && (attribute->range().min || attribute->range().max) ? attribute : nullptr);
+        }
         std::vector<std::vector<std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>>> displaced;
         auto put = [&](sqlite3_value* const* values, std::optional<int64_t> newKey) {
             sqlite3_reset(write.statement);
@@ -738,6 +745,19 @@ CarriedRows carryRows(
                 }
                 if (rows == Rows::New && seen.count(sqlite3_column_int64(read.statement, 0)))
                     continue;
+                // A number outside its attribute's range was never saved: the row's bytes are
+                // damaged, and it is left out rather than shown as it reads.
+                bool inRange = true;
+                for (size_t i = 0; i < ranged.size() && inRange; ++i) {
+                    int type = sqlite3_column_type(read.statement, int(i) + 1);
+                    inRange = !ranged[i] || (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+                        || ranged[i]->isWithinRange(sqlite3_column_double(read.statement, int(i) + 1));
+                }
+                if (!inRange) {
+                    if (outOfRangeKeys.insert(sqlite3_column_int64(read.statement, 0)).second)
+                        ++outOfRange;
+                    continue;
+                }
                 std::vector<sqlite3_value*> values;
                 std::string signature;
                 for (int i = 0; i <= int(columns.size()); ++i) {
@@ -798,6 +818,10 @@ CarriedRows carryRows(
             if (carried > before && std::find(incomplete.begin(), incomplete.end(), entity->name()) == incomplete.end())
                 incomplete.push_back(entity->name());
         }
+        // A row left out for a value outside its range was one of the entity's.
+        if (std::any_of(outOfRangeKeys.begin(), outOfRangeKeys.end(), [&](int64_t key) { return !seen.count(key); })
+            && std::find(incomplete.begin(), incomplete.end(), entity->name()) == incomplete.end())
+            incomplete.push_back(entity->name());
         int64_t next = seen.empty() ? 0 : seen.rbegin()->first;
         for (const auto& row : displaced) {
             std::vector<sqlite3_value*> values;
@@ -851,7 +875,7 @@ CarriedRows carryRows(
         sqlite3_exec(into.handle, "ROLLBACK", nullptr, nullptr, nullptr);
         return {};
     }
-    return { carried, leftOut, incomplete };
+    return { carried, leftOut, outOfRange, incomplete };
 }
 
 } // namespace

@@ -45,17 +45,19 @@ bool journalRestoresWhole(const std::string& asFound);
 // was damaged is read under that name; columns whose values SQLite would read from another's
 // place are not carried. A row that cannot have been saved (a key below 1, which no save gives,
 // or not one value) is what a damaged page makes of bytes that are not a row: it is left out,
-// and counted. A table whose definition is the model's but for damage (so that it no longer
-// parses, or a column has another name or swallowed the next) is read from a copy of the file,
-// in memory, with the definition the model makes for it. A table SQLite cannot find through the
-// file's schema, or finds at a root page that is not the table's (an entry damaged outside its
-// text, the schema's pages cut off, the file's header damaged), is read from such a copy whose
-// schema is written anew from the tables found in the file's pages (StorePages). Answers the rows
-// carried over, those left out, and the entities of which rows may not have been read (their
-// table not found, or a page of it unreadable).
+// and counted. So is a row with a number outside its attribute's range (a latitude of -119). A table whose definition
+// is the model's but for damage (so that it no longer parses, or a column has another name or swallowed the next) is
+// read from a copy of the file, in memory, with the definition the model makes for it. A table SQLite cannot find
+// through the file's schema, or finds at a root page that is not the table's (an entry damaged outside its text, the
+// schema's pages cut off, the file's header damaged), is read from such a copy whose schema is written anew from the
+// tables found in the file's pages (StorePages). Answers the rows carried over, those left out, and the entities of
+// which rows may not have been read (their table not found, or a page of it unreadable).
 struct CarriedRows {
     size_t carried { 0 };
     size_t leftOut { 0 };
+    // Rows left out for a number outside its attribute's range, which no save gives: their
+    // entities are among the incomplete.
+    size_t outOfRange { 0 };
     std::vector<std::string> incomplete;
 };
 CarriedRows carryOver(

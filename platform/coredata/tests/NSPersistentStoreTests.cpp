@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -1107,6 +1108,96 @@ TEST(NSPersistentStore, AFreeListEntryNamingATablesRootAndPageOneDamagedLoseNoRo
     }
 }
 
+// A value damaged into another that still reads as a number of its type (a bookmark's latitude
+// into -119) is no value the row can have held: a row carried over from a damaged file with a
+// value outside its attribute's range (latitudes -90 to 90, longitudes -180 to 180, spans of 0 to
+// 180 and 360 degrees, the filter limits' fractions 0 to 1, an alert's edges -180 to 180) is left
+// out, counted and logged, and its entity told of as incomplete. Values at the ends of a range
+// come back.
+TEST(NSPersistentStore, ARowWithAValueOutsideItsAttributesRangeIsLeftOutAsDamaged)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    struct Case {
+        const char* entity;
+        const char* attribute;
+        double saved; // a value the row is saved with, found in the file by its bytes
+        double damaged; // what the damage makes of it
+        bool kept;
+    };
+    const Case cases[] = {
+        { "KESTBookmark", "bookmarkLat", 11.125, -119.0, false },
+        { "KESTBookmark", "bookmarkLat", 12.125, -90.5, false },
+        { "KESTBookmark", "bookmarkLon", 13.125, 200.5, false },
+        { "KESTBookmark", "bookmarkLatSpan", 14.125, -5.5, false },
+        { "KESTBookmark", "bookmarkLonSpan", 15.125, 360.5, false },
+        { "KESTBookmark", "bookmarkLat", 16.125, 90.0, true }, { "KESTBookmark", "bookmarkLon", 17.125, -180.0, true },
+        { "KESTBookmark", "bookmarkLonSpan", 18.125, 360.0, true },
+        { "KESTFilterDetail", "filterUpperLimit", 0.625, 7.5, false },
+        { "KESTFilterDetail", "filterLowerLimit", 0.375, 0.0, true },
+        { "KESTAlert", "alertMaxLat", 19.125, 1e300, false },
+        { "KESTAlert", "alertMinLat", 20.125, -180.0, true }, // an alert anywhere: -180, not -90
+    };
+    const std::map<std::string, std::string> nameOf { { "KESTBookmark", "bookmarkName" },
+        { "KESTFilterDetail", "filterDetail" }, { "KESTAlert", "alertValue" } };
+    auto [directory, path] = storeFolder(sandbox, "ranges");
+    {
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            insert(stack.context, c.entity,
+                { { nameOf.at(c.entity), Value("row " + std::to_string(i)) }, { c.attribute, Value(c.saved) } });
+        }
+        ASSERT_TRUE(stack.context->save(nullptr));
+    }
+    auto bytes = ByteSweep::fileBytes(path);
+    auto bytesOf = [](double value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        std::vector<uint8_t> out;
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(bits >> shift));
+        return out;
+    };
+    for (const auto& c : cases) {
+        auto saved = bytesOf(c.saved), damaged = bytesOf(c.damaged);
+        auto at = std::search(bytes.begin(), bytes.end(), saved.begin(), saved.end());
+        ASSERT_NE(at, bytes.end()) << c.attribute << " " << c.saved;
+        std::copy(damaged.begin(), damaged.end(), at);
+    }
+    // And the file found damaged: page 1's kind, so that the tables are found by their rows.
+    ASSERT_EQ(bytes[100], 0x0D) << "the schema is one leaf";
+    bytes[100] = 0;
+    ByteSweep::writeFileBytes(path, bytes);
+
+    auto stack = Stack::open(path);
+    ASSERT_TRUE(stack.store) << stack.error->description();
+    ASSERT_TRUE(stack.store->setAside());
+    std::set<std::string> incomplete;
+    size_t leftOut = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        char damaged[32];
+        std::snprintf(damaged, sizeof damaged, "%g", c.damaged);
+        SCOPED_TRACE(std::string(c.attribute) + " damaged into " + damaged);
+        auto found = fetch(stack.context, c.entity,
+            NSPredicate::predicateWithFormat(nameOf.at(c.entity) + " == %@", Value("row " + std::to_string(i))));
+        EXPECT_EQ(found.count(), c.kept ? 1u : 0u);
+        if (c.kept && found.count() == 1) {
+            EXPECT_EQ(found[0].objectAs<NSManagedObject>()->valueForKey(c.attribute).doubleValue(), c.damaged);
+        }
+        if (!c.kept) {
+            incomplete.insert(c.entity);
+            ++leftOut;
+        }
+    }
+    const auto& told = stack.store->setAside()->incompleteEntities;
+    EXPECT_EQ(std::set<std::string>(told.begin(), told.end()), incomplete);
+    EXPECT_TRUE(logs.containsText(std::to_string(leftOut) + " rows of")) << "the rows left out are counted in the log";
+    EXPECT_TRUE(logs.containsText("outside its attribute's range"));
+}
+
 // A store migrated from the older model has the bookmarks' added column (bookmarkHomeSet) last in
 // their table. With page 1's b-tree header damaged no schema entry reads and the table is found
 // by its rows alone: each bookmark comes back, its values under their own attributes.
@@ -1181,7 +1272,7 @@ TEST(NSPersistentStore, AMigratedStoreNotSavedSinceLosesNoRowToDamageOfItsFirstP
                 auto detail = insert(old.context, "KESTFilterDetail",
                     { { "filterDetail", Value("D" + std::to_string(i) + std::to_string(j)) },
                         { "filterDetailType", Value(2 + j) }, { "filterLowerLimit", Value(0) },
-                        { "filterUpperLimit", Value(40000) } });
+                        { "filterUpperLimit", Value(0.75) } });
                 detail->setValueForKey(Value(filter), "parentFilter");
             }
         }
@@ -1215,8 +1306,8 @@ TEST(NSPersistentStore, AMigratedStoreNotSavedSinceLosesNoRowToDamageOfItsFirstP
         ASSERT_TRUE(stack.store) << stack.error->description();
         migrated = rowsOf(stack);
         ASSERT_EQ(migrated["KESTFilterDetail"].size(), 6u);
-        EXPECT_EQ(migrated["KESTFilterDetail"].front(),
-            (std::vector<std::string> { "D00", "2", "", "0", "40000", "0", "F0" }))
+        EXPECT_EQ(
+            migrated["KESTFilterDetail"].front(), (std::vector<std::string> { "D00", "2", "", "0", "0.75", "0", "F0" }))
             << "the added column reads its default";
     }
     {
