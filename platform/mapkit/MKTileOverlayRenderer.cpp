@@ -115,8 +115,12 @@ void MKTileOverlayRenderer::drawMapRect(MKMapRect mapRect, MKZoomScale zoomScale
     }
     // The map's context runs y down; an image is drawn with its first row at the rect's far y
     // edge, so each tile is turned over within its rect to keep its first row to the north.
+    // Tiles are filled without antialiasing: where two meet between device pixels, each pixel
+    // is painted by exactly one of them, where partial cover from both would let what lies under
+    // the overlay show through as a seam.
     for (auto& [rect, image] : draws) {
         CGContextSaveGState(context);
+        CGContextSetShouldAntialias(context, false);
         CGContextTranslateCTM(context, 0, CGRectGetMinY(rect) + CGRectGetMaxY(rect));
         CGContextScaleCTM(context, 1, -1);
         CGContextDrawImage(context, rect, image);

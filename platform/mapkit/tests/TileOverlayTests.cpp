@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -184,6 +185,75 @@ TEST(MKTileOverlayRenderer, DrawsTilesTheRightWayUp)
     auto pixel = [&](int x, int y) { return rgbAt(image, x, y); };
     EXPECT_EQ(pixel(128, 16), (std::array<int, 3> { 255, 0, 0 })) << "the tile's top rows";
     EXPECT_EQ(pixel(128, 240), (std::array<int, 3> { 0, 0, 255 })) << "the tile's bottom rows";
+}
+
+// Neighbouring tiles meet without a seam wherever their shared edge falls between device pixels:
+// the pixels along the edge show the tiles' colour as their middles do, with nothing of what lies
+// under the overlay showing through, also for translucent tiles (as a rain radar's are) and on a
+// screen of two pixels a point.
+TEST(MKTileOverlayRenderer, NeighbouringTilesMeetWithoutASeam)
+{
+    // A square tile of one colour, opaque or not.
+    auto tile = [](const Ref<UIColor>& color, bool opaque) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(256, 256), opaque, 1);
+        color->setFill();
+        UIRectFill(CGRectMake(0, 0, 256, 256));
+        auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        return UIImagePNGRepresentation(image);
+    };
+    struct Case {
+        const char* name;
+        CGFloat world; // points the world is drawn across: level 1, two tiles a side
+        CGFloat screenScale;
+        bool opaque;
+    };
+    const Case cases[] = {
+        { "an edge on half a pixel", 451, 1, true },
+        { "an edge on a third of a pixel", 452.6, 1, true },
+        { "translucent tiles", 451, 1, false },
+        { "two pixels a point", 450.75, 2, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto overlay = MKTileOverlay::initWithURLTemplate("https://tiles.example/{z}/{x}/{y}.png");
+        auto renderer = MKTileOverlayRenderer::initWithTileOverlay(overlay);
+        auto blue = UIColor::colorWithRedGreenBlueAlpha(0, 0, 1, c.opaque ? 1 : 0.5f);
+        for (int32_t x : { 0, 1 })
+            for (int32_t y : { 0, 1 })
+                renderer->setTileData({ x, y, 1, 1 }, tile(blue, c.opaque));
+
+        const CGFloat side = std::ceil(c.world);
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(side, side), true, c.screenScale);
+        UIColor::whiteColor()->setFill();
+        UIRectFill(CGRectMake(0, 0, side, side));
+        ASSERT_TRUE(renderer->drawMapRectIntoTileContext(
+            MKMapRectWorld, c.world / kMKMapWorldSide, UIGraphicsGetCurrentContext()));
+        auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+
+        // The pixels on and beside the edges, across and down the middle of the world, against a
+        // pixel well inside a tile.
+        const int pixels = static_cast<int>(std::floor(c.world * c.screenScale));
+        const int edge = static_cast<int>(std::floor(c.world * c.screenScale / 2));
+        const auto inside = rgbAt(image, pixels / 4, pixels / 4);
+        EXPECT_EQ(inside[2], 255);
+        int seams = 0;
+        std::string first;
+        auto check = [&](int x, int y) {
+            auto seen = rgbAt(image, x, y);
+            if (seen != inside && seams++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(seen[0]) + " "
+                    + std::to_string(seen[1]) + " " + std::to_string(seen[2]);
+        };
+        for (int along = 2; along < pixels - 2; along += 7)
+            for (int across = edge - 2; across <= edge + 2; ++across) {
+                check(across, along);
+                check(along, across);
+            }
+        EXPECT_EQ(seams, 0) << "pixels along the edges unlike the tiles' " << inside[0] << " " << inside[1] << " "
+                            << inside[2] << ", the first " << first;
+    }
 }
 
 TEST(MKTileOverlay, LoadingWithoutALoaderFailsCleanly)
