@@ -2,6 +2,7 @@
 
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
+#include "grid/LGridTextLookKeys.h"
 
 void LGridTextField::setFrame(CGRect frame)
 {
@@ -48,12 +49,8 @@ void LGridTextField::setText(const std::string& text)
 
 Value LGridTextField::valueForKey(const std::string& key)
 {
-    if (key == "textColor")
-        return Value(textColor());
-    if (key == "font")
-        return Value(font());
-    if (key == "textAlignment")
-        return Value(static_cast<int32_t>(textAlignment()));
+    if (auto look = textLookValueForKey(*this, key))
+        return *look;
     if (key == "contentVerticalAlignment")
         return Value(static_cast<int32_t>(contentVerticalAlignment()));
     if (key == "text")

@@ -1,5 +1,7 @@
 #include "grid/LGridTextLabel.h"
 
+#include "grid/LGridTextLookKeys.h"
+
 Ref<LGridTextLabel> LGridTextLabel::initWithFrame(CGRect frame)
 {
     auto label = makeView<LGridTextLabel>(frame);
@@ -52,6 +54,13 @@ void LGridTextLabel::setTextAlignment(NSTextAlignment alignment)
     willChangeValueForKey("textAlignment");
     UILabel::setTextAlignment(alignment);
     didChangeValueForKey("textAlignment");
+}
+
+Value LGridTextLabel::valueForKey(const std::string& key)
+{
+    if (auto look = textLookValueForKey(*this, key))
+        return *look;
+    return UILabel::valueForKey(key);
 }
 
 void LGridTextLabel::drawTextInRect(CGRect rect)

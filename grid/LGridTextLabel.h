@@ -22,5 +22,7 @@ public:
     void setTextColor(const Ref<UIColor>& color);
     void setFont(const Ref<UIFont>& font);
     void setTextAlignment(NSTextAlignment alignment);
+    // Answers the keys it announces, so that an observer asking for a new value is handed it.
+    Value valueForKey(const std::string& key) override;
     void drawTextInRect(CGRect rect) override;
 };

@@ -179,34 +179,60 @@ public:
 
 } // namespace
 
-// The field tells observers of its look and text: one that asks for the new value is handed it,
-// not a null for a key the field does not answer.
-TEST(LGridTextField, HandsObserversTheNewValueOfEveryKeyItAnnounces)
+// The text inputs tell observers of their look (the field of its text too): one that asks for
+// the new value is handed it, not a null for a key the input does not answer.
+TEST(LGridTextInputs, HandObserversTheNewValueOfEveryKeyTheyAnnounce)
 {
-    auto field = LGridTextField::initWithFrame(CGRectZero);
-    auto recorder = ChangeRecorder::init();
-    const std::vector<std::string> keys { "textColor", "font", "textAlignment", "contentVerticalAlignment", "text" };
-    for (const auto& key : keys)
-        field->addObserver(recorder, key, NSObject::NSKeyValueObservingOptionNew, nullptr);
     auto font = UIFont::systemFontOfSize(13);
-    field->setTextColor(UIColor::redColor());
-    field->setFont(font);
-    field->setTextAlignment(NSTextAlignmentRight);
-    field->setContentVerticalAlignment(UIControlContentVerticalAlignmentBottom);
-    field->setText("12");
-    const std::map<std::string, Value> expected {
-        { "textColor", Value(UIColor::redColor()) },
-        { "font", Value(font) },
-        { "textAlignment", Value(static_cast<int32_t>(NSTextAlignmentRight)) },
-        { "contentVerticalAlignment", Value(static_cast<int32_t>(UIControlContentVerticalAlignmentBottom)) },
-        { "text", Value("12") },
+    auto field = LGridTextField::initWithFrame(CGRectZero);
+    auto label = LGridTextLabel::initWithFrame(CGRectMake(0, 0, 100, 40));
+    struct Case {
+        const char* name;
+        Ref<NSObject> input;
+        std::function<void()> change;
+        std::map<std::string, Value> expected;
     };
-    for (const auto& key : keys) {
-        SCOPED_TRACE(key);
-        EXPECT_EQ(recorder->newValues[key], expected.at(key)) << recorder->newValues[key].description();
+    const std::vector<Case> cases {
+        { "text field", field,
+            [&] {
+                field->setTextColor(UIColor::redColor());
+                field->setFont(font);
+                field->setTextAlignment(NSTextAlignmentRight);
+                field->setContentVerticalAlignment(UIControlContentVerticalAlignmentBottom);
+                field->setText("12");
+            },
+            {
+                { "textColor", Value(UIColor::redColor()) },
+                { "font", Value(font) },
+                { "textAlignment", Value(static_cast<int32_t>(NSTextAlignmentRight)) },
+                { "contentVerticalAlignment", Value(static_cast<int32_t>(UIControlContentVerticalAlignmentBottom)) },
+                { "text", Value("12") },
+            } },
+        { "multi-line label", label,
+            [&] {
+                label->setTextColor(UIColor::redColor());
+                label->setFont(font);
+                label->setTextAlignment(NSTextAlignmentRight);
+            },
+            {
+                { "textColor", Value(UIColor::redColor()) },
+                { "font", Value(font) },
+                { "textAlignment", Value(static_cast<int32_t>(NSTextAlignmentRight)) },
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recorder = ChangeRecorder::init();
+        for (const auto& [key, value] : c.expected)
+            c.input->addObserver(recorder, key, NSObject::NSKeyValueObservingOptionNew, nullptr);
+        c.change();
+        for (const auto& [key, value] : c.expected) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(recorder->newValues[key], value) << recorder->newValues[key].description();
+        }
+        for (const auto& [key, value] : c.expected)
+            c.input->removeObserver(recorder, key);
     }
-    for (const auto& key : keys)
-        field->removeObserver(recorder, key);
 }
 
 TEST_F(LGridAutoCellTest, EditingRunsItsLifeCycleAndKeepsTheCellClearOfTheKeyboard)
