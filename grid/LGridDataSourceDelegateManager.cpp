@@ -247,6 +247,22 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfRowsInGrid()
     return m_totalNumberOfRowsInGrid;
 }
 
+bool LGridDataSourceDelegateManager::dataSourceHasColumnAtRow(int32_t column, LGridRow row)
+{
+    if (row.section < 0 || row.index < 0 || column < 0 || !hasDataSource())
+        return false;
+    auto source = askableDataSource();
+    auto owner = grid();
+    if (!source || !owner)
+        return row.section < totalNumberOfSectionsInGrid() && !sectionIsEmpty(row.section)
+            && row.index < numberOfRowsInSection(row.section) && column < totalNumberOfColumnsInGrid();
+    int32_t sections = source->respondsToSelector(LGridSelector::numberOfSectionsInLatticeGrid)
+        ? source->numberOfSectionsInLatticeGrid(owner)
+        : 1;
+    return row.section < sections && row.index < source->latticeGridNumberOfRowsInSection(owner, row.section)
+        && column < source->numberOfColsForLatticeGrid(owner);
+}
+
 uint32_t LGridDataSourceDelegateManager::absoluteIndexForGridRow(LGridRow row)
 {
     int64_t index = row.index;

@@ -63,6 +63,10 @@ public:
     // (-1, -1) for an index past the last row.
     LGridRow gridRowForRowWithAbsoluteIndex(uint32_t index);
     void setupPropertiesForEmptyGrid();
+    // Whether the data source has a cell at (`column`, `row`) now: its counts are asked afresh,
+    // since the data may have changed since the grid last asked. While the grid may not ask its
+    // client, the counts it holds answer (a section it holds as empty has no row).
+    bool dataSourceHasColumnAtRow(int32_t column, LGridRow row);
     // The sections the data has whose objects are collapsed: the one count of them, which the
     // grid asks at every scroll step. It is counted over the section objects when first asked
     // after a section's collapsed state or the section count changed, and kept until then.

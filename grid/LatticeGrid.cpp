@@ -202,18 +202,7 @@ Ref<LGridCell> LatticeGrid::visibleCellAtCoord(const Ref<LGridCoord>& coord)
 
 bool LatticeGrid::dataSourceHasCoord(const Ref<LGridCoord>& coord)
 {
-    auto source = dataSource();
-    if (!coord || !source)
-        return false;
-    auto self = protectedGrid();
-    int32_t sections = source->respondsToSelector(LGridSelector::numberOfSectionsInLatticeGrid)
-        ? source->numberOfSectionsInLatticeGrid(self)
-        : 1;
-    LGridRow row = coord->row();
-    if (row.section < 0 || row.section >= sections || row.index < 0 || coord->column() < 0)
-        return false;
-    return row.index < source->latticeGridNumberOfRowsInSection(self, row.section)
-        && coord->column() < source->numberOfColsForLatticeGrid(self);
+    return coord && m_dataSourceDelegateManager->dataSourceHasColumnAtRow(coord->column(), coord->row());
 }
 
 Ref<LGridCell> LatticeGrid::loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row)

@@ -4,6 +4,7 @@
 #include "foundation/Value.h"
 #include "graphics/UIColor.h"
 #include "grid/LGridCellStyle.h"
+#include "grid/LGridCoord.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridSelector.h"
 #include "grid/NSValue+LGridRow.h"
@@ -280,6 +281,12 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
         { "a column's style for reading", [](auto& m) { m.styleOfCellAtColForReading(9); } },
         { "a grid line's style", [](auto& m) { m.gridLineStyleHorizontalAtIndexInSection(17, 1); } },
         { "a header view", [](auto& m) { m.sectionViewForLiquidSectionAtIndexInFrame(1, CGRectMake(0, 0, 50, 20)); } },
+        { "whether the data has a position",
+            [](auto& m) {
+                // Answered from what the grid holds: it shows the position.
+                EXPECT_TRUE(
+                    m.owningGrid()->dataSourceHasCoord(LGridCoord::initWithColumnWithRow(11, LGridRowMake(19, 1))));
+            } },
     };
     auto expectNoAskReachesTheClient = [&](const Ref<FakeGridClient>& client, const Ref<LatticeGrid>& grid) {
         EXPECT_FALSE(grid->mayAskClient());
