@@ -122,7 +122,9 @@ void LatticeGrid::reloadOnce(bool internal)
         m_initialLoad = false;
     generateSectionHeaders();
     tidyRowAndColEdges();
-    m_delayUntilReloadQueue->executeQueue();
+    // Calls queued for the client's data wait for its reload when one waits for this one to end.
+    if (mayAskClient())
+        m_delayUntilReloadQueue->executeQueue();
     windowLaidOutForContentOffset();
     if (internal)
         m_lineDrag.layoutPassEnded();

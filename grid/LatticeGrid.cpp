@@ -373,21 +373,23 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
 {
     // With a data source the section count is known now: a bad index is refused here rather than
     // by the queued call in the next layout pass. Without one the call waits for the data, and
-    // while a client reload waits on a section animation it waits for that reload: the index is
-    // the client's new data's, which the counts the grid holds may not have.
-    if (m_dataSourceDelegateManager->hasDataSource() && m_sectionAnimationGate.mayAskClient())
+    // while a client reload waits (on a section animation, or for the reload running) it waits for
+    // that reload: the index is the client's new data's, which the counts the grid holds may not
+    // have.
+    bool afterClientReload = !mayAskClient();
+    if (m_dataSourceDelegateManager->hasDataSource() && !afterClientReload)
         assertSectionIndexValid(index);
     // A grid whose every section is collapsed has loaded its data though its window holds no
     // row: it takes the call at once.
     bool loaded = !m_visibleRowIndexes.empty() || !m_visibleColIndexes.empty();
-    bool afterClientReload = !m_sectionAnimationGate.mayAskClient();
     if (queueIfInvalid && (afterClientReload || !sectionIsValidWithIndex(index) || !loaded)) {
         m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), index, collapsed, afterClientReload] {
             auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock());
             if (!grid)
                 return;
-            // The reload held for an animation runs at its end, on the run loop: an exception
-            // would reach no caller, so a section the new data lacks is logged and left alone.
+            // The client reload that waited runs later (a held one at the animation's end, on the
+            // run loop): an exception would reach no caller, so a section the new data lacks is
+            // logged and left alone.
             if (afterClientReload && !grid->sectionIsValidWithIndex(index)) {
                 LatticeGridLog::logMessageFromSource(
                     NSString::stringWithFormat("Section at index %lu does not exist in this LatticeGrid after its "
@@ -408,10 +410,11 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
 
 bool LatticeGrid::sectionAtIndexIsCollapsed(uint32_t index)
 {
-    // While a client reload is held for a section animation the answer is what the grid shows. An
-    // index of the client's new data that the grid does not show is no error (a collapse or an
-    // expansion of it waits for the reload): the grid shows no such section collapsed.
-    if (!m_sectionAnimationGate.mayAskClient() && !sectionIsValidWithIndex(index))
+    // While a client reload waits (held for a section animation, or for the reload running) the
+    // answer is what the grid shows. An index of the client's new data that the grid does not show
+    // is no error (a collapse or an expansion of it waits for the reload): the grid shows no such
+    // section collapsed.
+    if (!mayAskClient() && !sectionIsValidWithIndex(index))
         return false;
     assertSectionIndexValid(index);
     // A section not made yet has never been collapsed.

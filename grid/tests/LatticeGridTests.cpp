@@ -145,6 +145,56 @@ TEST_F(LatticeGridTest, AClientReloadIsRefusedWhileASectionCollapses)
         "at the appropriate time.");
 }
 
+// A client reloading from a callback of the reload running (a cell) waits for it; a section the
+// client collapses meanwhile is a section of its new data, which the grid does not hold yet: the
+// collapse waits for the client's reload too, and a section the new data lacks is logged, not
+// fatal. Asked whether such a section is collapsed meanwhile, the grid answers what it shows.
+TEST_F(LatticeGridTest, ASectionCollapsedWhileAClientReloadWaitsForTheRunningOneWaitsForIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> newRows;
+        uint32_t section;
+    };
+    const std::vector<Case> cases {
+        { "a section the grid does not hold yet", { 3, 3, 3, 3 }, 3 },
+        { "a section both have", { 3, 3 }, 1 },
+        { "a section the new data lacks", { 3 }, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 3, 3 });
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 800));
+        grid->layoutIfNeeded();
+        bool reloaded = false;
+        client->makeCell = [&](const Ref<LatticeGrid>& g, const Ref<LGridCoord>&) -> Ref<LGridCell> {
+            if (!reloaded) {
+                reloaded = true;
+                client->rowsPerSection = c.newRows;
+                g->reload();
+                EXPECT_FALSE(g->mayAskClient());
+                EXPECT_FALSE(g->sectionAtIndexIsCollapsed(c.section));
+                g->setSectionAtIndexAsCollapsed(c.section, true);
+                EXPECT_FALSE(g->aSectionIsCollapsing()) << "the collapse waits for the client's reload";
+            }
+            return LGridCell::initWithReuseIdentifier("Cell");
+        };
+        LogCapture log;
+        grid->reload();
+        m_clock.advance(2);
+        drainAll();
+        ASSERT_TRUE(reloaded);
+        EXPECT_EQ(grid->numberOfSections(), static_cast<int32_t>(c.newRows.size()));
+        if (c.section < c.newRows.size()) {
+            EXPECT_TRUE(grid->sectionAtIndexIsCollapsed(c.section));
+        } else {
+            EXPECT_TRUE(log.containsText("Section at index 1 does not exist in this LatticeGrid after its reload"));
+        }
+        client->makeCell = nullptr;
+    }
+}
+
 TEST_F(LatticeGridTest, AClientReloadForgetsTheSelectionALayoutPassKeepsIt)
 {
     auto client = FakeGridClient::make(3, { 5 });
