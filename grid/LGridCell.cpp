@@ -254,7 +254,7 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
     bool becomesSelected = selected && !m_selected;
     auto coord = m_gridCoord ? m_gridCoord->copy() : nullptr;
     auto grid = owningGrid();
-    auto delegate = grid ? grid->delegate() : nullptr;
+    auto delegate = grid ? grid->askableDelegate() : nullptr;
     if (level == 0 && delegate) {
         if (selected && delegate->respondsToSelector(LGridSelector::latticeGridShouldSelectCellAtCoord)
             && !delegate->latticeGridShouldSelectCellAtCoord(grid, coord))

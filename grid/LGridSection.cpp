@@ -439,7 +439,7 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
         return;
     auto protectedThis = self<LGridSection>();
     grid->sectionAnimationWillStart();
-    auto delegate = grid->delegate();
+    auto delegate = grid->askableDelegate();
     auto index = static_cast<uint32_t>(m_index);
     bool expanding = m_collapsed;
     std::string_view should = expanding ? LGridSelector::latticeGridShouldExpandSectionAtIndex
@@ -466,11 +466,7 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
         grid->sectionAnimationDidEnd(true);
         if (completion)
             completion();
-        auto delegate = grid->delegate();
-        if (delegate && expanding && delegate->respondsToSelector(LGridSelector::latticeGridDidExpandSectionAtIndex))
-            delegate->latticeGridDidExpandSectionAtIndex(grid, index);
-        if (delegate && !expanding && delegate->respondsToSelector(LGridSelector::latticeGridDidCollapseSectionAtIndex))
-            delegate->latticeGridDidCollapseSectionAtIndex(grid, index);
+        grid->sectionToggleEnded(index, expanding);
     };
     if (expanding)
         expandWithCompletion(finish);

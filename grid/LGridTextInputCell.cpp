@@ -202,7 +202,10 @@ void LGridTextInputCell::respondToEditEvent()
 {
     auto protectedThis = self<LGridTextInputCell>();
     auto grid = owningGrid();
-    auto delegate = grid ? grid->delegate() : nullptr;
+    // The client cannot be asked whether the edit may begin, nor told of its cell.
+    if (grid && !grid->mayAskClient())
+        return;
+    auto delegate = grid ? grid->askableDelegate() : nullptr;
     if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridShouldBeginEditingAutoCell)
         && !delegate->latticeGridShouldBeginEditingAutoCell(grid, protectedThis))
         return;
@@ -222,7 +225,7 @@ bool LGridTextInputCell::textInputShouldBeginEditing(const Ref<UIView>& input)
     if (input)
         m_editingScrollView->addSubview(input);
     auto grid = owningGrid();
-    auto delegate = grid ? grid->delegate() : nullptr;
+    auto delegate = grid ? grid->askableDelegate() : nullptr;
     if (delegate) {
         if (delegate->respondsToSelector(LGridSelector::latticeGridWillBeginEditingAutoCell))
             delegate->latticeGridWillBeginEditingAutoCell(grid, protectedThis);
@@ -254,7 +257,7 @@ void LGridTextInputCell::commitChangesToDelegate()
     // is gone.
     if (grid && !grid->dataSourceHasCoord(gridCoord()))
         return;
-    auto delegate = grid ? grid->delegate() : nullptr;
+    auto delegate = grid ? grid->askableDelegate() : nullptr;
     if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidFinishEditingAutoCell))
         delegate->latticeGridDidFinishEditingAutoCell(grid, self<LGridTextInputCell>());
 }

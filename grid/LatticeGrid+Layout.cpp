@@ -67,6 +67,10 @@ void LatticeGrid::reloadOnce(bool internal)
     // reload runs at once: the line held or the column stretched is known only in the numbering
     // the data has lost, and the drag's reveal scroll or the fingers' lift would tell the client of
     // it meanwhile.
+    // An edit going on ends now too, reported as a reload run at once reports it: once the reload
+    // is held the grid tells the client of no position until it runs.
+    if (!internal && m_sectionAnimationGate.animating())
+        cancelEditing();
     if (!internal && m_sectionAnimationGate.holdClientReload()) {
         LatticeGridLog::logMessageFromSource("Cannot call reload on a grid that is about to expand/collapse a section "
                                              "as a grid internally reloads itself at the appropriate time.",

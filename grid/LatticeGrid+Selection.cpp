@@ -61,6 +61,14 @@ Value LatticeGrid::selectedRows() const
     return Value::array(std::move(boxes));
 }
 
+bool LatticeGrid::selectionWaitsForData() const
+{
+    // Without a data source the grid holds no data; while a client reload waits, the coordinates
+    // the client gives are its new data's, which the grid does not hold yet (and the reload
+    // forgets the selection): either way the call is for the data to come.
+    return !m_dataSourceDelegateManager->hasDataSource() || !mayAskClient();
+}
+
 Ref<LGridCell> LatticeGrid::selectedCell()
 {
     auto selected = selectedGridCoord();
@@ -82,7 +90,7 @@ Ref<LGridCell> LatticeGrid::selectedCell()
 void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvalid(
     LGridRow row, bool selected, bool animated, int32_t level, bool queueIfInvalid)
 {
-    if (!m_dataSourceDelegateManager->hasDataSource()) {
+    if (selectionWaitsForData()) {
         if (queueIfInvalid) {
             m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), row, selected, animated, level] {
                 if (auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock()))
@@ -93,7 +101,7 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
         return;
     }
     auto protectedThis = protectedGrid();
-    auto delegate = this->delegate();
+    auto delegate = askableDelegate();
     if (level == 0 && delegate) {
         if (selected && delegate->respondsToSelector(LGridSelector::latticeGridShouldSelectRow)
             && !delegate->latticeGridShouldSelectRow(protectedThis, row))
@@ -117,7 +125,7 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
         cell->setSelectedAnimatedNeedsDelegateCallBacksFor(selected, animated, 2);
     if (selected)
         m_selection.recordRow(row, m_dataSourceDelegateManager->totalNumberOfColumnsInGrid());
-    delegate = this->delegate();
+    delegate = askableDelegate();
     if (level != 2 && delegate) {
         if (selected && delegate->respondsToSelector(LGridSelector::latticeGridDidSelectRow))
             delegate->latticeGridDidSelectRow(protectedThis, row);
@@ -150,7 +158,7 @@ void LatticeGrid::setSelectedRowsAnimated(const Value& rows, bool animated)
 void LatticeGrid::clearAllSelectedRowsWithAnimationWithDelegateCallbacksForQueueIfInvalid(
     bool animated, int32_t level, bool queueIfInvalid)
 {
-    if (!m_dataSourceDelegateManager->hasDataSource()) {
+    if (selectionWaitsForData()) {
         if (queueIfInvalid) {
             m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), animated, level] {
                 if (auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock()))
@@ -167,7 +175,7 @@ void LatticeGrid::clearAllSelectedRowsWithAnimationWithDelegateCallbacksForQueue
 void LatticeGrid::clearAllSelectedCellsWithAnimationWithDelegateCallbacksForQueueIfInvalid(
     bool animated, int32_t level, bool queueIfInvalid)
 {
-    if (!m_dataSourceDelegateManager->hasDataSource()) {
+    if (selectionWaitsForData()) {
         if (queueIfInvalid) {
             m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), animated, level] {
                 if (auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock()))

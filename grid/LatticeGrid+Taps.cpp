@@ -13,6 +13,7 @@
 #include "grid/LGridSection.h"
 #include "grid/LGridSectionHeader.h"
 #include "grid/LGridSelector.h"
+#include "grid/LatticeGridLog.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 
 void LatticeGrid::setUpGestureRecognizers()
@@ -95,7 +96,7 @@ void LatticeGrid::handleTenativeSingleTap(const Ref<UIGestureRecognizer>& recogn
 
 bool LatticeGrid::cellCanRespondToDoubleTapAccordingToDelegate(const Ref<LGridCell>& cell)
 {
-    auto delegate = this->delegate();
+    auto delegate = askableDelegate();
     if (!delegate || !delegate->respondsToSelector(LGridSelector::latticeGridCellCanRespondToDoubleTap))
         return true;
     return delegate->latticeGridCellCanRespondToDoubleTap(protectedGrid(), cell);
@@ -143,6 +144,14 @@ Ref<UIView> LatticeGrid::searchLayerForResponderThatContainsPoint(const Ref<LGri
 void LatticeGrid::handleGestureForResponder(int32_t type, const Ref<UIView>& element)
 {
     auto protectedThis = protectedGrid();
+    // While a client reload waits (held for a section animation, when the panes take no touches),
+    // the element touched stands for a position the client's data has renumbered: the touch
+    // selects, edits, toggles and tells nothing.
+    if (!mayAskClient()) {
+        LatticeGridLog::logMessageFromSource(
+            "A tap while a client reload waits for a section animation is not acted on.", this);
+        return;
+    }
     cancelEditing();
     if (type == 2) {
         if (auto cell = std::dynamic_pointer_cast<LGridCell>(element))
@@ -153,7 +162,7 @@ void LatticeGrid::handleGestureForResponder(int32_t type, const Ref<UIView>& ele
         return;
     dispatchEventToResponder(type == 1 ? m_doubleTapEventMask : m_singleTapEventMask, element);
     auto cell = std::dynamic_pointer_cast<LGridCell>(element);
-    auto delegate = this->delegate();
+    auto delegate = askableDelegate();
     if (cell && delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap))
         delegate->latticeGridDidTapCellAtCoordIsDoubleTap(protectedThis, cell->gridCoord(), type == 1);
 }

@@ -422,6 +422,37 @@ bool LatticeGrid::sectionAtIndexIsCollapsed(uint32_t index)
     return section && section->isCollapsed();
 }
 
+void LatticeGrid::sectionToggleEnded(uint32_t index, bool expanded)
+{
+    // The index is the grid's numbering, which a client reload waiting makes old: the news waits
+    // for that reload (once).
+    if (!mayAskClient()) {
+        m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), index, expanded] {
+            auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock());
+            if (grid && grid->mayAskClient())
+                grid->sectionToggleEnded(index, expanded);
+        });
+        return;
+    }
+    // The grid keeps a section's collapsed state by its index across a reload: the section at
+    // the index in the client's data now is the one shown toggled. A section the data no longer
+    // has is not told of: the client could not read its index.
+    if (!sectionIsValidWithIndex(index)) {
+        LatticeGridLog::logMessageFromSource(
+            NSString::stringWithFormat("Section at index %lu does not exist in this LatticeGrid after its reload; "
+                                       "the end of its %s is not told.",
+                index, expanded ? "expansion" : "collapse"),
+            this);
+        return;
+    }
+    auto self = protectedGrid();
+    auto delegate = askableDelegate();
+    if (delegate && expanded && delegate->respondsToSelector(LGridSelector::latticeGridDidExpandSectionAtIndex))
+        delegate->latticeGridDidExpandSectionAtIndex(self, index);
+    if (delegate && !expanded && delegate->respondsToSelector(LGridSelector::latticeGridDidCollapseSectionAtIndex))
+        delegate->latticeGridDidCollapseSectionAtIndex(self, index);
+}
+
 Ref<LGridSection> LatticeGrid::firstUncollapsedSection()
 {
     int32_t sections = numberOfSections();

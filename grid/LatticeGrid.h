@@ -253,6 +253,9 @@ public:
     // the section meanwhile, the grid lays itself out again; when no other animation runs it
     // takes touches again and runs the client reload that waited, if any.
     void sectionAnimationDidEnd(bool ran);
+    // A section's collapse (or expansion, `expanded`) ended: the delegate is told once the client
+    // may be asked (a client reload waiting runs first), if the client's data has the section.
+    void sectionToggleEnded(uint32_t index, bool expanded);
     // The sections the data has that are collapsed, as the section objects say: a section counts
     // from the start of its collapse until the start of its expansion.
     uint32_t numberOfSectionsCollapsed() const;
@@ -389,6 +392,9 @@ public:
         clearAllSelectedCellsWithAnimationWithDelegateCallbacksForQueueIfInvalid(animated, 1, true);
     }
     void clearRowFromRecordedSelectedGridCoords(LGridRow row);
+    // Whether a selection call waits for the data (queued when asked, dropped if not): the grid
+    // has no data source, or a client reload waits.
+    bool selectionWaitsForData() const;
     // The cells of `row` that are loaded (none when its section is collapsed), in column order.
     std::vector<Ref<LGridCell>> loadedCellsOfRow(LGridRow row);
     void handleSelectionEventOnCell(const Ref<LGridCell>& cell);
