@@ -25,12 +25,12 @@ VX_REGISTER_CLASS(HBRStoreUpdateManager);
 
 namespace {
 
-constexpr const char* kDateOfLastCheck = "HBRStoreUpdateDateOfLastCheck";
-constexpr const char* kLastUUID = "HBRStoreUpdateLastUUID";
-constexpr const char* kLastStoreVersion = "HBRStoreUpdateLastStoreVersion";
-constexpr const char* kIgnoredVersion = "HBRStoreUpdateIgnoredVersion";
+constexpr const char* kStoreDateOfLastCheck = "HBRStoreUpdateDateOfLastCheck";
+constexpr const char* kStoreLastUUID = "HBRStoreUpdateLastUUID";
+constexpr const char* kStoreLastStoreVersion = "HBRStoreUpdateLastStoreVersion";
+constexpr const char* kStoreIgnoredVersion = "HBRStoreUpdateIgnoredVersion";
 
-double now()
+double storeClockNow()
 {
     return NSDate::date()->timeIntervalSince1970();
 }
@@ -63,7 +63,7 @@ void HBRStoreUpdateManager::setLastCheck(double secondsSince1970)
     if (m_lastCheck == secondsSince1970)
         return;
     m_lastCheck = secondsSince1970;
-    storeDateInUserDefaults(m_lastCheck, kDateOfLastCheck);
+    storeDateInUserDefaults(m_lastCheck, kStoreDateOfLastCheck);
 }
 
 void HBRStoreUpdateManager::startManager()
@@ -71,7 +71,7 @@ void HBRStoreUpdateManager::startManager()
     if (shouldCancelProcessing())
         return;
     HBRLog("INFO: Start UpdateManager");
-    Value stored = NSUserDefaults::standardUserDefaults()->objectForKey(kDateOfLastCheck);
+    Value stored = NSUserDefaults::standardUserDefaults()->objectForKey(kStoreDateOfLastCheck);
     setLastCheck(stored.isDate() ? stored.dateValue() : NSDate::distantPast()->timeIntervalSince1970());
     registerObservers();
     if (UIApplication::sharedApplication()->applicationState() == UIApplicationStateActive)
@@ -102,7 +102,7 @@ void HBRStoreUpdateManager::didBecomeActiveActions()
 
 bool HBRStoreUpdateManager::shouldAutoCheckForUpdates() const
 {
-    double since = std::fabs(now() - m_lastCheck);
+    double since = std::fabs(storeClockNow() - m_lastCheck);
     switch (m_updateSetting) {
     case 0:
         return since >= 86400;
@@ -176,7 +176,7 @@ bool HBRStoreUpdateManager::processStoreResponseWithString(const std::optional<s
         HBRLog("ERROR: Invalid JSON string. %@", error ? error->localizedDescription() : std::string());
         return false;
     }
-    setLastCheck(now());
+    setLastCheck(storeClockNow());
     m_updateAvailable = hasNewVersion(answer);
     HBRLog("INFO: Update available: %i", int(m_updateAvailable));
     if (m_lastCheckFailed) {
@@ -207,7 +207,7 @@ bool HBRStoreUpdateManager::hasNewVersion(const Value& answer)
     m_newStoreVersion = first["version"].isString() ? std::optional(first["version"].string()) : std::nullopt;
     m_appStoreURLString
         = first["trackViewUrl"].isString() ? std::optional(first["trackViewUrl"].string()) : std::nullopt;
-    auto ignored = stringDefault(kIgnoredVersion);
+    auto ignored = stringDefault(kStoreIgnoredVersion);
     if (ignored)
         HBRLog("INFO: Ignored version: %@", *ignored);
     if (!m_newStoreVersion || !m_appStoreURLString || (ignored && *ignored == *m_newStoreVersion))
@@ -217,21 +217,21 @@ bool HBRStoreUpdateManager::hasNewVersion(const Value& answer)
         return HBRCompareVersionStrings(*m_newStoreVersion, *baseline) == NSOrderedDescending;
     }
     auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObjectForKey(m_currentUUID, kLastUUID);
-    defaults->setObjectForKey(*m_newStoreVersion, kLastStoreVersion);
+    defaults->setObjectForKey(m_currentUUID, kStoreLastUUID);
+    defaults->setObjectForKey(*m_newStoreVersion, kStoreLastStoreVersion);
     defaults->synchronize();
     return false;
 }
 
 std::optional<std::string> HBRStoreUpdateManager::lastStoreVersion()
 {
-    auto stored = stringDefault(kLastStoreVersion);
-    auto uuid = stringDefault(kLastUUID);
+    auto stored = stringDefault(kStoreLastStoreVersion);
+    auto uuid = stringDefault(kStoreLastUUID);
     if (uuid && *uuid != m_currentUUID) {
         // The application was updated: its store version is taken again at the next answer.
         auto defaults = NSUserDefaults::standardUserDefaults();
-        defaults->setObjectForKey(m_currentUUID, kLastUUID);
-        defaults->removeObjectForKey(kLastStoreVersion);
+        defaults->setObjectForKey(m_currentUUID, kStoreLastUUID);
+        defaults->removeObjectForKey(kStoreLastStoreVersion);
         defaults->synchronize();
         return std::nullopt;
     }
@@ -243,7 +243,7 @@ void HBRStoreUpdateManager::storeIgnoredVersion()
     if (!m_newStoreVersion)
         return;
     auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObjectForKey(*m_newStoreVersion, kIgnoredVersion);
+    defaults->setObjectForKey(*m_newStoreVersion, kStoreIgnoredVersion);
     defaults->synchronize();
 }
 

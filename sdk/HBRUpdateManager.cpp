@@ -4,7 +4,6 @@
 #include "foundation/NSBundle.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSDateFormatter.h"
-#include "foundation/NSFileManager.h"
 #include "foundation/NSJSONSerialization.h"
 #include "foundation/NSKeyedArchiver.h"
 #include "foundation/NSKeyedUnarchiver.h"
@@ -14,7 +13,6 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimeZone.h"
 #include "foundation/NSUserDefaults.h"
-#include "foundation/Sandbox.h"
 #include "net/DownloadLimits.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSMutableURLRequest.h"
@@ -42,6 +40,10 @@ constexpr const char* kCompanyName = "HBRUpdateCurrentCompanyName";
 constexpr const char* kUsageTimeForUUID = "HBRUpdateUsageTimeForUUID";
 constexpr const char* kDateOfInstallation = "HBRUpdateDateOfVersionInstallation";
 constexpr const char* kUsageTimeOfCurrentVersion = "HBRUpdateUsageTimeOfCurrentVersion";
+// What the state file holds under the same keys, and what earlier versions kept in the user
+// defaults instead.
+constexpr const char* kDefaultsKeys[] = { kDateOfLastCheck, kArrayOfLastCheck, kInstalledUUID, kInstalledVersionID,
+    kCompanyName, kUsageTimeForUUID, kDateOfInstallation };
 
 Locked<std::string> s_executableUUIDOverride;
 
@@ -73,20 +75,16 @@ void HBRUpdateManager::init()
     std::string overridden = s_executableUUIDOverride.get();
     m_uuid = overridden.empty() ? executableUUID() : overridden;
 
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    Value stored = defaults->objectForKey(kDateOfLastCheck);
+    // The state file is read first: it holds the time of the last check too.
+    m_updateDir = HBRStateFile::kitDirectory();
+    m_usageDataFile = m_updateDir + "/HBRUpdateManager.plist";
+    loadState();
+
+    Value stored = m_state[kDateOfLastCheck];
     setLastCheck(stored.isDate() ? stored.dateValue() : NSDate::distantPast()->timeIntervalSince1970());
 
     if (!HBRResourcesBundle())
         NSLog("[HarborSDK] WARNING: %@ is missing, make sure it is added!", std::string(kHBRResourcesBundleName));
-
-    auto support = NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSUserDomainMask, true);
-    m_updateDir = (support.empty() ? std::string() : support[0]) + "/net.harborapp.sdk.ios";
-    m_usageDataFile = m_updateDir + "/HBRUpdateManager.plist";
-    auto files = NSFileManager::defaultManager();
-    if (!files->fileExistsAtPath(m_updateDir))
-        files->createDirectoryAtPath(
-            m_updateDir, true, Value::dictionary({ { NSFilePosixPermissions, 0755 } }), nullptr);
 
     loadAppCache();
     loadAppVersionUsageData();
@@ -136,7 +134,34 @@ void HBRUpdateManager::setLastCheck(double secondsSince1970)
     if (m_lastCheck == secondsSince1970)
         return;
     m_lastCheck = secondsSince1970;
-    storeDateInUserDefaults(m_lastCheck, kDateOfLastCheck);
+    m_state.setObjectForKey(
+        m_lastCheck <= NSDate::distantPast()->timeIntervalSince1970() ? Value() : Value::date(m_lastCheck),
+        Value(kDateOfLastCheck));
+    saveState();
+}
+
+void HBRUpdateManager::loadState()
+{
+    m_stateFile = HBRStateFile(m_usageDataFile, "HBRUpdateManager");
+    // The file from before the check is the usage file alone: a keyed archive of the usage time.
+    auto loaded = m_stateFile.load(
+        [](const Value::Bytes& bytes) -> std::optional<Value> {
+            auto archive = NSKeyedUnarchiver::initForReadingWithData(bytes, nullptr);
+            if (!archive)
+                return std::nullopt;
+            Value values = Value::mutableDictionary();
+            if (archive->containsValueForKey(kUsageTimeOfCurrentVersion))
+                values.setObjectForKey(Value(archive->decodeObjectForKey(kUsageTimeOfCurrentVersion).doubleValue()),
+                    Value(kUsageTimeOfCurrentVersion));
+            return values;
+        },
+        kDefaultsKeys);
+    m_state = loaded.values;
+}
+
+bool HBRUpdateManager::saveState()
+{
+    return m_stateFile.save(m_state);
 }
 
 void HBRUpdateManager::setAppVersions(const std::vector<Ref<HBRAppVersionMetaInfo>>& versions)
@@ -163,15 +188,14 @@ Ref<HBRAppVersionMetaInfo> HBRUpdateManager::newestAppVersion() const
 
 void HBRUpdateManager::loadAppCache()
 {
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    Value installed = defaults->objectForKey(kInstalledUUID);
+    Value installed = m_state[kInstalledUUID];
     m_firstStartAfterInstall = !installed.isString() || installed.string() != m_uuid;
     m_versionUUID = installed.isString() ? std::optional(installed.string()) : std::nullopt;
-    Value id = defaults->objectForKey(kInstalledVersionID);
+    Value id = m_state[kInstalledVersionID];
     m_versionID = id.isNumber() ? std::optional<int64_t>(id.longLongValue()) : std::nullopt;
-    Value company = defaults->objectForKey(kCompanyName);
+    Value company = m_state[kCompanyName];
     m_companyName = company.isString() ? std::optional(company.string()) : std::nullopt;
-    Value archive = defaults->objectForKey(kArrayOfLastCheck);
+    Value archive = m_state[kArrayOfLastCheck];
     if (archive.isData()) {
         Value list = NSKeyedUnarchiver::unarchiveObjectWithData(archive.bytes(), nullptr);
         if (list.isArray()) {
@@ -189,18 +213,17 @@ void HBRUpdateManager::loadAppCache()
 
 void HBRUpdateManager::saveAppCache()
 {
-    auto defaults = NSUserDefaults::standardUserDefaults();
     if (m_companyName)
-        defaults->setObjectForKey(*m_companyName, kCompanyName);
+        m_state.setObjectForKey(*m_companyName, Value(kCompanyName));
     if (m_versionUUID)
-        defaults->setObjectForKey(*m_versionUUID, kInstalledUUID);
+        m_state.setObjectForKey(*m_versionUUID, Value(kInstalledUUID));
     if (m_versionID)
-        defaults->setObjectForKey(Value(int64_t(*m_versionID)), kInstalledVersionID);
+        m_state.setObjectForKey(Value(int64_t(*m_versionID)), Value(kInstalledVersionID));
     Value list = Value::mutableArray();
     for (const auto& version : m_appVersions)
         list.addObject(Value::object(version));
-    defaults->setObjectForKey(NSKeyedArchiver::archivedDataWithRootObject(list), kArrayOfLastCheck);
-    defaults->synchronize();
+    m_state.setObjectForKey(NSKeyedArchiver::archivedDataWithRootObject(list), Value(kArrayOfLastCheck));
+    saveState();
 }
 
 void HBRUpdateManager::checkUpdateAvailable()
@@ -258,27 +281,22 @@ bool HBRUpdateManager::hasNewerMandatoryVersion() const
 void HBRUpdateManager::loadAppVersionUsageData()
 {
     m_currentAppVersionUsageTime = 0;
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    Value counted = defaults->objectForKey(kUsageTimeForUUID);
+    Value counted = m_state[kUsageTimeForUUID];
     if (!counted.isString() || counted.string() != m_uuid) {
-        defaults->setDouble(NSDate::timeIntervalSinceReferenceDateNow(), kDateOfInstallation);
-        defaults->setObjectForKey(m_uuid, kUsageTimeForUUID);
+        m_state.setObjectForKey(Value(NSDate::timeIntervalSinceReferenceDateNow()), Value(kDateOfInstallation));
+        m_state.setObjectForKey(m_uuid, Value(kUsageTimeForUUID));
         storeUsageTimeOfCurrentVersion(0);
         return;
     }
-    Value data = NSFileManager::defaultManager()->contentsAtPath(m_usageDataFile);
-    if (!data.isData())
-        return;
-    auto archive = NSKeyedUnarchiver::initForReadingWithData(data.bytes(), nullptr);
-    if (archive && archive->containsValueForKey(kUsageTimeOfCurrentVersion))
-        m_currentAppVersionUsageTime = archive->decodeObjectForKey(kUsageTimeOfCurrentVersion).doubleValue();
+    Value total = m_state[kUsageTimeOfCurrentVersion];
+    if (total.isNumber())
+        m_currentAppVersionUsageTime = total.doubleValue();
 }
 
 void HBRUpdateManager::storeUsageTimeOfCurrentVersion(double seconds)
 {
-    auto archiver = NSKeyedArchiver::init();
-    archiver->encodeObjectForKey(Value(seconds), kUsageTimeOfCurrentVersion);
-    NSFileManager::defaultManager()->createFileAtPath(m_usageDataFile, archiver->encodedData(), Value());
+    m_state.setObjectForKey(Value(seconds), Value(kUsageTimeOfCurrentVersion));
+    saveState();
     m_currentAppVersionUsageTime = seconds;
 }
 
@@ -303,7 +321,7 @@ std::string HBRUpdateManager::installationDateString() const
 {
     auto formatter = NSDateFormatter::init();
     formatter->setDateFormat("MM/dd/yyyy");
-    double installed = NSUserDefaults::standardUserDefaults()->doubleForKey(kDateOfInstallation);
+    double installed = m_state[kDateOfInstallation].doubleValue();
     auto date = installed == 0 ? NSDate::date() : NSDate::dateWithTimeIntervalSinceReferenceDate(installed);
     return formatter->stringFromDate(date);
 }

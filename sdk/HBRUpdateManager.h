@@ -5,6 +5,7 @@
 #include "sdk/HBRHarborBaseManager.h"
 #include "sdk/HBRHarborManagerDelegate.h"
 #include "sdk/HBRHarborSDK.h"
+#include "sdk/HBRStateFile.h"
 #include "uikit/UIAlertView.h"
 
 #include <optional>
@@ -16,8 +17,10 @@ class UIViewController;
 // The beta update component of a build not installed from the store: asks the service for the
 // version list on its check rules, decides whether a newer build exists (by version string, by
 // upload id and by the running executable's UUID), reminds the user, hands the platform the
-// over-the-air install link and counts how long each build is used. Publishes "checkInProgress",
-// "updateAvailable" and "appVersions" for observation. Main thread only.
+// over-the-air install link and counts how long each build is used. What it keeps between launches
+// (the last check, the version list, the installed upload, the usage) is one state file with a
+// check in the kit's directory (HBRStateFile): a damaged file is set aside, never read. Publishes
+// "checkInProgress", "updateAvailable" and "appVersions" for observation. Main thread only.
 class HBRUpdateManager : public HBRHarborBaseManager, public NSURLConnectionDelegate, public UIAlertViewDelegate {
     VX_OBJECT(HBRUpdateManager, HBRHarborBaseManager)
 public:
@@ -103,6 +106,8 @@ protected:
 private:
     void setCheckInProgress(bool value);
     void setUpdateAvailable(bool value);
+    void loadState();
+    bool saveState();
     void loadAppCache();
     void saveAppCache();
     void checkUpdateAvailable();
@@ -146,6 +151,8 @@ private:
     Value::Bytes m_receivedData;
     Ref<NSURLConnection> m_urlConnection;
     std::string m_updateDir, m_usageDataFile;
+    HBRStateFile m_stateFile;
+    Value m_state { Value::mutableDictionary() };
     Ref<NSObject> m_enterBackgroundObserver, m_becomeActiveObserver, m_networkObserver, m_terminateObserver,
         m_resignActiveObserver;
 };

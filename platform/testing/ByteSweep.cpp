@@ -7,9 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <unistd.h>
 
 namespace ByteSweep {
+
+Options sampled(size_t stride, const char* fullVariable)
+{
+    const char* full = std::getenv(fullVariable);
+    Options options;
+    options.stride = full && std::string_view(full) == "full" ? 1 : stride;
+    options.third = Options::Third::Drawn;
+    return options;
+}
 
 void forEach(const std::vector<uint8_t>& original, const std::function<void(const Damage&)>& check)
 {

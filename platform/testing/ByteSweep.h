@@ -31,6 +31,11 @@ struct Options {
     enum class Third { Angle, Drawn } third { Third::Angle };
 };
 
+// The places and lengths of a binary file's sweep (third replacement drawn): every stride-th by
+// default, so that the suite stays quick, and every one when the environment variable named
+// `fullVariable` is "full".
+Options sampled(size_t stride, const char* fullVariable);
+
 void forEach(const std::vector<uint8_t>& original, const std::function<void(const Damage&)>& check);
 void forEach(
     const std::vector<uint8_t>& original, const Options& options, const std::function<void(const Damage&)>& check);

@@ -1,15 +1,47 @@
 #include "sdk/HBRUpdateManager.h"
 #include "sdk/tests/HarborTestSupport.h"
 
+#include "crashreporter/PMCheckedData.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSJSONSerialization.h"
+#include "foundation/NSKeyedArchiver.h"
+#include "foundation/Sandbox.h"
+#include "testing/ByteSweep.h"
 #include "uikit/UIDevice.h"
+
+#include <filesystem>
 
 namespace {
 
 const char* const kRunningUUID = "0badc0de0badc0de0badc0de0badc0de0badc0de";
 const std::string kVersionsURL = std::string(kTestServerURL) + "api/2/apps/" + kTestBetaIdentifier;
+
+// What a launch of the update manager takes from the stored state.
+struct UpdateStateSeen {
+    double lastCheck;
+    std::optional<std::string> company;
+    std::optional<std::string> versionUUID;
+    std::optional<int64_t> versionID;
+    std::vector<std::string> versions;
+    double usage;
+    bool operator==(const UpdateStateSeen&) const = default;
+};
+
+std::string describeUpdateState(const UpdateStateSeen& s)
+{
+    std::string text = "lastCheck " + std::to_string(s.lastCheck) + ", company " + s.company.value_or("none")
+        + ", uuid " + s.versionUUID.value_or("none") + ", id " + (s.versionID ? std::to_string(*s.versionID) : "none")
+        + ", usage " + std::to_string(s.usage) + ", versions";
+    for (const auto& v : s.versions)
+        text += " " + v;
+    return text;
+}
+
+void PrintTo(const UpdateStateSeen& seen, std::ostream* out)
+{
+    *out << describeUpdateState(seen);
+}
 
 class HBRUpdateManagerTest : public HarborTest {
 protected:
@@ -54,6 +86,74 @@ protected:
         return stubs.add(spec);
     }
 
+    // The kit's directory under Application Support, and the update state file in it.
+    static std::string kitDirectory()
+    {
+        auto support = NSSearchPathForDirectoriesInDomains(NSApplicationSupportDirectory, NSUserDomainMask, true);
+        return (support.empty() ? std::string() : support[0]) + "/net.harborapp.sdk.ios";
+    }
+    static std::string statePath() { return kitDirectory() + "/HBRUpdateManager.plist"; }
+
+    // Removes the update state file and whatever lies beside it (its copies), so that the next
+    // manager starts from what the defaults hold.
+    static void removeUpdateState()
+    {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(kitDirectory(), ignored))
+            if (entry.path().filename().string().starts_with("HBRUpdateManager.plist"))
+                std::filesystem::remove(entry.path(), ignored);
+    }
+
+    // The names of the files beside the state file that say they hold a damaged state.
+    static std::vector<std::string> damagedCopies()
+    {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(kitDirectory(), ignored))
+            if (entry.path().filename().string().find(".damaged") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    static UpdateStateSeen seen(const HBRUpdateManager& manager)
+    {
+        UpdateStateSeen result { manager.lastCheck(), manager.companyName(), manager.versionUUID(), manager.versionID(),
+            {}, manager.currentAppVersionUsageTime() };
+        for (const auto& version : manager.appVersions())
+            result.versions.push_back(version->versionText() + "/" + version->versionID().description());
+        return result;
+    }
+    // A state worth keeping: an answered check (company, the installed upload, two versions, the
+    // time of the check) and 61 s of use. Returns what a relaunch reads back from it.
+    UpdateStateSeen storeAState()
+    {
+        URLStubs stubs;
+        versions(stubs, { version(m_current, 5, kRunningUUID), version("1", 4) });
+        auto manager = updateManager();
+        advance(61);
+        UIApplicationHost::resignActive();
+        drainAll();
+        UIApplicationHost::becomeActive();
+        manager->checkForUpdateShowFeedback(false);
+        drainAll();
+        EXPECT_EQ(manager->companyName(), "Kestravon");
+        return relaunch();
+    }
+
+    UpdateStateSeen relaunch()
+    {
+        resetKit();
+        UIAlertView::resetForTesting();
+        return seen(*updateManager());
+    }
+
+    // What a manager reads from no state at all.
+    UpdateStateSeen freshState()
+    {
+        removeUpdateState();
+        return relaunch();
+    }
+
     std::string m_current;
 };
 
@@ -80,6 +180,7 @@ TEST_F(HBRUpdateManagerTest, DecidesWhetherANewerBuildExists)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetKit();
+        removeUpdateState();
         auto defaults = NSUserDefaults::standardUserDefaults();
         defaults->removeObjectForKey("HBRUpdateInstalledUUID");
         defaults->removeObjectForKey("HBRUpdateInstalledVersionID");
@@ -281,6 +382,109 @@ TEST_F(HBRUpdateManagerTest, StartSchedulesACheckOnlyWhileActive)
     UIApplicationHost::bringToForeground();
     drainAll();
     EXPECT_EQ(stub->requestCount(), 2u); // became active after a stay in the background
+}
+
+// The state kept between launches is read back whole, and a state file found damaged (a byte
+// changed, cut short) is moved aside under a name that says so and never read: the previous good
+// copy stands in for it, or, without one, the manager starts as on a fresh install. The file
+// missing altogether (a save stopped between its renames) falls back to the copy as well.
+TEST_F(HBRUpdateManagerTest, DamagedStateFallsBackToThePreviousCopyAndIsSetAside)
+{
+    const UpdateStateSeen fresh = freshState();
+    const UpdateStateSeen kept = storeAState();
+    ASSERT_NE(kept, fresh);
+    EXPECT_EQ(relaunch(), kept) << "a clean relaunch reads back another state";
+    const auto current = ByteSweep::fileBytes(statePath());
+    ASSERT_FALSE(current.empty());
+    auto damaged = current;
+    damaged[damaged.size() / 2] ^= 0xFF;
+    const std::vector<uint8_t> cut(current.begin(), current.begin() + current.size() / 2);
+
+    const struct {
+        const char* name;
+        std::optional<std::vector<uint8_t>> current, previous; // nullopt: no such file
+        bool readsKept;
+        size_t setAside;
+    } cases[] = {
+        { "current with a byte changed", damaged, current, true, 1 },
+        { "current cut short", cut, current, true, 1 },
+        { "current missing", std::nullopt, current, true, 0 },
+        { "current and previous damaged", damaged, cut, false, 2 },
+        { "current damaged, no previous", damaged, std::nullopt, false, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeUpdateState();
+        if (c.current)
+            ByteSweep::writeFileBytes(statePath(), *c.current);
+        if (c.previous)
+            ByteSweep::writeFileBytes(statePath() + ".previous", *c.previous);
+        UpdateStateSeen read = relaunch();
+        EXPECT_EQ(read, c.readsKept ? kept : fresh) << describeUpdateState(read);
+        EXPECT_EQ(damagedCopies().size(), c.setAside);
+        if (c.current && c.setAside > 0) {
+            EXPECT_TRUE(ByteSweep::keptInDirectory(kitDirectory(), *c.current)) << "the damaged file was not kept";
+        }
+        // The state written since carries its check.
+        EXPECT_EQ(PMCheckedData::unwrap(ByteSweep::fileBytes(statePath())).status, PMCheckedData::Status::Good);
+    }
+}
+
+// A state written before the file had a check (the values in the user defaults, the usage time in
+// a keyed archive) is read as before, once, and written again with its check: nothing is lost.
+TEST_F(HBRUpdateManagerTest, StateFromBeforeTheCheckIsReadOnceAndRewritten)
+{
+    removeUpdateState();
+    const double checked = NSDate::date()->timeIntervalSince1970() - 3600;
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    defaults->setObjectForKey(Value::date(checked), "HBRUpdateDateOfLastCheck");
+    defaults->setObjectForKey(std::string("Old Company"), "HBRUpdateCurrentCompanyName");
+    defaults->setObjectForKey(std::string(kRunningUUID), "HBRUpdateInstalledUUID");
+    defaults->setObjectForKey(Value(int64_t(3)), "HBRUpdateInstalledVersionID");
+    defaults->setObjectForKey(std::string(kRunningUUID), "HBRUpdateUsageTimeForUUID");
+    auto archiver = NSKeyedArchiver::init();
+    archiver->encodeObjectForKey(Value(42.0), "HBRUpdateUsageTimeOfCurrentVersion");
+    std::filesystem::create_directories(kitDirectory());
+    ByteSweep::writeFileBytes(statePath(), archiver->encodedData().bytes());
+
+    UpdateStateSeen first = relaunch();
+    EXPECT_EQ(first.lastCheck, checked);
+    EXPECT_EQ(first.company, "Old Company");
+    EXPECT_EQ(first.versionUUID, kRunningUUID);
+    EXPECT_EQ(first.versionID, 3);
+    EXPECT_EQ(first.usage, 42.0);
+    EXPECT_EQ(PMCheckedData::unwrap(ByteSweep::fileBytes(statePath())).status, PMCheckedData::Status::Good)
+        << "the state was not written again with its check";
+    EXPECT_TRUE(damagedCopies().empty());
+    EXPECT_EQ(relaunch(), first) << "the rewritten state reads back otherwise";
+}
+
+// Every byte of the state file changed in turn, and the file cut at every length: no damage is
+// read as a state (the previous copy is read instead, so nothing is lost), and each damaged file
+// is kept aside. The default run takes a sample; VX_KIT_SWEEP=full takes every place and length.
+TEST_F(HBRUpdateManagerTest, EveryDamageOfTheStateIsSetAsideAndNeverRead)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    const UpdateStateSeen kept = storeAState();
+    const auto good = ByteSweep::fileBytes(statePath());
+    ASSERT_FALSE(good.empty());
+    size_t cases = 0, misread = 0, lost = 0;
+    std::string firstMisread, firstLost;
+    ByteSweep::forEach(good, ByteSweep::sampled(23, "VX_KIT_SWEEP"), [&](const ByteSweep::Damage& damage) {
+        ++cases;
+        removeUpdateState();
+        ByteSweep::writeFileBytes(statePath(), damage.bytes);
+        ByteSweep::writeFileBytes(statePath() + ".previous", good);
+        UpdateStateSeen read = relaunch();
+        if (read != kept && misread++ == 0)
+            firstMisread = damage.label + ": " + describeUpdateState(read);
+        if (!ByteSweep::keptInDirectory(kitDirectory(), damage.bytes) && lost++ == 0)
+            firstLost = damage.label;
+    });
+    EXPECT_EQ(misread, 0u) << misread << " of " << cases << " damages of the " << good.size()
+                           << "-byte state read as another state, the first " << firstMisread;
+    EXPECT_EQ(lost, 0u) << lost << " of " << cases << " damaged files were not kept, the first " << firstLost;
 }
 
 } // namespace
