@@ -559,6 +559,49 @@ TEST_F(HBRCrashManagerTest, DamagedSettingsFileIsKeptBeforeItIsWrittenOver)
     });
 }
 
+// Every byte of a stored crash log changed in turn, and the log cut at every length: the kit
+// either sends the report the crash wrote (the damage fell where the log's check does not reach,
+// which the check leaves nowhere) or sends nothing and keeps the file aside; it never sends
+// another report. The default run takes a sample; VX_KIT_SWEEP=full takes every place and length.
+TEST_F(HBRCrashManagerTest, ADamagedCrashLogIsSetAsideNeverSent)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    const auto& good = crashLogBytes();
+    ASSERT_FALSE(good.empty());
+    auto upload = [&](const std::vector<uint8_t>& bytes) {
+        resetKit();
+        auto crash = crashManager(HBRCrashManagerStatusAutoSend);
+        std::error_code ignored;
+        std::filesystem::remove_all(crash->crashesDir() + ".unreadable", ignored);
+        writeFile(crash->crashesDir() + "/409000001", bytes);
+        URLStubs stubs;
+        auto stub = crashStub(stubs, 201, "<result>ok</result>");
+        auto read = uploadAndRead(crash, stub, { "log" });
+        auto aside = keptAside(crash);
+        bool kept = std::find(aside.begin(), aside.end(), bytes) != aside.end();
+        std::filesystem::remove(crash->crashesDir() + "/409000001", ignored);
+        return std::make_pair(read ? std::optional((*read)["log"]) : std::nullopt, kept);
+    };
+    const auto sent = upload(good).first;
+    ASSERT_TRUE(sent);
+    size_t cases = 0, misread = 0, lost = 0;
+    std::string firstMisread, firstLost;
+    ByteSweep::forEach(good, ByteSweep::sampled(97, "VX_KIT_SWEEP"), [&](const ByteSweep::Damage& damage) {
+        ++cases;
+        auto [log, kept] = upload(damage.bytes);
+        if (log && *log != *sent && misread++ == 0)
+            firstMisread = damage.label;
+        // An empty file holds nothing to keep; the scan passes over it.
+        if (!log && !kept && !damage.bytes.empty() && lost++ == 0)
+            firstLost = damage.label;
+    });
+    EXPECT_EQ(misread, 0u) << misread << " of " << cases << " damages of a " << good.size()
+                           << "-byte crash log were sent as another report, the first " << firstMisread;
+    EXPECT_EQ(lost, 0u) << lost << " of " << cases << " damaged logs were neither sent nor kept, the first "
+                        << firstLost;
+}
+
 TEST(HBRCrashManager, EscapesTextForTheUploadDocument)
 {
     EXPECT_EQ(HBRCrashManager::escapeCDATA("a]]>b]]>"), "a]]]]><![CDATA[>b]]]]><![CDATA[>");
