@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <regex>
+#include <unordered_set>
 #include <utility>
 
 VX_REGISTER_CLASS(UIWebView);
@@ -28,6 +29,11 @@ namespace {
 // some tens of milliseconds at most.
 constexpr size_t kReadStepBytes = 128 * 1024;
 constexpr NSUInteger kLayoutStepUnits = 16 * 1024;
+
+// What the back/forward history keeps: its entries, and the bytes of its HTML and data pages
+// besides the one shown (a request's page is fetched again when it is shown).
+constexpr size_t kHistoryLength = 100;
+constexpr size_t kHistoryBytes = 16 * DownloadLimit::kMiB;
 
 const std::string s_noBytes;
 
@@ -98,6 +104,7 @@ bool UIWebView::start(Load load, UIWebViewNavigationType type, bool addToHistory
         m_history.resize(size_t(m_historyIndex + 1));
         m_history.push_back(std::move(load));
         m_historyIndex = int32_t(m_history.size()) - 1;
+        releasePagesNotKept();
     }
     m_loading = true;
     uint64_t generation = ++m_generation;
@@ -173,7 +180,40 @@ void UIWebView::didFetch(
     page.bytes = data.isData() ? sharedBytes(std::string(data.bytes().begin(), data.bytes().end())) : nullptr;
     page.mimeType = response->MIMEType().value_or("");
     page.textEncodingName = response->textEncodingName().value_or("");
+    releasePagesNotKept();
     finish(generation);
+}
+
+void UIWebView::releasePagesNotKept()
+{
+    for (size_t i = 0; i < m_history.size(); ++i)
+        if (int32_t(i) != m_historyIndex && m_history[i].kind == Load::Kind::Request)
+            m_history[i].bytes = nullptr;
+    auto pagesBesidesShown = [&] {
+        size_t total = 0;
+        for (size_t i = 0; i < m_history.size(); ++i)
+            if (int32_t(i) != m_historyIndex && m_history[i].bytes)
+                total += m_history[i].bytes->size();
+        return total;
+    };
+    // The entries farthest back go first, then those farthest forward.
+    while (m_history.size() > kHistoryLength || pagesBesidesShown() > kHistoryBytes) {
+        if (m_historyIndex > 0) {
+            m_history.erase(m_history.begin());
+            --m_historyIndex;
+        } else if (m_history.size() > size_t(m_historyIndex + 1)) {
+            m_history.pop_back();
+        } else {
+            break;
+        }
+    }
+    std::unordered_set<const std::string*> kept;
+    for (const auto& entry : m_history)
+        if (entry.bytes)
+            kept.insert(entry.bytes.get());
+    for (auto& load : m_loads)
+        if (load.bytes && !kept.contains(load.bytes.get()))
+            load.bytes = nullptr;
 }
 
 void UIWebView::cancelFetch()
@@ -334,16 +374,20 @@ void UIWebView::goBack()
 {
     if (!canGoBack())
         return;
-    if (start(m_history[size_t(m_historyIndex - 1)], UIWebViewNavigationTypeBackForward, false))
+    if (start(m_history[size_t(m_historyIndex - 1)], UIWebViewNavigationTypeBackForward, false)) {
         --m_historyIndex;
+        releasePagesNotKept();
+    }
 }
 
 void UIWebView::goForward()
 {
     if (!canGoForward())
         return;
-    if (start(m_history[size_t(m_historyIndex + 1)], UIWebViewNavigationTypeBackForward, false))
+    if (start(m_history[size_t(m_historyIndex + 1)], UIWebViewNavigationTypeBackForward, false)) {
         ++m_historyIndex;
+        releasePagesNotKept();
+    }
 }
 
 Ref<NSURLRequest> UIWebView::request() const

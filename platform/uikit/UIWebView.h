@@ -49,13 +49,15 @@ public:
 // shows in its place a line saying that the page is too large to be shown. HTML and data pages
 // finish on the next main run-loop pass. Every load tells its delegate at once that it started.
 // The view records what it is asked to load (requests, HTML strings, data) and keeps a
-// back/forward history. Only requests are put to the delegate's should-start question; a
-// refused request leaves the current page in place. A newer load, or stopLoading, ends one in
-// progress without a word to the delegate. The page's laid-out height becomes the scroll view's
-// content height, and the scroll view draws the page in its content: its offset and inset (a
-// screen's bar above it, say) move what is drawn. Script evaluation is recorded; it answers that
-// height for the document's scroll and offset height and the empty string otherwise. Main
-// thread only.
+// back/forward history of at most 100 pages, in which HTML and data pages (which cannot be
+// fetched again) besides the one shown take at most 16 MB: the oldest go first. A request's page
+// is fetched again whenever it is shown, and kept only while it is. Only requests are put to the
+// delegate's should-start question; a refused request leaves the current page in place. A newer
+// load, or stopLoading, ends one in progress without a word to the delegate. The page's
+// laid-out height becomes the scroll view's content height, and the scroll view draws the page
+// in its content: its offset and inset (a screen's bar above it, say) move what is drawn. Script
+// evaluation is recorded; it answers that height for the document's scroll and offset height
+// and the empty string otherwise. Main thread only.
 class UIWebView : public UIView {
     VX_OBJECT(UIWebView, UIView)
 public:
@@ -104,7 +106,9 @@ public:
     // The request of the current page: the request loaded, or a request for the base URL of an
     // HTML or data page; nullptr before the first load.
     Ref<NSURLRequest> request() const;
-    // Every load asked for, in order, including reloads and history moves.
+    // Every load asked for, in order, including reloads and history moves. A record holds its
+    // page's bytes while the history does; once the page has left it, the record keeps what was
+    // loaded without them.
     const std::vector<Load>& loads() const { return m_loads; }
     const std::vector<std::string>& evaluatedScripts() const { return m_scripts; }
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
@@ -129,6 +133,9 @@ private:
     void didFetch(
         uint64_t generation, const Value& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error);
     void cancelFetch();
+    // Lets go of the pages the view no longer needs: requests' pages not shown, the oldest
+    // entries past the history's bounds, and the bytes of records whose page has left it.
+    void releasePagesNotKept();
     // Lays the current page out at the view's width, in steps: the first now, the others on the
     // passes after. A layout of the same page at the same width already under way goes on.
     void measure();

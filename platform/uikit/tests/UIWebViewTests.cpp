@@ -26,6 +26,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 using ::testing::ElementsAre;
@@ -238,6 +239,71 @@ TEST_F(UIWebViewTest, LoadedPagesAreFetchedAndDrawn)
         EXPECT_EQ(probe.drawsInside(ScreenProbe::frameInWindow(view)), c.draws);
         EXPECT_EQ(view->contentHeight() > 0, c.draws);
     }
+}
+
+// A web view that loads many pages (the update screen's notes made again for each width, a help
+// page reloaded) keeps a bounded amount of them: its history keeps the pages it can show again
+// up to a bound, and the record of each load lets go of the page's bytes once the history no
+// longer holds them. Going back and forward shows each page kept.
+TEST_F(UIWebViewTest, ManyLoadsKeepABoundedAmountOfPages)
+{
+    auto page = [](int n) { return "<p>Page " + std::to_string(n) + "</p><!--" + std::string(1 << 20, 'x') + "-->"; };
+    m_stubs.add(URLStubSpec::htmlPage("https://pages.test/notes", page(-1)));
+    auto view = UIWebView::initWithFrame(CGRectMake(0, 0, 300, 300));
+    std::vector<std::weak_ptr<const std::string>> pages;
+    auto alive
+        = [&] { return std::count_if(pages.begin(), pages.end(), [](const auto& bytes) { return !bytes.expired(); }); };
+
+    const int count = 40;
+    for (int n = 0; n < count; ++n) {
+        view->loadHTMLStringBaseURL(page(n), nullptr);
+        drainAll();
+        pages.push_back(view->loads().back().bytes);
+    }
+    EXPECT_EQ(view->loads().size(), size_t(count));
+    EXPECT_LE(alive(), 17) << "pages of 1 MB kept";
+    // The pages kept are the latest, and going back and forward shows them.
+    int shown = count - 1;
+    while (view->canGoBack()) {
+        view->goBack();
+        drainAll();
+        --shown;
+        ASSERT_EQ(view->loads().back().content(), page(shown));
+    }
+    EXPECT_LE(shown, count - 8) << "too few pages kept to go back to";
+    while (view->canGoForward()) {
+        view->goForward();
+        drainAll();
+        ++shown;
+        ASSERT_EQ(view->loads().back().content(), page(shown));
+    }
+    EXPECT_EQ(shown, count - 1);
+
+    // A request's page, reloaded: each reload's record starts with the page before it.
+    pages.clear();
+    view->loadRequest(requestFor("https://pages.test/notes"));
+    drainAll();
+    for (int n = 0; n < count; ++n) {
+        view->reload();
+        drainAll();
+        pages.push_back(view->loads().back().bytes);
+    }
+    EXPECT_LE(alive(), 1) << "pages of 1 MB kept";
+    EXPECT_EQ(view->loads().back().kind, UIWebView::Load::Kind::Request);
+    view->goBack();
+    drainAll();
+    EXPECT_EQ(view->loads().back().content(), page(count - 1));
+
+    // However small its pages, the history keeps at most 100.
+    for (int n = 0; n < 150; ++n)
+        view->loadHTMLStringBaseURL("<p>" + std::to_string(n) + "</p>", nullptr);
+    drainAll();
+    int back = 0;
+    while (view->canGoBack() && back < 1000) {
+        view->goBack();
+        ++back;
+    }
+    EXPECT_EQ(back, 99);
 }
 
 // A page past the view's limit is refused while it arrives: the delegate hears that the load
