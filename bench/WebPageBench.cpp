@@ -7,7 +7,8 @@
 // of the drawing apart. Run one benchmark a process for the peak: the heap keeps what an earlier
 // one freed. The release-notes case is the update screen's page: one long list given as a string.
 // The one-paragraph case is a page of running text without a single block break, which is laid
-// out a bounded number of lines at a time all the same.
+// out a bounded number of lines at a time all the same; the plain case is text without markup
+// (a plain text page), one paragraph too, read a bounded length at a time.
 #include "graphics/CGContext.h"
 #include "graphics/UIGraphics.h"
 #include "testing/Drain.h"
@@ -50,6 +51,15 @@ std::string oneParagraphHTML(size_t bytes)
         html += "Flight <b>VX" + std::to_string(n)
             + "</b> left the gate on time, climbed through the clouds and turned east over the coast; ";
     return html + "</p></body></html>";
+}
+
+// Lines of text without markup.
+std::string plainText(size_t bytes)
+{
+    std::string text;
+    while (text.size() + 100 < bytes)
+        text += "Flight VX12 left the gate on time, climbed through the clouds and turned east over the coast;\n";
+    return text;
 }
 
 void runPage(benchmark::State& state, const std::string& html)
@@ -111,9 +121,15 @@ void BM_WebPageOneParagraph(benchmark::State& state)
     runPage(state, oneParagraphHTML(size_t(state.range(0)) * 1024));
 }
 
+void BM_WebPagePlain(benchmark::State& state)
+{
+    runPage(state, plainText(size_t(state.range(0)) * 1024));
+}
+
 } // namespace
 
 // 1 MB and 3.9 MB, under the view's limit of 4 MB.
 BENCHMARK(BM_WebPage)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageReleaseNotes)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageOneParagraph)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WebPagePlain)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -194,6 +194,7 @@ struct UIWebViewPage::Reader {
         result->setStringAndRuns(std::move(buffer.text), std::move(runs));
         return result;
     }
+    static bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)); }
     bool endsLine() const { return body.text.empty() || body.text.back() == u'\n'; }
     void newLine()
     {
@@ -234,6 +235,20 @@ struct UIWebViewPage::Reader {
             size_t open = html.find('<', i);
             if (open == std::string_view::npos)
                 open = html.size();
+            if (open > stop && inBody && !hidden) {
+                // A long run of text is read in pieces too, each ending after white space that
+                // follows some text, where both pieces read as the run would whole: no entity
+                // or character is cut, and the white space shows as the one space it would.
+                size_t cut = stop;
+                while (cut > i && !(isSpace(html[cut - 1]) && !isSpace(html[cut])))
+                    --cut;
+                size_t text = html.find_first_not_of(" \t\n\v\f\r", i);
+                if (cut > i && text < cut - 1) {
+                    append(html.substr(i, cut - i));
+                    i = cut;
+                    break;
+                }
+            }
             if (open > i && inBody && !hidden)
                 append(html.substr(i, open - i));
             if (open >= html.size()) {

@@ -248,6 +248,38 @@ TEST(UIWebViewPage, OneLongParagraphIsLaidOutInStepsAsItWouldBeWhole)
     }
 }
 
+// Text without markup (a plain text page, or a page's body without a tag in it) is read a
+// bounded length at a time, like markup, and reads as it would in one go: white space runs
+// shown as one space, entities, and characters of several bytes wherever a step ends.
+TEST(UIWebViewPage, TextWithoutMarkupIsReadInSteps)
+{
+    std::string text;
+    for (int n = 0; text.size() < 20000; ++n)
+        text += "Flight VX" + std::to_string(n) + " &amp; \u05e9\u05dc\u05d5\u05dd,  \n\t climbed\u00a0east&lt;"
+            + (n % 7 ? " " : "   \n  ");
+    const std::string cases[] = { text, "<html><body><p>" + text + "</p></body></html>", "   " + text + "   " };
+    for (const auto& html : cases) {
+        SCOPED_TRACE(html.substr(0, 20));
+        auto bytes = std::make_shared<const std::string>(html);
+        UIWebViewPage stepped(bytes);
+        int steps = 0;
+        while (!stepped.readSome(1024) && steps < 100000)
+            ++steps;
+        EXPECT_GT(steps, int(html.size() / 1024 / 2)) << "read in fewer steps than its length asks";
+        UIWebViewPage whole(html);
+        for (CGFloat width : { 600.0f, 200.0f }) {
+            SCOPED_TRACE(width);
+            CGFloat height = whole.heightForWidth(width);
+            ASSERT_EQ(stepped.heightForWidth(width), height);
+            auto a = CGContextCreateRecording(CGSizeMake(width, height));
+            auto b = CGContextCreateRecording(CGSizeMake(width, height));
+            whole.draw(a, width, height);
+            stepped.draw(b, width, height);
+            ASSERT_EQ(CGContextGetRecordedOperations(b), CGContextGetRecordedOperations(a));
+        }
+    }
+}
+
 // The x of the first drawn line whose text starts with `prefix`, or -1.
 CGFloat xOfLine(const std::string& html, const std::string& prefix)
 {
