@@ -598,4 +598,121 @@ Value parseEntries(const uint8_t* bytes, size_t length, bool mutableContainers,
     return reader.readEntries(reading, unreadable, problem);
 }
 
+bool isLaidOutAsWritten(const uint8_t* bytes, size_t length)
+{
+    if (length < 8 + kTrailerSize || std::memcmp(bytes, "bplist00", 8) != 0)
+        return false;
+    auto number = [&](size_t at, size_t size) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < size; ++i)
+            value = value << 8 | bytes[at + i];
+        return value;
+    };
+    const size_t trailer = length - kTrailerSize;
+    const size_t offsetSize = bytes[trailer + 6], referenceSize = bytes[trailer + 7];
+    const uint64_t count = number(trailer + 8, 8), top = number(trailer + 16, 8), table = number(trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8 || count == 0 || table < 8
+        || top >= count || table > trailer || count != (trailer - table) / offsetSize
+        || table + count * offsetSize != trailer)
+        return false;
+    // The size of the object at `start`, which must end by the offset table, and the references
+    // it holds (a container's); nullopt when its marker is none of the format's or it runs past.
+    struct Layout {
+        uint64_t size;
+        uint64_t references; // where they start
+        uint64_t referenceCount;
+    };
+    auto layoutAt = [&](uint64_t start) -> std::optional<Layout> {
+        if (start >= table)
+            return std::nullopt;
+        const uint8_t marker = bytes[start];
+        const uint8_t kind = marker >> 4, low = marker & 0x0F;
+        // A length in the marker, or in the integer object after it.
+        uint64_t lengthBytes = 0, items = low;
+        if ((kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0xA || kind == 0xC || kind == 0xD) && low == 0x0F) {
+            if (start + 1 >= table || (bytes[start + 1] >> 4) != 0x1 || (bytes[start + 1] & 0x0F) > 3)
+                return std::nullopt;
+            lengthBytes = 1 + (uint64_t(1) << (bytes[start + 1] & 0x0F));
+            if (start + 1 + lengthBytes > table)
+                return std::nullopt;
+            items = number(size_t(start + 2), size_t(lengthBytes - 1));
+            if (items > table)
+                return std::nullopt;
+        }
+        uint64_t size = 0;
+        switch (kind) {
+        case 0x0:
+            if (low != 0x0 && low != 0x8 && low != 0x9 && low != 0xF)
+                return std::nullopt;
+            size = 1;
+            break;
+        case 0x1:
+        case 0x2:
+            if (low > 4)
+                return std::nullopt;
+            size = 1 + (uint64_t(1) << low);
+            break;
+        case 0x3:
+            if (low != 3)
+                return std::nullopt;
+            size = 9;
+            break;
+        case 0x4:
+        case 0x5:
+            size = 1 + lengthBytes + items;
+            break;
+        case 0x6:
+            size = 1 + lengthBytes + 2 * items;
+            break;
+        case 0x8:
+            size = 1 + low + 1;
+            break;
+        case 0xA:
+        case 0xC:
+            size = 1 + lengthBytes + items * referenceSize;
+            break;
+        case 0xD:
+            size = 1 + lengthBytes + 2 * items * referenceSize;
+            break;
+        default:
+            return std::nullopt;
+        }
+        if (size > table - start)
+            return std::nullopt;
+        bool container = kind == 0xA || kind == 0xC || kind == 0xD;
+        return Layout { size, start + 1 + lengthBytes, container ? (kind == 0xD ? 2 : 1) * items : 0 };
+    };
+    std::vector<std::pair<uint64_t, uint64_t>> starts; // (offset, object)
+    for (uint64_t i = 0; i < count; ++i)
+        starts.push_back({ number(size_t(table + i * offsetSize), offsetSize), i });
+    std::sort(starts.begin(), starts.end());
+    // The objects one after the other, each where the offset table says.
+    uint64_t next = 8;
+    std::vector<uint64_t> referenced(count, 0);
+    for (const auto& [start, object] : starts) {
+        auto layout = start == next ? layoutAt(start) : std::nullopt;
+        if (!layout)
+            return false;
+        next = start + layout->size;
+        for (uint64_t i = 0; i < layout->referenceCount; ++i) {
+            uint64_t reference = number(size_t(layout->references + i * referenceSize), referenceSize);
+            if (reference >= count)
+                return false;
+            ++referenced[reference];
+        }
+    }
+    if (next != table)
+        return false;
+    // Each object but the top is held by a container, and only a text by more than one (the
+    // writer writes equal texts once): a reference damaged into another object's leaves its own
+    // held by none.
+    for (uint64_t object = 0; object < count; ++object) {
+        uint8_t kind = bytes[number(size_t(table + object * offsetSize), offsetSize)] >> 4;
+        bool text = kind == 0x5 || kind == 0x6;
+        if ((object == top) != (referenced[object] == 0) || (referenced[object] > 1 && !text))
+            return false;
+    }
+    return true;
+}
+
 } // namespace PropertyListBinary

@@ -57,6 +57,13 @@ Value parse(const uint8_t* bytes, size_t length, bool mutableContainers, std::st
 Value parseEntries(const uint8_t* bytes, size_t length, bool mutableContainers,
     const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable, std::string& problem);
 
+// Whether the document is laid out as the writer below lays one out: its objects one after the
+// other from its header to its offset table, each where the table says, and each but the top held
+// by a container, only texts by more than one. A document the writer wrote whose offset table,
+// trailer or a container's reference is damaged can still parse, an object read from another's
+// place; it fails this check.
+bool isLaidOutAsWritten(const uint8_t* bytes, size_t length);
+
 // Writes a value that the caller has checked is a property list (strings without NUL, keys that
 // are strings, integers of the signed 64-bit range). Equal strings are written once.
 std::vector<uint8_t> write(const Value& plist);

@@ -3,6 +3,9 @@
 #include "foundation/CommonDigest.h"
 #include "foundation/NSDataFile.h"
 #include "foundation/NSLog.h"
+#include "foundation/NSPropertyListSerializationBinary.h"
+
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -28,7 +31,14 @@ StoredPropertyList::Contents StoredPropertyList::read(const std::string& path, c
         bool dictionary = top == NSPropertyListSerialization::TopContainer::Dictionary;
         if (dictionary ? whole.isDictionary() : whole.isArray()) {
             contents.value = whole;
-            return contents;
+            // A binary file that parses but is not laid out as the platform writes one has a
+            // damaged offset table, trailer or reference, and some of its values may have been
+            // read from another's place. What was read is kept, and so is a copy of the file,
+            // reported.
+            const auto& data = contents.bytes.bytes();
+            bool binary = data.size() >= 6 && std::memcmp(data.data(), "bplist", 6) == 0;
+            if (!binary || PropertyListBinary::isLaidOutAsWritten(data.data(), data.size()))
+                return contents;
         }
     } else {
         contents.value = NSPropertyListSerialization::entriesWithData(

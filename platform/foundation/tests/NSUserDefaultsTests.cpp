@@ -9,11 +9,16 @@
 #include "testing/LogCapture.h"
 #include "testing/TemporarySandbox.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
+#include <vector>
 
 TEST(NSUserDefaults, SynchronizedValuesSurviveAReloadFromDisk)
 {
@@ -690,4 +695,153 @@ TEST(NSUserDefaults, DamagedBinaryFileIsKeptBeforeItIsWrittenOver)
         SCOPED_TRACE(damage.label);
         readDamagedDefaultsThenSave(damage);
     });
+}
+
+namespace {
+
+// Where each entry of the top dictionary of a binary property list lies: the bytes of its key's
+// object and of its value's (a container's with those of the objects it holds), each object's
+// bytes running to the next object's start.
+std::map<std::string, std::vector<std::pair<size_t, size_t>>> binaryEntryBytes(const std::vector<uint8_t>& file)
+{
+    std::map<std::string, std::vector<std::pair<size_t, size_t>>> entries;
+    auto number = [&](size_t at, size_t bytes) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            value = value << 8 | file.at(at + i);
+        return value;
+    };
+    const size_t trailer = file.size() - 32;
+    const size_t offsetSize = file.at(trailer + 6), refSize = file.at(trailer + 7);
+    const size_t objects = number(trailer + 8, 8), top = number(trailer + 16, 8), table = number(trailer + 24, 8);
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects; ++i)
+        offsets.push_back(number(table + i * offsetSize, offsetSize));
+    auto bytesOf = [&](size_t object) {
+        size_t end = table;
+        for (size_t offset : offsets) {
+            if (offset > offsets[object])
+                end = std::min(end, offset);
+        }
+        return std::pair { offsets[object], end };
+    };
+    // A container's or a text's count and where its references or characters start.
+    auto counted = [&](size_t object) {
+        size_t at = offsets[object];
+        size_t count = file.at(at) & 0x0F, refs = at + 1;
+        if (count == 0x0F) {
+            size_t bytes = size_t(1) << (file.at(at + 1) & 0x0F);
+            count = number(at + 2, bytes);
+            refs = at + 2 + bytes;
+        }
+        return std::pair { count, refs };
+    };
+    std::function<void(size_t, std::vector<std::pair<size_t, size_t>>&)> collect
+        = [&](size_t object, std::vector<std::pair<size_t, size_t>>& ranges) {
+              ranges.push_back(bytesOf(object));
+              uint8_t kind = file.at(offsets[object]) >> 4;
+              if (kind != 0xA && kind != 0xD)
+                  return;
+              auto [count, refs] = counted(object);
+              for (size_t i = 0; i < (kind == 0xD ? 2 : 1) * count; ++i)
+                  collect(number(refs + i * refSize, refSize), ranges);
+          };
+    auto [count, refs] = counted(top);
+    for (size_t i = 0; i < count; ++i) {
+        size_t key = number(refs + i * refSize, refSize), value = number(refs + (count + i) * refSize, refSize);
+        auto [length, characters] = counted(key); // an ASCII text
+        std::string name(file.begin() + long(characters), file.begin() + long(characters + length));
+        auto& ranges = entries[name];
+        collect(key, ranges);
+        collect(value, ranges);
+    }
+    return entries;
+}
+
+} // namespace
+
+// Every byte of a defaults file as the platform writes it (binary) for the application's kind of
+// settings, replaced by 0x00, 0xFF and a drawn byte, and the file cut at every length: reading
+// never crashes, and each setting reads back as saved, or the file is kept, byte for byte, and
+// reported in the log, or it still reads whole with a changed value only where the damage hit that
+// setting's own bytes (its key's and its value's objects). Nothing is half read silently. The
+// suite takes every 7th place and length; VX_STORE_SWEEP=full takes them all.
+TEST(NSUserDefaults, DamagedApplicationDefaultsAreReadWholeOrKeptAndReported)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    const Value saved = Value::dictionary({
+        { Value("kHomeSet"), Value(true) },
+        { Value("kBookmarkuuid"), Value("0F6C2D1E-58A4-4C61-9C3B-7E2B1D0A9F11") },
+        { Value("kBookmarkLat"), Value(51.47) },
+        { Value("kBookmarkLon"), Value(-0.43) },
+        { Value("kBookmarkLatSpan"), Value(0.71) },
+        { Value("kBookmarkLonSpan"), Value(0.88) },
+        { Value("kHasShownIntroView"), Value(true) },
+        { Value("kHasPerformedCoreDataMigration"), Value(false) },
+        { Value("kRefreshInterval"), Value(8) },
+        { Value("kDistanceUnits"), Value("nm") },
+        { Value("kLastLaunch"), Value::date(1765900000) },
+        { Value("kRecentSearches"), Value::array({ Value("BAW1"), Value("EGLL"), Value("A388") }) },
+        { Value("kMapRegion"), Value::dictionary({ { Value("zoom"), Value(7) }, { Value("type"), Value(1) } }) },
+        { Value("kDeviceToken"), Value::data(std::vector<uint8_t> { 0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x01 }) },
+    });
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    for (const auto& [key, value] : saved.entries())
+        defaults->setObjectForKey(value, key.string());
+    ASSERT_TRUE(defaults->synchronize());
+    const auto original = ByteSweep::fileBytes(defaults->persistentDomainPath());
+    ASSERT_GT(original.size(), 40u);
+    ASSERT_EQ(std::string(original.begin(), original.begin() + 8), "bplist00");
+    const auto entryBytes = binaryEntryBytes(original);
+    ASSERT_EQ(entryBytes.size(), saved.count());
+
+    const char* full = std::getenv("VX_STORE_SWEEP");
+    ByteSweep::Options options;
+    options.stride = full && std::string(full) == "full" ? 1 : 7;
+    options.third = ByteSweep::Options::Third::Drawn;
+    LogCapture logs;
+    size_t cases = 0, kept = 0, silent = 0;
+    ByteSweep::forEach(original, options, [&](const ByteSweep::Damage& damage) {
+        SCOPED_TRACE(damage.label);
+        ++cases;
+        auto path = NSUserDefaults::standardUserDefaults()->persistentDomainPath();
+        std::string directory = path.substr(0, path.rfind('/'));
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        ByteSweep::writeFileBytes(path, damage.bytes);
+        logs.clear();
+        NSUserDefaults::resetStandardUserDefaults();
+        Value read = NSUserDefaults::standardUserDefaults()->dictionaryRepresentation();
+        std::vector<std::string> differing;
+        for (const auto& [key, value] : saved.entries()) {
+            if (!read[key.string()].isEqual(value))
+                differing.push_back(key.string());
+        }
+        if (differing.empty())
+            return;
+        bool keptAndReported = ByteSweep::keptInDirectory(directory, damage.bytes)
+            && logs.containsText("could not be read whole; a copy is kept as");
+        kept += keptAndReported ? 1 : 0;
+        if (keptAndReported)
+            return;
+        // Read whole, a setting may differ only where the damage hit its own bytes.
+        bool ownBytesHit = ByteSweep::readsWhole(damage);
+        for (const auto& key : differing) {
+            const auto& ranges = entryBytes.at(key);
+            ownBytesHit = ownBytesHit && std::any_of(ranges.begin(), ranges.end(), [&](const auto& range) {
+                return !damage.spares(range.first, range.second);
+            });
+        }
+        if (!ownBytesHit) {
+            std::string names;
+            for (const auto& key : differing)
+                names += " " + key;
+            ADD_FAILURE() << "read other than saved, not kept and reported:" << names;
+            ++silent;
+        }
+        ASSERT_LT(silent, 10u);
+    });
+    std::printf("application defaults sweep: %zu cases, %zu kept and reported, %zu read other than saved silently\n",
+        cases, kept, silent);
 }
