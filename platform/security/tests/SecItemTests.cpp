@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -240,6 +244,96 @@ TEST(SecItem, DamagedFileKeepsEveryItemItsDamageSpares)
             << "the damaged file was written over";
         ASSERT_LT(failures, 10u);
     });
+    Keychain::setStorageForTesting(Keychain::Storage::Memory);
+}
+
+// Every byte of a keychain file holding the application's kind of items (the device's identifier,
+// a login with its label) replaced by 0x00, 0xFF and '<', and the file cut at every length: reading
+// never crashes, and each item reads back as saved, or the file is kept, byte for byte, and
+// reported in the log, or it still reads whole with an item changed only where the damage hit
+// that item's own bytes. Nothing is half read silently. The suite takes every 7th place and
+// length; VX_STORE_SWEEP=full takes them all.
+TEST(SecItem, DamagedApplicationKeychainIsReadWholeOrKeptAndReported)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    Keychain::setStorageForTesting(Keychain::Storage::File);
+    struct Item {
+        const char* service;
+        const char* account;
+        std::string secret;
+        const char* label;
+    };
+    const Item items[] = {
+        { "device_uuid_service", "device_uuid_account", "6B29FC40-CA47-1067-B31D-00DD010662DA", nullptr },
+        { "Volantrix", "pilot@example.com", "s3cret \xE2\x9C\x88 pw", "Volantrix" },
+        { "Volantrix", "copilot", std::string("pw\0with NUL", 11), "Volantrix" },
+    };
+    ::unlink(Keychain::filePath().c_str());
+    for (const auto& i : items) {
+        auto attributes
+            = Value::mutableDictionary({ { kSecClass, kSecClassGenericPassword }, { kSecAttrService, i.service },
+                { kSecAttrAccount, i.account }, { kSecValueData, Value::data(i.secret.data(), i.secret.size()) } });
+        if (i.label)
+            attributes.setObjectForKey(i.label, kSecAttrLabel);
+        ASSERT_EQ(SecItemAdd(attributes.copy(), nullptr), errSecSuccess);
+    }
+    const auto original = ByteSweep::fileBytes(Keychain::filePath());
+    const std::string text(original.begin(), original.end());
+    auto secret = [](const Item& i) -> std::optional<std::string> {
+        Value result;
+        if (SecItemCopyMatching(
+                query({ { kSecAttrService, i.service }, { kSecAttrAccount, i.account }, { kSecReturnData, true } }),
+                &result)
+                != errSecSuccess
+            || !result.isData())
+            return std::nullopt;
+        return std::string(result.bytes().begin(), result.bytes().end());
+    };
+    for (const auto& i : items)
+        ASSERT_EQ(secret(i), i.secret);
+
+    const char* full = std::getenv("VX_STORE_SWEEP");
+    ByteSweep::Options options;
+    options.stride = full && std::string(full) == "full" ? 1 : 7;
+    LogCapture logs;
+    size_t cases = 0, kept = 0, silent = 0;
+    ByteSweep::forEach(original, options, [&](const ByteSweep::Damage& damage) {
+        SCOPED_TRACE(damage.label);
+        ++cases;
+        std::filesystem::remove_all(keychainDirectory());
+        std::filesystem::create_directories(keychainDirectory());
+        ByteSweep::writeFileBytes(Keychain::filePath(), damage.bytes);
+        logs.clear();
+        std::vector<const Item*> differing;
+        for (const auto& i : items) {
+            if (secret(i) != i.secret)
+                differing.push_back(&i);
+        }
+        if (differing.empty())
+            return;
+        bool keptAndReported = ByteSweep::keptInDirectory(keychainDirectory(), damage.bytes)
+            && logs.containsText("could not be read whole; a copy is kept as");
+        kept += keptAndReported ? 1 : 0;
+        if (keptAndReported)
+            return;
+        // Read whole, an item may differ only where the damage hit its own bytes.
+        bool ownBytesHit = ByteSweep::readsWhole(damage, ByteSweep::Top::Array);
+        std::string names;
+        for (const auto* i : differing) {
+            size_t name = text.find(i->account);
+            size_t begin = text.rfind("<dict>", name), end = text.find("</dict>", name) + 7;
+            ownBytesHit = ownBytesHit && !damage.spares(begin, end);
+            names += std::string(" ") + i->account;
+        }
+        if (!ownBytesHit) {
+            ADD_FAILURE() << "read other than saved, not kept and reported:" << names;
+            ++silent;
+        }
+        ASSERT_LT(silent, 10u);
+    });
+    std::printf("application keychain sweep: %zu cases, %zu kept and reported, %zu read other than saved silently\n",
+        cases, kept, silent);
     Keychain::setStorageForTesting(Keychain::Storage::Memory);
 }
 
