@@ -737,7 +737,7 @@ void LGridDataSourceDelegateManager::redrawRowsForceDataSourceCheck(const Value&
         double delta = owner->remeasureRowHeight(*row);
         if (force && isShown) {
             // An edit in the row ends (and is reported) before its cells go.
-            if (auto edited = owner->userPrimaryCellCoord(); edited && edited->row() == *row)
+            if (auto edited = owner->editedCellCoord(); edited && edited->row() == *row)
                 owner->cancelEditing();
             if (auto section = sectionAtIndex(row->section))
                 section->removeRowRemoveFromView(*row, true);
@@ -780,7 +780,7 @@ void LGridDataSourceDelegateManager::redrawColsAtIndicesForceDataSourceCheck(con
         owner->invalidateColumnWidths();
         double delta = inGrid ? widthOf(column) - before : 0;
         if (force && isShown) {
-            if (auto edited = owner->userPrimaryCellCoord(); edited && edited->column() == column)
+            if (auto edited = owner->editedCellCoord(); edited && edited->column() == column)
                 owner->cancelEditing();
             for (const auto& section : sectionsHoldingRows())
                 section->removeColAtIndexRemoveFromView(column, true);

@@ -429,7 +429,7 @@ public:
     void dispatchEventToResponder(int32_t mask, const Ref<UIView>& element);
     void handleReorderEventOnCell(const Ref<LGridCell>& cell);
     // The edited cell's coordinate (nil when none is edited).
-    const Ref<LGridCoord>& userPrimaryCellCoord() const { return m_edit.editedCoord(); }
+    const Ref<LGridCoord>& editedCellCoord() const { return m_edit.editedCoord(); }
     // The edit in progress: its cell and the keyboard.
     LGridEdit& edit() { return m_edit; }
 

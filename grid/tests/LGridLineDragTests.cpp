@@ -73,7 +73,7 @@ TEST_F(LGridLineDragTest, AnEditBegunOrEndedWhileARowIsHeldLeavesTheDragItsRow)
             auto cell = grid->visibleCellAtColAndRow(1, row(7, 0));
             ASSERT_TRUE(cell);
             cell->actUponEditEvent();
-            ASSERT_TRUE(cell->isFirstResponder() || grid->userPrimaryCellCoord());
+            ASSERT_TRUE(cell->isFirstResponder() || grid->editedCellCoord());
             if (endsTheEdit)
                 grid->cancelEditing();
             finger.moveBy(0, 4);

@@ -220,6 +220,6 @@ TEST_F(LatticeGridTapsTest, CancellingGesturesKeepsEachRecognisersEnabledState)
     m_clock.advance(0.6);
     ASSERT_TRUE(grid->lineDrag().heldCoord());
     EXPECT_EQ(grid->lineDrag().heldCoord()->description(), "{c:2,r:1,s:0}");
-    EXPECT_FALSE(grid->userPrimaryCellCoord()) << "the edit's coordinate is not the drag's";
+    EXPECT_FALSE(grid->editedCellCoord()) << "the edit's coordinate is not the drag's";
     UIApplicationHost::touchUp(touch);
 }
