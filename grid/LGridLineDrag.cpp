@@ -76,14 +76,14 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
         LGridRow row = m_draggingIndex->row();
         int32_t column = m_draggingIndex->column();
         bool moved = false;
-        if (m_dragDecision == 2 && row.index != -1 && row.section != -1) {
+        if (m_dragDecision == Direction::Rows && row.index != -1 && row.section != -1) {
             if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridWillEndReorderingRow))
                 delegate->latticeGridWillEndReorderingRow(protectedThis, row);
             m_grid.dragRowToPositionFromCurrentState(row, m_positionToSnapDraggingCellsTo.y, false);
             moved = true;
             if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidEndReorderingRow))
                 delegate->latticeGridDidEndReorderingRow(protectedThis, row);
-        } else if (m_dragDecision == 1 && column != -1) {
+        } else if (m_dragDecision == Direction::Columns && column != -1) {
             if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridWillEndReorderingColumnAtIndex))
                 delegate->latticeGridWillEndReorderingColumnAtIndex(protectedThis, static_cast<uint32_t>(column));
             m_grid.dragColToPositionFromCurrentState(column, m_positionToSnapDraggingCellsTo.x, false);
@@ -109,17 +109,18 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
             m_grid.tidyRowAndColEdges();
         return;
     }
-    m_reordering = true;
+    if (m_phase == Phase::Idle)
+        m_phase = Phase::Pressed;
     m_grid.cancelEditing();
     bool found = false;
-    if (!m_userDragging)
+    if (m_phase != Phase::Dragging)
         found = m_grid.handleGestureTypeWithGesture(2, recognizer);
     auto cell = heldCell();
-    if (!cell && m_userDragging) {
+    if (!cell && m_phase == Phase::Dragging) {
         LatticeGridLog::logMessage("dragging but no dragging cell found");
         return;
     }
-    if (!m_userDragging) {
+    if (m_phase != Phase::Dragging) {
         if (!cell || !m_heldCoord || !found)
             return;
         // The arrows of a drag that ended moments ago are still cached, with their removal and
@@ -131,22 +132,22 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
         // drag): the cells snap back to where the dragged cell was when it did.
         m_positionToSnapDraggingCellsTo = cell->center();
         m_draggingIndex = LGridCoordMutable::initWithColumnWithRow(m_heldCoord->column(), m_heldCoord->row());
-        m_userDragging = true;
+        m_phase = Phase::Dragging;
         for (int32_t orientation = 0; orientation < 4; ++orientation)
             arrowForOrientationAtGridCoord(orientation, m_heldCoord)->addToCell(cell);
     }
-    if (!m_dragDecisionMade) {
+    if (m_decisionStep != DecisionStep::Made) {
         m_dragDecision = decideDirection();
         std::array<float, 4> alphas { 1, 1, 1, 1 };
         switch (m_dragDecision) {
-        case 0:
+        case Direction::None:
             m_grid.cancelGestures();
             return;
-        case 1:
+        case Direction::Columns:
             setColBeingDragged(true);
             alphas = { 0, 0, 1, 1 };
             break;
-        case 2:
+        case Direction::Rows:
             setRowBeingDragged(true);
             alphas = { 1, 1, 0, 0 };
             break;
@@ -155,12 +156,12 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
         }
         for (int32_t orientation = 0; orientation < 4; ++orientation)
             arrowForOrientationAtGridCoord(orientation, m_heldCoord)->fadeTo(alphas[static_cast<size_t>(orientation)]);
-        if (m_dragDecision == 3)
+        if (m_dragDecision == Direction::Undecided)
             return;
     }
     CGPoint location = recognizer->locationInView(cell->superview());
     auto arrow = [&](int32_t orientation) { return arrowForOrientationAtGridCoord(orientation, m_heldCoord); };
-    if (m_dragDecision == 2) {
+    if (m_dragDecision == Direction::Rows) {
         if (m_needsDrawArrows) {
             arrow(0)->pulse();
             arrow(1)->pulse();
@@ -170,7 +171,7 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
             m_cellReorderOffset = location.y - cell->center().y;
         }
         reorderRowsAboutCell(cell);
-    } else if (m_dragDecision == 1) {
+    } else if (m_dragDecision == Direction::Columns) {
         if (m_needsDrawArrows) {
             arrow(2)->pulse();
             arrow(3)->pulse();
@@ -183,17 +184,18 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
     }
 }
 
-int32_t LGridLineDrag::decideDirection()
+LGridLineDrag::Direction LGridLineDrag::decideDirection()
 {
-    if (m_dragDecisionMade)
+    if (m_decisionStep == DecisionStep::Made)
         return m_dragDecision;
-    int32_t d = m_dragDecision;
+    // Worked out in the bit values the delegate and the grid's default permission answer in.
+    int32_t d = static_cast<int32_t>(m_dragDecision);
     auto delegate = m_grid.askableDelegate();
     if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord)) {
-        if (!m_dragDelegateChecked)
+        if (m_decisionStep == DecisionStep::Open)
             d = delegate->latticeGridPermittedDragDirectionForCellAtCoord(
                 m_grid.protectedGrid(), m_heldCoord ? m_heldCoord->copy() : nullptr);
-        m_dragDelegateChecked = true;
+        m_decisionStep = DecisionStep::DelegateAsked;
     } else if (!(m_grid.defaultPermittedDragDirection() & 1)) {
         d = 2;
     } else if (!(m_grid.defaultPermittedDragDirection() & 2)) {
@@ -209,34 +211,35 @@ int32_t LGridLineDrag::decideDirection()
         CGPoint location = m_grid.holdToReorder()->locationInView(m_grid.gridView());
         if (m_lastTouchPosition.x == -1 || m_lastTouchPosition.y == -1) {
             m_lastTouchPosition = location;
-            return 3;
+            return Direction::Undecided;
         }
         float dx = std::fabs(location.x - m_lastTouchPosition.x);
         float dy = std::fabs(location.y - m_lastTouchPosition.y);
         if (dx == dy) {
             m_lastTouchPosition = location;
-            return 3;
+            return Direction::Undecided;
         }
         if (dx - dy > 10)
             d = 1;
         else if (dy - dx > 10)
             d = 2;
         else
-            return 3;
+            return Direction::Undecided;
     }
-    m_dragDecisionMade = true;
-    return d;
+    m_decisionStep = DecisionStep::Made;
+    return static_cast<Direction>(d);
 }
 
 void LGridLineDrag::keepLineUnderFinger()
 {
-    if (!m_reordering || !m_grid.holdToReorder() || !m_grid.liquidLayer())
+    if (m_phase == Phase::Idle || !m_grid.holdToReorder() || !m_grid.liquidLayer())
         return;
     // The same position a drag step gives: the finger less the offset taken when the drag began.
     CGPoint finger = m_grid.holdToReorder()->locationInView(m_grid.liquidLayer()->content());
-    if (m_dragDecision & 2)
+    // Undecided drags too: a row is put back under the finger until the drag takes a direction.
+    if (static_cast<int32_t>(m_dragDecision) & 2)
         m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), finger.y - m_cellReorderOffset, false);
-    else if (m_dragDecision == 1)
+    else if (m_dragDecision == Direction::Columns)
         m_grid.dragColToPositionFromCurrentState(m_draggingIndex->column(), finger.x - m_cellReorderOffset, false);
 }
 
@@ -247,12 +250,12 @@ Ref<LGridCell> LGridLineDrag::heldCell()
         return cell;
     // The window lets the rows (the columns) across a held column (row) go as they leave sight,
     // the pressed cell's among them: the drag goes on with a cell of its line the window holds.
-    if (m_dragDecision == 1) {
+    if (m_dragDecision == Direction::Columns) {
         for (LGridRow row : m_grid.visibleRowsPrivate(true)) {
             if ((cell = m_grid.visibleCellAtColAndRowPrivate(m_draggingIndex->column(), row, true)))
                 break;
         }
-    } else if (m_dragDecision == 2) {
+    } else if (m_dragDecision == Direction::Rows) {
         for (int32_t column : m_grid.visibleColumnIndexes()) {
             if ((cell = m_grid.visibleCellAtColAndRowPrivate(column, m_draggingIndex->row(), true)))
                 break;
@@ -265,17 +268,17 @@ Ref<LGridCell> LGridLineDrag::heldCell()
 
 bool LGridLineDrag::holdsRow(LGridRow row) const
 {
-    return m_currentlyDragging && m_dragDecision == 2 && m_draggingIndex->row() == row;
+    return m_currentlyDragging && m_dragDecision == Direction::Rows && m_draggingIndex->row() == row;
 }
 
 bool LGridLineDrag::holdsColumn(int32_t column) const
 {
-    return m_currentlyDragging && m_dragDecision == 1 && m_draggingIndex->column() == column;
+    return m_currentlyDragging && m_dragDecision == Direction::Columns && m_draggingIndex->column() == column;
 }
 
 void LGridLineDrag::cellJoinedHeldLine(const Ref<LGridCell>& cell)
 {
-    cell->showDragShadows(m_dragDecision);
+    cell->showDragShadows(static_cast<int32_t>(m_dragDecision));
     cell->bringToFront();
 }
 
@@ -287,13 +290,13 @@ void LGridLineDrag::hold(const Ref<LGridCell>& cell)
 
 void LGridLineDrag::lineReloaded()
 {
-    if (!m_userDragging || !m_grid.holdToReorder() || !m_grid.liquidLayer())
+    if (m_phase != Phase::Dragging || !m_grid.holdToReorder() || !m_grid.liquidLayer())
         return;
     CGPoint finger = m_grid.holdToReorder()->locationInView(m_grid.liquidLayer()->content());
-    if (m_dragDecision == 2) {
+    if (m_dragDecision == Direction::Rows) {
         setRowBeingDragged(true);
         m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), finger.y - m_cellReorderOffset, false);
-    } else if (m_dragDecision == 1) {
+    } else if (m_dragDecision == Direction::Columns) {
         setColBeingDragged(true);
         m_grid.dragColToPositionFromCurrentState(m_draggingIndex->column(), finger.x - m_cellReorderOffset, false);
     }
@@ -301,10 +304,10 @@ void LGridLineDrag::lineReloaded()
 
 void LGridLineDrag::reorderRowsAboutCell(const Ref<LGridCell>& cell)
 {
-    m_userDragging = true;
+    m_phase = Phase::Dragging;
     if (cell->verticallyFrozen()) {
         reset();
-        m_dragDecision = 3;
+        m_dragDecision = Direction::Undecided;
         return;
     }
     m_draggingIndex->setRow(m_heldCoord->row());
@@ -317,11 +320,10 @@ void LGridLineDrag::reorderRowsAboutCell(const Ref<LGridCell>& cell)
 
 void LGridLineDrag::reorderColsAboutCell(const Ref<LGridCell>& cell)
 {
-    m_userDragging = true;
+    m_phase = Phase::Dragging;
     if (cell->horizontallyFrozen()) {
-        m_reordering = false;
-        m_userDragging = false;
-        m_dragDecision = 3;
+        m_phase = Phase::Idle;
+        m_dragDecision = Direction::Undecided;
         m_lastTouchPosition = CGPointMake(-1, -1);
         return;
     }
@@ -360,9 +362,9 @@ void LGridLineDrag::setColBeingDragged(bool dragged)
 void LGridLineDrag::reset()
 {
     auto protectedThis = m_grid.protectedGrid();
-    if (m_dragDecision == 2)
+    if (m_dragDecision == Direction::Rows)
         setRowBeingDragged(false);
-    else if (m_dragDecision == 1)
+    else if (m_dragDecision == Direction::Columns)
         setColBeingDragged(false);
     m_grid.showFrozenShade(true);
     auto selected = m_grid.selectedGridCoord();
@@ -387,15 +389,13 @@ void LGridLineDrag::reset()
         },
         0.3);
     m_needsDrawArrows = true;
-    m_dragDecision = 3;
-    m_userDragging = false;
-    m_reordering = false;
+    m_dragDecision = Direction::Undecided;
+    m_phase = Phase::Idle;
     m_autoScroll = RevealScroll::None;
     m_lastTouchPosition = CGPointMake(-1, -1);
     if (m_grid.tinter())
         m_grid.tinter()->hide();
-    m_dragDecisionMade = false;
-    m_dragDelegateChecked = false;
+    m_decisionStep = DecisionStep::Open;
     // An expansion waiting for the hover belongs to the drag: after the lift it would expand the
     // section and walk rows no finger holds into it.
     cancelPreviousPerformRequestsWithTargetSelector(m_grid.gridView(), "expandHeader:");
@@ -404,7 +404,7 @@ void LGridLineDrag::reset()
 
 void LGridLineDrag::endForDataChange()
 {
-    if (!m_reordering && !m_userDragging)
+    if (m_phase == Phase::Idle)
         return;
     // A scroll revealing the next line belongs to the drag too: it would carry on past the end
     // of the new content.
@@ -701,7 +701,7 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
                 return;
             m_sectionWaitingForExpand = -1;
             // The drag may have ended while the section expanded: then no row is walked into it.
-            if (!m_userDragging)
+            if (m_phase != Phase::Dragging)
                 return;
             // The section's rows pushed the held row's place below the window the layout pass at
             // the animation's end loaded, and that pass could not put its cells under the finger:
@@ -732,12 +732,12 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
 
 void LGridLineDrag::scrolled(CGPoint offset)
 {
-    if (m_dragDecision == 2) {
+    if (m_dragDecision == Direction::Rows) {
         if (offset.y > m_grid.lastContentOffset().y)
             m_autoScroll = RevealScroll::TowardsEnd;
         else if (offset.y < m_grid.lastContentOffset().y)
             m_autoScroll = RevealScroll::TowardsStart;
-    } else if (m_dragDecision == 1) {
+    } else if (m_dragDecision == Direction::Columns) {
         if (offset.x > m_grid.lastContentOffset().x)
             m_autoScroll = RevealScroll::TowardsEnd;
         else if (offset.x < m_grid.lastContentOffset().x)
@@ -747,14 +747,14 @@ void LGridLineDrag::scrolled(CGPoint offset)
 
 void LGridLineDrag::scrollAnimationEnded()
 {
-    if (!m_userDragging || m_autoScroll == RevealScroll::None || !m_heldCoord)
+    if (m_phase != Phase::Dragging || m_autoScroll == RevealScroll::None || !m_heldCoord)
         return;
     auto primary = heldCell();
     if (!primary || !primary->owningContentPane())
         return;
     CGRect c = primary->frame();
     CGPoint finger = m_grid.holdToReorder()->locationInView(primary->owningContentPane());
-    if (m_dragDecision == 2) {
+    if (m_dragDecision == Direction::Rows) {
         LGridRow row = m_heldCoord->row();
         int32_t column = m_heldCoord->column();
         float f = finger.y - m_cellReorderOffset;
@@ -784,7 +784,7 @@ void LGridLineDrag::scrollAnimationEnded()
         }
         m_grid.dragRowToPositionFromCurrentState(m_draggingIndex->row(), position, true);
         switchRowsIfNeeded();
-    } else if (m_dragDecision == 1) {
+    } else if (m_dragDecision == Direction::Columns) {
         int32_t column = m_heldCoord->column();
         LGridRow row = m_heldCoord->row();
         float f = finger.x - m_cellReorderOffset;

@@ -15,8 +15,7 @@ class LGridReorderArrow;
 
 // A line drag: a long press picks up a cell's row or column, which follows the finger along one
 // axis, switches places with the neighbours it passes (a hovered collapsed section expands, the
-// grid scrolls to reveal the next neighbour) and snaps home on release. Drag directions: 0 none,
-// 1 columns, 2 rows, 3 both (as a decision: not decided yet).
+// grid scrolls to reveal the next neighbour) and snaps home on release.
 //
 // It owns the drag's state and answers each event that can meet a drag; its grid keeps one and
 // passes it those events (grid/README.md's table says what each does). It reaches the grid's
@@ -26,6 +25,30 @@ class LGridReorderArrow;
 // Main thread only.
 class LGridLineDrag {
 public:
+    // Which lines a drag moves. The values are the bit values the delegate and the grid's default
+    // permission give directions in (1 columns, 2 rows); as a decision, Undecided is a drag whose
+    // direction the finger has not shown yet.
+    enum class Direction : int32_t {
+        None = 0,
+        Columns = 1,
+        Rows = 2,
+        Undecided = 3,
+    };
+    // How far a drag has gone: no press; a press with no line picked up yet (the first steps
+    // found no cell under the finger); a line picked up, following the finger.
+    enum class Phase : uint8_t {
+        Idle,
+        Pressed,
+        Dragging,
+    };
+    // How far the decision of a drag's direction has gone: nothing asked yet; the delegate asked
+    // (it is asked once a drag), the finger still to show the way; made, kept until the drag ends.
+    enum class DecisionStep : uint8_t {
+        Open,
+        DelegateAsked,
+        Made,
+    };
+
     // Which way the grid scrolls to reveal the line next to the held one.
     enum class RevealScroll : uint8_t {
         None,
@@ -86,7 +109,7 @@ public:
     Ref<LGridCell> heldCell();
 
     // The steps of a drag.
-    int32_t decideDirection();
+    Direction decideDirection();
     void reorderRowsAboutCell(const Ref<LGridCell>& cell);
     void reorderColsAboutCell(const Ref<LGridCell>& cell);
     void setRowBeingDragged(bool dragged);
@@ -111,11 +134,14 @@ public:
     // switch is done.
     bool holdsRow(LGridRow row) const;
     bool holdsColumn(int32_t column) const;
-    bool reordering() const { return m_reordering; }
+    Phase phase() const { return m_phase; }
+    // A press is driving the drag (Pressed or Dragging).
+    bool reordering() const { return m_phase != Phase::Idle; }
     bool currentlyDragging() const { return m_currentlyDragging; }
-    bool userDragging() const { return m_userDragging; }
+    // A line is picked up (Dragging).
+    bool userDragging() const { return m_phase == Phase::Dragging; }
     const Ref<LGridCoordMutable>& draggingIndex() const { return m_draggingIndex; }
-    int32_t dragDecision() const { return m_dragDecision; }
+    Direction dragDecision() const { return m_dragDecision; }
     RevealScroll autoScroll() const { return m_autoScroll; }
     CGPoint positionToSnapDraggingCellsTo() const { return m_positionToSnapDraggingCellsTo; }
     int32_t sectionWaitingForExpand() const { return m_sectionWaitingForExpand; }
@@ -123,17 +149,15 @@ public:
 
 private:
     LGridLineDragHost& m_grid;
-    bool m_reordering { false };
+    Phase m_phase { Phase::Idle };
     bool m_currentlyDragging { false };
-    int32_t m_dragDecision { 3 };
+    Direction m_dragDecision { Direction::Undecided };
     RevealScroll m_autoScroll { RevealScroll::None };
     CGPoint m_positionToSnapDraggingCellsTo { -1, -1 };
     CGPoint m_lastTouchPosition { -1, -1 };
     Ref<LGridCoordMutable> m_draggingIndex;
     Ref<LGridCoord> m_heldCoord;
-    bool m_dragDecisionMade { false };
-    bool m_dragDelegateChecked { false };
-    bool m_userDragging { false };
+    DecisionStep m_decisionStep { DecisionStep::Open };
     bool m_needsDrawArrows { true };
     float m_cellReorderOffset { 0 };
     // -1 = none, so hovering over section 0 is scheduled at once.

@@ -454,11 +454,6 @@ public:
     bool userDragging() const { return m_lineDrag.userDragging(); }
     bool reordering() const { return m_lineDrag.reordering(); }
     const Ref<LGridCoordMutable>& draggingIndex() const { return m_lineDrag.draggingIndex(); }
-    int32_t dragDecision() const { return m_lineDrag.dragDecision(); }
-    LGridLineDrag::RevealScroll autoScroll() const { return m_lineDrag.autoScroll(); }
-    CGPoint positionToSnapDraggingCellsTo() const { return m_lineDrag.positionToSnapDraggingCellsTo(); }
-    int32_t sectionWaitingForExpand() const { return m_lineDrag.sectionWaitingForExpand(); }
-    const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_lineDrag.activeArrows(); }
     const Ref<UIImage>& defaultArrowImage() const final { return m_defaultArrowImage; }
     void setDefaultArrowImage(const Ref<UIImage>& image) { m_defaultArrowImage = image; }
     Ref<UIColor> tintColor() const;
@@ -479,16 +474,12 @@ public:
     // LGridColumnResize holds the resize and answers the events that meet it; these pass on to it.
     LGridColumnResize& columnResize() { return m_columnResize; }
     const LGridColumnResize& columnResize() const { return m_columnResize; }
-    bool colResizing() const { return m_columnResize.resizing(); }
-    int32_t colResizingIndex() const { return m_columnResize.columnIndex(); }
-    const Ref<UIImageView>& colResizingFloater() const { return m_columnResize.floater(); }
     void colResizeGesture(const Ref<UIGestureRecognizer>& recognizer) { m_columnResize.gestureChanged(recognizer); }
     void colResizeMaybe(const Ref<UIGestureRecognizer>&) { }
     void retrieveTouchesFromGesture(float touches[2], const Ref<LGridMultiTouchRecognizer>& recognizer) final;
     using ColumnBoundary = LGridColumnResizeHost::ColumnBoundary;
     // False also when no column is visible: there is no boundary to snap to.
     bool touchesToColumns(const float touches[2], ColumnBoundary boundaries[2]) final;
-    bool colResizeStartWithTouches(const float touches[2]) { return m_columnResize.startWithTouches(touches); }
     void setCellsInColAsHidden(int32_t column, bool hidden) final;
     Ref<LGridCell> firstVisibleCell() final;
     Ref<LGridCell> lastVisibleCell() final;

@@ -352,7 +352,7 @@ protected:
     // own and holds it there until the section expands; answers what it did.
     std::string hoverOverACollapsedHeader(TouchSynthesis::Finger& finger)
     {
-        if (!m_grid->userDragging() || m_grid->dragDecision() != 2)
+        if (!m_grid->userDragging() || m_grid->lineDrag().dragDecision() != LGridLineDrag::Direction::Rows)
             return "no row dragged to hover";
         LGridRow held = m_grid->draggingIndex()->row();
         auto cell = m_grid->visibleCellAtColAndRow(m_grid->firstVisibleColumnIndex(), held);

@@ -496,6 +496,16 @@ inline void PrintTo(LGridRow r, std::ostream* os)
     *os << "{i=" << r.index << ", s=" << r.section << "}";
 }
 
+inline void PrintTo(LGridLineDrag::Direction d, std::ostream* os)
+{
+    static const char* const names[] = { "None", "Columns", "Rows", "Undecided" };
+    auto value = static_cast<int32_t>(d);
+    if (value >= 0 && value < 4)
+        *os << names[value];
+    else
+        *os << "Direction(" << value << ")";
+}
+
 inline std::vector<std::pair<int32_t, int32_t>> asPairs(const std::vector<LGridRow>& rows)
 {
     std::vector<std::pair<int32_t, int32_t>> pairs;

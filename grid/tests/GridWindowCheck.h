@@ -296,7 +296,7 @@ inline std::vector<std::string> problemsBesidesTheHeldLine(
 {
     if (!grid->userDragging())
         return found;
-    int32_t decision = grid->dragDecision();
+    LGridLineDrag::Direction decision = grid->lineDrag().dragDecision();
     auto held = grid->draggingIndex();
     std::vector<std::string> kept;
     for (const auto& line : found) {
@@ -306,8 +306,8 @@ inline std::vector<std::string> problemsBesidesTheHeldLine(
         bool heldCell = false;
         for (int32_t column : grid->visibleColumnIndexes()) {
             for (LGridRow shown : grid->visibleRows()) {
-                bool inHeldLine
-                    = (decision == 2 && shown == held->row()) || (decision == 1 && column == held->column());
+                bool inHeldLine = (decision == LGridLineDrag::Direction::Rows && shown == held->row())
+                    || (decision == LGridLineDrag::Direction::Columns && column == held->column());
                 std::string name = "the cell " + LGridCoord::initWithColumnWithRow(column, shown)->description();
                 heldCell = heldCell || (inHeldLine && line.rfind(name + " is at (", 0) == 0);
             }

@@ -37,7 +37,7 @@ TEST_F(LGridColumnResizeTest, EachEventEndsTheResizeOrLetsItGoOnAsTheTableSays)
             event.send(*grid);
             EXPECT_EQ(resize.resizing(), expected);
             EXPECT_EQ(resize.floater()->isHidden(), !expected);
-            EXPECT_EQ(grid->colResizing(), resize.resizing());
+            EXPECT_EQ(grid->columnResize().resizing(), resize.resizing());
             if (grid->aSectionIsCollapsing())
                 grid->sectionAnimationDidEnd(false);
             fingers.lift();

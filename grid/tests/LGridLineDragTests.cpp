@@ -28,13 +28,13 @@ TEST_F(LGridLineDragTest, EachEventEndsTheDragOrLetsItGoOnAsTheTableSays)
             finger.hold(0.6);
             finger.moveBy(0, 12);
             ASSERT_TRUE(drag.userDragging());
-            ASSERT_EQ(drag.dragDecision(), 2);
+            ASSERT_EQ(drag.dragDecision(), LGridLineDrag::Direction::Rows);
             ASSERT_EQ(drag.draggingIndex()->row(), row(3, 0));
 
             event.send(*grid);
             EXPECT_EQ(drag.userDragging(), expected);
             EXPECT_EQ(drag.reordering(), expected);
-            EXPECT_EQ(drag.dragDecision(), expected ? 2 : 3);
+            EXPECT_EQ(drag.dragDecision(), expected ? LGridLineDrag::Direction::Rows : LGridLineDrag::Direction::Undecided);
             EXPECT_EQ(grid->userDragging(), drag.userDragging());
             if (grid->aSectionIsCollapsing())
                 grid->sectionAnimationDidEnd(false);

@@ -510,7 +510,7 @@ TEST_F(LatticeGridShrinkTest, EveryRowThatFitsIsShownAfterTheDataShrinksDuringAD
         TouchSynthesis::Finger finger(centreOf(grid, 1, row(14, 0)));
         finger.hold(0.6);
         finger.moveBy(0, 12);
-        ASSERT_EQ(grid->dragDecision(), 2);
+        ASSERT_EQ(grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Rows);
 
         client->rowsPerSection = { after };
         grid->reload();

@@ -247,7 +247,7 @@ TEST_F(LatticeGridMeetingTest, ATurnDuringAGestureLeavesEveryCellInItsPlace)
         }
         settle();
         EXPECT_FALSE(m_grid->userDragging());
-        EXPECT_FALSE(m_grid->colResizing());
+        EXPECT_FALSE(m_grid->columnResize().resizing());
         EXPECT_THAT(problems(), testing::IsEmpty());
         m_grid = nullptr;
         TearDown();
@@ -283,7 +283,7 @@ TEST_F(LatticeGridMeetingTest, AClientReloadDuringAColumnResizeEndsIt)
                 CGPointMake(frame.origin.x + frame.size.width - 1, frame.origin.y + 5));
             fingers.hold(0.3);
             fingers.spread(30, 2, 0.02);
-            EXPECT_TRUE(m_grid->colResizing());
+            EXPECT_TRUE(m_grid->columnResize().resizing());
             halfway();
             fingers.spread(30, 2, 0.02);
             fingers.lift();
@@ -292,11 +292,11 @@ TEST_F(LatticeGridMeetingTest, AClientReloadDuringAColumnResizeEndsIt)
             setColumns(m_random, c.columns);
             setRows(m_random, c.rows);
             m_grid->reload();
-            EXPECT_FALSE(m_grid->colResizing());
-            EXPECT_TRUE(m_grid->colResizingFloater()->isHidden());
+            EXPECT_FALSE(m_grid->columnResize().resizing());
+            EXPECT_TRUE(m_grid->columnResize().floater()->isHidden());
         });
         settle();
-        EXPECT_FALSE(m_grid->colResizing());
+        EXPECT_FALSE(m_grid->columnResize().resizing());
         for (int32_t column = 0; column < c.columns; ++column)
             EXPECT_EQ(columnSize(column), 80 + 5 * column) << "column " << column;
         expectIdleAndRight("after the lift");
@@ -1006,7 +1006,8 @@ TEST_F(LatticeGridMeetingTest, TheWindowAndTheDragAgreeOnTheHeldLineWhateverLine
         finger.hold(0.6);
         finger.moveBy(c.rows ? 0 : 12, c.rows ? 12 : 0);
         ASSERT_TRUE(m_grid->userDragging());
-        ASSERT_EQ(m_grid->dragDecision(), c.rows ? 2 : 1);
+        ASSERT_EQ(m_grid->lineDrag().dragDecision(),
+            c.rows ? LGridLineDrag::Direction::Rows : LGridLineDrag::Direction::Columns);
         // Where the finger is along the drag, less the centre of a loaded cell of the held line.
         auto fingerOffTheLine = [&] {
             auto rows = m_grid->visibleRows();
@@ -1081,7 +1082,7 @@ TEST_F(LatticeGridMeetingTest, AColumnResizeEndingWhileAReloadIsHeldReportsNoOld
         CGPointMake(frame.origin.x + frame.size.width - 1, frame.origin.y + 5));
     fingers.hold(0.3);
     fingers.spread(30, 2, 0.02);
-    ASSERT_TRUE(m_grid->colResizing());
+    ASSERT_TRUE(m_grid->columnResize().resizing());
     m_grid->setSectionAtIndexAsCollapsed(1, true);
     m_model.columnIds.erase(m_model.columnIds.begin(), m_model.columnIds.begin() + 2);
     setColumns(m_random, 6);
@@ -1094,7 +1095,7 @@ TEST_F(LatticeGridMeetingTest, AColumnResizeEndingWhileAReloadIsHeldReportsNoOld
     EXPECT_THAT(m_client->callsStartingWith("willEndResizing"), testing::IsEmpty());
     EXPECT_THAT(m_client->callsStartingWith("didResize"), testing::IsEmpty());
     settle();
-    EXPECT_FALSE(m_grid->colResizing());
+    EXPECT_FALSE(m_grid->columnResize().resizing());
     for (int32_t column = 0; column < 6; ++column)
         EXPECT_EQ(columnSize(column), 100) << "column " << column;
     expectIdleAndRight("after the reload");

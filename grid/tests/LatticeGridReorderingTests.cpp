@@ -155,9 +155,10 @@ TEST_F(LatticeGridReorderingTest, TheFirstClearMovementDecidesTheDirection)
 {
     struct Case {
         CGFloat dx, dy;
-        int32_t decision;
+        LGridLineDrag::Direction decision;
     };
-    const Case cases[] = { { 12, 1, 1 }, { 1, 12, 2 }, { 8, 2, 3 }, { 5, 5, 3 } };
+    using enum LGridLineDrag::Direction;
+    const Case cases[] = { { 12, 1, Columns }, { 1, 12, Rows }, { 8, 2, Undecided }, { 5, 5, Undecided } };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
         auto client = FakeGridClient::make(3, { 8 });
@@ -165,9 +166,9 @@ TEST_F(LatticeGridReorderingTest, TheFirstClearMovementDecidesTheDirection)
         Finger finger(centreOf(grid, 1, row(3, 0)));
         finger.hold(0.6);
         EXPECT_TRUE(grid->userDragging());
-        EXPECT_EQ(grid->dragDecision(), 3);
+        EXPECT_EQ(grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Undecided);
         finger.moveBy(c.dx, c.dy);
-        EXPECT_EQ(grid->dragDecision(), c.decision);
+        EXPECT_EQ(grid->lineDrag().dragDecision(), c.decision);
         finger.lift();
         m_clock.advance(1);
         EXPECT_FALSE(grid->reordering());
@@ -188,13 +189,13 @@ TEST_F(LatticeGridReorderingTest, ARowDraggedUpSwitchesOnceAndSnapsHome)
     Finger finger(centreOf(grid, 1, row(3, 0)));
     finger.hold(0.6);
     finger.moveBy(0, -12);
-    EXPECT_EQ(grid->dragDecision(), 2);
+    EXPECT_EQ(grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Rows);
     EXPECT_TRUE(dragged->shadowOnSide(0) && dragged->shadowOnSide(1)) << "drawn as held";
-    EXPECT_EQ(grid->activeArrows().size(), 4u);
+    EXPECT_EQ(grid->lineDrag().activeArrows().size(), 4u);
     // The cell keeps its distance to the finger: its top passes row 2's middle after 21 points.
     finger.moveBy(0, -24, 2, 0.05);
     EXPECT_EQ(client->callsStartingWith("rowSwitched"), (std::vector<std::string> { "rowSwitched 3,0 with 2,0" }));
-    EXPECT_FLOAT_EQ(grid->positionToSnapDraggingCellsTo().y, above.origin.y + dH / 2);
+    EXPECT_FLOAT_EQ(grid->lineDrag().positionToSnapDraggingCellsTo().y, above.origin.y + dH / 2);
     EXPECT_EQ(grid->draggingIndex()->row(), row(2, 0));
     EXPECT_EQ(grid->loadAndRetrieveCellAtColAtRow(1, row(2, 0)), dragged);
     m_clock.advance(0.5);
@@ -209,7 +210,7 @@ TEST_F(LatticeGridReorderingTest, ARowDraggedUpSwitchesOnceAndSnapsHome)
     EXPECT_EQ(grid->tinter()->tints()[0]->alpha(), 0);
     EXPECT_FALSE(dragged->shadowOnSide(0) || dragged->shadowOnSide(1)) << "drawn as held";
     EXPECT_FALSE(grid->userDragging());
-    EXPECT_TRUE(grid->activeArrows().empty());
+    EXPECT_TRUE(grid->lineDrag().activeArrows().empty());
 }
 
 TEST_F(LatticeGridReorderingTest, AColumnDraggedRightSwitchesWithItsNeighbour)
@@ -220,7 +221,7 @@ TEST_F(LatticeGridReorderingTest, AColumnDraggedRightSwitchesWithItsNeighbour)
     Finger finger(centreOf(grid, 0, row(1, 0)));
     finger.hold(0.6);
     finger.moveBy(60, 0, 3, 0.05);
-    EXPECT_EQ(grid->dragDecision(), 1);
+    EXPECT_EQ(grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Columns);
     EXPECT_EQ(client->callsStartingWith("colSwitched"), (std::vector<std::string> { "colSwitched 0 with 1" }));
     EXPECT_EQ(dragged->gridCoord()->column(), 1);
     finger.lift();
@@ -242,7 +243,7 @@ TEST_F(LatticeGridReorderingTest, ADelegateThatPermitsNothingCancelsThePress)
     EXPECT_FALSE(grid->reordering());
     EXPECT_FALSE(grid->userDragging());
     m_clock.advance(0.5);
-    EXPECT_TRUE(grid->activeArrows().empty());
+    EXPECT_TRUE(grid->lineDrag().activeArrows().empty());
     for (const auto& view : cell->subviews())
         EXPECT_FALSE(std::dynamic_pointer_cast<LGridReorderArrow>(view)) << "no arrow remains";
 }
@@ -268,7 +269,7 @@ TEST_F(LatticeGridReorderingTest, AFrozenRowCannotBeDraggedAsARow)
     Finger finger(centreOf(grid, 1, row(0, 0)));
     finger.hold(0.6);
     EXPECT_TRUE(grid->userDragging());
-    EXPECT_EQ(grid->dragDecision(), 1);
+    EXPECT_EQ(grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Columns);
 }
 
 TEST_F(LatticeGridReorderingTest, ANewDragSoonAfterTheLastKeepsItsArrows)
@@ -289,8 +290,8 @@ TEST_F(LatticeGridReorderingTest, ANewDragSoonAfterTheLastKeepsItsArrows)
     finger.hold(0.15);
     ASSERT_TRUE(grid->userDragging());
     m_clock.advance(1);
-    ASSERT_EQ(grid->activeArrows().size(), 4u);
-    for (const auto& [orientation, arrow] : grid->activeArrows())
+    ASSERT_EQ(grid->lineDrag().activeArrows().size(), 4u);
+    for (const auto& [orientation, arrow] : grid->lineDrag().activeArrows())
         EXPECT_EQ(arrow->superview(), cell) << orientation;
 }
 
@@ -302,7 +303,7 @@ TEST_F(LatticeGridReorderingTest, HoveringOverACollapsedFirstSectionExpandsIt)
     grid->setSectionAtIndexAsCollapsed(0, true);
     m_clock.advance(1);
     ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(0));
-    EXPECT_EQ(grid->sectionWaitingForExpand(), -1) << "no section is waiting to begin with";
+    EXPECT_EQ(grid->lineDrag().sectionWaitingForExpand(), -1) << "no section is waiting to begin with";
 
     auto header = grid->dataSourceDelegateManager()->sectionAtIndex(0)->header();
     CGPoint start = centreOf(grid, 1, row(0, 1));
@@ -312,14 +313,14 @@ TEST_F(LatticeGridReorderingTest, HoveringOverACollapsedFirstSectionExpandsIt)
     // Bring the dragged row's middle onto section 0's header.
     auto dragged = grid->loadAndRetrieveCellAtColAtRow(1, row(0, 1));
     finger.moveBy(0, static_cast<CGFloat>(header->center().y - dragged->center().y));
-    EXPECT_EQ(grid->sectionWaitingForExpand(), 0);
+    EXPECT_EQ(grid->lineDrag().sectionWaitingForExpand(), 0);
     finger.hold(0.9);
     EXPECT_TRUE(grid->sectionAtIndexIsCollapsed(0));
     auto inWindow = [&] { return dragged->superview()->convertPointToView(dragged->center(), nullptr).y; };
     CGFloat underFinger = inWindow();
     finger.hold(1);
     EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(0));
-    EXPECT_EQ(grid->sectionWaitingForExpand(), -1);
+    EXPECT_EQ(grid->lineDrag().sectionWaitingForExpand(), -1);
     // The expansion lays the grid out again; the dragged row stays under the finger, above the
     // section's rows, and so switches into the expanded section, to its first row.
     EXPECT_NEAR(inWindow(), underFinger, 1);
@@ -340,7 +341,7 @@ TEST_F(LatticeGridReorderingTest, ALayoutPassKeepsADraggedRowUnderTheFinger)
     finger.moveBy(0, 12);
     finger.moveBy(0, 15);
     m_clock.advance(0.5);
-    ASSERT_EQ(grid->dragDecision(), 2);
+    ASSERT_EQ(grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Rows);
     ASSERT_FLOAT_EQ(static_cast<float>(dragged->center().y), home + 15);
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -423,8 +424,8 @@ TEST_F(LatticeGridReorderingTest, ARowDraggedIntoTheNextSectionPassesItsHeader)
     // the dragged row's home lies below the header.
     EXPECT_NEAR(staticCell->frame().origin.y, draggedTop, 1.5);
     EXPECT_NEAR(header->frame().origin.y, staticCell->frame().origin.y + staticCell->frame().size.height, 1.5);
-    EXPECT_NEAR(
-        grid->positionToSnapDraggingCellsTo().y - dH / 2, header->frame().origin.y + header->frame().size.height, 1.5);
+    EXPECT_NEAR(grid->lineDrag().positionToSnapDraggingCellsTo().y - dH / 2,
+        header->frame().origin.y + header->frame().size.height, 1.5);
     EXPECT_EQ(staticCell->gridCoord()->row(), row(2, 0));
     EXPECT_EQ(draggedCell->gridCoord()->row(), row(0, 1));
 }
@@ -448,7 +449,7 @@ TEST_F(LatticeGridReorderingTest, ASwitchThatHidesTheNextRowScrollsToRevealIt)
     EXPECT_LE(grid->contentOffset().y, limit);
     finger.lift();
     m_clock.advance(1);
-    EXPECT_EQ(grid->autoScroll(), LGridLineDrag::RevealScroll::None);
+    EXPECT_EQ(grid->lineDrag().autoScroll(), LGridLineDrag::RevealScroll::None);
 }
 
 TEST_F(LatticeGridReorderingTest, ACancelledDragIsNotSnappedHome)
@@ -460,7 +461,7 @@ TEST_F(LatticeGridReorderingTest, ACancelledDragIsNotSnappedHome)
     // Rows only: the direction is decided when the press begins, and the cell follows the finger.
     Finger finger(centreOf(grid, 1, row(4, 0)));
     finger.hold(0.6);
-    EXPECT_EQ(grid->dragDecision(), 2);
+    EXPECT_EQ(grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Rows);
     finger.moveBy(0, 15, 3);
     m_clock.advance(0.3);
     // Every gesture in progress is cancelled (as when the delegate permits no direction).
@@ -517,7 +518,7 @@ TEST_F(LatticeGridReorderingTest, SetHoldToReorderFitsTheRecogniserThatDrivesDra
     m_clock.advance(1);
     EXPECT_TRUE(client->callsStartingWith("rowSwitched").empty());
     EXPECT_TRUE(client->callsStartingWith("didEndReordering").empty());
-    EXPECT_TRUE(grid->activeArrows().empty());
+    EXPECT_TRUE(grid->lineDrag().activeArrows().empty());
 }
 
 // A column dragged from a frozen row's cell over a grid of two sections scrolled far down,
@@ -746,7 +747,7 @@ TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
         {
             Finger finger(centreOf(grid, 1, c.pressed));
             dragRowOntoHeader(finger, grid, c.pressed, header);
-            ASSERT_EQ(grid->sectionWaitingForExpand(), c.collapsed);
+            ASSERT_EQ(grid->lineDrag().sectionWaitingForExpand(), c.collapsed);
             finger.hold(2);
             drainAll();
             ASSERT_FALSE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
@@ -880,7 +881,7 @@ TEST_F(LatticeGridReorderingTest, ALiftDuringAHoverOverACollapsedHeaderEndsTheDr
         {
             Finger finger(centreOf(grid, 1, row(0, 1)));
             dragRowOntoHeader(finger, grid, row(0, 1), header);
-            ASSERT_EQ(grid->sectionWaitingForExpand(), 0);
+            ASSERT_EQ(grid->lineDrag().sectionWaitingForExpand(), 0);
             finger.hold(c.hover);
             finger.lift();
         }
@@ -890,7 +891,7 @@ TEST_F(LatticeGridReorderingTest, ALiftDuringAHoverOverACollapsedHeaderEndsTheDr
         EXPECT_THAT(client->callsStartingWith("rowSwitched"), testing::IsEmpty());
         EXPECT_FALSE(grid->reordering());
         EXPECT_FALSE(grid->userDragging());
-        EXPECT_EQ(grid->sectionWaitingForExpand(), -1);
+        EXPECT_EQ(grid->lineDrag().sectionWaitingForExpand(), -1);
         expectEveryCellInPlaceAfterTheLift(grid, client);
         TearDown();
         SetUp();
@@ -952,12 +953,12 @@ TEST_F(LatticeGridReorderingTest, AHeldRowsHoverExpansionEndingMeetsEachInteract
         {
             Finger finger(centreOf(grid, 1, row(0, 1)));
             dragRowOntoHeader(finger, grid, row(0, 1), header);
-            ASSERT_EQ(grid->sectionWaitingForExpand(), 0);
+            ASSERT_EQ(grid->lineDrag().sectionWaitingForExpand(), 0);
             finger.hold(1.1);
             ASSERT_TRUE(grid->aSectionIsCollapsing()) << "the section expands";
             c.during(grid);
             finger.hold(1.5);
-            ASSERT_EQ(grid->sectionWaitingForExpand(), -1) << "the expansion ended";
+            ASSERT_EQ(grid->lineDrag().sectionWaitingForExpand(), -1) << "the expansion ended";
             c.check(grid, client);
             finger.lift();
         }
@@ -1044,7 +1045,7 @@ TEST_F(LatticeGridReorderingTest, AHeldLineStaysUnderTheFingerAndTheOthersInThei
         finger.hold(0.6);
         decideTheDirection(finger, c.dx, c.dy);
         ASSERT_TRUE(grid->userDragging());
-        ASSERT_EQ(grid->dragDecision(), c.directions);
+        ASSERT_EQ(grid->lineDrag().dragDecision(), static_cast<LGridLineDrag::Direction>(c.directions));
         // The held line's distance from the finger, along the drag, once the drag took hold.
         CGPoint first = shown(grid->visibleCellAtColAndRow(c.column, c.pressed));
         CGFloat gap = rows ? finger.location().y - first.y : finger.location().x - first.x;

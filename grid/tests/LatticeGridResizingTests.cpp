@@ -49,15 +49,15 @@ TEST_F(LatticeGridResizingTest, SpreadingFingersOnAColumnsEdgesWidensIt)
     auto [left, right] = edgesOf(grid, 3);
     TwoFingers fingers(left, right);
     fingers.hold(0.3);
-    EXPECT_TRUE(grid->colResizing());
-    EXPECT_EQ(grid->colResizingIndex(), 3);
-    EXPECT_FALSE(grid->colResizingFloater()->isHidden());
+    EXPECT_TRUE(grid->columnResize().resizing());
+    EXPECT_EQ(grid->columnResize().columnIndex(), 3);
+    EXPECT_FALSE(grid->columnResize().floater()->isHidden());
     EXPECT_TRUE(grid->loadAndRetrieveCellAtColAtRow(3, row(0, 0))->isHidden()) << "the floater stands in for it";
     fingers.spread(40, 4, 0.02);
-    EXPECT_NEAR(grid->colResizingFloater()->frame().size.width, right.x - left.x + 40, 0.01);
+    EXPECT_NEAR(grid->columnResize().floater()->frame().size.width, right.x - left.x + 40, 0.01);
     fingers.lift();
-    EXPECT_FALSE(grid->colResizing());
-    EXPECT_TRUE(grid->colResizingFloater()->isHidden());
+    EXPECT_FALSE(grid->columnResize().resizing());
+    EXPECT_TRUE(grid->columnResize().floater()->isHidden());
     EXPECT_FALSE(grid->loadAndRetrieveCellAtColAtRow(3, row(0, 0))->isHidden());
     EXPECT_NEAR(widthOf(grid, 3), before + 40 - 2, 1.5);
     EXPECT_NEAR(widthOf(grid, 2), previousBefore - 20 + 1, 1.5) << "the column before follows the left finger";
@@ -75,14 +75,14 @@ TEST_F(LatticeGridResizingTest, FingersThatAreNotOnOneColumnOrAThirdFingerStartN
         TwoFingers fingers(edgesOf(grid, 2).second, edgesOf(grid, 4).second);
         fingers.hold(0.3);
         fingers.spread(40, 2);
-        EXPECT_FALSE(grid->colResizing());
+        EXPECT_FALSE(grid->columnResize().resizing());
     }
     m_clock.advance(1);
     {
         TwoFingers fingers(edgesOf(grid, 1).first, edgesOf(grid, 1).second);
         auto third = UIApplicationHost::touchDown(edgesOf(grid, 3).first);
         fingers.hold(0.3);
-        EXPECT_FALSE(grid->colResizing());
+        EXPECT_FALSE(grid->columnResize().resizing());
         UIApplicationHost::touchUp(third);
     }
     EXPECT_TRUE(client->callsStartingWith("shouldBeginResizing").empty());
@@ -92,9 +92,9 @@ TEST_F(LatticeGridResizingTest, FingersThatAreNotOnOneColumnOrAThirdFingerStartN
     TwoFingers fingers(edgesOf(grid, 1).first, edgesOf(grid, 1).second);
     fingers.hold(0.1);
     fingers.spread(4);
-    EXPECT_FALSE(grid->colResizing());
+    EXPECT_FALSE(grid->columnResize().resizing());
     fingers.hold(0.2);
-    EXPECT_TRUE(grid->colResizing());
+    EXPECT_TRUE(grid->columnResize().resizing());
 }
 
 TEST_F(LatticeGridResizingTest, TheDelegateCanRefuseOrCorrectTheWidth)
@@ -106,7 +106,7 @@ TEST_F(LatticeGridResizingTest, TheDelegateCanRefuseOrCorrectTheWidth)
     {
         TwoFingers fingers(edgesOf(grid, 2).first, edgesOf(grid, 2).second);
         fingers.hold(0.3);
-        EXPECT_FALSE(grid->colResizing());
+        EXPECT_FALSE(grid->columnResize().resizing());
     }
     client->allowResizing = true;
     m_clock.advance(1);
@@ -118,8 +118,8 @@ TEST_F(LatticeGridResizingTest, TheDelegateCanRefuseOrCorrectTheWidth)
         TwoFingers fingers(left, right);
         fingers.hold(0.3);
         fingers.spread(30, 3);
-        EXPECT_FLOAT_EQ(grid->colResizingFloater()->frame().size.width, 80);
-        EXPECT_NEAR(grid->colResizingFloater()->center().x, (left.x + right.x) / 2, 0.01);
+        EXPECT_FLOAT_EQ(grid->columnResize().floater()->frame().size.width, 80);
+        EXPECT_NEAR(grid->columnResize().floater()->center().x, (left.x + right.x) / 2, 0.01);
     }
     EXPECT_NEAR(widthOf(grid, 2), 80, 1.5);
 
@@ -146,7 +146,7 @@ TEST_F(LatticeGridResizingTest, WithNoVisibleColumnThereIsNothingToSnapTo)
     const float touches[2] = { 10, 120 };
     LatticeGrid::ColumnBoundary boundaries[2] {};
     EXPECT_FALSE(grid->touchesToColumns(touches, boundaries));
-    EXPECT_FALSE(grid->colResizeStartWithTouches(touches));
+    EXPECT_FALSE(grid->columnResize().startWithTouches(touches));
 }
 
 TEST_F(LatticeGridResizingTest, TheFirstColumnKeepsItsLeftEdgeAtTheBorder)
@@ -161,7 +161,7 @@ TEST_F(LatticeGridResizingTest, TheFirstColumnKeepsItsLeftEdgeAtTheBorder)
         auto [l, r] = edgesOf(grid, 0);
         TwoFingers fingers(l, r);
         fingers.hold(0.3);
-        EXPECT_EQ(grid->colResizingFloater()->frame().origin.x, grid->widthOfLeftBorder());
+        EXPECT_EQ(grid->columnResize().floater()->frame().origin.x, grid->widthOfLeftBorder());
         // Only the right finger moves: a finger left of the content's start cancels the gesture.
         fingers.moveTo(l, CGPointMake(r.x + 20, r.y), 2);
     }
@@ -193,7 +193,7 @@ TEST_F(LatticeGridResizingTest, AResizeWithAFrozenRowTouchesTheVisibleRowsOnly)
     CGFloat y = frame.origin.y + frame.size.height / 2;
     TwoFingers fingers(CGPointMake(frame.origin.x + 1, y), CGPointMake(frame.origin.x + frame.size.width - 1, y));
     fingers.hold(0.3);
-    ASSERT_TRUE(grid->colResizing());
+    ASSERT_TRUE(grid->columnResize().resizing());
     for (LGridRow shown : grid->visibleRows()) {
         SCOPED_TRACE(shown.index);
         auto cell = grid->visibleCellAtColAndRow(3, shown);
@@ -202,7 +202,7 @@ TEST_F(LatticeGridResizingTest, AResizeWithAFrozenRowTouchesTheVisibleRowsOnly)
     }
     fingers.spread(20, 2, 0.02);
     fingers.lift();
-    EXPECT_FALSE(grid->colResizing());
+    EXPECT_FALSE(grid->columnResize().resizing());
     for (LGridRow shown : grid->visibleRows()) {
         SCOPED_TRACE(shown.index);
         auto cell = grid->visibleCellAtColAndRow(3, shown);
@@ -232,14 +232,14 @@ TEST_F(LatticeGridResizingTest, EveryWayOutOfAResizeShowsTheColumnAgain)
         {
             TwoFingers fingers(left, right);
             fingers.hold(0.3);
-            ASSERT_TRUE(grid->colResizing());
+            ASSERT_TRUE(grid->columnResize().resizing());
             fingers.spread(c.spread, 4, 0.02);
             fingers.lift();
         }
         m_clock.advance(1);
         drainAll();
-        EXPECT_FALSE(grid->colResizing());
-        EXPECT_TRUE(grid->colResizingFloater()->isHidden());
+        EXPECT_FALSE(grid->columnResize().resizing());
+        EXPECT_TRUE(grid->columnResize().floater()->isHidden());
         for (LGridRow r : grid->visibleRows())
             EXPECT_FALSE(grid->loadAndRetrieveCellAtColAtRow(c.column, r)->isHidden()) << r.index;
         EXPECT_EQ(windowFrameOf(grid, c.column + 1, row(0, 0)).origin.x, before.origin.x);
@@ -247,8 +247,8 @@ TEST_F(LatticeGridResizingTest, EveryWayOutOfAResizeShowsTheColumnAgain)
         auto [left2, right2] = edgesOf(grid, 3);
         TwoFingers again(left2, right2);
         again.hold(0.3);
-        EXPECT_TRUE(grid->colResizing());
-        EXPECT_EQ(grid->colResizingIndex(), 3);
+        EXPECT_TRUE(grid->columnResize().resizing());
+        EXPECT_EQ(grid->columnResize().columnIndex(), 3);
         again.lift();
         TearDown();
         SetUp();
@@ -285,8 +285,8 @@ TEST_F(LatticeGridResizingTest, TheColumnBeforeTakesTheWidthUpToTheLeftFingerWhe
         {
             TwoFingers fingers(CGPointMake(c.left, y), CGPointMake(c.right, y));
             fingers.hold(0.3);
-            ASSERT_TRUE(grid->colResizing());
-            ASSERT_EQ(grid->colResizingIndex(), 20);
+            ASSERT_TRUE(grid->columnResize().resizing());
+            ASSERT_EQ(grid->columnResize().columnIndex(), 20);
             fingers.spread(-20, 4, 0.02);
             fingers.lift();
         }
