@@ -10,21 +10,16 @@
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
 #include "grid/LGridCell.h"
-#include "grid/LGridColRowStyle.h"
-#include "grid/LGridCompositeSectionHeader.h"
-#include "grid/LGridDataSourceDelegateManager.h"
-#include "grid/LGridDelegate.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridMultiTouchRecognizer.h"
-#include "grid/LGridSection.h"
-#include "grid/LGridSelector.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIImageView.h"
 
 #include <cmath>
 
-LGridColumnResize::LGridColumnResize(LGridColumnResizeHost& grid)
+LGridColumnResize::LGridColumnResize(LGridColumnResizeHost& grid, LGridColumnResizeClient& client)
     : m_grid(grid)
+    , m_client(client)
 {
 }
 
@@ -38,7 +33,9 @@ void LGridColumnResize::addFloaterTo(const Ref<UIView>& content, const Ref<UICol
 
 void LGridColumnResize::gestureChanged(const Ref<UIGestureRecognizer>& recognizer)
 {
-    auto protectedThis = m_grid.protectedGrid();
+    // The client may drop the grid while it is told of the resize: the grid, and the resize in
+    // it, stay until this step is done.
+    auto protectedGrid = m_grid.gridView();
     auto gesture = std::dynamic_pointer_cast<LGridMultiTouchRecognizer>(recognizer);
     if (!m_grid.canResizeColumnsViaPinch() || !gesture)
         return;
@@ -93,28 +90,18 @@ void LGridColumnResize::end(bool endGesture)
 
 bool LGridColumnResize::startWithTouches(const float touches[2])
 {
-    auto protectedThis = m_grid.protectedGrid();
+    auto protectedGrid = m_grid.gridView();
     LGridColumnResizeHost::ColumnBoundary boundaries[2] {};
     if (!m_grid.touchesToColumns(touches, boundaries))
         return false;
     m_columnIndex = boundaries[0].column;
     auto column = static_cast<uint32_t>(m_columnIndex);
-    auto delegate = m_grid.askableDelegate();
-    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridShouldBeginResizingColumnAtIndex)
-        && !delegate->latticeGridShouldBeginResizingColumnAtIndex(protectedThis, column))
+    if (!m_client.shouldBeginResizingColumnAtIndex(column))
         return false;
-    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridWillBeginResizingColumnAtIndex))
-        delegate->latticeGridWillBeginResizingColumnAtIndex(protectedThis, column);
+    m_client.willBeginResizingColumnAtIndex(column);
 
     // A snapshot of the content without section headers, cropped to the column.
-    auto setHeadersHidden = [&](bool hidden) {
-        for (int32_t s : m_grid.sectionsWithHeadersShown()) {
-            auto section = m_grid.dataSourceDelegateManager()->existingSectionAtIndex(s);
-            if (section && section->existingHeader())
-                section->existingHeader()->setHidden(hidden);
-        }
-    };
-    setHeadersHidden(true);
+    m_grid.setSectionHeadersHidden(true);
     CGSize size = m_grid.viewBounds().size;
     Ref<UIImage> snapshot;
     if (size.width > 0 && size.height > 0) {
@@ -123,7 +110,7 @@ bool LGridColumnResize::startWithTouches(const float touches[2])
         snapshot = UIGraphicsGetImageFromCurrentImageContext();
         UIGraphicsEndImageContext();
     }
-    setHeadersHidden(false);
+    m_grid.setSectionHeadersHidden(false);
     auto first = m_grid.firstVisibleCell();
     auto last = m_grid.lastVisibleCell();
     CGPoint offset = m_grid.contentOffset();
@@ -146,7 +133,7 @@ bool LGridColumnResize::startWithTouches(const float touches[2])
 
 void LGridColumnResize::dragWithTouches(const float touches[2])
 {
-    auto protectedThis = m_grid.protectedGrid();
+    auto protectedGrid = m_grid.gridView();
     CGPoint offset = m_grid.contentOffset();
     auto first = m_grid.firstVisibleCell();
     auto last = m_grid.lastVisibleCell();
@@ -166,32 +153,22 @@ void LGridColumnResize::dragWithTouches(const float touches[2])
     if (cell && cell->owningContentPane())
         centre = cell->owningContentPane()->convertPointToView(cell->center(), m_grid.gridView()).x;
     auto column = static_cast<uint32_t>(m_columnIndex);
-    auto delegate = m_grid.askableDelegate();
-    if (delegate
-        && delegate->respondsToSelector(LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter))
-        delegate->latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter(
-            protectedThis, column, current, target, centre);
-    if (delegate
-        && delegate->respondsToSelector(
-            LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth)) {
-        if (auto answer = delegate->latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth(
-                protectedThis, column, current, target)) {
-            target = *answer;
-            rect.size.width = target;
-        }
+    m_client.willResizeColumnAtIndexFromWidthToWidthWithXCenter(column, current, target, centre);
+    if (auto answer = m_client.widthForResizingColAtIndexWithCurrentWidthTargetWidth(column, current, target)) {
+        target = *answer;
+        rect.size.width = target;
     }
     m_floater->setFrame(rect);
     if (m_columnIndex != 0) {
         CGPoint c = m_floater->center();
         m_floater->setCenter(CGPointMake((touches[0] + touches[1]) / 2 - offset.x, c.y));
     }
-    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth))
-        delegate->latticeGridDidResizeColumnAtIndexFromWidthToWidth(protectedThis, column, current, target);
+    m_client.didResizeColumnAtIndexFromWidthToWidth(column, current, target);
 }
 
 void LGridColumnResize::endWithTouches(const float touches[2])
 {
-    auto protectedThis = m_grid.protectedGrid();
+    auto protectedGrid = m_grid.gridView();
     int32_t c = m_columnIndex;
     auto column = static_cast<uint32_t>(c);
     LGridRow row = m_grid.firstVisibleRow();
@@ -200,11 +177,7 @@ void LGridColumnResize::endWithTouches(const float touches[2])
     float centre = cell ? cell->center().x : 0;
     float leftReference = m_grid.widthOfLeftBorder();
     float newWidth = 0;
-    auto setWidth = [&](int32_t index, float width) {
-        if (auto style = m_grid.dataSourceDelegateManager()->styleOfCellAtColAddToDictionary(index, true))
-            style->setSize(width);
-        m_grid.invalidateColumnWidths();
-    };
+    auto setWidth = [&](int32_t index, float width) { m_grid.setColumnWidth(index, width); };
     if (c == 0) {
         newWidth = touches[1];
     } else {
@@ -214,21 +187,11 @@ void LGridColumnResize::endWithTouches(const float touches[2])
         setWidth(c - 1, std::max(std::fabs(touches[0] - leftReference), m_grid.minimumWidthForColumnAtIndex(c - 1)));
         newWidth = std::fabs(touches[1] - touches[0]);
     }
-    auto delegate = m_grid.askableDelegate();
-    if (delegate
-        && delegate->respondsToSelector(LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter))
-        delegate->latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter(
-            protectedThis, column, oldWidth, newWidth, centre);
-    if (delegate
-        && delegate->respondsToSelector(LGridSelector::latticeGridWillEndResizingColumnAtIndexFromWidthToWidth))
-        delegate->latticeGridWillEndResizingColumnAtIndexFromWidthToWidth(protectedThis, column, oldWidth, newWidth);
+    m_client.willResizeColumnAtIndexFromWidthToWidthWithXCenter(column, oldWidth, newWidth, centre);
+    m_client.willEndResizingColumnAtIndexFromWidthToWidth(column, oldWidth, newWidth);
     float minimum = m_grid.minimumWidthForColumnAtIndex(c);
-    if (delegate
-        && delegate->respondsToSelector(
-            LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth)) {
-        auto answer = delegate->latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth(
-            protectedThis, column, oldWidth, newWidth);
-        float width = answer.value_or(newWidth);
+    if (auto answer = m_client.widthForResizingColAtIndexWithCurrentWidthTargetWidth(column, oldWidth, newWidth)) {
+        float width = *answer;
         if (width != newWidth) {
             if (c == 0) {
                 LatticeGridLog::logMessageFromSource(
@@ -252,8 +215,6 @@ void LGridColumnResize::endWithTouches(const float touches[2])
     setWidth(c, newWidth);
     m_grid.setCellsInColAsHidden(c, false);
     m_grid.reloadInternal(true);
-    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth))
-        delegate->latticeGridDidResizeColumnAtIndexFromWidthToWidth(protectedThis, column, oldWidth, newWidth);
-    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth))
-        delegate->latticeGridDidEndResizingColumnAtIndexFromWidthToWidth(protectedThis, column, oldWidth, newWidth);
+    m_client.didResizeColumnAtIndexFromWidthToWidth(column, oldWidth, newWidth);
+    m_client.didEndResizingColumnAtIndexFromWidthToWidth(column, oldWidth, newWidth);
 }

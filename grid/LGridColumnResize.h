@@ -2,6 +2,7 @@
 
 #include "foundation/Ref.h"
 #include "grid/GridForward.h"
+#include "grid/LGridColumnResizeClient.h"
 #include "grid/LGridColumnResizeHost.h"
 
 #include <cstdint>
@@ -17,13 +18,15 @@ class UIView;
 //
 // It owns the resize's state and the floater, and answers each event that can meet a resize;
 // its grid keeps one and passes it those events (grid/README.md's table says what each does).
-// It reaches the grid's gesture, columns, cells and delegate only through the host interface
-// the grid it lives in implements (LGridColumnResizeHost); the grid outlives it.
+// It reaches the grid's gesture, columns and cells only through the host interface the grid it
+// lives in implements (LGridColumnResizeHost), and its client only through the questions it puts
+// to it (LGridColumnResizeClient), which pass the data-source manager's door; the grid outlives
+// it.
 //
 // Main thread only.
 class LGridColumnResize {
 public:
-    explicit LGridColumnResize(LGridColumnResizeHost& grid);
+    LGridColumnResize(LGridColumnResizeHost& grid, LGridColumnResizeClient& client);
     LGridColumnResize(const LGridColumnResize&) = delete;
     LGridColumnResize& operator=(const LGridColumnResize&) = delete;
 
@@ -55,6 +58,7 @@ public:
 
 private:
     LGridColumnResizeHost& m_grid;
+    LGridColumnResizeClient& m_client;
     bool m_resizing { false };
     int32_t m_columnIndex { 0 };
     Ref<UIImageView> m_floater;

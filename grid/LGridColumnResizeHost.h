@@ -7,15 +7,15 @@
 #include "grid/LGridRow.h"
 
 #include <cstdint>
-#include <vector>
 
 class LGridMultiTouchRecognizer;
 class UIView;
 
 // What a column resize needs of its grid, and all it reaches of it: the two fingers' gesture and
 // where they stand among the columns, the geometry of the columns and the first cells shown,
-// the content to snapshot, and the client's delegate and styles. `LatticeGrid` implements it and
-// hands it to its `LGridColumnResize`.
+// the content to snapshot, and the columns' new widths. `LatticeGrid` implements it and hands it
+// to its `LGridColumnResize`, with the questions the resize puts to the client
+// (LGridColumnResizeClient).
 //
 // Main thread only.
 class LGridColumnResizeHost : public LGridInteractionHost {
@@ -37,7 +37,8 @@ public:
     virtual CGRect viewBounds() const = 0;
     virtual CGPoint contentOffset() const = 0;
     virtual const Ref<UIView>& masterContent() const = 0;
-    virtual const std::vector<int32_t>& sectionsWithHeadersShown() const = 0;
+    // Hides (shows again) the headers of the sections in sight, which a snapshot leaves out.
+    virtual void setSectionHeadersHidden(bool hidden) = 0;
     virtual LGridRow firstVisibleRow() const = 0;
     virtual Ref<LGridCell> firstVisibleCell() = 0;
     virtual Ref<LGridCell> lastVisibleCell() = 0;
@@ -48,7 +49,8 @@ public:
     virtual float widthOfLeftBorder() const = 0;
     virtual double widthOfColumnsBefore(int32_t column) = 0;
     virtual float minimumWidthForColumnAtIndex(int32_t column) = 0;
-    virtual void invalidateColumnWidths() = 0;
+    // The column keeps `width` in a style of its own, and the columns are measured again.
+    virtual void setColumnWidth(int32_t column, float width) = 0;
     virtual void reloadInternal(bool internal) = 0;
 
 protected:

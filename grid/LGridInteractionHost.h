@@ -1,24 +1,23 @@
 #pragma once
 
 #include "foundation/Ref.h"
-#include "grid/GridForward.h"
 
 class UIView;
 
-// What every interaction class needs of its grid: the grid itself, to keep alive across a call
-// out to its delegate and to pass to it; the grid as a view, for locations in it and as the
-// target of delayed work; the client's delegate, as the manager hands it out (nil while the grid
-// may not ask its client); and the manager that asks the client for data.
-// The interactions' own host interfaces (LGridLineDragHost, LGridColumnResizeHost) add what each
-// needs besides.
+// What every interaction class needs of the grid it lives in: the grid as a view, for locations
+// in it, as the target of delayed work and as the source of log lines; and, by holding that
+// view, to keep the grid alive across a call out to its client (which may drop the last
+// reference to it), or, weakly, to learn that the grid went before delayed work runs. It hands
+// out neither the grid's own type nor its data-source manager: each interaction's host
+// interfaces add only what that interaction needs (LGridDragWindow and its neighbours for the
+// line drag, LGridColumnResizeHost for the column resize), and each reaches the client only
+// through an interface of the questions it puts to it (LGridLineDragClient,
+// LGridColumnResizeClient).
 //
 // Main thread only.
 class LGridInteractionHost {
 public:
-    virtual Ref<LatticeGrid> protectedGrid() = 0;
     virtual Ref<UIView> gridView() = 0;
-    virtual Ref<LGridDelegate> askableDelegate() const = 0;
-    virtual const Ref<LGridDataSourceDelegateManager>& dataSourceDelegateManager() const = 0;
 
 protected:
     ~LGridInteractionHost() = default;

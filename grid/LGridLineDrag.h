@@ -3,7 +3,11 @@
 #include "foundation/Ref.h"
 #include "graphics/CGGeometry.h"
 #include "grid/GridForward.h"
-#include "grid/LGridLineDragHost.h"
+#include "grid/LGridDragCells.h"
+#include "grid/LGridDragGeometry.h"
+#include "grid/LGridDragGesture.h"
+#include "grid/LGridDragWindow.h"
+#include "grid/LGridLineDragClient.h"
 #include "grid/LGridRow.h"
 
 #include <cstdint>
@@ -18,9 +22,12 @@ class LGridReorderArrow;
 // grid scrolls to reveal the next neighbour) and snaps home on release.
 //
 // It owns the drag's state and answers each event that can meet a drag; its grid keeps one and
-// passes it those events (grid/README.md's table says what each does). It reaches the grid's
-// window, geometry, cells and delegate only through the host interface the grid it lives in
-// implements (LGridLineDragHost); the grid outlives it.
+// passes it those events (grid/README.md's table says what each does). It reaches the grid only
+// through the narrow interfaces of what it does there: its window (LGridDragWindow), the
+// geometry of its lines (LGridDragGeometry), its cells (LGridDragCells), the long press and what
+// shows the drag (LGridDragGesture), each implemented by the grid it lives in; and its client
+// only through the questions it puts to it (LGridLineDragClient), which pass the data-source
+// manager's door. The grid outlives it.
 //
 // Main thread only.
 class LGridLineDrag {
@@ -56,7 +63,8 @@ public:
         TowardsEnd, // down or right
     };
 
-    explicit LGridLineDrag(LGridLineDragHost& grid);
+    LGridLineDrag(LGridDragWindow& window, LGridDragGeometry& geometry, LGridDragCells& cells,
+        LGridDragGesture& gesture, LGridLineDragClient& client);
     ~LGridLineDrag();
     LGridLineDrag(const LGridLineDrag&) = delete;
     LGridLineDrag& operator=(const LGridLineDrag&) = delete;
@@ -148,7 +156,11 @@ public:
     const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_activeArrows; }
 
 private:
-    LGridLineDragHost& m_grid;
+    LGridDragWindow& m_window;
+    LGridDragGeometry& m_geometry;
+    LGridDragCells& m_cells;
+    LGridDragGesture& m_gesture;
+    LGridLineDragClient& m_client;
     Phase m_phase { Phase::Idle };
     bool m_currentlyDragging { false };
     Direction m_dragDecision { Direction::Undecided };

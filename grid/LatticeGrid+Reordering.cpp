@@ -218,3 +218,28 @@ LGridRow LatticeGrid::lastRow()
         return LGridRowMake(-1, -1);
     return LGridRowMake(m_dataSourceDelegateManager->numberOfRowsInSection(sections - 1) - 1, sections - 1);
 }
+
+// What the drag keeps in step through the data-source manager: the section objects that hold
+// the cells, and the styles and cells of two lines that switch places.
+
+Ref<LGridSection> LatticeGrid::sectionAtIndex(int32_t index)
+{
+    return m_dataSourceDelegateManager->sectionAtIndex(index);
+}
+
+void LatticeGrid::exchangeRowStyleAtRowWithRowStyleAtRow(LGridRow a, LGridRow b)
+{
+    m_dataSourceDelegateManager->exchangeRowStyleAtRowWithRowStyleAtRow(a, b);
+}
+
+void LatticeGrid::switchColStyleAtIndexWithColStyleAtIndex(int32_t a, int32_t b)
+{
+    m_dataSourceDelegateManager->switchColStyleAtIndexWithColStyleAtIndex(a, b);
+}
+
+void LatticeGrid::switchDraggingColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
+    int32_t target, float originX, bool fromCurrentState)
+{
+    m_dataSourceDelegateManager->switchDraggingColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
+        target, originX, fromCurrentState);
+}

@@ -5,7 +5,11 @@
 #include "grid/LatticeGrid.h"
 
 #include "grid/LGridCell.h"
+#include "grid/LGridColRowStyle.h"
+#include "grid/LGridCompositeSectionHeader.h"
+#include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridMultiTouchRecognizer.h"
+#include "grid/LGridSection.h"
 
 #include <cfloat>
 #include <cmath>
@@ -92,4 +96,20 @@ Ref<LGridCell> LatticeGrid::firstVisibleCell()
 Ref<LGridCell> LatticeGrid::lastVisibleCell()
 {
     return loadAndRetrieveCellAtColAtRow(lastVisibleColumnIndex(), lastVisibleRow());
+}
+
+void LatticeGrid::setSectionHeadersHidden(bool hidden)
+{
+    for (int32_t s : m_sectionsWithHeadersShown) {
+        auto section = m_dataSourceDelegateManager->existingSectionAtIndex(s);
+        if (section && section->existingHeader())
+            section->existingHeader()->setHidden(hidden);
+    }
+}
+
+void LatticeGrid::setColumnWidth(int32_t column, float width)
+{
+    if (auto style = m_dataSourceDelegateManager->styleOfCellAtColAddToDictionary(column, true))
+        style->setSize(width);
+    invalidateColumnWidths();
 }

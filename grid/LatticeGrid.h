@@ -2,12 +2,12 @@
 
 #include "foundation/Value.h"
 #include "grid/GridForward.h"
+#include "grid/LGridClientAsks.h"
 #include "grid/LGridColumnResize.h"
 #include "grid/LGridColumnResizeHost.h"
 #include "grid/LGridDirectionLock.h"
 #include "grid/LGridEdit.h"
 #include "grid/LGridLineDrag.h"
-#include "grid/LGridLineDragHost.h"
 #include "grid/LGridPaneScrolling.h"
 #include "grid/LGridReloadProgress.h"
 #include "grid/LGridRow.h"
@@ -54,12 +54,18 @@ enum LGridSelectionMode : int32_t {
 // anchor. Programming errors raise "LatticeGridsException" through LatticeGridLog.
 //
 // Its line drag and its column resize reach it only through the interfaces of what each needs
-// (LGridLineDragHost, LGridColumnResizeHost), which it implements.
+// (the drag's window, geometry, cells and gesture: LGridDragWindow, LGridDragGeometry,
+// LGridDragCells, LGridDragGesture; the resize's LGridColumnResizeHost), which it implements,
+// and its client only through the asks it keeps for them (LGridClientAsks), which pass its
+// data-source manager's door.
 //
 // Main thread only. The data source and the delegate are weak links.
 class LatticeGrid : public UIScrollView,
                     public UIScrollViewDelegate,
-                    private LGridLineDragHost,
+                    private LGridDragWindow,
+                    private LGridDragGeometry,
+                    private LGridDragCells,
+                    private LGridDragGesture,
                     private LGridColumnResizeHost {
     VX_OBJECT(LatticeGrid, UIScrollView)
 public:
@@ -79,13 +85,10 @@ public:
     void setDataSource(const Ref<LGridDataSource>& dataSource);
     Ref<LGridDelegate> delegate() const;
     // The delegate to ask or tell, through the door: nil while the grid may not ask its client.
-    Ref<LGridDelegate> askableDelegate() const final;
+    Ref<LGridDelegate> askableDelegate() const;
     void setDelegate(const Ref<LGridDelegate>& delegate);
     void setZoomDelegate(UIScrollViewDelegate* delegate, Weak<NSObject> owner);
-    const Ref<LGridDataSourceDelegateManager>& dataSourceDelegateManager() const final
-    {
-        return m_dataSourceDelegateManager;
-    }
+    const Ref<LGridDataSourceDelegateManager>& dataSourceDelegateManager() const { return m_dataSourceDelegateManager; }
 
     // Cells.
     Ref<LGridCell> dequeueReusableCellWithIdentifier(const std::optional<std::string>& identifier);
@@ -114,7 +117,7 @@ public:
     void setNeedsDisplay();
 
     // Counts.
-    int32_t numberOfColumns();
+    int32_t numberOfColumns() final;
     int32_t numberOfSections() final;
     uint32_t numberOfRowsForSection(int32_t section) final { return numberOfRowsForSectionPrivate(section, false); }
     uint32_t numberOfRowsForSectionPrivate(int32_t section, bool isPrivate);
@@ -146,7 +149,7 @@ public:
     int32_t firstVisibleColumnIndex() const final;
     int32_t lastVisibleColumnIndex() const;
     LGridRow firstVisibleRow() const final;
-    LGridRow lastVisibleRow() const final;
+    LGridRow lastVisibleRow() const;
     int32_t firstVisibleSectionIndex() const { return firstVisibleRow().section; }
     int32_t lastVisibleSectionIndex() const { return lastVisibleRow().section; }
     LGridRow firstVisibleNonFrozenRowAndVisibleIndex(int32_t* position);
@@ -629,7 +632,7 @@ public:
     void countSectionsVisited(size_t sections) { m_sectionsVisited += sections; }
     uint64_t sectionsVisitedForTesting() const { return m_sectionsVisited; }
     // The sections whose headers the panes show, ascending.
-    const std::vector<int32_t>& sectionsWithHeadersShown() const final { return m_sectionsWithHeadersShown; }
+    const std::vector<int32_t>& sectionsWithHeadersShown() const { return m_sectionsWithHeadersShown; }
     void sectionHeightChangedBy(int32_t section, double delta);
     // Measures row `row` again after its style was asked again, in its section's kept heights
     // or, for a section whose rows were only summed, in the section sums; answers by how much
@@ -649,7 +652,7 @@ public:
     // The widths of the columns (with their half grid lines) in running sums, built when first
     // needed after `invalidateColumnWidths` (column styles flushed, exchanged, asked again or
     // resized) or after the default column style or grid line changed.
-    void invalidateColumnWidths() final { m_columnWidthsValid = false; }
+    void invalidateColumnWidths() { m_columnWidthsValid = false; }
     double widthOfColumnsBefore(int32_t column) final;
     // The column whose span holds content x `x` (the first or the last outside them).
     int32_t columnAtContentX(double x);
@@ -680,13 +683,20 @@ private:
     LatticeGridWindowAxis windowAxis(WindowAxis axis);
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,
         const std::function<void(LGridDelegate&)>& call);
-    Ref<LatticeGrid> protectedGrid() final { return self<LatticeGrid>(); }
+    Ref<LatticeGrid> protectedGrid() { return self<LatticeGrid>(); }
     // The rest of what the line drag and the column resize need of the grid.
     Ref<UIView> gridView() final { return self<LatticeGrid>(); }
     CGRect viewFrame() const final { return frame(); }
     CGRect viewBounds() const final { return bounds(); }
     void requestLayoutPass() final { setNeedsLayout(); }
     void growWindowDownToRow(LGridRow row) final;
+    Ref<LGridSection> sectionAtIndex(int32_t index) final;
+    void exchangeRowStyleAtRowWithRowStyleAtRow(LGridRow a, LGridRow b) final;
+    void switchColStyleAtIndexWithColStyleAtIndex(int32_t a, int32_t b) final;
+    void switchDraggingColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(
+        int32_t target, float originX, bool fromCurrentState) final;
+    void setSectionHeadersHidden(bool hidden) final;
+    void setColumnWidth(int32_t column, float width) final;
     // Brings every pane but the liquid one (the frozen panes, each along the axis it scrolls, and
     // the scroll indicators) to the content's offset. Every change of the offset, animated or not,
     // by code or by a finger on any pane, whether a section animates or not, reaches it through
@@ -750,15 +760,17 @@ private:
     bool m_userSetDefaultRowStyle { false };
     LGridSelectionRecord m_selection;
     bool m_holdToReorderEnabled { false };
-    // The line drag, with its state; it reaches the grid through its host interface.
-    LGridLineDrag m_lineDrag { *this };
+    // The questions the line drag and the column resize put to the client, through the manager.
+    LGridClientAsks m_clientAsks { m_dataSourceDelegateManager };
+    // The line drag, with its state; it reaches the grid through its host interfaces.
+    LGridLineDrag m_lineDrag { *this, *this, *this, *this, m_clientAsks };
     LGridEdit m_edit { *this };
     Ref<UIImage> m_defaultArrowImage;
     Ref<LGridViewTinter> m_tinter;
     Ref<LGridMultiTouchRecognizer> m_resizeGesture;
     bool m_canResizeColumnsViaPinch { false };
     // The column resize, with its state and floater; it reaches the grid through its host interface.
-    LGridColumnResize m_columnResize { *this };
+    LGridColumnResize m_columnResize { *this, m_clientAsks };
     // The offset the window was laid out for, the axes the frozen shades were set for, the
     // scroll callbacks being answered.
     LGridScrollPosition m_scrollPosition;

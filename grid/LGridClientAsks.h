@@ -1,0 +1,54 @@
+#pragma once
+
+#include "foundation/Ref.h"
+#include "grid/GridForward.h"
+#include "grid/LGridColumnResizeClient.h"
+#include "grid/LGridLineDragClient.h"
+
+#include <functional>
+#include <string_view>
+
+// The questions a grid's line drag and column resize put to its client, and the news they tell
+// it: each goes to the delegate the data-source manager hands out (nil while the grid may not
+// ask its client, so that none passes then), and only when the delegate answers it, with the
+// grid the delegate is told about. The grid keeps one and hands it to its interactions in
+// place of the delegate.
+//
+// Main thread only.
+class LGridClientAsks final : public LGridLineDragClient, public LGridColumnResizeClient {
+public:
+    // `manager` is the grid's own slot for its manager: it is read at each ask, so the asks
+    // can be made before the grid sets its manager up (none passes until it has).
+    explicit LGridClientAsks(const Ref<LGridDataSourceDelegateManager>& manager);
+    LGridClientAsks(const LGridClientAsks&) = delete;
+    LGridClientAsks& operator=(const LGridClientAsks&) = delete;
+
+    // The line drag's.
+    bool decidesDragDirection() override;
+    int32_t permittedDragDirectionForCellAtCoord(const Ref<LGridCoord>& coord) override;
+    Ref<UIImage> arrowImageForOrientationForCellAtCoord(int32_t orientation, const Ref<LGridCoord>& coord) override;
+    void rowHasBeenSwitchedWithRow(LGridRow from, LGridRow to) override;
+    void colAtIndexHasBeenSwitchedWithColAtIndex(int32_t from, int32_t to) override;
+    void willEndReorderingRow(LGridRow row) override;
+    void didEndReorderingRow(LGridRow row) override;
+    void willEndReorderingColumnAtIndex(uint32_t column) override;
+    void didEndReorderingColumnAtIndex(uint32_t column) override;
+
+    // The column resize's.
+    bool shouldBeginResizingColumnAtIndex(uint32_t column) override;
+    void willBeginResizingColumnAtIndex(uint32_t column) override;
+    void willResizeColumnAtIndexFromWidthToWidthWithXCenter(
+        uint32_t column, float from, float to, float xCenter) override;
+    std::optional<float> widthForResizingColAtIndexWithCurrentWidthTargetWidth(
+        uint32_t column, float current, float target) override;
+    void didResizeColumnAtIndexFromWidthToWidth(uint32_t column, float from, float to) override;
+    void willEndResizingColumnAtIndexFromWidthToWidth(uint32_t column, float from, float to) override;
+    void didEndResizingColumnAtIndexFromWidthToWidth(uint32_t column, float from, float to) override;
+
+private:
+    // Runs `call` with the delegate and the grid to pass it (held across the call) when the
+    // delegate may be asked now and answers `selector`; false when the question is not put.
+    bool ask(std::string_view selector, const std::function<void(LGridDelegate&, const Ref<LatticeGrid>&)>& call) const;
+
+    const Ref<LGridDataSourceDelegateManager>& m_manager;
+};
