@@ -470,6 +470,22 @@ inline Ref<LGridTextCell> pooledTextCell(const Ref<LatticeGrid>& grid, const std
     return cell;
 }
 
+// Plain cells for a grid of `columns` by `rows` lines of one size in section 0, row by row, each
+// carrying its coordinate and standing at its place: for interactions tested on a fake grid.
+inline std::vector<Ref<LGridCell>> plainCells(int32_t columns, int32_t rows, float columnWidth, float rowHeight)
+{
+    std::vector<Ref<LGridCell>> cells;
+    for (int32_t r = 0; r < rows; ++r) {
+        for (int32_t c = 0; c < columns; ++c) {
+            auto cell = LGridCell::initWithReuseIdentifier("Plain");
+            cell->setGridCoord(LGridCoord::initWithColumnWithRow(c, LGridRowMake(r, 0)));
+            cell->setFrame(CGRectMake(c * columnWidth, r * rowHeight, columnWidth, rowHeight));
+            cells.push_back(cell);
+        }
+    }
+    return cells;
+}
+
 // Suites named after the class they test.
 class LatticeGridTest : public GridTest { };
 class LGridCellPoolTest : public GridTest { };
