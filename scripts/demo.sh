@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the application against the simulated services and writes its screens as PNG files.
 #   scripts/demo.sh [--aircraft N] [--seconds N] [--out DIR] [--service-time SECONDS]
-#     --aircraft N  aircraft the simulated services fly, 0 to 100000 (default 3000)
+#     --aircraft N  aircraft the simulated services fly, 1 to 100000 (default 3000)
 #     --seconds N   seconds the application runs before it opens its screens, above 0 and at
 #                   most 31536000, a year (default 12)
 #     --out DIR     the folder the screens are written into, made when missing; a relative DIR
@@ -77,9 +77,12 @@ while [ $# -gt 0 ]; do
 done
 
 # Every option is checked here, before the packages and the build, so a mistyped value costs
-# nothing. The bound on the aircraft is servicesim's (TrafficSimulation::kMaximumAircraft).
-if ! [[ "$aircraft" =~ ^[0-9]+$ ]] || [ "${#aircraft}" -gt 6 ] || [ "$((10#$aircraft))" -gt 100000 ]; then
-  refuse "--aircraft takes a whole number from 0 to 100000, not \"$aircraft\""
+# nothing. The upper bound on the aircraft is servicesim's (TrafficSimulation::kMaximumAircraft);
+# the lower is the demo's own: its screens show planes, and a screen without the plane it is of
+# is named as not shown, so with no aircraft the run could only fail.
+if ! [[ "$aircraft" =~ ^[0-9]+$ ]] || [ "${#aircraft}" -gt 6 ] || [ "$((10#$aircraft))" -lt 1 ] \
+  || [ "$((10#$aircraft))" -gt 100000 ]; then
+  refuse "--aircraft takes a whole number from 1 to 100000, not \"$aircraft\""
 fi
 if ! [[ "$seconds" =~ ^([0-9]+[.]?[0-9]*|[.][0-9]+)$ ]] || ! [[ "$seconds" =~ [1-9] ]]; then
   refuse "--seconds takes a number of seconds above 0, such as 12 or 0.5, not \"$seconds\""

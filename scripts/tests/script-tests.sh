@@ -84,9 +84,10 @@ expect_refused demo.sh <<'CASES'
 --aircraft|--aircraft needs a value
 --seconds|--seconds needs a value
 --out|--out needs a value
---aircraft abc|--aircraft takes a whole number from 0 to 100000, not "abc"
---aircraft -5|--aircraft takes a whole number from 0 to 100000, not "-5"
---aircraft 100001|--aircraft takes a whole number from 0 to 100000, not "100001"
+--aircraft 0|--aircraft takes a whole number from 1 to 100000, not "0"
+--aircraft abc|--aircraft takes a whole number from 1 to 100000, not "abc"
+--aircraft -5|--aircraft takes a whole number from 1 to 100000, not "-5"
+--aircraft 100001|--aircraft takes a whole number from 1 to 100000, not "100001"
 --seconds abc|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "abc"
 --seconds 0|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "0"
 --seconds 1e400|--seconds takes a number of seconds above 0, such as 12 or 0.5, not "1e400"
