@@ -272,6 +272,30 @@ void SLKPoi::renderInView(const Ref<SLKView>& view)
     }
 }
 
+void SLKPoi::stackInView(const Ref<SLKView>& view, float previousY)
+{
+    if (!m_labelView || !view)
+        return;
+    CGPoint center = m_labelView->center();
+    CGSize size = stackingSize();
+    // A label hanging over the overlay's side would be cut by the screen's edge: it is kept whole
+    // inside, still as near its object as it can be, and stacks where it is drawn.
+    float width = view->bounds().size.width;
+    if (size.width <= width)
+        center.x = SNRClamp(center.x, size.width / 2, width - size.width / 2);
+    // Heights count from the overlay's bottom edge for every label alike: a lone label's bottom
+    // edge lies half its height above its object's point, and a label over the same sectors as
+    // labels stacked before it rests on the highest of them, wherever their objects lie.
+    float bottom = view->bounds().size.height;
+    float floor = bottom - (center.y - size.height / 2);
+    float top = view->addHeightInStackingSectorTheWidthTheHeightAboveFloor(center.x, size.width, size.height, floor);
+    float y = bottom - top + size.height / 2;
+    float speed = stackingAnimationSpeed();
+    if (speed < 1)
+        y = SNRLerp(previousY, y, speed);
+    m_labelView->setCenter(CGPointMake(center.x, y));
+}
+
 void SLKPoi::renderInRadar(const Ref<SLKRadarView>& radar)
 {
     if (!m_radarView)

@@ -73,10 +73,17 @@ public:
     void addToRadar(const Ref<SLKRadarView>& radar);
     void removeFromRadar();
 
+    // Whether the label stacks itself while it renders; the overlay stacks every other placed
+    // label after its rendering, so that no label view is drawn over another.
     virtual bool stacksInView() const { return false; }
     virtual bool updatesAppearance() const { return false; }
     virtual CGSize stackingSize() const;
     bool pointInView(const Ref<SLKView>& view);
+    // Stacks the placed label view in the overlay's current frame: moves it sideways as far as it
+    // takes to lie whole across the overlay, then lifts it above the labels stacked before it in
+    // the sectors it spans, eased from `previousY` (its centre's y before this frame's placement)
+    // at the stacking animation speed.
+    void stackInView(const Ref<SLKView>& view, float previousY);
 
     // Class-wide values.
     static void setClipDistancesAndFar(float nearLimit, float farLimit);

@@ -47,11 +47,5 @@ void SLKPoiAdvancedLabel::renderInView(const Ref<SLKView>& view)
     if (!stacked() || !labelView)
         return;
     m_inOrigin = false;
-    CGPoint center = labelView->center();
-    CGSize size = stackingSize();
-    float y = center.y - view->addHeightInStackingSectorTheWidthTheHeight(center.x, size.width, size.height);
-    float speed = SLKPoi::stackingAnimationSpeed();
-    if (speed < 1)
-        y = SNRLerp(previousY, y, speed);
-    labelView->setCenter(CGPointMake(center.x, y));
+    stackInView(view, previousY);
 }

@@ -128,14 +128,28 @@ void SLKView::updateView(const Ref<NSTimer>&)
     auto self = this->self<SLKView>();
     std::vector<Ref<UIView>> rendered;
     rendered.reserve(objects.size());
+    CGRect bounds = this->bounds();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         auto& object = *it;
         if (object->hidden() || object->clippedByDistance())
             continue;
+        auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
+        float previousY = poi && poi->labelView() ? poi->labelView()->center().y : 0;
         object->renderInView(self);
-        if (auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
-            poi && poi->labelView() && poi->labelView()->superview() == self)
-            rendered.push_back(poi->labelView());
+        if (!poi || !poi->labelView() || poi->labelView()->superview() != self)
+            continue;
+        const auto& label = poi->labelView();
+        // Whatever label view a caller gives the kit, no label is drawn over another: a label that
+        // does not stack itself is stacked here, after its placement.
+        if (poi->stacked() && !poi->stacksInView())
+            poi->stackInView(self, previousY);
+        // A label that cannot lie whole on the overlay (stacked above its top, or its object below
+        // its bottom) is not shown in this frame rather than shown cut by the screen's edge; it
+        // keeps its place in the stack and shows again once it fits.
+        bool whole = CGRectContainsRect(CGRectInset(bounds, -0.5f, -0.5f), label->frame());
+        label->setHidden(!whole);
+        if (whole)
+            rendered.push_back(label);
     }
     // Each rendered label is brought to the front in turn, so the nearest ends frontmost. The
     // subviews are only reordered when that order is not already in place: reordering marks the
@@ -169,16 +183,18 @@ void SLKView::resetStacking()
         m_heightInStackingSector[i] = 0;
 }
 
-float SLKView::addHeightInStackingSectorTheWidthTheHeight(float x, float width, float height)
+float SLKView::addHeightInStackingSectorTheWidthTheHeightAboveFloor(float x, float width, float height, float floor)
 {
     float s = m_widthOfStackingSector;
     float o = m_firstSectorX;
     int32_t n = m_numberOfStackingSectors;
     int32_t first = static_cast<int32_t>(std::floor((x - width / 2 + o) * s));
     int32_t last = static_cast<int32_t>(std::ceil((x + width / 2 + o) * s));
-    float base = 0;
+    // Empty sectors hold 0: a floor below the overlay's bottom edge stays where it is.
+    float stacked = 0;
     for (int32_t i = std::max(first + 1, 0); i <= last - 2 && i < n; ++i)
-        base = std::max(base, m_heightInStackingSector[i]);
+        stacked = std::max(stacked, m_heightInStackingSector[i]);
+    float base = stacked > floor ? stacked : floor;
     float top = base + height;
     for (int32_t i = std::max(first - 1, 0); i <= last && i < n; ++i)
         m_heightInStackingSector[i] = top;

@@ -46,7 +46,15 @@ public:
     void layoutSubviews() override;
     void updateStackingValues();
     void resetStacking();
-    float addHeightInStackingSectorTheWidthTheHeight(float x, float width, float height);
+    float addHeightInStackingSectorTheWidthTheHeight(float x, float width, float height)
+    {
+        return addHeightInStackingSectorTheWidthTheHeightAboveFloor(x, width, height, 0);
+    }
+    // The same for a label whose own bottom edge lies `floor` points above the overlay's bottom
+    // edge (heights then count from that edge, for every label of the frame alike): it rests on
+    // the highest top recorded in its inner sectors when that lies above its floor, else on its
+    // floor. Labels whose objects lie at different heights on screen so stack apart too.
+    float addHeightInStackingSectorTheWidthTheHeightAboveFloor(float x, float width, float height, float floor);
     // Outside 0 .. numberOfStackingSectors - 1 the answer is 0.
     int32_t getHeightInStackingSector(int32_t sector) const;
     int32_t numberOfStackingSectors() const { return m_numberOfStackingSectors; }

@@ -13,6 +13,8 @@
 #include "ar/SNRSensorRecorder.h"
 #include "ar/SNRSimulatedAttitude.h"
 #include "foundation/Random.h"
+#include "location/CLLocation.h"
+#include "location/CMDeviceMotion.h"
 #include "location/LocationSimulator.h"
 #include "media/MediaSimulator.h"
 #include "os/OSHost.h"
@@ -100,6 +102,16 @@ public:
 
     std::vector<std::string> calls;
 };
+
+// Puts the device's attitude at (50, 8), held upright and facing north, straight into its
+// attitude object (no sensor run needed).
+inline void holdUprightFacingNorth()
+{
+    auto attitude = SNRSensorManager::sharedSensorManager()->deviceAttitude();
+    attitude->setLocationFromCLLocation(CLLocation::initWithLatitudeLongitude(50, 8));
+    attitude->setMotionFromCMMotion(
+        CMDeviceMotion::initWithAttitude(CMAttitude::initWithRollPitchYaw(0, SNRPi / 2, -SNRPi / 2), { 0, 0, 0 }, 0));
+}
 
 // Holds the device at a position and attitude the way the simulated sensors report them.
 inline void placeDevice(double latitude, double longitude, double altitude = 0)

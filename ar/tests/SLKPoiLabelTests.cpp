@@ -2,6 +2,7 @@
 
 #include "uikit/UILabel.h"
 #include "uikit/UINib.h"
+#include "uikit/UIWindow.h"
 
 namespace {
 
@@ -131,6 +132,75 @@ TEST(SLKPoiLabel, StackedLabelsRiseAboveEachOther)
     // A view of width 0 still has sectors one point wide.
     auto empty = SLKView::initWithFrame(CGRectZero);
     EXPECT_FLOAT_EQ(empty->widthOfStackingSector(), 1);
+}
+
+// Whatever kind of label a caller gives the kit, the overlay's frame leaves each placed label
+// whole inside the overlay and clear of every other: plain labels stack as the kit's stacking
+// labels do, and a label whose object lies near the overlay's side is kept inside it.
+TEST(SLKView, EveryPlacedLabelLiesWholeAndApart)
+{
+    struct Spot {
+        double distance, bearing;
+        bool stacksItself;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Spot> spots;
+    };
+    const Case cases[] = {
+        { "plain labels in one line of sight", { { 3000, 2, false }, { 6000, 0, false }, { 9000, 358, false } } },
+        { "plain and stacking labels in one line of sight", { { 3000, 1, true }, { 6000, 0, false } } },
+        { "a plain label near the right side", { { 5000, 12, false } } },
+        { "a stacking label near the left side", { { 5000, 348, true } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ARTestScope scope;
+        UIApplicationHost::resetForTesting();
+        {
+            holdUprightFacingNorth();
+            auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+            window->makeKeyAndVisible();
+            auto view = SLKView::initWithFrame(window->bounds());
+            window->addSubview(view);
+            SLKPoi::setStackingAnimationSpeed(1);
+            auto controller = SLKController::sharedARController();
+            for (const auto& spot : c.spots) {
+                auto at = SNRDestinationCoordinate(50, 8, spot.distance, spot.bearing);
+                auto location = CLLocation::initWithLatitudeLongitude(at.latitude, at.longitude);
+                std::string title = "at " + std::to_string(static_cast<int>(spot.distance)) + " m";
+                Ref<SLKPoiLabel> label = spot.stacksItself
+                    ? SLKPoiAdvancedLabel::initWithTitleTheDescriptionTheImageFromTemplateXibAtLocation(
+                        title, std::nullopt, nullptr, std::nullopt, location)
+                    : SLKPoiLabel::initWithTitleAtLocation(title, location);
+                controller->addObject(label);
+            }
+            controller->updateObjects(nullptr);
+            view->updateView(nullptr);
+            view->updateView(nullptr);
+            std::vector<CGRect> shown;
+            for (const auto& object : controller->arObjects()) {
+                auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
+                ASSERT_TRUE(poi && poi->addedToView()) << "a label in view was not placed";
+                if (!poi->labelView()->isHidden())
+                    shown.push_back(poi->labelView()->convertRectToView(poi->labelView()->bounds(), nullptr));
+            }
+            EXPECT_EQ(shown.size(), c.spots.size()) << "a label that fits was not shown";
+            for (size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_TRUE(CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), shown[i]))
+                    << NSStringFromCGRect(shown[i]) << " is cut by the screen's edge";
+                for (size_t j = i + 1; j < shown.size(); ++j) {
+                    CGRect met = CGRectIntersection(shown[i], shown[j]);
+                    EXPECT_TRUE(CGRectIsNull(met) || met.size.width < 1 || met.size.height < 1)
+                        << NSStringFromCGRect(shown[i]) << " and " << NSStringFromCGRect(shown[j]) << " overlap";
+                }
+            }
+            controller->clearObjects();
+            window = nullptr;
+            drainAll();
+        }
+        UIApplicationHost::resetForTesting();
+    }
 }
 
 TEST(SLKView, LabelBaselineIsClamped)

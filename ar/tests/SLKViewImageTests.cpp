@@ -3,7 +3,6 @@
 #include "graphics/CGColor.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIImage.h"
-#include "location/CMDeviceMotion.h"
 #include "testing/GoldenImage.h"
 #include "uikit/UIWindow.h"
 #include "vxbuild/TestPaths.h"
@@ -15,11 +14,7 @@ TEST(SLKView, StackedLabelsAndRadarLookLikeTheGoldenImage)
     ARTestScope scope;
     UIApplicationHost::resetForTesting();
     {
-        auto attitude = SNRSensorManager::sharedSensorManager()->deviceAttitude();
-        attitude->setLocationFromCLLocation(CLLocation::initWithLatitudeLongitude(50, 8));
-        // Upright, facing north.
-        attitude->setMotionFromCMMotion(CMDeviceMotion::initWithAttitude(
-            CMAttitude::initWithRollPitchYaw(0, SNRPi / 2, -SNRPi / 2), { 0, 0, 0 }, 0));
+        holdUprightFacingNorth();
         auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
         window->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(0.35f, 0.5f, 0.7f, 1));
         window->makeKeyAndVisible();

@@ -142,6 +142,9 @@ TEST_F(ARScreen, TheFarClipFollowsTheRangeSettingAtLoad)
         EXPECT_FLOAT_EQ(SLKController::clipObjectsFarLimit(), c.far);
         EXPECT_FLOAT_EQ(SLKController::clipObjectsNearLimit(), 0);
         EXPECT_FLOAT_EQ(screen->arRadarView()->radarRange(), 1500);
+        // Its overlay runs from the load on: it would go on drawing the shared controller's labels
+        // in the tests after.
+        screen->arView()->stop();
     }
 }
 
@@ -161,6 +164,41 @@ TEST_F(ARScreen, AppearingPlacesTheRadarAndStartsTheOneSecondRefresh)
     EXPECT_EQ(m_screen->arRadarView()->radarMode(), 2);
     m_screen->didChangeDeviceOrientation(1);
     EXPECT_EQ(m_screen->arRadarView()->radarMode(), 1);
+}
+
+// Two planes in one line of sight, and one near the side of the picture: their labels are shown
+// whole on the screen and none over another, as a user reads them.
+TEST_F(ARScreen, PlaneLabelsAreShownWholeAndApart)
+{
+    m_scope.feed({
+        { "a", 50.30, 8.533, "BA117", "BAW117", "G-STBA", 3000 },
+        { "b", 50.40, 8.549, "LH400", "DLH400", "D-AIMA", 5000 },
+        { "c", 50.25, 8.42, "KL1001", "KLM1001", "PH-BXA", 4000 },
+    });
+    open();
+    placeDevice(50.0, 8.5);
+    drainAll();
+    // Upright (pitched up 90 degrees) and turned to face north.
+    LocationSimulator::shared().setAttitude(0, SNRPi / 2, -SNRPi / 2);
+    m_scope.clock().advance(1);
+    std::vector<std::pair<std::string, CGRect>> shown;
+    for (auto& object : SLKController::sharedARController()->arObjects()) {
+        auto label = std::dynamic_pointer_cast<SLKPoi>(object);
+        auto view = label ? label->labelView() : nullptr;
+        if (view && label->addedToView() && !view->isHidden() && view->window())
+            shown.emplace_back(object->title().value_or("?"), view->convertRectToView(view->bounds(), nullptr));
+    }
+    EXPECT_EQ(shown.size(), 3u) << "not every plane in view has its label shown";
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(CGRectContainsRect(CGRectInset(m_window->bounds(), -0.5f, -0.5f), shown[i].second))
+            << shown[i].first << " at " << NSStringFromCGRect(shown[i].second) << " is cut by the screen's edge";
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            CGRect met = CGRectIntersection(shown[i].second, shown[j].second);
+            EXPECT_TRUE(CGRectIsNull(met) || met.size.width < 1 || met.size.height < 1)
+                << shown[i].first << " at " << NSStringFromCGRect(shown[i].second) << " and " << shown[j].first
+                << " at " << NSStringFromCGRect(shown[j].second) << " overlap";
+        }
+    }
 }
 
 // The screen covers the whole display with the camera picture and puts its buttons in the top
