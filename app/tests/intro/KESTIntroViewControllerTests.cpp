@@ -1,6 +1,7 @@
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 
 #include "app/tests/AppTestSupport.h"
+#include "graphics/UIColor.h"
 #include "graphics/UIImage.h"
 #include "testing/Drain.h"
 #include "testing/ScreenProbe.h"
@@ -185,6 +186,49 @@ TEST_F(IntroTest, TurnedPagesKeepTheirWordsBesideTheIcon)
                 << NSStringFromCGRect(words) << " over the icon at " << NSStringFromCGRect(icon);
             EXPECT_EQ(probe.pixelsOfColour(words, disc, 4), 0u);
             EXPECT_TRUE(probe.drawsInside(words)) << "the words are drawn";
+        }
+    }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+}
+
+// The tour lies over the live map, whose markers may lie anywhere under a page's words: the
+// title and the text stand on a backing that keeps what lies under them from showing through, so
+// they look the same whether a bright marker lies under them or not, upright and turned.
+TEST_F(IntroTest, TitlesAndTextsLookTheSameOverAMarker)
+{
+    struct Case {
+        const char* name;
+        UIDeviceOrientation orientation;
+    };
+    const Case cases[] = { { "upright", UIDeviceOrientationPortrait }, { "turned", UIDeviceOrientationLandscapeLeft } };
+    m_root->view()->setBackgroundColor(UIColor::blackColor());
+    std::vector<Ref<UIView>> pages = { m_intro->pageTemplateWithTitleContentIconAndView(
+        "Volantrix 7.0\nDesigned for iOS 7", "Swipe to view highlight tour", UIImage::imageNamed("tour1"), nullptr) };
+    m_intro->setPages(pages);
+    m_intro->beginIntroWithCompletionHandler([] {});
+    auto page = std::dynamic_pointer_cast<KESTIntroPageView>(pages[0]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIApplicationHost::setDeviceOrientation(c.orientation);
+        m_clock.advance(1);
+        drainAll();
+        ScreenProbe bare;
+        // A white marker under the whole of the words.
+        CGRect words
+            = CGRectUnion(ScreenProbe::frameInWindow(page->titleLabel), ScreenProbe::frameInWindow(page->contentLabel));
+        auto marker = UIView::initWithFrame(m_root->view()->convertRectFromView(CGRectInset(words, -4, -4), nullptr));
+        marker->setBackgroundColor(UIColor::whiteColor());
+        m_root->view()->insertSubviewAtIndex(marker, 0);
+        ScreenProbe over;
+        marker->removeFromSuperview();
+        for (const auto& label : { page->titleLabel, page->contentLabel }) {
+            CGRect frame = ScreenProbe::frameInWindow(label);
+            int most = 0;
+            for (CGFloat y = CGRectGetMinY(frame) + 0.5f; y < CGRectGetMaxY(frame); y += 1) {
+                for (CGFloat x = CGRectGetMinX(frame) + 0.5f; x < CGRectGetMaxX(frame); x += 1)
+                    most = std::max(most, bare.colourAt(CGPointMake(x, y)).distance(over.colourAt(CGPointMake(x, y))));
+            }
+            EXPECT_LE(most, 24) << "\"" << label->text() << "\" shows the marker under it";
         }
     }
     UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);

@@ -19,6 +19,10 @@ VX_REGISTER_CLASS(KESTIntroPageView);
 
 namespace {
 
+// The room the backing leaves around the words, and the rounding of its corners.
+constexpr CGSize kTextBackingPadding { 14, 8 };
+constexpr CGFloat kTextBackingCornerRadius = 10;
+
 CGSize measured(const Ref<UILabel>& label, CGFloat width)
 {
     return NSString_Drawing::boundingRectWithSize(label->text(), CGSizeMake(width, 100000),
@@ -44,6 +48,13 @@ Ref<KESTIntroPageView> KESTIntroPageView::initWithFrame(CGRect frame)
     page->contentLabel->setTextColor(UIColor::whiteColor());
     page->contentLabel->setNumberOfLines(0);
     page->iconImageView = UIImageView::initWithFrame(CGRectZero);
+    // Nearly opaque over the tour's own dimming: what lies on the map under the words shows
+    // through by a few steps of grey at most.
+    page->m_textBacking = UIView::initWithFrame(CGRectZero);
+    page->m_textBacking->setBackgroundColor(UIColor::colorWithWhiteAlpha(0, 0.85f));
+    page->m_textBacking->layer()->setCornerRadius(kTextBackingCornerRadius);
+    page->m_textBacking->setUserInteractionEnabled(false);
+    page->addSubview(page->m_textBacking);
     page->addSubview(page->iconImageView);
     page->addSubview(page->titleLabel);
     page->addSubview(page->contentLabel);
@@ -89,6 +100,10 @@ void KESTIntroPageView::layoutSubviews()
         titleLabel->setTextAlignment(NSTextAlignmentCenter);
         contentLabel->setTextAlignment(NSTextAlignmentCenter);
     }
+    CGRect words = CGRectUnion(titleLabel->frame(), contentLabel->frame());
+    m_textBacking->setFrame(CGRectIsEmpty(words)
+            ? CGRectZero
+            : CGRectInset(words, -kTextBackingPadding.width, -kTextBackingPadding.height));
 }
 
 Ref<UIImage> KESTIntroPageView::relevantViewSnapshot()

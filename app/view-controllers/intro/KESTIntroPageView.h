@@ -39,4 +39,7 @@ public:
 
 private:
     Ref<UISearchBar> m_tmpSearchBar;
+    // The dark panel behind the title and the text: the tour lies over the live map, and its
+    // markers would otherwise show through the dimming under the words.
+    Ref<UIView> m_textBacking;
 };
