@@ -320,6 +320,43 @@ TEST_F(KESTMapViewControllerBarsTest, BarPopoversPointAtTheirButtonsAfterTheInte
     }
 }
 
+// The banner over the map keeps both its lines in sight while the settings' popover stands above
+// the toolbar's right end: in every orientation it lies clear of the panel, whole on the screen.
+TEST_F(KESTMapViewControllerBarsTest, TheBannerStaysClearOfTheSettingsPopover)
+{
+    uprightWithOnePlane();
+    auto banner = screen->mapLabelView();
+    ASSERT_TRUE(banner);
+    banner->setMessage(std::string("Chart data is degraded and is not suitable for navigation"));
+    settle();
+    CGRect button = settingsItemInWindow();
+    UIApplicationHost::tap(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button)));
+    settle();
+    auto popover = screen->poc();
+    ASSERT_TRUE(popover && popover->isPopoverVisible());
+    const std::pair<const char*, UIDeviceOrientation> turns[] = { { "portrait", UIDeviceOrientationPortrait },
+        { "landscape", UIDeviceOrientationLandscapeLeft }, { "upside down", UIDeviceOrientationPortraitUpsideDown },
+        { "other landscape", UIDeviceOrientationLandscapeRight } };
+    for (const auto& [name, turn] : turns) {
+        SCOPED_TRACE(name);
+        UIApplicationHost::setDeviceOrientation(turn);
+        settle();
+        ASSERT_TRUE(popover->isPopoverVisible());
+        ASSERT_TRUE(banner->message());
+        ASSERT_FALSE(banner->isHidden());
+        CGRect shown = banner->convertRectToView(banner->bounds(), nullptr);
+        CGRect panel = popover->popoverFrame();
+        CGRect met = CGRectIntersection(shown, panel);
+        EXPECT_TRUE(CGRectIsNull(met) || met.size.width < 1 || met.size.height < 1)
+            << "the banner at " << NSStringFromCGRect(shown) << " lies under the panel at "
+            << NSStringFromCGRect(panel);
+        EXPECT_TRUE(CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), shown))
+            << "the banner at " << NSStringFromCGRect(shown) << " is cut by the screen's edge";
+    }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+    settle();
+}
+
 // The bookmark editor, pushed in the bookmarks' popover, while its name is typed in landscape:
 // the popover keeps hanging below its bar button with its arrow, clear of the bar, and gives up
 // height above the keys instead.

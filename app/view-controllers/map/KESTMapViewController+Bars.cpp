@@ -175,6 +175,7 @@ void KESTMapViewController::presentBarPopover(
     else
         m_poc->setDelegate(m_pocAnchor.get(), m_pocAnchor);
     m_poc->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(rect, view(), UIPopoverArrowDirectionAny, true);
+    positionMapWarningLabel();
 }
 
 UIEdgeInsets KESTMapViewController::barPopoverMargins()
@@ -396,6 +397,26 @@ void KESTMapViewController::positionMapWarningLabel()
         return;
     CGRect frame = m_mapLabelView->frame();
     frame.origin.y = m_bottomToolbar->frame().origin.y - frame.size.height - 8;
+    // Centred above the toolbar, unless a bar's popover stands there (the settings and the
+    // filters open above the toolbar's buttons): the banner then moves aside, clear of the panel,
+    // to the side with room for it, so that both its lines stay in sight.
+    auto parent = m_mapLabelView->superview();
+    if (parent) {
+        CGFloat width = parent->bounds().size.width;
+        frame.origin.x = std::ceil(width / 2 - frame.size.width / 2);
+        if (m_poc && m_poc->isPopoverVisible()) {
+            constexpr CGFloat gap = 8;
+            CGRect panel = CGRectInset(parent->convertRectFromView(m_poc->popoverFrame(), nullptr), -gap, -gap);
+            if (CGRectIntersectsRect(frame, panel)) {
+                CGFloat left = CGRectGetMinX(panel) - frame.size.width;
+                CGFloat right = CGRectGetMaxX(panel);
+                if (left >= gap)
+                    frame.origin.x = std::min(frame.origin.x, left);
+                else if (right + frame.size.width <= width - gap)
+                    frame.origin.x = std::max(frame.origin.x, right);
+            }
+        }
+    }
     m_mapLabelView->setFrame(frame);
 }
 

@@ -161,6 +161,9 @@ void KESTMapViewController::didRotateFromInterfaceOrientation(UIInterfaceOrienta
 {
     KESTBaseCustomViewController::didRotateFromInterfaceOrientation(orientation);
     updateAnnotationVisibility();
+    // The turn has moved the toolbar and any bar popover above it: the banner stands again
+    // between them.
+    positionMapWarningLabel();
 }
 
 void KESTMapViewController::cleanup()
