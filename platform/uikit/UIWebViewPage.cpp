@@ -61,6 +61,8 @@ struct Style {
     int bold = 0;
     int small = 0;
     bool centred = false;
+    // The level of the heading the text is in, 1 to 6; 0 outside headings.
+    int heading = 0;
 };
 } // namespace UIWebViewPageText
 
@@ -68,9 +70,27 @@ namespace {
 
 using UIWebViewPageText::Style;
 
+// The type size of a heading's level: the first three stand above the body's size, the higher
+// larger; the others are the body's size (headings are bold at every level).
+CGFloat headingSize(int level)
+{
+    switch (level) {
+    case 1:
+        return 20;
+    case 2:
+        return 17;
+    case 3:
+        return 15;
+    default:
+        return kBodySize;
+    }
+}
+
 Value makeAttributes(const Style& style)
 {
-    CGFloat size = style.small > 0 ? std::round(kBodySize * 0.83f) : kBodySize;
+    CGFloat size = style.heading > 0 ? headingSize(style.heading) : kBodySize;
+    if (style.small > 0)
+        size = std::round(size * 0.83f);
     auto font = style.bold > 0 ? UIFont::boldSystemFontOfSize(size) : UIFont::systemFontOfSize(size);
     auto paragraph = NSParagraphStyle::mutableParagraphStyle();
     paragraph->setAlignment(style.centred ? NSTextAlignmentCenter : NSTextAlignmentLeft);
@@ -166,7 +186,7 @@ struct UIWebViewPage::Reader {
 
     static int keyOf(const Style& style)
     {
-        return (style.bold > 0 ? 1 : 0) | (style.small > 0 ? 2 : 0) | (style.centred ? 4 : 0);
+        return (style.bold > 0 ? 1 : 0) | (style.small > 0 ? 2 : 0) | (style.centred ? 4 : 0) | (style.heading << 3);
     }
     void appendTo(Buffer& buffer, std::u16string_view text, const Style& style)
     {
@@ -188,7 +208,7 @@ struct UIWebViewPage::Reader {
                 continue;
             if (attributesByKey[size_t(key)].isNil())
                 attributesByKey[size_t(key)]
-                    = makeAttributes(Style { (key & 1) ? 1 : 0, (key & 2) ? 1 : 0, (key & 4) != 0 });
+                    = makeAttributes(Style { (key & 1) ? 1 : 0, (key & 2) ? 1 : 0, (key & 4) != 0, key >> 3 });
             runs.push_back({ start, end - start, attributesByKey[size_t(key)] });
         }
         result->setStringAndRuns(std::move(buffer.text), std::move(runs));
@@ -300,6 +320,8 @@ struct UIWebViewPage::Reader {
             Style style = stack.back().style;
             if (name == "b" || name == "strong" || heading)
                 ++style.bold;
+            if (heading)
+                style.heading = name[1] - '0';
             if (name == "small")
                 ++style.small;
             if (name == "div" && attributes.find("text-align:center") != std::string::npos)
@@ -335,7 +357,8 @@ struct UIWebViewPage::Reader {
     bool hidden { false };
     bool inBody;
     NSUInteger paragraphStart { 0 };
-    std::vector<Value> attributesByKey = std::vector<Value>(8);
+    // One per style key: three flags and a heading level of 0 to 6.
+    std::vector<Value> attributesByKey = std::vector<Value>(7 << 3);
     NSUInteger chunkStart { 0 }; // where the next piece starts, once the HTML is read
 };
 

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-// The web view's own rendering of a small HTML subset: paragraphs, headings (as bold lines),
+// The web view's own rendering of a small HTML subset: paragraphs, headings (bold lines, the
+// first three levels larger than the body),
 // line breaks, bold and small text, lists, centred blocks with a minimum height and spans
 // floated right, in the body font of 13 points with 8 points of padding. Everything else shows
 // as its text. Main thread only.

@@ -20,6 +20,8 @@
 #include <iterator>
 #include <limits>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,7 +43,6 @@ TEST(UIWebViewPage, LaysOutBlocksAndIgnoresWhatIsNotShown)
         { "<html><head><style type=\"text/css\">body { padding:8px; }</style></head><body><p>Only</p></body></html>",
             1 },
         { "<p>Kept<span style=\"float:right;\"><b>MARK</b></span></p>", 1 },
-        { "<h1>Help</h1><h2>Why is a plane missing?</h2><p>Only planes with a report are shown.</p>", 3 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.html);
@@ -50,6 +51,36 @@ TEST(UIWebViewPage, LaysOutBlocksAndIgnoresWhatIsNotShown)
     EXPECT_EQ(UIWebViewPage("<html><head><title>T</title></head><body></body></html>").heightForWidth(600), 0);
     // A narrow page wraps.
     EXPECT_GT(linesOf("<p>A sentence that needs more than one line when it is narrow</p>", 120), 1);
+}
+
+// Headings are lines of their own in type larger than the body's, the higher levels larger: a
+// help page's titles stand out from its text. Levels below the third are the body's size, in bold.
+TEST(UIWebViewPage, HeadingsAreLinesOfTheirOwnAboveTheBodysSize)
+{
+    UIWebViewPage help("<h1>Help</h1><h2>Why is a plane missing?</h2><p>Only planes with a report are shown.</p>");
+    CGFloat height = help.heightForWidth(600);
+    auto context = CGContextCreateRecording(CGSizeMake(600, height));
+    help.draw(context, 600, height);
+    std::vector<std::string> lines;
+    for (const auto& op : CGContextGetRecordedOperations(context))
+        if (op.rfind("textLine \"", 0) == 0)
+            lines.push_back(op.substr(10, op.find('"', 10) - 10));
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { "Help", "Why is a plane missing?", "Only planes with a report are shown." }));
+
+    // The height of one line of the same text in each block.
+    auto lineHeight = [](const std::string& tag) {
+        return UIWebViewPage("<" + tag + ">Help</" + tag + ">").heightForWidth(600) - 16;
+    };
+    const CGFloat body = lineHeight("p");
+    const CGFloat h1 = lineHeight("h1"), h2 = lineHeight("h2"), h3 = lineHeight("h3");
+    EXPECT_GT(h3, body);
+    EXPECT_GT(h2, h3);
+    EXPECT_GT(h1, h2);
+    for (const char* level : { "h4", "h5", "h6" }) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(lineHeight(level), body);
+    }
 }
 
 TEST(UIWebViewPage, CentredBlockKeepsItsMinimumHeight)
