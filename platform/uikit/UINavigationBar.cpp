@@ -3,8 +3,10 @@
 #include "graphics/NSString+Drawing.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
+#include "graphics/UIImage.h"
 #include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
+#include "uikit/UISystemGlyphs.h"
 #include "uikit/UIViewController.h"
 #include "uikit/UIWindow.h"
 
@@ -19,6 +21,8 @@ constexpr CGFloat kEdgeMargin = 8;
 constexpr CGFloat kItemGap = 8;
 constexpr CGFloat kMinimumItemWidth = 44;
 constexpr CGFloat kTitlePadding = 16;
+// The room between the back button's chevron and its title.
+constexpr CGFloat kBackChevronGap = 6;
 } // namespace
 
 Ref<UINavigationBar> UINavigationBar::initWithFrame(CGRect frame)
@@ -90,6 +94,11 @@ void UINavigationBar::rebuild()
             title = "Back";
         m_backButton = UIButton::buttonWithType(UIButtonTypeSystem);
         m_backButton->setTitleForState(title, UIControlStateNormal);
+        // The back chevron leads, in the bar's tint, with the title after it.
+        m_backButton->setImageForState(
+            UISystemGlyphs::image(UISystemGlyphs::Glyph::BackIndicator), UIControlStateNormal);
+        m_backButton->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentLeft);
+        m_backButton->setTitleEdgeInsets(UIEdgeInsetsMake(0, kBackChevronGap, 0, -kBackChevronGap));
         Weak<UINavigationBar> weak = self<UINavigationBar>();
         m_backButton->addTargetActionForControlEvents(
             nullptr, "back",
@@ -174,8 +183,10 @@ void UINavigationBar::layoutSubviews()
     };
     CGFloat left = kEdgeMargin;
     if (m_backButton) {
+        CGSize chevron = m_backButton->currentImage() ? m_backButton->currentImage()->size() : CGSizeZero;
         CGFloat w = std::max(kMinimumItemWidth,
-            NSString_Drawing::sizeWithFont(m_backButton->currentTitle(), UIFont::systemFontOfSize(17)).width
+            chevron.width + kBackChevronGap
+                + NSString_Drawing::sizeWithFont(m_backButton->currentTitle(), UIFont::systemFontOfSize(17)).width
                 + kTitlePadding);
         place(nullptr, m_backButton, left, w);
         left += w + kItemGap;

@@ -19,6 +19,8 @@ CGSize sizeOf(Glyph glyph)
         return CGSizeMake(20, 27);
     case Glyph::Add:
         return CGSizeMake(20, 20);
+    case Glyph::BackIndicator:
+        return CGSizeMake(13, 21);
     case Glyph::DisclosureIndicator:
         return CGSizeMake(8, 13);
     case Glyph::DetailButton:
@@ -29,6 +31,16 @@ CGSize sizeOf(Glyph glyph)
         return CGSizeMake(18, 11);
     }
     return CGSizeZero;
+}
+
+// Strokes one line through the points, `width` wide: the chevrons and the tick.
+void strokeLine(const CGContextRef& c, CGFloat width, CGPoint from, CGPoint through, CGPoint to)
+{
+    CGContextSetLineWidth(c, width);
+    CGContextMoveToPoint(c, from.x, from.y);
+    CGContextAddLineToPoint(c, through.x, through.y);
+    CGContextAddLineToPoint(c, to.x, to.y);
+    CGContextStrokePath(c);
 }
 
 // Draws the glyph in black into the current context, top-left origin, in points.
@@ -64,12 +76,11 @@ void draw(Glyph glyph, const CGContextRef& c)
         CGContextAddLineToPoint(c, 19, 10);
         CGContextStrokePath(c);
         break;
+    case Glyph::BackIndicator:
+        strokeLine(c, 2.5f, CGPointMake(11, 1.5f), CGPointMake(2, 10.5f), CGPointMake(11, 19.5f));
+        break;
     case Glyph::DisclosureIndicator:
-        CGContextSetLineWidth(c, 2);
-        CGContextMoveToPoint(c, 1.5f, 1.5f);
-        CGContextAddLineToPoint(c, 6.5f, 6.5f);
-        CGContextAddLineToPoint(c, 1.5f, 11.5f);
-        CGContextStrokePath(c);
+        strokeLine(c, 2, CGPointMake(1.5f, 1.5f), CGPointMake(6.5f, 6.5f), CGPointMake(1.5f, 11.5f));
         break;
     case Glyph::DetailButton:
         CGContextSetLineWidth(c, 1);
@@ -82,11 +93,7 @@ void draw(Glyph glyph, const CGContextRef& c)
         CGContextFillRect(c, CGRectMake(8.5f, 16, 5, 1));
         break;
     case Glyph::Checkmark:
-        CGContextSetLineWidth(c, 2);
-        CGContextMoveToPoint(c, 1.5f, 5.5f);
-        CGContextAddLineToPoint(c, 5, 9.5f);
-        CGContextAddLineToPoint(c, 12.5f, 1.5f);
-        CGContextStrokePath(c);
+        strokeLine(c, 2, CGPointMake(1.5f, 5.5f), CGPointMake(5, 9.5f), CGPointMake(12.5f, 1.5f));
         break;
     case Glyph::Reorder:
         for (CGFloat y : { 0.0f, 5.0f, 10.0f })

@@ -1,10 +1,13 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
 
+#include "graphics/NSString+Drawing.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
 #include "testing/GoldenImage.h"
+#include "testing/ScreenProbe.h"
+#include "testing/ScreenUsability.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIButton.h"
@@ -126,6 +129,44 @@ TEST_F(UINavigationBarTest, BackButtonNamesThePreviousItemAndPops)
         EXPECT_EQ(nav->topViewController(), root);
         EXPECT_EQ(bar->titleLabel()->text(), root->title());
         EXPECT_FALSE(bar->backButton());
+    }
+}
+
+// A back button leads with the back chevron, a left-pointing mark in the button's tint before its
+// title: the ink of the button starts well left of where its title's text starts, and the title
+// is drawn whole after it.
+TEST_F(UINavigationBarTest, TheBackButtonLeadsWithTheBackChevron)
+{
+    for (const char* previous : { "Settings", "" }) {
+        SCOPED_TRACE(std::string("previous titled \"") + previous + "\"");
+        auto root = UIViewController::init();
+        root->setTitle(previous);
+        auto nav = shownNavigation(root);
+        auto detail = UIViewController::init();
+        detail->setTitle("Help");
+        nav->pushViewControllerAnimated(detail, false);
+        drainAll();
+        auto back = nav->navigationBar()->backButton();
+        ASSERT_TRUE(back);
+        back->layoutIfNeeded();
+
+        const CGRect button = ScreenProbe::frameInWindow(back);
+        const auto& title = back->titleLabel();
+        const CGFloat textWidth = NSString_Drawing::sizeWithFont(title->text(), title->font()).width;
+        CGRect label = ScreenProbe::frameInWindow(title);
+        const CGFloat textStart
+            = title->textAlignment() == NSTextAlignmentCenter ? CGRectGetMidX(label) - textWidth / 2 : label.origin.x;
+        ScreenProbe probe;
+        // The chevron's ink: the button's tint left of the text.
+        const CGRect lead
+            = CGRectMake(button.origin.x, button.origin.y, textStart - 1 - button.origin.x, button.size.height);
+        const CGRect chevron = lead.size.width > 0 ? probe.boundsOfColour(lead, { 0, 122, 255 }, 60) : CGRectNull;
+        ASSERT_FALSE(CGRectIsNull(chevron)) << "no chevron left of the title, which starts at " << textStart
+                                            << " in the button " << NSStringFromCGRect(button);
+        EXPECT_GE(chevron.size.height, 12) << "the chevron is " << NSStringFromCGRect(chevron);
+        EXPECT_LE(chevron.size.width, chevron.size.height) << "a chevron, not a bar";
+        EXPECT_GE(chevron.origin.x, 0) << "the chevron is cut by the screen's edge";
+        EXPECT_FALSE(ScreenUsability::textIsCutOff(title)) << "the title is cut after the chevron";
     }
 }
 
