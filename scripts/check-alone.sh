@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# usage: scripts/check-alone.sh [--jobs N] [--build DIR] [FOLDER...] [--help]
+# usage: scripts/check-alone.sh [--jobs N] [--build DIR] [--cache] [FOLDER...] [--help]
 #
 # Checks that every source the build compiles in a batch, and every header, compiles on its own:
 # a batch compiles eight sources as one, so a source that uses a name without including what
@@ -15,6 +15,10 @@
 #                the tree). It must have been built: generated headers (the crash log's message
 #                code) are read from it.
 #   --jobs N     compiles N at a time (default: one per core, `nproc`)
+#   --cache      compiles each one for real, unoptimised, through ccache (into objects under
+#                DIR/check-alone that are thrown away) rather than for its syntax alone: slower
+#                the first time, but a later run answers every unchanged one from the cache, as
+#                CI does from its fixed folder. ccache must be on PATH.
 #   -h, --help   shows this text
 # Relative paths are read from the folder the script is run from.
 set -euo pipefail
@@ -26,6 +30,7 @@ refuse() { echo "check-alone.sh: $*" >&2; exit 2; }
 
 build_dir="$PWD/build"
 jobs=""
+cache=0
 folders=()
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$caller_dir/$1" ;; esac; }
 while [ $# -gt 0 ]; do
@@ -33,6 +38,9 @@ while [ $# -gt 0 ]; do
   shift
   case "$arg" in
     -h|--help) usage; exit 0 ;;
+    --cache)
+      command -v ccache >/dev/null || refuse "--cache needs ccache on PATH"
+      cache=1 ;;
     --jobs|--jobs=*)
       if [ "$arg" = --jobs ]; then
         [ $# -ge 1 ] || refuse "--jobs needs a value (see scripts/check-alone.sh --help)"
@@ -58,7 +66,7 @@ done
 [ -f "$build_dir/compile_commands.json" ] \
   || refuse "$build_dir/compile_commands.json is missing: configure and build $build_dir first (scripts/configure.sh)"
 
-exec python3 - "$PWD" "$build_dir/compile_commands.json" "$jobs" ${folders[@]+"${folders[@]}"} <<'EOF'
+exec python3 - "$PWD" "$build_dir" "$jobs" "$cache" ${folders[@]+"${folders[@]}"} <<'EOF'
 import concurrent.futures
 import json
 import os
@@ -67,8 +75,12 @@ import shlex
 import subprocess
 import sys
 
-source_root, commands_file, jobs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-folders = [f.rstrip("/") + "/" for f in sys.argv[4:]] or [source_root + "/"]
+source_root, build_dir, jobs, cache = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
+commands_file = os.path.join(build_dir, "compile_commands.json")
+folders = [f.rstrip("/") + "/" for f in sys.argv[5:]] or [source_root + "/"]
+# With --cache: the objects made (thrown away; ccache keeps what it needs), and a one-line source
+# per header that includes it, since ccache answers no compile of standard input.
+cache_dir = os.path.join(build_dir, "check-alone")
 
 
 def chosen(path):
@@ -77,7 +89,8 @@ include_line = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
 def alone(words, source):
-    """The compile line `words` made to check `source` alone: no output, no precompiled header."""
+    """The compile line `words` made to check `source` alone: no precompiled header, and no
+    output (with --cache, an unoptimised object through ccache)."""
     out = []
     i = 0
     while i < len(words):
@@ -86,8 +99,14 @@ def alone(words, source):
             i += 2
             continue
         if word == "-c":
-            out += ["-fsyntax-only", source]
+            if cache:
+                out += ["-c", source, "-o", os.path.join(cache_dir, "objects", "%d.o" % len(checks))]
+            else:
+                out += ["-fsyntax-only", source]
             i += 2
+            continue
+        if cache and (re.fullmatch(r"-O[0-3sg]?|-g[0-3]?", word)):
+            i += 1
             continue
         if word == "-Winvalid-pch":
             i += 1
@@ -101,7 +120,7 @@ def alone(words, source):
             continue
         out.append(word)
         i += 1
-    return out
+    return ["ccache"] + out + ["-O0"] if cache else out
 
 
 def batch_members(path):
@@ -156,6 +175,20 @@ def folder_flags(folder):
     return None
 
 
+def write_if_changed(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    try:
+        with open(path) as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w") as f:
+        f.write(text)
+
+
+if cache:
+    os.makedirs(os.path.join(cache_dir, "objects"), exist_ok=True)
 headers_checked = 0
 headers_unplaced = []
 for folder, dirs, files in os.walk(source_root):
@@ -175,10 +208,16 @@ for folder, dirs, files in os.walk(source_root):
             headers_unplaced.append(os.path.relpath(header, source_root))
             continue
         directory, words = flags
-        argv = alone(words, "-")
-        at = argv.index("-fsyntax-only")
-        argv[at:at] = ["-x", "c++"]
-        checks.append((os.path.relpath(header, source_root), directory, argv, '#include "%s"\n' % header))
+        label = os.path.relpath(header, source_root)
+        if cache:
+            including = os.path.join(cache_dir, "headers", label + ".cpp")
+            write_if_changed(including, '#include "%s"\n' % header)
+            checks.append((label, directory, alone(words, including), None))
+        else:
+            argv = alone(words, "-")
+            at = argv.index("-fsyntax-only")
+            argv[at:at] = ["-x", "c++"]
+            checks.append((label, directory, argv, '#include "%s"\n' % header))
         headers_checked += 1
 
 
