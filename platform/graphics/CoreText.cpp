@@ -791,6 +791,17 @@ void CTLineDraw(const CTLineRef& line, const CGContextRef& context)
             cairo_set_source_rgba(cr, fill[0], fill[1], fill[2], fill[3]);
         std::lock_guard lock(TextEngine::lock());
         line->layout->prepareForDrawing(cr);
+        if (auto* listener = TextDrawingCount::inkListenerOnThisThread()) {
+            // The line is drawn upright around its baseline: the engine's y runs down from it,
+            // user space's up.
+            PangoRectangle ink;
+            pango_layout_line_get_extents(line->pangoLine(), &ink, nullptr);
+            if (ink.width > 0 && ink.height > 0)
+                listener->push_back(CGRectApplyAffineTransform(
+                    CGRectMake(p.x + CGFloat(ink.x) / PANGO_SCALE, p.y - CGFloat(ink.y + ink.height) / PANGO_SCALE,
+                        CGFloat(ink.width) / PANGO_SCALE, CGFloat(ink.height) / PANGO_SCALE),
+                    CGContextGetCTM(context)));
+        }
         pango_cairo_show_layout_line(cr, line->pangoLine());
     });
 }

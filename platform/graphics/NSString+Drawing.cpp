@@ -225,6 +225,23 @@ CGSize measure(const std::string& text, const Attributes& a, double width, doubl
     return extentOfLines(l.layout, linesFitting(l.layout, height));
 }
 
+// Tells the listener where the glyphs of a layout drawn from `rect`'s origin lie, in the
+// context's device space: cut to the rect when the text wraps there (it is clipped to it).
+void listenToInk(std::vector<CGRect>& listener, const CGContext& c, PangoLayout* layout, CGRect rect, bool wrap)
+{
+    PangoRectangle ink;
+    pango_layout_get_extents(layout, &ink, nullptr);
+    if (ink.width <= 0 || ink.height <= 0)
+        return;
+    CGRect glyphs
+        = CGRectMake(rect.origin.x + CGFloat(ink.x) / PANGO_SCALE, rect.origin.y + CGFloat(ink.y) / PANGO_SCALE,
+            CGFloat(ink.width) / PANGO_SCALE, CGFloat(ink.height) / PANGO_SCALE);
+    if (wrap && rect.size.height > 0)
+        glyphs = CGRectIntersection(glyphs, rect);
+    if (!CGRectIsNull(glyphs) && !CGRectIsEmpty(glyphs))
+        listener.push_back(CGRectApplyAffineTransform(glyphs, c.state().ctm));
+}
+
 // Where the text is laid out: on one line from the rect's origin, or wrapped within the rect and
 // clipped to it.
 enum class Placement { AtOrigin, InRect };
@@ -267,6 +284,8 @@ void draw(const std::string& text, CGRect rect, const Attributes& a, Placement p
         Layout l { TextEngine::createLayout() };
         configure(l.layout, visible, a, wrap ? rect.size.width : -1, wrap ? rect.size.height : -1,
             lastLine == LastLine::Truncated);
+        if (auto* listener = TextDrawingCount::inkListenerOnThisThread())
+            listenToInk(*listener, *c, l.layout, rect, wrap);
         CGContextDraw(*c, [&](cairo_t* cr) {
             CGContextApplyUserMatrix(*c);
             if (wrap && rect.size.height > 0) {

@@ -11,6 +11,7 @@
 #include "graphics/UIImage.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UIViewController.h"
+#include "uikit/UIViewDrawnText.h"
 #include "uikit/UIViewInternal.h"
 #include "uikit/UIWindow.h"
 
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 // Set by the default drawRect, so a display pass can tell whether a subclass drew.
@@ -104,8 +106,10 @@ void UIView::drawRect(CGRect)
 }
 
 namespace {
-// Runs the view's drawRect into a context and tells whether the default drawRect ran.
-bool runDrawRect(UIView& view, const CGContextRef& context, CGRect rect)
+// Runs the view's drawRect into a context and tells whether the default drawRect ran. `ink`,
+// when given, takes where the text it drew lies, in the coordinates the context had as drawRect
+// began (the view's bounds').
+bool runDrawRect(UIView& view, const CGContextRef& context, CGRect rect, std::vector<CGRect>* ink = nullptr)
 {
     bool wasDefault = s_defaultDrawRectRan;
     s_defaultDrawRectRan = false;
@@ -117,9 +121,19 @@ bool runDrawRect(UIView& view, const CGContextRef& context, CGRect rect)
         ~Restore() { s_drawingView = view; }
     } restore { outerView };
     uint64_t textsBefore = TextDrawingCount::onThisThread();
+    std::vector<CGRect> deviceInk;
+    auto& listener = TextDrawingCount::inkListenerOnThisThread();
+    std::vector<CGRect>* outerListener = listener;
+    listener = ink ? &deviceInk : nullptr;
+    CGAffineTransform toView = CGAffineTransformInvert(CGContextGetCTM(context));
     view.drawRect(rect);
+    listener = outerListener;
     if (TextDrawingCount::onThisThread() != textsBefore)
         UIViewInternal::textDrawingClasses().insert(view.objectClass());
+    if (ink) {
+        for (const auto& drawn : deviceInk)
+            ink->push_back(CGRectApplyAffineTransform(drawn, toView));
+    }
     UIGraphicsPopContext();
     bool defaultRan = s_defaultDrawRectRan;
     s_defaultDrawRectRan = wasDefault;
@@ -128,9 +142,9 @@ bool runDrawRect(UIView& view, const CGContextRef& context, CGRect rect)
 
 // Runs drawRect into a bitmap context and tells whether only the default drawRect ran and left
 // the context blank: such a view draws nothing of its own.
-bool drawsNothing(UIView& view, const CGContextRef& context, CGRect rect, bool pattern)
+bool drawsNothing(UIView& view, const CGContextRef& context, CGRect rect, bool pattern, std::vector<CGRect>& ink)
 {
-    if (!runDrawRect(view, context, rect) || pattern)
+    if (!runDrawRect(view, context, rect, &ink) || pattern)
         return false;
     auto* data = static_cast<const uint8_t*>(CGBitmapContextGetData(context));
     size_t length = CGBitmapContextGetBytesPerRow(context) * CGBitmapContextGetHeight(context);
@@ -189,12 +203,15 @@ bool UIView::displayLayer(CALayer& layer)
         UIGraphicsPopContext();
     }
     // The default drawRect draws nothing; keep an image only when a subclass drew after it.
-    if (drawsNothing(*this, context, b, pattern)) {
+    std::vector<CGRect> ink;
+    if (drawsNothing(*this, context, b, pattern, ink)) {
         nonDrawingClasses().insert(objectClass());
         layer.setContents(nullptr);
+        UIViewDrawnText::forget(*this);
         return true;
     }
     layer.setContents(CGBitmapContextCreateImage(context));
+    UIViewDrawnText::remember(*this, std::move(ink));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "graphics/UIGraphics.h"
 #include "uikit/UIGestureRecognizer.h"
 #include "uikit/UIViewController.h"
+#include "uikit/UIViewDrawnText.h"
 #include "uikit/UIViewInternal.h"
 #include "uikit/UIWindow.h"
 
@@ -15,6 +16,7 @@ using UIViewInternal::nonDrawingClasses;
 
 UIView::~UIView()
 {
+    UIViewDrawnText::forget(*this);
     if (m_layer)
         m_layer->setDelegate(nullptr, {});
 }

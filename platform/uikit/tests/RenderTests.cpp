@@ -25,8 +25,12 @@
 
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
+#include "graphics/CoreText.h"
+#include "graphics/NSAttributedString.h"
 #include "graphics/NSString+Drawing.h"
+#include "graphics/UIFont.h"
 #include "uikit/UITextView.h"
+#include "uikit/UIViewDrawnText.h"
 #include "vxbuild/TestPaths.h"
 
 #include <cmath>
@@ -130,6 +134,54 @@ public:
     }
     static Ref<TextLineView> initWithFrame(CGRect frame) { return makeView<TextLineView>(frame); }
     void drawRect(CGRect) override { NSString_Drawing::drawAtPoint("Search flights", CGPointMake(4, 4), Value()); }
+};
+
+// Draws "LHR 10:45" in one of the ways views draw their own text: at a point, wrapped and
+// centred in a rect, or as a line of the text system (upright around its baseline in a context
+// flipped for it).
+class CodeAndTimeView : public UIView {
+    VX_OBJECT(CodeAndTimeView, UIView)
+public:
+    enum class Way { AtPoint, CentredInRect, TextLine };
+    explicit CodeAndTimeView(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<CodeAndTimeView> initWithFrame(CGRect frame, Way way)
+    {
+        auto view = makeView<CodeAndTimeView>(frame);
+        view->m_way = way;
+        return view;
+    }
+    void drawRect(CGRect) override
+    {
+        auto font = UIFont::fontWithNameSize("Helvetica", 20);
+        Value attributes = Value::dictionary({ { Value(NSFontAttributeName), Value(font) } });
+        switch (m_way) {
+        case Way::AtPoint:
+            NSString_Drawing::drawAtPoint("LHR 10:45", CGPointMake(30, 10), attributes);
+            break;
+        case Way::CentredInRect:
+            NSString_Drawing::drawInRectWithFont(
+                "LHR 10:45", CGRectMake(0, 10, 200, 30), font, NSLineBreakByWordWrapping, NSTextAlignmentCenter);
+            break;
+        case Way::TextLine: {
+            auto c = UIGraphicsGetCurrentContext();
+            CGContextSaveGState(c);
+            CGContextTranslateCTM(c, 0, bounds().size.height);
+            CGContextScaleCTM(c, 1, -1);
+            // The baseline 30 points from the view's top.
+            CGContextSetTextPosition(c, 30, bounds().size.height - 30);
+            CTLineDraw(
+                CTLineCreateWithAttributedString(NSAttributedString::initWithString("LHR 10:45", attributes)), c);
+            CGContextRestoreGState(c);
+            break;
+        }
+        }
+    }
+
+private:
+    Way m_way = Way::AtPoint;
 };
 
 class RenderTest : public HostedWindowTest {
@@ -479,4 +531,60 @@ TEST_F(RenderTest, ImageViewsStretchResizableImagesBetweenTheirCaps)
         EXPECT_EQ(colourAt(rendered, right - 5, y), green);
         EXPECT_EQ(colourAt(rendered, right - 4, y), blue) << "the right cap at its own width";
     }
+}
+
+// The display pass keeps where each view's picture holds text, in the view's bounds coordinates
+// whatever the picture's scale or the bounds' origin: the glyphs of "LHR 10:45" at 20 points,
+// about 90 points wide and 14 high, where each way of drawing put them. A picture set on the
+// layer from outside, or one drawn without text, holds none.
+TEST_F(RenderTest, ThePictureOfAViewTellsWhereItsTextLies)
+{
+    auto window = makeKeyWindow(CGSizeMake(320, 240));
+    using Way = CodeAndTimeView::Way;
+    const struct {
+        const char* name;
+        Way way;
+        CGFloat scale;
+        CGPoint boundsOrigin;
+        CGFloat left, right, top, bottom; // where the glyphs may start and end, each way
+    } cases[] = {
+        { "at a point", Way::AtPoint, 1, CGPointZero, 30, 130, 10, 40 },
+        { "at a point, drawn at twice the scale", Way::AtPoint, 2, CGPointZero, 30, 130, 10, 40 },
+        { "at a point, the bounds scrolled", Way::AtPoint, 1, CGPointMake(20, 15), 30, 130, 10, 40 },
+        { "centred in a rect", Way::CentredInRect, 2, CGPointZero, 40, 160, 10, 40 },
+        { "as a line of the text system", Way::TextLine, 2, CGPointZero, 30, 130, 10, 36 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = CodeAndTimeView::initWithFrame(CGRectMake(10, 10, 200, 60), c.way);
+        view->layer()->setContentsScale(c.scale);
+        view->setBounds(CGRectMake(c.boundsOrigin.x, c.boundsOrigin.y, 200, 60));
+        window->addSubview(view);
+        drainAll();
+        auto ink = UIViewDrawnText::inkOf(*view);
+        ASSERT_EQ(ink.size(), 1u);
+        CGRect glyphs = ink.front();
+        SCOPED_TRACE(NSStringFromCGRect(glyphs));
+        EXPECT_GE(CGRectGetMinX(glyphs), c.left);
+        EXPECT_LE(CGRectGetMaxX(glyphs), c.right);
+        EXPECT_GE(CGRectGetMinY(glyphs), c.top);
+        EXPECT_LE(CGRectGetMaxY(glyphs), c.bottom);
+        EXPECT_GT(glyphs.size.width, 60);
+        EXPECT_GT(glyphs.size.height, 8);
+        view->removeFromSuperview();
+    }
+
+    auto view = CodeAndTimeView::initWithFrame(CGRectMake(10, 10, 200, 60), Way::AtPoint);
+    window->addSubview(view);
+    drainAll();
+    EXPECT_EQ(UIViewDrawnText::inkOf(*view).size(), 1u);
+    auto other = UIGraphicsCreateImageContext(CGSizeMake(200, 60), false, 1);
+    view->layer()->setContents(CGBitmapContextCreateImage(other));
+    EXPECT_TRUE(UIViewDrawnText::inkOf(*view).empty()) << "a picture set from outside holds the drawn text";
+
+    auto disc = DiscView::initWithFrame(CGRectMake(10, 80, 40, 40));
+    window->addSubview(disc);
+    drainAll();
+    ASSERT_TRUE(disc->layer()->contents());
+    EXPECT_TRUE(UIViewDrawnText::inkOf(*disc).empty());
 }
