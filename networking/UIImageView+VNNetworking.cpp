@@ -19,6 +19,9 @@ using namespace UIImageView__VNNetworking;
 namespace {
 
 char s_imageResponseSerializerKey;
+// The placeholder the view's last fetch put up, and the image that fetch brought once it came.
+char s_placeholderKey;
+char s_fetchedImageKey;
 
 Ref<VNImageResponseSerializer> defaultImageResponseSerializer()
 {
@@ -57,6 +60,8 @@ void setImageWithURLRequestPlaceholderImageSuccessFailure(const Ref<UIImageView>
     if (!view)
         return;
     cancelImageRequestOperation(view);
+    setAssociatedObjectOf(view, &s_placeholderKey, placeholder);
+    setAssociatedObjectOf(view, &s_fetchedImageKey, nullptr);
 
     if (auto cached = vn_sharedImageCache()->cachedImageForRequest(request)) {
         if (success)
@@ -86,6 +91,7 @@ void setImageWithURLRequestPlaceholderImageSuccessFailure(const Ref<UIImageView>
             // later call replaced it must not put its image over the newer one.
             auto current = vn_imageRequestOperation(view);
             if (current && sameURL(request, current->request())) {
+                setAssociatedObjectOf(view, &s_fetchedImageKey, image);
                 if (success)
                     success(request, finished->HTTPResponse(), image);
                 else if (image)
@@ -107,6 +113,13 @@ void cancelImageRequestOperation(const Ref<UIImageView>& view)
         operation->cancel();
         vn_setImageRequestOperation(view, nullptr);
     }
+}
+
+bool showsPlaceholderAfterItsImageCame(const Ref<UIImageView>& view)
+{
+    if (!view || !associatedObjectOf<UIImage>(view, &s_fetchedImageKey))
+        return false;
+    return view->image() == associatedObjectOf<UIImage>(view, &s_placeholderKey);
 }
 
 Ref<VNImageResponseSerializer> imageResponseSerializer(const Ref<UIImageView>& view)

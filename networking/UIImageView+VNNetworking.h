@@ -38,6 +38,12 @@ void setImageWithURLRequestPlaceholderImageSuccessFailure(const Ref<UIImageView>
 // Cancels the view's fetch, when there is one, and forgets it.
 void cancelImageRequestOperation(const Ref<UIImageView>& view);
 
+// Whether the view still shows the placeholder its last fetch put up (no image, when it was
+// given none) although that fetch brought its image: the image never reached the view, as when
+// a success block drops it. False while the fetch runs, after it failed, was cancelled or was
+// answered from the cache, and for a view that never fetched.
+bool showsPlaceholderAfterItsImageCame(const Ref<UIImageView>& view);
+
 // The view's own serializer, or the shared default one when none is set.
 Ref<VNImageResponseSerializer> imageResponseSerializer(const Ref<UIImageView>& view);
 void setImageResponseSerializer(const Ref<UIImageView>& view, const Ref<VNImageResponseSerializer>& serializer);
