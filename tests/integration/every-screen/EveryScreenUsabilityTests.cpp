@@ -350,6 +350,7 @@ TEST(EveryScreenUsability, EveryControlOfEveryScreenCanBeSeenAndTapped)
     for (const auto& screen : tour.screens())
         names += (names.empty() ? "" : ", ") + screen;
     std::printf("The screens: %s.\n", names.c_str());
+    std::printf("The looks found %zu pieces of text drawn by views other than labels.\n", tour.textsDrawnByViews());
     // The demonstration writes 42 screens; the account forms add two and the walk seventeen more.
     EXPECT_GE(tour.screens().size(), 61u);
     EXPECT_TRUE(tour.offenders().empty()) << tour.offenders().size() << " controls cannot be seen or tapped:" << found;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/view-controllers/airport/KESTAirportViewController.h"
+#include "app/view-controllers/gallery/KESTGalleryFullScreenViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "ar/SLKPoiLabelTemplate.h"
@@ -9,6 +11,7 @@
 #include "grid/datagrid/LDataGridRow.h"
 #include "grid/datagrid/LatticeDataGrid.h"
 #include "mapkit/MKAnnotationView.h"
+#include "networking/UIImageView+VNNetworking.h"
 #include "testing/ScreenTurns.h"
 #include "testing/ScreenUsability.h"
 #include "testing/VirtualClock.h"
@@ -33,6 +36,7 @@
 #include "uikit/UITextField.h"
 #include "uikit/UITextView.h"
 #include "uikit/UIToolbar.h"
+#include "uikit/UIViewDrawnText.h"
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
@@ -169,6 +173,147 @@ inline std::vector<ScreenUsability::Offender> textRunningIntoOthers(
                 shown[i].view, false });
         }
     }
+    return offenders;
+}
+
+// The group textRunningIntoOthers puts a view in (see Shown): its nearest ancestor, or itself,
+// that starts one.
+inline const UIView* groupOfShown(const Ref<UIView>& view)
+{
+    for (auto at = view; at; at = at->superview()) {
+        if (startsAGroup(at))
+            return at.get();
+    }
+    return nullptr;
+}
+
+// The group a piece of text stands in for the check of text drawn over text: as for Shown, but
+// augmented-reality labels share their overlay's, since the overlay stacks them so that none
+// lies over another.
+inline const UIView* textGroupOf(const Ref<UIView>& view)
+{
+    for (auto at = view; at; at = at->superview()) {
+        if (startsAGroup(at) && !std::dynamic_pointer_cast<SLKPoiLabelTemplate>(at))
+            return at.get();
+    }
+    return nullptr;
+}
+
+// Each piece of text the screen in front shows, in window coordinates cut to what its clipping
+// ancestors leave: what the views drew as text when they were last displayed (labels, fields, and
+// views that draw their own, a bar's title or a chart's axis), or for a label not displayed since
+// its text was set, its ink as it will draw it. In painting order, with the view and the group
+// it stands in (see textGroupOf).
+inline std::vector<Shown> shownText(const Ref<UIWindow>& window)
+{
+    std::vector<Shown> shown;
+    forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect clip, const UIView*) {
+        const UIView* group = textGroupOf(view);
+        auto ink = UIViewDrawnText::inkOf(*view);
+        auto label = std::dynamic_pointer_cast<UILabel>(view);
+        for (auto& piece : ink)
+            piece = view->convertRectToView(piece, nullptr);
+        if (ink.empty() && label && !label->text().empty())
+            ink.push_back(inkOfLabel(label));
+        for (const auto& piece : ink) {
+            CGRect cut = CGRectIntersection(piece, clip);
+            if (ScreenUsability::detail::Walk::showsAnything(cut))
+                shown.push_back({ view, cut, group, false });
+        }
+    });
+    return shown;
+}
+
+// The text drawn over other text in the same group: a view that draws its own text (a route
+// bar, a chart's tooltip, a map label) whose text lies over a label's or another view's text, two
+// pieces of one view's text over one another, or two augmented-reality labels' text over one
+// another. Two other labels' text is textRunningIntoOthers' to find. The same text drawn twice
+// where it lies (a halo under it) is one piece.
+inline std::vector<ScreenUsability::Offender> textDrawnOverText(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    using ScreenUsability::detail::describeView;
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    auto shown = shownText(window);
+    // Two labels in one of textRunningIntoOthers' groups are its to look at.
+    auto itsToFind = [](const Shown& a, const Shown& b) {
+        return a.view != b.view && std::dynamic_pointer_cast<UILabel>(a.view)
+            && std::dynamic_pointer_cast<UILabel>(b.view) && groupOfShown(a.view) == groupOfShown(b.view);
+    };
+    auto sameRect = [](CGRect a, CGRect b) {
+        return std::abs(CGRectGetMinX(a) - CGRectGetMinX(b)) <= 2 && std::abs(CGRectGetMaxX(a) - CGRectGetMaxX(b)) <= 2
+            && std::abs(CGRectGetMinY(a) - CGRectGetMinY(b)) <= 2 && std::abs(CGRectGetMaxY(a) - CGRectGetMaxY(b)) <= 2;
+    };
+    for (size_t i = 0; i < shown.size(); ++i) {
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const Shown& under = shown[i];
+            const Shown& over = shown[j];
+            if (under.group != over.group || itsToFind(under, over))
+                continue;
+            if (under.view == over.view && sameRect(under.ink, over.ink))
+                continue;
+            auto met = overlapOf(under.ink, over.ink);
+            if (!met)
+                continue;
+            std::string whose
+                = under.view == over.view ? "other text of its own" : "the text of " + describeView(under.view);
+            offenders.push_back({ screen, orientation, describeView(over.view), over.ink,
+                "its text at " + NSStringFromCGRect(over.ink) + " is drawn over " + whose + " at "
+                    + NSStringFromCGRect(under.ink),
+                over.view, false });
+        }
+    }
+    return offenders;
+}
+
+// What the screen in front should show of what it fetched and does not: an image view whose
+// image came yet that still shows its placeholder; an airport board whose fetch brought flights
+// for the side it shows yet that lists none; and the photo pager showing a photo without its
+// photographer's credit for that photo.
+inline std::vector<ScreenUsability::Offender> fetchedContentNotShown(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    using ScreenUsability::detail::describeView;
+    using ScreenUsability::detail::frameInWindow;
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    auto offend = [&](const Ref<UIView>& view, const std::string& problem) {
+        offenders.push_back({ screen, orientation, describeView(view), frameInWindow(view), problem, view, false });
+    };
+    forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect clip, const UIView*) {
+        if (!ScreenUsability::detail::Walk::showsAnything(CGRectIntersection(frameInWindow(view), clip)))
+            return;
+        if (auto image = std::dynamic_pointer_cast<UIImageView>(view);
+            image && UIImageView_VNNetworking::showsPlaceholderAfterItsImageCame(image))
+            offend(view, "its image came, yet it still shows its placeholder");
+        auto controller = view->viewController();
+        if (auto board = std::dynamic_pointer_cast<KESTAirportViewController>(controller);
+            board && board->tableView()) {
+            const Value& flights = board->results().objectForKey(board->currentKey());
+            size_t fetched = flights.isArray() ? flights.count() : 0;
+            if (fetched > 0 && board->tableViewNumberOfRowsInSection(board->tableView(), 0) == 0)
+                offend(view,
+                    "its fetch brought " + std::to_string(fetched) + " flights for \"" + board->currentKey()
+                        + "\", yet it lists none");
+        }
+        if (auto pager = std::dynamic_pointer_cast<KESTGalleryFullScreenViewController>(controller);
+            pager && pager->collectionView() && pager->authorName()) {
+            auto visible = pager->collectionView()->indexPathsForVisibleItems();
+            if (visible.size() == 1 && visible.front()->item() >= 0
+                && size_t(visible.front()->item()) < pager->planeImages().count()) {
+                std::string author = pager->planeImages()
+                                         .objectAtIndex(size_t(visible.front()->item()))
+                                         .objectForKey("author")
+                                         .stringValue();
+                std::string credit = pager->authorName()->title();
+                if (credit.find(author) == std::string::npos || credit.empty())
+                    offend(view, "it shows the photo by \"" + author + "\" with the credit \"" + credit + "\"");
+            }
+        }
+    });
     return offenders;
 }
 
@@ -325,6 +470,8 @@ public:
     const std::vector<ScreenUsability::Offender>& offenders() const { return m_offenders; }
     size_t controls() const { return m_controls; }
     size_t looks() const { return m_looks; }
+    // The pieces of text drawn by views other than labels that the looks found on screen.
+    size_t textsDrawnByViews() const { return m_textsDrawnByViews; }
     const std::set<std::string>& screens() const { return m_screens; }
 
 private:
@@ -371,6 +518,8 @@ private:
                 m_offenders.insert(m_offenders.end(), cutOff.begin(), cutOff.end());
                 auto runInto = textRunningIntoOthers(window, screen, orientation);
                 m_offenders.insert(m_offenders.end(), runInto.begin(), runInto.end());
+                auto drawnOver = textDrawnOverText(window, screen, orientation);
+                m_offenders.insert(m_offenders.end(), drawnOver.begin(), drawnOver.end());
             }
         }
     }
@@ -442,12 +591,16 @@ private:
 
     void checkLabels(const std::string& screen, const std::string& orientation)
     {
+        for (const auto& piece : shownText(m_application->keyWindow()))
+            m_textsDrawnByViews += !std::dynamic_pointer_cast<UILabel>(piece.view);
         auto cutOff = ScreenUsability::cutOffLabels(m_application->keyWindow(), screen, orientation);
         m_offenders.insert(m_offenders.end(), cutOff.begin(), cutOff.end());
         auto cutOffCells = cutOffGridTexts(m_application->keyWindow(), screen, orientation);
         m_offenders.insert(m_offenders.end(), cutOffCells.begin(), cutOffCells.end());
         for (const auto& found : { textRunningIntoOthers(m_application->keyWindow(), screen, orientation),
                  listsShowingNoneOfTheirRows(m_application->keyWindow(), screen, orientation),
+                 textDrawnOverText(m_application->keyWindow(), screen, orientation),
+                 fetchedContentNotShown(m_application->keyWindow(), screen, orientation),
                  picturesNotOfTheirViewsSize(m_application->keyWindow(), screen, orientation) })
             m_offenders.insert(m_offenders.end(), found.begin(), found.end());
     }
@@ -487,6 +640,7 @@ private:
     std::set<std::string> m_screens;
     size_t m_controls = 0;
     size_t m_looks = 0;
+    size_t m_textsDrawnByViews = 0;
 };
 
 // The navigation controller presented over the map screen or one of its containers.

@@ -1,0 +1,164 @@
+#include "graphics/NSString+Drawing.h"
+#include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
+#include "graphics/UIGraphics.h"
+#include "graphics/UIImage.h"
+#include "net/NSURL.h"
+#include "net/NSURLRequest.h"
+#include "networking/UIImageView+VNNetworking.h"
+#include "testing/HostedWindow.h"
+#include "tests/integration/ServiceSimScope.h"
+#include "tests/integration/every-screen/ScreenTour.h"
+#include "uikit/UIImageView.h"
+#include "uikit/UILabel.h"
+#include "uikit/UIScrollView.h"
+#include "uikit/UIWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace EveryScreen;
+
+// Each offender on a line of its own, for a failure's message.
+std::string described(const std::vector<ScreenUsability::Offender>& found)
+{
+    std::string lines;
+    for (const auto& offender : found)
+        lines += "\n  " + ScreenUsability::describe(offender);
+    return lines;
+}
+
+// A bar that draws its own text, as a route bar does: a departure code at its left and, where
+// it is told, a time.
+class CodeAndTimeBar : public UIView {
+    VX_OBJECT(CodeAndTimeBar, UIView)
+public:
+    explicit CodeAndTimeBar(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<CodeAndTimeBar> initWithFrame(CGRect frame, CGFloat timeAt, bool halo)
+    {
+        auto bar = makeView<CodeAndTimeBar>(frame);
+        bar->m_timeAt = timeAt;
+        bar->m_halo = halo;
+        return bar;
+    }
+    void drawRect(CGRect) override
+    {
+        Value attributes
+            = Value::dictionary({ { Value(NSFontAttributeName), Value(UIFont::fontWithNameSize("Helvetica", 17)) } });
+        if (m_halo)
+            NSString_Drawing::drawAtPoint("LHR", CGPointMake(5, 6), attributes);
+        NSString_Drawing::drawAtPoint("LHR", CGPointMake(4, 5), attributes);
+        NSString_Drawing::drawAtPoint("10:45", CGPointMake(m_timeAt, 5), attributes);
+    }
+
+private:
+    CGFloat m_timeAt = 0;
+    bool m_halo = false;
+};
+
+// The check for text drawn over other text, against a bar that draws its own text in a small
+// window: its time drawn over its code, a label laid over its text, and the sound layouts
+// beside them (the time clear of the code, the label beside the bar, the code drawn twice as a
+// halo, a label in a list scrolling under the bar). Each broken layout is found, each sound
+// one is not.
+TEST(EveryScreenCheck, TextDrawnOverOtherTextIsFound)
+{
+    HostedWindow host;
+    const struct {
+        const char* name;
+        CGFloat timeAt; // where the bar draws its time
+        bool halo; // whether the bar draws its code twice, a point apart
+        CGRect label; // a label reading "Departed" over the root view, or none
+        bool labelInAList; // whether that label stands in a scroll view under the bar
+        size_t offenders;
+    } cases[] = {
+        { "the time clear of the code", 120, false, CGRectNull, false, 0 },
+        { "the time drawn over the code", 20, false, CGRectNull, false, 1 },
+        { "the code drawn twice as a halo", 120, true, CGRectNull, false, 0 },
+        { "a label over the bar's time", 120, false, CGRectMake(130, 100, 120, 30), false, 1 },
+        { "a label beside the bar", 120, false, CGRectMake(20, 140, 120, 30), false, 0 },
+        { "a label in a list under the bar", 120, false, CGRectMake(130, 100, 120, 30), true, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = host.root()->view();
+        auto bar = CodeAndTimeBar::initWithFrame(CGRectMake(0, 100, 300, 30), c.timeAt, c.halo);
+        Ref<UIView> list;
+        if (!CGRectIsNull(c.label)) {
+            auto label = UILabel::initWithFrame(c.labelInAList ? CGRectOffset(c.label, 0, -50) : c.label);
+            label->setText("Departed");
+            if (c.labelInAList) {
+                list = UIScrollView::initWithFrame(CGRectMake(0, 50, 300, 300));
+                list->addSubview(label);
+            } else {
+                list = label;
+            }
+            root->addSubview(list);
+        }
+        root->addSubview(bar);
+        drainAll();
+        auto found = textDrawnOverText(host.window(), c.name, "portrait");
+        EXPECT_EQ(found.size(), c.offenders) << described(found);
+        bar->removeFromSuperview();
+        if (list)
+            list->removeFromSuperview();
+    }
+}
+
+// The check for fetched images, against image views that fetch a maker's logo from the
+// simulated services on loopback with a grey placeholder up: one shows the logo as the fetch
+// shows it, one's success block drops it (the placeholder stays), one's success block shows it
+// itself; one's fetch fails (the placeholder rightly stays). Only the dropped image is found.
+TEST(EveryScreenCheck, AnImageThatCameButIsNotShownIsFound)
+{
+    HostedWindow host;
+    ServiceSimScope services(heathrowTraffic(11, 20));
+    ASSERT_TRUE(services.started());
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(8, 8), true, 1);
+    UIColor::grayColor()->setFill();
+    UIRectFill(CGRectMake(0, 0, 8, 8));
+    auto placeholder = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    using UIImageView_VNNetworking::SuccessBlock;
+    const struct {
+        const char* name;
+        const char* path;
+        bool dropsTheImage;
+        bool showsItItself;
+        size_t offenders;
+    } cases[] = {
+        { "shown by the fetch", "APPAPIv2/getManufacturerLogo.php?manufacturer=Boeing", false, false, 0 },
+        { "dropped by its success block", "APPAPIv2/getManufacturerLogo.php?manufacturer=Airbus", true, false, 1 },
+        { "shown by its success block", "APPAPIv2/getManufacturerLogo.php?manufacturer=Embraer", false, true, 0 },
+        { "the fetch failing", "APPAPIv2/getManufacturerLogo.php", false, false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = UIImageView::initWithFrame(CGRectMake(20, 120, 120, 40));
+        host.root()->view()->addSubview(view);
+        Weak<UIImageView> weakView = view;
+        SuccessBlock success;
+        if (c.dropsTheImage)
+            success = [](const Ref<NSURLRequest>&, const Ref<NSHTTPURLResponse>&, const Ref<UIImage>&) {};
+        else if (c.showsItItself)
+            success = [weakView](const Ref<NSURLRequest>&, const Ref<NSHTTPURLResponse>&, const Ref<UIImage>& image) {
+                if (auto shown = weakView.lock())
+                    shown->setImage(image);
+            };
+        UIImageView_VNNetworking::setImageWithURLRequestPlaceholderImageSuccessFailure(view,
+            NSURLRequest::requestWithURL(NSURL::URLWithString(services.baseUrl() + c.path)), placeholder, success,
+            nullptr);
+        host.clock().advanceInSteps(3);
+        auto found = fetchedContentNotShown(host.window(), c.name, "portrait");
+        EXPECT_EQ(found.size(), c.offenders) << described(found);
+        view->removeFromSuperview();
+    }
+}
+
+} // namespace
