@@ -36,10 +36,12 @@ public:
     // `sandbox`, when given, is where the application keeps its files (what an earlier launch in
     // it stored is found again), else a sandbox of its own that goes with it; `offer` Kept leaves
     // the kit's offer of a newer version up from the launch on (see ScreenTour::run), so that
-    // what comes up with it at launch can be looked at.
+    // what comes up with it at launch can be looked at; `traffic`, when given, changes the
+    // simulated services' settings before they start (the seasonal visitor flown, say).
     enum class KitsOffer { TurnedDown, Kept };
     explicit TouredApp(int aircraft = 600, const std::function<void()>& beforeLaunch = nullptr,
-        const TemporarySandbox* sandbox = nullptr, KitsOffer offer = KitsOffer::TurnedDown)
+        const TemporarySandbox* sandbox = nullptr, KitsOffer offer = KitsOffer::TurnedDown,
+        const std::function<void(ServiceSimulator::Options&)>& traffic = nullptr)
         : m_host(HostedWindow::Window::None)
     {
         if (!sandbox)
@@ -49,7 +51,10 @@ public:
         resetAppSingletonsForTesting();
         // A fresh kit: it asks for versions once a day, and raises its offer of a newer one.
         HBRHarborManager::resetSharedHarborManagerForTesting();
-        m_services.emplace(heathrowTraffic(11, aircraft));
+        auto options = heathrowTraffic(11, aircraft);
+        if (traffic)
+            traffic(options);
+        m_services.emplace(options);
         EXPECT_TRUE(m_services->started());
         KESTPlaneMarkerManager::setLogoServiceBaseURL(m_services->baseUrl());
         if (beforeLaunch)
