@@ -19,6 +19,7 @@
 #include "net/NSURLSessionDownloadTask.h"
 #include "net/NSURLSessionTask.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -126,6 +127,25 @@ std::string describeError(const Ref<NSError>& error)
     Value debug = error->userInfo()[NSDebugDescriptionErrorKey];
     std::string what = debug.isString() ? debug.string() : error->localizedDescription();
     return error->domain() + " " + std::to_string(error->code()) + ": " + what;
+}
+
+// Whether a body is an HTML page: a captive portal, a proxy's or a server's error page answered
+// where the feed was expected. Its decode error alone ("invalid value around character 0") would
+// not tell the reader of the log that the service was never reached.
+bool looksLikeHTML(std::string_view body)
+{
+    size_t start = body.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos)
+        return false;
+    auto opensWith = [&](std::string_view tag) {
+        if (body.size() - start < tag.size())
+            return false;
+        for (size_t i = 0; i < tag.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(body[start + i])) != tag[i])
+                return false;
+        return true;
+    };
+    return opensWith("<!doctype html") || opensWith("<html");
 }
 
 Ref<NSError> oversizedBodyError(size_t size)
@@ -454,7 +474,8 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
     // decode by up to twice. The network's thread is free once the body has arrived.
     auto self = this->self<KESTLiveDataManager>();
     enqueueAnswer(
-        [self, response, data = data, reported]() mutable -> std::optional<std::shared_ptr<const KESTPlaneAnswer>> {
+        [self, response, data = data, reported,
+            failed]() mutable -> std::optional<std::shared_ptr<const KESTPlaneAnswer>> {
             // The network layer leaves spare capacity after a body, which the reader then reads in
             // place. The bytes are read once: an answer that is not JSON is refused with the
             // decoder's reason.
@@ -464,7 +485,15 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
                 = KESTPlaneAnswer::decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                     bytes.capacity() - bytes.size(), &refusal);
             // The answer no longer needs its bytes: the network layer may take their buffer back.
+            bool html
+                = !answer && looksLikeHTML(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             data = Value();
+            if (!answer && refusal && html) {
+                self->reportPollFailure("an HTML page where the feed was expected: " + describeError(refusal));
+                if (failed)
+                    failed(response, refusal);
+                return std::nullopt;
+            }
             if (!answer && refusal) {
                 reported(response, refusal);
                 return std::nullopt;

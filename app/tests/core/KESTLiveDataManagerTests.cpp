@@ -1632,7 +1632,12 @@ TEST_F(KESTLiveDataManagerTest, FailedPollsAreLoggedWithTheirReasonAndKeepTheLas
     } cases[] = {
         { "server error", "oops", 500, std::nullopt, "HTTP status 500" },
         { "truncated JSON", R"({"planes":{"A1":)", 200, std::nullopt, "NSCocoaErrorDomain 3840: " },
-        { "HTML page", "<html><body>Busy</body></html>", 200, std::nullopt, "NSCocoaErrorDomain 3840: " },
+        { "HTML page", "<html><body>Busy</body></html>", 200, std::nullopt,
+            "an HTML page where the feed was expected: NSCocoaErrorDomain 3840: " },
+        { "HTML page after white space", "\r\n  <!DOCTYPE html><html></html>", 200, std::nullopt,
+            "an HTML page where the feed was expected: NSCocoaErrorDomain 3840: " },
+        { "an XML error is not called a page", "<?xml version=\"1.0\"?><error/>", 200, std::nullopt,
+            "NSCocoaErrorDomain 3840: " },
         { "number out of range outside the plane table", R"({"ts":1e400,"planes":{"A1":)" + badNumber + "}}", 200,
             std::nullopt, "NSCocoaErrorDomain 3840: Invalid value around character 10." },
         { "invalid UTF-8 outside the plane table", R"({"x":"B)" + std::string("\xC3\x28") + R"(","planes":{}})", 200,
