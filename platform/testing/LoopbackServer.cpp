@@ -1,6 +1,7 @@
 #include "testing/LoopbackServer.h"
 
 #include "testing/HttpServerConnections.h"
+#include "testing/ZlibCompressed.h"
 
 #include "testing/TestCertificates.h"
 
@@ -54,21 +55,6 @@ constexpr size_t kMostSent = size_t(512) << 20;
 // limits (five seconds for a write, and the one second this server once gave a new connection to
 // send its request) cut off transfers on a loaded machine. Stopping does not wait for them.
 constexpr time_t kPatienceSeconds = 120;
-
-std::string gzipped(const std::string& text)
-{
-    z_stream stream {};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(compressBound(uLong(text.size())) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = uInt(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 } // namespace
 
@@ -257,7 +243,7 @@ void LoopbackServer::Impl::addRoutes()
     });
     s.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Encoding", "gzip");
-        res.set_content(gzipped("compressed body"), "text/plain");
+        res.set_content(zlibCompressed("compressed body", 15 + 16), "text/plain");
     });
 }
 

@@ -1,8 +1,8 @@
 #include "net/ContentDecoder.h"
+#include "testing/ZlibCompressed.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <optional>
@@ -14,27 +14,12 @@ namespace {
 using Coding = ContentDecoder::Coding;
 using Codings = std::vector<Coding>;
 
-std::string zlibEncodedBody(const std::string& text, int windowBits)
-{
-    z_stream stream {};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(compressBound(uLong(text.size())) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = uInt(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 std::string encodedBody(const std::string& text, Coding coding)
 {
     if (coding == Coding::Gzip)
-        return zlibEncodedBody(text, 15 + 16);
+        return zlibCompressed(text, 15 + 16);
     if (coding == Coding::Deflate)
-        return zlibEncodedBody(text, 15);
+        return zlibCompressed(text, 15);
     std::string out(BrotliEncoderMaxCompressedSize(text.size()) + 64, '\0');
     size_t size = out.size();
     BrotliEncoderCompress(2, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
