@@ -1,6 +1,7 @@
 #include "app/core/DiskDataCache.h"
 
 #include "app/categories/NSString+DiskDataCacheMD5.h"
+#include "crashreporter/PMCheckedData.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSDataFile.h"
 #include "foundation/NSFileManager.h"
@@ -119,13 +120,29 @@ Value DiskDataCache::dataFromDiskForKey(const std::string& key)
     std::string path = pathForKey(key);
     Value data;
     dispatch_sync(processingQueue(), [&] { data = NSData::dataWithContentsOfFile(path); });
-    return data;
+    if (data.isNil())
+        return data;
+    auto unwrapped = PMCheckedData::unwrap(data.bytes());
+    if (unwrapped.status == PMCheckedData::Status::Good)
+        return Value::data(std::move(unwrapped.payload));
+    // A file damaged or cut on disk (or one written before files had their check) is a miss, and
+    // is removed so that the entry is stored afresh when its data is loaded again.
+    removeDataOnDiskForKey(key);
+    return Value();
 }
 
 void DiskDataCache::setDataOnDiskForKey(const Value& data, const std::string& key)
 {
     std::string path = pathForKey(key);
-    dispatch_async(ioQueue(), [data, path] { NSData::writeToFile(data, path, true); });
+    // Each file carries its check, so that a file damaged or cut on disk is never served.
+    Value checked;
+    if (data.isString()) {
+        const std::string& text = data.string();
+        checked = Value::data(PMCheckedData::wrap({ reinterpret_cast<const uint8_t*>(text.data()), text.size() }));
+    } else {
+        checked = Value::data(PMCheckedData::wrap(data.bytes()));
+    }
+    dispatch_async(ioQueue(), [checked, path] { NSData::writeToFile(checked, path, true); });
 }
 
 void DiskDataCache::removeDataOnDiskForKey(const std::string& key)

@@ -10,9 +10,11 @@ class NSURL;
 
 // A two-level cache of data keyed by text (a URL's absolute string): the memory level is the
 // cache itself (no limits; emptied under memory pressure), the disk level one file per key in
-// "DiskDataCache" of the user's caches directory, named by the key's MD5 digest. Entries never
-// expire. File reads run synchronously on one serial queue, writes and removals asynchronously
-// on another, so a caller never waits for a write. Any thread.
+// "DiskDataCache" of the user's caches directory, named by the key's MD5 digest; each file holds
+// the data inside a check (PMCheckedData), and a file whose check does not hold is a miss and is
+// removed, never served. Entries never expire. File reads run synchronously on one serial
+// queue, writes and removals asynchronously on another, so a caller never waits for a write. Any
+// thread.
 class DiskDataCache : public NSCache {
     VX_OBJECT(DiskDataCache, NSCache)
 public:
@@ -40,6 +42,7 @@ public:
     void removeDataForKey(const std::optional<std::string>& key);
     void removeDataForURL(const Ref<NSURL>& url);
 
+    // nil when there is no file, or its check does not hold (the file is then removed).
     Value dataFromDiskForKey(const std::string& key);
     void setDataOnDiskForKey(const Value& data, const std::string& key);
     void removeDataOnDiskForKey(const std::string& key);

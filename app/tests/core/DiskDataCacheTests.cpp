@@ -10,6 +10,7 @@
 #include "graphics/UIImage.h"
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
+#include "testing/ByteSweep.h"
 #include "testing/Drain.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,29 @@ Ref<KESTChartObject> chartAt(const std::string& url)
     return KESTChartObject::initWithChartUrl(record, MKMapRectWorld, { 0, 0 });
 }
 
+// One chart over a fake tile server whose tile (0, 1, 1, 1) is `answer`, and its loading.
+struct OneTile {
+    FakeTileServer server;
+    const std::string url = "http://a.test/1/0/1.png";
+    Ref<KESTChartObject> chart = chartAt("http://a.test/");
+
+    explicit OneTile(const std::string& answer)
+    {
+        server.tiles[url] = answer;
+        chart->overlay()->setTileLoader(server.loader());
+    }
+
+    // What the overlay answers, once the cache's queues are drained.
+    Value load()
+    {
+        Value answer;
+        chart->overlay()->loadTileAtPath(
+            { 0, 1, 1, 1 }, [&](const Value& data, const Ref<NSError>&) { answer = data; });
+        drainAll();
+        return answer;
+    }
+};
+
 TEST(KESTAppleMapsTileOverlay, LoadsEachTileOnceAndRetriesFailures)
 {
     CacheScope scope;
@@ -206,18 +230,10 @@ TEST(KESTAppleMapsTileOverlay, KeepsOnlyTilesThatDecodeAsImages)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CacheScope scope;
-        FakeTileServer server;
-        const std::string url = "http://a.test/1/0/1.png";
-        server.tiles[url] = c.answer;
-        auto chart = chartAt("http://a.test/");
-        chart->overlay()->setTileLoader(server.loader());
-        auto load = [&] {
-            Value answer;
-            chart->overlay()->loadTileAtPath(
-                { 0, 1, 1, 1 }, [&](const Value& data, const Ref<NSError>&) { answer = data; });
-            drainAll();
-            return answer;
-        };
+        OneTile tile(c.answer);
+        auto& server = tile.server;
+        const std::string& url = tile.url;
+        auto load = [&] { return tile.load(); };
 
         // The answer reaches the map unchanged, but is not stored: the next load asks again.
         EXPECT_EQ(load(), bytes(c.answer));
@@ -237,6 +253,79 @@ TEST(KESTAppleMapsTileOverlay, KeepsOnlyTilesThatDecodeAsImages)
         EXPECT_EQ(load(), bytes(good));
         EXPECT_EQ(server.requests[url], 3);
     }
+}
+
+// Every byte of a stored entry's file changed in turn, and the file cut at every length: after
+// a relaunch the cache never answers with other bytes than those stored. A damaged file is a
+// miss, and it is removed so that the entry is stored afresh.
+TEST(DiskDataCache, ADamagedOrCutFileIsNeverServed)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    CacheScope scope;
+    const std::string key = "http://a.test/1/0/1.png";
+    const Value tile = bytes(tileImage(70));
+    DiskDataCache::sharedCache()->setDataForKey(tile, key);
+    drainAll();
+    const std::string path = DiskDataCache::pathForKey(key);
+    const auto stored = ByteSweep::fileBytes(path);
+    ASSERT_FALSE(stored.empty());
+    size_t cases = 0, served = 0, kept = 0;
+    std::string firstServed, firstKept;
+    ByteSweep::forEach(stored, ByteSweep::sampled(7, "VX_KIT_SWEEP"), [&](const ByteSweep::Damage& damage) {
+        ++cases;
+        ByteSweep::writeFileBytes(path, damage.bytes);
+        DiskDataCache::resetSharedCacheForTesting();
+        Value answer = DiskDataCache::sharedCache()->dataForKey(key);
+        drainAll();
+        if (!answer.isNil() && answer != tile && served++ == 0)
+            firstServed = damage.label;
+        if (answer.isNil() && NSFileManager::defaultManager()->fileExistsAtPath(path) && kept++ == 0)
+            firstKept = damage.label;
+    });
+    EXPECT_EQ(served, 0u) << served << " of " << cases << " damages of a " << stored.size()
+                          << "-byte tile file were served, the first " << firstServed;
+    EXPECT_EQ(kept, 0u) << kept << " of " << cases << " damaged files were left in place, the first " << firstKept;
+}
+
+// A tile whose file is damaged or cut is not shown: the overlay fetches it again, passes on the
+// server's bytes and stores them afresh, so the next relaunch is answered from the file again.
+TEST(KESTAppleMapsTileOverlay, ADamagedTileFileIsFetchedAgain)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    CacheScope scope;
+    const std::string good = tileImage(90);
+    OneTile tile(good);
+    auto& server = tile.server;
+    const std::string& url = tile.url;
+    auto load = [&] { return tile.load(); };
+    ASSERT_EQ(load(), bytes(good));
+    const std::string path = DiskDataCache::pathForKey(url);
+    const auto stored = ByteSweep::fileBytes(path);
+    ASSERT_FALSE(stored.empty());
+    size_t cases = 0, shown = 0, notFetched = 0, notStored = 0;
+    std::string firstShown, firstNotFetched, firstNotStored;
+    ByteSweep::forEach(stored, ByteSweep::sampled(7, "VX_KIT_SWEEP"), [&](const ByteSweep::Damage& damage) {
+        ++cases;
+        ByteSweep::writeFileBytes(path, damage.bytes);
+        DiskDataCache::resetSharedCacheForTesting();
+        int before = server.requests[url];
+        if (load() != bytes(good) && shown++ == 0)
+            firstShown = damage.label;
+        if (server.requests[url] != before + 1 && notFetched++ == 0)
+            firstNotFetched = damage.label;
+        // Stored afresh: a relaunch is answered from the file, without the network.
+        DiskDataCache::resetSharedCacheForTesting();
+        before = server.requests[url];
+        if ((load() != bytes(good) || server.requests[url] != before) && notStored++ == 0)
+            firstNotStored = damage.label;
+    });
+    EXPECT_EQ(shown, 0u) << shown << " of " << cases << " damages of a " << stored.size()
+                         << "-byte tile file were shown, the first " << firstShown;
+    EXPECT_EQ(notFetched, 0u) << notFetched << " of " << cases << " damaged tiles were not fetched again, the first "
+                              << firstNotFetched;
+    EXPECT_EQ(notStored, 0u) << notStored << " of " << cases
+                             << " tiles fetched again were not answered from their file after a relaunch, the first "
+                             << firstNotStored;
 }
 
 } // namespace
