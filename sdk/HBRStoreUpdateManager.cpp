@@ -8,7 +8,6 @@
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSRunLoop.h"
-#include "foundation/NSUserDefaults.h"
 #include "net/DownloadLimits.h"
 #include "net/NSMutableURLRequest.h"
 #include "net/NSURL.h"
@@ -29,18 +28,14 @@ constexpr const char* kStoreDateOfLastCheck = "HBRStoreUpdateDateOfLastCheck";
 constexpr const char* kStoreLastUUID = "HBRStoreUpdateLastUUID";
 constexpr const char* kStoreLastStoreVersion = "HBRStoreUpdateLastStoreVersion";
 constexpr const char* kStoreIgnoredVersion = "HBRStoreUpdateIgnoredVersion";
+// What the state file holds under the same keys, and what earlier versions kept in the user
+// defaults instead.
+constexpr const char* kStoreDefaultsKeys[]
+    = { kStoreDateOfLastCheck, kStoreLastUUID, kStoreLastStoreVersion, kStoreIgnoredVersion };
 
 double storeClockNow()
 {
     return NSDate::date()->timeIntervalSince1970();
-}
-
-std::optional<std::string> stringDefault(const char* key)
-{
-    Value value = NSUserDefaults::standardUserDefaults()->objectForKey(key);
-    if (value.isString())
-        return value.string();
-    return std::nullopt;
 }
 
 } // namespace
@@ -54,6 +49,8 @@ void HBRStoreUpdateManager::init()
 {
     HBRHarborBaseManager::init();
     m_currentUUID = executableUUID();
+    m_stateFile = HBRStateFile(HBRStateFile::kitDirectory() + "/HBRStoreUpdateManager.plist", "HBRStoreUpdateManager");
+    m_state = m_stateFile.load(nullptr, kStoreDefaultsKeys).values;
     if (!HBRResourcesBundle())
         NSLog("[HarborSDK] WARNING: %@ is missing, built in UI is deactivated!", std::string(kHBRResourcesBundleName));
 }
@@ -63,7 +60,18 @@ void HBRStoreUpdateManager::setLastCheck(double secondsSince1970)
     if (m_lastCheck == secondsSince1970)
         return;
     m_lastCheck = secondsSince1970;
-    storeDateInUserDefaults(m_lastCheck, kStoreDateOfLastCheck);
+    m_state.setObjectForKey(
+        m_lastCheck <= NSDate::distantPast()->timeIntervalSince1970() ? Value() : Value::date(m_lastCheck),
+        Value(kStoreDateOfLastCheck));
+    m_stateFile.save(m_state);
+}
+
+std::optional<std::string> HBRStoreUpdateManager::storedString(const char* key) const
+{
+    const Value& value = m_state[key];
+    if (value.isString())
+        return value.string();
+    return std::nullopt;
 }
 
 void HBRStoreUpdateManager::startManager()
@@ -71,7 +79,7 @@ void HBRStoreUpdateManager::startManager()
     if (shouldCancelProcessing())
         return;
     HBRLog("INFO: Start UpdateManager");
-    Value stored = NSUserDefaults::standardUserDefaults()->objectForKey(kStoreDateOfLastCheck);
+    Value stored = m_state[kStoreDateOfLastCheck];
     setLastCheck(stored.isDate() ? stored.dateValue() : NSDate::distantPast()->timeIntervalSince1970());
     registerObservers();
     if (UIApplication::sharedApplication()->applicationState() == UIApplicationStateActive)
@@ -207,7 +215,7 @@ bool HBRStoreUpdateManager::hasNewVersion(const Value& answer)
     m_newStoreVersion = first["version"].isString() ? std::optional(first["version"].string()) : std::nullopt;
     m_appStoreURLString
         = first["trackViewUrl"].isString() ? std::optional(first["trackViewUrl"].string()) : std::nullopt;
-    auto ignored = stringDefault(kStoreIgnoredVersion);
+    auto ignored = storedString(kStoreIgnoredVersion);
     if (ignored)
         HBRLog("INFO: Ignored version: %@", *ignored);
     if (!m_newStoreVersion || !m_appStoreURLString || (ignored && *ignored == *m_newStoreVersion))
@@ -216,23 +224,21 @@ bool HBRStoreUpdateManager::hasNewVersion(const Value& answer)
         HBRLog("INFO: Compare new version string %@ with %@", *m_newStoreVersion, *baseline);
         return HBRCompareVersionStrings(*m_newStoreVersion, *baseline) == NSOrderedDescending;
     }
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObjectForKey(m_currentUUID, kStoreLastUUID);
-    defaults->setObjectForKey(*m_newStoreVersion, kStoreLastStoreVersion);
-    defaults->synchronize();
+    m_state.setObjectForKey(m_currentUUID, Value(kStoreLastUUID));
+    m_state.setObjectForKey(*m_newStoreVersion, Value(kStoreLastStoreVersion));
+    m_stateFile.save(m_state);
     return false;
 }
 
 std::optional<std::string> HBRStoreUpdateManager::lastStoreVersion()
 {
-    auto stored = stringDefault(kStoreLastStoreVersion);
-    auto uuid = stringDefault(kStoreLastUUID);
+    auto stored = storedString(kStoreLastStoreVersion);
+    auto uuid = storedString(kStoreLastUUID);
     if (uuid && *uuid != m_currentUUID) {
         // The application was updated: its store version is taken again at the next answer.
-        auto defaults = NSUserDefaults::standardUserDefaults();
-        defaults->setObjectForKey(m_currentUUID, kStoreLastUUID);
-        defaults->removeObjectForKey(kStoreLastStoreVersion);
-        defaults->synchronize();
+        m_state.setObjectForKey(m_currentUUID, Value(kStoreLastUUID));
+        m_state.removeObjectForKey(Value(kStoreLastStoreVersion));
+        m_stateFile.save(m_state);
         return std::nullopt;
     }
     return stored;
@@ -242,9 +248,8 @@ void HBRStoreUpdateManager::storeIgnoredVersion()
 {
     if (!m_newStoreVersion)
         return;
-    auto defaults = NSUserDefaults::standardUserDefaults();
-    defaults->setObjectForKey(*m_newStoreVersion, kStoreIgnoredVersion);
-    defaults->synchronize();
+    m_state.setObjectForKey(*m_newStoreVersion, Value(kStoreIgnoredVersion));
+    m_stateFile.save(m_state);
 }
 
 void HBRStoreUpdateManager::showUpdateAlert()

@@ -3,6 +3,7 @@
 #include "foundation/Value.h"
 #include "sdk/HBRHarborBaseManager.h"
 #include "sdk/HBRHarborSDK.h"
+#include "sdk/HBRStateFile.h"
 #include "uikit/UIAlertView.h"
 
 #include <optional>
@@ -23,7 +24,10 @@ public:
 
 // The store update check of a store build, once enabled: looks the application up in the
 // store, compares the store's version with the one current at the first answered check of the
-// running build and offers to ignore it, be reminded or open the store page. Main thread only.
+// running build and offers to ignore it, be reminded or open the store page. What it keeps between
+// launches (the last check, the store version seen, the version ignored) is one state file with a
+// check in the kit's directory (HBRStateFile): a damaged file is set aside, never read. Main
+// thread only.
 class HBRStoreUpdateManager : public HBRHarborBaseManager, public UIAlertViewDelegate {
     VX_OBJECT(HBRStoreUpdateManager, HBRHarborBaseManager)
 public:
@@ -85,6 +89,7 @@ private:
     void didBecomeActiveActions();
     void registerObservers();
     void storeIgnoredVersion();
+    std::optional<std::string> storedString(const char* key) const;
 
     bool m_enableStoreUpdateManager { false };
     int32_t m_updateSetting { 1 };
@@ -101,4 +106,6 @@ private:
     bool m_lastCheckFailed { false };
     bool m_updateAlertShowing { false };
     Ref<NSObject> m_becomeActiveObserver, m_networkObserver;
+    HBRStateFile m_stateFile;
+    Value m_state { Value::mutableDictionary() };
 };

@@ -3,6 +3,10 @@
 
 #include "foundation/NSDate.h"
 #include "foundation/NSLocale.h"
+#include "sdk/HBRStateFile.h"
+#include "testing/ByteSweep.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -30,6 +34,20 @@ protected:
     {
         return R"({"resultCount":1,"results":[{"version":")" + version
             + R"(","trackViewUrl":"https://store.test/app/volantrix"}]})";
+    }
+
+    static std::string statePath() { return HBRStateFile::kitDirectory() + "/HBRStoreUpdateManager.plist"; }
+
+    // A value the store check keeps between launches, as its state file holds it.
+    static Value stored(const char* key) { return HBRStateFile(statePath(), "test").load(nullptr, {}).values[key]; }
+
+    // Answers the store lookup with `version` for one check of `manager`.
+    void checkAgainst(const Ref<HBRStoreUpdateManager>& manager, const std::string& version)
+    {
+        URLStubs stubs;
+        storeAnswer(stubs, lookup(version));
+        manager->checkForUpdate();
+        drainAll();
     }
 
     Ref<URLStub> storeAnswer(URLStubs& stubs, const std::string& body)
@@ -85,7 +103,7 @@ TEST_F(HBRStoreUpdateManagerTest, FirstAnswerIsTheBaselineAndNewerVersionsAreOff
                 .append(HBRURLEncodeString(HBRMainBundleIdentifier()))
                 .append("&country=gb"));
         EXPECT_FALSE(manager->isUpdateAvailable());
-        EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("HBRStoreUpdateLastStoreVersion"), Value("7.1"));
+        EXPECT_EQ(stored("HBRStoreUpdateLastStoreVersion"), Value("7.1"));
         EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
     }
     const struct {
@@ -149,6 +167,42 @@ TEST_F(HBRStoreUpdateManagerTest, EmptyResultsAndTheWeeklyRule)
     EXPECT_TRUE(manager->lastCheckFailed());
     EXPECT_FALSE(manager->isUpdateAvailable());
     EXPECT_FALSE(manager->shouldAutoCheckForUpdates()); // the last check moved on
+}
+
+// What the store check keeps between launches (the store version seen, the version the user
+// chose to ignore, the time of the last check) is one checked file: a damaged or cut file is moved
+// aside under a name that says so and the previous copy is read, so an ignored version stays
+// ignored and no damaged value is taken as real.
+TEST_F(HBRStoreUpdateManagerTest, DamagedStateFallsBackToThePreviousCopyAndIsSetAside)
+{
+    auto manager = storeManager();
+    checkAgainst(manager, "7.1"); // the baseline
+    checkAgainst(manager, "7.2");
+    ASSERT_EQ(UIAlertView::visibleAlerts().size(), 1u);
+    UIAlertView::visibleAlerts()[0]->tapButtonAtIndex(0); // ignore
+    advance(1.0);
+    // One more answered check, so that the previous copy holds the ignored version too.
+    checkAgainst(manager, "7.2");
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    const auto good = ByteSweep::fileBytes(statePath());
+    ASSERT_FALSE(good.empty()) << "the store check keeps no state file";
+
+    ByteSweep::forEach(good, ByteSweep::sampled(11, "VX_KIT_SWEEP"), [&](const ByteSweep::Damage& damage) {
+        SCOPED_TRACE(damage.label);
+        ByteSweep::writeFileBytes(statePath(), damage.bytes);
+        ByteSweep::writeFileBytes(statePath() + ".previous", good);
+        resetKit();
+        UIAlertView::resetForTesting();
+        auto relaunched = storeManager();
+        checkAgainst(relaunched, "7.2");
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty()) << "the ignored version was offered again";
+        EXPECT_TRUE(ByteSweep::keptInDirectory(HBRStateFile::kitDirectory(), damage.bytes))
+            << "the damaged file was not kept";
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(HBRStateFile::kitDirectory(), ignored))
+            if (entry.path().filename().string().find(".damaged-") != std::string::npos)
+                std::filesystem::remove(entry.path(), ignored);
+    });
 }
 
 } // namespace
