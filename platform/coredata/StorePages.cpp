@@ -60,16 +60,23 @@ public:
 
     uint8_t type(uint32_t page) const { return valid(page) ? at(page)[headerOffset(page)] : 0; }
 
+    // Where a b-tree page's array of cell pointers starts: after its header, of 12 bytes on an
+    // interior page (the right-most child's number last) and 8 on a leaf.
+    size_t pointerArray(uint32_t page) const
+    {
+        uint8_t kind = type(page);
+        bool interior = kind == kInteriorIndex || kind == kInteriorTable;
+        return headerOffset(page) + (interior ? 12 : 8);
+    }
+
     // The cells' offsets in the page, each inside the page's cell area.
     std::vector<size_t> cells(uint32_t page) const
     {
         std::vector<size_t> found;
-        uint8_t kind = type(page);
-        if (!isTreePage(kind))
+        if (!isTreePage(type(page)))
             return found;
         size_t header = headerOffset(page);
-        bool interior = kind == kInteriorIndex || kind == kInteriorTable;
-        size_t pointers = header + (interior ? 12 : 8);
+        size_t pointers = pointerArray(page);
         size_t count = size_t(bigEndian(at(page) + header + 3, 2));
         if (pointers + 2 * count > m_pageSize)
             return found;
@@ -89,12 +96,10 @@ public:
     std::vector<size_t> pointedCells(uint32_t page) const
     {
         std::vector<size_t> found;
-        uint8_t kind = type(page);
-        if (!isTreePage(kind))
+        if (!isTreePage(type(page)))
             return found;
         size_t header = headerOffset(page);
-        bool interior = kind == kInteriorIndex || kind == kInteriorTable;
-        size_t pointers = header + (interior ? 12 : 8);
+        size_t pointers = pointerArray(page);
         size_t cellArea = size_t(bigEndian(at(page) + header + 5, 2));
         if (cellArea == 0 || cellArea > m_pageSize)
             cellArea = m_pageSize;
@@ -116,8 +121,7 @@ public:
         if (!isTreePage(kind))
             return false;
         const uint8_t* header = at(page) + headerOffset(page);
-        bool interior = kind == kInteriorIndex || kind == kInteriorTable;
-        size_t pointers = headerOffset(page) + (interior ? 12 : 8);
+        size_t pointers = pointerArray(page);
         size_t count = size_t(bigEndian(header + 3, 2));
         size_t cellArea = size_t(bigEndian(header + 5, 2));
         if (cellArea == 0)
