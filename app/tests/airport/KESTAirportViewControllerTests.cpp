@@ -7,6 +7,7 @@
 #include "app/view-controllers/search/KESTSearchDelegate.h"
 #include "foundation/NSOperationQueue.h"
 #include "foundation/NSUserDefaults.h"
+#include "graphics/NSString+Drawing.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIGraphics.h"
@@ -532,8 +533,42 @@ TEST(KESTAirportViewCell, TheOtherAirportNeverRunsIntoTheStatus)
     }
 }
 
-// The open row's airport names shrink to fit their line, but no smaller than the 11-point titles
-// above them: a name too long for its line at that size takes two lines, shown whole above the
+// The open row's two airport names are set in one size, whatever their lengths: a long name
+// does not leave one of them small beside the other at full size. The size is readable (no
+// smaller than 13 points); a name too long for its line at that size is cut short.
+TEST(KESTAirportViewCell, BothAirportNamesShareOneReadableSize)
+{
+    DetailTestScope scope;
+    HostedWindow host;
+    auto cell = rowInWindow(host, 300);
+    const struct {
+        const char* departs;
+        const char* arrives;
+    } cases[] = {
+        { "Payam International Airport", "London Heathrow Airport" },
+        { "Astana International Airport, Tselinograd", "London Heathrow Airport" },
+        { "London Heathrow Airport", "Astana International Airport, Tselinograd" },
+        { "Aeroporto Internazionale di Milano Malpensa, Ferno, Lombardia", "Oslo" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.departs) + " to " + c.arrives);
+        std::string item
+            = std::string(R"({"fltno":"BA1","legDepApt":")") + c.departs + R"(","legArrApt":")" + c.arrives + R"("})";
+        cell->fillFromItemModeOpen(NSJSONSerialization::JSONObjectWithData(item, 0, nullptr), "arr", true, nullptr);
+        host.settle();
+        const auto& departs = cell->depAirportNameLabel();
+        const auto& arrives = cell->arrAirportNameLabel();
+        const CGFloat from = departs->fittedFont()->pointSize(), to = arrives->fittedFont()->pointSize();
+        EXPECT_EQ(from, to) << "the departure's name is " << from << " pt beside the arrival's " << to << " pt";
+        EXPECT_GE(std::min(from, to), 13) << "shrunk past reading";
+        EXPECT_LE(std::max(from, to), 16);
+        for (const auto& label : { departs, arrives })
+            EXPECT_EQ(label->numberOfLines(), 1) << label->text();
+    }
+}
+
+// The open row's airport names shrink to fit their line, but no smaller than a readable 13
+// points: a name too long for its line at that size is cut short on its one line, above the
 // title under it, and its white letters are drawn as tall as those of the smallest size allowed.
 TEST(KESTAirportViewCell, LongAirportNamesStayReadable)
 {
@@ -557,15 +592,19 @@ TEST(KESTAirportViewCell, LongAirportNamesStayReadable)
         };
         for (const auto& [label, under] : shown) {
             EXPECT_EQ(label->text(), name);
-            EXPECT_GE(label->fittedFont()->pointSize(), 11) << "shrunk past reading";
-            EXPECT_FALSE(ScreenUsability::textIsCutOff(label))
-                << "cut off in " << NSStringFromCGRect(label->frame()) << " at " << label->font()->pointSize() << " pt";
+            EXPECT_GE(label->fittedFont()->pointSize(), 13) << "shrunk past reading";
+            EXPECT_EQ(label->numberOfLines(), 1);
+            // Only a name too long for its line at the smallest size is cut short.
+            const bool fits
+                = NSString_Drawing::sizeWithFont(name, UIFont::systemFontOfSize(13)).width <= label->frame().size.width;
+            EXPECT_EQ(ScreenUsability::textIsCutOff(label), !fits)
+                << "in " << NSStringFromCGRect(label->frame()) << " at " << label->font()->pointSize() << " pt";
             EXPECT_LE(CGRectGetMaxY(label->frame()), CGRectGetMinY(under->frame())) << "runs into what is under it";
             ScreenProbe probe;
             CGRect ink = probe.boundsOfColour(ScreenProbe::frameInWindow(label), white, 60);
             ASSERT_FALSE(CGRectIsNull(ink)) << "the name is drawn";
-            // The white of an 11-point name spans 7 points of the render; of a 7-point one, 4.
-            EXPECT_GE(ink.size.height, 6) << "the name's letters are " << ink.size.height << " points tall";
+            // The white of a 13-point name spans about 9 points of the render; of a 7-point one, 4.
+            EXPECT_GE(ink.size.height, 8) << "the name's letters are " << ink.size.height << " points tall";
         }
     }
 }

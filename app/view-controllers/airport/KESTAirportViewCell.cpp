@@ -47,13 +47,11 @@ std::string textOr(const Value& item, const char* key, const std::string& fallba
 // The width of the other airport's column, and the room kept between its text and the status's.
 constexpr CGFloat kDirectionWidth = 75;
 constexpr CGFloat kDirectionGap = 6;
-// The open row's airport names: 16 points on their line, shrinking to fit it down to the 11
-// points of the titles above them; a name too long for its line at 11 points takes two lines,
-// which reach down into the room left above the next title (or the button).
+// The open row's airport names: both 16 points on their lines, or both shrunk in half-point
+// steps until both fit, down to 13 points, where a name still too long is cut short. One size
+// for both, so that a long name does not stand small beside a short one.
 constexpr CGFloat kNameSize = 16;
-constexpr CGFloat kNameMinimumSize = 11;
-constexpr CGFloat kNameHeight = 22;
-constexpr CGFloat kNameTwoLinesHeight = 28;
+constexpr CGFloat kNameMinimumSize = 13;
 
 Ref<UIColor> cellPatternNamed(const char* name)
 {
@@ -291,20 +289,31 @@ void KESTAirportViewCell::fillFromItemModeOpen(
     }
     m_statusLabel->setTextColor(statusColorFor(item.objectForKey("flightStatusV2")));
     placeDirectionColumn();
-    fitAirportName(m_depAirportNameLabel);
-    fitAirportName(m_arrAirportNameLabel);
+    fitAirportNames();
 }
 
-void KESTAirportViewCell::fitAirportName(const Ref<UILabel>& label)
+void KESTAirportViewCell::fitAirportNames()
 {
-    CGRect frame = label->frame();
-    auto smallest = UIFont::systemFontOfSize(kNameMinimumSize);
-    CGFloat width = NSString_Drawing::sizeWithAttributes(
-        label->text(), Value::dictionary({ { NSFontAttributeName, Value::object(smallest) } }))
-                        .width;
-    bool twoLines = width > frame.size.width;
-    label->setNumberOfLines(twoLines ? 2 : 1);
-    label->setFont(twoLines ? smallest : UIFont::systemFontOfSize(kNameSize));
-    frame.size.height = twoLines ? kNameTwoLinesHeight : kNameHeight;
-    label->setFrame(frame);
+    const Ref<UILabel> names[] = { m_depAirportNameLabel, m_arrAirportNameLabel };
+    auto fitsAt = [&](CGFloat size) {
+        auto font = UIFont::systemFontOfSize(size);
+        for (const auto& label : names) {
+            CGFloat width = NSString_Drawing::sizeWithAttributes(
+                label->text(), Value::dictionary({ { NSFontAttributeName, Value::object(font) } }))
+                                .width;
+            if (width > label->frame().size.width)
+                return false;
+        }
+        return true;
+    };
+    CGFloat size = kNameSize;
+    while (size > kNameMinimumSize && !fitsAt(size))
+        size -= 0.5f;
+    for (const auto& label : names) {
+        // Both fit at this size, unless it is the smallest, where the label does not shrink.
+        label->setMinimumScaleFactor(kNameMinimumSize / size);
+        label->setNumberOfLines(1);
+        label->setLineBreakMode(NSLineBreakByTruncatingTail);
+        label->setFont(UIFont::systemFontOfSize(size));
+    }
 }

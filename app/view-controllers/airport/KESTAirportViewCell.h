@@ -69,9 +69,9 @@ private:
     // Places the other airport's column where its flexible margins keep it, ending before the
     // status text begins.
     void placeDirectionColumn();
-    // Sets an airport's name in the open row: on its line at the name's size or shrunk to fit,
-    // or, too long for the line at the smallest size, on two lines at that size.
-    void fitAirportName(const Ref<UILabel>& label);
+    // Sets the open row's two airport names in one size: the name's size, or shrunk until both
+    // fit their lines, but no smaller than a readable size, past which a name is cut short.
+    void fitAirportNames();
 
     Ref<UIView> m_cellBackground;
     Ref<UIView> m_extendedCellBackground;
