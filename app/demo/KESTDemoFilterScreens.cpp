@@ -12,6 +12,7 @@
 #include "app/view-controllers/alerts/KESTAlertViewController.h"
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
 #include "app/view-controllers/filters/KESTFilterDataCell.h"
+#include "app/view-controllers/map/KESTBarPopoverAnchor.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/view-controllers/map/KESTMapViewController.h"
 #include "coredata/NSEntityDescription.h"
@@ -175,10 +176,22 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
     auto alertPopover
         = UIPopoverController::initWithContentViewController(UINavigationController::initWithRootViewController(list));
     alertPopover->setPopoverContentSize(CGSizeMake(320, 480));
-    CGRect bounds = screen->view()->bounds();
+    // Off the bars, as the screen's own bar popovers are, also when the keys push it up.
+    alertPopover->setPopoverLayoutMargins(screen->barPopoverMargins());
+    // Against the toolbar's right end, wherever a turn of the interface puts it: a turn lays the
+    // screen's view out afresh, and a rectangle worked out once would be left where it was.
+    Weak<UIView> mapView = screen->view();
+    auto cornerOfTheToolbar = [mapView] {
+        auto view = mapView.lock();
+        if (!view)
+            return CGRectNull;
+        CGRect bounds = view->bounds();
+        return CGRectMake(bounds.size.width - 60, bounds.size.height - 44, 44, 44);
+    };
+    auto anchor = KESTBarPopoverAnchor::initWithAnchor(cornerOfTheToolbar);
+    alertPopover->setDelegate(anchor.get(), anchor);
     alertPopover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        CGRectMake(bounds.size.width - 60, bounds.size.height - 44, 44, 44), screen->view(), UIPopoverArrowDirectionAny,
-        false);
+        cornerOfTheToolbar(), screen->view(), UIPopoverArrowDirectionAny, false);
     runFor(3);
     // The list shows what it should once the service took the alerts and gave each its number.
     bool synchronised = true;

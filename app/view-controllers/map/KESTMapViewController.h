@@ -268,6 +268,10 @@ public:
     };
     static BudgetResult computeMarkerBudget(const BudgetInput& input);
 
+    // The margins a popover from one of this screen's bars keeps from the interface's edges: clear
+    // of the bars, which stay in use beside it.
+    UIEdgeInsets barPopoverMargins();
+
 protected:
     // The steps of the initialiser after the controller is made; subclasses' factories call it.
     void initMapScreen();
@@ -301,8 +305,6 @@ protected:
     // popover lacks room on the side `arrow` gives.
     CGRect markerPopoverAnchorMakingRoom(const Ref<MKMapView>& map, const Ref<UIPopoverController>& popover,
         const Ref<KESTAnnotation>& annotation, UIPopoverArrowDirection arrow);
-    // The margins a bar's popover keeps from the interface's edges: clear of the bars.
-    UIEdgeInsets barPopoverMargins();
     std::function<CGRect()> anchorFollowingSender(const Ref<UIView>& sender);
 
     Ref<NSObject> m_flightPathUpdateNotifier;
