@@ -514,6 +514,36 @@ inline std::vector<Ref<UIView>> editableInputs(const Ref<UIWindow>& window)
     return inputs;
 }
 
+// Where the arrow of a showing popover points, in window coordinates: the middle of the arrow's
+// side away from the panel. Nothing when the popover shows no arrow (it hides it when its panel
+// does not stand against its anchor). The arrow is the window's subview placed just above the
+// panel that holds the content.
+inline std::optional<CGPoint> popoverArrowTip(const Ref<UIPopoverController>& popover)
+{
+    auto content = popover ? popover->contentViewController() : nullptr;
+    auto shown = content && content->isViewLoaded() ? content->view() : nullptr;
+    auto window = shown ? shown->window() : nullptr;
+    if (!window)
+        return std::nullopt;
+    Ref<UIView> arrow;
+    const auto& views = window->subviews();
+    for (size_t i = 0; i + 1 < views.size() && !arrow; ++i) {
+        if (shown->isDescendantOfView(views[i]))
+            arrow = views[i + 1];
+    }
+    if (!arrow || arrow->isHidden())
+        return std::nullopt;
+    CGRect shape = arrow->convertRectToView(arrow->bounds(), nullptr);
+    CGRect panel = popover->popoverFrame();
+    if (CGRectGetMaxY(shape) <= CGRectGetMinY(panel) + 0.5f)
+        return CGPointMake(CGRectGetMidX(shape), CGRectGetMinY(shape));
+    if (CGRectGetMinY(shape) >= CGRectGetMaxY(panel) - 0.5f)
+        return CGPointMake(CGRectGetMidX(shape), CGRectGetMaxY(shape));
+    if (CGRectGetMaxX(shape) <= CGRectGetMinX(panel) + 0.5f)
+        return CGPointMake(CGRectGetMinX(shape), CGRectGetMidY(shape));
+    return CGPointMake(CGRectGetMaxX(shape), CGRectGetMidY(shape));
+}
+
 // The popovers showing in the window that lie over the rectangle they were presented from (a
 // bar's button, a marker: the user loses sight of what the popover belongs to, and its arrow),
 // or over a navigation bar or toolbar of the screens behind them when they hang below their

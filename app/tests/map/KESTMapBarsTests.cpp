@@ -268,16 +268,6 @@ TEST_F(KESTMapViewControllerBarsTest, BarPopoversPointAtTheirButtonsAfterTheInte
         { "filters", custom(&KESTMapViewController::filterBarButtonItem) },
         { "settings", settingsItem },
     };
-    // The arrow is the window's subview placed just above the panel that holds the content.
-    auto arrowOf = [this](const Ref<UIPopoverController>& popover) -> Ref<UIView> {
-        auto content = popover->contentViewController()->view();
-        const auto& views = window->subviews();
-        for (size_t i = 0; i + 1 < views.size(); ++i) {
-            if (content->isDescendantOfView(views[i]))
-                return views[i + 1];
-        }
-        return nullptr;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
@@ -294,26 +284,13 @@ TEST_F(KESTMapViewControllerBarsTest, BarPopoversPointAtTheirButtonsAfterTheInte
             settle();
             ASSERT_TRUE(popover->isPopoverVisible());
             button = c.button();
-            auto arrow = arrowOf(popover);
-            ASSERT_TRUE(arrow);
-            if (arrow->isHidden()) {
+            auto tip = ScreenUsability::popoverArrowTip(popover);
+            if (!tip) {
                 ADD_FAILURE() << "no arrow: the panel stands off its button";
                 continue;
             }
-            // The tip: the middle of the arrow's side away from the panel.
-            CGRect shape = arrow->convertRectToView(arrow->bounds(), nullptr);
-            CGRect panel = popover->popoverFrame();
-            CGPoint tip;
-            if (CGRectGetMaxY(shape) <= CGRectGetMinY(panel) + 0.5f)
-                tip = CGPointMake(CGRectGetMidX(shape), CGRectGetMinY(shape));
-            else if (CGRectGetMinY(shape) >= CGRectGetMaxY(panel) - 0.5f)
-                tip = CGPointMake(CGRectGetMidX(shape), CGRectGetMaxY(shape));
-            else if (CGRectGetMaxX(shape) <= CGRectGetMinX(panel) + 0.5f)
-                tip = CGPointMake(CGRectGetMinX(shape), CGRectGetMidY(shape));
-            else
-                tip = CGPointMake(CGRectGetMaxX(shape), CGRectGetMidY(shape));
-            EXPECT_TRUE(CGRectContainsPoint(CGRectInset(button, -1, -1), tip))
-                << NSStringFromCGPoint(tip) << " not on " << NSStringFromCGRect(button);
+            EXPECT_TRUE(CGRectContainsPoint(CGRectInset(button, -1, -1), *tip))
+                << NSStringFromCGPoint(*tip) << " not on " << NSStringFromCGRect(button);
         }
         popover->dismissPopoverAnimated(false);
         settle();

@@ -398,6 +398,42 @@ inline std::vector<ScreenUsability::Offender> picturesNotOfTheirViewsSize(
     return offenders;
 }
 
+// The popovers showing in the window whose arrow does not point at what they were presented from:
+// the arrow's tip lies outside the anchor's rectangle, in window coordinates, or the panel shows
+// no arrow at all. An anchor off the screen or under the keyboard is left out: the panel has
+// nothing in sight to point at there (it stands clear of the keys, away from it).
+inline std::vector<ScreenUsability::Offender> popoverArrowsOffTheirAnchors(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    for (const auto& popover : UIPopoverController::visiblePopoversInWindow(window)) {
+        CGRect anchor = popover->anchorRectInWindow();
+        auto content = popover->contentViewController();
+        if (CGRectIsNull(anchor) || !content || !content->isViewLoaded())
+            continue;
+        CGPoint middle = CGPointMake(CGRectGetMidX(anchor), CGRectGetMidY(anchor));
+        if (!CGRectContainsPoint(window->bounds(), middle))
+            continue;
+        if (UIKeyboard::isVisible()) {
+            CGPoint origin = window->frame().origin;
+            CGRect keys = CGRectOffset(UIKeyboard::frame(), -origin.x, -origin.y);
+            if (CGRectContainsPoint(keys, middle))
+                continue;
+        }
+        auto tip = ScreenUsability::popoverArrowTip(popover);
+        if (tip && CGRectContainsPoint(CGRectInset(anchor, -1, -1), *tip))
+            continue;
+        offenders.push_back(
+            { screen, orientation, "UIPopoverController of " + content->className(), popover->popoverFrame(),
+                (tip ? "its arrow points at " + NSStringFromCGPoint(*tip) + ", off" : std::string("shows no arrow at"))
+                    + " its anchor " + NSStringFromCGRect(anchor),
+                content->view(), false });
+    }
+    return offenders;
+}
+
 // Looks at each screen it is shown, as it shows it and turned to each orientation while it is up,
 // and again with each of its text inputs being edited (the keyboard up), and keeps what the
 // usability check finds, the screens that did not turn with the interface, the labels and grid
@@ -507,6 +543,8 @@ private:
             auto findings = ScreenUsability::check(window, screen, orientation);
             auto popovers = ScreenUsability::popoversOverAnchorsOrBars(window, screen, orientation);
             m_offenders.insert(m_offenders.end(), popovers.begin(), popovers.end());
+            auto arrows = popoverArrowsOffTheirAnchors(window, screen, orientation);
+            m_offenders.insert(m_offenders.end(), arrows.begin(), arrows.end());
             m_controls += findings.controls;
             for (const auto& offender : findings.offenders) {
                 if (!offender.underKeyboard || !edited || offender.view == edited
