@@ -145,8 +145,18 @@ void SLKView::updateView(const Ref<NSTimer>&)
             poi->stackInView(self, previousY);
         // A label that cannot lie whole on the overlay (stacked above its top, or its object below
         // its bottom) is not shown in this frame rather than shown cut by the screen's edge; it
-        // keeps its place in the stack and shows again once it fits.
-        bool whole = CGRectContainsRect(CGRectInset(bounds, -0.5f, -0.5f), label->frame());
+        // keeps its place in the stack and shows again once it fits. A label easing towards its
+        // place in the stack is judged where it comes to rest too, or it would be shown over the
+        // labels there while it travels to a place off the overlay.
+        CGRect frame = label->frame();
+        CGRect resting = frame;
+        float speed = SLKPoi::stackingAnimationSpeed();
+        if (poi->stacked() && speed > 0 && speed < 1) {
+            float y = label->center().y;
+            resting.origin.y += (y - previousY) / speed - (y - previousY);
+        }
+        CGRect inside = CGRectInset(bounds, -0.5f, -0.5f);
+        bool whole = CGRectContainsRect(inside, frame) && CGRectContainsRect(inside, resting);
         label->setHidden(!whole);
         if (whole)
             rendered.push_back(label);
