@@ -30,6 +30,8 @@ struct ClassValues {
 ClassValues s_values;
 // The viewport in coordinates relative to the overlay: a quarter beyond each edge.
 const CGRect s_relativeViewport = CGRectMake(-0.25f, -0.25f, 1.5f, 1.5f);
+// The room left between two labels stacked one on the other, in points.
+constexpr float kStackingGap = 1;
 // One scratch matrix for every object's radar pass.
 SNRMatrix4x4 s_radarScratch;
 
@@ -286,9 +288,12 @@ void SLKPoi::stackInView(const Ref<SLKView>& view, float previousY)
     // Heights count from the overlay's bottom edge for every label alike: a lone label's bottom
     // edge lies half its height above its object's point, and a label over the same sectors as
     // labels stacked before it rests on the highest of them, wherever their objects lie.
+    // Each label takes a point more than its height, so that labels stacked one on another keep a
+    // sliver apart rather than meeting edge to edge, where rounding would lay one over the other.
     float bottom = view->bounds().size.height;
     float floor = bottom - (center.y - size.height / 2);
-    float top = view->addHeightInStackingSectorTheWidthTheHeightAboveFloor(center.x, size.width, size.height, floor);
+    float top = view->addHeightInStackingSectorTheWidthTheHeightAboveFloor(
+        center.x, size.width, size.height + kStackingGap, floor);
     float y = bottom - top + size.height / 2;
     float speed = stackingAnimationSpeed();
     if (speed < 1)
