@@ -1,11 +1,8 @@
 #pragma once
 
-#include "foundation/Ref.h"
-
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
+#include <utility>
 
 // One register of the crashed thread. Part of a decoded crash report; immutable, any thread.
 class HBRPMCrashReportRegisterInfo {
@@ -22,5 +19,3 @@ private:
     std::string m_name;
     uint64_t m_value;
 };
-
-using HBRPMCrashReportFrames = std::vector<Ref<HBRPMCrashReportStackFrameInfo>>;

@@ -3,6 +3,7 @@
 #include "crashreporter/PMCheckedData.h"
 #include "foundation/CommonDigest.h"
 #include "foundation/NSDataFile.h"
+#include "foundation/NSError.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSPropertyListSerialization.h"
@@ -10,6 +11,7 @@
 #include "foundation/Sandbox.h"
 
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
