@@ -136,6 +136,18 @@ def is_test(path):
 
 
 entries = json.load(open(commands_file))
+# Every folder any compile searches for headers, in the order first met: a header is checked with
+# its folder's flags and these, so that one used only by test programs (the testing library's
+# window and screen helpers, a bench's or a fuzz target's header), whose includes its folder's
+# library does not reach, is still found and checked rather than refused for a path.
+search_paths = []
+for entry in entries:
+    words = shlex.split(entry["command"]) if "command" in entry else entry["arguments"]
+    for at, word in enumerate(words):
+        path = word[2:] if word.startswith("-I") and len(word) > 2 else (
+            words[at + 1] if word == "-I" and at + 1 < len(words) else None)
+        if path and path not in search_paths:
+            search_paths.append(path)
 checks = []  # (label, directory, argv, stdin text or None)
 compiled_alone = set()  # sources the build or this check compiles on their own
 flags_by_folder = {}  # folder -> (directory, words) of a source in it
@@ -208,6 +220,7 @@ for folder, dirs, files in os.walk(source_root):
             headers_unplaced.append(os.path.relpath(header, source_root))
             continue
         directory, words = flags
+        words = words + ["-I" + p for p in search_paths if "-I" + p not in words]
         label = os.path.relpath(header, source_root)
         if cache:
             including = os.path.join(cache_dir, "headers", label + ".cpp")
