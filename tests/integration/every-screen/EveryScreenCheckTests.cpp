@@ -1,3 +1,5 @@
+#include "app/core/KESTAirport.h"
+#include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
 #include "graphics/NSString+Drawing.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
@@ -9,8 +11,12 @@
 #include "testing/HostedWindow.h"
 #include "tests/integration/ServiceSimScope.h"
 #include "tests/integration/every-screen/ScreenTour.h"
+#include "tests/integration/every-screen/TouredApp.h"
+#include "uikit/UIBarButtonItem.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINavigationController.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UIScrollView.h"
 #include "uikit/UIWindow.h"
 
@@ -159,6 +165,78 @@ TEST(EveryScreenCheck, AnImageThatCameButIsNotShownIsFound)
         EXPECT_EQ(found.size(), c.offenders) << described(found);
         view->removeFromSuperview();
     }
+}
+
+// The checks for what a screen fetched, against the application: Heathrow's board with its
+// flights, then with its table cut off from them (it lists none), and the pager of a plane's one
+// photo with its credit, then with the credit taken away. Each broken state is found, each sound
+// one is not.
+TEST(EveryScreenCheck, ABoardWithoutItsRowsAndAPhotoWithoutItsCreditAreFound)
+{
+    TouredApp app(2000);
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+    auto window = app.app().application->keyWindow();
+
+    Ref<KESTAirport> heathrow;
+    for (const auto& airport : KESTAirport::airportsFromBundle()) {
+        if (airport->iata() == "LHR")
+            heathrow = airport;
+    }
+    ASSERT_TRUE(heathrow);
+    screen->showDetailScreenForAnnotation(heathrow);
+    tour.run(4);
+    auto popover = screen->mapViewPOC();
+    auto navigation
+        = popover ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController()) : nullptr;
+    auto board
+        = navigation ? std::dynamic_pointer_cast<KESTAirportViewController>(navigation->topViewController()) : nullptr;
+    ASSERT_TRUE(board && board->tableView()) << "the board did not open";
+    for (int waited = 0; waited < 10 && board->tableView()->numberOfRowsInSection(0) == 0; ++waited)
+        tour.run(1);
+    auto found = fetchedContentNotShown(window, "board", "portrait");
+    EXPECT_TRUE(found.empty()) << described(found);
+    board->tableView()->setDataSource(nullptr, {});
+    board->tableView()->reloadData();
+    found = fetchedContentNotShown(window, "board cut off from its flights", "portrait");
+    EXPECT_EQ(found.size(), 1u) << described(found);
+    board->tableView()->setDataSource(board.get(), board);
+    board->tableView()->reloadData();
+    closeDetail(tour, screen);
+
+    auto plane = aPlaneWithARegistration(0);
+    ASSERT_TRUE(plane);
+    app.services().sim().setPhotoCount(plane->reg(), 1);
+    auto detail = openDetailOfAPlane(tour, screen, 0);
+    ASSERT_TRUE(detail) << "no plane's detail opened";
+    detail->userSelectedIndex(0);
+    tour.run(1);
+    auto overview = std::dynamic_pointer_cast<KESTOverviewDetailViewController>(detail->selectedViewController());
+    ASSERT_TRUE(overview);
+    for (int waited = 0; waited < 10 && !detail->planeImages().isArray(); ++waited)
+        tour.run(1);
+    overview->galleryPress(nullptr);
+    tour.run(4);
+    Ref<KESTGalleryFullScreenViewController> pager;
+    for (const Ref<UIViewController>& presenter :
+        std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() }) {
+        auto sheet = std::dynamic_pointer_cast<UINavigationController>(topmost(presenter));
+        if (auto shown = sheet
+                ? std::dynamic_pointer_cast<KESTGalleryFullScreenViewController>(sheet->topViewController())
+                : nullptr)
+            pager = shown;
+    }
+    ASSERT_TRUE(pager && pager->authorName()) << "the photo did not open full screen";
+    found = fetchedContentNotShown(window, "photo", "portrait");
+    EXPECT_TRUE(found.empty()) << described(found);
+    pager->authorName()->setTitle("");
+    found = fetchedContentNotShown(window, "photo without its credit", "portrait");
+    EXPECT_EQ(found.size(), 1u) << described(found);
+    for (const Ref<UIViewController>& presenter :
+        std::vector<Ref<UIViewController>> { overview, detail, detail->navigationController() })
+        dismissAllFrom(tour, presenter);
+    closeDetail(tour, screen);
 }
 
 } // namespace

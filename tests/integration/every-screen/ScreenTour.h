@@ -294,7 +294,8 @@ inline std::vector<ScreenUsability::Offender> fetchedContentNotShown(
             board && board->tableView()) {
             const Value& flights = board->results().objectForKey(board->currentKey());
             size_t fetched = flights.isArray() ? flights.count() : 0;
-            if (fetched > 0 && board->tableViewNumberOfRowsInSection(board->tableView(), 0) == 0)
+            const auto& table = board->tableView();
+            if (fetched > 0 && (table->numberOfSections() == 0 || table->numberOfRowsInSection(0) == 0))
                 offend(view,
                     "its fetch brought " + std::to_string(fetched) + " flights for \"" + board->currentKey()
                         + "\", yet it lists none");
