@@ -55,15 +55,6 @@ void failPaths(ServiceSimScope& services, const std::vector<std::string>& paths,
     }
 }
 
-// The top of the navigation in the map's popover, as `Controller`, or nullptr.
-template <typename Controller> Ref<Controller> mapPopoverTop(const Ref<KESTAppleMapViewController>& screen)
-{
-    auto popover = screen->mapViewPOC();
-    auto navigation
-        = popover ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController()) : nullptr;
-    return navigation ? std::dynamic_pointer_cast<Controller>(navigation->topViewController()) : nullptr;
-}
-
 // The screen of the kind `Controller` whose view shows in the key window (in a popover of its own
 // or any other), or nullptr.
 template <typename Controller> Ref<Controller> shownScreen(const Ref<UIApplication>& application)
@@ -191,11 +182,7 @@ TEST(EveryScreenState, AirportBoardAndHelpPageWhenTheirFetchFails)
     const auto& screen = app.screen();
 
     failPaths(app.services(), { "/APPAPIv2/airportInfo.php", "/apphelp/faqv7.php" }, 503, SimFault::Body::Normal);
-    Ref<KESTAirport> heathrow;
-    for (const auto& airport : KESTAirport::airportsFromBundle()) {
-        if (airport->iata() == "LHR")
-            heathrow = airport;
-    }
+    auto heathrow = airportWithCode("LHR");
     ASSERT_TRUE(heathrow);
     screen->showDetailScreenForAnnotation(heathrow);
     tour.run(4);

@@ -179,19 +179,11 @@ TEST(EveryScreenCheck, ABoardWithoutItsRowsAndAPhotoWithoutItsCreditAreFound)
     const auto& screen = app.screen();
     auto window = app.app().application->keyWindow();
 
-    Ref<KESTAirport> heathrow;
-    for (const auto& airport : KESTAirport::airportsFromBundle()) {
-        if (airport->iata() == "LHR")
-            heathrow = airport;
-    }
+    auto heathrow = airportWithCode("LHR");
     ASSERT_TRUE(heathrow);
     screen->showDetailScreenForAnnotation(heathrow);
     tour.run(4);
-    auto popover = screen->mapViewPOC();
-    auto navigation
-        = popover ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController()) : nullptr;
-    auto board
-        = navigation ? std::dynamic_pointer_cast<KESTAirportViewController>(navigation->topViewController()) : nullptr;
+    auto board = mapPopoverTop<KESTAirportViewController>(screen);
     ASSERT_TRUE(board && board->tableView()) << "the board did not open";
     for (int waited = 0; waited < 10 && board->tableView()->numberOfRowsInSection(0) == 0; ++waited)
         tour.run(1);

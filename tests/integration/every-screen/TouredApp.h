@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/KESTAirport.h"
 #include "app/core/KESTAuthManager.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
@@ -112,6 +113,25 @@ private:
     LaunchedApp m_app;
     std::optional<ScreenTour> m_tour;
 };
+
+// The bundle's airport with the code `iata`, or nullptr.
+inline Ref<KESTAirport> airportWithCode(const std::string& iata)
+{
+    for (const auto& airport : KESTAirport::airportsFromBundle()) {
+        if (airport->iata() == iata)
+            return airport;
+    }
+    return nullptr;
+}
+
+// The top of the navigation in the map's popover, as `Controller`, or nullptr.
+template <typename Controller> Ref<Controller> mapPopoverTop(const Ref<KESTAppleMapViewController>& screen)
+{
+    auto popover = screen->mapViewPOC();
+    auto navigation
+        = popover ? std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController()) : nullptr;
+    return navigation ? std::dynamic_pointer_cast<Controller>(navigation->topViewController()) : nullptr;
+}
 
 // The deepest screen presented from `presenter` on, or `presenter` itself.
 inline Ref<UIViewController> topmost(Ref<UIViewController> presenter)
