@@ -433,6 +433,13 @@ public:
     void handleReorderEventOnCell(const Ref<LGridCell>& cell);
     // The edited cell's coordinate (nil when none is edited).
     const Ref<LGridCoord>& editedCellCoord() const { return m_edit.editedCoord(); }
+    // The primary cell's coordinate: the edited cell's while a text edit runs, else the cell a
+    // line drag holds; nil when neither. The edit and the drag each keep their own (one never
+    // clears the other's); this answers the one going on.
+    Ref<LGridCoord> userPrimaryCellCoord() const
+    {
+        return editedCellCoord() ? editedCellCoord() : m_lineDrag.heldCoord();
+    }
     // The edit in progress: its cell and the keyboard.
     LGridEdit& edit() { return m_edit; }
 

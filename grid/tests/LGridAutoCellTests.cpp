@@ -257,6 +257,8 @@ TEST_F(LGridAutoCellTest, EditingRunsItsLifeCycleAndKeepsTheCellClearOfTheKeyboa
     ASSERT_TRUE(cell->editingScrollView());
     EXPECT_EQ(cell->textField()->superview(), cell->editingScrollView());
     EXPECT_EQ(grid->editedCellCoord()->description(), "{c:1,r:19,s:0}");
+    ASSERT_TRUE(grid->userPrimaryCellCoord());
+    EXPECT_EQ(grid->userPrimaryCellCoord()->description(), "{c:1,r:19,s:0}");
     EXPECT_TRUE(grid->keyBoardIsShowing());
     EXPECT_FLOAT_EQ(grid->liquidLayer()->contentInset().bottom, overlap);
     EXPECT_FLOAT_EQ(grid->scrollIndicatorInsets().bottom, overlap);
@@ -272,6 +274,7 @@ TEST_F(LGridAutoCellTest, EditingRunsItsLifeCycleAndKeepsTheCellClearOfTheKeyboa
     EXPECT_EQ(cell->textField()->superview(), cell);
     EXPECT_FALSE(cell->textField()->isEnabled());
     EXPECT_FALSE(grid->editedCellCoord());
+    EXPECT_FALSE(grid->userPrimaryCellCoord());
     EXPECT_EQ(client->callsStartingWith("didFinishEditing"),
         (std::vector<std::string> { "didFinishEditing {c:1,r:19,s:0} {c:1,r:19,s:0}!" }));
     m_clock.advance(1);

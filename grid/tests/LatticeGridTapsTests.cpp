@@ -221,5 +221,11 @@ TEST_F(LatticeGridTapsTest, CancellingGesturesKeepsEachRecognisersEnabledState)
     ASSERT_TRUE(grid->lineDrag().heldCoord());
     EXPECT_EQ(grid->lineDrag().heldCoord()->description(), "{c:2,r:1,s:0}");
     EXPECT_FALSE(grid->editedCellCoord()) << "the edit's coordinate is not the drag's";
+    // The primary cell is the one held.
+    ASSERT_TRUE(grid->userPrimaryCellCoord());
+    EXPECT_EQ(grid->userPrimaryCellCoord()->description(), "{c:2,r:1,s:0}");
     UIApplicationHost::touchUp(touch);
+    m_clock.advance(1);
+    drainAll();
+    EXPECT_FALSE(grid->userPrimaryCellCoord()) << "the lift ends the drag";
 }
