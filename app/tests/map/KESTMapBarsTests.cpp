@@ -6,6 +6,7 @@
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTSettingsManager.h"
 #include "app/tests/map/MapTestSupport.h"
+#include "app/view-controllers/airport/KESTAirportViewController.h"
 #include "app/view-controllers/apps/KESTAppsViewController.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksCreateViewController.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksViewController.h"
@@ -803,6 +804,56 @@ TEST_F(KESTMapViewControllerBarsTest, TheDetailPopoverStaysBesideItsPlaneInEvery
     }
     UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
     settle();
+}
+
+// An airport's board opens in the marker's popover between the bars, whichever way the tablet
+// is held and wherever the airport stands on the map: it never covers the search field above it
+// nor the toolbar below.
+TEST_F(KESTMapViewControllerBarsTest, TheAirportBoardKeepsOffTheSearchFieldAndTheToolbar)
+{
+    auto airport = makeAirport("EGLL", 51.5, -0.5);
+    auto map = screen->mapView();
+    // The fixture's window on its side, then the upright one.
+    for (const char* hold : { "on its side", "upright" }) {
+        if (std::string(hold) == "upright") {
+            window->setFrame(CGRectMake(0, 0, 768, 1024));
+            UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+        }
+        settle();
+        CGRect search = screen->searchBar()->convertRectToView(screen->searchBar()->bounds(), nullptr);
+        auto toolbar = screen->bottomToolbar();
+        CGRect tools = toolbar->convertRectToView(toolbar->bounds(), nullptr);
+        for (CGFloat fromTop : { 90.0f, 0.5f, 0.9f }) {
+            // The airport near the top of the map, in its middle, or near its foot.
+            CGFloat y = fromTop > 1 ? fromTop : map->bounds().size.height * fromTop;
+            SCOPED_TRACE(std::string(hold) + ", airport at y " + std::to_string(int(y)));
+            map->setCenterCoordinate({ 51.5, -0.5 });
+            settle();
+            CGPoint at = map->convertCoordinateToPointToView({ 51.5, -0.5 }, map);
+            map->setCenterCoordinate(map->convertPointToCoordinateFromView(
+                CGPointMake(CGRectGetMidX(map->bounds()), CGRectGetMidY(map->bounds()) + at.y - y), map));
+            settle();
+            screen->showDetailScreenForAnnotation(airport);
+            settle();
+            auto popover = screen->mapViewPOC();
+            ASSERT_TRUE(popover && popover->isPopoverVisible());
+            CGRect panel = popover->popoverFrame();
+            EXPECT_GE(CGRectGetMinY(panel), CGRectGetMaxY(search))
+                << "the board " << NSStringFromCGRect(panel) << " covers the search field "
+                << NSStringFromCGRect(search);
+            EXPECT_LE(CGRectGetMaxY(panel), CGRectGetMinY(tools))
+                << "the board " << NSStringFromCGRect(panel) << " covers the toolbar " << NSStringFromCGRect(tools);
+            auto navigation = std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController());
+            auto board = navigation
+                ? std::dynamic_pointer_cast<KESTAirportViewController>(navigation->topViewController())
+                : nullptr;
+            ASSERT_TRUE(board);
+            popover->dismissPopoverAnimated(false);
+            screen->popoverControllerDidDismissPopover(popover);
+            settle();
+            EXPECT_FALSE(board->updateTimer()) << "the closed board still refreshes";
+        }
+    }
 }
 
 TEST_F(KESTMapViewControllerBarsTest, HidingTheBarsClosesTheKeyboardAndAMapTapTogglesThem)

@@ -185,6 +185,12 @@ void KESTMapViewController::presentPopoverForViewControllerAnchoredToAnnotationA
         m_mapViewPOC->setDelegate(this, protectedSelf());
     }
     auto popover = m_mapViewPOC;
+    // A marker's popover (a plane's detail, an airport's board) stands between the bars, as the
+    // bars' own popovers do, so that it never covers the search field or the toolbar; across
+    // the map it keeps its place beside the marker.
+    UIEdgeInsets margins = barPopoverMargins();
+    margins.left = margins.right = 0;
+    popover->setPopoverLayoutMargins(margins);
     CGRect anchor = markerPopoverAnchorMakingRoom(map, popover, annotation, arrow);
     popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(anchor, map, arrow, animated);
 }
