@@ -560,16 +560,21 @@ TEST(KESTAirportViewCell, BothAirportNamesShareOneReadableSize)
         const auto& arrives = cell->arrAirportNameLabel();
         const CGFloat from = departs->fittedFont()->pointSize(), to = arrives->fittedFont()->pointSize();
         EXPECT_EQ(from, to) << "the departure's name is " << from << " pt beside the arrival's " << to << " pt";
-        EXPECT_GE(std::min(from, to), 13) << "shrunk past reading";
+        EXPECT_GE(std::min(from, to), 11) << "shrunk past reading";
         EXPECT_LE(std::max(from, to), 16);
-        for (const auto& label : { departs, arrives })
-            EXPECT_EQ(label->numberOfLines(), 1) << label->text();
+        // A name takes a second line only when it is too long for one at the smallest size.
+        for (const auto& label : { departs, arrives }) {
+            bool oneLine = NSString_Drawing::sizeWithFont(label->text(), UIFont::systemFontOfSize(11)).width
+                <= label->frame().size.width;
+            EXPECT_EQ(label->numberOfLines(), oneLine ? 1 : 2) << label->text();
+        }
     }
 }
 
-// The open row's airport names shrink to fit their line, but no smaller than a readable 13
-// points: a name too long for its line at that size is cut short on its one line, above the
-// title under it, and its white letters are drawn as tall as those of the smallest size allowed.
+// The open row's airport names shrink to fit their line, but no smaller than the 11 points of the
+// titles above them: a name too long for its line at that size takes two lines, shown whole
+// above the title under it, and its white letters are drawn as tall as those of the smallest
+// size allowed.
 TEST(KESTAirportViewCell, LongAirportNamesStayReadable)
 {
     DetailTestScope scope;
@@ -592,19 +597,15 @@ TEST(KESTAirportViewCell, LongAirportNamesStayReadable)
         };
         for (const auto& [label, under] : shown) {
             EXPECT_EQ(label->text(), name);
-            EXPECT_GE(label->fittedFont()->pointSize(), 13) << "shrunk past reading";
-            EXPECT_EQ(label->numberOfLines(), 1);
-            // Only a name too long for its line at the smallest size is cut short.
-            const bool fits
-                = NSString_Drawing::sizeWithFont(name, UIFont::systemFontOfSize(13)).width <= label->frame().size.width;
-            EXPECT_EQ(ScreenUsability::textIsCutOff(label), !fits)
-                << "in " << NSStringFromCGRect(label->frame()) << " at " << label->font()->pointSize() << " pt";
+            EXPECT_GE(label->fittedFont()->pointSize(), 11) << "shrunk past reading";
+            EXPECT_FALSE(ScreenUsability::textIsCutOff(label))
+                << "cut off in " << NSStringFromCGRect(label->frame()) << " at " << label->font()->pointSize() << " pt";
             EXPECT_LE(CGRectGetMaxY(label->frame()), CGRectGetMinY(under->frame())) << "runs into what is under it";
             ScreenProbe probe;
             CGRect ink = probe.boundsOfColour(ScreenProbe::frameInWindow(label), white, 60);
             ASSERT_FALSE(CGRectIsNull(ink)) << "the name is drawn";
-            // The white of a 13-point name spans about 9 points of the render; of a 7-point one, 4.
-            EXPECT_GE(ink.size.height, 8) << "the name's letters are " << ink.size.height << " points tall";
+            // The white of an 11-point name spans 7 points of the render; of a 7-point one, 4.
+            EXPECT_GE(ink.size.height, 6) << "the name's letters are " << ink.size.height << " points tall";
         }
     }
 }

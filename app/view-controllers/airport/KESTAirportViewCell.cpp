@@ -48,10 +48,14 @@ std::string textOr(const Value& item, const char* key, const std::string& fallba
 constexpr CGFloat kDirectionWidth = 75;
 constexpr CGFloat kDirectionGap = 6;
 // The open row's airport names: both 16 points on their lines, or both shrunk in half-point
-// steps until both fit, down to 13 points, where a name still too long is cut short. One size
-// for both, so that a long name does not stand small beside a short one.
+// steps until both fit, down to the 11 points of the titles above them; a name still too long for
+// its line at 11 points takes two lines, which reach down into the room left above the next title
+// (or the button). One size for both, so that a long name does not stand small beside a short
+// one, and no name cut short.
 constexpr CGFloat kNameSize = 16;
-constexpr CGFloat kNameMinimumSize = 13;
+constexpr CGFloat kNameMinimumSize = 11;
+constexpr CGFloat kNameHeight = 22;
+constexpr CGFloat kNameTwoLinesHeight = 28;
 
 Ref<UIColor> cellPatternNamed(const char* name)
 {
@@ -309,11 +313,20 @@ void KESTAirportViewCell::fitAirportNames()
     CGFloat size = kNameSize;
     while (size > kNameMinimumSize && !fitsAt(size))
         size -= 0.5f;
+    auto font = UIFont::systemFontOfSize(size);
     for (const auto& label : names) {
-        // Both fit at this size, unless it is the smallest, where the label does not shrink.
-        label->setMinimumScaleFactor(kNameMinimumSize / size);
-        label->setNumberOfLines(1);
-        label->setLineBreakMode(NSLineBreakByTruncatingTail);
-        label->setFont(UIFont::systemFontOfSize(size));
+        // Both fit on one line at this size, unless it is the smallest, where a name too long
+        // for one line takes two, whole.
+        CGFloat width = NSString_Drawing::sizeWithAttributes(
+            label->text(), Value::dictionary({ { NSFontAttributeName, Value::object(font) } }))
+                            .width;
+        bool twoLines = width > label->frame().size.width;
+        label->setMinimumScaleFactor(1);
+        label->setNumberOfLines(twoLines ? 2 : 1);
+        label->setLineBreakMode(twoLines ? NSLineBreakByWordWrapping : NSLineBreakByTruncatingTail);
+        label->setFont(font);
+        CGRect frame = label->frame();
+        frame.size.height = twoLines ? kNameTwoLinesHeight : kNameHeight;
+        label->setFrame(frame);
     }
 }
