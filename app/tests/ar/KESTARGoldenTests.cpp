@@ -42,6 +42,8 @@ TEST(KESTARScreenImage, LooksLikeTheGoldenImage)
         ASSERT_TRUE(image);
         EXPECT_TRUE(GoldenImage::matches(image->CGImage(), std::string(VX_TEST_DIR "/golden/ar-screen.png"), 8, 0.01));
         screen->stopAR();
+        // Closed as a user closes it: its refresh stops rather than run into later tests.
+        screen->closePress();
         window = nullptr;
         drainAll();
     }

@@ -18,8 +18,12 @@ protected:
     void SetUp() override { UIApplicationHost::resetForTesting(); }
     void TearDown() override
     {
-        if (m_screen)
+        // The screen goes as a user's close does, so that its refresh does not run on into the
+        // tests after this one (each long move of their clocks would fire it every second).
+        if (m_screen) {
             m_screen->stopAR();
+            m_screen->closePress();
+        }
         m_window = nullptr;
         m_screen = nullptr;
         drainAll();
@@ -246,6 +250,32 @@ TEST_F(ARScreen, ClosingLeavesTheControllerEmpty)
     EXPECT_FALSE(timer->isValid());
     EXPECT_TRUE(labelTitles().empty());
     EXPECT_FALSE(SLKController::sharedARController()->delegate().lock());
+}
+
+// A screen that goes without its close button (dismissed by the screen that presented it) stops
+// its one-second refresh, and starts it again when it shows again: a refresh left running would
+// keep the screen alive and updating labels no one sees for as long as the application runs.
+TEST_F(ARScreen, GoingStopsTheOneSecondRefresh)
+{
+    m_window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+    ARScreenTestScope::resetKits();
+    auto root = UIViewController::init();
+    m_window->setRootViewController(root);
+    m_window->makeKeyAndVisible();
+    m_screen = KESTARViewController::init();
+    root->presentViewControllerAnimatedCompletion(m_screen, false, nullptr);
+    drainAll();
+    auto timer = m_screen->arUpdateTimer();
+    ASSERT_TRUE(timer && timer->isValid());
+    root->dismissViewControllerAnimatedCompletion(false, nullptr);
+    drainAll();
+    EXPECT_FALSE(timer->isValid()) << "the refresh goes on after the screen went";
+    root->presentViewControllerAnimatedCompletion(m_screen, false, nullptr);
+    drainAll();
+    ASSERT_TRUE(m_screen->arUpdateTimer());
+    EXPECT_TRUE(m_screen->arUpdateTimer()->isValid()) << "the refresh did not start again";
+    root->dismissViewControllerAnimatedCompletion(false, nullptr);
+    drainAll();
 }
 
 TEST_F(ARScreen, SharingPresentsTheSnapshotWithTheLogoStrip)

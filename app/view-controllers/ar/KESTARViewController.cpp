@@ -157,6 +157,12 @@ void KESTARViewController::viewWillDisappear(bool animated)
 {
     SLKViewController::viewWillDisappear(animated);
     unregisterFromLiveData();
+    // The refresh is the shown screen's: viewDidAppear starts it again. Left running, the timer
+    // would keep this screen alive, updating labels no one sees.
+    if (m_arUpdateTimer) {
+        m_arUpdateTimer->invalidate();
+        m_arUpdateTimer = nullptr;
+    }
 }
 
 void KESTARViewController::viewDidDisappear(bool animated)
