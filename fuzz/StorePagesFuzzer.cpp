@@ -144,7 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             && sorted.back() == order.size() - 1;
         fuzzCheck(placesEach, "a table's order places each of its columns once, the key first");
     }
-    for (const auto& [name, rows] : StorePages::leafRows(file, wanted, roots, orders)) {
+    for (const auto& read : StorePages::leafRows(file, wanted, roots, orders)) {
+        // Named, not bound: clang 14's lambdas take no structured binding.
+        const std::string& name = read.first;
+        const auto& rows = read.second;
         auto table = std::find_if(wanted.begin(), wanted.end(), [&](const auto& t) { return t.name == name; });
         fuzzCheck(table != wanted.end() && !table->columns.empty(), "rows are read for a table of the model");
         for (const auto& row : rows) {

@@ -61,7 +61,7 @@ constexpr time_t kPatienceSeconds = 120;
 void LoopbackServer::Impl::addRoutes()
 {
     auto& s = *server;
-    s.set_logger([this](const httplib::Request&, const httplib::Response&) {});
+    s.set_logger([](const httplib::Request&, const httplib::Response&) {});
     s.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
         ++requests;
         return httplib::Server::HandlerResponse::Unhandled;
