@@ -17,7 +17,7 @@ bool HeapSettings::apply()
 {
     if (heapNamed(std::getenv("VX_HEAP")) == Heap::AllocatorDefaults)
         return false;
-    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, int(kLargeBlockThreshold));
     mallopt(M_TRIM_THRESHOLD, int(kKeptFreeMemory));
     return true;

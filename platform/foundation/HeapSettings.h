@@ -11,10 +11,12 @@ inline constexpr size_t kLargeBlockThreshold = 12 * 1024 * 1024;
 // Free memory at the top of the heap is given back to the system only beyond this much.
 inline constexpr size_t kKeptFreeMemory = size_t(1) << 30;
 
-// Limits the allocator to two arenas rather than one per core: the worker threads that decode
-// and merge the live feed's answers take turns, and each extra arena keeps the pages freed into
-// it, so with one arena per thread the resident size creeps up poll after poll although nothing
-// is leaked.
+// Limits the allocator to one arena for every thread rather than one per core: the live feed's
+// answers are decoded and merged by whichever pool thread the queue runs them on, and each
+// arena keeps the pages freed into it. A table made again on a thread of another arena than the
+// thread that freed it took fresh memory there while the hole it left stayed resident in the
+// first, so with more than one arena the resident size stepped up poll after poll although
+// nothing is leaked. The threads take turns at the feed, so they rarely wait for the one lock.
 //
 // Fixes the threshold for large blocks at kLargeBlockThreshold, above the blocks a poll takes
 // and frees (the merge's tables and the map's index, under 10 MB at a hundred thousand planes):

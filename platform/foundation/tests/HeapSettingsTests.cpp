@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +40,35 @@ TEST(HeapSettings, KeepsTheMemoryOfFreedBlocksForTheNextOnes)
     EXPECT_LE(mallinfo2().arena, held + kBlock * kCount / 8);
     for (void* block : blocks)
         std::free(block);
+}
+
+// The application's tables are made and freed by whichever pool thread runs the answer of the
+// moment. A table freed by one thread is the memory the next one takes on another thread, so
+// the heap holds room for one table, not one for each thread that has made one.
+TEST(HeapSettings, ATableFreedOnOneThreadIsTheMemoryTheNextTakesOnAnother)
+{
+#ifdef VX_UNDER_A_SANITIZER
+    GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+#endif
+    // 32 MB in blocks under the threshold for mapped blocks, as a table of the feed's.
+    constexpr size_t kBlock = 256 * 1024;
+    constexpr size_t kCount = 128;
+    auto makeAndFree = [] {
+        std::vector<void*> blocks(kCount);
+        for (auto& block : blocks) {
+            block = std::malloc(kBlock);
+            std::memset(block, 1, kBlock);
+        }
+        for (void* block : blocks)
+            std::free(block);
+    };
+    makeAndFree();
+    size_t held = mallinfo2().arena;
+    for (int turn = 0; turn < 4; ++turn)
+        std::thread(makeAndFree).join();
+    EXPECT_LE(mallinfo2().arena, held + kBlock * kCount / 8)
+        << "the heap held " << held << " bytes after the first table and grew for the same table made again "
+        << "on other threads";
 }
 
 } // namespace
