@@ -682,34 +682,70 @@ bool isLaidOutAsWritten(const uint8_t* bytes, size_t length)
         bool container = kind == 0xA || kind == 0xC || kind == 0xD;
         return Layout { size, start + 1 + lengthBytes, container ? (kind == 0xD ? 2 : 1) * items : 0 };
     };
+    // Whether the reader refuses the object at `start` by its marker alone (or the integer that
+    // gives its length), so that nothing is ever read from its bytes.
+    auto refusedByMarker = [&](uint64_t start) {
+        const uint8_t marker = bytes[start];
+        const uint8_t kind = marker >> 4, low = marker & 0x0F;
+        switch (kind) {
+        case 0x0:
+            return low != 0x8 && low != 0x9;
+        case 0x1:
+            return low > 4;
+        case 0x2:
+            return low != 2 && low != 3;
+        case 0x3:
+            return low != 3;
+        case 0x4:
+        case 0x5:
+        case 0x6:
+        case 0xA:
+        case 0xD:
+            return low == 0x0F
+                && (start + 1 >= length || (bytes[start + 1] >> 4) != 0x1 || (bytes[start + 1] & 0x0F) > 3);
+        case 0x8:
+            return low > 7;
+        default:
+            return true;
+        }
+    };
     std::vector<std::pair<uint64_t, uint64_t>> starts; // (offset, object)
     for (uint64_t i = 0; i < count; ++i)
         starts.push_back({ number(size_t(table + i * offsetSize), offsetSize), i });
     std::sort(starts.begin(), starts.end());
-    // The objects one after the other, each where the offset table says.
+    // The objects one after the other, each where the offset table says; one that cannot be
+    // read runs to the next.
     uint64_t next = 8;
     std::vector<uint64_t> referenced(count, 0);
-    for (const auto& [start, object] : starts) {
-        auto layout = start == next ? layoutAt(start) : std::nullopt;
-        if (!layout)
+    std::vector<bool> unreadable(count, false);
+    for (size_t s = 0; s < starts.size(); ++s) {
+        const auto& [start, object] = starts[s];
+        if (start != next || start >= table)
             return false;
+        auto layout = layoutAt(start);
+        if (!layout && !refusedByMarker(start))
+            return false;
+        if (!layout) {
+            unreadable[object] = true;
+            next = s + 1 < starts.size() ? starts[s + 1].first : table;
+            continue;
+        }
         next = start + layout->size;
         for (uint64_t i = 0; i < layout->referenceCount; ++i) {
             uint64_t reference = number(size_t(layout->references + i * referenceSize), referenceSize);
-            if (reference >= count)
-                return false;
-            ++referenced[reference];
+            if (reference < count)
+                ++referenced[reference];
         }
     }
     if (next != table)
         return false;
     // Each object but the top is held by a container, and only a text by more than one (the
     // writer writes equal texts once): a reference damaged into another object's leaves its own
-    // held by none.
+    // held by none. An unreadable object's kind is not known, nor is whether it was a text.
     for (uint64_t object = 0; object < count; ++object) {
         uint8_t kind = bytes[number(size_t(table + object * offsetSize), offsetSize)] >> 4;
         bool text = kind == 0x5 || kind == 0x6;
-        if ((object == top) != (referenced[object] == 0) || (referenced[object] > 1 && !text))
+        if ((object == top) != (referenced[object] == 0) || (referenced[object] > 1 && !text && !unreadable[object]))
             return false;
     }
     return true;

@@ -27,22 +27,26 @@ StoredPropertyList::Contents StoredPropertyList::read(const std::string& path, c
     // A file that reads whole, the usual case, is parsed once; only one that does not is taken
     // apart entry by entry.
     Value whole = NSPropertyListSerialization::propertyListWithData(contents.bytes, options, nullptr, nullptr);
+    // A binary file not laid out as the platform writes one has a damaged offset, trailer or
+    // reference, and any of its values may have been read from another's place, whether it
+    // parses whole or not: none is given, and the copy of the file is kept and reported.
+    const auto& data = contents.bytes.bytes();
+    bool binary = data.size() >= 6 && std::memcmp(data.data(), "bplist", 6) == 0;
+    bool inPlace = !binary || PropertyListBinary::isLaidOutAsWritten(data.data(), data.size());
     if (!whole.isNil()) {
         bool dictionary = top == NSPropertyListSerialization::TopContainer::Dictionary;
         if (dictionary ? whole.isDictionary() : whole.isArray()) {
-            contents.value = whole;
-            // A binary file that parses but is not laid out as the platform writes one has a
-            // damaged offset table, trailer or reference, and some of its values may have been
-            // read from another's place. What was read is kept, and so is a copy of the file,
-            // reported.
-            const auto& data = contents.bytes.bytes();
-            bool binary = data.size() >= 6 && std::memcmp(data.data(), "bplist", 6) == 0;
-            if (!binary || PropertyListBinary::isLaidOutAsWritten(data.data(), data.size()))
+            if (inPlace) {
+                contents.value = whole;
                 return contents;
+            }
+            contents.valuesWithheld = true;
         }
-    } else {
+    } else if (inPlace) {
         contents.value = NSPropertyListSerialization::entriesWithData(
             contents.bytes, options, top, levels, gaps, &contents.leftOut);
+    } else {
+        contents.valuesWithheld = true;
     }
     setAside(contents, path, storeName);
     return contents;
@@ -62,12 +66,15 @@ void StoredPropertyList::setAside(Contents& contents, const std::string& path, c
     // The copy has the file's own permissions from the start (the keychain's are 0600).
     struct stat original { };
     uint32_t permissions = ::stat(path.c_str(), &original) == 0 ? (original.st_mode & 0777) : 0600;
+    std::string withheld = contents.valuesWithheld
+        ? "; none of its values is used, as its damage may have put one in another's place"
+        : "";
     if (!NSData::writeToFileWithPermissions(contents.bytes, copy, permissions)) {
-        NSLog("%@: %@ could not be read whole and no copy of it could be kept", storeName, path);
+        NSLog("%@: %@ could not be read whole and no copy of it could be kept%@", storeName, path, withheld);
         return;
     }
     contents.keptAs = copy;
-    NSLog("%@: %@ could not be read whole; a copy is kept as %@", storeName, path, copy);
+    NSLog("%@: %@ could not be read whole; a copy is kept as %@%@", storeName, path, copy, withheld);
 }
 
 std::string StoredPropertyList::copyPath(const std::string& path, const Value& bytes)

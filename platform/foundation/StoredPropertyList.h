@@ -10,7 +10,9 @@
 // keychain, the feedback store and the crash manager's settings. A file is read entry by entry
 // where its format lets a reader go on, so a value that cannot be read costs only itself; a file
 // that cannot be read whole is copied to a name of its own beside it (logged with that name)
-// before its owner may write over it. Any thread.
+// before its owner may write over it. No value is given from a file whose damage may have put
+// one value in another's place: its owner starts from nothing, as for a file never written, and
+// the copy keeps what it held. Any thread.
 class StoredPropertyList {
 public:
     struct Contents {
@@ -24,6 +26,10 @@ public:
         std::vector<std::string> leftOut;
         // The file exists and did not read whole.
         bool damaged { false };
+        // The file is damaged where its values are found (a binary file whose objects are not
+        // where its offsets and references place them), so that any value read from it may be
+        // another's: `value` is nil, whatever could be read.
+        bool valuesWithheld { false };
         // Where the copy of a damaged file is kept; empty when there is none.
         std::string keptAs;
         // Whether the file may be written over: it is absent, read whole, or its copy is kept.

@@ -699,34 +699,32 @@ TEST(NSUserDefaults, DamagedBinaryFileIsKeptBeforeItIsWrittenOver)
 
 namespace {
 
-// Where each entry of the top dictionary of a binary property list lies: the bytes of its key's
-// object and of its value's (a container's with those of the objects it holds), each object's
-// bytes running to the next object's start.
-std::map<std::string, std::vector<std::pair<size_t, size_t>>> binaryEntryBytes(const std::vector<uint8_t>& file)
-{
-    std::map<std::string, std::vector<std::pair<size_t, size_t>>> entries;
-    auto number = [&](size_t at, size_t bytes) {
+// A binary property list read as the writer lays one out: its trailer, where each object starts,
+// and the entries of its top dictionary.
+struct BinaryLayout {
+    explicit BinaryLayout(const std::vector<uint8_t>& bytes)
+        : file(bytes)
+    {
+        const size_t trailer = file.size() - 32;
+        offsetSize = file.at(trailer + 6);
+        refSize = file.at(trailer + 7);
+        const size_t objects = number(trailer + 8, 8);
+        topAt = trailer + 16;
+        top = number(topAt, 8);
+        table = number(trailer + 24, 8);
+        for (size_t i = 0; i < objects; ++i)
+            offsets.push_back(number(table + i * offsetSize, offsetSize));
+    }
+    size_t number(size_t at, size_t bytes) const
+    {
         uint64_t value = 0;
         for (size_t i = 0; i < bytes; ++i)
             value = value << 8 | file.at(at + i);
         return value;
-    };
-    const size_t trailer = file.size() - 32;
-    const size_t offsetSize = file.at(trailer + 6), refSize = file.at(trailer + 7);
-    const size_t objects = number(trailer + 8, 8), top = number(trailer + 16, 8), table = number(trailer + 24, 8);
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects; ++i)
-        offsets.push_back(number(table + i * offsetSize, offsetSize));
-    auto bytesOf = [&](size_t object) {
-        size_t end = table;
-        for (size_t offset : offsets) {
-            if (offset > offsets[object])
-                end = std::min(end, offset);
-        }
-        return std::pair { offsets[object], end };
-    };
+    }
     // A container's or a text's count and where its references or characters start.
-    auto counted = [&](size_t object) {
+    std::pair<size_t, size_t> counted(size_t object) const
+    {
         size_t at = offsets[object];
         size_t count = file.at(at) & 0x0F, refs = at + 1;
         if (count == 0x0F) {
@@ -734,7 +732,47 @@ std::map<std::string, std::vector<std::pair<size_t, size_t>>> binaryEntryBytes(c
             count = number(at + 2, bytes);
             refs = at + 2 + bytes;
         }
-        return std::pair { count, refs };
+        return { count, refs };
+    }
+    struct Entry {
+        size_t key;
+        size_t value;
+        size_t valueReferenceAt; // where the top dictionary's reference to the value lies
+    };
+    // The top dictionary's entries by their keys (ASCII texts).
+    std::map<std::string, Entry> entries() const
+    {
+        std::map<std::string, Entry> found;
+        auto [count, refs] = counted(top);
+        for (size_t i = 0; i < count; ++i) {
+            size_t valueAt = refs + (count + i) * refSize;
+            size_t key = number(refs + i * refSize, refSize), value = number(valueAt, refSize);
+            auto [length, characters] = counted(key);
+            found[std::string(file.begin() + long(characters), file.begin() + long(characters + length))]
+                = { key, value, valueAt };
+        }
+        return found;
+    }
+
+    const std::vector<uint8_t>& file;
+    size_t offsetSize, refSize, top, topAt, table;
+    std::vector<size_t> offsets;
+};
+
+// Where each entry of the top dictionary of a binary property list lies: the bytes of its key's
+// object and of its value's (a container's with those of the objects it holds), each object's
+// bytes running to the next object's start.
+std::map<std::string, std::vector<std::pair<size_t, size_t>>> binaryEntryBytes(const std::vector<uint8_t>& file)
+{
+    const BinaryLayout layout(file);
+    const auto& offsets = layout.offsets;
+    auto bytesOf = [&](size_t object) {
+        size_t end = layout.table;
+        for (size_t offset : offsets) {
+            if (offset > offsets[object])
+                end = std::min(end, offset);
+        }
+        return std::pair { offsets[object], end };
     };
     std::function<void(size_t, std::vector<std::pair<size_t, size_t>>&)> collect
         = [&](size_t object, std::vector<std::pair<size_t, size_t>>& ranges) {
@@ -742,35 +780,23 @@ std::map<std::string, std::vector<std::pair<size_t, size_t>>> binaryEntryBytes(c
               uint8_t kind = file.at(offsets[object]) >> 4;
               if (kind != 0xA && kind != 0xD)
                   return;
-              auto [count, refs] = counted(object);
+              auto [count, refs] = layout.counted(object);
               for (size_t i = 0; i < (kind == 0xD ? 2 : 1) * count; ++i)
-                  collect(number(refs + i * refSize, refSize), ranges);
+                  collect(layout.number(refs + i * layout.refSize, layout.refSize), ranges);
           };
-    auto [count, refs] = counted(top);
-    for (size_t i = 0; i < count; ++i) {
-        size_t key = number(refs + i * refSize, refSize), value = number(refs + (count + i) * refSize, refSize);
-        auto [length, characters] = counted(key); // an ASCII text
-        std::string name(file.begin() + long(characters), file.begin() + long(characters + length));
+    std::map<std::string, std::vector<std::pair<size_t, size_t>>> entries;
+    for (const auto& [name, entry] : layout.entries()) {
         auto& ranges = entries[name];
-        collect(key, ranges);
-        collect(value, ranges);
+        collect(entry.key, ranges);
+        collect(entry.value, ranges);
     }
     return entries;
 }
 
-} // namespace
-
-// Every byte of a defaults file as the platform writes it (binary) for the application's kind of
-// settings, replaced by 0x00, 0xFF and a drawn byte, and the file cut at every length: reading
-// never crashes, and each setting reads back as saved, or the file is kept, byte for byte, and
-// reported in the log, or it still reads whole with a changed value only where the damage hit that
-// setting's own bytes (its key's and its value's objects). Nothing is half read silently. The
-// suite takes every 7th place and length; VX_STORE_SWEEP=full takes them all.
-TEST(NSUserDefaults, DamagedApplicationDefaultsAreReadWholeOrKeptAndReported)
+// The application's kind of settings, as saved.
+Value applicationSettings()
 {
-    ByteSweep::InMemoryTemporaryDirectory memory;
-    TemporarySandbox sandbox;
-    const Value saved = Value::dictionary({
+    return Value::dictionary({
         { Value("kHomeSet"), Value(true) },
         { Value("kBookmarkuuid"), Value("0F6C2D1E-58A4-4C61-9C3B-7E2B1D0A9F11") },
         { Value("kBookmarkLat"), Value(51.47) },
@@ -786,11 +812,136 @@ TEST(NSUserDefaults, DamagedApplicationDefaultsAreReadWholeOrKeptAndReported)
         { Value("kMapRegion"), Value::dictionary({ { Value("zoom"), Value(7) }, { Value("type"), Value(1) } }) },
         { Value("kDeviceToken"), Value::data(std::vector<uint8_t> { 0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x01 }) },
     });
-    auto defaults = NSUserDefaults::standardUserDefaults();
+}
+
+// What the application registers for each of those settings: a value none of them is saved as.
+Value registeredInsteadOf(const Value& saved)
+{
+    std::vector<std::pair<Value, Value>> registered;
     for (const auto& [key, value] : saved.entries())
+        registered.emplace_back(key, Value("registered for " + key.string()));
+    return Value::dictionary(std::move(registered));
+}
+
+// The standard defaults saved with `settings`, from a fresh sandbox's file; answers its bytes.
+std::vector<uint8_t> savedDefaults(const Value& settings)
+{
+    NSUserDefaults::resetStandardUserDefaults();
+    auto defaults = NSUserDefaults::standardUserDefaults();
+    for (const auto& [key, value] : settings.entries())
         defaults->setObjectForKey(value, key.string());
-    ASSERT_TRUE(defaults->synchronize());
-    const auto original = ByteSweep::fileBytes(defaults->persistentDomainPath());
+    EXPECT_TRUE(defaults->synchronize());
+    auto bytes = ByteSweep::fileBytes(defaults->persistentDomainPath());
+    NSUserDefaults::resetStandardUserDefaults();
+    return bytes;
+}
+
+} // namespace
+
+// A binary defaults file whose damage leaves it readable but puts objects out of their places (a
+// reference moved onto another entry's value, an offset moved onto another object, the trailer's
+// top moved onto a dictionary inside) feeds the application none of its values: every setting reads
+// as registered, one log line names the copy kept and says so, the damaged file is kept as it was,
+// and the next save writes only what the application set since.
+TEST(NSUserDefaults, DefaultsFileWithObjectsOutOfPlaceFeedsNoValue)
+{
+    using Damage = std::function<void(std::vector<uint8_t>&, const BinaryLayout&)>;
+    auto setNumber = [](std::vector<uint8_t>& file, size_t at, size_t bytes, uint64_t value) {
+        for (size_t i = 0; i < bytes; ++i)
+            file.at(at + i) = uint8_t(value >> (8 * (bytes - 1 - i)));
+    };
+    const struct {
+        const char* name;
+        Damage damage;
+    } cases[] = {
+        { "a value's reference moved onto another entry's text",
+            [&](std::vector<uint8_t>& file, const BinaryLayout& layout) {
+                auto entries = layout.entries();
+                setNumber(file, entries.at("kDistanceUnits").valueReferenceAt, layout.refSize,
+                    entries.at("kBookmarkuuid").value);
+            } },
+        { "an offset moved onto another object's",
+            [&](std::vector<uint8_t>& file, const BinaryLayout& layout) {
+                auto entries = layout.entries();
+                size_t moved = entries.at("kDistanceUnits").value, onto = entries.at("kBookmarkuuid").value;
+                setNumber(file, layout.table + moved * layout.offsetSize, layout.offsetSize, layout.offsets[onto]);
+            } },
+        { "the top moved onto a dictionary inside",
+            [&](std::vector<uint8_t>& file, const BinaryLayout& layout) {
+                setNumber(file, layout.topAt, 8, layout.entries().at("kMapRegion").value);
+            } },
+    };
+    const Value saved = applicationSettings();
+    const Value registered = registeredInsteadOf(saved);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporarySandbox sandbox;
+        const std::vector<uint8_t> written = savedDefaults(saved);
+        ASSERT_FALSE(written.empty());
+        std::vector<uint8_t> file = written;
+        c.damage(file, BinaryLayout(written));
+        auto defaults = NSUserDefaults::standardUserDefaults();
+        ByteSweep::writeFileBytes(defaults->persistentDomainPath(), file);
+        defaults->registerDefaults(registered);
+        LogCapture logs;
+        Value read = defaults->dictionaryRepresentation();
+        EXPECT_TRUE(read.isEqual(registered)) << read.description();
+        auto messages = logs.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(" could not be read whole; a copy is kept as "), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("none of its values is used"), std::string::npos) << messages[0];
+
+        // The next save keeps what was set since; the damaged file stays beside it for support.
+        defaults->setInteger(3, "kNew");
+        ASSERT_TRUE(defaults->synchronize());
+        std::string path = defaults->persistentDomainPath();
+        EXPECT_TRUE(ByteSweep::keptInDirectory(path.substr(0, path.rfind('/')), file));
+        NSUserDefaults::resetStandardUserDefaults();
+        logs.clear();
+        Value reloaded = NSUserDefaults::standardUserDefaults()->dictionaryRepresentation();
+        EXPECT_TRUE(reloaded.isEqual(Value::dictionary({ { Value("kNew"), Value(3) } }))) << reloaded.description();
+        EXPECT_TRUE(logs.messages().empty());
+    }
+}
+
+// Whether `read` is `saved`, or a container holding some of its entries, each as saved (what is
+// left of a stored container when entries in it cannot be read).
+bool partOf(const Value& read, const Value& saved)
+{
+    if (read.isDictionary() && saved.isDictionary()) {
+        return std::all_of(read.entries().begin(), read.entries().end(),
+            [&](const auto& entry) { return partOf(entry.second, saved[entry.first.string()]); });
+    }
+    if (read.isArray() && saved.isArray()) {
+        // The elements kept, in their order.
+        size_t next = 0;
+        for (const Value& element : read.elements()) {
+            while (next < saved.count() && !partOf(element, saved.elements()[next]))
+                ++next;
+            if (next++ >= saved.count())
+                return false;
+        }
+        return true;
+    }
+    return read.isEqual(saved);
+}
+
+// Every byte of a defaults file as the platform writes it (binary) for the application's kind of
+// settings, replaced by 0x00, 0xFF and a drawn byte, and the file cut at every length: reading
+// never crashes, and each setting reads back as saved, or the file is kept, byte for byte, and
+// reported in the log, each setting that does not read as saved reading as registered, or as the
+// entries of its container that could be read each in its own place (no value read from a
+// damaged file that cannot be vouched for is used), or it still reads whole with a
+// changed value only where the damage hit that setting's own bytes (its key's and its value's
+// objects). Nothing is half read silently. The suite takes every 7th place and length;
+// VX_STORE_SWEEP=full takes them all.
+TEST(NSUserDefaults, DamagedApplicationDefaultsAreReadWholeOrKeptAndReported)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    const Value saved = applicationSettings();
+    const Value registered = registeredInsteadOf(saved);
+    const auto original = savedDefaults(saved);
     ASSERT_GT(original.size(), 40u);
     ASSERT_EQ(std::string(original.begin(), original.begin() + 8), "bplist00");
     const auto entryBytes = binaryEntryBytes(original);
@@ -801,7 +952,7 @@ TEST(NSUserDefaults, DamagedApplicationDefaultsAreReadWholeOrKeptAndReported)
     options.stride = full && std::string(full) == "full" ? 1 : 7;
     options.third = ByteSweep::Options::Third::Drawn;
     LogCapture logs;
-    size_t cases = 0, kept = 0, silent = 0;
+    size_t cases = 0, kept = 0, silent = 0, wrong = 0;
     ByteSweep::forEach(original, options, [&](const ByteSweep::Damage& damage) {
         SCOPED_TRACE(damage.label);
         ++cases;
@@ -812,7 +963,9 @@ TEST(NSUserDefaults, DamagedApplicationDefaultsAreReadWholeOrKeptAndReported)
         ByteSweep::writeFileBytes(path, damage.bytes);
         logs.clear();
         NSUserDefaults::resetStandardUserDefaults();
-        Value read = NSUserDefaults::standardUserDefaults()->dictionaryRepresentation();
+        auto defaults = NSUserDefaults::standardUserDefaults();
+        defaults->registerDefaults(registered);
+        Value read = defaults->dictionaryRepresentation();
         std::vector<std::string> differing;
         for (const auto& [key, value] : saved.entries()) {
             if (!read[key.string()].isEqual(value))
@@ -822,9 +975,20 @@ TEST(NSUserDefaults, DamagedApplicationDefaultsAreReadWholeOrKeptAndReported)
             return;
         bool keptAndReported = ByteSweep::keptInDirectory(directory, damage.bytes)
             && logs.containsText("could not be read whole; a copy is kept as");
-        kept += keptAndReported ? 1 : 0;
-        if (keptAndReported)
+        if (keptAndReported) {
+            ++kept;
+            std::string names;
+            for (const auto& key : differing) {
+                if (!read[key].isEqual(registered[key]) && !partOf(read[key], saved[key]))
+                    names += " " + key + " = " + read[key].description();
+            }
+            if (!names.empty()) {
+                ADD_FAILURE() << "read from a damaged file, neither as saved nor as registered:" << names;
+                ++wrong;
+            }
+            ASSERT_LT(wrong, 10u);
             return;
+        }
         // Read whole, a setting may differ only where the damage hit its own bytes.
         bool ownBytesHit = ByteSweep::readsWhole(damage);
         for (const auto& key : differing) {
@@ -842,6 +1006,7 @@ TEST(NSUserDefaults, DamagedApplicationDefaultsAreReadWholeOrKeptAndReported)
         }
         ASSERT_LT(silent, 10u);
     });
-    std::printf("application defaults sweep: %zu cases, %zu kept and reported, %zu read other than saved silently\n",
-        cases, kept, silent);
+    std::printf("application defaults sweep: %zu cases, %zu kept and reported, %zu of them with a value read from "
+                "the damage, %zu read other than saved silently\n",
+        cases, kept, wrong, silent);
 }
