@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <regex>
 #include <unordered_set>
 #include <utility>
@@ -161,7 +163,7 @@ void UIWebView::didFetch(
     if (error || !response) {
         m_loading = false;
         // A page refused for its size is replaced by one that says so; any other failure leaves
-        // the page empty.
+        // the copy kept of the page (going back or forward to it), else an empty page.
         if (error && error->domain() == NSURLErrorDomain && error->code() == NSURLErrorDataLengthExceedsMaximum) {
             int64_t limit = fetched ? fetched->originalRequest()->maximumResponseLength() : DownloadLimit::kWebPage;
             Load& page = m_history[size_t(m_historyIndex)];
@@ -186,9 +188,6 @@ void UIWebView::didFetch(
 
 void UIWebView::releasePagesNotKept()
 {
-    for (size_t i = 0; i < m_history.size(); ++i)
-        if (int32_t(i) != m_historyIndex && m_history[i].kind == Load::Kind::Request)
-            m_history[i].bytes = nullptr;
     auto pagesBesidesShown = [&] {
         size_t total = 0;
         for (size_t i = 0; i < m_history.size(); ++i)
@@ -196,7 +195,25 @@ void UIWebView::releasePagesNotKept()
                 total += m_history[i].bytes->size();
         return total;
     };
-    // The entries farthest back go first, then those farthest forward.
+    // A request's page can be fetched again, so its copy goes first, the one farthest from the
+    // page shown (back before forward at the same distance); the copy is what the view shows when
+    // going back or forward to the page and fetching it fails.
+    auto dropFarthestRequestCopy = [&] {
+        std::optional<size_t> farthest;
+        auto distance = [&](size_t i) { return std::abs(int64_t(i) - int64_t(m_historyIndex)); };
+        for (size_t i = 0; i < m_history.size(); ++i) {
+            if (int32_t(i) == m_historyIndex || m_history[i].kind != Load::Kind::Request || !m_history[i].bytes)
+                continue;
+            if (!farthest || distance(i) > distance(*farthest))
+                farthest = i;
+        }
+        if (farthest)
+            m_history[*farthest].bytes = nullptr;
+        return farthest.has_value();
+    };
+    while (pagesBesidesShown() > kHistoryBytes && dropFarthestRequestCopy()) { }
+    // HTML and data pages cannot be fetched again: the entries farthest back go first, then those
+    // farthest forward.
     while (m_history.size() > kHistoryLength || pagesBesidesShown() > kHistoryBytes) {
         if (m_historyIndex > 0) {
             m_history.erase(m_history.begin());

@@ -49,9 +49,11 @@ public:
 // shows in its place a line saying that the page is too large to be shown. HTML and data pages
 // finish on the next main run-loop pass. Every load tells its delegate at once that it started.
 // The view records what it is asked to load (requests, HTML strings, data) and keeps a
-// back/forward history of at most 100 pages, in which HTML and data pages (which cannot be
-// fetched again) besides the one shown take at most 16 MB: the oldest go first. A request's page
-// is fetched again whenever it is shown, and kept only while it is. Only requests are put to the
+// back/forward history of at most 100 pages, in which the pages besides the one shown take at
+// most 16 MB: the copies of requests' pages go first (farthest from the page shown first), then
+// the oldest HTML and data pages (which cannot be fetched again). A request's page is fetched
+// again whenever it is shown; when going back or forward to it, a fetch that fails leaves the
+// copy kept of it shown (the delegate hears of the failure). Only requests are put to the
 // delegate's should-start question; a refused request leaves the current page in place. A newer
 // load, or stopLoading, ends one in progress without a word to the delegate. The page's
 // laid-out height becomes the scroll view's content height, and the scroll view draws the page

@@ -26,6 +26,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -239,6 +240,81 @@ TEST_F(UIWebViewTest, LoadedPagesAreFetchedAndDrawn)
         EXPECT_EQ(probe.drawsInside(ScreenProbe::frameInWindow(view)), c.draws);
         EXPECT_EQ(view->contentHeight() > 0, c.draws);
     }
+}
+
+// Going back or forward to a page fetched by its URL fetches it again; when that fetch fails, the
+// view shows the copy the user saw there (the delegate hears of the failure) rather than an empty
+// view. The copies of such pages count against the history's bound as the others do.
+TEST_F(UIWebViewTest, APageGoneBackToWhoseFetchFailsShowsTheCopySeen)
+{
+    const std::string help = "<p><b>Help</b></p><p>Only planes with a recent position report are shown.</p>";
+    const std::string status = "<p>Service status</p><p>All feeds are running.</p><p>Updated every minute.</p>";
+    m_stubs.add(URLStubSpec::htmlPage("https://pages.test/help", help));
+    m_stubs.add(URLStubSpec::htmlPage("https://pages.test/status", status));
+    auto window = makeKeyWindow();
+    auto view = UIWebView::initWithFrame(CGRectMake(40, 60, 400, 300));
+    window->addSubview(view);
+    auto delegate = WebDelegate::init();
+    view->setDelegate(delegate.get(), delegate);
+    std::map<std::string, CGFloat> heights;
+    for (const char* url : { "https://pages.test/help", "https://pages.test/status" }) {
+        view->loadRequest(requestFor(url));
+        drainAll();
+        heights[url] = view->contentHeight();
+        ASSERT_GT(heights[url], 0) << url;
+    }
+    delegate->log.take();
+
+    const struct {
+        const char* url;
+        bool back;
+        const std::string& page;
+    } moves[] = { { "https://pages.test/help", true, help }, { "https://pages.test/status", false, status } };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.url);
+        URLStubSpec down;
+        down.url = move.url;
+        down.errorCode = NSURLErrorNotConnectedToInternet;
+        m_stubs.add(down);
+        move.back ? view->goBack() : view->goForward();
+        drainAll();
+        EXPECT_EQ(delegate->log.take(),
+            (std::vector<std::string> { std::string("should ") + move.url + " 2", "start", "fail -1009" }));
+        EXPECT_FALSE(view->isLoading());
+        EXPECT_EQ(view->loads().back().content(), move.page);
+        EXPECT_EQ(view->contentHeight(), heights[move.url]);
+        UIApplicationHost::runUntilIdle();
+        ScreenProbe probe;
+        EXPECT_TRUE(probe.drawsInside(ScreenProbe::frameInWindow(view)));
+    }
+
+    // Pages of 1 MB, each fetched by its URL: the history keeps copies of the latest only, and
+    // going back to the others with the service down shows nothing.
+    URLStubSpec large = URLStubSpec::htmlPage("https://pages.test/large/", "");
+    large.matchPrefix = true;
+    large.body = "<p>Large</p><!--" + std::string(1 << 20, 'x') + "-->";
+    m_stubs.add(large);
+    const int count = 40;
+    for (int n = 0; n < count; ++n) {
+        view->loadRequest(requestFor("https://pages.test/large/" + std::to_string(n)));
+        drainAll();
+    }
+    URLStubSpec down;
+    down.url = "https://pages.test/large/";
+    down.matchPrefix = true;
+    down.errorCode = NSURLErrorNotConnectedToInternet;
+    m_stubs.add(down);
+    std::vector<bool> shown;
+    for (int n = count - 2; n >= 0; --n) {
+        view->goBack();
+        drainAll();
+        shown.push_back(view->loads().back().content() == large.body);
+    }
+    size_t kept = size_t(std::count(shown.begin(), shown.end(), true));
+    EXPECT_LE(kept, 16u) << "pages of 1 MB kept";
+    EXPECT_GE(kept, 4u) << "too few pages kept to go back to";
+    EXPECT_TRUE(std::is_partitioned(shown.begin(), shown.end(), [](bool copy) { return copy; }))
+        << "the copies kept are not the latest";
 }
 
 // A web view that loads many pages (the update screen's notes made again for each width, a help
