@@ -3,12 +3,15 @@
 // then drawn as the screen shows it (the first screenful). Counters: the longest main-loop pass
 // (`longest_pass_ms`, the goal: at most 100 ms), the passes the load took, and the process's
 // peak resident growth over the whole of it (`peak_MB`, the goal: at most the page's limit and
-// 16 MiB); the longest of the first pass (where the page is read), of the passes after it and
+// 16 MiB), and its main-thread CPU time (`longest_pass_cpu_ms`, which a busy machine does not
+// stretch); the longest of the first pass (where the page is read), of the passes after it and
 // of the drawing apart. Run one benchmark a process for the peak: the heap keeps what an earlier
 // one freed. The release-notes case is the update screen's page: one long list given as a string.
 // The one-paragraph case is a page of running text without a single block break, which is laid
-// out a bounded number of lines at a time all the same; the plain case is text without markup
-// (a plain text page), one paragraph too, read a bounded length at a time.
+// out a bounded number of lines at a time all the same, as are the digits case (one paragraph of
+// figures and signs, without a letter) and the no-spaces case (one paragraph of running text
+// without a space); the plain case is text without markup (a plain text page), one paragraph
+// too, read a bounded length at a time.
 #include "graphics/CGContext.h"
 #include "graphics/UIGraphics.h"
 #include "testing/Drain.h"
@@ -19,6 +22,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -53,6 +59,25 @@ std::string oneParagraphHTML(size_t bytes)
     return html + "</p></body></html>";
 }
 
+// Figures, times and signs with a bold one now and then, all in one paragraph without a letter
+// (a table of numbers set as text).
+std::string digitsHTML(size_t bytes)
+{
+    std::string html = "<html><body><p>";
+    for (int n = 0; html.size() + 200 < bytes; ++n)
+        html += "<b>" + std::to_string(n) + "</b> 12:30, 4,096.5; (+44) 20-7946 0958. 1/2 -17.25% ";
+    return html + "</p></body></html>";
+}
+
+// Running text without a space, with a bold word now and then, all in one paragraph.
+std::string noSpacesHTML(size_t bytes)
+{
+    std::string html = "<html><body><p>";
+    for (int n = 0; html.size() + 200 < bytes; ++n)
+        html += "Flight<b>VX" + std::to_string(n) + "</b>leftthegateontime,climbedthroughthecloudsandturnedeast;";
+    return html + "</p></body></html>";
+}
+
 // Lines of text without markup.
 std::string plainText(size_t bytes)
 {
@@ -62,9 +87,19 @@ std::string plainText(size_t bytes)
     return text;
 }
 
+// The main thread's CPU time in milliseconds: on a busy machine a pass's wall time holds the
+// time other processes took the core, which this does not.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void runPage(benchmark::State& state, const std::string& html)
 {
     double longest = 0;
+    double longestCPU = 0;
     double first = 0;
     double later = 0;
     double draw = 0;
@@ -78,9 +113,14 @@ void runPage(benchmark::State& state, const std::string& html)
             passes = 0;
             while (webView->isLoading()) {
                 auto start = std::chrono::steady_clock::now();
+                double startCPU = threadMilliseconds();
                 runOnePass();
                 double pass
                     = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                longestCPU = std::max(longestCPU, threadMilliseconds() - startCPU);
+                if (std::getenv("VX_BENCH_PASSES") && pass > std::atof(std::getenv("VX_BENCH_PASSES")))
+                    std::fprintf(stderr, "pass %lld: %.1f ms, %.1f ms of CPU\n", static_cast<long long>(passes), pass,
+                        threadMilliseconds() - startCPU);
                 (passes == 0 ? first : later) = std::max(passes == 0 ? first : later, pass);
                 longest = std::max(longest, pass);
                 ++passes;
@@ -98,6 +138,7 @@ void runPage(benchmark::State& state, const std::string& html)
         peak = std::max(peak, memory.growth());
     }
     state.counters["longest_pass_ms"] = longest;
+    state.counters["longest_pass_cpu_ms"] = longestCPU;
     state.counters["first_pass_ms"] = first;
     state.counters["later_pass_ms"] = later;
     state.counters["draw_ms"] = draw;
@@ -121,6 +162,16 @@ void BM_WebPageOneParagraph(benchmark::State& state)
     runPage(state, oneParagraphHTML(size_t(state.range(0)) * 1024));
 }
 
+void BM_WebPageDigits(benchmark::State& state)
+{
+    runPage(state, digitsHTML(size_t(state.range(0)) * 1024));
+}
+
+void BM_WebPageNoSpaces(benchmark::State& state)
+{
+    runPage(state, noSpacesHTML(size_t(state.range(0)) * 1024));
+}
+
 void BM_WebPagePlain(benchmark::State& state)
 {
     runPage(state, plainText(size_t(state.range(0)) * 1024));
@@ -132,4 +183,6 @@ void BM_WebPagePlain(benchmark::State& state)
 BENCHMARK(BM_WebPage)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageReleaseNotes)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageOneParagraph)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WebPageDigits)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WebPageNoSpaces)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPagePlain)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -112,12 +112,34 @@ constexpr NSUInteger kPartLength = 48;
 // length, each some milliseconds of layout.
 constexpr NSUInteger kLineStepLength = 4096;
 
-// Whether a line inside a paragraph that starts after `c` may start a segment: a line broken at
-// a space, or between characters of the scripts written without spaces. A line broken inside a
-// word may end in a hyphen, which the same text laid out as a segment's end would not draw.
-bool endsWord(char16_t c)
+// The direction of the character at `at` (`units` UTF-16 units) as a paragraph's first letter
+// would set it: None for all but letters. Most text is ASCII, whose only such letters are the
+// Latin ones, read without asking the text engine.
+TextDirection letterDirection(std::u16string_view text, size_t at, size_t units)
 {
-    return c == u' ' || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+    char16_t c = text[at];
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ? TextDirection::LeftToRight : TextDirection::None;
+    return TextParagraphDirection(text.substr(at, units));
+}
+
+// The direction of the first letter of a direction in `text`, before any U+0000, as the text
+// engine reads a paragraph's (TextParagraphDirection, ASCII read here).
+TextDirection firstLetterDirection(std::u16string_view text)
+{
+    for (size_t at = 0, units = 1; at < text.size() && text[at] != 0; at += units) {
+        units = text[at] >= 0xD800 && text[at] <= 0xDBFF && at + 1 < text.size() ? 2 : 1;
+        if (TextDirection direction = letterDirection(text, at, units); direction != TextDirection::None)
+            return direction;
+    }
+    return TextDirection::None;
+}
+
+// The direction a paragraph without a letter of either direction is laid out in when nothing
+// before it in its layout gives one: the text engine's own, left to right.
+TextDirection laidOutAs(TextDirection direction)
+{
+    return direction == TextDirection::None ? TextDirection::LeftToRight : direction;
 }
 
 // Characters after which the text engine reads the rest of the paragraph in a way a layout that
@@ -418,13 +440,15 @@ bool UIWebViewPage::makeChunks(size_t units)
             part.length = partEnd - start;
             chunk.parts.push_back(part);
             if (part.length > 2 * kLineStepLength)
-                m_longParts.push_back({ part.location, -1, {}, 0, TextDirection::None, true });
+                m_longParts.push_back({ part.location, -1, {}, 0, TextDirection::None, TextDirection::None, true, 1, 0,
+                    TextDirection::None });
         };
         for (NSUInteger paragraph = start; paragraph < end;) {
             size_t newline = text.find(u'\n', paragraph);
             NSUInteger paragraphEnd = newline == std::u16string::npos ? end : std::min(end, NSUInteger(newline));
             bool ownDirection
-                = TextParagraphHasOwnDirection(std::u16string_view(text).substr(paragraph, paragraphEnd - paragraph));
+                = firstLetterDirection(std::u16string_view(text).substr(paragraph, paragraphEnd - paragraph))
+                != TextDirection::None;
             if (paragraph - start >= kPartLength && ownDirection && hasDirection) {
                 addPart(paragraph - 1); // the paragraph break before it ends the part
                 start = paragraph;
@@ -480,25 +504,51 @@ bool UIWebViewPage::measureLongPart(
     // with it. A window of text is laid out from where the next segment starts; its last line
     // may end short for the text the window cut off, and the lines before it are the part's
     // own. The segment ends at the last of those lines' starts where a layout of the text from
-    // there reads it as the part's layout does: at a paragraph with a direction of its own, or
-    // inside a paragraph, after a space or between characters written without spaces, at a
-    // letter of the paragraph's own direction, with nothing before it in the paragraph that
-    // changes how the engine reads the rest. The segment is then laid out alone to measure it.
+    // there reads it as the part's layout does. Nothing before the line in its paragraph may
+    // change how the engine reads the rest. The paragraph must take the direction it takes in
+    // the part: first in a layout, a paragraph takes that of its first letter of a direction,
+    // else of the layout's first such letter, else left to right; in the part, one without such
+    // a letter takes that of the paragraph before it. And the line's letters, digits and signs
+    // must take the same order, which depends on the last letter of a direction before each: so
+    // the line starts with a letter of the paragraph's direction, or starts the paragraph with
+    // that letter on it, or the paragraph and the letters before and after the line's start are
+    // all left to right or of no direction (a run of digits and signs, a word broken over lines).
+    // A line broken inside a word is drawn with the hyphen the engine gives it, as the segment's
+    // last line is drawn laid out with the text after it. The segment is then laid out alone to
+    // measure it.
     const std::u16string& text = m_text->utf16();
     std::u16string_view view(text);
-    auto directionAt = [&](NSUInteger paragraph) {
+    const NSUInteger end = part.location + part.length;
+    // The first letter of a direction at or after `from`, before any U+0000 and the part's end.
+    auto strongLetterFrom = [&](NSUInteger from) {
+        if (from < longPart.strongFrom || from > longPart.strongAt) {
+            longPart.strongFrom = from;
+            longPart.strongDirection = TextDirection::None;
+            NSUInteger at = from;
+            for (size_t units = 1; at < end && text[at] != 0; at += units) {
+                units = text[at] >= 0xD800 && text[at] <= 0xDBFF && at + 1 < end ? 2 : 1;
+                longPart.strongDirection = letterDirection(view, at, units);
+                if (longPart.strongDirection != TextDirection::None)
+                    break;
+            }
+            longPart.strongAt = at;
+        }
+        return std::pair { longPart.strongAt, longPart.strongDirection };
+    };
+    auto ownDirectionAt = [&](NSUInteger paragraph) {
         size_t paragraphEnd = view.find(u'\n', paragraph);
-        return TextParagraphDirection(view.substr(
+        return firstLetterDirection(view.substr(
             paragraph, paragraphEnd == std::u16string_view::npos ? paragraphEnd : paragraphEnd - paragraph));
     };
     if (longPart.width != textWidth) {
         longPart.width = textWidth;
         longPart.segments.clear();
         longPart.next = part.location;
-        longPart.direction = directionAt(part.location);
+        // The part's first paragraph is first in the part's layout.
+        longPart.direction = strongLetterFrom(part.location).second;
+        longPart.lastLetter = TextDirection::None;
         longPart.cuttable = true;
     }
-    const NSUInteger end = part.location + part.length;
     const CGSize unbounded = CGSizeMake(textWidth, std::numeric_limits<float>::max());
     auto addSegment = [&](NSUInteger location, NSUInteger length, NSUInteger layoutLength) {
         auto framesetter = CTFramesetterCreateWithAttributedString(textIn(location, length));
@@ -528,33 +578,45 @@ bool UIWebViewPage::measureLongPart(
             auto lines = CTFrameGetLines(frame);
             // What is known of the paragraph at each line's start, read up to it.
             TextDirection direction = longPart.direction;
+            TextDirection lastLetter = longPart.lastLetter;
             bool cuttable = longPart.cuttable;
             NSUInteger read = from;
             struct Cut {
                 NSUInteger start, length;
-                TextDirection direction;
+                TextDirection direction, lastLetter;
                 bool cuttable;
             };
             std::optional<Cut> cut;
             for (size_t l = 1; l < lines.size(); ++l) {
                 NSUInteger start = from + CTLineGetStringRange(lines[l]).location;
-                for (; read < start; ++read) {
-                    if (text[read] == u'\n') {
-                        direction = directionAt(read + 1);
+                while (read < start) {
+                    char16_t c = text[read];
+                    size_t units = c >= 0xD800 && c <= 0xDBFF && read + 1 < end ? 2 : 1;
+                    if (c == u'\n') {
+                        if (TextDirection own = ownDirectionAt(read + 1); own != TextDirection::None)
+                            direction = own;
+                        lastLetter = TextDirection::None;
                         cuttable = true;
-                    } else if (changesWhatFollows(text[read])) {
+                    } else if (changesWhatFollows(c)) {
                         cuttable = false;
+                    } else if (TextDirection letter = letterDirection(view, read, units);
+                               letter != TextDirection::None) {
+                        lastLetter = letter;
                     }
+                    read += units;
                 }
                 bool atParagraph = text[start - 1] == u'\n';
                 NSUInteger length = (atParagraph ? start - 1 : start) - from;
-                size_t letter = text[start] >= 0xD800 && text[start] <= 0xDBFF ? 2 : 1;
-                bool may = length > 0 && direction != TextDirection::None
-                    && (atParagraph
-                        || (cuttable && endsWord(text[start - 1])
-                            && TextParagraphDirection(view.substr(start, letter)) == direction));
-                if (may)
-                    cut = Cut { start, length, direction, cuttable };
+                if (length == 0 || !(atParagraph || cuttable))
+                    continue;
+                NSUInteger lineEnd = l + 1 < lines.size() ? from + CTLineGetStringRange(lines[l + 1]).location : to;
+                auto [letterAt, letter] = strongLetterFrom(start);
+                bool startsAsInPart = letter != TextDirection::None && letter == direction
+                    && (letterAt == start || (atParagraph && letterAt < lineEnd));
+                bool leftToRight = laidOutAs(direction) == TextDirection::LeftToRight
+                    && laidOutAs(letter) == TextDirection::LeftToRight && lastLetter != TextDirection::RightToLeft;
+                if (startsAsInPart || leftToRight)
+                    cut = Cut { start, length, direction, lastLetter, cuttable };
             }
             if (!cut)
                 continue; // no line of the window may start a segment: a longer one is laid out
@@ -563,6 +625,7 @@ bool UIWebViewPage::measureLongPart(
             addSegment(from, cut->length, text[cut->start - 1] == u'\n' ? cut->length : to - from);
             longPart.next = cut->start;
             longPart.direction = cut->direction;
+            longPart.lastLetter = cut->lastLetter;
             longPart.cuttable = cut->cuttable;
             break;
         }

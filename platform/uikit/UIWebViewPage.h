@@ -81,15 +81,23 @@ private:
     };
     // A part longer than a step of layout, measured and drawn in segments made at one text
     // width: those made so far, and where the next starts, with what is known there of the
-    // paragraph it is in: the direction it takes, and whether a line inside it may start a
-    // segment (nothing before it in the paragraph changes how the text engine reads what follows).
+    // paragraph it is in: the direction it takes in the part's layout (its own, else the one of
+    // the paragraph before it), the direction of its last letter of one before that place, and
+    // whether a line inside it may start a segment (nothing before it in the paragraph changes
+    // how the text engine reads what follows). The first letter of a direction from a place on
+    // is found once for every place up to it: `strongFrom` to `strongAt`, where that letter is
+    // (or a U+0000, or the part's end, when there is none), at any width; none is found at first.
     struct LongPart {
         NSUInteger location { 0 };
         CGFloat width { -1 };
         std::vector<Segment> segments;
         NSUInteger next { 0 };
         TextDirection direction { TextDirection::None };
+        TextDirection lastLetter { TextDirection::None };
         bool cuttable { true };
+        NSUInteger strongFrom { 1 };
+        NSUInteger strongAt { 0 };
+        TextDirection strongDirection { TextDirection::None };
     };
     struct Reader;
     // Cuts the text into pieces and parts, about `units` UTF-16 units of it; true once done.

@@ -221,10 +221,15 @@ TEST(UIWebViewPage, OneLongParagraphIsLaidOutInStepsAsItWouldBeWhole)
             false },
         { "without spaces", { { "\u822a\u73ed\u641c\u7d22\u66f4\u5feb\u4e86\u3002", 0 }, { "\u65e5\u672c\u8a9e", 1 } },
             false },
+        { "digits and punctuation",
+            { { "12:30, ", 0 }, { "4,096.5; ", 1 }, { "(+44) 20-7946 0958. ", 2 }, { "1/2 ", 0 } }, false },
+        { "digits and punctuation, centred", { { "12:30, ", 0 }, { "4,096.5; ", 1 }, { "1/2 ", 0 } }, true },
+        { "digits and punctuation without spaces", { { "12:30,4096.5;", 0 }, { "(+44)20-7946", 1 } }, false },
+        { "letters without spaces", { { "flightpathoverthecoast", 0 }, { "VX12", 1 }, { "(delayed)", 2 } }, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LongParagraph paragraph = longParagraph(c.pattern, 24000, c.centred);
+        LongParagraph paragraph = longParagraph(c.pattern, 32000, c.centred);
         NSUInteger units = paragraph.text->length();
         UIWebViewPage page(paragraph.html);
         for (CGFloat width : { 600.0f, 240.0f }) {
