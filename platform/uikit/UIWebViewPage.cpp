@@ -182,12 +182,16 @@ uint64_t UIWebViewPage::unitsLaidOut()
 }
 
 // The page is read in one pass, which may be cut into steps: text and floats are appended to
-// plain buffers with one attribute run per change of style (attributes made once per style),
-// and the attributed string is made once at the end.
+// plain buffers with one attribute run per change of style, made as the text is read (the
+// attributes once per style, when the style is first met: the first page of a process loads the
+// fonts then, in the step that meets them, not with the rest of the page), and the attributed
+// string takes the buffers at the end.
 struct UIWebViewPage::Reader {
     struct Buffer {
         std::u16string text;
-        std::vector<std::pair<NSUInteger, int>> runs; // start, style key
+        // Each run's start and attributes; its length is set at the end.
+        std::vector<NSAttributedString::Run> runs;
+        int lastKey { -1 }; // the style key of the last run
     };
     // An element open at this point, with the style inside it; its name by number.
     struct Open {
@@ -215,24 +219,21 @@ struct UIWebViewPage::Reader {
         if (text.empty())
             return;
         int key = keyOf(style);
-        if (buffer.runs.empty() || buffer.runs.back().second != key)
-            buffer.runs.emplace_back(NSUInteger(buffer.text.size()), key);
+        if (buffer.runs.empty() || buffer.lastKey != key) {
+            if (attributesByKey[size_t(key)].isNil())
+                attributesByKey[size_t(key)] = makeAttributes(style);
+            buffer.runs.push_back({ NSUInteger(buffer.text.size()), 0, attributesByKey[size_t(key)] });
+            buffer.lastKey = key;
+        }
         buffer.text += text;
     }
     Ref<NSAttributedString> attributed(Buffer& buffer)
     {
+        auto& runs = buffer.runs;
+        for (size_t r = 0; r < runs.size(); ++r)
+            runs[r].length
+                = (r + 1 < runs.size() ? runs[r + 1].location : NSUInteger(buffer.text.size())) - runs[r].location;
         auto result = NSAttributedString::initWithString("");
-        std::vector<NSAttributedString::Run> runs;
-        for (size_t r = 0; r < buffer.runs.size(); ++r) {
-            auto [start, key] = buffer.runs[r];
-            NSUInteger end = r + 1 < buffer.runs.size() ? buffer.runs[r + 1].first : NSUInteger(buffer.text.size());
-            if (end <= start)
-                continue;
-            if (attributesByKey[size_t(key)].isNil())
-                attributesByKey[size_t(key)]
-                    = makeAttributes(Style { (key & 1) ? 1 : 0, (key & 2) ? 1 : 0, (key & 4) != 0, key >> 3 });
-            runs.push_back({ start, end - start, attributesByKey[size_t(key)] });
-        }
         result->setStringAndRuns(std::move(buffer.text), std::move(runs));
         return result;
     }
@@ -363,7 +364,7 @@ struct UIWebViewPage::Reader {
         // No empty last line.
         size_t kept = body.text.find_last_not_of(u'\n');
         body.text.resize(kept == std::u16string::npos ? 0 : kept + 1);
-        while (!body.runs.empty() && body.runs.back().first >= body.text.size())
+        while (!body.runs.empty() && body.runs.back().location >= body.text.size())
             body.runs.pop_back();
         page.m_text = attributed(body);
         return true;
