@@ -188,10 +188,17 @@ uint64_t UIWebViewPage::unitsLaidOut()
 // string takes the buffers at the end.
 struct UIWebViewPage::Reader {
     struct Buffer {
+        // A constructor rather than a member initializer: the reader makes its optional buffer
+        // inside its own definition, where clang does not yet take a buffer whose members have
+        // initializers as one it can make.
+        Buffer()
+            : lastKey(-1)
+        {
+        }
         std::u16string text;
         // Each run's start and attributes; its length is set at the end.
         std::vector<NSAttributedString::Run> runs;
-        int lastKey { -1 }; // the style key of the last run
+        int lastKey; // the style key of the last run
     };
     // An element open at this point, with the style inside it; its name by number.
     struct Open {
