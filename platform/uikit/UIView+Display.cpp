@@ -178,16 +178,18 @@ bool UIView::displayLayer(CALayer& layer)
     }
     bool pattern = m_backgroundColor && m_backgroundColor->patternImage();
     CGFloat scale = m_layer->contentsScale() > 0 ? m_layer->contentsScale() : UIGraphicsScreenScale();
-    // A view larger than the screen (a scroll view's content, say) most often only holds others:
-    // whether it draws anything is found out first without pixels, so that neither the memory nor
-    // the time of its first display grows with its size. Smaller views are drawn at once (their
-    // drawRect runs once); a view that draws nothing is then told by its blank bitmap.
+    // A view larger than the screen (a scroll view's content, say) most often only holds others,
+    // and so does a view of a class another view of which drew nothing: whether it draws anything
+    // is found out first without pixels, so that neither the memory nor the time of its display
+    // grows with its size. Other views are drawn at once (their drawRect runs once); a view that
+    // draws nothing is then told by its blank bitmap.
     CGSize screen = UIScreen::mainScreen()->bounds().size;
     double pixels
         = std::ceil(static_cast<double>(b.size.width) * scale) * std::ceil(static_cast<double>(b.size.height) * scale);
     double screenPixels
         = std::ceil(static_cast<double>(screen.width) * scale) * std::ceil(static_cast<double>(screen.height) * scale);
-    if (!pattern && pixels > screenPixels && probeDrawsNothing(*this, b)) {
+    bool likelyBlank = pixels > screenPixels || nonDrawingClasses().contains(objectClass());
+    if (!pattern && likelyBlank && probeDrawsNothing(*this, b)) {
         nonDrawingClasses().insert(objectClass());
         layer.setContents(nullptr);
         return true;

@@ -12,8 +12,6 @@
 
 #include <algorithm>
 
-using UIViewInternal::nonDrawingClasses;
-
 UIView::~UIView()
 {
     UIViewDrawnText::forget(*this);
@@ -30,8 +28,7 @@ void UIView::initView(CGRect frame)
     m_layer->setContentsScale(UIGraphicsScreenScale());
     setFrame(frame);
     m_layer->setNeedsLayout();
-    if (!nonDrawingClasses().contains(objectClass()))
-        m_layer->setNeedsDisplay();
+    m_layer->setNeedsDisplay();
 }
 
 // MARK: Geometry

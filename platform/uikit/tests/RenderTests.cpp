@@ -9,6 +9,7 @@
 #include "testing/GoldenImage.h"
 #include "testing/ImagePixels.h"
 #include "testing/LogCapture.h"
+#include "testing/SometimesBarView.h"
 #include "uikit/UIActivityIndicatorView.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIImageView.h"
@@ -484,6 +485,41 @@ TEST_F(RenderTest, AViewThatDrawsNothingIsFoundOutWithoutABitmapOfItsSize)
     ASSERT_TRUE(drawn) << "a view that draws after the default drawing keeps its picture";
     ImagePixels pixels(UIImage::imageWithCGImage(drawn, 1, UIImageOrientationUp));
     EXPECT_GT(pixels.at(CGPointMake(25, 1)).red, 200);
+}
+
+// A view that draws nothing says nothing of the other views of its class: one made after it,
+// which draws, is drawn (of a class whose first view drew nothing, small or larger than the
+// screen), and one made after that, which draws nothing again, keeps no picture.
+TEST_F(RenderTest, AViewOfAClassWhoseFirstViewDrewNothingIsStillDrawn)
+{
+    auto window = makeKeyWindow(CGSizeMake(160, 120));
+    const struct {
+        const char* name;
+        CGSize size;
+    } cases[] = {
+        { "small", CGSizeMake(60, 20) },
+        { "larger than the screen", CGSizeMake(2000, 20) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto blank = SometimesBarView::initWithFrame(CGRectMake(0, 0, c.size.width, c.size.height), false);
+        window->addSubview(blank);
+        drainAll();
+        EXPECT_FALSE(blank->layer()->contents()) << "the first view draws nothing";
+        auto bar = SometimesBarView::initWithFrame(CGRectMake(0, 40, c.size.width, c.size.height), true);
+        window->addSubview(bar);
+        drainAll();
+        auto drawn = bar->layer()->contents();
+        ASSERT_TRUE(drawn) << "a view that draws is not drawn, as the first view of its class drew nothing";
+        ImagePixels pixels(UIImage::imageWithCGImage(drawn, 1, UIImageOrientationUp));
+        EXPECT_GT(pixels.at(CGPointMake(25, 1)).red, 200);
+        auto blankAgain = SometimesBarView::initWithFrame(CGRectMake(0, 80, c.size.width, c.size.height), false);
+        window->addSubview(blankAgain);
+        drainAll();
+        EXPECT_FALSE(blankAgain->layer()->contents());
+        for (const auto& view : { blank, bar, blankAgain })
+            view->removeFromSuperview();
+    }
 }
 
 // A resizable image keeps its caps at their size and stretches only the middle, also when the
