@@ -285,7 +285,11 @@ void SLKViewController::setARViewVisible(bool visible)
     if (m_paused || !m_arView)
         return;
     m_arView->setHidden(!visible);
-    if (visible)
+    // The overlay draws its frames only while this screen's AR runs, from its appearance to its
+    // disappearance: the view's loading also sets the overlay's visibility, and a screen loaded
+    // but never shown would leave frames running that nothing stops, keeping the overlay alive.
+    bool running = SLKController::sharedARController()->isStarted() && s_activeViewController.get() == this;
+    if (visible && running)
         m_arView->start();
     else
         m_arView->stop();

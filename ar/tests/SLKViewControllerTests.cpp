@@ -143,3 +143,51 @@ TEST(SLKViewController, TouchDragsFollowTheOrientationAxes)
     EXPECT_FALSE(f.controller->touched());
     EXPECT_FLOAT_EQ(f.controller->touchDragX(), 0);
 }
+
+// A screen whose view is loaded but that is never shown starts nothing, also once the device's
+// orientation is known (an earlier screen ran the sensors): its overlay does not draw frames (nor
+// becomes the active overlay), and once let go the screen and its overlay go, with nothing of
+// theirs left running. Shown, a screen's overlay runs.
+TEST(SLKViewController, AScreenLoadedButNeverShownStartsNothingAndGoesWhenLetGo)
+{
+    ARTestScope scope;
+    UIApplicationHost::resetForTesting();
+    SNRDeviceProperties::setSimulateGPSForAllDevices(true);
+    // Upright portrait: an orientation the overlay shows in.
+    LocationSimulator::shared().setAttitude(0, SNRPi / 2, 0);
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+    auto shown = SLKViewController::init();
+    window->setRootViewController(shown);
+    window->makeKeyAndVisible();
+    drainAll();
+    scope.clock().advance(0.2);
+    ASSERT_EQ(SNRSensorManager::sharedSensorManager()->deviceAttitude()->deviceOrientation(), 1);
+    ASSERT_TRUE(shown->arView());
+    EXPECT_TRUE(shown->arView()->isRunning());
+    shown->stopAR();
+    window->setRootViewController(nullptr);
+    drainAll();
+
+    Weak<SLKViewController> weakScreen;
+    Weak<SLKView> weakOverlay;
+    {
+        auto screen = SLKViewController::init();
+        screen->view();
+        ASSERT_TRUE(screen->arView());
+        weakScreen = screen;
+        weakOverlay = screen->arView();
+        scope.clock().advance(1);
+        drainAll();
+        EXPECT_FALSE(screen->arView()->isRunning()) << "the overlay of a screen never shown draws frames";
+        EXPECT_TRUE(SLKView::activeView() != screen->arView())
+            << "the overlay of a screen never shown is the active one";
+        EXPECT_FALSE(SLKController::sharedARController()->isStarted());
+    }
+    scope.clock().advance(1);
+    drainAll();
+    EXPECT_TRUE(weakOverlay.expired()) << "the overlay of a screen let go is kept alive";
+    EXPECT_TRUE(weakScreen.expired()) << "a screen let go is kept alive";
+    window = nullptr;
+    drainAll();
+    UIApplicationHost::resetForTesting();
+}

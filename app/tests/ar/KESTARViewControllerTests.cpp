@@ -278,6 +278,38 @@ TEST_F(ARScreen, GoingStopsTheOneSecondRefresh)
     drainAll();
 }
 
+// An AR screen whose view was loaded but that was never shown (made and let go before it was
+// presented), after another AR screen showed and went, leaves nothing running: neither its
+// one-second refresh nor its overlay's frames; let go, it and its overlay go.
+TEST_F(ARScreen, AScreenLoadedButNeverShownLeavesNothingRunning)
+{
+    m_scope.feed({ { "a", 50.3, 8.6, "BA117", "BAW117" } });
+    open();
+    m_scope.clock().advance(0.2);
+    drainAll();
+    ASSERT_TRUE(m_screen->arView() && m_screen->arView()->isRunning());
+    m_screen->stopAR();
+    m_screen->closePress();
+    m_window->setRootViewController(nullptr);
+    drainAll();
+    Weak<KESTARViewController> weakScreen;
+    Weak<SLKView> weakOverlay;
+    {
+        auto screen = KESTARViewController::init();
+        screen->view();
+        ASSERT_TRUE(screen->arView());
+        weakScreen = screen;
+        weakOverlay = screen->arView();
+        drainAll();
+        EXPECT_FALSE(screen->arUpdateTimer()) << "the refresh of a screen never shown runs";
+        EXPECT_FALSE(screen->arView()->isRunning()) << "the overlay of a screen never shown draws frames";
+    }
+    m_scope.clock().advance(2);
+    drainAll();
+    EXPECT_TRUE(weakOverlay.expired()) << "the overlay of a screen let go is kept alive";
+    EXPECT_TRUE(weakScreen.expired()) << "a screen let go is kept alive";
+}
+
 TEST_F(ARScreen, SharingPresentsTheSnapshotWithTheLogoStrip)
 {
     open();
