@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -331,6 +332,72 @@ TEST_F(KESTMapViewControllerBarsTest, TheBannerStaysClearOfTheSettingsPopover)
         EXPECT_TRUE(CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), shown))
             << "the banner at " << NSStringFromCGRect(shown) << " is cut by the screen's edge";
     }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+    settle();
+}
+
+// The banner that moved aside for a bar's popover comes back to the middle above the toolbar as
+// soon as the user closes the popover with a tap outside it, not at its next update: the settings'
+// and the filters' popovers, which stand above the toolbar's buttons, each in the upright and the
+// turned interface.
+TEST_F(KESTMapViewControllerBarsTest, TheBannerComesBackToTheMiddleAsABarPopoverCloses)
+{
+    uprightWithOnePlane();
+    auto banner = screen->mapLabelView();
+    ASSERT_TRUE(banner);
+    banner->setMessage(std::string("Chart data is degraded and is not suitable for navigation"));
+    settle();
+    auto filterButton = [this] {
+        auto view = screen->filterBarButtonItem()->customView();
+        return view->convertRectToView(view->bounds(), nullptr);
+    };
+    const struct {
+        const char* name;
+        UIDeviceOrientation turn;
+        bool settings; // the settings' popover, else the filters'
+    } cases[] = {
+        { "settings, upright", UIDeviceOrientationPortrait, true },
+        { "settings, turned", UIDeviceOrientationLandscapeLeft, true },
+        { "filters, upright", UIDeviceOrientationPortrait, false },
+        { "filters, turned", UIDeviceOrientationLandscapeLeft, false },
+    };
+    bool movedAsideSomewhere = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIApplicationHost::setDeviceOrientation(c.turn);
+        settle();
+        auto parent = banner->superview();
+        ASSERT_TRUE(parent);
+        CGFloat middle = std::ceil(parent->bounds().size.width / 2 - banner->frame().size.width / 2);
+        ASSERT_NEAR(banner->frame().origin.x, middle, 0.5) << "the banner is not in the middle to begin with";
+        CGRect button = c.settings ? settingsItemInWindow() : filterButton();
+        UIApplicationHost::tap(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button)));
+        settle();
+        auto popover = screen->poc();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        // Where the panel leaves the middle free the banner stays there, and there is nothing to
+        // come back from.
+        bool movedAside = std::abs(banner->frame().origin.x - middle) > 0.5f;
+        movedAsideSomewhere = movedAside || movedAsideSomewhere;
+        // A tap on the map halfway down the screen, clear of the panel, closes the popover.
+        CGRect screenBounds = window->bounds();
+        CGRect clear = CGRectInset(popover->popoverFrame(), -20, -20);
+        std::optional<CGPoint> outside;
+        for (CGFloat across : { 0.5f, 0.15f, 0.85f }) {
+            CGPoint at = CGPointMake(CGRectGetWidth(screenBounds) * across, CGRectGetMidY(screenBounds));
+            if (!outside && !CGRectContainsPoint(clear, at))
+                outside = at;
+        }
+        ASSERT_TRUE(outside) << "no place on the map clear of the panel";
+        UIApplicationHost::tap(*outside);
+        // The popover's closing fade and no more: the banner has no update of its own meanwhile.
+        settle(0.5);
+        ASSERT_FALSE(popover->isPopoverVisible()) << "the tap outside did not close the popover";
+        EXPECT_NEAR(banner->frame().origin.x, middle, 0.5)
+            << "the banner at " << NSStringFromCGRect(banner->frame()) << " stayed aside once the popover closed"
+            << (movedAside ? "" : ", where it had not moved aside");
+    }
+    EXPECT_TRUE(movedAsideSomewhere) << "no popover made the banner move aside";
     UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
     settle();
 }

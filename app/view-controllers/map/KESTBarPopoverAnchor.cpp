@@ -2,11 +2,19 @@
 
 VX_REGISTER_CLASS(KESTBarPopoverAnchor);
 
-Ref<KESTBarPopoverAnchor> KESTBarPopoverAnchor::initWithAnchor(std::function<CGRect()> anchor)
+Ref<KESTBarPopoverAnchor> KESTBarPopoverAnchor::initWithAnchor(
+    std::function<CGRect()> anchor, std::function<void()> dismissed)
 {
     auto result = make<KESTBarPopoverAnchor>();
     result->m_anchor = std::move(anchor);
+    result->m_dismissed = std::move(dismissed);
     return result;
+}
+
+void KESTBarPopoverAnchor::popoverControllerDidDismissPopover(const Ref<UIPopoverController>&)
+{
+    if (m_dismissed)
+        m_dismissed();
 }
 
 void KESTBarPopoverAnchor::popoverControllerWillRepositionPopoverToRectInView(

@@ -167,7 +167,13 @@ void KESTMapViewController::presentBarPopover(
     m_poc->setPopoverContentSize(size);
     m_poc->setPopoverLayoutMargins(barPopoverMargins());
     CGRect rect = anchor();
-    m_pocAnchor = KESTBarPopoverAnchor::initWithAnchor(std::move(anchor));
+    // The banner above the toolbar moves aside for the panel, and back as soon as the user closes
+    // it, rather than at its next update.
+    m_pocAnchor = KESTBarPopoverAnchor::initWithAnchor(
+        std::move(anchor), [weak = Weak<KESTMapViewController>(protectedSelf())] {
+            if (auto screen = weak.lock())
+                screen->positionMapWarningLabel();
+        });
     // The menu's popover tells this screen of the user's dismissal; the others have only the
     // anchor as their delegate, which answers nothing but where the button now is.
     if (withDelegate)

@@ -227,5 +227,6 @@ void KESTMapViewController::popoverControllerDidDismissPopover(const Ref<UIPopov
     } else if (popover && popover == m_poc) {
         m_poc = nullptr;
         updateUI();
+        positionMapWarningLabel();
     }
 }
