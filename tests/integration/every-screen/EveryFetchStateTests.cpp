@@ -16,17 +16,24 @@
 #include "app/view-controllers/detail/KESTAircraftDetailViewController.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/detail/KESTFlightDetailViewController.h"
+#include "app/view-controllers/detail/KESTFlightGraphViewController.h"
 #include "app/view-controllers/filters/KESTFilterViewController.h"
 #include "app/view-controllers/history/KESTHistoryViewController.h"
 #include "app/view-controllers/list/KESTListViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
+#include "charts/LChartSeries.h"
+#include "charts/view/LChartCanvas.h"
+#include "charts/view/LChartCanvasOverlay.h"
+#include "charts/view/LChartCrosshair.h"
+#include "charts/view/LatticeChart.h"
 #include "mapkit/MKMapView.h"
 #include "servicesim/SimFault.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIActivityViewController.h"
+#include "uikit/UIApplicationHost.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPopoverController.h"
 #include "uikit/UIWebView.h"
@@ -73,6 +80,37 @@ template <typename Controller> Ref<Controller> shownScreen(const Ref<UIApplicati
     if (auto window = application->keyWindow())
         visit(visit, window);
     return found;
+}
+
+// A long press held on the middle of the flight graph's plot, as a user holds one to read a
+// point, with the crosshair turned on as the demonstration turns it on, looked at in the four
+// orientations while it is held: the state the crosshair and its tooltip would stand in. A graph
+// whose fetch failed or brought no samples has no point for the crosshair to stand on, and shows
+// none (a crosshair there would name a point that is not).
+void lookAtALongPressOnTheGraph(
+    ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, const std::string& state)
+{
+    auto detail = screen->activePlaneDetailVC();
+    auto navigation = detail ? detail->navigationController() : nullptr;
+    auto graph = navigation ? std::dynamic_pointer_cast<KESTFlightGraphViewController>(navigation->topViewController())
+                            : nullptr;
+    ASSERT_TRUE(graph && graph->chart() && graph->chart()->canvas() && graph->chart()->canvasOverlayView())
+        << "the flight graph has no chart to press on";
+    const auto& chart = graph->chart();
+    for (const auto& series : chart->series())
+        series->setCrosshairEnabled(true);
+    chart->canvasOverlayView()->enableAppropriateGestureRecognisers();
+    CGRect plot = chart->glFrameForHitTesting();
+    auto touch = UIApplicationHost::touchDown(
+        chart->canvas()->convertPointToView(CGPointMake(CGRectGetMidX(plot), CGRectGetMidY(plot)), nullptr));
+    // Held long enough to be a long press.
+    tour.run(1);
+    auto shown = [&] { return navigation->topViewController() == graph; };
+    tour.look("chart-crosshair-" + state, shown);
+    EXPECT_TRUE(!chart->crosshair() || chart->crosshair()->isHidden())
+        << "a crosshair shows on a graph with no point, its fetch " << state;
+    UIApplicationHost::touchUp(touch);
+    tour.run(1);
 }
 
 // What the fetches of a plane's detail answer: failing, or answering nothing.
@@ -148,6 +186,8 @@ void lookAtDetailWhileItsFetches(const FetchCase& c)
         [&](const std::string& name) {
             graphShown = true;
             tour.look(name.substr(0, name.rfind(".png")) + "-" + c.name);
+            if (name == "flight-graph.png")
+                lookAtALongPressOnTheGraph(tour, screen, c.name);
             return true;
         },
         [&](double seconds) { tour.run(seconds); });

@@ -12,6 +12,8 @@
 #include "tests/integration/ServiceSimScope.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
+#include "uikit/UIActionSheet.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -115,6 +118,90 @@ TEST(EveryScreenCheck, TextDrawnOverOtherTextIsFound)
         if (list)
             list->removeFromSuperview();
     }
+}
+
+// The check of pictures against their views' sizes, against views in a small window that were
+// drawn and then made wider without being drawn again (as a turn widens a bar before the next
+// display pass): a label, a bar that draws its own text and a plain view that draws no text;
+// and the same views drawn again at their new size. Only the stale pictures of text are found:
+// the label's and the bar's.
+TEST(EveryScreenCheck, TextDrawnAtAnotherSizeIsFound)
+{
+    HostedWindow host;
+    auto label = UILabel::initWithFrame(CGRectMake(20, 100, 120, 30));
+    label->setText("Departed");
+    auto bar = CodeAndTimeBar::initWithFrame(CGRectMake(0, 200, 200, 30), 120, false);
+    auto plain = UIView::initWithFrame(CGRectMake(20, 300, 120, 30));
+    plain->setBackgroundColor(UIColor::grayColor());
+    for (const auto& view : std::vector<Ref<UIView>> { label, bar, plain })
+        host.root()->view()->addSubview(view);
+    drainAll();
+    auto found = picturesNotOfTheirViewsSize(host.window(), "drawn", "portrait");
+    EXPECT_TRUE(found.empty()) << described(found);
+    for (const auto& view : std::vector<Ref<UIView>> { label, bar, plain }) {
+        CGRect frame = view->frame();
+        frame.size.width += 100;
+        view->setFrame(frame);
+    }
+    found = picturesNotOfTheirViewsSize(host.window(), "widened, not drawn again", "portrait");
+    EXPECT_EQ(found.size(), 2u) << described(found);
+    drainAll();
+    found = picturesNotOfTheirViewsSize(host.window(), "drawn again", "portrait");
+    EXPECT_TRUE(found.empty()) << described(found);
+}
+
+// The check of the alerts and sheets up, against two alerts and a sheet in a small window: as the
+// platform stands them (only the front alert and the front sheet drawn, upright, inside the
+// screen, the sheet shown from a view of the screen in front) nothing is found; then each is
+// broken in turn: the alert behind drawn, the front alert turned askew, the front alert pushed
+// off the screen, the sheet's view taken out of the window. Each broken state is found once.
+TEST(EveryScreenCheck, AlertsAndSheetsOutOfPlaceAreFound)
+{
+    HostedWindow host;
+    auto behind = UIAlertView::initWithTitle("Alert", "Location services are off", nullptr, {}, "OK", {});
+    auto front = UIAlertView::initWithTitle("Update", "A newer version is out", nullptr, {}, "Later", { "Update" });
+    auto from = UIView::initWithFrame(CGRectMake(100, 100, 60, 40));
+    host.root()->view()->addSubview(from);
+    auto sheet = UIActionSheet::initWithTitle("", nullptr, {}, "Cancel", "", { "Share", "Copy" });
+    sheet->showFromRectInViewAnimated(from->bounds(), from, false);
+    behind->show();
+    front->show();
+    host.settle();
+    ASSERT_EQ(UIAlertView::visibleAlerts().size(), 2u);
+    ASSERT_EQ(UIActionSheet::visibleActionSheets().size(), 1u);
+    auto look = [&](const char* name) {
+        return alertsAndSheetsOutOfPlace(host.window(), name, "portrait", UIInterfaceOrientationPortrait);
+    };
+    auto found = look("as the platform stands them");
+    EXPECT_TRUE(found.empty()) << described(found);
+
+    const struct {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> mendIt;
+    } cases[] = {
+        { "the alert behind drawn", [&] { behind->setHidden(false); }, [&] { behind->setHidden(true); } },
+        { "the front alert askew", [&] { front->setTransform(CGAffineTransformMakeRotation(0.3f)); },
+            [&] { front->setTransform(CGAffineTransformIdentity); } },
+        { "the front alert off the screen",
+            [&] { front->setCenter(CGPointMake(front->center().x + 2000, front->center().y)); },
+            [&] { front->setCenter(CGPointMake(front->center().x - 2000, front->center().y)); } },
+        { "the sheet's view out of the window", [&] { from->removeFromSuperview(); },
+            [&] { host.root()->view()->addSubview(from); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakIt();
+        found = look(c.name);
+        EXPECT_EQ(found.size(), 1u) << described(found);
+        c.mendIt();
+        found = look(c.name);
+        EXPECT_TRUE(found.empty()) << described(found);
+    }
+    front->dismissWithClickedButtonIndexAnimated(front->cancelButtonIndex(), false);
+    behind->dismissWithClickedButtonIndexAnimated(behind->cancelButtonIndex(), false);
+    sheet->dismissWithClickedButtonIndexAnimated(sheet->cancelButtonIndex(), false);
+    host.settle();
 }
 
 // The check for fetched images, against image views that fetch a maker's logo from the

@@ -368,9 +368,10 @@ inline std::vector<ScreenUsability::Offender> listsShowingNoneOfTheirRows(
     return offenders;
 }
 
-// The views of the screen in front that draw text (labels, text fields and text views) whose
-// picture is not of their size: drawn at another size (before a turn, say) and stretched over
-// their bounds, which shows their letters drawn wide or squeezed.
+// The views of the screen in front that draw text (labels, text fields, text views and the views
+// whose picture holds text they drew themselves: a route bar, a chart's axis) whose picture is
+// not of their size: drawn at another size (before a turn, say) and stretched over their bounds,
+// which shows their letters drawn wide or squeezed.
 inline std::vector<ScreenUsability::Offender> picturesNotOfTheirViewsSize(
     const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
 {
@@ -379,7 +380,7 @@ inline std::vector<ScreenUsability::Offender> picturesNotOfTheirViewsSize(
         return offenders;
     forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect, const UIView*) {
         if (!std::dynamic_pointer_cast<UILabel>(view) && !std::dynamic_pointer_cast<UITextField>(view)
-            && !std::dynamic_pointer_cast<UITextView>(view))
+            && !std::dynamic_pointer_cast<UITextView>(view) && UIViewDrawnText::inkOf(*view).empty())
             return;
         const auto& picture = view->layer()->contents();
         CGFloat scale = view->layer()->contentsScale();
@@ -431,6 +432,60 @@ inline std::vector<ScreenUsability::Offender> popoverArrowsOffTheirAnchors(
                 (tip ? "its arrow points at " + NSStringFromCGPoint(*tip) + ", off" : std::string("shows no arrow at"))
                     + " its anchor " + NSStringFromCGRect(anchor),
                 content->view(), false });
+    }
+    return offenders;
+}
+
+// The alerts and sheets up, which stand in windows of their own, that are out of place: each must
+// stand upright in the interface as turned to `interface` and inside its window; only the front
+// alert and the front sheet may be drawn (one behind it would show around it and take a tap on
+// what shows of it); and each sheet must belong to the key window's screen in front (shown from
+// a view of it, not from one a later screen covers or that has left the window).
+inline std::vector<ScreenUsability::Offender> alertsAndSheetsOutOfPlace(const Ref<UIWindow>& key,
+    const std::string& screen, const std::string& orientation, UIInterfaceOrientation interface)
+{
+    std::vector<ScreenUsability::Offender> offenders;
+    auto offend = [&](const Ref<UIView>& view, const std::string& what, const std::string& problem) {
+        offenders.push_back(
+            { screen, orientation, what, ScreenUsability::detail::frameInWindow(view), problem, view, false });
+    };
+    std::vector<std::pair<Ref<UIView>, std::string>> up;
+    auto alerts = UIAlertView::visibleAlerts();
+    for (size_t i = 0; i < alerts.size(); ++i)
+        up.push_back({ alerts[i], "the alert \"" + alerts[i]->title() + "\"" });
+    auto sheets = UIActionSheet::visibleActionSheets();
+    for (size_t i = 0; i < sheets.size(); ++i)
+        up.push_back({ sheets[i], "the sheet \"" + sheets[i]->buttonTitleAtIndex(0) + "...\"" });
+    CGFloat expected = UIApplicationHost::interfaceRotationAngle(interface);
+    for (const auto& [view, what] : up) {
+        bool front = view == (alerts.empty() ? nullptr : Ref<UIView>(alerts.back()))
+            || view == (sheets.empty() ? nullptr : Ref<UIView>(sheets.back()));
+        if (!front) {
+            if (!view->isHidden() && view->window())
+                offend(view, what, "is drawn and reached behind the one in front of it");
+            continue;
+        }
+        CGPoint origin = view->convertPointToView(CGPointMake(0, 0), nullptr);
+        CGPoint across = view->convertPointToView(CGPointMake(1, 0), nullptr);
+        CGFloat angle = std::atan2(across.y - origin.y, across.x - origin.x);
+        if (std::abs(std::remainder(angle - expected, 2 * M_PI)) > 0.01)
+            offend(view, what, "does not stand upright in the turned interface");
+        auto window = view->window();
+        CGRect frame = ScreenUsability::detail::frameInWindow(view);
+        if (window && !CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), frame))
+            offend(view, what, "does not lie inside the screen");
+    }
+    if (!key)
+        return offenders;
+    ScreenUsability::detail::Walk walk(key);
+    for (const auto& sheet : sheets) {
+        auto from = sheet->shownFromView();
+        auto order = from ? walk.orderOf(from) : std::nullopt;
+        bool inFront
+            = order && (!walk.front() || *order >= walk.frontOrder() || from->isDescendantOfView(walk.front()));
+        if (!inFront)
+            offend(sheet, "the sheet \"" + sheet->buttonTitleAtIndex(0) + "...\"",
+                "belongs to a screen that is not in front");
     }
     return offenders;
 }
@@ -579,53 +634,12 @@ private:
             offend(screen, orientation, problem.view, problem.what, problem.problem);
     }
 
-    // The alerts and sheets up, which stand in windows of their own: each stands upright in the
-    // interface as turned and inside the window; only the front alert and the front sheet are
-    // drawn (one behind it would show around it and take a tap on what shows of it); and each
-    // sheet belongs to the key window's screen in front (shown from a view of it, not from one
-    // a later screen covers or that has left the window).
+    // The alerts and sheets up, as alertsAndSheetsOutOfPlace finds them.
     void checkAlertsAndSheets(
         const std::string& screen, const std::string& orientation, UIInterfaceOrientation interface)
     {
-        std::vector<std::pair<Ref<UIView>, std::string>> up;
-        auto alerts = UIAlertView::visibleAlerts();
-        for (size_t i = 0; i < alerts.size(); ++i)
-            up.push_back({ alerts[i], "the alert \"" + alerts[i]->title() + "\"" });
-        auto sheets = UIActionSheet::visibleActionSheets();
-        for (size_t i = 0; i < sheets.size(); ++i)
-            up.push_back({ sheets[i], "the sheet \"" + sheets[i]->buttonTitleAtIndex(0) + "...\"" });
-        CGFloat expected = UIApplicationHost::interfaceRotationAngle(interface);
-        for (const auto& [view, what] : up) {
-            bool front = view == (alerts.empty() ? nullptr : Ref<UIView>(alerts.back()))
-                || view == (sheets.empty() ? nullptr : Ref<UIView>(sheets.back()));
-            if (!front) {
-                if (!view->isHidden() && view->window())
-                    offend(screen, orientation, view, what, "is drawn and reached behind the one in front of it");
-                continue;
-            }
-            CGPoint origin = view->convertPointToView(CGPointMake(0, 0), nullptr);
-            CGPoint across = view->convertPointToView(CGPointMake(1, 0), nullptr);
-            CGFloat angle = std::atan2(across.y - origin.y, across.x - origin.x);
-            if (std::abs(std::remainder(angle - expected, 2 * M_PI)) > 0.01)
-                offend(screen, orientation, view, what, "does not stand upright in the turned interface");
-            auto window = view->window();
-            CGRect frame = ScreenUsability::detail::frameInWindow(view);
-            if (window && !CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), frame))
-                offend(screen, orientation, view, what, "does not lie inside the screen");
-        }
-        auto key = m_application->keyWindow();
-        if (!key)
-            return;
-        ScreenUsability::detail::Walk walk(key);
-        for (const auto& sheet : sheets) {
-            auto from = sheet->shownFromView();
-            auto order = from ? walk.orderOf(from) : std::nullopt;
-            bool inFront
-                = order && (!walk.front() || *order >= walk.frontOrder() || from->isDescendantOfView(walk.front()));
-            if (!inFront)
-                offend(screen, orientation, sheet, "the sheet \"" + sheet->buttonTitleAtIndex(0) + "...\"",
-                    "belongs to a screen that is not in front");
-        }
+        auto found = alertsAndSheetsOutOfPlace(m_application->keyWindow(), screen, orientation, interface);
+        m_offenders.insert(m_offenders.end(), found.begin(), found.end());
     }
 
     void checkLabels(const std::string& screen, const std::string& orientation)
