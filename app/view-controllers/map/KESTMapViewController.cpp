@@ -164,6 +164,7 @@ void KESTMapViewController::didRotateFromInterfaceOrientation(UIInterfaceOrienta
     // The turn has moved the toolbar and any bar popover above it: the banner stands again
     // between them.
     positionMapWarningLabel();
+    standMarkerPopoverBesideItsMarker(*this);
 }
 
 void KESTMapViewController::cleanup()

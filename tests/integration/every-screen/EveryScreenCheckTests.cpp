@@ -204,6 +204,44 @@ TEST(EveryScreenCheck, AlertsAndSheetsOutOfPlaceAreFound)
     host.settle();
 }
 
+// The check of popovers' anchors, against a popover presented from a small view in a window:
+// from the view on the screen (its arrow points at it), from the view standing below the
+// screen's bottom edge, and from the view on the screen that then slides off its right edge,
+// as a turn takes an anchor out of sight. Only the anchors off the screen are found.
+TEST(EveryScreenCheck, APopoverWhoseAnchorIsOffTheScreenIsFound)
+{
+    HostedWindow host;
+    const struct {
+        const char* name;
+        CGRect presentedAt; // the anchor view's frame when the popover is presented
+        CGRect movedTo; // where the anchor view then goes, or null where it stays
+        size_t offenders;
+    } cases[] = {
+        { "an anchor on the screen", CGRectMake(100, 400, 40, 40), CGRectNull, 0 },
+        { "an anchor below the screen", CGRectMake(100, 1100, 40, 40), CGRectNull, 1 },
+        { "an anchor slid off the screen", CGRectMake(100, 400, 40, 40), CGRectMake(900, 400, 40, 40), 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto anchor = UIView::initWithFrame(c.presentedAt);
+        host.root()->view()->addSubview(anchor);
+        auto content = UIViewController::init();
+        auto popover = UIPopoverController::initWithContentViewController(content);
+        popover->setPopoverContentSize(CGSizeMake(320, 400));
+        popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+            anchor->bounds(), anchor, UIPopoverArrowDirectionLeft, false);
+        host.settle();
+        if (!CGRectIsNull(c.movedTo))
+            anchor->setFrame(c.movedTo);
+        ASSERT_TRUE(popover->isPopoverVisible());
+        auto found = popoverArrowsOffTheirAnchors(host.window(), c.name, "portrait");
+        EXPECT_EQ(found.size(), c.offenders) << described(found);
+        popover->dismissPopoverAnimated(false);
+        host.settle();
+        anchor->removeFromSuperview();
+    }
+}
+
 // The check for fetched images, against image views that fetch a maker's logo from the
 // simulated services on loopback with a grey placeholder up: one shows the logo as the fetch
 // shows it, one's success block drops it (the placeholder stays), one's success block shows it

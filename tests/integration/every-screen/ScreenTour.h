@@ -402,8 +402,9 @@ inline std::vector<ScreenUsability::Offender> picturesNotOfTheirViewsSize(
 
 // The popovers showing in the window whose arrow does not point at what they were presented from:
 // the arrow's tip lies outside the anchor's rectangle, in window coordinates, or the panel shows
-// no arrow at all. An anchor off the screen or under the keyboard is left out: the panel has
-// nothing in sight to point at there (it stands clear of the keys, away from it).
+// no arrow at all; and those whose anchor's middle lies off the screen (a turn has taken it out
+// of sight), which point at nothing the user can see. An anchor under the keyboard is left out:
+// the panel stands clear of the keys, away from it.
 inline std::vector<ScreenUsability::Offender> popoverArrowsOffTheirAnchors(
     const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
 {
@@ -416,8 +417,12 @@ inline std::vector<ScreenUsability::Offender> popoverArrowsOffTheirAnchors(
         if (CGRectIsNull(anchor) || !content || !content->isViewLoaded())
             continue;
         CGPoint middle = CGPointMake(CGRectGetMidX(anchor), CGRectGetMidY(anchor));
-        if (!CGRectContainsPoint(window->bounds(), middle))
+        if (!CGRectContainsPoint(window->bounds(), middle)) {
+            offenders.push_back(
+                { screen, orientation, "UIPopoverController of " + content->className(), popover->popoverFrame(),
+                    "its anchor " + NSStringFromCGRect(anchor) + " lies off the screen", content->view(), false });
             continue;
+        }
         if (UIKeyboard::isVisible()) {
             CGPoint origin = window->frame().origin;
             CGRect keys = CGRectOffset(UIKeyboard::frame(), -origin.x, -origin.y);
