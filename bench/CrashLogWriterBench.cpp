@@ -1,5 +1,4 @@
 // Time and size of writing a crash log for a process of 20 threads, each 50 frames deep.
-#include "crashreporter/PMCrashFrameCursor.h"
 #include "crashreporter/PMCrashImageList.h"
 #include "crashreporter/PMCrashLogWriter.h"
 #include "os/OSThreads.h"
@@ -58,19 +57,7 @@ void BM_WriteCrashLog(benchmark::State& state)
         lseek(fd, 0, SEEK_SET);
         pmcrash_async_file_t file;
         pmcrash_async_file_init(&file, fd, 0);
-        struct Args {
-            pmcrash_log_writer_t* writer;
-            pmcrash_image_list_t* images;
-            pmcrash_async_file_t* file;
-            pmcrash_signal_info_t* signal;
-        } args { &writer, &images, &file, &signal };
-        pmcrash_capture_current_thread(
-            [](const pmcrash_thread_state_t* current, void* context) -> int {
-                auto* a = static_cast<Args*>(context);
-                return pmcrash_log_writer_write(
-                    a->writer, vxos::currentThreadId(), a->images, a->file, a->signal, current);
-            },
-            &args);
+        pmcrash_log_writer_write_calling_thread(&writer, &images, &file, &signal);
         pmcrash_async_file_flush(&file);
         bytes = file.total_bytes;
     }

@@ -445,19 +445,7 @@ std::optional<std::vector<uint8_t>> HBRPMCrashReporter::generateLiveReportWithTh
     refreshImageList();
     int result;
     if (thread == vxos::currentThreadId()) {
-        struct Live {
-            pmcrash_log_writer_t* writer;
-            pmcrash_async_file_t* file;
-            pmcrash_signal_info_t* signal;
-            pid_t thread;
-        } live { &writer, &file, &signal, thread };
-        result = pmcrash_capture_current_thread(
-            [](const pmcrash_thread_state_t* state, void* context) -> int {
-                auto* live = static_cast<Live*>(context);
-                return pmcrash_log_writer_write(
-                    live->writer, live->thread, &imageList(), live->file, live->signal, state);
-            },
-            &live);
+        result = pmcrash_log_writer_write_calling_thread(&writer, &imageList(), &file, &signal);
     } else {
         result = pmcrash_log_writer_write(&writer, thread, &imageList(), &file, &signal, nullptr);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "crashreporter/PMCrashFrameCursor.h"
 #include "crashreporter/PMCrashImageList.h"
 #include "crashreporter/PMCrashThreadState.h"
+#include "os/OSThreads.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -127,5 +129,24 @@ void pmcrash_log_writer_set_exception(
 // or null (the calling thread is then left out). Returns 0.
 int pmcrash_log_writer_write(pmcrash_log_writer_t* writer, pid_t crashedThread, pmcrash_image_list_t* images,
     pmcrash_async_file_t* file, const pmcrash_signal_info_t* signal, const pmcrash_thread_state_t* currentState);
+// Signal-safe. pmcrash_log_writer_write with the calling thread as the crashed one, in the state
+// it is in where this is called (the routine is inlined, so the thread's first frame is the
+// caller's): a report of a thread that is still running.
+[[gnu::always_inline]] inline int pmcrash_log_writer_write_calling_thread(pmcrash_log_writer_t* writer,
+    pmcrash_image_list_t* images, pmcrash_async_file_t* file, const pmcrash_signal_info_t* signal)
+{
+    struct Write {
+        pmcrash_log_writer_t* writer;
+        pmcrash_image_list_t* images;
+        pmcrash_async_file_t* file;
+        const pmcrash_signal_info_t* signal;
+    } write { writer, images, file, signal };
+    return pmcrash_capture_current_thread(
+        [](const pmcrash_thread_state_t* state, void* context) -> int {
+            auto* w = static_cast<Write*>(context);
+            return pmcrash_log_writer_write(w->writer, vxos::currentThreadId(), w->images, w->file, w->signal, state);
+        },
+        &write);
+}
 int pmcrash_log_writer_close(pmcrash_log_writer_t* writer);
 void pmcrash_log_writer_free(pmcrash_log_writer_t* writer);

@@ -215,18 +215,7 @@ std::vector<uint8_t> logOfThisThread(uint64_t limit)
     TempFile temp;
     pmcrash_async_file_t file;
     pmcrash_async_file_init(&file, temp.fd, limit);
-    struct Args {
-        pmcrash_log_writer_t* writer;
-        pmcrash_image_list_t* images;
-        pmcrash_async_file_t* file;
-        pmcrash_signal_info_t* signal;
-    } args { &writer, &images, &file, &signal };
-    pmcrash_capture_current_thread(
-        [](const pmcrash_thread_state_t* state, void* context) -> int {
-            auto* a = static_cast<Args*>(context);
-            return pmcrash_log_writer_write(a->writer, vxos::currentThreadId(), a->images, a->file, a->signal, state);
-        },
-        &args);
+    pmcrash_log_writer_write_calling_thread(&writer, &images, &file, &signal);
     EXPECT_TRUE(pmcrash_async_file_close(&file));
     pmcrash_log_writer_free(&writer);
     return temp.contents();
