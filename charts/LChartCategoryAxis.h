@@ -50,7 +50,6 @@ public:
     // How many category names the axis has measured so far.
     size_t labelsMeasuredForTesting() const { return m_labelsMeasured; }
     void updateInternalTickFrequencies(CGSize* labelSize) override;
-    int32_t indexOfFirstLabel() const { return 0; }
     bool zoomingIn(const Value& previousFrequency) const override;
     Value firstMajorTick() override;
     Value firstMinorTick() override { return {}; }

@@ -161,7 +161,7 @@ public:
     // updates the ranges of the axes those series use.
     void appendAnnouncedData();
     // The first x and y axis the series is linked to; fatal when it has none.
-    std::pair<LChartAxis*, LChartAxis*> axesForSeries(const LChartSeries* series) const;
+    std::pair<LChartAxis*, LChartAxis*> axesForSeries(const LChartSeries* series) const override;
     // The same without the fatal error: nulls for a series no axis holds (one a reload dropped).
     std::pair<LChartAxis*, LChartAxis*> linkedAxesForSeries(const LChartSeries* series) const;
 
