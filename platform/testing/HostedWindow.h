@@ -118,6 +118,19 @@ protected:
         m_clock.advance(1);
         drainAll();
     }
+    // Takes away what a test put in `window` so that the next part of the test starts as the
+    // first did: the clock moves by `seconds` (animations and delayed dismissals end), the device
+    // turns back upright and the turn ends, and the window's root screen goes.
+    void clearWindow(const Ref<UIWindow>& window, double seconds)
+    {
+        m_clock.advance(seconds);
+        drainAll();
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+        m_clock.advance(1);
+        drainAll();
+        window->setRootViewController(nullptr);
+        drainAll();
+    }
 
     HostedWindow m_host { HostedWindow::Window::None };
     VirtualClock& m_clock { m_host.clock() };

@@ -244,13 +244,7 @@ TEST_F(UIAlertWalkTest, AlertsComingAndGoingSeveralInOneTurnLeaveOneInFront)
         }
         for (const auto& alert : UIAlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndexAnimated(0, false);
-        m_clock.advance(UIViewControllerTransitionDuration);
-        drainAll();
-        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
-        m_clock.advance(1);
-        drainAll();
-        window->setRootViewController(nullptr);
-        drainAll();
+        clearWindow(window, UIViewControllerTransitionDuration);
         UIKeyboard::resetForTesting();
         if (::testing::Test::HasFailure())
             break;

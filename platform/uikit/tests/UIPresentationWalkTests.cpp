@@ -339,12 +339,6 @@ TEST_F(UIPresentationWalkTest, PresentsDismissesPopoversAndTurnsInAnyOrder)
         if (popover)
             popover->dismissPopoverAnimated(false);
         root->dismissViewControllerAnimatedCompletion(false, nullptr);
-        m_clock.advance(2);
-        drainAll();
-        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
-        m_clock.advance(1);
-        drainAll();
-        window->setRootViewController(nullptr);
-        drainAll();
+        clearWindow(window, 2);
     }
 }
