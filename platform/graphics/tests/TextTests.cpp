@@ -15,11 +15,32 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 Value withFont(const Ref<UIFont>& font)
 {
     return Value::dictionary({ { Value(NSFontAttributeName), Value(font) } });
+}
+
+// A font file's bytes with every copy of its PostScript name `from` in its name table (where
+// the name is kept as UTF-16, big-endian) replaced by `to`, of the same length; `replaced`
+// counts the copies.
+std::vector<uint8_t> renamedFont(
+    std::vector<uint8_t> data, const std::string& from, const std::string& to, int* replaced)
+{
+    std::vector<uint8_t> wide;
+    for (char c : from)
+        wide.insert(wide.end(), { 0, static_cast<uint8_t>(c) });
+    *replaced = 0;
+    for (auto at = std::ranges::search(data, wide).begin(); at != data.end();
+         at = std::search(at + 1, data.end(), wide.begin(), wide.end())) {
+        for (size_t i = 0; i < to.size(); ++i)
+            at[2 * i + 1] = static_cast<uint8_t>(to[i]);
+        ++*replaced;
+    }
+    return data;
 }
 } // namespace
 
@@ -133,7 +154,9 @@ TEST(UIFont, RegistersFontDataAndRejectsGarbage)
 
 // A font registered from data stays drawable for the life of the process and leaves no file
 // behind: every process that draws a chart registers three, so a file per font kept in the
-// temporary folder would pile up with every launch.
+// temporary folder would pile up with every launch. Data whose font is registered already is
+// refused, and leaves nothing behind either. The registration outlives the test, so each run
+// registers the bundle's face under a name of its own.
 TEST(UIFont, FontDataRegisteredLeavesNoFileBehindAndStillDraws)
 {
     namespace fs = std::filesystem;
@@ -147,12 +170,20 @@ TEST(UIFont, FontDataRegisteredLeavesNoFileBehindAndStillDraws)
         return names;
     };
     std::ifstream in(NSBundle::mainBundle()->resourcePath() + "/fonts/Nunito-Light.ttf", std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(data.size(), 1000u);
+    std::vector<uint8_t> bundled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bundled.size(), 1000u);
+    static int runs = 0;
+    // "Nunito-L0001" and on: as long as the name it replaces.
+    std::string fresh = "Nunito-L" + std::to_string(10000 + ++runs % 10000).substr(1);
+    int copies = 0;
+    auto data = renamedFont(bundled, "Nunito-Light", fresh, &copies);
+    ASSERT_GT(copies, 0);
     auto before = leftFiles();
     std::string error;
     std::string name = UIFont::registerFontData(data, &error);
-    ASSERT_EQ(name, "Nunito-Light") << error;
+    ASSERT_EQ(name, fresh) << error;
+    EXPECT_EQ(UIFont::registerFontData(data, &error), "");
+    EXPECT_EQ(error, "A font with this name is already registered.");
     std::vector<std::string> added;
     std::ranges::set_difference(leftFiles(), before, std::back_inserter(added));
     EXPECT_TRUE(added.empty()) << "left in /tmp: " << added.front();
