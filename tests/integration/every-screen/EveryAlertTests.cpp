@@ -513,12 +513,9 @@ TEST(EveryScreenState, ListAlertForAPlaneThatLeftTheFeedCanBeSeenAndAnswered)
 
     auto menu = openMenu(tour, screen);
     ASSERT_TRUE(menu) << "the menu did not open";
-    chooseMenuRow(tour, menu, 2);
-    // The menu presents the list from the navigation controller in its popover.
-    auto navigation = std::dynamic_pointer_cast<UINavigationController>(topmost(menu->navigationController()));
-    auto list
-        = navigation ? std::dynamic_pointer_cast<KESTListViewController>(navigation->topViewController()) : nullptr;
+    auto list = openAircraftList(tour, menu);
     ASSERT_TRUE(list && list->gridView()) << "the aircraft list did not open";
+    auto navigation = list->navigationController();
     const auto& rows = list->sortedGridContent();
     // A plane the feed gives no registration, with a flight number if one has it, else any.
     auto rank = [](const Ref<KESTPlane>& plane) {

@@ -262,11 +262,7 @@ TEST(EveryScreenState, ListsInNearbyAndEditingModes)
 
     auto menu = openMenu(tour, screen);
     ASSERT_TRUE(menu) << "the menu did not open";
-    chooseMenuRow(tour, menu, 2);
-    auto presented = menu->navigationController()->presentedViewController();
-    auto listNavigation = std::dynamic_pointer_cast<UINavigationController>(presented);
-    auto list = listNavigation ? std::dynamic_pointer_cast<KESTListViewController>(listNavigation->topViewController())
-                               : nullptr;
+    auto list = openAircraftList(tour, menu);
     ASSERT_TRUE(list) << "the aircraft list did not open";
     list->toggleLocalArea(nullptr);
     tour.run(2);
@@ -377,9 +373,7 @@ TEST(EveryScreenState, ASheetDismissedWhileAnotherPresents)
     const auto& screen = app.screen();
     auto root = app.app().application->keyWindow()->rootViewController();
 
-    screen->showShareOptions();
-    tour.run(2);
-    auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(topmost(root));
+    auto sheet = showMapShareSheet(tour, screen, root);
     ASSERT_TRUE(sheet) << "the map's share button showed no share sheet";
     auto presenter = sheet->presentingViewController();
     ASSERT_TRUE(presenter);

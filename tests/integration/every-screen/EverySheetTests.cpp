@@ -77,9 +77,7 @@ TEST(EveryScreenState, ShareSheetsAddAlertAndStoreSheet)
     const auto& screen = app.screen();
     auto root = app.app().application->keyWindow()->rootViewController();
 
-    screen->showShareOptions();
-    tour.run(2);
-    auto mapSheet = std::dynamic_pointer_cast<UIActivityViewController>(topmost(root));
+    auto mapSheet = showMapShareSheet(tour, screen, root);
     ASSERT_TRUE(mapSheet) << "the map's share button showed no share sheet";
     tour.look("map-share-sheet", [&] { return topmost(root) == Ref<UIViewController>(mapSheet); });
     mapSheet->cancel();

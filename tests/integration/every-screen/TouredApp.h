@@ -8,6 +8,7 @@
 #include "app/demo/KESTFirstRunTour.h"
 #include "app/view-controllers/account/KESTAuthLoginView.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
+#include "app/view-controllers/list/KESTListViewController.h"
 #include "sdk/HBRHarborManager.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenUsability.h"
@@ -15,6 +16,7 @@
 #include "tests/integration/AppLaunch.h"
 #include "tests/integration/ServiceSimScope.h"
 #include "tests/integration/every-screen/ScreenTour.h"
+#include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIPasteboard.h"
 #include "uikit/UIPopoverController.h"
@@ -147,6 +149,25 @@ inline void dismissAllFrom(ScreenTour& tour, const Ref<UIViewController>& presen
     if (presenter && presenter->presentedViewController())
         presenter->dismissViewControllerAnimatedCompletion(false, nullptr);
     tour.run(1);
+}
+
+// The map's share sheet, shown as its share button shows it over `root`; nullptr when none
+// came up.
+inline Ref<UIActivityViewController> showMapShareSheet(
+    ScreenTour& tour, const Ref<KESTAppleMapViewController>& screen, const Ref<UIViewController>& root)
+{
+    screen->showShareOptions();
+    tour.run(2);
+    return std::dynamic_pointer_cast<UIActivityViewController>(topmost(root));
+}
+
+// The aircraft list, opened from the menu's third row: the menu presents it in a navigation
+// controller from the one in its popover. nullptr when it did not open.
+inline Ref<KESTListViewController> openAircraftList(ScreenTour& tour, const Ref<KESTMenuViewController>& menu)
+{
+    chooseMenuRow(tour, menu, 2);
+    auto navigation = std::dynamic_pointer_cast<UINavigationController>(topmost(menu->navigationController()));
+    return navigation ? std::dynamic_pointer_cast<KESTListViewController>(navigation->topViewController()) : nullptr;
 }
 
 // The plane of the feed with a registration after `skip` others, or nullptr.
