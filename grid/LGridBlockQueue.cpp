@@ -17,9 +17,16 @@ void LGridBlockQueue::addBlock(std::function<void()> block)
 
 void LGridBlockQueue::executeQueue()
 {
+    executeQueueWhile([] { return true; });
+}
+
+void LGridBlockQueue::executeQueueWhile(const std::function<bool()>& mayRun)
+{
     assertIsMainThread();
     // Keeps the queue alive when a block drops the last reference to its owner.
     auto protectedThis = self<LGridBlockQueue>();
-    while (auto block = NSMutableArray_Queue::dequeue(m_queue))
-        (*block)();
+    while (!m_queue.empty() && mayRun()) {
+        if (auto block = NSMutableArray_Queue::dequeue(m_queue))
+            (*block)();
+    }
 }

@@ -23,6 +23,9 @@ public:
     // Runs blocks until the queue is empty; a block queued by a running block runs in the same
     // call, after the blocks queued before it.
     void executeQueue();
+    // The same, while `mayRun` answers yes before each block: the blocks left wait for the next
+    // call.
+    void executeQueueWhile(const std::function<bool()>& mayRun);
     size_t count() const { return m_queue.size(); }
 
 private:

@@ -9,11 +9,9 @@
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSourceDelegateManager.h"
-#include "grid/LGridDelegate.h"
 #include "grid/LGridGradient.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
-#include "grid/LGridSelector.h"
 #include "grid/LGridShadow.h"
 #include "grid/LGridTextField.h"
 #include "grid/LatticeGrid.h"
@@ -117,11 +115,8 @@ void LGridCell::applyStyle(const Ref<LGridCellStyle>& style)
         style->setTextColor(UIColor::whiteColor());
     if (!style->font())
         style->setFont(UIFont::fontWithNameSize("EuphemiaUCAS", 17));
-    if (auto grid = owningGrid()) {
-        auto delegate = grid->askableDelegate();
-        if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridAlterStyleBeforeApplyingToCellAtCoord))
-            delegate->latticeGridAlterStyleBeforeApplyingToCellAtCoord(grid, style, m_gridCoord);
-    }
+    if (auto grid = owningGrid())
+        grid->cellClient().alterStyleBeforeApplyingToCellAtCoord(style, m_gridCoord);
     if (style->backgroundColor())
         setBackgroundColorPrivately(style->backgroundColor());
     setGradient(style->gradient());
@@ -254,16 +249,9 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
     bool becomesSelected = selected && !m_selected;
     auto coord = m_gridCoord ? m_gridCoord->copy() : nullptr;
     auto grid = owningGrid();
-    auto delegate = grid ? grid->askableDelegate() : nullptr;
-    if (level == 0 && delegate) {
-        if (selected && delegate->respondsToSelector(LGridSelector::latticeGridShouldSelectCellAtCoord)
-            && !delegate->latticeGridShouldSelectCellAtCoord(grid, coord))
-            return;
-        if (!selected && delegate->respondsToSelector(LGridSelector::latticeGridShouldDeselectCellAtCoord)
-            && !delegate->latticeGridShouldDeselectCellAtCoord(grid, coord))
-            return;
-    }
-    bool tell = level != 2 && delegate;
+    if (level == 0 && grid && !grid->cellClient().shouldSelectCellAtCoord(selected, coord))
+        return;
+    bool tell = level != 2 && grid;
     auto beginAnimation = [animated] {
         if (!animated)
             return;
@@ -272,26 +260,26 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
         UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
     };
     if (selected) {
-        if (tell && delegate->respondsToSelector(LGridSelector::latticeGridWillSelectCellAtCoord))
-            delegate->latticeGridWillSelectCellAtCoord(grid, coord);
+        if (tell)
+            grid->cellClient().willSelectCellAtCoord(true, coord);
         m_selected = true;
         beginAnimation();
         applySelectedStyleCacheDeselectedStyle(selectedStyleFromStylePrecedenceWithDefault(style), becomesSelected);
         if (animated)
             UIView::commitAnimations();
-        if (tell && delegate->respondsToSelector(LGridSelector::latticeGridDidSelectCellAtCoord))
-            delegate->latticeGridDidSelectCellAtCoord(grid, coord);
+        if (tell)
+            grid->cellClient().didSelectCellAtCoord(true, coord);
         bringToFront();
     } else {
-        if (tell && delegate->respondsToSelector(LGridSelector::latticeGridWillDeselectCellAtCoord))
-            delegate->latticeGridWillDeselectCellAtCoord(grid, coord);
+        if (tell)
+            grid->cellClient().willSelectCellAtCoord(false, coord);
         m_selected = false;
         beginAnimation();
         applyDeselectedStyle();
         if (animated)
             UIView::commitAnimations();
-        if (tell && delegate->respondsToSelector(LGridSelector::latticeGridDidDeselectCellAtCoord))
-            delegate->latticeGridDidDeselectCellAtCoord(grid, coord);
+        if (tell)
+            grid->cellClient().didSelectCellAtCoord(false, coord);
     }
     if (grid && coord)
         grid->recordGridCoordAsSelected(coord, selected);

@@ -1,10 +1,12 @@
 #include "grid/LGridClientAsks.h"
 
+#include "foundation/NSString.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
 #include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
+#include "grid/LatticeGridLog.h"
 
 LGridClientAsks::LGridClientAsks(const Ref<LGridDataSourceDelegateManager>& manager)
     : m_manager(manager)
@@ -15,12 +17,7 @@ bool LGridClientAsks::ask(
     std::string_view selector, const std::function<void(LGridDelegate&, const Ref<LatticeGrid>&)>& call) const
 {
     auto manager = m_manager;
-    auto delegate = manager ? manager->askableDelegate() : nullptr;
-    auto grid = manager ? manager->owningGrid() : nullptr;
-    if (!delegate || !grid || !delegate->respondsToSelector(selector))
-        return false;
-    call(*delegate, grid);
-    return true;
+    return manager && manager->askDelegate(selector, call);
 }
 
 bool LGridClientAsks::decidesDragDirection()
@@ -28,14 +25,28 @@ bool LGridClientAsks::decidesDragDirection()
     return ask(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord, [](auto&, auto&) {});
 }
 
-int32_t LGridClientAsks::permittedDragDirectionForCellAtCoord(const Ref<LGridCoord>& coord)
+std::optional<int32_t> LGridClientAsks::permittedDragDirectionForCellAtCoord(const Ref<LGridCoord>& coord)
 {
     // A client that cannot be asked now lets no drag begin.
     int32_t answer = 0;
+    Ref<LatticeGrid> asked;
     ask(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord, [&](LGridDelegate& delegate, auto& grid) {
         answer = delegate.latticeGridPermittedDragDirectionForCellAtCoord(grid, coord ? coord->copy() : nullptr);
+        asked = grid;
     });
-    return answer;
+    // The answer is bits of the two directions (1 columns, 2 rows); any other number names no
+    // direction the drag knows.
+    if (answer >= 0 && answer <= 3)
+        return answer;
+    if (!m_loggedUnknownDirection) {
+        m_loggedUnknownDirection = true;
+        LatticeGridLog::logMessageFromSource(
+            NSString::stringWithFormat("The delegate answered %d as the permitted drag direction, which is none of 0 "
+                                       "to 3; the grid's default permitted direction is taken instead.",
+                answer),
+            asked.get());
+    }
+    return std::nullopt;
 }
 
 Ref<UIImage> LGridClientAsks::arrowImageForOrientationForCellAtCoord(int32_t orientation, const Ref<LGridCoord>& coord)
@@ -141,5 +152,106 @@ void LGridClientAsks::didEndResizingColumnAtIndexFromWidthToWidth(uint32_t colum
     ask(LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth,
         [&](LGridDelegate& delegate, auto& grid) {
             delegate.latticeGridDidEndResizingColumnAtIndexFromWidthToWidth(grid, column, from, to);
+        });
+}
+
+void LGridClientAsks::alterStyleBeforeApplyingToCellAtCoord(
+    const Ref<LGridCellStyle>& style, const Ref<LGridCoord>& coord)
+{
+    ask(LGridSelector::latticeGridAlterStyleBeforeApplyingToCellAtCoord, [&](LGridDelegate& delegate, auto& grid) {
+        delegate.latticeGridAlterStyleBeforeApplyingToCellAtCoord(grid, style, coord);
+    });
+}
+
+bool LGridClientAsks::shouldSelectCellAtCoord(bool selected, const Ref<LGridCoord>& coord)
+{
+    bool answer = true;
+    ask(selected ? LGridSelector::latticeGridShouldSelectCellAtCoord
+                 : LGridSelector::latticeGridShouldDeselectCellAtCoord,
+        [&](LGridDelegate& delegate, auto& grid) {
+            answer = selected ? delegate.latticeGridShouldSelectCellAtCoord(grid, coord)
+                              : delegate.latticeGridShouldDeselectCellAtCoord(grid, coord);
+        });
+    return answer;
+}
+
+void LGridClientAsks::willSelectCellAtCoord(bool selected, const Ref<LGridCoord>& coord)
+{
+    ask(selected ? LGridSelector::latticeGridWillSelectCellAtCoord : LGridSelector::latticeGridWillDeselectCellAtCoord,
+        [&](LGridDelegate& delegate, auto& grid) {
+            if (selected)
+                delegate.latticeGridWillSelectCellAtCoord(grid, coord);
+            else
+                delegate.latticeGridWillDeselectCellAtCoord(grid, coord);
+        });
+}
+
+void LGridClientAsks::didSelectCellAtCoord(bool selected, const Ref<LGridCoord>& coord)
+{
+    ask(selected ? LGridSelector::latticeGridDidSelectCellAtCoord : LGridSelector::latticeGridDidDeselectCellAtCoord,
+        [&](LGridDelegate& delegate, auto& grid) {
+            if (selected)
+                delegate.latticeGridDidSelectCellAtCoord(grid, coord);
+            else
+                delegate.latticeGridDidDeselectCellAtCoord(grid, coord);
+        });
+}
+
+CGPoint LGridClientAsks::offsetForArrowImageWithOrientationForCellAtCoord(
+    int32_t orientation, const Ref<LGridCoord>& coord)
+{
+    CGPoint answer = CGPointZero;
+    ask(LGridSelector::latticeGridOffsetForArrowImageWithOrientationForCellAtCoord,
+        [&](LGridDelegate& delegate, auto& grid) {
+            answer = delegate.latticeGridOffsetForArrowImageWithOrientationForCellAtCoord(
+                grid, orientation, coord ? coord->copy() : nullptr);
+        });
+    return answer;
+}
+
+bool LGridClientAsks::shouldBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell)
+{
+    bool answer = true;
+    ask(LGridSelector::latticeGridShouldBeginEditingAutoCell, [&](LGridDelegate& delegate, auto& grid) {
+        answer = delegate.latticeGridShouldBeginEditingAutoCell(grid, cell);
+    });
+    return answer;
+}
+
+void LGridClientAsks::willBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell)
+{
+    if (!ask(LGridSelector::latticeGridWillBeginEditingAutoCell,
+            [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridWillBeginEditingAutoCell(grid, cell); }))
+        ask(LGridSelector::latticeGridWillCommenceEditingAutoCell,
+            [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridWillCommenceEditingAutoCell(grid, cell); });
+}
+
+void LGridClientAsks::didFinishEditingAutoCell(const Ref<LGridTextInputCell>& cell)
+{
+    ask(LGridSelector::latticeGridDidFinishEditingAutoCell,
+        [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridDidFinishEditingAutoCell(grid, cell); });
+}
+
+bool LGridClientAsks::shouldToggleSectionAtIndex(uint32_t index, bool expanding)
+{
+    bool answer = true;
+    ask(expanding ? LGridSelector::latticeGridShouldExpandSectionAtIndex
+                  : LGridSelector::latticeGridShouldCollapseSectionAtIndex,
+        [&](LGridDelegate& delegate, auto& grid) {
+            answer = expanding ? delegate.latticeGridShouldExpandSectionAtIndex(grid, index)
+                               : delegate.latticeGridShouldCollapseSectionAtIndex(grid, index);
+        });
+    return answer;
+}
+
+void LGridClientAsks::willToggleSectionAtIndex(uint32_t index, bool expanding)
+{
+    ask(expanding ? LGridSelector::latticeGridWillExpandSectionAtIndex
+                  : LGridSelector::latticeGridWillCollapseSectionAtIndex,
+        [&](LGridDelegate& delegate, auto& grid) {
+            if (expanding)
+                delegate.latticeGridWillExpandSectionAtIndex(grid, index);
+            else
+                delegate.latticeGridWillCollapseSectionAtIndex(grid, index);
         });
 }

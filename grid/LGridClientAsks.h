@@ -2,20 +2,21 @@
 
 #include "foundation/Ref.h"
 #include "grid/GridForward.h"
+#include "grid/LGridCellClient.h"
 #include "grid/LGridColumnResizeClient.h"
 #include "grid/LGridLineDragClient.h"
 
 #include <functional>
 #include <string_view>
 
-// The questions a grid's line drag and column resize put to its client, and the news they tell
-// it: each goes to the delegate the data-source manager hands out (nil while the grid may not
-// ask its client, so that none passes then), and only when the delegate answers it, with the
-// grid the delegate is told about. The grid keeps one and hands it to its interactions in
-// place of the delegate.
+// The questions a grid's line drag, column resize, cells, arrows and sections put to its client,
+// and the news they tell it: each passes the data-source manager's door (askDelegate: none
+// passes while the grid may not ask its client), and reaches the delegate only when it answers
+// it, with the grid the delegate is told about. The grid keeps one and hands it to its
+// interactions, cells and sections in place of the delegate.
 //
 // Main thread only.
-class LGridClientAsks final : public LGridLineDragClient, public LGridColumnResizeClient {
+class LGridClientAsks final : public LGridLineDragClient, public LGridColumnResizeClient, public LGridCellClient {
 public:
     // `manager` is the grid's own slot for its manager: it is read at each ask, so the asks
     // can be made before the grid sets its manager up (none passes until it has).
@@ -25,7 +26,7 @@ public:
 
     // The line drag's.
     bool decidesDragDirection() override;
-    int32_t permittedDragDirectionForCellAtCoord(const Ref<LGridCoord>& coord) override;
+    std::optional<int32_t> permittedDragDirectionForCellAtCoord(const Ref<LGridCoord>& coord) override;
     Ref<UIImage> arrowImageForOrientationForCellAtCoord(int32_t orientation, const Ref<LGridCoord>& coord) override;
     void rowHasBeenSwitchedWithRow(LGridRow from, LGridRow to) override;
     void colAtIndexHasBeenSwitchedWithColAtIndex(int32_t from, int32_t to) override;
@@ -45,10 +46,25 @@ public:
     void willEndResizingColumnAtIndexFromWidthToWidth(uint32_t column, float from, float to) override;
     void didEndResizingColumnAtIndexFromWidthToWidth(uint32_t column, float from, float to) override;
 
+    // The cells', the arrows' and the sections'.
+    void alterStyleBeforeApplyingToCellAtCoord(const Ref<LGridCellStyle>& style, const Ref<LGridCoord>& coord) override;
+    bool shouldSelectCellAtCoord(bool selected, const Ref<LGridCoord>& coord) override;
+    void willSelectCellAtCoord(bool selected, const Ref<LGridCoord>& coord) override;
+    void didSelectCellAtCoord(bool selected, const Ref<LGridCoord>& coord) override;
+    CGPoint offsetForArrowImageWithOrientationForCellAtCoord(
+        int32_t orientation, const Ref<LGridCoord>& coord) override;
+    bool shouldBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell) override;
+    void willBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell) override;
+    void didFinishEditingAutoCell(const Ref<LGridTextInputCell>& cell) override;
+    bool shouldToggleSectionAtIndex(uint32_t index, bool expanding) override;
+    void willToggleSectionAtIndex(uint32_t index, bool expanding) override;
+
 private:
     // Runs `call` with the delegate and the grid to pass it (held across the call) when the
     // delegate may be asked now and answers `selector`; false when the question is not put.
     bool ask(std::string_view selector, const std::function<void(LGridDelegate&, const Ref<LatticeGrid>&)>& call) const;
 
     const Ref<LGridDataSourceDelegateManager>& m_manager;
+    // A drag direction answered outside the ones known is logged once.
+    bool m_loggedUnknownDirection { false };
 };

@@ -66,6 +66,32 @@ bool LGridDataSourceDelegateManager::mayAskClient() const
     return !owner || owner->mayAskClient();
 }
 
+bool LGridDataSourceDelegateManager::askDelegate(std::string_view selector, const DelegateCall& call) const
+{
+    return mayAskClient() && callDelegate(selector, call);
+}
+
+bool LGridDataSourceDelegateManager::tellScrollNews(std::string_view selector, const DelegateCall& call) const
+{
+    return callDelegate(selector, call);
+}
+
+bool LGridDataSourceDelegateManager::callDelegate(std::string_view selector, const DelegateCall& call) const
+{
+    auto delegate = m_delegate.lock();
+    auto owner = grid();
+    if (!delegate || !owner || !delegate->respondsToSelector(selector))
+        return false;
+    call(*delegate, owner);
+    return true;
+}
+
+bool LGridDataSourceDelegateManager::delegateAnswers(std::string_view selector) const
+{
+    auto delegate = m_delegate.lock();
+    return delegate && delegate->respondsToSelector(selector);
+}
+
 Ref<LGridDelegate> LGridDataSourceDelegateManager::askableDelegate() const
 {
     return mayAskClient() ? m_delegate.lock() : nullptr;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class UIView;
@@ -24,9 +25,10 @@ class UIView;
 // its client (LatticeGrid::mayAskClient: a client reload is held for a section animation, or
 // waits for the reload running), no question passes it. Counts, styles, titles and header views
 // are answered from what it keeps, or else with the grid's defaults (a count with nothing); a
-// cell not loaded is not made (nil); and the delegate it hands the interactions for their
-// questions and their news of changes (askableDelegate) is nil. Callers that check the rule
-// first only save the work; one that forgets still asks the client nothing.
+// cell not loaded is not made (nil); and no question or news reaches the delegate
+// (askDelegate), but for the scroll's news (tellScrollNews). Every call of the delegate passes
+// these two. Callers that check the rule first only save the work; one that forgets still asks
+// the client nothing.
 //
 // Main thread only.
 class LGridDataSourceDelegateManager : public NSObject {
@@ -39,12 +41,20 @@ public:
     ~LGridDataSourceDelegateManager() override;
     static Ref<LGridDataSourceDelegateManager> initWithGrid(const Ref<LatticeGrid>& grid);
 
-    Ref<LGridDataSource> dataSource() const { return m_dataSource.lock(); }
     void setDataSource(const Ref<LGridDataSource>& dataSource);
-    Ref<LGridDelegate> delegate() const { return m_delegate.lock(); }
-    // The delegate to put a question to or tell of a change, or nil while the grid may not ask its
-    // client (LatticeGrid::mayAskClient).
-    Ref<LGridDelegate> askableDelegate() const;
+    // A question put to the delegate or news told it, with the grid to pass it.
+    using DelegateCall = std::function<void(LGridDelegate&, const Ref<LatticeGrid>&)>;
+    // The one way a question or news reaches the delegate: `call` runs with the delegate and the
+    // grid (both held across the call) when the grid may ask its client now and the delegate
+    // answers `selector`. Answers whether it ran; while the grid may not ask, nothing runs.
+    bool askDelegate(std::string_view selector, const DelegateCall& call) const;
+    // News of the scroll (the scroll view's callbacks the grid passes on): they pass the door
+    // while the grid may not ask its client too. They tell where the content stands and carry
+    // nothing numbered by the client's data, which its new data could make wrong; held back, a
+    // scroll's begin would be told and not its end. Answers whether `call` ran.
+    bool tellScrollNews(std::string_view selector, const DelegateCall& call) const;
+    // Whether the delegate answers `selector`; it is asked nothing else.
+    bool delegateAnswers(std::string_view selector) const;
     // Whether the door lets a question through now: the grid's answer, or yes without a grid.
     bool mayAskClient() const;
     void setDelegate(const Ref<LGridDelegate>& delegate);
@@ -165,13 +175,23 @@ public:
     static void resetForTesting();
 
 private:
+    // The client's own objects, whatever the grid's rule, which the grid hands back to the client
+    // (LatticeGrid::dataSource, delegate) and nothing else reaches: a question goes through the
+    // door.
+    friend class LatticeGrid;
+    Ref<LGridDataSource> dataSource() const { return m_dataSource.lock(); }
+    Ref<LGridDelegate> delegate() const { return m_delegate.lock(); }
     // The row count of `section`, asking `source` for `grid` (each taken afresh when null).
     int32_t numberOfRowsInSectionAskingOf(
         int32_t section, const Ref<LGridDataSource>& source, const Ref<LatticeGrid>& grid);
     static constexpr int32_t kUnset = -1;
     Ref<LatticeGrid> grid() const;
-    // The data source to put a question to, or nil while the grid may not ask its client.
+    // Runs `call` when there is a delegate and a grid and the delegate answers `selector`.
+    bool callDelegate(std::string_view selector, const DelegateCall& call) const;
+    // The data source or the delegate to put a question to, or nil while the grid may not ask its
+    // client: for the door's own questions (counts, cells, styles, titles, header views).
     Ref<LGridDataSource> askableDataSource() const;
+    Ref<LGridDelegate> askableDelegate() const;
     std::string titleFor(std::map<int32_t, std::string>& cache, int32_t index, bool frozen);
     // A redraw keeps the cells of a row (`rows`) or column whose size changed: they take the
     // new size, and every loaded line after it moves by `delta`.

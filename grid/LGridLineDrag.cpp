@@ -189,14 +189,24 @@ LGridLineDrag::Direction LGridLineDrag::decideDirection()
         return m_dragDecision;
     // Worked out in the bit values the delegate and the grid's default permission answer in.
     int32_t d = static_cast<int32_t>(m_dragDecision);
+    // The grid's default permission: one direction when it lacks the other, else as the finger shows.
+    auto byDefault = [&] {
+        if (!(m_gesture.defaultPermittedDragDirection() & 1))
+            d = 2;
+        else if (!(m_gesture.defaultPermittedDragDirection() & 2))
+            d = 1;
+    };
     if (m_client.decidesDragDirection()) {
-        if (m_decisionStep == DecisionStep::Open)
-            d = m_client.permittedDragDirectionForCellAtCoord(m_heldCoord);
+        if (m_decisionStep == DecisionStep::Open) {
+            // An answer naming no direction the drag knows goes as the default.
+            if (auto answer = m_client.permittedDragDirectionForCellAtCoord(m_heldCoord))
+                d = *answer;
+            else
+                byDefault();
+        }
         m_decisionStep = DecisionStep::DelegateAsked;
-    } else if (!(m_gesture.defaultPermittedDragDirection() & 1)) {
-        d = 2;
-    } else if (!(m_gesture.defaultPermittedDragDirection() & 2)) {
-        d = 1;
+    } else {
+        byDefault();
     }
     if (auto cell = m_cells.visibleCellAtCoord(m_heldCoord)) {
         if (cell->verticallyFrozen())

@@ -5,6 +5,7 @@
 #include "grid/LGridRow.h"
 
 #include <cstdint>
+#include <optional>
 
 class UIImage;
 
@@ -19,8 +20,10 @@ class LGridLineDragClient {
 public:
     // Whether the client decides which way a drag may go, rather than the grid's default.
     virtual bool decidesDragDirection() = 0;
-    // The bit values of the directions the client lets the held cell's line be dragged in.
-    virtual int32_t permittedDragDirectionForCellAtCoord(const Ref<LGridCoord>& coord) = 0;
+    // The bit values of the directions the client lets the held cell's line be dragged in (0 to
+    // 3; 0 while the client may not be asked), or nothing for an answer outside them: the drag
+    // then goes as the grid's default permits.
+    virtual std::optional<int32_t> permittedDragDirectionForCellAtCoord(const Ref<LGridCoord>& coord) = 0;
     // The client's arrow for `orientation`, or nil for the grid's own.
     virtual Ref<UIImage> arrowImageForOrientationForCellAtCoord(int32_t orientation, const Ref<LGridCoord>& coord) = 0;
     virtual void rowHasBeenSwitchedWithRow(LGridRow from, LGridRow to) = 0;

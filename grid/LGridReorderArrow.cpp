@@ -2,8 +2,6 @@
 
 #include "grid/LGridCell.h"
 #include "grid/LGridCoord.h"
-#include "grid/LGridDelegate.h"
-#include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
 
 Ref<LGridReorderArrow> LGridReorderArrow::initWithOrientationWithImageUserControlsOrientation(
@@ -37,11 +35,9 @@ void LGridReorderArrow::addToCell(const Ref<LGridCell>& cell)
         break;
     }
     auto grid = cell->owningGrid();
-    auto delegate = grid ? grid->askableDelegate() : nullptr;
-    if (delegate && cell->gridCoord()
-        && delegate->respondsToSelector(LGridSelector::latticeGridOffsetForArrowImageWithOrientationForCellAtCoord)) {
-        CGPoint offset = delegate->latticeGridOffsetForArrowImageWithOrientationForCellAtCoord(
-            grid, orientation(), cell->gridCoord()->copy());
+    if (grid && cell->gridCoord()) {
+        CGPoint offset
+            = grid->cellClient().offsetForArrowImageWithOrientationForCellAtCoord(orientation(), cell->gridCoord());
         origin.x += offset.x;
         origin.y += offset.y;
     }

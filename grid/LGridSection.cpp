@@ -10,10 +10,8 @@
 #include "grid/LGridCoord.h"
 #include "grid/LGridCoordMutable.h"
 #include "grid/LGridDataSourceDelegateManager.h"
-#include "grid/LGridDelegate.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSectionHeaderStyle.h"
-#include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
 #include "grid/LatticeGridLog.h"
 #include "grid/NSArray+LGridBinarySearch.h"
@@ -439,23 +437,13 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
         return;
     auto protectedThis = self<LGridSection>();
     grid->sectionAnimationWillStart();
-    auto delegate = grid->askableDelegate();
     auto index = static_cast<uint32_t>(m_index);
     bool expanding = m_collapsed;
-    std::string_view should = expanding ? LGridSelector::latticeGridShouldExpandSectionAtIndex
-                                        : LGridSelector::latticeGridShouldCollapseSectionAtIndex;
-    if (!programmatic && delegate && delegate->respondsToSelector(should)) {
-        bool allowed = expanding ? delegate->latticeGridShouldExpandSectionAtIndex(grid, index)
-                                 : delegate->latticeGridShouldCollapseSectionAtIndex(grid, index);
-        if (!allowed) {
-            grid->sectionAnimationDidEnd(false);
-            return;
-        }
+    if (!programmatic && !grid->cellClient().shouldToggleSectionAtIndex(index, expanding)) {
+        grid->sectionAnimationDidEnd(false);
+        return;
     }
-    if (delegate && expanding && delegate->respondsToSelector(LGridSelector::latticeGridWillExpandSectionAtIndex))
-        delegate->latticeGridWillExpandSectionAtIndex(grid, index);
-    if (delegate && !expanding && delegate->respondsToSelector(LGridSelector::latticeGridWillCollapseSectionAtIndex))
-        delegate->latticeGridWillCollapseSectionAtIndex(grid, index);
+    grid->cellClient().willToggleSectionAtIndex(index, expanding);
     // The end of the animation belongs to the grid, not to this section object: a reload may
     // drop or replace the section meanwhile, and the grid must still lay itself out and take
     // touches and reloads again. Only a grid that is gone skips it.

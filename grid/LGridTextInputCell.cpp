@@ -4,8 +4,6 @@
 #include "graphics/UIFont.h"
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridCoord.h"
-#include "grid/LGridDelegate.h"
-#include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIScrollView.h"
@@ -205,9 +203,7 @@ void LGridTextInputCell::respondToEditEvent()
     // The client cannot be asked whether the edit may begin, nor told of its cell.
     if (grid && !grid->mayAskClient())
         return;
-    auto delegate = grid ? grid->askableDelegate() : nullptr;
-    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridShouldBeginEditingAutoCell)
-        && !delegate->latticeGridShouldBeginEditingAutoCell(grid, protectedThis))
+    if (grid && !grid->cellClient().shouldBeginEditingAutoCell(protectedThis))
         return;
     if (grid)
         grid->edit().began(gridCoord());
@@ -224,14 +220,8 @@ bool LGridTextInputCell::textInputShouldBeginEditing(const Ref<UIView>& input)
     }
     if (input)
         m_editingScrollView->addSubview(input);
-    auto grid = owningGrid();
-    auto delegate = grid ? grid->askableDelegate() : nullptr;
-    if (delegate) {
-        if (delegate->respondsToSelector(LGridSelector::latticeGridWillBeginEditingAutoCell))
-            delegate->latticeGridWillBeginEditingAutoCell(grid, protectedThis);
-        else if (delegate->respondsToSelector(LGridSelector::latticeGridWillCommenceEditingAutoCell))
-            delegate->latticeGridWillCommenceEditingAutoCell(grid, protectedThis);
-    }
+    if (auto grid = owningGrid())
+        grid->cellClient().willBeginEditingAutoCell(protectedThis);
     return true;
 }
 
@@ -257,9 +247,8 @@ void LGridTextInputCell::commitChangesToDelegate()
     // is gone.
     if (grid && !grid->dataSourceHasCoord(gridCoord()))
         return;
-    auto delegate = grid ? grid->askableDelegate() : nullptr;
-    if (delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidFinishEditingAutoCell))
-        delegate->latticeGridDidFinishEditingAutoCell(grid, self<LGridTextInputCell>());
+    if (grid)
+        grid->cellClient().didFinishEditingAutoCell(self<LGridTextInputCell>());
 }
 
 void LGridTextInputCell::prepareToAcceptEditEvents(bool) { }

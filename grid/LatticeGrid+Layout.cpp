@@ -41,9 +41,27 @@ void LatticeGrid::layoutSubviews()
     auto protectedThis = protectedGrid();
     UIScrollView::layoutSubviews();
     reloadInternal(true);
-    auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector(LGridSelector::didFinishLayingOutLatticeGrid))
-        delegate->didFinishLayingOutLatticeGrid(protectedThis);
+    tellLayoutFinished();
+}
+
+void LatticeGrid::tellLayoutFinished()
+{
+    // A layout pass while the grid may not ask its client lays nothing out: the reload that waits
+    // does, and the news waits for it (once, however many passes meanwhile).
+    if (!mayAskClient()) {
+        if (m_layoutNewsWaits)
+            return;
+        m_layoutNewsWaits = true;
+        m_delayUntilReloadQueue->addBlock([weak = weak_from_this()] {
+            if (auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock())) {
+                grid->m_layoutNewsWaits = false;
+                grid->tellLayoutFinished();
+            }
+        });
+        return;
+    }
+    m_dataSourceDelegateManager->askDelegate(LGridSelector::didFinishLayingOutLatticeGrid,
+        [](LGridDelegate& delegate, auto& grid) { delegate.didFinishLayingOutLatticeGrid(grid); });
 }
 
 void LatticeGrid::reloadInternal(bool internal)
@@ -126,9 +144,9 @@ void LatticeGrid::reloadOnce(bool internal)
         m_initialLoad = false;
     generateSectionHeaders();
     tidyRowAndColEdges();
-    // Calls queued for the client's data wait for its reload when one waits for this one to end.
-    if (mayAskClient())
-        m_delayUntilReloadQueue->executeQueue();
+    // Calls queued for the client's data wait for its reload when one waits for this one to end,
+    // also when one of them makes a reload wait (a client told of a selection reloads).
+    m_delayUntilReloadQueue->executeQueueWhile([this] { return mayAskClient(); });
     windowLaidOutForContentOffset();
     if (internal)
         m_lineDrag.layoutPassEnded();

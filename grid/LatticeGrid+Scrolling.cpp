@@ -108,9 +108,7 @@ void LatticeGrid::passScrollCallbackToDelegate(
 {
     if (scrollView != m_liquidLayer)
         return;
-    auto delegate = this->delegate();
-    if (delegate && delegate->respondsToSelector(selector))
-        call(*delegate);
+    m_dataSourceDelegateManager->tellScrollNews(selector, [&](LGridDelegate& delegate, auto&) { call(delegate); });
 }
 
 void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)

@@ -101,20 +101,26 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
         return;
     }
     auto protectedThis = protectedGrid();
-    auto delegate = askableDelegate();
-    if (level == 0 && delegate) {
-        if (selected && delegate->respondsToSelector(LGridSelector::latticeGridShouldSelectRow)
-            && !delegate->latticeGridShouldSelectRow(protectedThis, row))
-            return;
-        if (!selected && delegate->respondsToSelector(LGridSelector::latticeGridShouldDeselectRow)
-            && !delegate->latticeGridShouldDeselectRow(protectedThis, row))
+    auto& door = *m_dataSourceDelegateManager;
+    if (level == 0) {
+        bool allowed = true;
+        door.askDelegate(
+            selected ? LGridSelector::latticeGridShouldSelectRow : LGridSelector::latticeGridShouldDeselectRow,
+            [&](LGridDelegate& delegate, auto& grid) {
+                allowed = selected ? delegate.latticeGridShouldSelectRow(grid, row)
+                                   : delegate.latticeGridShouldDeselectRow(grid, row);
+            });
+        if (!allowed)
             return;
     }
-    if (level != 2 && delegate) {
-        if (selected && delegate->respondsToSelector(LGridSelector::latticeGridWillSelectRow))
-            delegate->latticeGridWillSelectRow(protectedThis, row);
-        if (!selected && delegate->respondsToSelector(LGridSelector::latticeGridWillDeselectRow))
-            delegate->latticeGridWillDeselectRow(protectedThis, row);
+    if (level != 2) {
+        door.askDelegate(selected ? LGridSelector::latticeGridWillSelectRow : LGridSelector::latticeGridWillDeselectRow,
+            [&](LGridDelegate& delegate, auto& grid) {
+                if (selected)
+                    delegate.latticeGridWillSelectRow(grid, row);
+                else
+                    delegate.latticeGridWillDeselectRow(grid, row);
+            });
     }
     // The row's loaded cells take the look; the row is recorded as one entry, which replaces
     // what the cells record of themselves. A deselected row leaves the record first, so the
@@ -125,12 +131,14 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
         cell->setSelectedAnimatedNeedsDelegateCallBacksFor(selected, animated, 2);
     if (selected)
         m_selection.recordRow(row, m_dataSourceDelegateManager->totalNumberOfColumnsInGrid());
-    delegate = askableDelegate();
-    if (level != 2 && delegate) {
-        if (selected && delegate->respondsToSelector(LGridSelector::latticeGridDidSelectRow))
-            delegate->latticeGridDidSelectRow(protectedThis, row);
-        if (!selected && delegate->respondsToSelector(LGridSelector::latticeGridDidDeselectRow))
-            delegate->latticeGridDidDeselectRow(protectedThis, row);
+    if (level != 2) {
+        door.askDelegate(selected ? LGridSelector::latticeGridDidSelectRow : LGridSelector::latticeGridDidDeselectRow,
+            [&](LGridDelegate& delegate, auto& grid) {
+                if (selected)
+                    delegate.latticeGridDidSelectRow(grid, row);
+                else
+                    delegate.latticeGridDidDeselectRow(grid, row);
+            });
     }
 }
 

@@ -96,10 +96,12 @@ void LatticeGrid::handleTenativeSingleTap(const Ref<UIGestureRecognizer>& recogn
 
 bool LatticeGrid::cellCanRespondToDoubleTapAccordingToDelegate(const Ref<LGridCell>& cell)
 {
-    auto delegate = askableDelegate();
-    if (!delegate || !delegate->respondsToSelector(LGridSelector::latticeGridCellCanRespondToDoubleTap))
-        return true;
-    return delegate->latticeGridCellCanRespondToDoubleTap(protectedGrid(), cell);
+    bool answer = true;
+    m_dataSourceDelegateManager->askDelegate(
+        LGridSelector::latticeGridCellCanRespondToDoubleTap, [&](LGridDelegate& delegate, auto& grid) {
+            answer = delegate.latticeGridCellCanRespondToDoubleTap(grid, cell);
+        });
+    return answer;
 }
 
 bool LatticeGrid::handleGestureTypeWithGesture(int32_t type, const Ref<UIGestureRecognizer>& recognizer)
@@ -162,9 +164,12 @@ void LatticeGrid::handleGestureForResponder(int32_t type, const Ref<UIView>& ele
         return;
     dispatchEventToResponder(type == 1 ? m_doubleTapEventMask : m_singleTapEventMask, element);
     auto cell = std::dynamic_pointer_cast<LGridCell>(element);
-    auto delegate = askableDelegate();
-    if (cell && delegate && delegate->respondsToSelector(LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap))
-        delegate->latticeGridDidTapCellAtCoordIsDoubleTap(protectedThis, cell->gridCoord(), type == 1);
+    if (cell) {
+        m_dataSourceDelegateManager->askDelegate(
+            LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap, [&](LGridDelegate& delegate, auto& grid) {
+                delegate.latticeGridDidTapCellAtCoordIsDoubleTap(grid, cell->gridCoord(), type == 1);
+            });
+    }
 }
 
 void LatticeGrid::dispatchEventToResponder(int32_t mask, const Ref<UIView>& element)

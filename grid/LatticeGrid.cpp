@@ -142,11 +142,6 @@ Ref<LGridDelegate> LatticeGrid::delegate() const
     return m_dataSourceDelegateManager ? m_dataSourceDelegateManager->delegate() : nullptr;
 }
 
-Ref<LGridDelegate> LatticeGrid::askableDelegate() const
-{
-    return m_dataSourceDelegateManager ? m_dataSourceDelegateManager->askableDelegate() : nullptr;
-}
-
 void LatticeGrid::setDelegate(const Ref<LGridDelegate>& delegate)
 {
     m_dataSourceDelegateManager->setDelegate(delegate);
@@ -429,7 +424,7 @@ void LatticeGrid::sectionToggleEnded(uint32_t index, bool expanded)
     if (!mayAskClient()) {
         m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), index, expanded] {
             auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock());
-            if (grid && grid->mayAskClient())
+            if (grid)
                 grid->sectionToggleEnded(index, expanded);
         });
         return;
@@ -446,11 +441,14 @@ void LatticeGrid::sectionToggleEnded(uint32_t index, bool expanded)
         return;
     }
     auto self = protectedGrid();
-    auto delegate = askableDelegate();
-    if (delegate && expanded && delegate->respondsToSelector(LGridSelector::latticeGridDidExpandSectionAtIndex))
-        delegate->latticeGridDidExpandSectionAtIndex(self, index);
-    if (delegate && !expanded && delegate->respondsToSelector(LGridSelector::latticeGridDidCollapseSectionAtIndex))
-        delegate->latticeGridDidCollapseSectionAtIndex(self, index);
+    m_dataSourceDelegateManager->askDelegate(expanded ? LGridSelector::latticeGridDidExpandSectionAtIndex
+                                                      : LGridSelector::latticeGridDidCollapseSectionAtIndex,
+        [&](LGridDelegate& delegate, auto& grid) {
+            if (expanded)
+                delegate.latticeGridDidExpandSectionAtIndex(grid, index);
+            else
+                delegate.latticeGridDidCollapseSectionAtIndex(grid, index);
+        });
 }
 
 Ref<LGridSection> LatticeGrid::firstUncollapsedSection()
@@ -792,9 +790,10 @@ void LatticeGrid::setCanReorderRowsViaLongPress(bool v)
 
 void LatticeGrid::setHoldToOrderEnabledAppropriately()
 {
-    auto delegate = this->delegate();
     m_holdToReorderEnabled = m_defaultPermittedDragDirection != 0
-        || (delegate && delegate->respondsToSelector(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord));
+        || (m_dataSourceDelegateManager
+            && m_dataSourceDelegateManager->delegateAnswers(
+                LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord));
     if (m_holdToReorder)
         m_holdToReorder->setEnabled(m_holdToReorderEnabled);
 }

@@ -84,10 +84,11 @@ public:
     Ref<LGridDataSource> dataSource() const;
     void setDataSource(const Ref<LGridDataSource>& dataSource);
     Ref<LGridDelegate> delegate() const;
-    // The delegate to ask or tell, through the door: nil while the grid may not ask its client.
-    Ref<LGridDelegate> askableDelegate() const;
     void setDelegate(const Ref<LGridDelegate>& delegate);
     void setZoomDelegate(UIScrollViewDelegate* delegate, Weak<NSObject> owner);
+    // What the grid's cells, their arrows and its sections ask of the client and tell it: the only
+    // way they reach it, through the data-source manager's door.
+    LGridCellClient& cellClient() { return m_clientAsks; }
     const Ref<LGridDataSourceDelegateManager>& dataSourceDelegateManager() const { return m_dataSourceDelegateManager; }
 
     // Cells.
@@ -688,6 +689,9 @@ private:
     void commonInit();
     // The window's two directions, each over its list of the window's lines.
     LatticeGridWindowAxis windowAxis(WindowAxis axis);
+    // Tells the delegate a layout pass ended, or, while the grid may not ask it, once the reload
+    // that waits has run.
+    void tellLayoutFinished();
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,
         const std::function<void(LGridDelegate&)>& call);
     Ref<LatticeGrid> protectedGrid() { return self<LatticeGrid>(); }
@@ -791,6 +795,8 @@ private:
     std::vector<int32_t> m_visibleColIndexes;
     bool m_poolDequeCalled { false };
     bool m_initialLoad { true };
+    // The news of a layout pass waits for a client reload (tellLayoutFinished).
+    bool m_layoutNewsWaits { false };
     uint32_t m_innerNumberOfFrozenColumns { 0 };
     uint32_t m_innerNumberOfFrozenRows { 0 };
     LGridReloadProgress m_reloadProgress;

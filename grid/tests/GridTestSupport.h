@@ -118,6 +118,8 @@ public:
     void latticeGridAlterStyleBeforeApplyingToCellAtCoord(
         const Ref<LatticeGrid>&, const Ref<LGridCellStyle>& style, const Ref<LGridCoord>& coord) override
     {
+        if (noteAlterStyle)
+            calls.push_back("alterStyle " + (coord ? coord->description() : std::string("nil")));
         if (alterStyle)
             alterStyle(style, coord);
     }
@@ -186,6 +188,8 @@ public:
     void latticeGridDidSelectRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
         calls.push_back(NSString::stringWithFormat("didSelectRow %d,%d", r.index, r.section));
+        if (onDidSelectRow)
+            onDidSelectRow(r);
     }
     bool latticeGridShouldDeselectRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
@@ -277,6 +281,12 @@ public:
     {
         calls.push_back(NSString::stringWithFormat("didEndReorderingColumn %u", c));
     }
+    CGPoint latticeGridOffsetForArrowImageWithOrientationForCellAtCoord(
+        const Ref<LatticeGrid>&, int32_t orientation, const Ref<LGridCoord>& c) override
+    {
+        calls.push_back("arrowOffset " + std::to_string(orientation) + " " + c->description());
+        return arrowOffset;
+    }
     Ref<UIImage> latticeGridArrowImageForOrientationForCellAtCoord(
         const Ref<LatticeGrid>&, int32_t, const Ref<LGridCoord>&) override
     {
@@ -357,6 +367,10 @@ public:
     std::function<void(LGridRow, LGridRow)> onRowSwitched;
     std::function<void(int32_t, int32_t)> onColSwitched;
     std::function<void(const Ref<LGridTextInputCell>&)> onFinishEditing;
+    std::function<void(LGridRow)> onDidSelectRow;
+    // Whether a cell's style the client is asked to change is noted in `calls`.
+    bool noteAlterStyle { false };
+    CGPoint arrowOffset { CGPointZero };
 };
 
 // Every grid test runs on a virtual clock and leaves no pooled cells or logged hints behind.

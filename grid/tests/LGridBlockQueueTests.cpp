@@ -26,6 +26,30 @@ TEST(LGridBlockQueue, RunsBlocksOnceInOrderIncludingThoseQueuedWhileRunning)
     EXPECT_EQ(ran.size(), 3u);
 }
 
+// A run that may stop (the grid's, once a block makes another reload wait) leaves the blocks it
+// did not run, in order, for the next run; the block that stopped it has run once.
+TEST(LGridBlockQueue, ARunThatMayNoLongerGoOnLeavesTheRestForTheNext)
+{
+    auto queue = LGridBlockQueue::init();
+    std::vector<std::string> ran;
+    bool mayRun = true;
+    queue->addBlock([&] {
+        ran.push_back("first");
+        mayRun = false;
+    });
+    queue->addBlock([&] { ran.push_back("second"); });
+    queue->addBlock([&] { ran.push_back("third"); });
+    queue->executeQueueWhile([&] { return mayRun; });
+    EXPECT_EQ(ran, (std::vector<std::string> { "first" }));
+    EXPECT_EQ(queue->count(), 2u);
+    queue->executeQueueWhile([&] { return mayRun; });
+    EXPECT_EQ(ran.size(), 1u) << "nothing runs while it may not";
+    mayRun = true;
+    queue->executeQueueWhile([&] { return mayRun; });
+    EXPECT_EQ(ran, (std::vector<std::string> { "first", "second", "third" }));
+    EXPECT_EQ(queue->count(), 0u);
+}
+
 TEST(LGridBlockQueue, DiscardsBlocksThatNeverRan)
 {
     auto kept = std::make_shared<int>(0);

@@ -2,9 +2,11 @@
 
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
+#include "grid/LGridCellStyle.h"
 #include "grid/LGridCoord.h"
 #include "grid/LatticeGrid.h"
 #include "grid/tests/GridTestSupport.h"
+#include "testing/LogCapture.h"
 
 #include <functional>
 #include <string>
@@ -40,7 +42,10 @@ TEST_F(LGridClientAsksTest, EachAskReachesOnlyAClientThatAnswersItWhileTheGridMa
         { "whether it decides drag directions", LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord,
             [](LGridClientAsks& a) { return std::string(a.decidesDragDirection() ? "yes" : "no"); }, "", "yes", "no" },
         { "a drag's directions", LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord,
-            [&](LGridClientAsks& a) { return std::to_string(a.permittedDragDirectionForCellAtCoord(coord)); },
+            [&](LGridClientAsks& a) {
+                auto direction = a.permittedDragDirectionForCellAtCoord(coord);
+                return direction ? std::to_string(*direction) : std::string("none");
+            },
             "permittedDragDirection " + coord->description(), "2", "0" },
         { "an arrow's image", LGridSelector::latticeGridArrowImageForOrientationForCellAtCoord,
             [&](LGridClientAsks& a) {
@@ -87,6 +92,43 @@ TEST_F(LGridClientAsksTest, EachAskReachesOnlyAClientThatAnswersItWhileTheGridMa
         { "a resize ended", LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth,
             told([](LGridClientAsks& a) { a.didEndResizingColumnAtIndexFromWidthToWidth(2, 100, 150); }),
             "didEndResizing 2 from 100 to 150", "", "" },
+        { "a cell's style", LGridSelector::latticeGridAlterStyleBeforeApplyingToCellAtCoord,
+            told([&](LGridClientAsks& a) { a.alterStyleBeforeApplyingToCellAtCoord(LGridCellStyle::init(), coord); }),
+            "alterStyle " + coord->description(), "", "" },
+        { "whether a cell may be selected", LGridSelector::latticeGridShouldSelectCellAtCoord,
+            [&](LGridClientAsks& a) { return std::string(a.shouldSelectCellAtCoord(true, coord) ? "yes" : "no"); },
+            "shouldSelect " + coord->description(), "no", "yes" },
+        { "whether a cell may be deselected", LGridSelector::latticeGridShouldDeselectCellAtCoord,
+            [&](LGridClientAsks& a) { return std::string(a.shouldSelectCellAtCoord(false, coord) ? "yes" : "no"); },
+            "shouldDeselect " + coord->description(), "no", "yes" },
+        { "a cell's selection begins", LGridSelector::latticeGridWillSelectCellAtCoord,
+            told([&](LGridClientAsks& a) { a.willSelectCellAtCoord(true, coord); }),
+            "willSelect " + coord->description(), "", "" },
+        { "a cell was selected", LGridSelector::latticeGridDidSelectCellAtCoord,
+            told([&](LGridClientAsks& a) { a.didSelectCellAtCoord(true, coord); }), "didSelect " + coord->description(),
+            "", "" },
+        { "a cell's deselection begins", LGridSelector::latticeGridWillDeselectCellAtCoord,
+            told([&](LGridClientAsks& a) { a.willSelectCellAtCoord(false, coord); }),
+            "willDeselect " + coord->description(), "", "" },
+        { "a cell was deselected", LGridSelector::latticeGridDidDeselectCellAtCoord,
+            told([&](LGridClientAsks& a) { a.didSelectCellAtCoord(false, coord); }),
+            "didDeselect " + coord->description(), "", "" },
+        { "an arrow's offset", LGridSelector::latticeGridOffsetForArrowImageWithOrientationForCellAtCoord,
+            [&](LGridClientAsks& a) {
+                CGPoint offset = a.offsetForArrowImageWithOrientationForCellAtCoord(2, coord);
+                return std::to_string(static_cast<int>(offset.x)) + "," + std::to_string(static_cast<int>(offset.y));
+            },
+            "arrowOffset 2 " + coord->description(), "3,-4", "0,0" },
+        { "whether a section may collapse", LGridSelector::latticeGridShouldCollapseSectionAtIndex,
+            [](LGridClientAsks& a) { return std::string(a.shouldToggleSectionAtIndex(1, false) ? "yes" : "no"); },
+            "shouldCollapse 1", "no", "yes" },
+        { "whether a section may expand", LGridSelector::latticeGridShouldExpandSectionAtIndex,
+            [](LGridClientAsks& a) { return std::string(a.shouldToggleSectionAtIndex(1, true) ? "yes" : "no"); },
+            "shouldExpand 1", "no", "yes" },
+        { "a section's collapse begins", LGridSelector::latticeGridWillCollapseSectionAtIndex,
+            told([](LGridClientAsks& a) { a.willToggleSectionAtIndex(1, false); }), "willCollapse 1", "", "" },
+        { "a section's expansion begins", LGridSelector::latticeGridWillExpandSectionAtIndex,
+            told([](LGridClientAsks& a) { a.willToggleSectionAtIndex(1, true); }), "willExpand 1", "", "" },
     };
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(2, 2), false, 1);
     auto image = UIGraphicsGetImageFromCurrentImageContext();
@@ -102,6 +144,11 @@ TEST_F(LGridClientAsksTest, EachAskReachesOnlyAClientThatAnswersItWhileTheGridMa
         client->allowResizing = false;
         client->resizeWidth = 120;
         client->arrowImage = image;
+        client->allowSelection = false;
+        client->allowDeselection = false;
+        client->allowToggle = false;
+        client->arrowOffset = CGPointMake(3, -4);
+        client->noteAlterStyle = true;
         if (state != State::DoesNotAnswer) {
             for (const auto& a : asks)
                 client->implemented.insert(a.selector);
@@ -132,4 +179,32 @@ TEST_F(LGridClientAsksTest, EachAskReachesOnlyAClientThatAnswersItWhileTheGridMa
         m_clock.advance(2);
         drainAll();
     }
+}
+
+// A drag direction the client answers outside the four it can name (bits 1 columns, 2 rows) is
+// none: the drag takes the grid's default instead. It is logged once, however often answered.
+TEST_F(LGridClientAsksTest, ADragDirectionOutsideTheKnownOnesIsNoneLoggedOnce)
+{
+    auto client = FakeGridClient::make(4, { 8 });
+    client->implemented.insert(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord);
+    auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+    grid->layoutIfNeeded();
+    LGridClientAsks clientAsks(grid->dataSourceDelegateManager());
+    const auto coord = LGridCoord::initWithColumnWithRow(1, LGridRowMake(2, 0));
+    LogCapture log;
+    struct Case {
+        int32_t answer;
+        std::optional<int32_t> taken;
+    };
+    for (const Case& c : { Case { 0, 0 }, Case { 3, 3 }, Case { 4, std::nullopt }, Case { -1, std::nullopt },
+             Case { 2, 2 }, Case { INT32_MAX, std::nullopt } }) {
+        SCOPED_TRACE(c.answer);
+        client->permittedDragDirection = c.answer;
+        EXPECT_EQ(clientAsks.permittedDragDirectionForCellAtCoord(coord), c.taken);
+    }
+    size_t logged = 0;
+    for (const auto& message : log.messages())
+        logged += message.find("The delegate answered 4 as the permitted drag direction") != std::string::npos;
+    EXPECT_EQ(logged, 1u);
+    EXPECT_EQ(log.messages().size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include "graphics/UIColor.h"
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridCoord.h"
+#include "grid/LGridDelegate.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridSelector.h"
 #include "grid/NSValue+LGridRow.h"
@@ -281,6 +282,20 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
         { "a column's style for reading", [](auto& m) { m.styleOfCellAtColForReading(9); } },
         { "a grid line's style", [](auto& m) { m.gridLineStyleHorizontalAtIndexInSection(17, 1); } },
         { "a header view", [](auto& m) { m.sectionViewForLiquidSectionAtIndexInFrame(1, CGRectMake(0, 0, 50, 20)); } },
+        { "a question of the delegate",
+            [](auto& m) {
+                EXPECT_FALSE(m.askDelegate(LGridSelector::latticeGridStyleForColAtIndex,
+                    [](LGridDelegate& d, auto& g) { d.latticeGridStyleForColAtIndex(g, 3); }));
+            } },
+        { "the cells' questions and news",
+            [](auto& m) {
+                auto& cells = m.owningGrid()->cellClient();
+                auto coord = LGridCoord::initWithColumnWithRow(1, LGridRowMake(1, 1));
+                EXPECT_TRUE(cells.shouldSelectCellAtCoord(true, coord));
+                cells.didSelectCellAtCoord(true, coord);
+                cells.alterStyleBeforeApplyingToCellAtCoord(LGridCellStyle::init(), coord);
+                EXPECT_TRUE(cells.shouldToggleSectionAtIndex(1, false));
+            } },
         { "whether the data has a position",
             [](auto& m) {
                 // Answered from what the grid holds: it shows the position.
@@ -297,15 +312,15 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
             a.ask(manager);
             EXPECT_EQ(client->calls.size(), before) << "asked: " << client->calls.back();
         }
-        EXPECT_FALSE(manager.askableDelegate());
     };
     for (const char* state : { "a reload held for a collapse", "a reload asked for from a cell callback" }) {
         SCOPED_TRACE(state);
         auto client = FakeGridClient::make(12, { 20, 20 });
-        client->implemented.insert(
-            { LGridSelector::latticeGridStyleForRowAtIndexInSection, LGridSelector::latticeGridStyleForColAtIndex,
-                LGridSelector::latticeGridStyleForHorizontalGridLineAtIndexInSection,
-                LGridSelector::latticeGridViewForHeaderInSectionInFrame });
+        client->implemented.insert({ LGridSelector::latticeGridStyleForRowAtIndexInSection,
+            LGridSelector::latticeGridStyleForColAtIndex,
+            LGridSelector::latticeGridStyleForHorizontalGridLineAtIndexInSection,
+            LGridSelector::latticeGridViewForHeaderInSectionInFrame, LGridSelector::latticeGridShouldSelectCellAtCoord,
+            LGridSelector::latticeGridDidSelectCellAtCoord, LGridSelector::latticeGridShouldCollapseSectionAtIndex });
         auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
         grid->layoutIfNeeded();
         EXPECT_TRUE(grid->mayAskClient());
@@ -329,7 +344,54 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
         m_clock.advance(2);
         drainAll();
         EXPECT_TRUE(grid->mayAskClient());
-        EXPECT_TRUE(grid->dataSourceDelegateManager()->askableDelegate());
+        EXPECT_TRUE(grid->dataSourceDelegateManager()->askDelegate(
+            LGridSelector::latticeGridStyleForColAtIndex, [](LGridDelegate&, auto&) {}));
         EXPECT_FALSE(grid->visibleRows().empty());
+    }
+}
+
+// The news of a layout pass and of the scroll reach the delegate through the same door. A layout
+// pass run while the grid may not ask its client lays nothing out (the reload that waits does),
+// so its news waits for that reload and is told once after it. The scroll's news carries no
+// position of the client's data and passes.
+TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientALayoutsNewsWaitsAndTheScrollsPasses)
+{
+    for (const char* state : { "a reload held for a collapse", "a reload asked for from a cell callback" }) {
+        SCOPED_TRACE(state);
+        auto client = FakeGridClient::make(12, { 20, 20 });
+        client->implemented.insert(
+            { LGridSelector::didFinishLayingOutLatticeGrid, LGridSelector::scrollViewDidEndDecelerating });
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->layoutIfNeeded();
+        std::vector<std::string> heardWhileHeld;
+        auto meanwhile = [&](const Ref<LatticeGrid>& g) {
+            EXPECT_FALSE(g->mayAskClient());
+            auto before = client->calls.size();
+            g->layoutSubviews();
+            g->scrollViewDidEndDecelerating(g->liquidLayer());
+            heardWhileHeld.assign(client->calls.begin() + static_cast<std::ptrdiff_t>(before), client->calls.end());
+            client->calls.clear();
+        };
+        if (std::string(state) == "a reload held for a collapse") {
+            grid->setSectionAtIndexAsCollapsed(0, true);
+            grid->reload();
+            meanwhile(grid);
+        } else {
+            int32_t cells = 0;
+            client->makeCell = [&](const Ref<LatticeGrid>& g, const Ref<LGridCoord>&) -> Ref<LGridCell> {
+                if (++cells == 2) {
+                    g->reload();
+                    meanwhile(g);
+                }
+                return LGridCell::initWithReuseIdentifier("Cell");
+            };
+            grid->reload();
+            client->makeCell = nullptr;
+        }
+        EXPECT_EQ(heardWhileHeld, (std::vector<std::string> { "didEndDecelerating" }));
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_TRUE(grid->mayAskClient());
+        EXPECT_EQ(client->callsStartingWith("didFinishLayingOut").size(), 1u);
     }
 }

@@ -276,7 +276,7 @@ public:
 
     // LGridLineDragClient
     bool decidesDragDirection() override { return false; }
-    int32_t permittedDragDirectionForCellAtCoord(const Ref<LGridCoord>&) override { return 0; }
+    std::optional<int32_t> permittedDragDirectionForCellAtCoord(const Ref<LGridCoord>&) override { return 0; }
     Ref<UIImage> arrowImageForOrientationForCellAtCoord(int32_t, const Ref<LGridCoord>&) override { return nullptr; }
     void rowHasBeenSwitchedWithRow(LGridRow from, LGridRow to) override
     {

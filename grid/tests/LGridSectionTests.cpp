@@ -167,6 +167,40 @@ TEST_F(LGridSectionTest, OnlyUserTogglesAskTheDelegateAndARefusalChangesNothing)
     }
 }
 
+// The end of a toggle told while a client reload is held waits for that reload. Run from the
+// calls that waited for it, it may find another reload waiting (the client, told of a selection
+// that waited too, reloads again): it waits for that one as well, and is told once after it.
+TEST_F(LGridSectionTest, TheEndOfAToggleWaitsForEachClientReloadBeforeIt)
+{
+    auto client = FakeGridClient::make(2, { 3, 3, 3 });
+    implementSectionCallbacks(client);
+    implementSelectionCallbacks(client);
+    auto grid = makeGrid(client, CGRectMake(0, 0, 400, 600));
+    grid->layoutIfNeeded();
+    // Two sections collapse together; the first ends while the second still runs and the client's
+    // reload is held, so the news of its end waits.
+    grid->setSectionAtIndexAsCollapsed(0, true);
+    m_clock.advance(0.1);
+    grid->setSectionAtIndexAsCollapsed(1, true);
+    client->rowsPerSection = { 2, 2 };
+    grid->reload();
+    ASSERT_TRUE(grid->sectionAnimationGate().reloadHeld());
+    grid->setRowAsSelectedAnimated(row(1, 1), true, false);
+    int32_t reloads = 0;
+    client->onDidSelectRow = [&](LGridRow) {
+        ++reloads;
+        grid->reload();
+    };
+    client->calls.clear();
+    m_clock.advance(2);
+    drainAll();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(client->callsStartingWith("did"),
+        (std::vector<std::string> { "didSelectRow 1,1", "didCollapse 0", "didCollapse 1" }));
+    EXPECT_FALSE(grid->aSectionIsCollapsing());
+    EXPECT_TRUE(grid->mayAskClient());
+}
+
 TEST_F(LGridSectionTest, AToggleOutlivingItsGridRunsNoCompletion)
 {
     auto client = FakeGridClient::make(2, { 3, 3 });

@@ -12,6 +12,7 @@
 #include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
+#include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 
@@ -246,6 +247,43 @@ TEST_F(LatticeGridReorderingTest, ADelegateThatPermitsNothingCancelsThePress)
     EXPECT_TRUE(grid->lineDrag().activeArrows().empty());
     for (const auto& view : cell->subviews())
         EXPECT_FALSE(std::dynamic_pointer_cast<LGridReorderArrow>(view)) << "no arrow remains";
+}
+
+// A direction the delegate answers outside the four it can name (bits 1 columns, 2 rows) is
+// none the drag knows: the drag goes as the grid's default permits (rows only here), and the
+// answer is logged once, however many drags meet it.
+TEST_F(LatticeGridReorderingTest, ADragDirectionAnsweredOutsideTheKnownOnesGoesAsTheDefault)
+{
+    for (int32_t answer : { 4, 6, -1, 0x7fffffff }) {
+        SCOPED_TRACE(answer);
+        LogCapture log;
+        auto client = FakeGridClient::make(3, { 8 });
+        client->implemented.insert(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord);
+        client->permittedDragDirection = answer;
+        auto grid = reorderGrid(client, 2);
+        for (int drag = 0; drag < 2; ++drag) {
+            SCOPED_TRACE(drag);
+            client->calls.clear();
+            Finger finger(centreOf(grid, 1, row(3, 0)));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            EXPECT_EQ(grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Rows);
+            finger.moveBy(0, -24, 2, 0.05);
+            EXPECT_EQ(
+                client->callsStartingWith("rowSwitched"), (std::vector<std::string> { "rowSwitched 3,0 with 2,0" }));
+            finger.lift();
+            m_clock.advance(1);
+            EXPECT_FALSE(grid->userDragging());
+            // The row goes back, so that the next drag starts where this one did.
+            grid->reload();
+        }
+        size_t logged = 0;
+        for (const auto& message : log.messages())
+            logged += message.find("as the permitted drag direction") != std::string::npos;
+        EXPECT_EQ(logged, 1u);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(LatticeGridReorderingTest, AFrozenRowCannotBeDraggedAsARow)
