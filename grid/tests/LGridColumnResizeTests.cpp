@@ -89,17 +89,11 @@ public:
         , m_gesture(LGridMultiTouchRecognizer::initWithTargetActionAndPossibleAction(
               m_target, "colResizeGesture:", [](const Ref<UIGestureRecognizer>&) {},
               [](const Ref<UIGestureRecognizer>&) {}))
+        , m_cells(plainCells(kColumns, kRows, kColumnWidth, kRowHeight))
     {
         m_view->addSubview(m_content);
-        for (int32_t r = 0; r < kRows; ++r) {
-            for (int32_t c = 0; c < kColumns; ++c) {
-                auto cell = LGridCell::initWithReuseIdentifier("Fake");
-                cell->setGridCoord(LGridCoord::initWithColumnWithRow(c, LGridRowMake(r, 0)));
-                cell->setFrame(CGRectMake(c * kColumnWidth, r * kRowHeight, kColumnWidth, kRowHeight));
-                m_content->addSubview(cell);
-                m_cells.push_back(cell);
-            }
-        }
+        for (const auto& cell : m_cells)
+            m_content->addSubview(cell);
         // Two fingers down: the gesture counts them.
         m_gesture->touchesBegan({ UITouch::init(), UITouch::init() }, nullptr);
     }
