@@ -92,3 +92,135 @@ TEST_F(LatticeGridHandWalkTest, AStepThatThrowsFailsItsSeedByNameAndTheWalkGoesO
             testing::HasSubstr(" threw std::out_of_range: the client has no such row")));
     EXPECT_THAT(failures.GetTestPartResult(1).message(), testing::HasSubstr("1 of 2 seeds failed"));
 }
+
+// A walk once reported the frozen corner's first cell missing from the corner pane after these
+// steps, on a grid with a frozen pane: a column pinched wider, the default row height changed, an
+// edit begun and its row shrunk and reloaded, scrolls to the start, a reload, a tap selecting a
+// row, rows and a column frozen, a jump to the start, a frozen column's cell dragged a little
+// left with the content scrolled during the drag, and a scroll to the start. Each step leaves
+// every cell where it belongs, the corner cell in the corner pane; also with an empty first
+// section. VX_GRID_CORNER_SEEDS=n also walks the steps over n grids of random data from
+// VX_GRID_FIRST_SEED, each scrolled by its own amount during the drag.
+TEST_F(LatticeGridHandWalkTest, TheFrozenCornerCellStaysInTheCornerPaneAfterAColumnDragScrolledDuringTheDrag)
+{
+    struct Case {
+        uint32_t seed;
+        // The data: nothing for random data of the seed.
+        std::optional<std::vector<int32_t>> rows;
+        int32_t columns;
+    };
+    std::vector<Case> cases { { 5, std::vector<int32_t> { 6, 14 }, 8 }, { 5, std::vector<int32_t> { 0, 6, 14 }, 8 } };
+    for (uint32_t seed : seedsToWalk("VX_GRID_CORNER_SEEDS", {}))
+        cases.push_back({ seed, std::nullopt, 0 });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", rows "
+                                        << (c.rows ? testing::PrintToString(*c.rows) : std::string("random")));
+        std::mt19937 r(c.seed);
+        makeClient(r);
+        if (c.rows) {
+            setColumns(r, c.columns);
+            setRows(r, *c.rows);
+        }
+        // The sections the steps name: the first with rows and the one after it.
+        int32_t first = 0;
+        while (first + 1 < static_cast<int32_t>(m_model.rowIds.size())
+            && m_model.rowIds[static_cast<size_t>(first)].empty())
+            ++first;
+        const int32_t second = std::min(first + 1, static_cast<int32_t>(m_model.rowIds.size()) - 1);
+        m_grid = hostedGrid(m_client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        m_grid->setCanResizeColumnsViaPinch(true);
+        m_grid->setDefaultPermittedDragDirection(3);
+        auto settled = [&](const std::string& step) {
+            m_clock.advance(2);
+            drainAll();
+            waitForFlingsToEnd();
+            auto wrong = problems();
+            EXPECT_TRUE(wrong.empty()) << "after " << step << ": " << testing::PrintToString(wrong);
+        };
+        auto frameOf = [&](int32_t column, LGridRow row) -> std::optional<CGRect> {
+            if (!holdsColumn(column) || !holdsRow(row))
+                return std::nullopt;
+            auto cell = m_grid->visibleCellAtColAndRow(column, row);
+            if (!cell || !cell->superview())
+                return std::nullopt;
+            return cell->superview()->convertRectToView(cell->frame(), nullptr);
+        };
+        auto middle = [](CGRect frame) {
+            return CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2);
+        };
+
+        m_grid->reload();
+        settled("a reload");
+        if (auto frame = frameOf(0, LGridRowMake(0, first))) {
+            CGFloat y = middle(*frame).y;
+            TouchSynthesis::TwoFingers fingers(
+                CGPointMake(frame->origin.x + 1, y), CGPointMake(frame->origin.x + frame->size.width - 1, y));
+            fingers.hold(0.3);
+            fingers.spread(65, 4, 0.02);
+            fingers.lift();
+        }
+        settled("column 0 pinched wider by 65");
+        m_grid->setDefaultRowStyle(LGridColRowStyle::styleWithSizeWithCellStyle(22, nullptr));
+        m_grid->setNeedsLayout();
+        m_grid->layoutIfNeeded();
+        settled("default rows 22 high");
+        LGridRow edited = LGridRowMake(0, second);
+        if (auto frame = frameOf(0, edited))
+            noteEditBegun(m_grid->visibleCellAtColAndRow(0, edited), middle(*frame));
+        if (holdsRow(edited)) {
+            m_model.rowStyles[rowId(edited)]->setSize(14);
+            m_grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(edited) }));
+        }
+        settled("an edit of {0,0,1}, its row shrunk to 14 and reloaded");
+        for (int twice = 0; twice < 2; ++twice) {
+            m_grid->setContentOffset(CGPointZero);
+            settled("a scroll to (0, 0)");
+        }
+        m_grid->reload();
+        settled("a reload");
+        m_grid->setSelectionMode(LGridSelectionModeMultipleRows);
+        if (auto frame = frameOf(0, LGridRowMake(1, first)))
+            TouchSynthesis::tap(middle(*frame));
+        settled("rows selected by tap, a tap on {0,1,0}");
+        m_grid->setNumberOfFrozenRows(3);
+        m_grid->setNumberOfFrozenColumns(1);
+        m_grid->setNeedsLayout();
+        m_grid->layoutIfNeeded();
+        settled("3 rows and 1 column frozen, a layout pass");
+        m_grid->setContentOffset(CGPointZero);
+        settled("a jump to (0, 0)");
+        if (auto frame = frameOf(0, LGridRowMake(1, first))) {
+            TouchSynthesis::Finger finger(middle(*frame));
+            finger.hold(0.6);
+            finger.moveBy(-12, 0);
+            finger.moveBy(-4.5, 0, 2, 0.05);
+            CGSize content = m_grid->contentSize();
+            double dx = c.rows ? 60 : static_cast<double>(pick(r, 241)) - 120;
+            double dy = c.rows ? 45 : static_cast<double>(pick(r, 241)) - 120;
+            CGPoint at = m_grid->contentOffset();
+            m_grid->setContentOffset(CGPointMake(std::clamp(static_cast<double>(at.x) + dx, 0.0,
+                                                     std::max(0.0, static_cast<double>(content.width) - viewWidth())),
+                std::clamp(static_cast<double>(at.y) + dy, 0.0,
+                    std::max(0.0, static_cast<double>(content.height) - viewHeight()))));
+            m_clock.advance(0.5);
+            drainAll();
+            finger.moveBy(-4.5, 0, 2, 0.05);
+            finger.lift();
+        }
+        settled("column 0 of {1,0} dragged by -9, the content scrolled during the drag");
+        m_grid->setContentOffset(CGPointZero);
+        settled("a scroll to (0, 0)");
+        // (Data of too few rows or columns freezes none of them: the window's check places the cell
+        // then.)
+        if (holdsColumn(0) && holdsRow(LGridRowMake(0, first)) && m_grid->innerNumberOfFrozenRows() > 0
+            && m_grid->innerNumberOfFrozenColumns() > 0) {
+            auto corner = m_grid->visibleCellAtColAndRow(0, LGridRowMake(0, first));
+            ASSERT_TRUE(corner);
+            EXPECT_EQ(corner->owningLayer(), m_grid->staticLayer());
+            EXPECT_TRUE(corner->superview() && !corner->isHidden());
+        }
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
