@@ -254,13 +254,16 @@ public:
     // A table leaf's cell read whole at `cell`: its payload's size is exactly its record's (the
     // record header and the values its serial types give), so that bytes that merely start like a
     // cell are not taken for one. `end` is where the cell ends in the page; a cell whose payload
-    // runs on to overflow pages (`overflows`) ends with the first one's number.
+    // runs on to overflow pages (`overflows`) ends with the first one's number. `payload` is where
+    // the record starts in the page, `payloadSize` its whole size, in the page and past it.
     struct Cell {
         size_t offset { 0 };
         int64_t key { 0 };
         Record record;
         size_t end { 0 };
         bool overflows { false };
+        const uint8_t* payload { nullptr };
+        uint64_t payloadSize { 0 };
     };
     std::optional<Cell> wholeCell(uint32_t page, size_t offset) const
     {
@@ -299,7 +302,35 @@ public:
         cell.record.end = end;
         cell.end = size_t(end - at(page)) + (overflows ? 4 : 0);
         cell.overflows = overflows;
+        cell.payload = start;
+        cell.payloadSize = payload;
         return cell;
+    }
+
+    // The whole record of a cell read by wholeCell: the bytes in its page and, for one that runs
+    // on, those of its chain of overflow pages, each of which starts with the next one's number
+    // (0 on the last) followed by as much of the record as the page holds. The chain is followed
+    // only as far as the record's size needs, each page once: nullopt when it leaves the file,
+    // comes back to a page (the cell's own among them), meets page 1 or a b-tree page (whose
+    // first byte is its kind, where an overflow page's is the top of a page number), or ends
+    // before the record does.
+    std::optional<std::string> wholePayload(uint32_t page, const Cell& cell) const
+    {
+        std::string bytes(reinterpret_cast<const char*>(cell.payload), size_t(cell.record.end - cell.payload));
+        if (!cell.overflows)
+            return bytes;
+        const size_t perPage = m_pageSize - 4;
+        std::set<uint32_t> seen { page };
+        uint32_t next = word(cell.record.end);
+        while (bytes.size() < cell.payloadSize) {
+            if (next < 2 || !valid(next) || !seen.insert(next).second || isTreePage(at(next)[0]))
+                return std::nullopt;
+            const uint8_t* overflow = at(next);
+            size_t take = size_t(std::min<uint64_t>(perPage, cell.payloadSize - bytes.size()));
+            bytes.append(reinterpret_cast<const char*>(overflow + 4), take);
+            next = word(overflow);
+        }
+        return bytes;
     }
 
     // The cells of a table leaf found by walking its cell area rather than through its pointer
@@ -731,6 +762,26 @@ StorePages::StoredValue decodedValue(uint64_t type, std::string_view bytes)
     return value;
 }
 
+// The values of the record a cell of `page` holds, in the record's order, read from its whole
+// payload: nullopt when a record that runs on to overflow pages cannot be read to its end.
+std::optional<std::vector<StorePages::StoredValue>> cellValues(
+    const Pages& pages, uint32_t page, const Pages::Cell& cell)
+{
+    auto payload = pages.wholePayload(page, cell);
+    if (!payload)
+        return std::nullopt;
+    Pages::Record record = cell.record;
+    record.values = reinterpret_cast<const uint8_t*>(payload->data()) + (cell.record.values - cell.payload);
+    record.end = reinterpret_cast<const uint8_t*>(payload->data()) + payload->size();
+    auto bytes = record.valueBytes();
+    if (!bytes)
+        return std::nullopt;
+    std::vector<StorePages::StoredValue> values;
+    for (size_t i = 0; i < record.types.size(); ++i)
+        values.push_back(decodedValue(record.types[i], (*bytes)[i]));
+    return values;
+}
+
 // The pages of the tree from `root` that hold its rows: the root when it is no interior page,
 // else every page below its interior pages that is not one itself, whatever its kind reads as.
 std::set<uint32_t> leavesOf(const Pages& pages, uint32_t root)
@@ -1006,14 +1057,18 @@ std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file,
         }
         return cells;
     };
-    auto rowOf = [&](const Pages::Cell& cell, const WantedTable& table) {
+    // The row a cell holds, its values at the places of the table's columns: nullopt when a
+    // record that runs on to overflow pages cannot be read to its end.
+    auto rowOf = [&](uint32_t page, const Pages::Cell& cell, const WantedTable& table) -> std::optional<ScannedRow> {
+        auto values = cellValues(pages, page, cell);
+        if (!values)
+            return std::nullopt;
         ScannedRow row;
         row.key = cell.key;
         row.values.resize(table.columns.size());
         std::vector<size_t> order = orderOf(table);
-        auto bytes = cell.record.valueBytes();
-        for (size_t i = 0; bytes && i < cell.record.types.size(); ++i)
-            row.values[order.empty() ? i : order[i]] = decodedValue(cell.record.types[i], (*bytes)[i]);
+        for (size_t i = 0; i < values->size() && i < row.values.size(); ++i)
+            row.values[order.empty() ? i : order[i]] = std::move((*values)[i]);
         return row;
     };
 
@@ -1034,8 +1089,8 @@ std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file,
             if (free.count(page))
                 continue;
             for (const auto& cell : damagedCells(page, ofTable)) {
-                if (!cell.overflows)
-                    found[table.name].push_back(rowOf(cell, table));
+                if (auto row = rowOf(page, cell, table))
+                    found[table.name].push_back(std::move(*row));
             }
         }
     }
@@ -1059,10 +1114,9 @@ std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file,
             continue;
         auto cells = damagedCells(page, [&](const Pages::Cell& cell) { return tablesOf(cell).size() == 1; });
         for (const auto& cell : cells) {
-            if (!cell.overflows) {
-                const WantedTable& table = *tablesOf(cell).front();
-                found[table.name].push_back(rowOf(cell, table));
-            }
+            const WantedTable& table = *tablesOf(cell).front();
+            if (auto row = rowOf(page, cell, table))
+                found[table.name].push_back(std::move(*row));
         }
     }
     return found;

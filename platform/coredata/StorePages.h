@@ -80,7 +80,9 @@ struct ScannedRow {
 // are not read. The leaves of each table found (`roots`, as findRoots gives them) give rows of that
 // table; a damaged page below no table found (the one leaf of a table, its root, found by nothing)
 // gives each row to the one table whose columns it has exactly. Pages on the free list are no
-// table's. A row whose record runs on to overflow pages is not read here.
+// table's. A row whose record runs on to overflow pages is read whole through their chain (followed
+// as far as the record's size needs, each page once); one whose chain does not read to the
+// record's end is not read.
 std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file, const std::vector<WantedTable>& wanted,
     const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders);
 

@@ -943,6 +943,80 @@ TEST(NSPersistentStore, ReservedSpaceInTheHeaderLosesNoLargeRow)
     }
 }
 
+// Bookmarks whose names are too long for a page run on to overflow pages. A leaf of the bookmarks'
+// table whose header is damaged (its kind, or its count of cells) is read by walking its cell
+// area, and a long row there comes back whole, its name read through its chain of overflow pages,
+// in small pages (several leaves, names of 700 bytes and more running on) and large ones (one
+// leaf, names of 6000 bytes and more running on).
+TEST(NSPersistentStore, ALongRowOnADamagedLeafComesBackWhole)
+{
+    // Each name as its letters and its length ("a8", "b700"), which a failure prints readably;
+    // a name of other letters than its first reads as "?".
+    auto lettersAndLengths = [](const std::vector<std::string>& names) {
+        std::vector<std::string> out;
+        for (const auto& name : names) {
+            bool same = !name.empty() && name.find_first_not_of(name[0]) == std::string::npos;
+            out.push_back(same ? name.substr(0, 1) + std::to_string(name.size()) : "?");
+        }
+        return out;
+    };
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    std::vector<std::string> names;
+    for (size_t length : { 8, 700, 20, 3000, 6000, 12, 12000, 30 })
+        names.push_back(std::string(length, char('a' + names.size())));
+    for (size_t pageSize : { size_t(512), size_t(4096) }) {
+        std::string original = sandbox.path("original-" + std::to_string(pageSize) + ".sqlite");
+        {
+            auto stack = Stack::open(original);
+            ASSERT_TRUE(stack.store);
+            for (const auto& name : names)
+                insert(
+                    stack.context, "KESTBookmark", { { "bookmarkName", Value(name) }, { "bookmarkLat", Value(1.5) } });
+            ASSERT_TRUE(stack.context->save(nullptr));
+        }
+        std::vector<size_t> leaves;
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db,
+                          ("PRAGMA journal_mode = DELETE; PRAGMA page_size = " + std::to_string(pageSize) + "; VACUUM")
+                              .c_str(),
+                          nullptr, nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(
+                db, "SELECT pageno FROM dbstat WHERE name = 'vx_KESTBookmark' AND pagetype = 'leaf'", -1, &s, nullptr);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                leaves.push_back(size_t(sqlite3_column_int64(s, 0)));
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+        }
+        ASSERT_FALSE(leaves.empty());
+        const auto bytes = ByteSweep::fileBytes(original);
+        for (size_t leaf : leaves) {
+            for (const auto& [what, at] : { std::pair<const char*, size_t> { "kind", 0 }, { "count of cells", 4 } }) {
+                const std::string name = std::to_string(pageSize) + " leaf " + std::to_string(leaf) + " " + what;
+                SCOPED_TRACE(name);
+                auto damaged = bytes;
+                const size_t offset = (leaf - 1) * pageSize + at;
+                ASSERT_EQ(damaged[(leaf - 1) * pageSize], 0x0D);
+                damaged[offset] = 0;
+                auto [directory, path] = storeFolder(sandbox, name);
+                ByteSweep::writeFileBytes(path, damaged);
+                auto stack = Stack::open(path);
+                ASSERT_TRUE(stack.store) << stack.error->description();
+                ASSERT_TRUE(stack.store->setAside()) << "the damaged leaf is found";
+                EXPECT_TRUE(ByteSweep::keptInDirectory(directory, damaged)) << "the damaged file is kept as it was";
+                EXPECT_EQ(lettersAndLengths(
+                              column(fetch(stack.context, "KESTBookmark", nullptr, "bookmarkName"), "bookmarkName")),
+                    lettersAndLengths(names));
+            }
+        }
+    }
+}
+
 // Two damages at once: the schema's page with the bookmarks' entry (so that it does not read, and
 // the table is found by its rows alone) and the first leaf of the bookmarks' table (so that its
 // rows do not read). The table is

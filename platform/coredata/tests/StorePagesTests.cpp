@@ -141,4 +141,80 @@ TEST(StorePages, FindsAMigratedTableWhoseRowsLackTheAddedColumns)
     }
 }
 
+// A row too long for its leaf runs on to a chain of overflow pages. On a leaf whose header is
+// damaged (its kind, or its count of cells), so that the rows are read by walking its cell area,
+// such a row is read whole through its chain, between rows that fit the page. A chain that does
+// not lead to the record's end (a next page's number looping back, past the file, at page 1 or at
+// the leaf itself, or ending early) gives no row, and the walk ends.
+TEST(StorePages, ReadsARowThatRunsOnToOverflowPagesFromADamagedLeaf)
+{
+    const std::string longName(9000, 'n');
+    std::string file = databaseBytes("CREATE TABLE vx_T (vx_pk INTEGER PRIMARY KEY, name TEXT, n INTEGER);"
+                                     "INSERT INTO vx_T VALUES (NULL, 'short', 1);"
+                                     "INSERT INTO vx_T (name, n) VALUES ('"
+        + longName
+        + "', 2);"
+          "INSERT INTO vx_T VALUES (NULL, 'after', 3);");
+    constexpr size_t kPage = 4096;
+    ASSERT_EQ(file.size(), 4 * kPage) << "the schema, the table's leaf and two overflow pages";
+    ASSERT_EQ(uint8_t(file[kPage]), 0x0D);
+    StorePages::WantedTable wanted { "vx_T", { Column::Integer, Column::Text, Column::Integer } };
+    // A row's name, the long one as its letter and length, which a failure prints readably.
+    auto nameOf = [&](const StorePages::ScannedRow& row) {
+        if (row.values.size() != 3 || !row.values[1])
+            return std::string("(none)");
+        const std::string& name = row.values[1]->bytes;
+        return name == longName ? "n" + std::to_string(name.size()) : name.substr(0, 40);
+    };
+    struct LeafDamage {
+        const char* name;
+        size_t at;
+        uint8_t to;
+    };
+    const LeafDamage leafDamages[] = { { "kind", 0, 0x00 }, { "count of cells", 4, 0x00 } };
+    struct ChainDamage {
+        const char* name;
+        uint32_t next; // the first overflow page's next page, unless 0xFFFFFFFF
+        bool read;
+    };
+    const ChainDamage chainDamages[] = {
+        { "whole", 0xFFFFFFFF, true },
+        { "looping back", 3, false },
+        { "past the file", 9, false },
+        { "at page 1", 1, false },
+        { "at the leaf", 2, false },
+        { "ending early", 0, false },
+    };
+    for (const auto& leaf : leafDamages) {
+        for (const auto& chain : chainDamages) {
+            SCOPED_TRACE(std::string(leaf.name) + ", chain " + chain.name);
+            std::string damaged = file;
+            damaged[kPage + leaf.at] = char(leaf.to);
+            if (chain.next != 0xFFFFFFFF) {
+                ASSERT_EQ(damaged.substr(2 * kPage, 4), std::string("\0\0\0\4", 4)) << "page 3 leads to page 4";
+                for (int i = 0; i < 4; ++i)
+                    damaged[2 * kPage + size_t(i)] = char(chain.next >> (8 * (3 - i)));
+            }
+            std::map<std::string, std::vector<size_t>> orders;
+            auto roots = StorePages::findRoots(damaged, { wanted }, &orders);
+            auto rows = StorePages::leafRows(damaged, { wanted }, roots, orders);
+            // The walk finds the cells from the cell area's start, where the latest rows are.
+            std::sort(
+                rows["vx_T"].begin(), rows["vx_T"].end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+            std::vector<std::string> names;
+            for (const auto& row : rows["vx_T"])
+                names.push_back(nameOf(row));
+            std::vector<std::string> expected { "short", "after" };
+            if (chain.read)
+                expected.insert(expected.begin() + 1, "n" + std::to_string(longName.size()));
+            EXPECT_EQ(names, expected);
+            if (chain.read && rows["vx_T"].size() == 3) {
+                EXPECT_EQ(rows["vx_T"][1].key, 2);
+                ASSERT_TRUE(rows["vx_T"][1].values[2]);
+                EXPECT_EQ(rows["vx_T"][1].values[2]->integer, 2);
+            }
+        }
+    }
+}
+
 } // namespace
