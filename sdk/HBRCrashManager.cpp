@@ -18,6 +18,7 @@
 #include "os/OSHost.h"
 #include "sdk/HBRHarborHelper.h"
 #include "sdk/HBRHarborManager.h"
+#include "sdk/HBRStateFile.h"
 #include "uikit/UIApplication.h"
 
 #include <cerrno>
@@ -35,6 +36,9 @@ namespace {
 constexpr const char* kStatusKey = "HBRCrashManagerStatus";
 constexpr const char* kLegacyAutoSendKey = "HBRCrashAutomaticallySendReports";
 constexpr const char* kApprovedReportsKey = "HarborSDKCrashApprovedReports";
+constexpr const char* kSettingsName = "Crash manager settings";
+// The settings file's name: copies of it kept aside beside it begin with it too.
+constexpr const char* kSettingsFileName = "HBRCrashManager.plist";
 constexpr const char* kMetaApplicationLog = "HBRCrashMetaApplicationLog";
 constexpr const char* kMetaUserName = "HBRCrashMetaUserName";
 constexpr const char* kMetaUserEmail = "HBRCrashMetaUserEmail";
@@ -89,7 +93,7 @@ void HBRCrashManager::init()
     if (!m_fileManager->fileExistsAtPath(m_crashesDir))
         m_fileManager->createDirectoryAtPath(
             m_crashesDir, true, Value::dictionary({ { NSFilePosixPermissions, 0755 } }), nullptr);
-    m_settingsFile = m_crashesDir + "/HBRCrashManager.plist";
+    m_settingsFile = m_crashesDir + "/" + kSettingsFileName;
     m_analyzerInProgressFile = m_crashesDir + "/HBRCrashManager.analyzer";
     if (m_fileManager->fileExistsAtPath(m_analyzerInProgressFile))
         m_fileManager->removeItemAtPath(m_analyzerInProgressFile, nullptr);
@@ -313,8 +317,10 @@ bool HBRCrashManager::hasPendingCrashReport()
              entry = enumerator->nextObject()) {
             const std::string& name = entry.string();
             Value attributes = enumerator->fileAttributes();
+            // The settings file and the copies of a damaged one kept beside it are no reports.
             if (attributes[NSFileSize].longLongValue() < 1 || hasSuffix(name, ".DS_Store")
-                || hasSuffix(name, ".analyzer") || hasSuffix(name, ".plist") || hasSuffix(name, ".meta"))
+                || hasSuffix(name, ".analyzer") || hasSuffix(name, ".plist") || hasSuffix(name, ".meta")
+                || name.rfind(kSettingsFileName, 0) == 0)
                 continue;
             if (attributes[NSFileType].isString() && attributes[NSFileType].string() == NSFileTypeDirectory)
                 continue;
@@ -425,17 +431,23 @@ void HBRCrashManager::saveSettings()
     Value data = NSPropertyListSerialization::dataWithPropertyList(
         settings, NSPropertyListSerialization::NSPropertyListBinaryFormat_v1_0, 0, &error);
     if (data.isData())
-        m_fileManager->createFileAtPath(m_settingsFile, data, Value());
+        HBRStateFile::writeChecked(m_settingsFile, data.bytes());
     else
         HBRLog("ERROR: Writing settings. %@", error ? error->localizedDescription() : std::string());
 }
 
 Value HBRCrashManager::readSettingsFile()
 {
-    // The approved reports are taken apart too: one unreadable path costs only its approval.
-    auto contents = StoredPropertyList::read(m_settingsFile, "Crash manager settings",
-        NSPropertyListSerialization::TopContainer::Dictionary, 1,
-        NSPropertyListSerialization::NSPropertyListMutableContainers);
+    // The settings are kept inside a check: a file whose check does not hold is moved aside and
+    // nothing of it is read, so that no report goes out on an approval the user never gave. In
+    // a file from before the check the approved reports are taken apart too: one unreadable path
+    // costs only its approval.
+    auto contents = HBRStateFile::readCheckedPropertyList(
+        m_settingsFile, kSettingsName, NSPropertyListSerialization::NSPropertyListMutableContainers, [&] {
+            return StoredPropertyList::read(m_settingsFile, kSettingsName,
+                NSPropertyListSerialization::TopContainer::Dictionary, 1,
+                NSPropertyListSerialization::NSPropertyListMutableContainers);
+        });
     m_settingsRead = true;
     m_settingsReplaceable = contents.replaceable();
     return contents.value;

@@ -8,6 +8,7 @@
 #include "foundation/StoredPropertyList.h"
 #include "sdk/HBRFeedbackManagerInternal.h"
 #include "sdk/HBRHarborHelper.h"
+#include "sdk/HBRStateFile.h"
 
 #include <algorithm>
 
@@ -179,11 +180,16 @@ void HBRFeedbackManager::loadStoreIfNotLoaded()
 
 StoredPropertyList::Contents HBRFeedbackManager::readStore()
 {
-    // The archive's objects are read one by one, each keeping its place, since they refer to
-    // each other by position.
-    auto contents
-        = StoredPropertyList::read(m_settingsFile, kStoreName, NSPropertyListSerialization::TopContainer::Dictionary, 1,
-            NSPropertyListSerialization::NSPropertyListImmutable, NSPropertyListSerialization::ArrayGaps::Keep);
+    // The store is kept inside a check: one whose check does not hold is moved aside and nothing
+    // of it is read, so that no message is shown or sent otherwise than it was saved. A store
+    // from before the check has its archive's objects read one by one, each keeping its place,
+    // since they refer to each other by position.
+    auto contents = HBRStateFile::readCheckedPropertyList(
+        m_settingsFile, kStoreName, NSPropertyListSerialization::NSPropertyListImmutable, [&] {
+            return StoredPropertyList::read(m_settingsFile, kStoreName,
+                NSPropertyListSerialization::TopContainer::Dictionary, 1,
+                NSPropertyListSerialization::NSPropertyListImmutable, NSPropertyListSerialization::ArrayGaps::Keep);
+        });
     m_storeRead = true;
     m_storeReplaceable = contents.replaceable();
     return contents;
@@ -237,7 +243,7 @@ void HBRFeedbackManager::writeStore()
     archiver->encodeObjectForKey(messages, kMessagesKey);
     Value data = archiver->encodedData();
     if (data.isData())
-        NSFileManager::defaultManager()->createFileAtPath(m_settingsFile, data, Value());
+        HBRStateFile::writeChecked(m_settingsFile, data.bytes());
 }
 
 void HBRFeedbackManager::sortFeedbackList()

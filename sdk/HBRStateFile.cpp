@@ -97,7 +97,7 @@ HBRStateFile::Loaded HBRStateFile::read(const UncheckedReader& readUnchecked)
             if (auto values = readUnchecked(bytes); values && values->isDictionary())
                 return { values->mutableCopy(), Source::Unchecked };
         }
-        setAside(m_path, bytes);
+        setAside(m_path, bytes, m_name);
     }
     // The file is absent (a save stopped before its new file was in place) or damaged: the copy kept at
     // the last save stands in for it. It is always written with its check.
@@ -111,7 +111,7 @@ HBRStateFile::Loaded HBRStateFile::read(const UncheckedReader& readUnchecked)
                 return { *values, Source::Previous };
             }
         }
-        setAside(previous, kept.bytes());
+        setAside(previous, kept.bytes(), m_name);
     }
     return { Value::mutableDictionary(), Source::None };
 }
@@ -140,13 +140,69 @@ bool HBRStateFile::save(const Value& dictionary)
     return true;
 }
 
-void HBRStateFile::setAside(const std::string& path, const Value::Bytes& bytes)
+HBRStateFile::Checked HBRStateFile::readChecked(const std::string& path, const std::string& name)
+{
+    Checked checked;
+    Value contents = NSFileManager::defaultManager()->contentsAtPath(path);
+    if (!contents.isData())
+        return checked;
+    checked.bytes = contents.bytes();
+    auto unwrapped = PMCheckedData::unwrap(checked.bytes);
+    switch (unwrapped.status) {
+    case PMCheckedData::Status::Good:
+        checked.status = Checked::Status::Good;
+        checked.payload = std::move(unwrapped.payload);
+        break;
+    case PMCheckedData::Status::Damaged:
+        checked.status = Checked::Status::Damaged;
+        checked.keptAs = setAside(path, checked.bytes, name).value_or("");
+        break;
+    case PMCheckedData::Status::Unchecked:
+        checked.status = Checked::Status::Unchecked;
+        break;
+    }
+    return checked;
+}
+
+bool HBRStateFile::writeChecked(const std::string& path, std::span<const uint8_t> payload)
+{
+    return NSData::writeToFile(Value::data(PMCheckedData::wrap(payload)), path, true);
+}
+
+StoredPropertyList::Contents HBRStateFile::readCheckedPropertyList(const std::string& path, const std::string& name,
+    uint32_t options, const std::function<StoredPropertyList::Contents()>& readUnchecked)
+{
+    auto checked = readChecked(path, name);
+    if (checked.status == Checked::Status::Unchecked)
+        return readUnchecked();
+    StoredPropertyList::Contents contents;
+    if (checked.status == Checked::Status::Absent)
+        return contents;
+    contents.bytes = Value::data(checked.bytes);
+    if (checked.status == Checked::Status::Damaged) {
+        contents.damaged = true;
+        contents.keptAs = checked.keptAs;
+        return contents;
+    }
+    contents.value
+        = NSPropertyListSerialization::propertyListWithData(Value::data(checked.payload), options, nullptr, nullptr);
+    if (!contents.value.isDictionary() && !contents.value.isArray()) {
+        contents.value = Value();
+        StoredPropertyList::setAside(contents, path, name);
+    }
+    return contents;
+}
+
+std::optional<std::string> HBRStateFile::setAside(
+    const std::string& path, const Value::Bytes& bytes, const std::string& name)
 {
     std::string aside = damagedPath(path, bytes);
     // The same damaged bytes are kept once, however often they are found.
     if (NSFileManager::defaultManager()->fileExistsAtPath(aside) ? ::unlink(path.c_str()) == 0
-                                                                 : ::rename(path.c_str(), aside.c_str()) == 0)
-        NSLog("%@: %@ is damaged; it is kept as %@ and not read", m_name, path, aside);
-    else
-        NSLog("%@: %@ is damaged and could not be moved aside; it is not read", m_name, path);
+                                                                 : ::rename(path.c_str(), aside.c_str()) == 0) {
+        NSLog("%@: %@ is damaged; it is kept as %@ and not read", name, path, aside);
+        return aside;
+    }
+    NSLog("%@: %@ is damaged and could not be moved aside; it is not read", name, path);
+    return std::nullopt;
 }

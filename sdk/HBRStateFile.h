@@ -1,11 +1,13 @@
 #pragma once
 
+#include "foundation/StoredPropertyList.h"
 #include "foundation/Value.h"
 
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 // The file one component of the kit keeps its state in between launches: one dictionary of
 // property-list values, written as a binary property list inside a check (PMCheckedData). A save
@@ -53,9 +55,39 @@ public:
     // Where a damaged file with these bytes is moved: beside it, with a name that says so.
     static std::string damagedPath(const std::string& path, const Value::Bytes& bytes);
 
+    // A file another component keeps inside the same check, read and written whole by its owner
+    // without the rest of a state file (no previous copy; its own reader for the format it had
+    // before the check), as read by readChecked.
+    struct Checked {
+        enum class Status {
+            Absent, // no file
+            Good, // `payload` is what was written
+            Damaged, // the check does not hold (a byte changed, the file cut): the file was moved
+                     // aside as a state file's is, logged, and nothing of it may be used
+            Unchecked, // no check's header: a file from before the check (or one whose header is
+                       // damaged), for the owner's reader of that format
+        };
+        Status status { Status::Absent };
+        std::vector<uint8_t> payload;
+        Value::Bytes bytes; // the file's bytes as read
+        std::string keptAs; // where a damaged file was moved; empty when it could not be
+    };
+    // `name` names the owner in the log line of a damaged file.
+    static Checked readChecked(const std::string& path, const std::string& name);
+    // Writes `payload` inside the check to `path`, atomically; false when it could not be written.
+    static bool writeChecked(const std::string& path, std::span<const uint8_t> payload);
+    // A property list kept inside the check, read as readChecked reads the file: a good file's
+    // property list, read with `options` (one that does not read is copied aside and damaged); a
+    // damaged file's nothing (damaged, `keptAs` where it was moved); one without the check's
+    // header is read by `readUnchecked`, its owner's reader of the format from before the check.
+    static StoredPropertyList::Contents readCheckedPropertyList(const std::string& path, const std::string& name,
+        uint32_t options, const std::function<StoredPropertyList::Contents()>& readUnchecked);
+
 private:
     Loaded read(const UncheckedReader& readUnchecked);
-    void setAside(const std::string& path, const Value::Bytes& bytes);
+    // Answers where the file is kept, or nothing when it could not be moved.
+    static std::optional<std::string> setAside(
+        const std::string& path, const Value::Bytes& bytes, const std::string& name);
 
     std::string m_path;
     std::string m_name;

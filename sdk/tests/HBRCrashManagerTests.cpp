@@ -559,6 +559,78 @@ TEST_F(HBRCrashManagerTest, DamagedSettingsFileIsKeptBeforeItIsWrittenOver)
     });
 }
 
+// Every byte of the settings file as the kit writes it changed in turn, and the file cut at
+// every length: a launch reads the approved reports as they were saved, or finds the damage,
+// keeps the file aside and reads nothing of it, so that no report goes out on an approval the
+// user never gave. The file kept aside is never taken for a report waiting to be sent. The
+// default run takes a sample; VX_KIT_SWEEP=full takes every place and length.
+TEST_F(HBRCrashManagerTest, DamagedSettingsAreNeverReadAsOtherApprovals)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    auto crash = crashManager(HBRCrashManagerStatusAlwaysAsk);
+    const std::string directory = crash->crashesDir();
+    const std::string settings = directory + "/HBRCrashManager.plist";
+    {
+        // Written as an earlier version did, then read and written again as the kit writes it.
+        Value approved = Value::dictionary({ { Value("HarborSDKCrashApprovedReports"),
+            Value::dictionary({ { Value(directory + "/409000001"), Value(true) },
+                { Value(directory + "/409000002"), Value(true) } }) } });
+        NSFileManager::defaultManager()->createFileAtPath(settings,
+            NSPropertyListSerialization::dataWithPropertyList(
+                approved, NSPropertyListSerialization::NSPropertyListBinaryFormat_v1_0, 0, nullptr),
+            Value());
+        crash->loadSettings();
+        ASSERT_EQ(crash->approvedCrashReports().count(), 2u);
+        crash->saveSettings();
+    }
+    const auto saved = ByteSweep::fileBytes(settings);
+    ASSERT_FALSE(saved.empty());
+    auto approvalsOf = [](const Ref<HBRCrashManager>& manager) {
+        std::vector<std::string> approvals;
+        for (const auto& [path, value] : manager->approvedCrashReports().entries())
+            approvals.push_back(path.stringValue() + "=" + value.stringValue());
+        std::sort(approvals.begin(), approvals.end());
+        return approvals;
+    };
+    resetKit();
+    crash = crashManager(HBRCrashManagerStatusAlwaysAsk);
+    crash->loadSettings();
+    const auto expected = approvalsOf(crash);
+    ASSERT_EQ(expected.size(), 2u);
+    size_t cases = 0, misread = 0, used = 0, pending = 0;
+    std::string firstMisread, firstUsed, firstPending;
+    ByteSweep::forEach(saved, ByteSweep::sampled(3, "VX_KIT_SWEEP"), [&](const ByteSweep::Damage& damage) {
+        ++cases;
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+            std::filesystem::remove(entry.path());
+        ByteSweep::writeFileBytes(settings, damage.bytes);
+        resetKit();
+        crash = crashManager(HBRCrashManagerStatusAlwaysAsk);
+        crash->loadSettings();
+        if (crash->hasPendingCrashReport() && pending++ == 0)
+            firstPending = damage.label;
+        auto approvals = approvalsOf(crash);
+        if (approvals == expected)
+            return;
+        bool kept = false;
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+            kept = kept || (entry.path() != settings && ByteSweep::fileBytes(entry.path()) == damage.bytes);
+        if (!kept) {
+            if (misread++ == 0)
+                firstMisread = damage.label;
+        } else if (!approvals.empty() && used++ == 0) {
+            firstUsed = damage.label;
+        }
+    });
+    EXPECT_EQ(misread, 0u) << misread << " of " << cases << " damages of a " << saved.size()
+                           << "-byte settings file were read as other approvals, unnoticed, the first " << firstMisread;
+    EXPECT_EQ(used, 0u) << used << " of " << cases
+                        << " damaged settings files were kept aside but their approvals used, the first " << firstUsed;
+    EXPECT_EQ(pending, 0u) << pending << " of " << cases
+                           << " damaged settings files were taken for a pending report, the first " << firstPending;
+}
+
 // Every byte of a stored crash log changed in turn, and the log cut at every length: the kit
 // either sends the report the crash wrote (the damage fell where the log's check does not reach,
 // which the check leaves nowhere) or sends nothing and keeps the file aside; it never sends

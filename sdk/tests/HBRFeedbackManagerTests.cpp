@@ -1,6 +1,7 @@
 #include "sdk/HBRFeedbackManager.h"
 #include "sdk/tests/HarborTestSupport.h"
 
+#include "crashreporter/PMCheckedData.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSKeyedArchiver.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -43,6 +45,18 @@ protected:
         return R"({"status":"success","token":")" + token + R"(","feedback":{"messages":[)" + messages + "]}}";
     }
 
+    // A new launch's manager that has loaded a store of these bytes, its folder emptied first.
+    Ref<HBRFeedbackManager> launchWithStore(const std::string& directory, const std::vector<uint8_t>& bytes)
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(directory))
+            std::filesystem::remove(entry.path());
+        resetKit();
+        auto manager = feedback();
+        ByteSweep::writeFileBytes(manager->settingsFile(), bytes);
+        manager->loadMessages();
+        return manager;
+    }
+
     static std::string bodyOf(const URLStubRecord& record)
     {
         return std::string(record.body.begin(), record.body.end());
@@ -56,6 +70,17 @@ Ref<HBRFeedbackMessage> message(int32_t status, double date, int64_t id = 0)
     made->date = date;
     made->id = id;
     return made;
+}
+
+// The archive of the store at `path`, which the kit writes inside a check; nullptr when the check
+// does not hold.
+Ref<NSKeyedUnarchiver> storedArchive(const std::string& path)
+{
+    Value data = NSFileManager::defaultManager()->contentsAtPath(path);
+    auto unwrapped = PMCheckedData::unwrap(data.bytes());
+    if (unwrapped.status != PMCheckedData::Status::Good)
+        return nullptr;
+    return NSKeyedUnarchiver::initForReadingWithData(unwrapped.payload, nullptr);
 }
 
 TEST_F(HBRFeedbackManagerTest, SortsUnsentFirstOrphanedLastNewestFirst)
@@ -115,8 +140,7 @@ TEST_F(HBRFeedbackManagerTest, ArchiveAndKeychainKeepTheThreadAcrossLaunches)
 
     // Saving moves them out of the archive for good.
     manager->saveMessages();
-    Value data = NSFileManager::defaultManager()->contentsAtPath(manager->settingsFile());
-    auto reader = NSKeyedUnarchiver::initForReadingWithData(data.bytes(), nullptr);
+    auto reader = storedArchive(manager->settingsFile());
     ASSERT_TRUE(reader);
     EXPECT_FALSE(reader->containsValueForKey("HarborFeedbackToken"));
     EXPECT_FALSE(reader->containsValueForKey("HarborFeedbackName"));
@@ -557,17 +581,116 @@ TEST_F(HBRFeedbackManagerTest, DamagedStoreIsKeptBeforeItIsWrittenOver)
     std::string directory = directoryOf(manager->settingsFile());
     ByteSweep::forEach(store.bytes(), [&](const ByteSweep::Damage& damage) {
         SCOPED_TRACE(damage.label);
-        for (const auto& entry : std::filesystem::directory_iterator(directory))
-            std::filesystem::remove(entry.path());
-        resetKit();
-        manager = feedback();
-        ByteSweep::writeFileBytes(manager->settingsFile(), damage.bytes);
-        manager->loadMessages();
+        manager = launchWithStore(directory, damage.bytes);
         bool readsWhole = manager->numberOfMessages() == 3 && ByteSweep::readsWhole(damage);
         manager->saveMessages();
         EXPECT_TRUE(readsWhole || ByteSweep::keptInDirectory(directory, damage.bytes))
             << "the damaged store was written over";
     });
+}
+
+// Everything a launch reads from the store, as texts: each message's fields in the list's order,
+// then the thread's last check and last message id where the store gave them.
+std::vector<std::string> storedStateOf(const Ref<HBRFeedbackManager>& manager)
+{
+    std::vector<std::string> state;
+    auto optional = [](const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<std::string>>)
+            return value ? "'" + *value + "'" : std::string("none");
+        else
+            return value ? std::to_string(*value) : std::string("none");
+    };
+    for (const auto& listed : manager->feedbackList()) {
+        state.push_back(optional(listed->text) + " " + optional(listed->userID) + " " + optional(listed->name) + " "
+            + optional(listed->email) + " " + optional(listed->token) + " " + optional(listed->date) + " "
+            + std::to_string(listed->id) + " " + std::to_string(listed->status) + " "
+            + std::to_string(listed->userMessage) + " " + optional(listed->sequence));
+    }
+    if (manager->lastCheck() && *manager->lastCheck() != NSDate::distantPast()->timeIntervalSince1970())
+        state.push_back("last check " + optional(manager->lastCheck()));
+    if (manager->lastMessageID())
+        state.push_back("last id " + optional(manager->lastMessageID()));
+    return state;
+}
+
+// Whether a file of `directory` other than `path` holds exactly `bytes`: the damaged file moved
+// or copied aside.
+bool keptAside(const std::string& directory, const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.path().string() != path && ByteSweep::fileBytes(entry.path().string()) == bytes)
+            return true;
+    }
+    return false;
+}
+
+// Every byte of the store as the kit writes it changed in turn, and the store cut at every
+// length: a launch reads the messages as they were saved, or finds the damage and keeps the file
+// aside, reading no more of it than what reads whole, each message as it was saved. It never
+// reads a message other than one saved, which it would show in the thread and send. The default
+// run takes a sample; VX_KIT_SWEEP=full takes every place and length.
+TEST_F(HBRFeedbackManagerTest, ADamagedStoreIsNeverReadAsOtherMessages)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    auto manager = feedback();
+    std::string directory = directoryOf(manager->settingsFile());
+    {
+        auto delivered = message(HBRFeedbackMessageStatusDelivered, 1388530000, 41);
+        delivered->text = std::string("Thanks, we are on it");
+        delivered->name = std::string("Support");
+        auto pending = message(HBRFeedbackMessageStatusPending, 1388530100);
+        pending->text = std::string("The map froze at 51.47, -0.45");
+        pending->token = std::string(32, 'a');
+        pending->userMessage = true;
+        pending->email = std::string("pat@example.com");
+        auto archiver = NSKeyedArchiver::init();
+        archiver->encodeObjectForKey(
+            Value::array({ Value::object(delivered), Value::object(pending) }), "HarborFeedbackMessages");
+        archiver->encodeObjectForKey(Value::date(1388530200), "HarborFeedbackDateOfLastCheck");
+        NSFileManager::defaultManager()->createFileAtPath(manager->settingsFile(), archiver->encodedData(), Value());
+    }
+    manager->loadMessages();
+    ASSERT_EQ(manager->numberOfMessages(), 2u);
+    // Written again as the kit writes its store.
+    manager->saveMessages();
+    const auto saved = ByteSweep::fileBytes(manager->settingsFile());
+    ASSERT_FALSE(saved.empty());
+    resetKit();
+    manager = feedback();
+    manager->loadMessages();
+    ASSERT_EQ(manager->numberOfMessages(), 2u);
+    const auto expected = storedStateOf(manager);
+    auto text = [](const std::vector<std::string>& state) {
+        std::string joined;
+        for (const auto& part : state)
+            joined += "[" + part + "]";
+        return joined;
+    };
+    size_t cases = 0, misread = 0, altered = 0;
+    std::string firstMisread, firstAltered;
+    ByteSweep::forEach(saved, ByteSweep::sampled(7, "VX_KIT_SWEEP"), [&](const ByteSweep::Damage& damage) {
+        ++cases;
+        manager = launchWithStore(directory, damage.bytes);
+        const auto state = storedStateOf(manager);
+        if (state == expected)
+            return;
+        // Found damaged and kept, a store may still give what reads whole of it, each part as saved.
+        if (!keptAside(directory, manager->settingsFile(), damage.bytes)) {
+            if (misread++ == 0)
+                firstMisread = damage.label + ": " + text(state);
+        } else if (std::any_of(state.begin(), state.end(),
+                       [&](const auto& part) {
+                           return std::find(expected.begin(), expected.end(), part) == expected.end();
+                       })
+            && altered++ == 0) {
+            firstAltered = damage.label + ": " + text(state);
+        }
+    });
+    EXPECT_EQ(misread, 0u) << misread << " of " << cases << " damages of a " << saved.size()
+                           << "-byte store were read as other messages, unnoticed, the first " << firstMisread;
+    EXPECT_EQ(altered, 0u) << altered << " of " << cases
+                           << " damaged stores were kept aside but read as other messages, the first " << firstAltered;
 }
 
 // Text holding the old fixed boundary's closing line or a whole forged part stays one field:
@@ -614,8 +737,7 @@ TEST_F(HBRFeedbackManagerTest, MessagesSurviveTheEndOfTheApplication)
     ASSERT_TRUE(manager->isNetworkRequestInProgress());
     manager->submitMessageWithText("Written during a fetch");
     {
-        Value data = NSFileManager::defaultManager()->contentsAtPath(manager->settingsFile());
-        auto reader = NSKeyedUnarchiver::initForReadingWithData(data.bytes(), nullptr);
+        auto reader = storedArchive(manager->settingsFile());
         ASSERT_TRUE(reader);
         std::vector<std::string> texts;
         for (const auto& element : reader->decodeObjectForKey("HarborFeedbackMessages").elements())
