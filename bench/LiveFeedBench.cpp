@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <malloc.h>
 #include <map>
@@ -76,6 +77,9 @@ const Answers& answers(int aircraft = 20000)
         std::exit(1);
     }
     httplib::Client client("127.0.0.1", sim->port());
+    // On a busy machine the service takes longer than the client's default five seconds to build a
+    // hundred thousand planes' answer; an answer missing would be timed as an empty one.
+    client.set_read_timeout(120, 0);
     Answers a;
     if (auto r = client.Get("/APPAPIv2/planeUpdate.php?routetype=IATA&FAA=1&ts=0&background=0"))
         a.full = r->body;
@@ -83,6 +87,10 @@ const Answers& answers(int aircraft = 20000)
     if (auto r = client.Get("/APPAPIv2/planeUpdate.php?routetype=IATA&FAA=1&ts=0&bounds=72,30,40,-60&background=0"))
         a.delta = r->body;
     sim->stop();
+    if (a.full.empty() || a.delta.empty()) {
+        std::fprintf(stderr, "the simulated service did not answer for %d aircraft\n", aircraft);
+        std::exit(1);
+    }
     return recorded.emplace(aircraft, std::move(a)).first->second;
 }
 
@@ -373,11 +381,14 @@ void BM_FirstAnswerTablesAfterPlanes(benchmark::State& state)
     KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(true);
 }
 
-// The option that makes this program answer one launch's first answer and exit (see main).
+// The option that makes this program answer one launch's first answer and exit (see main), and
+// what the launch does: the first answer, or only a decode of the answer.
 constexpr std::string_view kLaunchAnswerOption = "--vx-launch-answer=";
+enum class LaunchDoes { Answer, Decode };
 
 // What a launch child prints: its first answer's CPU time, the same answer's decode after it,
-// the planes made and the page faults the answer took.
+// the planes made and the page faults the answer took; or, for a launch that only decodes, the
+// decode's CPU time and page faults as the first thing the process reads (path and planes 0).
 struct LaunchFigures {
     double path = 0;
     double decode = 0;
@@ -389,7 +400,7 @@ struct LaunchFigures {
 // sets it up, a manager made, and the first full answer read, merged and published into memory
 // no earlier answer has touched; then a bare decode of the same bytes on a pool worker, as the
 // other benchmarks pair theirs. Prints the figures on one line for the parent.
-int runLaunchAnswer(const char* bodyPath)
+int runLaunchAnswer(const char* bodyPath, LaunchDoes does)
 {
     std::FILE* file = std::fopen(bodyPath, "rb");
     if (!file) {
@@ -407,12 +418,17 @@ int runLaunchAnswer(const char* bodyPath)
     auto manager = KESTLiveDataManager::init();
     LaunchFigures figures;
     double faultsBefore = pageFaults();
-    double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    applyAnswer(manager, data, true);
-    figures.path = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
-    figures.faults = pageFaults() - faultsBefore;
-    figures.planes = double(manager->unfilteredPlaneArray().size());
-    figures.decode = bareDecode(decodeQueue, data);
+    if (does == LaunchDoes::Decode) {
+        figures.decode = bareDecode(decodeQueue, data);
+        figures.faults = pageFaults() - faultsBefore;
+    } else {
+        double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        applyAnswer(manager, data, true);
+        figures.path = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+        figures.faults = pageFaults() - faultsBefore;
+        figures.planes = double(manager->unfilteredPlaneArray().size());
+        figures.decode = bareDecode(decodeQueue, data);
+    }
     std::printf("%.9f %.9f %.0f %.0f\n", figures.path, figures.decode, figures.planes, figures.faults);
     std::fflush(stdout);
     // The process ends here: what a launch leaves behind is not part of its first answer.
@@ -420,9 +436,10 @@ int runLaunchAnswer(const char* bodyPath)
 }
 
 // Starts this program again to answer one launch's first answer and reads what it prints.
-std::optional<LaunchFigures> launchOnce(const std::string& bodyPath)
+std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes does)
 {
     std::string option = std::string(kLaunchAnswerOption) + bodyPath;
+    std::string what = std::to_string(int(does));
     int out[2];
     if (pipe(out) != 0)
         return std::nullopt;
@@ -430,7 +447,7 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* args[] = { const_cast<char*>("feed_bench"), option.data(), nullptr };
+    char* args[] = { const_cast<char*>("feed_bench"), option.data(), what.data(), nullptr };
     pid_t child = 0;
     int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -454,7 +471,10 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath)
 // The first answer as the application meets it at launch: each iteration a fresh process (see
 // runLaunchAnswer), its first answer's CPU time the iteration's time. The answer's bytes are
 // written to a file once, outside the timed region, and the child reads them before its clock
-// starts.
+// starts. Each iteration also starts a process that only decodes the answer, the first thing it
+// reads, as the launch's own decode meets the parser's memory untouched (fresh_decode_ms,
+// against_fresh_decode, fresh_decode_faults_per_plane); decode_ms is the answer's process
+// decoding it again after the answer, into memory the answer has touched.
 void BM_FirstAnswerAtLaunch(benchmark::State& state)
 {
     const auto& body = answers(int(state.range(0))).full;
@@ -466,9 +486,11 @@ void BM_FirstAnswerAtLaunch(benchmark::State& state)
     }
     close(fd);
     LaunchFigures total;
+    LaunchFigures fresh;
     for (auto _ : state) {
-        auto figures = launchOnce(bodyPath);
-        if (!figures) {
+        auto figures = launchOnce(bodyPath, LaunchDoes::Answer);
+        auto decoded = launchOnce(bodyPath, LaunchDoes::Decode);
+        if (!figures || !decoded) {
             state.SkipWithError("a launch child failed");
             break;
         }
@@ -477,6 +499,8 @@ void BM_FirstAnswerAtLaunch(benchmark::State& state)
         total.decode += figures->decode;
         total.planes = figures->planes;
         total.faults += figures->faults;
+        fresh.decode += decoded->decode;
+        fresh.faults += decoded->faults;
     }
     unlink(bodyPath);
     auto iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
@@ -485,6 +509,9 @@ void BM_FirstAnswerAtLaunch(benchmark::State& state)
     state.counters["path_ms"] = 1000 * total.path / iterations;
     state.counters["against_decode"] = total.decode > 0 ? total.path / total.decode : 0.0;
     state.counters["faults_per_plane"] = total.planes > 0 ? total.faults / iterations / total.planes : 0.0;
+    state.counters["fresh_decode_ms"] = 1000 * fresh.decode / iterations;
+    state.counters["against_fresh_decode"] = fresh.decode > 0 ? total.path / fresh.decode : 0.0;
+    state.counters["fresh_decode_faults_per_plane"] = total.planes > 0 ? fresh.faults / iterations / total.planes : 0.0;
 }
 
 void BM_DeltaAnswerPath(benchmark::State& state)
@@ -901,8 +928,14 @@ public:
                     paired, counter("path_ms"), counter("against_decode"), counter("decode_ms"),
                     counter("faults_per_plane"));
             };
-            if (const Run* launch = find("BM_FirstAnswerAtLaunch"))
+            if (const Run* launch = find("BM_FirstAnswerAtLaunch")) {
                 firstLines(nullptr, "at launch, fresh process, paired", *launch);
+                auto fresh = launch->counters.find("against_fresh_decode");
+                auto decode = launch->counters.find("fresh_decode_ms");
+                if (fresh != launch->counters.end() && decode != launch->counters.end())
+                    std::printf("  %-34s %8.2f ms  %5.2fx  (a fresh process's decode)  goal 3x\n",
+                        "  against a fresh decode", decode->second.value, fresh->second.value);
+            }
             if (const Run* later = find("BM_FullAnswerAfterPlanesLetGo"))
                 firstLines("later answer against decode", "later answer, planes let go, paired", *later);
             if (first)
@@ -922,8 +955,8 @@ private:
 int main(int argc, char** argv)
 {
     HeapSettings::apply();
-    if (argc == 2 && std::string_view(argv[1]).starts_with(kLaunchAnswerOption))
-        return runLaunchAnswer(argv[1] + kLaunchAnswerOption.size());
+    if (argc == 3 && std::string_view(argv[1]).starts_with(kLaunchAnswerOption))
+        return runLaunchAnswer(argv[1] + kLaunchAnswerOption.size(), LaunchDoes(std::atoi(argv[2])));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
