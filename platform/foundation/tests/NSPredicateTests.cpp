@@ -1,3 +1,4 @@
+#include "EmailAddressPattern.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSException.h"
 #include "foundation/NSObject.h"
@@ -68,9 +69,6 @@ Value dict(std::initializer_list<std::pair<const char*, Value>> entries)
         list.emplace_back(Value(k), v);
     return Value::dictionary(std::move(list));
 }
-
-const char* const kEmailPattern
-    = R"((?:[a-z0-9!#$%\&'*+/=?\^_`{|}~-]+(?:\.[a-z0-9!#$%\&'*+/=?\^_`{|}~-]+)*|"(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21\x23-\x5b\x5d-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])*")@(?:(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?|\[(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?|[a-z0-9-]*[a-z0-9]:(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21-\x5a\x53-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])+)\]))";
 
 struct Case {
     const char* name;
