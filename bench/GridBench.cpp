@@ -746,15 +746,49 @@ void BM_BigClientReload(benchmark::State& state)
 }
 BENCHMARK(BM_BigClientReload)->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
+// The steps that measure the rows again after a client reload, one a frame (2,000 and 20,000 rows
+// a section, the text and styles client; the second argument is 1): the figure is one step, which
+// must fit in a frame whatever the rows; "stepsPerReload" counts the steps a reload leaves,
+// "stylesPerEvent" the row styles a step asks for. The reloads are untimed.
+void BM_BigRemeasuringStep(benchmark::State& state)
+{
+    ScopedVirtualClock clock;
+    auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
+    auto grid = makeGrid(client);
+    int64_t reloads = 0;
+    int64_t reloadStyles = 0;
+    const int64_t before = client->rowStylesAskedFor();
+    for (auto _ : state) {
+        if (!grid->remeasuringRows()) {
+            state.PauseTiming();
+            int64_t asked = client->rowStylesAskedFor();
+            grid->reload();
+            reloadStyles += client->rowStylesAskedFor() - asked;
+            ++reloads;
+            state.ResumeTiming();
+        }
+        clock.advance(LatticeGrid::kRemeasuringInterval);
+    }
+    state.counters["stepsPerReload"] = static_cast<double>(state.iterations()) / static_cast<double>(reloads);
+    state.counters["stylesPerEvent"] = static_cast<double>(client->rowStylesAskedFor() - before - reloadStyles)
+        / static_cast<double>(state.iterations());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_BigRemeasuringStep)->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 1 } })->Unit(benchmark::kMillisecond);
+
 // A client reload held while section 1 collapses, timed as the collapse's end runs it (the clock
-// moving past the animation); the section is expanded again untimed. 2,000 and 20,000 rows a
-// section; the second argument is the client's cells.
+// moving to just past the animation's end, before the first step that measures rows again:
+// those are BM_BigRemeasuringStep's); the section is expanded again untimed. 2,000 and 20,000
+// rows a section; the second argument is the client's cells. "ranShare" is the share of
+// iterations whose held reload ran in the timed part.
 void BM_BigHeldReloadAtCollapseEnd(benchmark::State& state)
 {
     ScopedVirtualClock clock;
     auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
     auto grid = makeGrid(client);
     int64_t held = 0;
+    int64_t ran = 0;
     for (auto _ : state) {
         state.PauseTiming();
         grid->setSectionAtIndexAsCollapsed(1, true);
@@ -762,13 +796,17 @@ void BM_BigHeldReloadAtCollapseEnd(benchmark::State& state)
         clock.advance(0.2);
         held += grid->sectionAnimationGate().reloadHeld() ? 1 : 0;
         state.ResumeTiming();
-        clock.advance(0.8);
+        // The animation ends 0.5 s after the collapse began.
+        clock.advance(0.31);
         state.PauseTiming();
+        ran += grid->sectionAnimationGate().reloadHeld() ? 0 : 1;
+        clock.advance(0.49);
         grid->setSectionAtIndexAsCollapsed(1, false);
         clock.advance(1.0);
         state.ResumeTiming();
     }
     state.counters["heldShare"] = static_cast<double>(held) / static_cast<double>(state.iterations());
+    state.counters["ranShare"] = static_cast<double>(ran) / static_cast<double>(state.iterations());
     grid = nullptr;
     LGridCellPool::reset();
 }

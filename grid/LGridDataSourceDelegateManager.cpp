@@ -731,7 +731,7 @@ void LGridDataSourceDelegateManager::prepareForReloadFlushingStylesRefreshDataso
     }
     if (flushStyles) {
         if (auto owner = grid()) {
-            owner->invalidateRowHeights();
+            owner->rowStylesFlushed();
             owner->invalidateColumnWidths();
         }
         m_colStyles.clear();

@@ -335,10 +335,23 @@ LGridRunningSums& LGridSection::rowHeights()
     if (generation == m_rowHeightsGeneration && m_rowHeights.count() == static_cast<size_t>(rows))
         return m_rowHeights;
     std::vector<float> heights(static_cast<size_t>(rows));
+    if (generation == m_rowHeightsGeneration && grid->remeasuringRows()) {
+        // A client reload changed the row count while the rows are measured again: the rows
+        // kept stand at their heights, the rows added at the default height, until measured.
+        size_t kept = std::min(heights.size(), m_rowHeights.count());
+        for (size_t i = 0; i < kept; ++i)
+            heights[i] = m_rowHeights.sizeAt(i);
+        std::fill(
+            heights.begin() + static_cast<std::ptrdiff_t>(kept), heights.end(), grid->estimatedRowHeight(m_index));
+        m_rowHeights.assign(heights);
+        return m_rowHeights;
+    }
     grid->forEachRunOfEqualRowHeights(m_index, rows,
         [&](int32_t first, int32_t count, float height) { std::fill_n(heights.begin() + first, count, height); });
     m_rowHeights.assign(heights);
     m_rowHeightsGeneration = generation;
+    // The section sums may hold what a reload let stand for these rows.
+    grid->sectionRowsMeasured(m_index, m_rowHeights.total());
     return m_rowHeights;
 }
 

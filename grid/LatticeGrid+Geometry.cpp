@@ -119,19 +119,23 @@ LGridRunningSums& LatticeGrid::sectionHeights()
             int32_t rows = manager->numberOfRowsInSection(index);
             float header = headerHeightOfSection(index);
             // A section not made yet (never in sight nor collapsed) is measured without being
-            // made: its rows are summed and not kept.
+            // made: its rows are summed and only the sum is kept. While the rows are measured
+            // again after a client reload, the sum kept from before stands for them (the
+            // default row height for each, when their count changed).
             const auto& section = manager->existingSectionAtIndex(index);
             double rowsHeight = 0;
             if (section) {
                 rowsHeight = section->heightOfAllRowsMeasuredFor(generation, rows);
+            } else if (auto heights = defaultRowHeights(index, rows)) {
+                rowsHeight = heights->total();
+            } else if (m_remeasuring.active) {
+                bool kept = s < m_summedRowCounts.size() && m_summedRowCounts[s] == rows;
+                rowsHeight = kept ? m_summedRowsHeight[s] : static_cast<double>(estimatedRowHeight(index)) * rows;
+                keepSummedRows(index, rows, rowsHeight);
             } else {
-                if (auto heights = defaultRowHeights(index, rows)) {
-                    rowsHeight = heights->total();
-                } else {
-                    forEachRunOfEqualRowHeights(index, rows, [&](int32_t, int32_t count, float height) {
-                        rowsHeight += static_cast<double>(height) * count;
-                    });
-                }
+                forEachRunOfEqualRowHeights(index, rows,
+                    [&](int32_t, int32_t count, float height) { rowsHeight += static_cast<double>(height) * count; });
+                keepSummedRows(index, rows, rowsHeight);
             }
             float full = header + static_cast<float>(rowsHeight);
             expanded += full;
@@ -161,6 +165,51 @@ void LatticeGrid::sectionHeightChangedBy(int32_t section, double delta)
     }
 }
 
+void LatticeGrid::sectionRowsMeasured(int32_t section, double rowsHeight)
+{
+    if (!m_sectionHeightsValid || m_sectionHeightsGeneration != m_rowHeightsGeneration || section < 0
+        || static_cast<size_t>(section) >= m_sectionHeights.count())
+        return;
+    const auto& object = m_dataSourceDelegateManager->existingSectionAtIndex(section);
+    bool collapsed = object && object->isCollapsed();
+    auto index = static_cast<size_t>(section);
+    float header = headerHeightOfSection(section);
+    // What the sums hold for the rows: the sum kept for a section that had no object, else the
+    // entry less the header (a collapsed section's entry is its header alone).
+    std::optional<double> before;
+    if (index < m_summedRowCounts.size() && m_summedRowCounts[index] >= 0) {
+        before = m_summedRowsHeight[index];
+        m_summedRowCounts[index] = -1;
+    } else if (!collapsed) {
+        before = static_cast<double>(m_sectionHeights.sizeAt(index)) - header;
+    }
+    if (!before || static_cast<float>(*before) == static_cast<float>(rowsHeight))
+        return;
+    m_expandedSectionsHeight += rowsHeight - *before;
+    if (!collapsed)
+        m_sectionHeights.setSizeAt(index, header + static_cast<float>(rowsHeight));
+}
+
+void LatticeGrid::keepSummedRows(int32_t section, int32_t rows, double rowsHeight)
+{
+    auto index = static_cast<size_t>(section);
+    if (m_summedRowCounts.size() <= index) {
+        m_summedRowCounts.resize(index + 1, -1);
+        m_summedRowsHeight.resize(index + 1, 0);
+    }
+    m_summedRowCounts[index] = rows;
+    m_summedRowsHeight[index] = rowsHeight;
+}
+
+float LatticeGrid::estimatedRowHeight(int32_t section)
+{
+    // The placeholder row of an empty section has no height.
+    if (m_dataSourceDelegateManager->sectionIsEmpty(section) || !m_defaultRowStyle)
+        return 0;
+    float line = m_defaultGridLineStyle ? m_defaultGridLineStyle->width() : 0;
+    return std::max(m_defaultRowStyle->minimumSize().value_or(0), m_defaultRowStyle->size().value_or(0)) + line;
+}
+
 double LatticeGrid::remeasureRowHeight(LGridRow row)
 {
     auto& manager = m_dataSourceDelegateManager;
@@ -179,6 +228,7 @@ double LatticeGrid::remeasureRowHeight(LGridRow row)
     double rows = 0;
     forEachRunOfEqualRowHeights(row.section, manager->numberOfRowsInSection(row.section),
         [&](int32_t, int32_t count, float height) { rows += static_cast<double>(height) * count; });
+    keepSummedRows(row.section, manager->numberOfRowsInSection(row.section), rows);
     float before = m_sectionHeights.sizeAt(index);
     float after = headerHeightOfSection(row.section) + static_cast<float>(rows);
     m_sectionHeights.setSizeAt(index, after);

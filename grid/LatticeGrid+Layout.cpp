@@ -128,10 +128,17 @@ void LatticeGrid::reloadOnce(bool internal)
     // has just asked for again (the collapsed sections are counted from the section objects, of
     // the sections the data has, whenever asked).
     validateFrozenColumnsAndRows();
+    // A client reload measures again the rows of one run from the top; the rest keep their
+    // heights until measured (the rows it shows, next, and later steps).
+    if (!internal)
+        remeasureRows(kRowsRemeasuredPerStep, false);
+    moveOffsetForRemeasuredRows();
     // The section sums are rebuilt only when the data is asked again (the manager drops them
     // then) or the row geometry changed; a layout pass keeps them, as they follow every change
     // in between.
     updateDatasourceCounts(false);
+    if (!internal)
+        remeasureRowsInSight();
     // Whether the content scrolls past the frozen lines, with the counts just taken.
     updateUserCanScroll();
     for (const auto& content : layerContents())
@@ -150,6 +157,7 @@ void LatticeGrid::reloadOnce(bool internal)
     windowLaidOutForContentOffset();
     if (internal)
         m_lineDrag.layoutPassEnded();
+    scheduleRemeasuringStep(kRemeasuringInterval);
 }
 
 void LatticeGrid::sectionAnimationWillStart()

@@ -626,8 +626,24 @@ public:
     void invalidateRowHeights()
     {
         ++m_rowHeightsGeneration;
+        m_remeasuring.active = false;
         invalidateSectionHeights();
     }
+    // The row styles were dropped for a client reload. Row heights measured before it are kept
+    // and stand for the rows' heights until each row is measured again: the reload measures the
+    // rows it shows and a first run of rows from the top at once, and steps on the main run loop
+    // measure the rest a run at a time, so that no event's cost grows with the row count. With no
+    // heights measured yet for the grid's row geometry, every row is measured as at a first load.
+    void rowStylesFlushed();
+    // Whether rows are being measured again after a client reload: until they are, a row keeps
+    // the height measured before it, and a row the reload added has the default row height.
+    bool remeasuringRows() const { return m_remeasuring.active; }
+    // The height a row not measured yet stands at: the default row style's and the default line's.
+    float estimatedRowHeight(int32_t section);
+    // How many rows are measured again at once, and by each later step; and the seconds from one
+    // step to the next (a frame, so that the steps leave each frame's events room).
+    static constexpr int32_t kRowsRemeasuredPerStep = 4096;
+    static constexpr double kRemeasuringInterval = 1.0 / 60;
     // The heights of the sections (header, and rows unless collapsed) in running sums, built
     // from the sections when first needed after `invalidateSectionHeights` (the data asked
     // again) or after the row geometry changed. A section whose row was measured again passes
@@ -642,6 +658,9 @@ public:
     // The sections whose headers the panes show, ascending.
     const std::vector<int32_t>& sectionsWithHeadersShown() const { return m_sectionsWithHeadersShown; }
     void sectionHeightChangedBy(int32_t section, double delta);
+    // The rows of section `section` now measure `rowsHeight` in all (their kept heights were
+    // measured for the first time, or summed again): its entry in the section sums follows.
+    void sectionRowsMeasured(int32_t section, double rowsHeight);
     // Measures row `row` again after its style was asked again, in its section's kept heights
     // or, for a section whose rows were only summed, in the section sums; answers by how much
     // the rows after it move (0 in a collapsed section, or when everything is to be measured
@@ -720,6 +739,28 @@ private:
     void windowLaidOutForContentOffset();
     void stopObservingSize(const Ref<LGridColRowStyle>& style);
     void startObservingSize(const Ref<LGridColRowStyle>& style);
+    // Measuring the rows again after a client reload (rowStylesFlushed): up to `budget` rows
+    // from where the last run stopped. With `keepView`, answers by how much the rows that started
+    // above the view changed, which the offset follows so that what the view shows stays put.
+    struct RowsRemeasured {
+        bool changed { false };
+        double above { 0 };
+    };
+    RowsRemeasured remeasureRows(int32_t budget, bool keepView);
+    // The rows from the first shown at the offset to the view's bottom, measured before the
+    // reload places them.
+    void remeasureRowsInSight();
+    // Inside a reload, before the window is cut back to the row at the offset: moves the offset
+    // by the shift a step of measuring handed it.
+    void moveOffsetForRemeasuredRows();
+    // One later run, on the main run loop; put off while the client may not be asked, a finger or
+    // a motion moves the content, a line is dragged or a column resized, or an edit goes on.
+    void scheduleRemeasuringStep(double delay);
+    void remeasuringStep();
+    bool remeasuringMustWait();
+    // The rows of a section whose rows are only summed (no section object keeps their heights):
+    // how many there were and their heights' sum, kept for a later reload to stand in for them.
+    void keepSummedRows(int32_t section, int32_t rows, double rowsHeight);
 
     Ref<LGridLineStyle> m_defaultGridLineStyle;
     Ref<LGridBorderStyle> m_defaultBorderStyle;
@@ -756,6 +797,24 @@ private:
     uint64_t m_sectionHeightsGeneration { 0 };
     // The sum of the sections' heights with every section expanded.
     double m_expandedSectionsHeight { 0 };
+    // Per section: the rows it had when they were last summed without a section object, and the
+    // sum (-1 rows: never summed).
+    std::vector<int32_t> m_summedRowCounts;
+    std::vector<double> m_summedRowsHeight;
+    // Where measuring the rows again after a client reload stands: the rows before (section,
+    // row) were measured since, those from it on still stand at their kept heights; `summed` is
+    // the sum so far of a section whose rows are only summed; `shift` the offset's move a step
+    // hands its layout pass.
+    struct Remeasuring {
+        bool active { false };
+        bool stepScheduled { false };
+        uint64_t generation { 0 };
+        int32_t section { 0 };
+        int32_t row { 0 };
+        double summed { 0 };
+        double shift { 0 };
+    };
+    Remeasuring m_remeasuring;
     // What every column width depends on besides the column's own style.
     struct ColumnWidthInputs {
         std::optional<float> size;

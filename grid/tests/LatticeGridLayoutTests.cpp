@@ -331,6 +331,74 @@ TEST_F(LatticeGridTest, RowStylesAreKeptForTheLoadedRowsOnly)
     EXPECT_FLOAT_EQ(grid->visibleCellAtColAndRow(0, row(506, 0))->frame().origin.y, 1.5f + 41 * 506 + 40 * 51);
 }
 
+// A client reload asks for the row styles of a first run of rows and of the rows it shows, not of
+// every row, whatever the data: the other rows keep their heights until steps on the run loop
+// measure them again, each a run of rows. Once they have, every row stands where its height puts
+// it and the content is as high as the rows make it; the rows the view showed after the reload
+// have not moved on screen, and the end of the content is where a jump to it lands. Grids of
+// 20,000 and 40,000 rows in one section or in ten, scrolled halfway down, where every tenth row
+// is taller, change under the reload: the tall rows shrink, or rows are added or removed.
+TEST_F(LatticeGridTest, AClientReloadAsksForTheRowsItShowsAndMeasuresTheRestInLaterSteps)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> before;
+        std::vector<int32_t> after;
+        float tallAfter;
+    };
+    const Case cases[] = {
+        { "tall rows shrink", { 20000 }, { 20000 }, 60 },
+        { "tall rows shrink, 40,000 rows", { 40000 }, { 40000 }, 60 },
+        { "rows added", { 20000 }, { 25000 }, 80 },
+        { "rows removed", { 20000 }, { 15000 }, 80 },
+        { "ten sections, tall rows shrink", std::vector<int32_t>(10, 2000), std::vector<int32_t>(10, 2000), 60 },
+        { "ten sections, rows added to each", std::vector<int32_t>(10, 2000), std::vector<int32_t>(10, 2500), 80 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(5, c.before);
+        client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+        float tall = 80;
+        client->rowStyle = [&tall](int32_t index, int32_t) -> Ref<LGridColRowStyle> {
+            return index % 10 == 5 ? LGridColRowStyle::styleWithSizeWithCellStyle(tall, nullptr) : nullptr;
+        };
+        auto rowSize = [&tall](LGridRow row) -> double { return row.index % 10 == 5 ? tall : 40; };
+        auto columnSize = [](int32_t) -> double { return 100; };
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->layoutIfNeeded();
+        grid->setContentOffset(CGPointMake(0, grid->contentSize().height / 2));
+
+        tall = c.tallAfter;
+        client->rowsPerSection = c.after;
+        client->calls.clear();
+        grid->reload();
+        // One run, and the rows in sight (about eight) for their heights and for their cells.
+        EXPECT_LE(client->callsStartingWith("rowStyle").size(),
+            static_cast<size_t>(LatticeGrid::kRowsRemeasuredPerStep) + 40);
+        // What the view shows now stays where it is while the rest is measured.
+        LGridRow shown = grid->visibleRows().front();
+        auto onScreen = [&] {
+            auto cell = grid->visibleCellAtColAndRow(0, shown);
+            return cell ? cell->frame().origin.y - grid->contentOffset().y : -1000.0f;
+        };
+        float before = onScreen();
+        ASSERT_GT(before, -1000.0f);
+
+        // A step a frame; 100,000 rows take 25.
+        for (int32_t frame = 0; frame < 60 && grid->remeasuringRows(); ++frame) {
+            m_clock.advance(LatticeGrid::kRemeasuringInterval);
+            drainAll();
+        }
+        EXPECT_FALSE(grid->remeasuringRows());
+        EXPECT_FLOAT_EQ(onScreen(), before);
+        for (const auto& problem : gridWindowProblems(grid, client, columnSize, rowSize))
+            ADD_FAILURE() << problem;
+        grid->setContentOffset(CGPointMake(0, grid->contentSize().height - 300));
+        for (const auto& problem : gridWindowProblems(grid, client, columnSize, rowSize))
+            ADD_FAILURE() << "at the end: " << problem;
+    }
+}
+
 // After the data shrinks while the grid is scrolled far down, a reload brings the offset back
 // inside the content so that the last rows show.
 TEST_F(LatticeGridTest, AReloadAfterTheDataShrankShowsTheLastRows)
@@ -995,6 +1063,73 @@ TEST_F(LatticeGridTest, AClientReloadFromInsideAReloadRunsWhenThatOneEnds)
         auto wrong = gridWindowProblems(
             grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
         EXPECT_TRUE(wrong.empty()) << wrong.front();
+        TearDown();
+        SetUp();
+    }
+}
+
+// After a client reload the rows are measured again only while nothing else moves the content or
+// holds the client's answers back: a finger on the grid or a section's animation puts the steps
+// off, without a question to the client, and they run once it is over. The rows in sight keep
+// their place on screen though every row above them grew, and every row ends where its height
+// puts it. Three sections of 4,000 rows, scrolled into the last.
+TEST_F(LatticeGridReloadTest, RowsAreMeasuredAgainOnlyWhileNothingElseMovesTheContent)
+{
+    struct Case {
+        const char* name;
+        // Starts what holds the steps off; answers what ends it.
+        std::function<std::function<void()>(const Ref<LatticeGrid>&)> hold;
+        // Whether it leaves the content where it was (a collapse above the view moves it).
+        bool keepsContent;
+    };
+    const Case cases[] = {
+        { "a finger on the grid",
+            [](const Ref<LatticeGrid>&) -> std::function<void()> {
+                auto finger = std::make_shared<TouchSynthesis::Finger>(CGPointMake(200, 150));
+                return [finger] { finger->lift(); };
+            },
+            true },
+        { "a section collapsing",
+            [](const Ref<LatticeGrid>& grid) -> std::function<void()> {
+                grid->setSectionAtIndexAsCollapsed(0, true);
+                return [] {};
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_heights.clear();
+        auto grid = sizedGrid(5, { 4000, 4000, 4000 });
+        grid->setContentOffset(CGPointMake(0, static_cast<float>(grid->topOfSection(2)) + 41 * 100));
+        for (int32_t s = 0; s < 2; ++s) {
+            for (int32_t i = 0; i < 4000; ++i)
+                m_heights[{ i, s }] = 50;
+        }
+        grid->reload();
+        ASSERT_TRUE(grid->remeasuringRows());
+        LGridRow shown = grid->visibleRows().front();
+        auto onScreen = [&] {
+            auto cell = grid->visibleCellAtColAndRow(0, shown);
+            return cell ? cell->frame().origin.y - grid->contentOffset().y : -1000.0f;
+        };
+        float before = onScreen();
+
+        auto release = c.hold(grid);
+        m_client->calls.clear();
+        m_clock.advance(0.05);
+        drainAll();
+        EXPECT_TRUE(grid->remeasuringRows());
+        // No run of rows was measured: the rows asked for are those a pass over the window loads.
+        EXPECT_LE(m_client->callsStartingWith("rowStyle").size(), 20u);
+        release();
+        m_clock.advance(1);
+        drainAll();
+        EXPECT_FALSE(grid->remeasuringRows());
+        if (c.keepsContent) {
+            EXPECT_FLOAT_EQ(onScreen(), before);
+        }
+        for (const auto& problem : problems(grid))
+            ADD_FAILURE() << problem;
         TearDown();
         SetUp();
     }

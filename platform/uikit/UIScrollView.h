@@ -116,6 +116,9 @@ public:
     bool isTracking() const { return m_tracking; }
     bool isDragging() const { return m_dragging; }
     bool isDecelerating() const { return m_decelerating; }
+    // The content moves on its own: a deceleration, a bounce back from past an edge or an
+    // animated scroll.
+    bool isMovingByItself() const { return m_motion != Motion::None; }
     bool isZooming() const { return m_zooming; }
     bool isZoomBouncing() const { return false; }
 
