@@ -176,6 +176,13 @@ void LatticeGrid::remeasuringStep()
     m_remeasuring.stepScheduled = false;
     if (!m_remeasuring.active)
         return;
+    // A grid that lost its data source or its size has nothing to measure for: the next client
+    // reload, which needs both, measures its rows.
+    CGSize size = frame().size;
+    if (!m_dataSourceDelegateManager->hasDataSource() || size.width <= 0 || size.height <= 0) {
+        m_remeasuring.active = false;
+        return;
+    }
     if (remeasuringMustWait()) {
         scheduleRemeasuringStep(kRemeasuringWait);
         return;

@@ -399,6 +399,32 @@ TEST_F(LatticeGridTest, AClientReloadAsksForTheRowsItShowsAndMeasuresTheRestInLa
     }
 }
 
+// Rows still to be measured again when the client goes (or the grid loses its size) are left:
+// the steps stop without a question, and the next client reload, which needs both, measures them.
+TEST_F(LatticeGridTest, RowsLeftToMeasureAgainAreLeftWhenTheClientGoes)
+{
+    for (bool clientGoes : { true, false }) {
+        SCOPED_TRACE(clientGoes ? "the client goes" : "the grid loses its size");
+        auto client = FakeGridClient::make(3, { 20000 });
+        client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+        client->rowStyle = [](int32_t index, int32_t) -> Ref<LGridColRowStyle> {
+            return index % 10 == 5 ? LGridColRowStyle::styleWithSizeWithCellStyle(80.0f, nullptr) : nullptr;
+        };
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->layoutIfNeeded();
+        grid->setContentOffset(CGPointMake(0, grid->contentSize().height / 2));
+        grid->reload();
+        ASSERT_TRUE(grid->remeasuringRows());
+        if (clientGoes)
+            client = nullptr;
+        else
+            grid->setFrame(CGRectMake(0, 0, 0, 0));
+        m_clock.advance(1);
+        drainAll();
+        EXPECT_FALSE(grid->remeasuringRows());
+    }
+}
+
 // After the data shrinks while the grid is scrolled far down, a reload brings the offset back
 // inside the content so that the last rows show.
 TEST_F(LatticeGridTest, AReloadAfterTheDataShrankShowsTheLastRows)
