@@ -148,25 +148,34 @@ endfunction()
 # vx_batch_sources(<target>)
 #
 # Compiles the sources of the library or program <target> VX_BATCH at a time (8 unless set
-# otherwise), as one translation unit that includes them (CMake's unity build): a source spends
-# most of its compile on the headers and templates every other source of the target repeats (the
-# standard library's, GoogleTest's, the libraries' own), and loading the target's precompiled
-# header costs each unit again, so a batch costs about a third to a half of its sources compiled
-# apart. Every library and test program is built this way, so the sources of one target must not
-# define the same name twice at file scope, in an anonymous namespace or as static (a file-local
-# name says what it is, and logic two sources share lives once, in a header), nor a macro that
-# defines a name per file. Beware of overloads too: a file-local helper that another source of
-# the batch could now call with other argument types gets a name of its own. A type that a class
-# declared in a source uses as a member or base lives in a named namespace, not an anonymous one
-# (GCC's -Wsubobject-linkage). A source that cannot share a unit with the others is left on its
-# own with the source property SKIP_UNITY_BUILD_INCLUSION and a comment saying why.
-# VX_PCH=OFF, which checks that each source includes what it uses, compiles every source on its
-# own.
+# otherwise), as one translation unit that includes them: a source spends most of its compile on
+# the headers and templates every other source of the target repeats (the standard library's,
+# GoogleTest's, the libraries' own), and loading the target's precompiled header costs each unit
+# again, so a batch costs about a third to a half of its sources compiled apart. Every library and
+# test program is built this way, so the sources of one target must not define the same name
+# twice at file scope, in an anonymous namespace or as static (a file-local name says what it is,
+# and logic two sources share lives once, in a header), nor a macro that defines a name per file.
+# Beware of overloads too: a file-local helper that another source of the batch could now call
+# with other argument types gets a name of its own. A type that a class declared in a source uses
+# as a member or base lives in a named namespace, not an anonymous one (GCC's
+# -Wsubobject-linkage). A source that cannot share a unit with the others is left on its own with
+# the source property SKIP_UNITY_BUILD_INCLUSION and a comment saying why; so are the C++ sources
+# the build generates. A batch hides a missing include whenever a source before it in its batch
+# included what it uses: scripts/check-alone.sh compiles each source on its own (CI runs it).
+#
+# A batch file (batches/<target>/batch_N.cxx in the calling folder's build folder) names its
+# sources by their path from the source tree's root, as "vxsource/<path>" (an include root of the
+# batch file alone holds a link "vxsource" to the tree, so no other source can reach the tree
+# that way), not by their full path: the compiler cache, told the tree's root
+# (cmake/Ccache.cmake), then sees the same batch from a clone in any folder. The batches are
+# written once the calling folder's CMakeLists.txt has been read, so sources added and properties
+# set after this call count. VX_PCH=OFF, which checks that each source includes what it uses,
+# compiles every source on its own.
 function(vx_batch_sources target)
   if(NOT VX_PCH OR NOT VX_BATCH GREATER 1)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VX_BATCH})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL vx_write_batches [[${target}]])")
   # GCC warns when a test's class derives from a fixture in an anonymous namespace of a file that
   # is not the one compiled; in a batch every test source is such a file, and each still has its
   # own anonymous namespace. GoogleTest's macros declare those classes, so test programs cannot
@@ -175,6 +184,57 @@ function(vx_batch_sources target)
   if(type STREQUAL "EXECUTABLE")
     target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>")
   endif()
+endfunction()
+
+# Writes the batch files of <target> (see vx_batch_sources) and compiles them in place of the
+# sources they include.
+function(vx_write_batches target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set(members "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${target_dir}/${source}")
+    endif()
+    get_source_file_property(apart "${source}" SKIP_UNITY_BUILD_INCLUSION)
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${source}" NORMALIZE in_tree)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${source}" NORMALIZE generated)
+    if(apart OR NOT in_tree OR generated)
+      continue()
+    endif()
+    list(APPEND members "${source}")
+  endforeach()
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/batches/${target}")
+  set(root "${CMAKE_BINARY_DIR}/include/vxbatch")
+  if(NOT EXISTS "${root}/vxsource")
+    file(MAKE_DIRECTORY "${root}")
+    file(CREATE_LINK "${CMAKE_SOURCE_DIR}" "${root}/vxsource" SYMBOLIC)
+  endif()
+  set(batches "")
+  set(index 0)
+  list(LENGTH members left)
+  while(left GREATER 0)
+    set(text "/* The sources of one batch of ${target}, from the source tree's root. */\n")
+    set(count 0)
+    while(count LESS VX_BATCH AND members)
+      list(POP_FRONT members source)
+      file(RELATIVE_PATH spelling "${CMAKE_SOURCE_DIR}" "${source}")
+      string(APPEND text "#include \"vxsource/${spelling}\"\n")
+      set_source_files_properties("${source}" PROPERTIES HEADER_FILE_ONLY ON)
+      math(EXPR count "${count} + 1")
+    endwhile()
+    set(batch "${folder}/batch_${index}.cxx")
+    # Written only when it changes, so that a new configure compiles nothing again.
+    file(CONFIGURE OUTPUT "${batch}" CONTENT "${text}" @ONLY)
+    set_source_files_properties("${batch}" PROPERTIES INCLUDE_DIRECTORIES "${root}")
+    list(APPEND batches "${batch}")
+    math(EXPR index "${index} + 1")
+    list(LENGTH members left)
+  endwhile()
+  target_sources(${target} PRIVATE ${batches})
 endfunction()
 
 # vx_eight_wide_source(<source>)
