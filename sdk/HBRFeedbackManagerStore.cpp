@@ -183,12 +183,14 @@ StoredPropertyList::Contents HBRFeedbackManager::readStore()
     // The store is kept inside a check: one whose check does not hold is moved aside and nothing
     // of it is read, so that no message is shown or sent otherwise than it was saved. A store
     // from before the check has its archive's objects read one by one, each keeping its place,
-    // since they refer to each other by position.
+    // since they refer to each other by position; the keyed archiver wrote it, in a layout of its
+    // own.
     auto contents = HBRStateFile::readCheckedPropertyList(
         m_settingsFile, kStoreName, NSPropertyListSerialization::NSPropertyListImmutable, [&] {
             return StoredPropertyList::read(m_settingsFile, kStoreName,
                 NSPropertyListSerialization::TopContainer::Dictionary, 1,
-                NSPropertyListSerialization::NSPropertyListImmutable, NSPropertyListSerialization::ArrayGaps::Keep);
+                NSPropertyListSerialization::NSPropertyListImmutable, NSPropertyListSerialization::ArrayGaps::Keep,
+                StoredPropertyList::Writer::Other);
         });
     m_storeRead = true;
     m_storeReplaceable = contents.replaceable();

@@ -11,7 +11,7 @@
 
 StoredPropertyList::Contents StoredPropertyList::read(const std::string& path, const std::string& storeName,
     NSPropertyListSerialization::TopContainer top, int levels, uint32_t options,
-    NSPropertyListSerialization::ArrayGaps gaps)
+    NSPropertyListSerialization::ArrayGaps gaps, Writer writer)
 {
     Contents contents;
     struct stat status { };
@@ -32,7 +32,8 @@ StoredPropertyList::Contents StoredPropertyList::read(const std::string& path, c
     // parses whole or not: none is given, and the copy of the file is kept and reported.
     const auto& data = contents.bytes.bytes();
     bool binary = data.size() >= 6 && std::memcmp(data.data(), "bplist", 6) == 0;
-    bool inPlace = !binary || PropertyListBinary::isLaidOutAsWritten(data.data(), data.size());
+    bool inPlace
+        = writer == Writer::Other || !binary || PropertyListBinary::isLaidOutAsWritten(data.data(), data.size());
     if (!whole.isNil()) {
         bool dictionary = top == NSPropertyListSerialization::TopContainer::Dictionary;
         if (dictionary ? whole.isDictionary() : whole.isArray()) {

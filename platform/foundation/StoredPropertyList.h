@@ -36,6 +36,12 @@ public:
         bool replaceable() const { return !damaged || !keptAs.empty(); }
     };
 
+    // What wrote the files a store reads. The platform's own property list writer lays a binary
+    // file out in one known way, so a file laid out otherwise is damaged; another writer (the
+    // keyed archiver's) lays out and shares its objects in its own way, so only the parse says
+    // whether such a file is whole.
+    enum class Writer { Platform, Other };
+
     // Reads the property list at `path`, whose top object is a dictionary or an array (`top`),
     // taking apart the containers inside down to `levels` below the top (see
     // NSPropertyListSerialization::entriesWithData). `storeName` names the store in the log line
@@ -43,7 +49,8 @@ public:
     static Contents read(const std::string& path, const std::string& storeName,
         NSPropertyListSerialization::TopContainer top, int levels,
         uint32_t options = NSPropertyListSerialization::NSPropertyListImmutable,
-        NSPropertyListSerialization::ArrayGaps gaps = NSPropertyListSerialization::ArrayGaps::Close);
+        NSPropertyListSerialization::ArrayGaps gaps = NSPropertyListSerialization::ArrayGaps::Close,
+        Writer writer = Writer::Platform);
 
     // Marks contents damaged for a reason its owner found after reading (a value that reads but
     // cannot be stored again, an archive whose objects do not decode) and keeps the copy.
