@@ -10,6 +10,7 @@
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
+#include "grid/LatticeGridWindowAxis.h"
 
 #include <algorithm>
 
