@@ -16,7 +16,8 @@ namespace {
 
 // Lives for the process: never destroyed, so nothing it holds is torn down at exit under
 // threads and statics that may still use it.
-Ref<SLKRadarView>& s_activeRadar = *new Ref<SLKRadarView>();
+// Held weakly: the active radar is the one drawing, and one nobody holds draws nothing.
+Weak<SLKRadarView>& s_activeRadar = *new Weak<SLKRadarView>();
 constexpr UIViewAnimationOptions fadeOptions = UIViewAnimationOptionAllowUserInteraction;
 
 } // namespace
@@ -47,7 +48,7 @@ Ref<SLKRadarView> SLKRadarView::initWithImage(const Ref<UIImage>& image)
 
 Ref<SLKRadarView> SLKRadarView::activeView()
 {
-    return s_activeRadar;
+    return s_activeRadar.lock();
 }
 
 void SLKRadarView::setActiveView(const Ref<SLKRadarView>& radar)
@@ -57,7 +58,7 @@ void SLKRadarView::setActiveView(const Ref<SLKRadarView>& radar)
 
 void SLKRadarView::resetForTesting()
 {
-    s_activeRadar = nullptr;
+    s_activeRadar.reset();
 }
 
 void SLKRadarView::setFrame(CGRect frame)
@@ -215,8 +216,9 @@ void SLKRadarView::start()
     if (m_renderTimer)
         return;
     setActiveView(self<SLKRadarView>());
-    m_renderTimer = NSTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
-        static_cast<double>(1.0f / 15.0f), self<SLKRadarView>(), &SLKRadarView::updateView, Value(), true);
+    // Held weakly by its timer, as the overlay is: a radar nobody holds stops drawing.
+    m_renderTimer = NSTimer::scheduledRepeatingTimerWithWeakTarget(
+        static_cast<double>(1.0f / 15.0f), self<SLKRadarView>(), &SLKRadarView::updateView);
 }
 
 void SLKRadarView::stop()

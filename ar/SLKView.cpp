@@ -17,7 +17,8 @@ namespace {
 
 // Lives for the process: never destroyed, so nothing it holds is torn down at exit under
 // threads and statics that may still use it.
-Ref<SLKView>& s_activeView = *new Ref<SLKView>();
+// Held weakly: the active overlay is the one drawing, and one nobody holds draws nothing.
+Weak<SLKView>& s_activeView = *new Weak<SLKView>();
 bool s_sortNeeded = false;
 // The overlay draws a frame per display refresh, 60 a second.
 constexpr double kOverlayFrameInterval = 1.0 / 60;
@@ -46,7 +47,7 @@ void SLKView::initialize()
 
 Ref<SLKView> SLKView::activeView()
 {
-    return s_activeView;
+    return s_activeView.lock();
 }
 
 void SLKView::setActiveView(const Ref<SLKView>& view)
@@ -56,7 +57,7 @@ void SLKView::setActiveView(const Ref<SLKView>& view)
 
 void SLKView::resetForTesting()
 {
-    s_activeView = nullptr;
+    s_activeView.reset();
     s_sortNeeded = false;
 }
 
@@ -92,8 +93,11 @@ void SLKView::start()
     // One frame per display refresh. A timer of interval 0 is due again at once after each
     // firing, so the run loop would never wait: it would spin a core drawing frames no display
     // shows, however little else there is to do.
-    m_renderTimer = NSTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
-        kOverlayFrameInterval, self<SLKView>(), &SLKView::updateView, Value(), true);
+    // The timer holds the overlay weakly: a host that lets go of the screen without it ever
+    // disappearing (a window replaced, a presenting screen dropped) never calls stop, and a timer
+    // holding its target would keep the overlay drawing forever.
+    m_renderTimer
+        = NSTimer::scheduledRepeatingTimerWithWeakTarget(kOverlayFrameInterval, self<SLKView>(), &SLKView::updateView);
 }
 
 void SLKView::stop()

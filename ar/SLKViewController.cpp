@@ -25,7 +25,8 @@ namespace {
 
 // Lives for the process: never destroyed, so nothing it holds is torn down at exit under
 // threads and statics that may still use it.
-Ref<SLKViewController>& s_activeViewController = *new Ref<SLKViewController>();
+// Held weakly: the active screen is one its host shows, and one its host let go is none.
+Weak<SLKViewController>& s_activeViewController = *new Weak<SLKViewController>();
 
 struct OrientationAnimation {
     int32_t counter { 0 };
@@ -39,7 +40,7 @@ OrientationAnimation s_animation;
 
 Ref<SLKViewController> SLKViewController::activeViewController()
 {
-    return s_activeViewController;
+    return s_activeViewController.lock();
 }
 
 void SLKViewController::setActiveViewController(const Ref<SLKViewController>& controller)
@@ -49,7 +50,7 @@ void SLKViewController::setActiveViewController(const Ref<SLKViewController>& co
 
 void SLKViewController::resetForTesting()
 {
-    s_activeViewController = nullptr;
+    s_activeViewController.reset();
     s_animation = {};
 }
 
@@ -231,20 +232,27 @@ void SLKViewController::startAR()
         return;
     setActiveViewController(self<SLKViewController>());
     controller->start();
+    m_runsAR = controller->isStarted();
     if (usesCameraPreview())
         startCameraPreview();
     updateState();
     controller->setSensorDelegate(Weak<SNRSensorDelegate>(self<SLKViewController>()));
 }
 
+// A screen its host let go without it disappearing (a window replaced, a presenting screen
+// dropped) never stopped what it started: the shared controller's sensors and 30-a-second
+// updates would run on for no screen. Unless another screen has taken over since, stop them.
+SLKViewController::~SLKViewController()
+{
+    if (m_runsAR && s_activeViewController.expired())
+        SLKController::sharedARController()->stop();
+}
+
 void SLKViewController::stopAR()
 {
-    auto controller = SLKController::sharedARController();
-    if (!controller->isStarted())
-        return;
-    auto current = controller->sensorDelegate().lock();
-    if (current.get() == static_cast<SNRSensorDelegate*>(this))
-        controller->setSensorDelegate({});
+    // This screen's own overlay, radar and camera stop whatever state the shared controller is
+    // in: something else (another screen, the host) may have stopped it first, and a radar left
+    // drawing keeps itself and the screen alive.
     if (m_arView)
         m_arView->stop();
     if (m_arRadarView) {
@@ -253,9 +261,16 @@ void SLKViewController::stopAR()
     }
     if (m_cameraPreviewVisible)
         stopCameraPreview();
-    controller->stop();
-    if (s_activeViewController.get() == this)
+    if (s_activeViewController.lock().get() == this)
         setActiveViewController(nullptr);
+    m_runsAR = false;
+    auto controller = SLKController::sharedARController();
+    if (!controller->isStarted())
+        return;
+    auto current = controller->sensorDelegate().lock();
+    if (current.get() == static_cast<SNRSensorDelegate*>(this))
+        controller->setSensorDelegate({});
+    controller->stop();
 }
 
 void SLKViewController::updateState()
@@ -288,7 +303,7 @@ void SLKViewController::setARViewVisible(bool visible)
     // The overlay draws its frames only while this screen's AR runs, from its appearance to its
     // disappearance: the view's loading also sets the overlay's visibility, and a screen loaded
     // but never shown would leave frames running that nothing stops, keeping the overlay alive.
-    bool running = SLKController::sharedARController()->isStarted() && s_activeViewController.get() == this;
+    bool running = SLKController::sharedARController()->isStarted() && s_activeViewController.lock().get() == this;
     if (visible && running)
         m_arView->start();
     else

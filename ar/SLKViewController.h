@@ -39,6 +39,7 @@ public:
         : UIViewController(key)
     {
     }
+    ~SLKViewController() override;
     static Ref<SLKViewController> init() { return initWithNibNameBundle({}, nullptr); }
     static Ref<SLKViewController> initWithNibNameBundle(const std::string& nibName, const Ref<NSBundle>& bundle)
     {
@@ -147,6 +148,8 @@ private:
     CGPoint m_overallTouchDistance {};
     CGPoint m_lastTouchDistance {};
     bool m_cameraPreviewVisible { false };
+    // This screen started the shared controller and has not stopped it.
+    bool m_runsAR { false };
     bool m_touched { false };
     bool m_touchMoved { false };
     bool m_notificationVisible { false };

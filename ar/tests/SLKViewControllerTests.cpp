@@ -144,6 +144,91 @@ TEST(SLKViewController, TouchDragsFollowTheOrientationAxes)
     EXPECT_FLOAT_EQ(f.controller->touchDragX(), 0);
 }
 
+// A screen whose shared AR controller something else stopped first (another screen, the host)
+// still stops its own overlay and radar when it goes, and both go with it: a radar left drawing
+// fifteen frames a second keeps itself alive and runs on for as long as the clock moves.
+TEST(SLKViewController, AScreenGoingAfterItsControllerWasStoppedStopsItsOverlayAndRadar)
+{
+    ARTestScope scope;
+    UIApplicationHost::resetForTesting();
+    SNRDeviceProperties::setSimulateGPSForAllDevices(true);
+    LocationSimulator::shared().setAttitude(0, SNRPi / 2, 0);
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+    Weak<SLKViewController> weakScreen;
+    Weak<SLKView> weakOverlay;
+    Weak<SLKRadarView> weakRadar;
+    {
+        auto screen = SLKViewController::init();
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+        drainAll();
+        scope.clock().advance(0.2);
+        ASSERT_TRUE(screen->arView() && screen->arRadarView());
+        ASSERT_TRUE(screen->arRadarView()->isRunning());
+        weakScreen = screen;
+        weakOverlay = screen->arView();
+        weakRadar = screen->arRadarView();
+        SLKController::sharedARController()->stop();
+        window->setRootViewController(nullptr);
+        drainAll();
+        EXPECT_FALSE(screen->arRadarView()->isRunning()) << "the radar of a screen gone draws frames";
+        EXPECT_FALSE(screen->arView()->isRunning()) << "the overlay of a screen gone draws frames";
+    }
+    scope.clock().advance(1);
+    drainAll();
+    EXPECT_TRUE(weakRadar.expired()) << "the radar of a screen let go is kept alive";
+    EXPECT_TRUE(weakOverlay.expired()) << "the overlay of a screen let go is kept alive";
+    EXPECT_TRUE(weakScreen.expired()) << "a screen let go is kept alive";
+    window = nullptr;
+    drainAll();
+    UIApplicationHost::resetForTesting();
+}
+
+// A host that lets go of a presented AR screen without dismissing it (its window replaced, the
+// presenting screen dropped) never sends it a disappear: the screen, its overlay and its radar
+// must still go, and stop drawing when they do, rather than each keeping itself alive through
+// its own frame timer and drawing for as long as the clock moves.
+TEST(SLKViewController, AScreenLetGoWithoutBeingDismissedStopsDrawingAndGoes)
+{
+    ARTestScope scope;
+    UIApplicationHost::resetForTesting();
+    SNRDeviceProperties::setSimulateGPSForAllDevices(true);
+    LocationSimulator::shared().setAttitude(0, SNRPi / 2, 0);
+    Weak<SLKViewController> weakScreen;
+    Weak<SLKView> weakOverlay;
+    Weak<SLKRadarView> weakRadar;
+    {
+        auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+        auto host = UIViewController::init();
+        window->setRootViewController(host);
+        window->makeKeyAndVisible();
+        drainAll();
+        auto screen = SLKViewController::init();
+        host->presentViewControllerAnimatedCompletion(screen, false, nullptr);
+        drainAll();
+        scope.clock().advance(0.2);
+        ASSERT_TRUE(screen->arView() && screen->arRadarView());
+        ASSERT_TRUE(screen->arRadarView()->isRunning());
+        ASSERT_TRUE(screen->arView()->isRunning());
+        weakScreen = screen;
+        weakOverlay = screen->arView();
+        weakRadar = screen->arRadarView();
+        UIApplicationHost::resetForTesting();
+    }
+    drainAll();
+    scope.clock().advance(1);
+    EXPECT_TRUE(weakRadar.expired()) << "the radar of a screen let go is kept alive";
+    EXPECT_TRUE(weakOverlay.expired()) << "the overlay of a screen let go is kept alive";
+    EXPECT_TRUE(weakScreen.expired()) << "a screen let go is kept alive";
+    EXPECT_FALSE(SLKView::activeView()) << "an overlay let go is still the active one";
+    EXPECT_FALSE(SLKRadarView::activeView()) << "a radar let go is still the active one";
+    EXPECT_FALSE(SLKViewController::activeViewController()) << "a screen let go is still the active one";
+    // Whatever the kit left scheduled, a long move of the clock stays quick: nothing of the
+    // screen is left firing.
+    EXPECT_FALSE(Clock::nextDueTime(Clock::mediaTime())) << "a timer of the screen let go is still due";
+    UIApplicationHost::resetForTesting();
+}
+
 // A screen whose view is loaded but that is never shown starts nothing, also once the device's
 // orientation is known (an earlier screen ran the sensors): its overlay does not draw frames (nor
 // becomes the active overlay), and once let go the screen and its overlay go, with nothing of
@@ -170,15 +255,19 @@ TEST(SLKViewController, AScreenLoadedButNeverShownStartsNothingAndGoesWhenLetGo)
 
     Weak<SLKViewController> weakScreen;
     Weak<SLKView> weakOverlay;
+    Weak<SLKRadarView> weakRadar;
     {
         auto screen = SLKViewController::init();
         screen->view();
         ASSERT_TRUE(screen->arView());
         weakScreen = screen;
         weakOverlay = screen->arView();
+        weakRadar = screen->arRadarView();
         scope.clock().advance(1);
         drainAll();
         EXPECT_FALSE(screen->arView()->isRunning()) << "the overlay of a screen never shown draws frames";
+        ASSERT_TRUE(screen->arRadarView());
+        EXPECT_FALSE(screen->arRadarView()->isRunning()) << "the radar of a screen never shown draws frames";
         EXPECT_TRUE(SLKView::activeView() != screen->arView())
             << "the overlay of a screen never shown is the active one";
         EXPECT_FALSE(SLKController::sharedARController()->isStarted());
@@ -186,6 +275,7 @@ TEST(SLKViewController, AScreenLoadedButNeverShownStartsNothingAndGoesWhenLetGo)
     scope.clock().advance(1);
     drainAll();
     EXPECT_TRUE(weakOverlay.expired()) << "the overlay of a screen let go is kept alive";
+    EXPECT_TRUE(weakRadar.expired()) << "the radar of a screen let go is kept alive";
     EXPECT_TRUE(weakScreen.expired()) << "a screen let go is kept alive";
     window = nullptr;
     drainAll();

@@ -34,6 +34,21 @@ public:
             interval, target, [raw, selector](const Ref<NSTimer>& timer) { (raw->*selector)(timer); },
             std::move(userInfo), repeats);
     }
+    // A repeating timer that holds `target` weakly: it calls `selector` while something else
+    // holds the target, and invalidates itself once nothing does. For a view or screen that
+    // draws or refreshes on a timer and may be let go without being told to stop.
+    template <typename T>
+    static Ref<NSTimer> scheduledRepeatingTimerWithWeakTarget(
+        NSTimeInterval interval, const Ref<T>& target, void (T::*selector)(const Ref<NSTimer>&))
+    {
+        Weak<T> weak = target;
+        return scheduledTimerWithTimeIntervalRepeatsBlock(interval, true, [weak, selector](const Ref<NSTimer>& timer) {
+            if (auto strong = weak.lock())
+                (strong.get()->*selector)(timer);
+            else
+                timer->invalidate();
+        });
+    }
     // Block timers.
     static Ref<NSTimer> timerWithTimeIntervalRepeatsBlock(NSTimeInterval interval, bool repeats, Action block);
     static Ref<NSTimer> scheduledTimerWithTimeIntervalRepeatsBlock(NSTimeInterval interval, bool repeats, Action block);

@@ -13,6 +13,9 @@
 #include "app/view-controllers/filters/KESTFilterViewController.h"
 #include "app/view-controllers/list/KESTListViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
+#include "ar/SLKController.h"
+#include "ar/SLKRadarView.h"
+#include "ar/SLKView.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIImageView.h"
@@ -115,6 +118,28 @@ TEST_F(MenuTest, RowsOpenTheirScreens)
     auto ar = modalRoot();
     ASSERT_TRUE(ar);
     EXPECT_TRUE(ar->navigationController()->isNavigationBarHidden());
+
+    // Let go with the AR screen up and never dismissed (as a host replacing its window would):
+    // the screen goes and nothing of it is left running, where its frame, radar and refresh
+    // timers used to keep it alive and drawing through every later move of the clock.
+    Weak<UIViewController> weakAR = ar;
+    auto arScreen = std::dynamic_pointer_cast<KESTARViewController>(ar);
+    ASSERT_TRUE(arScreen && arScreen->arRadarView() && arScreen->arView());
+    ASSERT_TRUE(arScreen->arRadarView()->isRunning());
+    Weak<SLKRadarView> weakRadar = arScreen->arRadarView();
+    Weak<SLKView> weakOverlay = arScreen->arView();
+    arScreen = nullptr;
+    ar = nullptr;
+    m_menu = nullptr;
+    m_navigation = nullptr;
+    m_root = nullptr;
+    m_window = nullptr;
+    UIApplicationHost::resetForTesting();
+    settle();
+    EXPECT_TRUE(weakAR.expired()) << "the AR screen let go is kept alive";
+    EXPECT_TRUE(weakRadar.expired()) << "the radar of the AR screen let go is kept alive";
+    EXPECT_TRUE(weakOverlay.expired()) << "the overlay of the AR screen let go is kept alive";
+    EXPECT_FALSE(SLKController::sharedARController()->isStarted()) << "AR runs on for a screen let go";
 }
 
 // The map opens the menu in a 320 by 500 popover: the table starts below the navigation bar,

@@ -148,8 +148,9 @@ void KESTARViewController::viewDidAppear(bool animated)
         arRadarView()->showRadar();
     }
     if (!m_arUpdateTimer) {
-        m_arUpdateTimer = NSTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
-            1.0, self<KESTARViewController>(), &KESTARViewController::updateMarkers, Value(), true);
+        // Held weakly: a host that lets go of the screen without it disappearing stops the refresh.
+        m_arUpdateTimer = NSTimer::scheduledRepeatingTimerWithWeakTarget(
+            1.0, self<KESTARViewController>(), &KESTARViewController::updateMarkers);
     }
 }
 
