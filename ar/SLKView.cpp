@@ -23,6 +23,16 @@ bool s_sortNeeded = false;
 // The overlay draws a frame per display refresh, 60 a second.
 constexpr double kOverlayFrameInterval = 1.0 / 60;
 
+// Whether a view and each of its ancestors show.
+bool showsOnScreen(const Ref<UIView>& view)
+{
+    for (auto at = view; at; at = at->superview()) {
+        if (at->isHidden() || at->alpha() < 0.01f)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Ref<SLKView> SLKView::initWithFrame(CGRect frame)
@@ -109,6 +119,42 @@ void SLKView::stop()
     setActiveView(nullptr);
 }
 
+void SLKView::addViewKeptClear(const Ref<UIView>& view)
+{
+    if (!view || view.get() == this)
+        return;
+    auto kept = viewsKeptClear();
+    if (std::find(kept.begin(), kept.end(), view) != kept.end())
+        return;
+    // Views gone since they were added make no room.
+    m_viewsKeptClear.assign(kept.begin(), kept.end());
+    m_viewsKeptClear.push_back(view);
+}
+
+std::vector<Ref<UIView>> SLKView::viewsKeptClear() const
+{
+    std::vector<Ref<UIView>> views;
+    for (const auto& weak : m_viewsKeptClear) {
+        if (auto view = weak.lock())
+            views.push_back(view);
+    }
+    return views;
+}
+
+std::vector<CGRect> SLKView::areasKeptClear() const
+{
+    std::vector<CGRect> areas;
+    auto window = this->window();
+    if (!window)
+        return areas;
+    for (const auto& weak : m_viewsKeptClear) {
+        auto view = weak.lock();
+        if (view && view->window() == window && showsOnScreen(view))
+            areas.push_back(view->convertRectToView(view->bounds(), nullptr));
+    }
+    return areas;
+}
+
 void SLKView::updateView(const Ref<NSTimer>&)
 {
     auto controller = arViewController();
@@ -133,6 +179,16 @@ void SLKView::updateView(const Ref<NSTimer>&)
     std::vector<Ref<UIView>> rendered;
     rendered.reserve(objects.size());
     CGRect bounds = this->bounds();
+    // Where the screen's own views lie, in window coordinates: the overlay turns with the device
+    // under them, so each label is judged where it lies on the screen.
+    auto keptClear = areasKeptClear();
+    auto meetsAreaKeptClear = [&](CGRect rect) {
+        if (keptClear.empty())
+            return false;
+        CGRect onScreen = CGRectInset(convertRectToView(rect, nullptr), 0.5f, 0.5f);
+        return std::any_of(
+            keptClear.begin(), keptClear.end(), [&](CGRect area) { return CGRectIntersectsRect(onScreen, area); });
+    };
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         auto& object = *it;
         if (object->hidden() || object->clippedByDistance())
@@ -148,10 +204,11 @@ void SLKView::updateView(const Ref<NSTimer>&)
         if (poi->stacked() && !poi->stacksInView())
             poi->stackInView(self, previousY);
         // A label that cannot lie whole on the overlay (stacked above its top, or its object below
-        // its bottom) is not shown in this frame rather than shown cut by the screen's edge; it
-        // keeps its place in the stack and shows again once it fits. A label easing towards its
-        // place in the stack is judged where it comes to rest too, or it would be shown over the
-        // labels there while it travels to a place off the overlay.
+        // its bottom) is not shown in this frame rather than shown cut by the screen's edge, nor
+        // is one that would lie under one of the screen's own views kept clear (a button, the
+        // radar); it keeps its place in the stack and shows again once it fits. A label easing
+        // towards its place in the stack is judged where it comes to rest too, or it would be
+        // shown over the labels there while it travels to a place off the overlay.
         CGRect frame = label->frame();
         CGRect resting = frame;
         float speed = SLKPoi::stackingAnimationSpeed();
@@ -160,9 +217,10 @@ void SLKView::updateView(const Ref<NSTimer>&)
             resting.origin.y += (y - previousY) / speed - (y - previousY);
         }
         CGRect inside = CGRectInset(bounds, -0.5f, -0.5f);
-        bool whole = CGRectContainsRect(inside, frame) && CGRectContainsRect(inside, resting);
-        label->setHidden(!whole);
-        if (whole)
+        bool shows = CGRectContainsRect(inside, frame) && CGRectContainsRect(inside, resting)
+            && !meetsAreaKeptClear(frame) && !meetsAreaKeptClear(resting);
+        label->setHidden(!shows);
+        if (shows)
             rendered.push_back(label);
     }
     // Each rendered label is brought to the front in turn, so the nearest ends frontmost. The

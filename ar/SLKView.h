@@ -3,6 +3,8 @@
 #include "ar/SNRMath.h"
 #include "uikit/UIView.h"
 
+#include <vector>
+
 class NSTimer;
 class SLKViewController;
 
@@ -42,6 +44,14 @@ public:
     Ref<SLKViewController> arViewController() const { return m_arViewController.lock(); }
     void setArViewController(const Ref<SLKViewController>& controller) { m_arViewController = controller; }
     float viewRotationOffset() const { return m_viewRotationOffset; }
+    // Adds one of the screen's own views laid over the overlay (a button, the radar) to those its
+    // labels keep clear of: on every frame a label that would lie where one of them shows is not
+    // shown, as one that would be cut by the overlay's edge is not, since the view would cover
+    // it. Their frames are read on every frame, so they follow the screen's layout, turns and
+    // animations; a view that is hidden or not in the overlay's window keeps nothing clear. Held
+    // weakly; adding a view twice adds it once.
+    void addViewKeptClear(const Ref<UIView>& view);
+    std::vector<Ref<UIView>> viewsKeptClear() const;
 
     void layoutSubviews() override;
     void updateStackingValues();
@@ -71,6 +81,8 @@ public:
 
 private:
     void initialize();
+    // The frames in window coordinates of the views kept clear that show in the overlay's window.
+    std::vector<CGRect> areasKeptClear() const;
 
     CGSize m_viewport {};
     float m_fov { 0 };
@@ -85,4 +97,5 @@ private:
     Ref<NSTimer> m_renderTimer;
     float m_viewRotationOffset { 0 };
     Weak<SLKViewController> m_arViewController;
+    std::vector<Weak<UIView>> m_viewsKeptClear;
 };

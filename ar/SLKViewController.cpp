@@ -118,6 +118,9 @@ void SLKViewController::loadView()
     UIViewController::loadView();
     createARView();
     createARRadarView();
+    // The radar lies over the overlay: no label is shown under it.
+    if (m_arView)
+        m_arView->addViewKeptClear(m_arRadarView);
     if (!m_notificationLabel) {
         bool pad = UI_USER_INTERFACE_IDIOM() == UIUserInterfaceIdiomPad;
         float side = sizeOfNotification();

@@ -33,6 +33,22 @@ void placeAt(const Ref<SLKPoiLabel>& label, double metres)
     }
 }
 
+// An overlay filling a tablet's window, the device held upright facing north, its labels coming
+// to their places in the stack at once.
+struct OverlayInAWindow {
+    OverlayInAWindow()
+    {
+        holdUprightFacingNorth();
+        window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+        window->makeKeyAndVisible();
+        view = SLKView::initWithFrame(window->bounds());
+        window->addSubview(view);
+        SLKPoi::setStackingAnimationSpeed(1);
+    }
+    Ref<UIWindow> window;
+    Ref<SLKView> view;
+};
+
 } // namespace
 
 TEST(SLKPoiLabel, RefusesAMissingTitle)
@@ -158,12 +174,9 @@ TEST(SLKView, EveryPlacedLabelLiesWholeAndApart)
         ARTestScope scope;
         UIApplicationHost::resetForTesting();
         {
-            holdUprightFacingNorth();
-            auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
-            window->makeKeyAndVisible();
-            auto view = SLKView::initWithFrame(window->bounds());
-            window->addSubview(view);
-            SLKPoi::setStackingAnimationSpeed(1);
+            OverlayInAWindow overlay;
+            auto& window = overlay.window;
+            auto& view = overlay.view;
             auto controller = SLKController::sharedARController();
             for (const auto& spot : c.spots) {
                 auto at = SNRDestinationCoordinate(50, 8, spot.distance, spot.bearing);
@@ -201,6 +214,66 @@ TEST(SLKView, EveryPlacedLabelLiesWholeAndApart)
         }
         UIApplicationHost::resetForTesting();
     }
+}
+
+// A view the screen lays over the overlay (a button) and asks its labels to keep clear of, moved,
+// hidden and let go between frames, over one plain label: the label is not shown in a frame where
+// the view lies over it, and shows again in the next frame where the view has gone from over it.
+TEST(SLKView, LabelsKeepClearOfTheViewsLaidOverTheOverlay)
+{
+    ARTestScope scope;
+    UIApplicationHost::resetForTesting();
+    {
+        OverlayInAWindow overlay;
+        auto controller = SLKController::sharedARController();
+        auto at = SNRDestinationCoordinate(50, 8, 5000, 0);
+        auto label = SLKPoiLabel::initWithTitleAtLocation(
+            "ahead", CLLocation::initWithLatitudeLongitude(at.latitude, at.longitude));
+        controller->addObject(label);
+        controller->updateObjects(nullptr);
+        overlay.view->updateView(nullptr);
+        ASSERT_TRUE(label->addedToView() && !label->labelView()->isHidden()) << "the label in view was not shown";
+        CGRect placed = label->labelView()->convertRectToView(label->labelView()->bounds(), nullptr);
+        Ref<UIView> button = UIView::initWithFrame(CGRectMake(0, 0, 45, 45));
+        overlay.window->addSubview(button);
+        overlay.view->addViewKeptClear(button);
+        overlay.view->addViewKeptClear(button);
+        EXPECT_EQ(overlay.view->viewsKeptClear().size(), 1u);
+        CGRect corner = CGRectMake(CGRectGetMinX(placed) - 20, CGRectGetMinY(placed) - 20, 45, 45);
+        const struct {
+            const char* name;
+            CGRect frame; // the button's, in the window
+            bool hidden;
+            bool shown;
+        } steps[] = {
+            { "the button over the label's corner", corner, false, false },
+            { "the button hidden", corner, true, true },
+            { "the button shown again", corner, false, false },
+            { "the button moved to touch the label's edge",
+                CGRectMake(CGRectGetMinX(placed) - 45, CGRectGetMinY(placed), 45, 45), false, true },
+            { "the button moved over the label's middle",
+                CGRectMake(CGRectGetMidX(placed) - 5, CGRectGetMidY(placed) - 5, 10, 10), false, false },
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            button->setFrame(step.frame);
+            button->setHidden(step.hidden);
+            overlay.view->updateView(nullptr);
+            EXPECT_EQ(!label->labelView()->isHidden(), step.shown)
+                << "the label at " << NSStringFromCGRect(placed) << ", the button at "
+                << NSStringFromCGRect(step.frame);
+        }
+        // Let go, the button keeps nothing clear.
+        button->removeFromSuperview();
+        button = nullptr;
+        overlay.view->updateView(nullptr);
+        EXPECT_FALSE(label->labelView()->isHidden());
+        EXPECT_TRUE(overlay.view->viewsKeptClear().empty());
+        controller->clearObjects();
+        overlay.window = nullptr;
+        drainAll();
+    }
+    UIApplicationHost::resetForTesting();
 }
 
 TEST(SLKView, LabelBaselineIsClamped)
