@@ -513,6 +513,19 @@ std::vector<ShownLabel> shownARLabels(const Ref<UIWindow>& window)
     return shown;
 }
 
+// Whether the AR screen has placed a plane's label on its overlay, shown in this frame or not: a
+// label the overlay keeps out of sight while it would lie under one of the screen's buttons or
+// its radar, or be cut by the screen's edge, shows once the device turns.
+bool placedARLabel(const Ref<UIWindow>& window)
+{
+    for (const auto& object : SLKController::sharedARController()->arObjects()) {
+        auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
+        if (poi && poi->addedToView() && poi->labelView() && window && poi->labelView()->window() == window)
+            return true;
+    }
+    return false;
+}
+
 // How well a view of the AR screen reads: `apart` counts the labels shown whole that no other
 // label overlaps, `readable` those shown whole that no label drawn over them covers (the front
 // label of a pile reads), `untidy` the labels that overlap another or that the screen's edge
@@ -579,12 +592,13 @@ bool writeARScreen(const Screens& screens, const Ref<KESTAppleMapViewController>
     auto presented = presentedOver(screen);
     auto window = presented ? presented->view()->window() : nullptr;
     // The live planes near the device come from the service; their labels come on the screen
-    // once the AR view has placed them, facing the most traffic within its range.
+    // once the AR view has placed them, facing the most traffic within its range. Where those
+    // lie under the screen's buttons or radar there, they show as the device turns.
     bool written = false;
     if (!presented) {
         written = notShown("ar.png", "the AR button opened nothing");
     } else if (waitForLiveContent(
-                   run, "ar.png", "a plane's label on the AR screen", [&] { return !shownARLabels(window).empty(); })) {
+                   run, "ar.png", "a plane's label on the AR screen", [&] { return placedARLabel(window); })) {
         ARViewScore best;
         bool looked = false;
         for (int step = 0; step < 36; ++step) {

@@ -4,6 +4,7 @@
 #include "app/view-controllers/ar/KESTARLabel.h"
 #include "app/view-controllers/ar/KESTARViewController.h"
 #include "foundation/NSTimer.h"
+#include "graphics/CGImage.h"
 #include "graphics/UIImage.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIApplication.h"
@@ -202,6 +203,85 @@ TEST_F(ARScreen, PlaneLabelsAreShownWholeAndApart)
                 << shown[i].first << " at " << NSStringFromCGRect(shown[i].second) << " and " << shown[j].first
                 << " at " << NSStringFromCGRect(shown[j].second) << " overlap";
         }
+    }
+}
+
+// One plane whose label the overlay would place under one of the screen's own controls (high to
+// the left under the close button, high to the right under the share button, low to the left,
+// seen from a device far up, over the radar), and one whose label lies clear of them all: no
+// label is shown where a control covers it, the clear one is, and the close button's circle
+// shows the camera picture inside it, as without labels, rather than a label's fill.
+TEST_F(ARScreen, PlaneLabelsKeepClearOfTheScreensButtonsAndRadar)
+{
+    const struct {
+        const char* name;
+        double lat, lon, feet; // the plane
+        double deviceAltitude; // metres
+        size_t shown;
+    } cases[] = {
+        { "a label clear of the controls", 50.35, 8.40, 16000, 0, 1 },
+        { "a label under the close button", 50.35, 8.40, 21000, 0, 0 },
+        { "a label under the share button", 50.35, 8.61, 21000, 0, 0 },
+        { "a label over the radar", 50.2, 8.45, 0, 10000, 0 },
+    };
+    // Pixels inside the close button's circle, between the arms of its cross, in points.
+    const CGPoint insideTheCircle[] = { { 27.5, 14 }, { 27.5, 41 }, { 14, 27.5 }, { 41, 27.5 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_scope.feed({ { "f", c.lat, c.lon, "UA901", "UAL901", "N77012", c.feet } });
+        open();
+        placeDevice(50.0, 8.5, c.deviceAltitude);
+        drainAll();
+        // Upright (pitched up 90 degrees) and turned to face north.
+        LocationSimulator::shared().setAttitude(0, SNRPi / 2, -SNRPi / 2);
+        m_scope.clock().advance(1);
+        const std::pair<const char*, Ref<UIView>> controls[] = {
+            { "the close button", m_screen->closeButton() },
+            { "the share button", m_screen->shareButton() },
+            { "the radar", m_screen->arRadarView() },
+        };
+        std::vector<Ref<UIView>> labels;
+        size_t shown = 0;
+        for (auto& object : SLKController::sharedARController()->arObjects()) {
+            auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
+            auto view = poi ? poi->labelView() : nullptr;
+            if (!view || !view->window())
+                continue;
+            labels.push_back(view);
+            if (view->isHidden())
+                continue;
+            ++shown;
+            CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+            for (const auto& [name, control] : controls) {
+                CGRect met = CGRectIntersection(frame, control->convertRectToView(control->bounds(), nullptr));
+                EXPECT_TRUE(CGRectIsNull(met) || met.size.width < 1 || met.size.height < 1)
+                    << "the label at " << NSStringFromCGRect(frame) << " is shown where " << name << " covers it";
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << "labels shown";
+        // The picture as the screen shows it against the picture with every label hidden.
+        auto image = UIApplicationHost::renderKeyWindow();
+        for (auto& label : labels)
+            label->setHidden(true);
+        auto bare = UIApplicationHost::renderKeyWindow();
+        ASSERT_TRUE(image && bare);
+        const CGImage& drawn = *image->CGImage();
+        const CGImage& plain = *bare->CGImage();
+        CGFloat scale = drawn.width() / m_window->bounds().size.width;
+        for (CGPoint point : insideTheCircle) {
+            size_t x = static_cast<size_t>(point.x * scale), y = static_cast<size_t>(point.y * scale);
+            uint8_t seen[4], own[4];
+            drawn.format().readPremultiplied(drawn.bytes() + y * drawn.bytesPerRow(), x, seen);
+            plain.format().readPremultiplied(plain.bytes() + y * plain.bytesPerRow(), x, own);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(seen[channel], own[channel], 8)
+                    << "at " << NSStringFromCGPoint(point) << " the close button's circle shows a label's fill";
+        }
+        m_screen->stopAR();
+        m_screen->closePress();
+        m_screen = nullptr;
+        m_window = nullptr;
+        drainAll();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/view-controllers/ar/KESTARLabel.h"
 #include "ar/SLKController.h"
 #include "ar/SLKRadarView.h"
+#include "ar/SLKView.h"
 #include "ar/SNRDeviceProperties.h"
 #include "ar/SNRSensorManager.h"
 #include "foundation/Dispatch.h"
@@ -102,6 +103,12 @@ void KESTARViewController::viewDidLoad()
         },
         UIControlEventTouchUpInside);
     view()->addSubview(m_shareButton);
+    // The buttons lie over the overlay: no plane's label is shown under them (the kit keeps its
+    // labels clear of its radar itself).
+    if (arView()) {
+        arView()->addViewKeptClear(m_closeButton);
+        arView()->addViewKeptClear(m_shareButton);
+    }
 }
 
 void KESTARViewController::registerForLiveData()
