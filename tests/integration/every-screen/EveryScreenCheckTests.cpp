@@ -15,6 +15,8 @@
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIControl.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationController.h"
@@ -117,6 +119,63 @@ TEST(EveryScreenCheck, TextDrawnOverOtherTextIsFound)
         bar->removeFromSuperview();
         if (list)
             list->removeFromSuperview();
+    }
+}
+
+// The check for text under a control drawn over it, against a label reading "GREMLIN" and a
+// button laid out in a small window: a button showing an icon or a colour over the label's first
+// letters is found; the same button beside the label, a bare clear tap area over it, a button
+// added before the label (drawn under it) and a button's own title are not.
+TEST(EveryScreenCheck, TextUnderAControlDrawnOverItIsFound)
+{
+    HostedWindow host;
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(45, 45), false, 1);
+    auto icon = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    enum Shows { Icon, Colour, Nothing, Title };
+    const struct {
+        const char* name;
+        Shows shows;
+        CGRect button;
+        bool underTheLabel; // whether the button is added before the label
+        size_t offenders;
+    } cases[] = {
+        { "an icon over the label's first letters", Icon, CGRectMake(5, 95, 45, 45), false, 1 },
+        { "a coloured button over the label", Colour, CGRectMake(30, 100, 40, 30), false, 1 },
+        { "an icon beside the label", Icon, CGRectMake(5, 40, 45, 45), false, 0 },
+        { "a bare tap area over the label", Nothing, CGRectMake(5, 95, 45, 45), false, 0 },
+        { "an icon under the label", Icon, CGRectMake(5, 95, 45, 45), true, 0 },
+        { "a button's own title", Title, CGRectMake(5, 200, 120, 30), false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = host.root()->view();
+        auto label = UILabel::initWithFrame(CGRectMake(10, 100, 200, 30));
+        label->setText("GREMLIN");
+        Ref<UIView> button;
+        if (c.shows == Nothing) {
+            button = UIControl::initWithFrame(c.button);
+        } else {
+            auto made = UIButton::buttonWithType(UIButtonTypeCustom);
+            made->setFrame(c.button);
+            if (c.shows == Icon)
+                made->setImageForState(icon, UIControlStateNormal);
+            else if (c.shows == Colour)
+                made->setBackgroundColor(UIColor::redColor());
+            else
+                made->setTitleForState("Close", UIControlStateNormal);
+            button = made;
+        }
+        if (c.underTheLabel)
+            root->addSubview(button);
+        root->addSubview(label);
+        if (!c.underTheLabel)
+            root->addSubview(button);
+        drainAll();
+        auto found = textUnderControls(host.window(), c.name, "portrait");
+        EXPECT_EQ(found.size(), c.offenders) << described(found);
+        button->removeFromSuperview();
+        label->removeFromSuperview();
     }
 }
 

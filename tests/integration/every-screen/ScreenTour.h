@@ -5,7 +5,9 @@
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "ar/SLKPoiLabelTemplate.h"
+#include "ar/SLKRadarView.h"
 #include "graphics/CGImage.h"
+#include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "grid/datagrid/LDataGridCell.h"
 #include "grid/datagrid/LDataGridRow.h"
@@ -22,6 +24,7 @@
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UIButton.h"
 #include "uikit/UICollectionReusableView.h"
 #include "uikit/UICollectionView.h"
 #include "uikit/UIImageView.h"
@@ -268,6 +271,63 @@ inline std::vector<ScreenUsability::Offender> textDrawnOverText(
     return offenders;
 }
 
+// Whether a view is a control the user taps or reads that paints what lies under it where it
+// stands: a button showing an image, a background image, a title or a colour, another control
+// (a segment, a switch, a slider), or the augmented-reality radar. A bare control with nothing
+// drawn (a clear tap area over a row) hides nothing.
+inline bool isDrawnControl(const Ref<UIView>& view)
+{
+    auto painted = [](const Ref<UIColor>& color) {
+        CGFloat r = 0, g = 0, b = 0, a = 0;
+        return color && color->getRedGreenBlueAlpha(&r, &g, &b, &a) && a >= 0.01f;
+    };
+    if (std::dynamic_pointer_cast<SLKRadarView>(view))
+        return true;
+    if (auto button = std::dynamic_pointer_cast<UIButton>(view))
+        return button->currentImage() || button->currentBackgroundImage() || !button->currentTitle().empty()
+            || painted(button->backgroundColor());
+    if (!std::dynamic_pointer_cast<UIControl>(view))
+        return false;
+    return view->className() != "UIControl" || painted(view->backgroundColor());
+}
+
+// The text of the screen in front that a control drawn after it covers: a label's text under a
+// button, a segment or the radar laid over it, which the user can neither read nor tell from the
+// control. A control's own text (a button's title) is drawn over the control, not under it.
+inline std::vector<ScreenUsability::Offender> textUnderControls(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    using ScreenUsability::detail::describeView;
+    using ScreenUsability::detail::frameInWindow;
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    // The drawn controls, each cut to what its clipping ancestors leave.
+    std::vector<std::pair<Ref<UIView>, CGRect>> controls;
+    forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect clip, const UIView*) {
+        CGRect cut = CGRectIntersection(frameInWindow(view), clip);
+        if (isDrawnControl(view) && ScreenUsability::detail::Walk::showsAnything(cut))
+            controls.emplace_back(view, cut);
+    });
+    // A view's text is painted with the view, in the window's painting order.
+    ScreenUsability::detail::Walk walk(window);
+    auto orderOf = [&](const Ref<UIView>& view) { return walk.orderOf(view).value_or(0); };
+    for (const auto& piece : shownText(window)) {
+        for (const auto& [control, rect] : controls) {
+            if (orderOf(control) <= orderOf(piece.view) || piece.view->isDescendantOfView(control))
+                continue;
+            auto met = overlapOf(piece.ink, rect);
+            if (!met)
+                continue;
+            offenders.push_back({ screen, orientation, describeView(piece.view), piece.ink,
+                "its text at " + NSStringFromCGRect(piece.ink) + " lies under " + describeView(control)
+                    + ", drawn over it at " + NSStringFromCGRect(*met),
+                piece.view, false });
+        }
+    }
+    return offenders;
+}
+
 // What the screen in front should show of what it fetched and does not: an image view whose
 // image came yet that still shows its placeholder; an airport board whose fetch brought flights
 // for the side it shows yet that lists none; and the photo pager showing a photo without its
@@ -498,8 +558,9 @@ inline std::vector<ScreenUsability::Offender> alertsAndSheetsOutOfPlace(const Re
 // Looks at each screen it is shown, as it shows it and turned to each orientation while it is up,
 // and again with each of its text inputs being edited (the keyboard up), and keeps what the
 // usability check finds, the screens that did not turn with the interface, the labels and grid
-// cells whose text is cut off, the text drawn stretched, and the alerts and sheets that do not
-// turn, stand behind another yet show, or belong to a screen not in front.
+// cells whose text is cut off, the text drawn stretched or under a control drawn over it, and
+// the alerts and sheets that do not turn, stand behind another yet show, or belong to a screen
+// not in front.
 class ScreenTour {
 public:
     ScreenTour(const Ref<UIApplication>& application, VirtualClock& clock)
@@ -619,6 +680,8 @@ private:
                 m_offenders.insert(m_offenders.end(), runInto.begin(), runInto.end());
                 auto drawnOver = textDrawnOverText(window, screen, orientation);
                 m_offenders.insert(m_offenders.end(), drawnOver.begin(), drawnOver.end());
+                auto underControls = textUnderControls(window, screen, orientation);
+                m_offenders.insert(m_offenders.end(), underControls.begin(), underControls.end());
             }
         }
     }
@@ -658,6 +721,7 @@ private:
         for (const auto& found : { textRunningIntoOthers(m_application->keyWindow(), screen, orientation),
                  listsShowingNoneOfTheirRows(m_application->keyWindow(), screen, orientation),
                  textDrawnOverText(m_application->keyWindow(), screen, orientation),
+                 textUnderControls(m_application->keyWindow(), screen, orientation),
                  fetchedContentNotShown(m_application->keyWindow(), screen, orientation),
                  picturesNotOfTheirViewsSize(m_application->keyWindow(), screen, orientation) })
             m_offenders.insert(m_offenders.end(), found.begin(), found.end());
