@@ -13,6 +13,7 @@
 #include "location/CLLocation.h"
 #include "location/CMDeviceMotion.h"
 #include "testing/Drain.h"
+#include "uikit/UIWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,22 +56,39 @@ std::vector<Ref<SLKPoiAdvancedLabel>> makeLabels()
     return labels;
 }
 
+// The overlay pass over 500 labels: a bare overlay (keptClear:0), and one in a window under three
+// views its labels keep clear of (keptClear:1), as the AR screen's close and share buttons and
+// its radar lie over its overlay, where each label is judged against them where it lies.
 void BM_OverlayPass500Labels(benchmark::State& state)
 {
     placeDevice();
     auto labels = makeLabels();
     auto view = SLKView::initWithFrame(CGRectMake(0, 0, 768, 1024));
+    Ref<UIWindow> window;
+    if (state.range(0)) {
+        window = UIWindow::initWithFrame(view->frame());
+        window->setHidden(false);
+        window->addSubview(view);
+        for (CGRect frame : { CGRectMake(5, 5, 45, 45), CGRectMake(718, 5, 45, 45), CGRectMake(0, 824, 200, 200) }) {
+            auto kept = UIView::initWithFrame(frame);
+            window->addSubview(kept);
+            view->addViewKeptClear(kept);
+        }
+    }
     auto controller = SLKController::sharedARController();
     for (auto _ : state) {
         controller->setObjectsNeedSorting(true);
         controller->updateObjects(nullptr);
         view->updateView(nullptr);
     }
-    int shown = 0;
-    for (auto& label : labels)
+    int shown = 0, visible = 0;
+    for (auto& label : labels) {
         shown += label->addedToView();
+        visible += label->addedToView() && !label->labelView()->isHidden();
+    }
     state.counters["labels"] = 500;
     state.counters["shown"] = shown;
+    state.counters["visible"] = visible;
 }
 
 void BM_OverlayFloor500Points(benchmark::State& state)
@@ -148,7 +166,7 @@ void BM_LabelSetFloor20000Points(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OverlayPass500Labels);
+BENCHMARK(BM_OverlayPass500Labels)->ArgName("keptClear")->Arg(0)->Arg(1);
 BENCHMARK(BM_OverlayFloor500Points);
 BENCHMARK(BM_LabelSetUpdate20000Planes);
 BENCHMARK(BM_LabelSetFloor20000Points);
