@@ -101,6 +101,17 @@ std::unique_ptr<NSPersistentStore::Database> openDatabase(const std::string& pat
         if (!database->eachRow("SELECT * FROM " + quoted(table), error, "Reading " + table, [](sqlite3_stmt*) {}))
             return fail();
     }
+    // Nor does it look at what a value is: a number outside its attribute's range, a NaN among
+    // them (which SQLite reads as null), is no value a save writes, so the bytes that hold it are
+    // damaged, and the file is no more real than one SQLite cannot read.
+    if (auto outside = StoreRecovery::valueOutsideItsRange(*database, model)) {
+        database->damaged = true;
+        reportError(error,
+            coreDataError(NSFileReadCorruptFileError,
+                "The store holds a value outside its attribute's range: " + *outside,
+                Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
+        return fail();
+    }
     bool fresh = !layout->isOurs(model);
     if (!fresh && !layout->hasOwnColumns(model)) {
         // Our own tables without the columns they were made with: their definitions are damaged.

@@ -1122,4 +1122,29 @@ std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file,
     return found;
 }
 
+std::vector<ScannedRow> treeRows(const std::string& file, uint32_t root)
+{
+    std::vector<ScannedRow> rows;
+    auto pageSize = pageSizeOf(file);
+    if (!pageSize)
+        return rows;
+    Pages pages(file, *pageSize);
+    for (uint32_t page : leavesOf(pages, root)) {
+        if (pages.type(page) != kLeafTable)
+            continue;
+        for (size_t offset : pages.cells(page)) {
+            auto cell = pages.wholeCell(page, offset);
+            auto values = cell ? cellValues(pages, page, *cell) : std::nullopt;
+            if (!values)
+                continue;
+            ScannedRow row;
+            row.key = cell->key;
+            for (auto& value : *values)
+                row.values.emplace_back(std::move(value));
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
 } // namespace StorePages

@@ -86,4 +86,12 @@ struct ScannedRow {
 std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file, const std::vector<WantedTable>& wanted,
     const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders);
 
+// The rows of the table whose tree has its root at `root`, read through its interior pages (each
+// page once) as SQLite reads them, a record that runs on to overflow pages through its chain:
+// each row's key and its values as its record stores them, in the record's order (the order of
+// the columns in the table's definition; a column added since the row was saved is absent). A
+// value SQLite reads otherwise than its record holds it (a NaN, which SQLite reads as null) shows
+// here as stored. A page or a record that does not read is passed over.
+std::vector<ScannedRow> treeRows(const std::string& file, uint32_t root);
+
 } // namespace StorePages

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -130,6 +131,30 @@ std::string fileContents(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The bytes of the open database's pages, as many as SQLite counts, from the start of its file.
+// The file may run on far past them: a save killed part way whose journal's count of the file's
+// pages before it was damaged into a large number leaves the file that long once rolled back (a
+// sparse run of zeros, terabytes of it), though SQLite reads no page past its count.
+std::string pagesContents(NSPersistentStore::Database& db)
+{
+    auto pragma = [&](const char* name) -> uint64_t {
+        NSPersistentStore::Database::Statement statement;
+        if (!db.prepare(statement, std::string("PRAGMA ") + name, nullptr, "")
+            || sqlite3_step(statement.statement) != SQLITE_ROW)
+            return 0;
+        return uint64_t(std::max<sqlite3_int64>(sqlite3_column_int64(statement.statement, 0), 0));
+    };
+    std::ifstream file(db.path, std::ios::binary | std::ios::ate);
+    const std::streamoff length = file ? std::streamoff(file.tellg()) : 0;
+    const uint64_t size
+        = std::min(pragma("page_count") * pragma("page_size"), uint64_t(std::max<std::streamoff>(length, 0)));
+    std::string bytes(size_t(size), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(std::max<std::streamsize>(file.gcount(), 0)));
+    return bytes;
 }
 
 // Mends in the file `bytes` the header's fields whose damage hides pages or rows from SQLite,
@@ -306,6 +331,48 @@ std::vector<StorePages::Column> pageColumns(const Ref<NSEntityDescription>& enti
             columns.push_back(StorePages::Column::Integer);
     }
     return columns;
+}
+
+// Whether an attribute's numbers have a range.
+bool isRanged(const Ref<NSAttributeDescription>& attribute)
+{
+    return attribute && (attribute->range().min || attribute->range().max);
+}
+
+// The rows of the entity's table, as `db` finds it in the file whose bytes are `bytes`, whose
+// records hold a NaN for an attribute with a range: by key, the attributes' names. SQLite reads a
+// NaN as null, so that only the row's bytes show it.
+std::map<int64_t, std::set<std::string>> rowsHoldingNaN(
+    sqlite3* db, const std::string& bytes, const Ref<NSEntityDescription>& entity)
+{
+    std::map<int64_t, std::set<std::string>> found;
+    // The table's columns in its records' order, which is its definition's, each ranged one's
+    // attribute.
+    std::vector<std::string> ranged;
+    bool any = false;
+    NSPersistentStore::Database::Statement info;
+    if (sqlite3_prepare_v2(
+            db, ("PRAGMA table_info(" + tableName(entity->name()) + ")").c_str(), -1, &info.statement, nullptr)
+        != SQLITE_OK)
+        return found;
+    while (sqlite3_step(info.statement) == SQLITE_ROW) {
+        auto name = reinterpret_cast<const char*>(sqlite3_column_text(info.statement, 1));
+        auto attribute = entity->attributeNamed(name ? name : "");
+        ranged.push_back(isRanged(attribute) ? attribute->name() : std::string());
+        any = any || isRanged(attribute);
+    }
+    auto root = listedTable(db, unquotedTableName(entity->name())).first;
+    if (!any || !root || *root < 2 || *root > INT64_C(0xFFFFFFFF))
+        return found;
+    for (const auto& row : StorePages::treeRows(bytes, uint32_t(*root))) {
+        for (size_t i = 0; i < row.values.size() && i < ranged.size(); ++i) {
+            const auto& value = row.values[i];
+            if (!ranged[i].empty() && value && value->kind == StorePages::StoredValue::Kind::Real
+                && std::isnan(value->real))
+                found[row.key].insert(ranged[i]);
+        }
+    }
+    return found;
 }
 
 // A database in memory with the entity's table as the model lays it out, each column declaring its
@@ -708,7 +775,33 @@ CarriedRows carryRows(
         std::vector<Ref<NSAttributeDescription>> ranged;
         for (const auto& column : columns) {
             auto attribute = entity->attributeNamed(column.second);
-            ranged.push_back(attribute && (attribute->range().min || attribute->range().max) ? attribute : nullptr);
+            ranged.push_back(isRanged(attribute) ? attribute : nullptr);
+        }
+        // The rows whose records hold a NaN for a ranged attribute, which SQLite reads as null:
+        // those of the table's tree, their columns as the file names them, and those of its
+        // damaged leaves, in the model's columns.
+        std::map<int64_t, std::set<std::string>> holdingNaN;
+        if (tableFound) {
+            for (auto& [key, names] : rowsHoldingNaN(source, bytes, entity)) {
+                for (const auto& column : columns) {
+                    if (std::any_of(names.begin(), names.end(),
+                            [&](const std::string& name) { return sameName(name, column.first); }))
+                        holdingNaN[key].insert(column.second);
+                }
+            }
+        }
+        if (anyScanned) {
+            std::vector<std::string> names { kKeyColumn };
+            for (const auto& name : modelColumns(entity))
+                names.push_back(name);
+            for (const auto& row : scanned->second) {
+                for (size_t i = 0; i < row.values.size() && i < names.size(); ++i) {
+                    const auto& value = row.values[i];
+                    if (value && value->kind == StorePages::StoredValue::Kind::Real && std::isnan(value->real)
+                        && isRanged(entity->attributeNamed(names[i])))
+                        holdingNaN[row.key].insert(names[i]);
+                }
+            }
         }
         std::vector<std::vector<std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>>> displaced;
         auto put = [&](sqlite3_value* const* values, std::optional<int64_t> newKey) {
@@ -745,13 +838,17 @@ CarriedRows carryRows(
                 }
                 if (rows == Rows::New && seen.count(sqlite3_column_int64(read.statement, 0)))
                     continue;
-                // A number outside its attribute's range was never saved: the row's bytes are
-                // damaged, and it is left out rather than shown as it reads.
+                // A number outside its attribute's range, a NaN among them (which reads as null),
+                // was never saved: the row's bytes are damaged, and it is left out rather than
+                // shown as it reads.
+                auto nan = holdingNaN.find(sqlite3_column_int64(read.statement, 0));
                 bool inRange = true;
                 for (size_t i = 0; i < ranged.size() && inRange; ++i) {
                     int type = sqlite3_column_type(read.statement, int(i) + 1);
-                    inRange = !ranged[i] || (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
-                        || ranged[i]->isWithinRange(sqlite3_column_double(read.statement, int(i) + 1));
+                    inRange = !ranged[i]
+                        || (type == SQLITE_NULL ? nan == holdingNaN.end() || !nan->second.count(columns[i].second)
+                                                : (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+                                    || ranged[i]->isWithinRange(sqlite3_column_double(read.statement, int(i) + 1)));
                 }
                 if (!inRange) {
                     if (outOfRangeKeys.insert(sqlite3_column_int64(read.statement, 0)).second)
@@ -879,6 +976,56 @@ CarriedRows carryRows(
 }
 
 } // namespace
+
+std::optional<std::string> valueOutsideItsRange(NSPersistentStore::Database& db, const Ref<NSManagedObjectModel>& model)
+{
+    std::optional<std::string> bytes; // the database's pages, read once a ranged column reads null
+    for (const auto& entity : model->entities()) {
+        std::vector<std::string> present;
+        NSPersistentStore::Database::Statement info;
+        if (!db.prepare(info, "PRAGMA table_info(" + tableName(entity->name()) + ")", nullptr, ""))
+            continue;
+        while (sqlite3_step(info.statement) == SQLITE_ROW) {
+            auto name = reinterpret_cast<const char*>(sqlite3_column_text(info.statement, 1));
+            present.push_back(name ? name : "");
+        }
+        std::vector<Ref<NSAttributeDescription>> ranged;
+        std::string select = "SELECT rowid";
+        for (const auto& attribute : entity->attributes()) {
+            if (isRanged(attribute) && containsName(present, attribute->name())) {
+                ranged.push_back(attribute);
+                select += ", " + quoted(attribute->name());
+            }
+        }
+        if (ranged.empty())
+            continue;
+        std::optional<std::string> found;
+        std::set<std::pair<int64_t, std::string>> nulls;
+        db.eachRow(select + " FROM " + tableName(entity->name()), nullptr, "", [&](sqlite3_stmt* row) {
+            for (size_t i = 0; i < ranged.size() && !found; ++i) {
+                int type = sqlite3_column_type(row, int(i) + 1);
+                if (type == SQLITE_NULL)
+                    nulls.insert({ sqlite3_column_int64(row, 0), ranged[i]->name() });
+                else if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+                    && !ranged[i]->isWithinRange(sqlite3_column_double(row, int(i) + 1)))
+                    found = entity->name() + "." + ranged[i]->name();
+            }
+        });
+        if (found)
+            return found;
+        if (nulls.empty())
+            continue;
+        if (!bytes)
+            bytes = pagesContents(db);
+        for (const auto& [key, names] : rowsHoldingNaN(db.handle, *bytes, entity)) {
+            for (const auto& name : names) {
+                if (nulls.count({ key, name }))
+                    return entity->name() + "." + name;
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 CarriedRows carryOver(
     NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model)

@@ -39,18 +39,25 @@ std::string copyBeforeOpening(const std::string& path);
 // the save half written in a file that reads as sound.
 bool journalRestoresWhole(const std::string& asFound);
 
+// Where a file SQLite reads whole holds a number outside its attribute's range, a NaN among them
+// (which SQLite reads as null, so that only the row's bytes show it): the entity and the
+// attribute ("KESTBookmark.bookmarkLat") of the first found. No save writes such a value, so the
+// bytes that hold it are damaged. `db` is the file, open; its rows must all read.
+std::optional<std::string> valueOutsideItsRange(
+    NSPersistentStore::Database& db, const Ref<NSManagedObjectModel>& model);
+
 // Copies into the new store `into` the rows SQLite can still read from the damaged file `kept`,
 // with their keys, so that relationships between them hold; a to-one whose destination row could
 // not be read is cleared. The damaged file is read as it is, never written. A column whose name
 // was damaged is read under that name; columns whose values SQLite would read from another's
 // place are not carried. A row that cannot have been saved (a key below 1, which no save gives,
 // or not one value) is what a damaged page makes of bytes that are not a row: it is left out,
-// and counted. So is a row with a number outside its attribute's range (a latitude of -119). A table whose definition
-// is the model's but for damage (so that it no longer parses, or a column has another name or swallowed the next) is
-// read from a copy of the file, in memory, with the definition the model makes for it. A table SQLite cannot find
-// through the file's schema, or finds at a root page that is not the table's (an entry damaged outside its text, the
-// schema's pages cut off, the file's header damaged), is read from such a copy whose schema is written anew from the
-// tables found in the file's pages (StorePages). Answers the rows carried over, those left out, and the entities of
+// and counted. So is a row with a number outside its attribute's range (a latitude of -119, or a NaN). A table whose
+// definition is the model's but for damage (so that it no longer parses, or a column has another name or swallowed the
+// next) is read from a copy of the file, in memory, with the definition the model makes for it. A table SQLite cannot
+// find through the file's schema, or finds at a root page that is not the table's (an entry damaged outside its text,
+// the schema's pages cut off, the file's header damaged), is read from such a copy whose schema is written anew from
+// the tables found in the file's pages (StorePages). Answers the rows carried over, those left out, and the entities of
 // which rows may not have been read (their table not found, or a page of it unreadable).
 struct CarriedRows {
     size_t carried { 0 };

@@ -49,7 +49,9 @@ TEST(NSManagedObjectModel, LoadsTheApplicationModelsFromResources)
         { model, "KESTFilterDetail", "filterAirportType", NSAttributeDescription::NSInteger32AttributeType, Value(0) },
         { model, "KESTFilterDetail", "filterTitle", NSAttributeDescription::NSStringAttributeType, Value() },
         { model, "KESTAlert", "alertID", NSAttributeDescription::NSInteger32AttributeType, Value() },
-        { model, "KESTAlert", "alertMinLon", NSAttributeDescription::NSDoubleAttributeType, Value(), -180, 180 },
+        // An alert's area's edge is its centre plus or minus half its span: across the
+        // antimeridian, a longitude past 180 degrees.
+        { model, "KESTAlert", "alertMinLon", NSAttributeDescription::NSDoubleAttributeType, Value(), -360, 360 },
         { model, "KESTAlert", "alertMaxLat", NSAttributeDescription::NSDoubleAttributeType, Value(), -180, 180 },
         { model, "KESTAlert", "alertTimesRun", NSAttributeDescription::NSInteger32AttributeType, Value(0) },
         { older, "Event", "lonspan", NSAttributeDescription::NSDoubleAttributeType, Value(), 0, 360 },

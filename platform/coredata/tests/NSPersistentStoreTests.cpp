@@ -10,12 +10,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -1182,12 +1184,23 @@ TEST(NSPersistentStore, AFreeListEntryNamingATablesRootAndPageOneDamagedLoseNoRo
     }
 }
 
+// The eight bytes a record stores a real number as: its bits, the most significant first.
+std::vector<uint8_t> storedBytesOf(double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::vector<uint8_t> out;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(bits >> shift));
+    return out;
+}
+
 // A value damaged into another that still reads as a number of its type (a bookmark's latitude
 // into -119) is no value the row can have held: a row carried over from a damaged file with a
 // value outside its attribute's range (latitudes -90 to 90, longitudes -180 to 180, spans of 0 to
 // 180 and 360 degrees, the filter limits' fractions 0 to 1, an alert's edges -180 to 180) is left
-// out, counted and logged, and its entity told of as incomplete. Values at the ends of a range
-// come back.
+// out, counted and logged, and its entity told of as incomplete. So is a NaN, which SQLite reads
+// as null, so that only the row's bytes show it. Values at the ends of a range come back.
 TEST(NSPersistentStore, ARowWithAValueOutsideItsAttributesRangeIsLeftOutAsDamaged)
 {
     TemporarySandbox sandbox;
@@ -1205,12 +1218,16 @@ TEST(NSPersistentStore, ARowWithAValueOutsideItsAttributesRangeIsLeftOutAsDamage
         { "KESTBookmark", "bookmarkLon", 13.125, 200.5, false },
         { "KESTBookmark", "bookmarkLatSpan", 14.125, -5.5, false },
         { "KESTBookmark", "bookmarkLonSpan", 15.125, 360.5, false },
-        { "KESTBookmark", "bookmarkLat", 16.125, 90.0, true }, { "KESTBookmark", "bookmarkLon", 17.125, -180.0, true },
+        { "KESTBookmark", "bookmarkLat", 16.125, 90.0, true },
+        { "KESTBookmark", "bookmarkLon", 17.125, -180.0, true },
         { "KESTBookmark", "bookmarkLonSpan", 18.125, 360.0, true },
         { "KESTFilterDetail", "filterUpperLimit", 0.625, 7.5, false },
         { "KESTFilterDetail", "filterLowerLimit", 0.375, 0.0, true },
         { "KESTAlert", "alertMaxLat", 19.125, 1e300, false },
         { "KESTAlert", "alertMinLat", 20.125, -180.0, true }, // an alert anywhere: -180, not -90
+        // A NaN, which SQLite reads as null, lies within no range.
+        { "KESTBookmark", "bookmarkLatSpan", 21.125, std::numeric_limits<double>::quiet_NaN(), false },
+        { "KESTAlert", "alertMaxLon", 22.125, std::numeric_limits<double>::quiet_NaN(), false },
     };
     const std::map<std::string, std::string> nameOf { { "KESTBookmark", "bookmarkName" },
         { "KESTFilterDetail", "filterDetail" }, { "KESTAlert", "alertValue" } };
@@ -1226,16 +1243,8 @@ TEST(NSPersistentStore, ARowWithAValueOutsideItsAttributesRangeIsLeftOutAsDamage
         ASSERT_TRUE(stack.context->save(nullptr));
     }
     auto bytes = ByteSweep::fileBytes(path);
-    auto bytesOf = [](double value) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof bits);
-        std::vector<uint8_t> out;
-        for (int shift = 56; shift >= 0; shift -= 8)
-            out.push_back(uint8_t(bits >> shift));
-        return out;
-    };
     for (const auto& c : cases) {
-        auto saved = bytesOf(c.saved), damaged = bytesOf(c.damaged);
+        auto saved = storedBytesOf(c.saved), damaged = storedBytesOf(c.damaged);
         auto at = std::search(bytes.begin(), bytes.end(), saved.begin(), saved.end());
         ASSERT_NE(at, bytes.end()) << c.attribute << " " << c.saved;
         std::copy(damaged.begin(), damaged.end(), at);
@@ -1270,6 +1279,145 @@ TEST(NSPersistentStore, ARowWithAValueOutsideItsAttributesRangeIsLeftOutAsDamage
     EXPECT_EQ(std::set<std::string>(told.begin(), told.end()), incomplete);
     EXPECT_TRUE(logs.containsText(std::to_string(leftOut) + " rows of")) << "the rows left out are counted in the log";
     EXPECT_TRUE(logs.containsText("outside its attribute's range"));
+}
+
+// A number damaged into another of its type outside its attribute's range (a bookmark's latitude
+// into -119), or into a NaN (which SQLite reads as null), in a file SQLite otherwise reads whole:
+// the file is damaged as much as one SQLite cannot read, and is never opened as real. It is kept as
+// it was found, a new store takes its place with every other row, and the row is left out,
+// counted in the log and its entity told of as incomplete. A value within its range (at its end,
+// or an alert's area's edge across the antimeridian) is real, and the file opens as it is.
+TEST(NSPersistentStore, AValueOutsideItsRangeInAnOtherwiseSoundFileIsNeverReadAsReal)
+{
+    TemporarySandbox sandbox;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* entity;
+        const char* attribute;
+        double saved; // found in the file by its bytes
+        double damaged;
+        bool real;
+    };
+    const Case cases[] = {
+        { "KESTBookmark", "bookmarkLat", 11.125, -119.0, false },
+        { "KESTBookmark", "bookmarkLon", 12.125, 200.5, false },
+        { "KESTBookmark", "bookmarkLatSpan", 13.125, nan, false },
+        { "KESTBookmark", "bookmarkLat", 14.125, nan, false },
+        { "KESTFilterDetail", "filterUpperLimit", 0.625, 7.5, false },
+        { "KESTAlert", "alertMaxLat", 15.125, nan, false },
+        { "KESTBookmark", "bookmarkLat", 16.125, 90.0, true },
+        { "KESTAlert", "alertMinLon", 17.125, -180.0, true },
+        // An alert's area is its centre plus or minus half its span: across the antimeridian, an
+        // edge lies past 180 degrees of longitude, up to 360.
+        { "KESTAlert", "alertMaxLon", 18.125, 190.0, true },
+        { "KESTAlert", "alertMinLon", 19.125, -350.0, true },
+        { "KESTAlert", "alertMaxLon", 20.125, 360.5, false },
+    };
+    const std::map<std::string, std::string> nameOf { { "KESTBookmark", "bookmarkName" },
+        { "KESTFilterDetail", "filterDetail" }, { "KESTAlert", "alertValue" } };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        char damagedText[32];
+        std::snprintf(damagedText, sizeof damagedText, "%g", c.damaged);
+        const std::string name = std::string(c.attribute) + " damaged into " + damagedText + " " + std::to_string(i);
+        SCOPED_TRACE(name);
+        LogCapture logs;
+        auto [directory, path] = storeFolder(sandbox, name);
+        {
+            auto stack = Stack::open(path);
+            ASSERT_TRUE(stack.store);
+            for (int row = 0; row < 3; ++row)
+                insert(stack.context, c.entity,
+                    { { nameOf.at(c.entity), Value("row " + std::to_string(row)) },
+                        { c.attribute, Value(row == 0 ? c.saved : 0.5) } });
+            ASSERT_TRUE(stack.context->save(nullptr));
+        }
+        auto bytes = ByteSweep::fileBytes(path);
+        auto saved = storedBytesOf(c.saved), damaged = storedBytesOf(c.damaged);
+        auto at = std::search(bytes.begin(), bytes.end(), saved.begin(), saved.end());
+        ASSERT_NE(at, bytes.end());
+        std::copy(damaged.begin(), damaged.end(), at);
+        ByteSweep::writeFileBytes(path, bytes);
+
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        auto names = column(fetch(stack.context, c.entity, nullptr, nameOf.at(c.entity)), nameOf.at(c.entity));
+        if (c.real) {
+            EXPECT_FALSE(stack.store->setAside());
+            EXPECT_EQ(names, (std::vector<std::string> { "row 0", "row 1", "row 2" }));
+            continue;
+        }
+        EXPECT_EQ(names, (std::vector<std::string> { "row 1", "row 2" }));
+        ASSERT_TRUE(stack.store->setAside()) << "the file is found damaged";
+        EXPECT_EQ(ByteSweep::fileBytes(stack.store->setAside()->keptPath), bytes) << "the file is kept as it was";
+        EXPECT_EQ(stack.store->setAside()->incompleteEntities, std::vector<std::string> { c.entity });
+        EXPECT_TRUE(logs.containsText("1 rows of")) << "the row left out is counted in the log";
+        EXPECT_TRUE(logs.containsText("outside its attribute's range"));
+    }
+}
+
+// The bytes the calling thread has read through system calls so far, as the kernel counts them.
+uint64_t bytesReadByThisThread()
+{
+    std::FILE* io = std::fopen("/proc/thread-self/io", "r");
+    if (!io)
+        return 0;
+    unsigned long long read = 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, io)) {
+        if (std::sscanf(line, "rchar: %llu", &read) == 1)
+            break;
+    }
+    std::fclose(io);
+    return read;
+}
+
+// A save killed part way whose journal's count of the file's pages before it is damaged into a
+// large number leaves the file, once rolled back, that long: a sparse run of zeros past its pages,
+// terabytes of it, which SQLite never reads. The check of each number against its range reads the
+// file's pages alone (a null in a ranged column sends it to the rows' bytes), and still finds a NaN
+// among them.
+TEST(NSPersistentStore, AFileRunningOnPastItsPagesIsReadNoFurtherThanThem)
+{
+    TemporarySandbox sandbox;
+    constexpr uintmax_t kTail = uintmax_t(8) << 20;
+    const struct {
+        const char* name;
+        double latitude; // the first bookmark's, saved as 11.125
+    } cases[] = { { "sound", 11.125 }, { "a NaN", std::numeric_limits<double>::quiet_NaN() } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [directory, path] = storeFolder(sandbox, c.name);
+        {
+            auto stack = Stack::open(path);
+            ASSERT_TRUE(stack.store);
+            insert(stack.context, "KESTBookmark",
+                { { "bookmarkName", Value("row 0") }, { "bookmarkLat", Value(11.125) } });
+            insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("row 1") } });
+            ASSERT_TRUE(stack.context->save(nullptr));
+        }
+        auto bytes = ByteSweep::fileBytes(path);
+        auto saved = storedBytesOf(11.125), damaged = storedBytesOf(c.latitude);
+        auto at = std::search(bytes.begin(), bytes.end(), saved.begin(), saved.end());
+        ASSERT_NE(at, bytes.end());
+        std::copy(damaged.begin(), damaged.end(), at);
+        ByteSweep::writeFileBytes(path, bytes);
+        std::filesystem::resize_file(path, bytes.size() + kTail);
+
+        const uint64_t before = bytesReadByThisThread();
+        auto stack = Stack::open(path);
+        const uint64_t read = bytesReadByThisThread() - before;
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        auto names = column(fetch(stack.context, "KESTBookmark", nullptr, "bookmarkName"), "bookmarkName");
+        if (!std::isnan(c.latitude)) {
+            EXPECT_FALSE(stack.store->setAside());
+            EXPECT_EQ(names, (std::vector<std::string> { "row 0", "row 1" }));
+            EXPECT_LT(read, kTail) << "the zeros past the file's pages are read";
+            continue;
+        }
+        EXPECT_TRUE(stack.store->setAside()) << "the file is found damaged";
+        EXPECT_EQ(names, std::vector<std::string> { "row 1" });
+    }
 }
 
 // A store migrated from the older model has the bookmarks' added column (bookmarkHomeSet) last in
