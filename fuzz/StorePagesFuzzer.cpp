@@ -1,8 +1,9 @@
 // The page reader of damaged store files: any bytes read as a store's pages, for any model, give
 // roots that are pages of the file, orders that place each column of a table once (the key
 // first), rows read from damaged leaves that are each a row of a table of the model (a value at
-// each of its columns' places at most, the key's null), and a copy of whole pages with a sound
-// header no longer than the file, through which SQLite reads the tables found.
+// each of its columns' places at most, the key's null), the rows of each table found read
+// through its tree, and a copy of whole pages with a sound header no longer than the file, through
+// which SQLite reads the tables found.
 //
 // The input is a model, then the file: a byte giving the number of tables (one to four, named as
 // the application's), then for each a byte giving its number of columns (0 to 64, the key among
@@ -155,6 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     && (!row.values.front() || row.values.front()->kind == StorePages::StoredValue::Kind::Null),
                 "a row read from a leaf has its table's columns, its key's place null");
         }
+    }
+    // Each leaf of a tree is read once, however its interior pages point (back up, or at each
+    // other): no more rows than its leaves' cell pointers, two bytes each, could give.
+    for (const auto& found : roots) {
+        fuzzCheck(StorePages::treeRows(file, found.second).size() <= file.size() / 2,
+            "a tree's rows are read from each of its leaves once");
     }
     auto copy = StorePages::withEmptySchema(file);
     fuzzCheck(copy.has_value() == pageSize.has_value(), "a copy is made whenever a page size fits");
