@@ -13,15 +13,18 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using StoreSQL::containsName;
@@ -127,10 +130,125 @@ std::optional<int64_t> damagedDefinition(sqlite3* db, const Ref<NSEntityDescript
     return row;
 }
 
-std::string fileContents(const std::string& path)
+// A file open for reading or writing, closed when done.
+struct FileDescriptor {
+    int fd { -1 };
+    FileDescriptor(const std::string& path, int flags, mode_t mode = 0)
+        : fd(::open(path.c_str(), flags | O_CLOEXEC, mode))
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+};
+
+uint64_t fileLength(int fd)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    struct stat status { };
+    return ::fstat(fd, &status) == 0 && status.st_size > 0 ? uint64_t(status.st_size) : 0;
+}
+
+// The stretches of the open file (`length` bytes long) that hold data, in order, as (offset,
+// length). The rest are holes: they read as zeros and take no disk. A rollback can leave a store
+// file terabytes long that way, its data at the start. Where the file system cannot tell holes
+// apart, the whole file is data.
+std::vector<std::pair<uint64_t, uint64_t>> dataExtents(int fd, uint64_t length)
+{
+    std::vector<std::pair<uint64_t, uint64_t>> extents;
+    uint64_t at = 0;
+    while (at < length) {
+        off_t data = ::lseek(fd, off_t(at), SEEK_DATA);
+        if (data < 0) {
+            if (errno != ENXIO) // ENXIO: no data past `at`
+                extents.push_back({ at, length - at });
+            break;
+        }
+        off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        uint64_t end = hole < 0 ? length : std::min(uint64_t(hole), length);
+        if (end <= uint64_t(data))
+            break;
+        extents.push_back({ uint64_t(data), end - uint64_t(data) });
+        at = end;
+    }
+    return extents;
+}
+
+// Reads `size` bytes at `offset` into `into`; answers whether they all read.
+bool readAt(int fd, uint64_t offset, char* into, size_t size)
+{
+    while (size > 0) {
+        ssize_t got = ::pread(fd, into, size, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        offset += uint64_t(got);
+        size -= size_t(got);
+    }
+    return true;
+}
+
+// The file's bytes from its start to the end of its last data, and `zeros` more of its length
+// past that (which read as zeros, and are not read), the file's holes among its data read as
+// zeros too. Empty when the file does not open.
+std::string fileData(int fd, uint64_t zeros = 0)
+{
+    const uint64_t length = fileLength(fd);
+    const auto extents = dataExtents(fd, length);
+    const uint64_t dataEnd = extents.empty() ? 0 : extents.back().first + extents.back().second;
+    std::string bytes(size_t(std::min(length, dataEnd + zeros)), '\0');
+    for (const auto& [offset, size] : extents) {
+        if (!readAt(fd, offset, bytes.data() + offset, size_t(size))) {
+            bytes.resize(size_t(offset));
+            break;
+        }
+    }
+    return bytes;
+}
+
+std::string fileData(const std::string& path, uint64_t zeros = 0)
+{
+    FileDescriptor file(path, O_RDONLY);
+    return file.fd < 0 ? std::string() : fileData(file.fd, zeros);
+}
+
+// Copies the file `from` to `to` as it is, its holes left holes: only its data is read and
+// written, a chunk at a time.
+bool copyFile(const std::string& from, const std::string& to)
+{
+    FileDescriptor source(from, O_RDONLY);
+    if (source.fd < 0)
+        return false;
+    FileDescriptor target(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (target.fd < 0)
+        return false;
+    const uint64_t length = fileLength(source.fd);
+    constexpr size_t kChunk = size_t(1) << 20;
+    std::vector<char> chunk;
+    for (const auto& [offset, size] : dataExtents(source.fd, length)) {
+        for (uint64_t done = 0; done < size;) {
+            const size_t part = size_t(std::min<uint64_t>(kChunk, size - done));
+            chunk.resize(part);
+            if (!readAt(source.fd, offset + done, chunk.data(), part))
+                return false;
+            for (size_t written = 0; written < part;) {
+                ssize_t put
+                    = ::pwrite(target.fd, chunk.data() + written, part - written, off_t(offset + done + written));
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0)
+                    return false;
+                written += size_t(put);
+            }
+            done += part;
+        }
+    }
+    return ::ftruncate(target.fd, off_t(length)) == 0;
 }
 
 // The bytes of the open database's pages, as many as SQLite counts, from the start of its file.
@@ -440,9 +558,19 @@ namespace StoreRecovery {
 
 std::optional<std::string> setAside(const std::string& from, const std::string& path)
 {
-    std::ifstream file(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::string kept = path + ".unreadable-" + CommonDigest::sha1Hex(bytes).substr(0, 12);
+    // Named after the file's data, and its length where it runs on past that (in zeros, which
+    // are not read): the same damage is kept once.
+    std::string named;
+    {
+        FileDescriptor file(from, O_RDONLY);
+        if (file.fd >= 0) {
+            named = fileData(file.fd);
+            const uint64_t length = fileLength(file.fd);
+            if (length != named.size())
+                named += std::string(1, '\0') + "length " + std::to_string(length);
+        }
+    }
+    std::string kept = path + ".unreadable-" + CommonDigest::sha1Hex(named).substr(0, 12);
     std::vector<std::string> moved;
     for (const char* suffix : kCompanions) {
         if (!exists(from + suffix))
@@ -477,12 +605,7 @@ std::string copyBeforeOpening(const std::string& path)
     for (const char* suffix : kCompanions) {
         if (!exists(path + suffix))
             continue;
-        std::ifstream from(path + suffix, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(from)), std::istreambuf_iterator<char>());
-        std::ofstream to(copy + suffix, std::ios::binary | std::ios::trunc);
-        to.write(bytes.data(), std::streamsize(bytes.size()));
-        to.flush();
-        if (from.bad() || !to) {
+        if (!copyFile(path + suffix, copy + suffix)) {
             removeWithCompanions(copy);
             return {};
         }
@@ -492,10 +615,20 @@ std::string copyBeforeOpening(const std::string& path)
 
 bool journalRestoresWhole(const std::string& asFound)
 {
-    const std::string journal = fileContents(asFound + "-journal");
+    // The journal's data, and past it as much of its length as decides what its zeros would make
+    // of it (a record or a header of zeros, no more): a sparse journal's zeros are not read.
+    constexpr uint64_t kZerosRead = 4 * 65536;
+    const std::string journal = fileData(asFound + "-journal", kZerosRead);
     if (journal.empty())
         return true;
-    const std::string file = fileContents(asFound);
+    // The file's pages are read one at a time, as the journal's records name them.
+    FileDescriptor fileDescriptor(asFound, O_RDONLY);
+    const int fd = fileDescriptor.fd;
+    const uint64_t fileSize = fd < 0 ? 0 : fileLength(fd);
+    std::string file(size_t(std::min<uint64_t>(fileSize, 18)), '\0');
+    if (!readAt(fd, 0, file.data(), file.size()))
+        file.clear();
+    std::string held; // a page of the file
     auto byteAt = [](const std::string& bytes, size_t at) { return uint8_t(bytes[at]); };
     auto word = [&](const std::string& bytes, size_t at) {
         return uint32_t(byteAt(bytes, at)) << 24 | uint32_t(byteAt(bytes, at + 1)) << 16
@@ -557,9 +690,12 @@ bool journalRestoresWhole(const std::string& asFound)
             if (!synced) {
                 // Not yet synced, so never written: the file holds these pages as recorded (a count
                 // damaged to nothing would leave the pages the save wrote).
-                size_t offset = size_t(page - 1) * pageSize;
-                if (whole && offset + pageSize <= file.size() && file.compare(offset, pageSize, data, pageSize) != 0)
-                    return false;
+                const uint64_t offset = uint64_t(page - 1) * pageSize;
+                if (whole && offset + pageSize <= fileSize) {
+                    held.assign(pageSize, '\0');
+                    if (!readAt(fd, offset, held.data(), pageSize) || held.compare(0, pageSize, data, pageSize) != 0)
+                        return false;
+                }
             }
         }
         if (!synced || toTheEnd)
@@ -584,7 +720,8 @@ CarriedRows carryRows(
             uri += c;
         }
     }
-    std::string bytes = fileContents(kept);
+    // The file's data: past it, a file a rollback left long runs on in zeros that hold no page.
+    std::string bytes = fileData(kept);
     NSPersistentStore::Database from;
     from.path = kept;
     // The file itself, unless its header must be mended: then a copy of it.

@@ -1,4 +1,5 @@
 #include "coredata/CoreDataErrors.h"
+#include "coredata/StoreRecovery.h"
 #include "coredata/tests/CoreDataTestSupport.h"
 #include "coredata/tests/StoredTable.h"
 #include "testing/ByteSweep.h"
@@ -21,6 +22,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1372,6 +1374,34 @@ uint64_t bytesReadByThisThread()
     return read;
 }
 
+// The first bookmark's latitude as saveTwoBookmarks saves it.
+constexpr double kFirstBookmarkLatitude = 11.125;
+
+// Saves a store at `path` with two bookmarks, "row 0" at kFirstBookmarkLatitude and "row 1", then
+// replaces that latitude's bytes in the file with those of `latitude`. Answers the file's bytes,
+// none when it could not be made.
+std::vector<uint8_t> saveTwoBookmarks(const std::string& path, double latitude)
+{
+    {
+        auto stack = Stack::open(path);
+        if (!stack.store)
+            return {};
+        insert(stack.context, "KESTBookmark",
+            { { "bookmarkName", Value("row 0") }, { "bookmarkLat", Value(kFirstBookmarkLatitude) } });
+        insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("row 1") } });
+        if (!stack.context->save(nullptr))
+            return {};
+    }
+    auto bytes = ByteSweep::fileBytes(path);
+    auto saved = storedBytesOf(kFirstBookmarkLatitude), damaged = storedBytesOf(latitude);
+    auto at = std::search(bytes.begin(), bytes.end(), saved.begin(), saved.end());
+    if (at == bytes.end())
+        return {};
+    std::copy(damaged.begin(), damaged.end(), at);
+    ByteSweep::writeFileBytes(path, bytes);
+    return bytes;
+}
+
 // A save killed part way whose journal's count of the file's pages before it is damaged into a
 // large number leaves the file, once rolled back, that long: a sparse run of zeros past its pages,
 // terabytes of it, which SQLite never reads. The check of each number against its range reads the
@@ -1383,25 +1413,13 @@ TEST(NSPersistentStore, AFileRunningOnPastItsPagesIsReadNoFurtherThanThem)
     constexpr uintmax_t kTail = uintmax_t(8) << 20;
     const struct {
         const char* name;
-        double latitude; // the first bookmark's, saved as 11.125
-    } cases[] = { { "sound", 11.125 }, { "a NaN", std::numeric_limits<double>::quiet_NaN() } };
+        double latitude; // the first bookmark's
+    } cases[] = { { "sound", kFirstBookmarkLatitude }, { "a NaN", std::numeric_limits<double>::quiet_NaN() } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto [directory, path] = storeFolder(sandbox, c.name);
-        {
-            auto stack = Stack::open(path);
-            ASSERT_TRUE(stack.store);
-            insert(stack.context, "KESTBookmark",
-                { { "bookmarkName", Value("row 0") }, { "bookmarkLat", Value(11.125) } });
-            insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("row 1") } });
-            ASSERT_TRUE(stack.context->save(nullptr));
-        }
-        auto bytes = ByteSweep::fileBytes(path);
-        auto saved = storedBytesOf(11.125), damaged = storedBytesOf(c.latitude);
-        auto at = std::search(bytes.begin(), bytes.end(), saved.begin(), saved.end());
-        ASSERT_NE(at, bytes.end());
-        std::copy(damaged.begin(), damaged.end(), at);
-        ByteSweep::writeFileBytes(path, bytes);
+        auto bytes = saveTwoBookmarks(path, c.latitude);
+        ASSERT_FALSE(bytes.empty());
         std::filesystem::resize_file(path, bytes.size() + kTail);
 
         const uint64_t before = bytesReadByThisThread();
@@ -1996,6 +2014,132 @@ TEST(NSPersistentStore, AKilledSaveWhoseJournalIsDamagedIsNeverReadAsSaved)
     std::printf("killed save's journal sweep: %zu cases, %zu set aside (%zu of them carrying rows of the killed save), "
                 "%zu read the killed save\n",
         cases.size(), setAside, setAsideKilled, readKilled);
+}
+
+// A rollback can leave a store file running on far past its data, a sparse run of zeros that
+// takes no disk (see above). Whatever opening it does, the zeros are not read: on a later launch
+// with a killed save's journal beside the file (which the store copies before SQLite plays it,
+// then checks), and when the file is damaged, set aside and its rows carried into a new store.
+TEST(NSPersistentStore, AFileRunningOnPastItsDataIsNotReadThroughItsZeros)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    constexpr uintmax_t kTail = uintmax_t(16) << 20;
+    enum class Left { KilledSaveJournal, NaN };
+    const struct {
+        const char* name;
+        Left left;
+        std::vector<std::string> names; // the bookmarks read once opened
+    } cases[] = {
+        { "a killed save's journal beside it", Left::KilledSaveJournal, { "row 0", "row 1" } },
+        { "damaged, set aside and its rows carried over", Left::NaN, { "row 1" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [directory, path] = storeFolder(sandbox, c.name);
+        auto bytes = saveTwoBookmarks(
+            path, c.left == Left::NaN ? std::numeric_limits<double>::quiet_NaN() : kFirstBookmarkLatitude);
+        ASSERT_FALSE(bytes.empty());
+        if (c.left == Left::KilledSaveJournal) {
+            // The save renamed every bookmark and was killed once it had written every page.
+            std::string copy = directory + "/saved.sqlite";
+            ByteSweep::writeFileBytes(copy, bytes);
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, "UPDATE vx_KESTBookmark SET bookmarkName = 'Killed ' || bookmarkName", nullptr,
+                          nullptr, nullptr),
+                SQLITE_OK);
+            sqlite3_close(db);
+            auto after = ByteSweep::fileBytes(copy);
+            std::remove(copy.c_str());
+            std::vector<size_t> records;
+            const size_t pageSize = size_t(bytes[16]) << 8 | bytes[17];
+            auto journal = journalOf(bytes, after, pageSize, records);
+            ASSERT_FALSE(records.empty());
+            ByteSweep::writeFileBytes(path + "-journal", journal);
+            bytes = after;
+            ByteSweep::writeFileBytes(path, bytes);
+        }
+        std::filesystem::resize_file(path, bytes.size() + kTail);
+
+        const uint64_t before = bytesReadByThisThread();
+        auto stack = Stack::open(path);
+        const uint64_t read = bytesReadByThisThread() - before;
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_LT(read, kTail) << "the zeros past the file's data are read";
+        EXPECT_EQ(column(fetch(stack.context, "KESTBookmark", nullptr, "bookmarkName"), "bookmarkName"), c.names);
+        EXPECT_EQ(bool(stack.store->setAside()), c.left == Left::NaN);
+        if (!stack.store->setAside())
+            continue;
+        const std::string kept = stack.store->setAside()->keptPath;
+        EXPECT_EQ(std::filesystem::file_size(kept), bytes.size() + kTail) << "the file is kept as it was";
+        auto keptBytes = ByteSweep::fileBytes(kept);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), keptBytes.begin()));
+    }
+}
+
+// The steps that keep a store file as it was found copy a sparse tail as a sparse tail, check a
+// journal that runs on in zeros and name the file after its data and length, without reading
+// the zeros.
+TEST(StoreRecovery, AFilesSparseTailIsCopiedAndNamedUnread)
+{
+    TemporarySandbox sandbox;
+    constexpr uintmax_t kTail = uintmax_t(16) << 20;
+    const std::string path = sandbox.path("Volantrix.sqlite");
+    std::vector<uint8_t> data(3 * 4096);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 7 + 1);
+    data[16] = 0x10; // pages of 4096 bytes
+    data[17] = 0;
+    auto write = [&](uintmax_t tail) {
+        ByteSweep::writeFileBytes(path, data);
+        std::filesystem::resize_file(path, data.size() + tail);
+    };
+    write(kTail);
+    ByteSweep::writeFileBytes(path + "-journal", { 1, 2, 3 });
+
+    uint64_t before = bytesReadByThisThread();
+    const std::string copy = StoreRecovery::copyBeforeOpening(path);
+    EXPECT_LT(bytesReadByThisThread() - before, kTail) << "copying the file reads its zeros";
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(std::filesystem::file_size(copy), data.size() + kTail);
+    auto copied = ByteSweep::fileBytes(copy);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), copied.begin()));
+    EXPECT_TRUE(std::all_of(copied.begin() + long(data.size()), copied.end(), [](uint8_t b) { return b == 0; }));
+    struct stat status { };
+    ASSERT_EQ(::stat(copy.c_str(), &status), 0);
+    EXPECT_LT(uintmax_t(status.st_blocks) * 512, kTail) << "the copy's tail takes disk";
+    EXPECT_EQ(ByteSweep::fileBytes(copy + "-journal"), (std::vector<uint8_t> { 1, 2, 3 }));
+    StoreRecovery::removeWithCompanions(copy);
+
+    // A journal whose header was never synced (magic and count zero), running on in zeros: its
+    // records run to its end, and those of zeros name no page.
+    std::vector<uint8_t> journal(512, 0);
+    const uint8_t header[] = { 0x5e, 0xed, 0x12, 0x34, 0, 0, 0, 3, 0, 0, 2, 0, 0, 0, 0x10, 0 };
+    std::copy(std::begin(header), std::end(header), journal.begin() + 12);
+    ByteSweep::writeFileBytes(path + "-journal", journal);
+    std::filesystem::resize_file(path + "-journal", journal.size() + kTail);
+    before = bytesReadByThisThread();
+    EXPECT_TRUE(StoreRecovery::journalRestoresWhole(path));
+    EXPECT_LT(bytesReadByThisThread() - before, kTail) << "checking the journal reads its zeros";
+    std::remove((path + "-journal").c_str());
+
+    // The same file is kept under the same name; one of another length under another.
+    const std::string store = sandbox.path("store.sqlite");
+    std::vector<std::string> names;
+    for (uintmax_t tail : { kTail, kTail, kTail + 4096 }) {
+        write(tail);
+        before = bytesReadByThisThread();
+        auto kept = StoreRecovery::setAside(path, store);
+        EXPECT_LT(bytesReadByThisThread() - before, kTail) << "naming the file reads its zeros";
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(std::filesystem::file_size(*kept), data.size() + tail);
+        names.push_back(*kept);
+        StoreRecovery::removeWithCompanions(*kept);
+    }
+    EXPECT_EQ(names[0], names[1]);
+    EXPECT_NE(names[0], names[2]);
 }
 
 // A writer process saves batches in a loop and is killed at an arbitrary point of a save. Each
