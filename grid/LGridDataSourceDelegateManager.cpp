@@ -33,6 +33,97 @@ Ref<UIColor> placeholderColour()
 
 } // namespace
 
+// What the grid's own scroll view tells its delegate, passed on through the manager's door: the
+// zoom question and the zoom's news as questions (asked only while the grid may ask its client;
+// else the grid answers the zoom question itself), the scroll's news as the grid's panes pass
+// theirs. The manager owns it and outlives it, and the scroll view holds it weakly.
+class LGridZoomDelegateForwarder final : public NSObject, public UIScrollViewDelegate {
+    VX_OBJECT(LGridZoomDelegateForwarder, NSObject)
+public:
+    explicit LGridZoomDelegateForwarder(Passkey key)
+        : NSObject(key)
+    {
+    }
+    const LGridDataSourceDelegateManager* manager { nullptr };
+
+    Ref<UIView> viewForZoomingInScrollView(const Ref<UIScrollView>& scrollView) override
+    {
+        Ref<UIView> view;
+        if (manager->askDelegate(LGridSelector::viewForZoomingInScrollView,
+                [&](LGridDelegate& d, auto&) { view = d.viewForZoomingInScrollView(scrollView); }))
+            return view;
+        auto grid = manager->owningGrid();
+        return grid ? grid->viewForZoomingInScrollView(scrollView) : nullptr;
+    }
+    void scrollViewWillBeginZoomingWithView(const Ref<UIScrollView>& scrollView, const Ref<UIView>& view) override
+    {
+        manager->askDelegate(LGridSelector::scrollViewWillBeginZoomingWithView,
+            [&](LGridDelegate& d, auto&) { d.scrollViewWillBeginZoomingWithView(scrollView, view); });
+    }
+    void scrollViewDidZoom(const Ref<UIScrollView>& scrollView) override
+    {
+        manager->askDelegate(
+            LGridSelector::scrollViewDidZoom, [&](LGridDelegate& d, auto&) { d.scrollViewDidZoom(scrollView); });
+    }
+    void scrollViewDidEndZoomingWithViewAtScale(
+        const Ref<UIScrollView>& scrollView, const Ref<UIView>& view, CGFloat scale) override
+    {
+        manager->askDelegate(LGridSelector::scrollViewDidEndZoomingWithViewAtScale,
+            [&](LGridDelegate& d, auto&) { d.scrollViewDidEndZoomingWithViewAtScale(scrollView, view, scale); });
+    }
+
+    void scrollViewDidScroll(const Ref<UIScrollView>& scrollView) override
+    {
+        manager->tellScrollNews(
+            LGridSelector::scrollViewDidScroll, [&](LGridDelegate& d, auto&) { d.scrollViewDidScroll(scrollView); });
+    }
+    void scrollViewWillBeginDragging(const Ref<UIScrollView>& scrollView) override
+    {
+        manager->tellScrollNews(LGridSelector::scrollViewWillBeginDragging,
+            [&](LGridDelegate& d, auto&) { d.scrollViewWillBeginDragging(scrollView); });
+    }
+    void scrollViewWillEndDraggingWithVelocityTargetContentOffset(
+        const Ref<UIScrollView>& scrollView, CGPoint velocity, CGPoint* target) override
+    {
+        manager->tellScrollNews(
+            LGridSelector::scrollViewWillEndDraggingWithVelocityTargetContentOffset, [&](LGridDelegate& d, auto&) {
+                d.scrollViewWillEndDraggingWithVelocityTargetContentOffset(scrollView, velocity, target);
+            });
+    }
+    void scrollViewDidEndDraggingWillDecelerate(const Ref<UIScrollView>& scrollView, bool decelerate) override
+    {
+        manager->tellScrollNews(LGridSelector::scrollViewDidEndDraggingWillDecelerate,
+            [&](LGridDelegate& d, auto&) { d.scrollViewDidEndDraggingWillDecelerate(scrollView, decelerate); });
+    }
+    void scrollViewWillBeginDecelerating(const Ref<UIScrollView>& scrollView) override
+    {
+        manager->tellScrollNews(LGridSelector::scrollViewWillBeginDecelerating,
+            [&](LGridDelegate& d, auto&) { d.scrollViewWillBeginDecelerating(scrollView); });
+    }
+    void scrollViewDidEndDecelerating(const Ref<UIScrollView>& scrollView) override
+    {
+        manager->tellScrollNews(LGridSelector::scrollViewDidEndDecelerating,
+            [&](LGridDelegate& d, auto&) { d.scrollViewDidEndDecelerating(scrollView); });
+    }
+    void scrollViewDidEndScrollingAnimation(const Ref<UIScrollView>& scrollView) override
+    {
+        manager->tellScrollNews(LGridSelector::scrollViewDidEndScrollingAnimation,
+            [&](LGridDelegate& d, auto&) { d.scrollViewDidEndScrollingAnimation(scrollView); });
+    }
+    bool scrollViewShouldScrollToTop(const Ref<UIScrollView>& scrollView) override
+    {
+        bool should = true;
+        manager->tellScrollNews(LGridSelector::scrollViewShouldScrollToTop,
+            [&](LGridDelegate& d, auto&) { should = d.scrollViewShouldScrollToTop(scrollView); });
+        return should;
+    }
+    void scrollViewDidScrollToTop(const Ref<UIScrollView>& scrollView) override
+    {
+        manager->tellScrollNews(LGridSelector::scrollViewDidScrollToTop,
+            [&](LGridDelegate& d, auto&) { d.scrollViewDidScrollToTop(scrollView); });
+    }
+};
+
 LGridDataSourceDelegateManager::~LGridDataSourceDelegateManager()
 {
     for (const auto& section : m_allSections) {
@@ -118,10 +209,15 @@ void LGridDataSourceDelegateManager::setDelegate(const Ref<LGridDelegate>& deleg
     if (delegate == m_delegate.lock() && delegate)
         return;
     if (auto owner = grid()) {
-        auto object = std::dynamic_pointer_cast<NSObject>(delegate);
-        if (delegate && object && delegate->respondsToSelector(LGridSelector::viewForZoomingInScrollView))
-            owner->setZoomDelegate(delegate.get(), object);
-        else
+        // The scroll view calls its delegate directly: a client's delegate is reached through
+        // the forwarder, which passes every call through the door.
+        if (delegate && delegate->respondsToSelector(LGridSelector::viewForZoomingInScrollView)) {
+            if (!m_zoomForwarder) {
+                m_zoomForwarder = make<LGridZoomDelegateForwarder>();
+                m_zoomForwarder->manager = this;
+            }
+            owner->setZoomDelegate(m_zoomForwarder.get(), m_zoomForwarder);
+        } else
             owner->setZoomDelegate(owner.get(), owner);
     }
     m_delegate = delegate;

@@ -14,6 +14,7 @@
 #include <vector>
 
 class UIView;
+class LGridZoomDelegateForwarder;
 
 // The one bridge between a grid and its data source and delegate: it keeps both (weakly),
 // records which optional style operations the delegate implements, caches counts, section
@@ -240,4 +241,8 @@ private:
     Weak<LGridDataSource> m_dataSource;
     Weak<LGridDelegate> m_delegate;
     Weak<LatticeGrid> m_owningGrid;
+    // The grid's own scroll view's delegate while the client's delegate answers the zoom
+    // question: it passes each of the scroll view's calls through the door, so none reaches the
+    // client past it. Made with the first such delegate, it lives as long as the manager.
+    Ref<LGridZoomDelegateForwarder> m_zoomForwarder;
 };

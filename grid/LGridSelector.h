@@ -120,5 +120,10 @@ inline constexpr std::string_view scrollViewWillEndDraggingWithVelocityTargetCon
     "scrollViewWillEndDragging:withVelocity:targetContentOffset:"
 };
 inline constexpr std::string_view viewForZoomingInScrollView { "viewForZoomingInScrollView:" };
+inline constexpr std::string_view scrollViewWillBeginZoomingWithView { "scrollViewWillBeginZooming:withView:" };
+inline constexpr std::string_view scrollViewDidZoom { "scrollViewDidZoom:" };
+inline constexpr std::string_view scrollViewDidEndZoomingWithViewAtScale {
+    "scrollViewDidEndZooming:withView:atScale:"
+};
 
 } // namespace LGridSelector

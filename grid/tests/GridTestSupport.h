@@ -224,6 +224,20 @@ public:
         calls.push_back(decelerate ? "didEndDragging decelerating" : "didEndDragging");
     }
     void scrollViewDidEndDecelerating(const Ref<UIScrollView>&) override { calls.push_back("didEndDecelerating"); }
+    Ref<UIView> viewForZoomingInScrollView(const Ref<UIScrollView>&) override
+    {
+        calls.push_back("viewForZooming");
+        return nullptr;
+    }
+    void scrollViewWillBeginZoomingWithView(const Ref<UIScrollView>&, const Ref<UIView>&) override
+    {
+        calls.push_back("willBeginZooming");
+    }
+    void scrollViewDidZoom(const Ref<UIScrollView>&) override { calls.push_back("didZoom"); }
+    void scrollViewDidEndZoomingWithViewAtScale(const Ref<UIScrollView>&, const Ref<UIView>&, CGFloat) override
+    {
+        calls.push_back("didEndZooming");
+    }
 
     // Editing.
     bool latticeGridShouldBeginEditingAutoCell(const Ref<LatticeGrid>&, const Ref<LGridTextInputCell>& c) override

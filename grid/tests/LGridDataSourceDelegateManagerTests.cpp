@@ -296,6 +296,17 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
                 cells.alterStyleBeforeApplyingToCellAtCoord(LGridCellStyle::init(), coord);
                 EXPECT_TRUE(cells.shouldToggleSectionAtIndex(1, false));
             } },
+        { "the grid's zoom callbacks",
+            [](auto& m) {
+                // The scroll view calls whatever delegate the grid gave it, past every check.
+                auto grid = m.owningGrid();
+                auto* delegate = grid->UIScrollView::delegate();
+                ASSERT_NE(delegate, nullptr);
+                delegate->viewForZoomingInScrollView(grid);
+                delegate->scrollViewWillBeginZoomingWithView(grid, grid->masterContent());
+                delegate->scrollViewDidZoom(grid);
+                delegate->scrollViewDidEndZoomingWithViewAtScale(grid, grid->masterContent(), 1);
+            } },
         { "whether the data has a position",
             [](auto& m) {
                 // Answered from what the grid holds: it shows the position.
@@ -320,7 +331,9 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
             LGridSelector::latticeGridStyleForColAtIndex,
             LGridSelector::latticeGridStyleForHorizontalGridLineAtIndexInSection,
             LGridSelector::latticeGridViewForHeaderInSectionInFrame, LGridSelector::latticeGridShouldSelectCellAtCoord,
-            LGridSelector::latticeGridDidSelectCellAtCoord, LGridSelector::latticeGridShouldCollapseSectionAtIndex });
+            LGridSelector::latticeGridDidSelectCellAtCoord, LGridSelector::latticeGridShouldCollapseSectionAtIndex,
+            LGridSelector::viewForZoomingInScrollView, LGridSelector::scrollViewWillBeginZoomingWithView,
+            LGridSelector::scrollViewDidZoom, LGridSelector::scrollViewDidEndZoomingWithViewAtScale });
         auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
         grid->layoutIfNeeded();
         EXPECT_TRUE(grid->mayAskClient());
@@ -347,6 +360,10 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
         EXPECT_TRUE(grid->dataSourceDelegateManager()->askDelegate(
             LGridSelector::latticeGridStyleForColAtIndex, [](LGridDelegate&, auto&) {}));
         EXPECT_FALSE(grid->visibleRows().empty());
+        // Once the grid may ask again, the zoom's news reaches the client.
+        auto before = client->calls.size();
+        grid->UIScrollView::delegate()->scrollViewDidZoom(grid);
+        EXPECT_EQ(client->calls.size(), before + 1);
     }
 }
 
