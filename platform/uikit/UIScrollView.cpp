@@ -183,12 +183,8 @@ void UIScrollView::dragBegan(CGPoint windowPoint)
     if (!m_scrollEnabled)
         return;
     // Touching moving content stops it where it is, without an end message.
-    if (m_motion == Motion::Deceleration || m_motion == Motion::Bounce) {
+    if (m_motion != Motion::None)
         stopMotion();
-        m_decelerating = false;
-    } else if (m_motion != Motion::None) {
-        stopMotion();
-    }
     m_tracking = true;
     m_dragging = false;
     m_dragStartPoint = windowPoint;
@@ -507,6 +503,9 @@ void UIScrollView::startMotion(Motion motion, CGPoint target, double duration)
         m_motionTimer->invalidate();
         m_motionTimer = nullptr;
     }
+    // An animated scroll or zoom that takes a deceleration's place ends it, as stopping it does.
+    if (motion != Motion::Deceleration && motion != Motion::Bounce)
+        m_decelerating = false;
     m_motion = motion;
     m_bounceBackTo.reset();
     m_springsBackX = m_springsBackY = false;
@@ -526,6 +525,10 @@ void UIScrollView::startMotion(Motion motion, CGPoint target, double duration)
 
 void UIScrollView::stopMotion()
 {
+    // A deceleration or its bounce stopped by a touch or by an offset set is over, without an
+    // end message.
+    if (m_motion == Motion::Deceleration || m_motion == Motion::Bounce)
+        m_decelerating = false;
     m_bounceBackTo.reset();
     if (m_motionTimer) {
         m_motionTimer->invalidate();

@@ -399,6 +399,29 @@ TEST_F(UIScrollViewTest, AnimatedScrollsEndOnTheClockAndTouchesStopMotion)
         EXPECT_EQ(entry.find("didEndDecelerating"), std::string::npos) << entry;
 }
 
+// An offset the code sets, at once or animated, stops a deceleration for good: the content is no
+// longer decelerating (a scroll view that still said so would hold up whatever waits for the
+// content to come to rest), and no end of a deceleration is told.
+TEST_F(UIScrollViewTest, AnOffsetSetWhileTheContentDeceleratesEndsTheDeceleration)
+{
+    for (bool animated : { false, true }) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        m_scrollView->setContentOffset(CGPointZero);
+        drag(CGPointMake(200, 300), CGPointMake(200, 200), 5);
+        m_clock.advance(0.2);
+        ASSERT_TRUE(m_scrollView->isDecelerating());
+        m_delegate->log.take();
+        m_scrollView->setContentOffsetAnimated(CGPointMake(0, 900), animated);
+        EXPECT_FALSE(m_scrollView->isDecelerating());
+        m_clock.advance(3);
+        EXPECT_FALSE(m_scrollView->isDecelerating());
+        EXPECT_FALSE(m_scrollView->isMovingByItself());
+        EXPECT_EQ(point(m_scrollView->contentOffset()), "(0,900)");
+        for (const auto& entry : m_delegate->log.take())
+            EXPECT_EQ(entry.find("didEndDecelerating"), std::string::npos) << entry;
+    }
+}
+
 TEST_F(UIScrollViewTest, DirectionalLockFollowsTheDominantAxis)
 {
     m_scrollView->setContentSize(CGSizeMake(2000, 2000));
