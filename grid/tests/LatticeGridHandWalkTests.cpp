@@ -71,6 +71,22 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandWhileAReloadIsHeldOrAskedFromACa
     walkSeeds(seedsToWalk("VX_GRID_HELD_RELOAD_SEEDS", { 1, 2, 3, 4, 5, 6 }));
 }
 
+// The three-event walk on a grid of two sections of 5,000 rows, where a client reload leaves
+// rows to be measured again a step a frame: each step reloads after the data changed (heights,
+// rows growing or shrinking) and puts in the same turn a gesture's begin and end (a line held and
+// moved, a finger moving the content, two fingers resizing a column, an edit, a fling) and one to
+// three events (a reload whole, of one row or after a section arrives or goes, a turn, a half turn,
+// a section's collapse or expansion, the client's scroll), the data source going sometimes; then
+// frames pass one at a time, each checked, until every row is measured. No question reaches the
+// client while the grid may not ask it. VX_GRID_REMEASURE_SEEDS=n runs n seeds from
+// VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 12 here).
+TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandOnABigGridWhileRowsWaitToBeMeasuredLeavesEveryCellWhereItBelongs)
+{
+    m_bigGrid = true;
+    walkSeeds(seedsToWalk("VX_GRID_REMEASURE_SEEDS", { 1, 2, 3, 2004 }),
+        environmentNumber("VX_GRID_HAND_STEPS", 12));
+}
+
 // A client that throws in the middle of a walk fails that seed, naming it, the step and what the
 // step was doing, and the walk goes on with the next seed.
 TEST_F(LatticeGridHandWalkTest, AStepThatThrowsFailsItsSeedByNameAndTheWalkGoesOn)
