@@ -229,6 +229,13 @@ double LatticeGrid::remeasureRowHeight(LGridRow row)
     forEachRunOfEqualRowHeights(row.section, manager->numberOfRowsInSection(row.section),
         [&](int32_t, int32_t count, float height) { rows += static_cast<double>(height) * count; });
     keepSummedRows(row.section, manager->numberOfRowsInSection(row.section), rows);
+    // Measuring again after a client reload may stand partway through this section, its sum so
+    // far holding the row's height from before: the section has just been measured whole.
+    if (m_remeasuring.active && m_remeasuring.section == row.section) {
+        ++m_remeasuring.section;
+        m_remeasuring.row = 0;
+        m_remeasuring.summed = 0;
+    }
     float before = m_sectionHeights.sizeAt(index);
     float after = headerHeightOfSection(row.section) + static_cast<float>(rows);
     m_sectionHeights.setSizeAt(index, after);
