@@ -194,7 +194,11 @@ void LatticeGrid::remeasuringStep()
     // A view at the end of the content stays there, however the rows it shows change.
     bool atEnd = end > 0 && offset.y >= end - 0.5;
     auto measured = remeasureRows(kRowsRemeasuredPerStep, true);
-    if (measured.changed) {
+    // Rows measured since by other means (a section made as it comes in sight measures its rows
+    // whole) may have changed the content's height while a motion went on and the steps waited:
+    // the content takes it now, as after a step that changed it.
+    bool heightChanged = contentSize().height != currentContentHeightForAllSections();
+    if (measured.changed || heightChanged) {
         double to = offset.y + measured.above;
         if (atEnd)
             to = std::max(0.0, static_cast<double>(currentContentHeightForAllSections() - bounds().size.height));
