@@ -11,6 +11,7 @@
 #include "grid/LGridSelector.h"
 #include "grid/LatticeGridLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 CGPoint LatticeGrid::contentOffset() const
@@ -222,6 +223,18 @@ void LatticeGrid::scrollViewDidEndDecelerating(const Ref<UIScrollView>& scrollVi
 void LatticeGrid::scrollViewDidEndScrollingAnimation(const Ref<UIScrollView>& scrollView)
 {
     auto protectedThis = protectedGrid();
+    // A client reload that made the content shorter while the scroll ran leaves the scroll's end
+    // past the content: the content comes to rest inside it, where a reload puts it (a section's
+    // slide does so in its own layout pass).
+    if (scrollView == m_liquidLayer && !m_reloadProgress.reloading() && !aSectionIsCollapsing()) {
+        CGPoint offset = contentOffset();
+        CGSize content = contentSize();
+        CGSize size = bounds().size;
+        CGPoint inside = CGPointMake(std::clamp<CGFloat>(offset.x, 0, std::max<CGFloat>(0, content.width - size.width)),
+            std::clamp<CGFloat>(offset.y, 0, std::max<CGFloat>(0, content.height - size.height)));
+        if (inside.x != offset.x || inside.y != offset.y)
+            setContentOffset(inside);
+    }
     for (const auto& indicator : scrollIndicatorLayers())
         indicator->scrollViewDidEndScrollingAnimation(indicator);
     passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewDidEndScrollingAnimation,
