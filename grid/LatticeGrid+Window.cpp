@@ -447,7 +447,11 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
     // collapsed ones by their header alone, as a reload leaves it.
     setContentSize(CGSizeMake(contentSize().width, currentContentHeightForAllSections()));
     keepContentOffsetInsideContent();
-    tidyRowAndColEdges();
+    // While a section slides its cells stand where the slide puts them, not where the geometry
+    // does, and the window would take in every line between the two: the layout pass at the
+    // slide's end lays the window out.
+    if (!aSectionIsCollapsing())
+        tidyRowAndColEdges();
     windowLaidOutForContentOffset();
 }
 

@@ -218,6 +218,7 @@ protected:
         };
         m_client->makeCell = [this](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
             noteAskWhileClosed("the cell " + coord->description());
+            ++m_cellsAsked;
             if (!holdsColumn(coord->column()) || !holdsRow(coord->row())) {
                 m_model.faults.push_back("the grid asked for the cell " + coord->description() + ", and the data has "
                     + std::to_string(m_model.columnIds.size()) + " columns, rows "
@@ -1157,6 +1158,7 @@ protected:
     // source goes then. Frames pass one at a time until every row is measured (watchSteps).
     std::string bigGridStep(std::mt19937& r, std::ostringstream& what)
     {
+        m_cellsAsked = 0;
         bool reloadFirst = pick(r, 2);
         if (reloadFirst) {
             changeBigData(r, what);
@@ -1232,6 +1234,10 @@ protected:
             m_grid->reload();
         }
         watchSteps();
+        // The window holds what is in sight: however the turn went, it asks for a few screens of
+        // cells, never for thousands of rows'.
+        if (m_cellsAsked > kMostCellsAskedInATurn)
+            m_model.faults.push_back("the grid asked for " + std::to_string(m_cellsAsked) + " cells in one turn");
         return what.str();
     }
 
@@ -1477,6 +1483,9 @@ protected:
     // while those steps are pending (bigGridStep).
     bool m_bigGrid { false };
     static constexpr int32_t kBigSectionRows = 5000;
+    // The cells the client made in the big walk's turn, and how many a turn may ask for.
+    int64_t m_cellsAsked { 0 };
+    static constexpr int64_t kMostCellsAskedInATurn = 5000;
     // Run before the client makes each cell (a test makes the client throw there).
     std::function<void()> m_beforeCell;
 };

@@ -78,12 +78,13 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandWhileAReloadIsHeldOrAskedFromACa
 // three events (a reload whole, of one row or after a section arrives or goes, a turn, a half turn,
 // a section's collapse or expansion, the client's scroll), the data source going sometimes; then
 // frames pass one at a time, each checked, until every row is measured. No question reaches the
-// client while the grid may not ask it. VX_GRID_REMEASURE_SEEDS=n runs n seeds from
-// VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 12 here).
+// client while the grid may not ask it, and a turn asks for no more than a few screens of cells.
+// VX_GRID_REMEASURE_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m steps (default 12
+// here).
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandOnABigGridWhileRowsWaitToBeMeasuredLeavesEveryCellWhereItBelongs)
 {
     m_bigGrid = true;
-    walkSeeds(seedsToWalk("VX_GRID_REMEASURE_SEEDS", { 1, 2, 3, 2004, 2011, 2013, 2019 }),
+    walkSeeds(seedsToWalk("VX_GRID_REMEASURE_SEEDS", { 1, 2, 3, 2004, 2011, 2013, 2019, 4112, 4282 }),
         environmentNumber("VX_GRID_HAND_STEPS", 12));
 }
 
