@@ -1,11 +1,15 @@
 // Drawing one 256-point tile of the base map over the land and coast of south-east England, in
 // each look the map has: the land filled (and its coast drawn), and in the satellite and hybrid
-// looks the patchwork of the ground clipped to the land.
+// looks the patchwork of the ground clipped to the land. Then a map view's frame as a moving
+// camera draws it, tilted and flat.
 
+#include "graphics/CALayer.h"
 #include "graphics/CGColor.h"
 #include "graphics/CGContext.h"
 #include "mapkit/BaseMapRenderer.h"
 #include "mapkit/MKGeometry.h"
+#include "mapkit/MKMapCamera.h"
+#include "mapkit/MKMapView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,5 +42,39 @@ BENCHMARK(BM_BaseMapTile)
     ->Args({ MKMapTypeSatellite, 7 })
     ->Args({ MKMapTypeHybrid, 7 })
     ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// A map view drawn again after its camera moved a little, as each frame of a moving camera
+// draws it: pitched 70 degrees over Heathrow from 5,000 m in the hybrid look (the flight tab's
+// map, drawn in bands across its depth), and flat in the satellite look at twice the size of a
+// screen-wide cockpit.
+void BM_MapViewFrame(benchmark::State& state)
+{
+    const double pitch = static_cast<double>(state.range(0));
+    const auto width = static_cast<CGFloat>(state.range(1));
+    const auto height = static_cast<CGFloat>(state.range(2));
+    auto map = MKMapView::initWithFrame(CGRectMake(0, 0, width, height));
+    map->setMapType(pitch > 0 ? MKMapTypeHybrid : MKMapTypeSatellite);
+    auto camera = MKMapCamera::camera();
+    camera->setCenterCoordinate(CLLocationCoordinate2DMake(51.47, -0.45));
+    camera->setAltitude(5000);
+    camera->setPitch(pitch);
+    double heading = 0;
+    for (auto _ : state) {
+        heading += 0.01;
+        camera->setHeading(heading);
+        map->setCamera(camera);
+        map->layer()->displayIfNeeded();
+        benchmark::DoNotOptimize(map->layer()->contents());
+    }
+}
+BENCHMARK(BM_MapViewFrame)
+    ->ArgNames({ "pitch", "width", "height" })
+    ->Args({ 70, 540, 135 })
+    ->Args({ 0, 1080, 1400 })
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

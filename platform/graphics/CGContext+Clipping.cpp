@@ -15,7 +15,8 @@ void clipWithPath(const CGContextRef& c, bool evenOdd)
 {
     if (!c)
         return;
-    c->record(std::string(evenOdd ? "eoclip " : "clip ") + pathText(c->path()));
+    if (c->isRecording())
+        c->record(std::string(evenOdd ? "eoclip " : "clip ") + pathText(c->path()));
     CGRect box = CGPathGetPathBoundingBox(std::make_shared<const CGPath>(c->path()));
     c->state().recordedClip = CGRectIntersection(c->state().recordedClip, CGRectIsNull(box) ? CGRectZero : box);
     if (auto* b = c->backend()) {

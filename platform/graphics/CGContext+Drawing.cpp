@@ -267,10 +267,11 @@ void fillOrStroke(const CGContextRef& c, CGPathDrawingMode mode, const char* nam
     if (!c)
         return;
     const auto& s = c->state();
-    c->record(std::string(name) + " " + pathText(c->path())
-        + (mode == kCGPathStroke || mode == kCGPathFillStroke || mode == kCGPathEOFillStroke
-                ? " width " + num(s.lineWidth) + " " + rgbaText(s.stroke)
-                : " " + rgbaText(s.fill)));
+    if (c->isRecording())
+        c->record(std::string(name) + " " + pathText(c->path())
+            + (mode == kCGPathStroke || mode == kCGPathFillStroke || mode == kCGPathEOFillStroke
+                    ? " width " + num(s.lineWidth) + " " + rgbaText(s.stroke)
+                    : " " + rgbaText(s.fill)));
     // A path built or stroked through a flattened or non-finite transform covers nothing.
     if (c->backend() && !c->path().elements().empty() && CGContextTransformIsDrawable(c->deviceTransform())) {
         CGPath path = c->path();
@@ -421,7 +422,8 @@ void CGContextClearRect(const CGContextRef& c, CGRect rect)
 {
     if (!c)
         return;
-    c->record("clear " + NSStringFromCGRect(rect));
+    if (c->isRecording())
+        c->record("clear " + NSStringFromCGRect(rect));
     auto* b = c->backend();
     if (!b || !CGContextTransformIsDrawable(c->deviceTransform()))
         return;

@@ -93,8 +93,9 @@ void CGContextDrawLinearGradient(
 {
     if (!c || !gradient)
         return;
-    c->record("linearGradient " + NSStringFromCGPoint(start) + " " + NSStringFromCGPoint(end) + " options "
-        + std::to_string(options));
+    if (c->isRecording())
+        c->record("linearGradient " + NSStringFromCGPoint(start) + " " + NSStringFromCGPoint(end) + " options "
+            + std::to_string(options));
     if (!allFinite({ start.x, start.y, end.x, end.y }))
         return;
     CGContextDraw(*c, [&](cairo_t* cr) {
@@ -124,8 +125,9 @@ void CGContextDrawRadialGradient(const CGContextRef& c, const CGGradientRef& gra
 {
     if (!c || !gradient)
         return;
-    c->record("radialGradient " + NSStringFromCGPoint(startCenter) + " " + num(startRadius) + " "
-        + NSStringFromCGPoint(endCenter) + " " + num(endRadius) + " options " + std::to_string(options));
+    if (c->isRecording())
+        c->record("radialGradient " + NSStringFromCGPoint(startCenter) + " " + num(startRadius) + " "
+            + NSStringFromCGPoint(endCenter) + " " + num(endRadius) + " options " + std::to_string(options));
     if (!allFinite({ startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius }))
         return;
     CGContextDraw(*c, [&](cairo_t* cr) {

@@ -27,8 +27,9 @@ void CGContextDrawImage(const CGContextRef& c, CGRect rect, const CGImageRef& im
 {
     if (!c || !image)
         return;
-    c->record("image " + std::to_string(image->width()) + "x" + std::to_string(image->height()) + " in "
-        + NSStringFromCGRect(rect));
+    if (c->isRecording())
+        c->record("image " + std::to_string(image->width()) + "x" + std::to_string(image->height()) + " in "
+            + NSStringFromCGRect(rect));
     rect = CGRectStandardize(rect);
     // An empty image, or a rectangle without a finite area, draws nothing.
     if (rect.size.width == 0 || rect.size.height == 0 || !CGContextRectIsFinite(rect) || image->width() == 0
@@ -57,7 +58,8 @@ void CGContextDrawTiledImage(const CGContextRef& c, CGRect rect, const CGImageRe
 {
     if (!c || !image)
         return;
-    c->record("tiledImage " + NSStringFromCGRect(rect));
+    if (c->isRecording())
+        c->record("tiledImage " + NSStringFromCGRect(rect));
     rect = CGRectStandardize(rect);
     if (!(rect.size.width > 0 && rect.size.height > 0) || !CGContextRectIsFinite(rect) || image->width() == 0
         || image->height() == 0)

@@ -429,7 +429,8 @@ void CGContextConcatCTM(const CGContextRef& c, CGAffineTransform t)
     if (!c)
         return;
     c->state().ctm = CGAffineTransformConcat(t, c->state().ctm);
-    c->record("concat " + NSStringFromCGAffineTransform(t));
+    if (c->isRecording())
+        c->record("concat " + NSStringFromCGAffineTransform(t));
 }
 
 void CGContextTranslateCTM(const CGContextRef& c, CGFloat tx, CGFloat ty)

@@ -118,6 +118,8 @@ public:
     // The drawn operations of a recording context, one line each.
     std::vector<std::string>& recording() { return m_recording; }
     bool isRecording() const { return !m_backend; }
+    // Adds `line` to a recording context's operations. A bitmap context keeps none, so a caller
+    // whose line takes work to make (a path's points written out) asks isRecording() first.
     void record(std::string line);
 
     // Device-space current path.

@@ -770,9 +770,11 @@ void CTLineDraw(const CTLineRef& line, const CGContextRef& context)
     if (!line || !context)
         return;
     CGPoint p = CGContextGetTextPosition(context);
-    context->record("textLine \""
-        + NSString::fromUTF16(line->layout->text->utf16().substr(line->range.location - line->base, line->range.length))
-        + "\" at " + NSStringFromCGPoint(p));
+    if (context->isRecording())
+        context->record("textLine \""
+            + NSString::fromUTF16(
+                line->layout->text->utf16().substr(line->range.location - line->base, line->range.length))
+            + "\" at " + NSStringFromCGPoint(p));
     ++TextDrawingCount::onThisThread();
     // A line placed at no finite position draws nothing.
     if (!context->backend() || !std::isfinite(p.x) || !std::isfinite(p.y))

@@ -277,7 +277,8 @@ void draw(const std::string& text, CGRect rect, const Attributes& a, Placement p
             visibleHeight = std::min<double>(visibleHeight, rect.size.height);
     }
     std::string visible = visibleText(text, a, std::max(visibleWidth, 0.0), std::max(visibleHeight, 0.0), wrap);
-    c->record("text \"" + visible + "\" in " + NSStringFromCGRect(rect));
+    if (c->isRecording())
+        c->record("text \"" + visible + "\" in " + NSStringFromCGRect(rect));
     ++TextDrawingCount::onThisThread();
     if (c->backend()) {
         std::lock_guard lock(TextEngine::lock());

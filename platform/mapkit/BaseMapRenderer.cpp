@@ -12,55 +12,66 @@ namespace BaseMapRenderer {
 namespace {
 
 // Clips a closed ring to a rect (Sutherland-Hodgman), so that drawing never sees coordinates far
-// outside the tile, which the rasteriser cannot represent at deep zoom.
-std::vector<MKMapPoint> clipRing(const std::vector<MKMapPoint>& ring, MKMapRect clip)
+// outside the tile, which the rasteriser cannot represent at deep zoom. The clipped ring goes to
+// `out`; `scratch` is working room, both kept by the caller across rings so that a frame of many
+// bands allocates once. A ring whose bounds lie beyond an edge of the rect is empty, and an edge
+// with the whole ring on its inner side is passed over: clipping against it would keep every
+// point (the points clipping adds stay within the ring's bounds), so a ring inside the rect is
+// copied as it is.
+void clipRing(
+    const std::vector<MKMapPoint>& ring, MKMapRect clip, std::vector<MKMapPoint>& out, std::vector<MKMapPoint>& scratch)
 {
-    std::vector<MKMapPoint> current = ring, next;
+    out.clear();
+    if (ring.empty())
+        return;
     const double minX = MKMapRectGetMinX(clip), maxX = MKMapRectGetMaxX(clip);
     const double minY = MKMapRectGetMinY(clip), maxY = MKMapRectGetMaxY(clip);
-    for (int edge = 0; edge < 4 && !current.empty(); ++edge) {
-        auto inside = [&](MKMapPoint p) {
-            switch (edge) {
-            case 0:
-                return p.x >= minX;
-            case 1:
-                return p.x <= maxX;
-            case 2:
-                return p.y >= minY;
-            default:
-                return p.y <= maxY;
-            }
-        };
-        auto crossing = [&](MKMapPoint a, MKMapPoint b) {
-            double t;
-            switch (edge) {
-            case 0:
-                t = (minX - a.x) / (b.x - a.x);
-                break;
-            case 1:
-                t = (maxX - a.x) / (b.x - a.x);
-                break;
-            case 2:
-                t = (minY - a.y) / (b.y - a.y);
-                break;
-            default:
-                t = (maxY - a.y) / (b.y - a.y);
-                break;
-            }
-            return MKMapPoint { a.x + t * (b.x - a.x), a.y + t * (b.y - a.y) };
-        };
+    const auto alongX = std::ranges::minmax(ring, {}, &MKMapPoint::x);
+    const auto alongY = std::ranges::minmax(ring, {}, &MKMapPoint::y);
+    const double lowX = alongX.min.x, highX = alongX.max.x, lowY = alongY.min.y, highY = alongY.max.y;
+    if (highX < minX || lowX > maxX || highY < minY || lowY > maxY)
+        return;
+    const std::vector<MKMapPoint>* current = &ring;
+    // One pass against one edge: each point inside is kept, and where the ring crosses the edge
+    // the crossing is added. Each pass reads one buffer and writes the other (the ring itself is
+    // only read).
+    auto pass = [&](const auto& inside, const auto& crossing) {
+        std::vector<MKMapPoint>& next = current == &out ? scratch : out;
         next.clear();
-        for (size_t i = 0; i < current.size(); ++i) {
-            MKMapPoint a = current[i], b = current[(i + 1) % current.size()];
-            bool aIn = inside(a), bIn = inside(b);
+        const auto& points = *current;
+        const size_t count = points.size();
+        bool aIn = inside(points[0]);
+        for (size_t i = 0; i < count; ++i) {
+            MKMapPoint a = points[i], b = points[i + 1 < count ? i + 1 : 0];
+            bool bIn = inside(b);
             if (aIn)
                 next.push_back(a);
             if (aIn != bIn)
                 next.push_back(crossing(a, b));
+            aIn = bIn;
         }
-        std::swap(current, next);
-    }
-    return current;
+        current = &next;
+    };
+    auto atX = [](MKMapPoint a, MKMapPoint b, double x) {
+        double t = (x - a.x) / (b.x - a.x);
+        return MKMapPoint { a.x + t * (b.x - a.x), a.y + t * (b.y - a.y) };
+    };
+    auto atY = [](MKMapPoint a, MKMapPoint b, double y) {
+        double t = (y - a.y) / (b.y - a.y);
+        return MKMapPoint { a.x + t * (b.x - a.x), a.y + t * (b.y - a.y) };
+    };
+    if (lowX < minX)
+        pass([&](MKMapPoint p) { return p.x >= minX; }, [&](MKMapPoint a, MKMapPoint b) { return atX(a, b, minX); });
+    if (highX > maxX && !current->empty())
+        pass([&](MKMapPoint p) { return p.x <= maxX; }, [&](MKMapPoint a, MKMapPoint b) { return atX(a, b, maxX); });
+    if (lowY < minY && !current->empty())
+        pass([&](MKMapPoint p) { return p.y >= minY; }, [&](MKMapPoint a, MKMapPoint b) { return atY(a, b, minY); });
+    if (highY > maxY && !current->empty())
+        pass([&](MKMapPoint p) { return p.y <= maxY; }, [&](MKMapPoint a, MKMapPoint b) { return atY(a, b, maxY); });
+    if (current == &ring)
+        out = ring;
+    else if (current == &scratch)
+        std::swap(out, scratch);
 }
 
 // The look of the ground in a picture taken from above: patches of the land's surface (woods,
@@ -189,10 +200,11 @@ void drawMapRect(MKMapType type, MKMapRect mapRect, MKZoomScale zoomScale, const
         const int patchLevel = std::max(0, fieldLevel - kPatchLevelsAboveFields);
         // A polygon's rings, clipped to the tile, as one path: filled, then (for imagery) the clip
         // of the ground's patches, then stroked as the coast.
+        std::vector<MKMapPoint> ring, scratch;
         auto ringsPath = [&](const LandOutlines::Polygon& polygon, double offset) {
             CGMutablePathRef path = CGPathCreateMutable();
             for (auto& original : polygon.rings) {
-                auto ring = clipRing(original, MKMapRectOffset(clip, -offset, 0));
+                clipRing(original, MKMapRectOffset(clip, -offset, 0), ring, scratch);
                 if (ring.size() < 3)
                     continue;
                 CGPoint last = toContext(ring[0], offset);
@@ -209,6 +221,8 @@ void drawMapRect(MKMapType type, MKMapRect mapRect, MKZoomScale zoomScale, const
             }
             return path;
         };
+        const double drawnMinX = MKMapRectGetMinX(mapRect), drawnMaxX = MKMapRectGetMaxX(mapRect);
+        const double drawnMinY = MKMapRectGetMinY(mapRect), drawnMaxY = MKMapRectGetMaxY(mapRect);
         const bool coast = palette.coast[3] > 0;
         if (coast) {
             CGContextSetRGBStrokeColor(context, palette.coast[0], palette.coast[1], palette.coast[2], palette.coast[3]);
@@ -220,9 +234,17 @@ void drawMapRect(MKMapType type, MKMapRect mapRect, MKZoomScale zoomScale, const
         for (double world = firstLandWorld; world <= lastLandWorld; ++world) {
             double offset = world * kMKMapWorldSide;
             for (auto& polygon : outlines->polygons()) {
-                MKMapRect bounds = MKMapRectOffset(polygon.bounds, offset, 0);
-                if (!MKMapRectIntersectsRect(MKMapRectInset(bounds, -1, -1), mapRect))
+                // MKMapRectIntersectsRect(MKMapRectInset(bounds, -1, -1), mapRect) for the
+                // polygon's bounds in this world, worked out here: it runs for every polygon of
+                // every world each time a rect is drawn (a tilted map draws one per band).
+                const MKMapRect& own = polygon.bounds;
+                if (std::isinf(own.origin.x) || std::isinf(own.origin.y))
                     continue;
+                const double wideX = own.origin.x + offset - 1, wideY = own.origin.y - 1;
+                if (!(wideX < drawnMaxX && drawnMinX < wideX + (own.size.width + 2) && wideY < drawnMaxY
+                        && drawnMinY < wideY + (own.size.height + 2)))
+                    continue;
+                MKMapRect bounds = MKMapRectOffset(polygon.bounds, offset, 0);
                 auto rings = ringsPath(polygon, offset);
                 if (!palette.imagery) {
                     CGContextAddPath(context, rings);
