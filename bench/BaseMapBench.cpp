@@ -50,7 +50,7 @@ namespace {
 // A map view drawn again after its camera moved a little, as each frame of a moving camera
 // draws it: pitched 70 degrees over Heathrow from 5,000 m in the hybrid look (the flight tab's
 // map, drawn in bands across its depth), and flat in the satellite look at twice the size of a
-// screen-wide cockpit.
+// screen-wide cockpit (larger than the screen: once found drawing, it is drawn at once).
 void BM_MapViewFrame(benchmark::State& state)
 {
     const double pitch = static_cast<double>(state.range(0));
@@ -76,5 +76,26 @@ BENCHMARK(BM_MapViewFrame)
     ->Args({ 70, 540, 135 })
     ->Args({ 0, 1080, 1400 })
     ->Unit(benchmark::kMillisecond);
+
+// The flat map larger than the screen drawn the plain way: a fresh map view each frame, which the
+// display finds out without pixels before it draws it (the map above, once found drawing, is
+// drawn at once).
+void BM_MapViewFrameFoundOutEachTime(benchmark::State& state)
+{
+    auto camera = MKMapCamera::camera();
+    camera->setCenterCoordinate(CLLocationCoordinate2DMake(51.47, -0.45));
+    camera->setAltitude(5000);
+    double heading = 0;
+    for (auto _ : state) {
+        auto map = MKMapView::initWithFrame(CGRectMake(0, 0, 1080, 1400));
+        map->setMapType(MKMapTypeSatellite);
+        heading += 0.01;
+        camera->setHeading(heading);
+        map->setCamera(camera);
+        map->layer()->displayIfNeeded();
+        benchmark::DoNotOptimize(map->layer()->contents());
+    }
+}
+BENCHMARK(BM_MapViewFrameFoundOutEachTime)->Unit(benchmark::kMillisecond);
 
 } // namespace

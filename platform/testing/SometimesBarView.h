@@ -6,7 +6,7 @@
 
 // A view of one class whose views draw or not by what they hold, for the display pass's tests and
 // benchmarks: it runs the default drawRect first, then, only when made to, fills a red bar 10 x 2
-// points at (20, 0) along its top edge. Main thread only.
+// points at (20, 0) along its top edge. It counts the times its drawRect ran. Main thread only.
 class SometimesBarView : public UIView {
     VX_OBJECT(SometimesBarView, UIView)
 public:
@@ -20,8 +20,11 @@ public:
         view->m_drawsBar = drawsBar;
         return view;
     }
+    void setDrawsBar(bool drawsBar) { m_drawsBar = drawsBar; }
+    size_t drawings() const { return m_drawings; }
     void drawRect(CGRect rect) override
     {
+        ++m_drawings;
         UIView::drawRect(rect);
         if (!m_drawsBar)
             return;
@@ -31,4 +34,5 @@ public:
 
 private:
     bool m_drawsBar { false };
+    size_t m_drawings { 0 };
 };

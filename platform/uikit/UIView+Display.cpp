@@ -19,6 +19,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -151,6 +152,47 @@ bool drawsNothing(UIView& view, const CGContextRef& context, CGRect rect, bool p
     return !data || std::all_of(data, data + length, [](uint8_t byte) { return byte == 0; });
 }
 
+// Views taken for likely blank (larger than the screen, or of a class in nonDrawingClasses) that
+// were found drawing when last displayed: they are drawn at once, without the drawing without
+// pixels first, which would only find again that they draw (a map twice the screen's size whose
+// camera moves each frame was drawn twice a frame). A view found drawing nothing leaves them, so
+// that it is found out without pixels again. Held weakly: a view made where a gone one was is not
+// taken for it. Main thread only.
+class ViewsFoundDrawing {
+public:
+    bool contains(const UIView& view)
+    {
+        auto found = m_views.find(&view);
+        if (found == m_views.end())
+            return false;
+        if (found->second.expired()) {
+            m_views.erase(found);
+            return false;
+        }
+        return true;
+    }
+    void insert(UIView& view)
+    {
+        m_views[&view] = view.weak_from_this();
+        // Entries of views that went without being displayed again are swept now and then.
+        if (m_views.size() >= m_sweepAt) {
+            std::erase_if(m_views, [](const auto& entry) { return entry.second.expired(); });
+            m_sweepAt = std::max<size_t>(64, 2 * m_views.size());
+        }
+    }
+    void erase(const UIView& view) { m_views.erase(&view); }
+
+private:
+    std::unordered_map<const UIView*, Weak<NSObject>> m_views;
+    size_t m_sweepAt = 64;
+};
+
+ViewsFoundDrawing& viewsFoundDrawing()
+{
+    static ViewsFoundDrawing s_views;
+    return s_views;
+}
+
 // Runs drawRect into a recording context, which holds no pixels, and tells whether only the
 // default drawRect ran and nothing was drawn past state changes (saving, restoring, transforms
 // and clips).
@@ -188,11 +230,15 @@ bool UIView::displayLayer(CALayer& layer)
         = std::ceil(static_cast<double>(b.size.width) * scale) * std::ceil(static_cast<double>(b.size.height) * scale);
     double screenPixels
         = std::ceil(static_cast<double>(screen.width) * scale) * std::ceil(static_cast<double>(screen.height) * scale);
-    bool likelyBlank = pixels > screenPixels || nonDrawingClasses().contains(objectClass());
-    if (!pattern && likelyBlank && probeDrawsNothing(*this, b)) {
-        nonDrawingClasses().insert(objectClass());
-        layer.setContents(nullptr);
-        return true;
+    bool likelyBlank = (pixels > screenPixels || nonDrawingClasses().contains(objectClass()))
+        && !viewsFoundDrawing().contains(*this);
+    if (!pattern && likelyBlank) {
+        if (probeDrawsNothing(*this, b)) {
+            nonDrawingClasses().insert(objectClass());
+            layer.setContents(nullptr);
+            return true;
+        }
+        viewsFoundDrawing().insert(*this);
     }
     auto context = UIGraphicsCreateImageContext(b.size, isOpaque(), m_layer->contentsScale());
     if (!context)
@@ -208,6 +254,7 @@ bool UIView::displayLayer(CALayer& layer)
     std::vector<CGRect> ink;
     if (drawsNothing(*this, context, b, pattern, ink)) {
         nonDrawingClasses().insert(objectClass());
+        viewsFoundDrawing().erase(*this);
         layer.setContents(nullptr);
         UIViewDrawnText::forget(*this);
         return true;

@@ -487,6 +487,38 @@ TEST_F(RenderTest, AViewThatDrawsNothingIsFoundOutWithoutABitmapOfItsSize)
     EXPECT_GT(pixels.at(CGPointMake(25, 1)).red, 200);
 }
 
+// A view larger than the screen that draws is found out once: from then on each display runs its
+// drawing once, into its picture, with no drawing without pixels before it. Once it draws nothing
+// it keeps no picture, and it is drawn again when it draws again.
+TEST_F(RenderTest, AViewLargerThanTheScreenFoundDrawingIsDrawnOnceADisplay)
+{
+    auto window = makeKeyWindow(CGSizeMake(160, 120));
+    auto view = SometimesBarView::initWithFrame(CGRectMake(0, 0, 2000, 20), true);
+    window->addSubview(view);
+    drainAll();
+    ASSERT_TRUE(view->layer()->contents()) << "a view that draws is drawn";
+    auto displayAgain = [&] {
+        size_t before = view->drawings();
+        view->setNeedsDisplay();
+        drainAll();
+        return view->drawings() - before;
+    };
+    for (int display = 0; display < 3; ++display) {
+        SCOPED_TRACE(display);
+        EXPECT_EQ(displayAgain(), 1u) << "times its drawing ran for one display";
+        EXPECT_TRUE(view->layer()->contents());
+    }
+    view->setDrawsBar(false);
+    displayAgain();
+    EXPECT_FALSE(view->layer()->contents()) << "it draws nothing, yet keeps its picture";
+    view->setDrawsBar(true);
+    displayAgain();
+    auto drawn = view->layer()->contents();
+    ASSERT_TRUE(drawn) << "it draws again, yet is not drawn";
+    ImagePixels pixels(UIImage::imageWithCGImage(drawn, 1, UIImageOrientationUp));
+    EXPECT_GT(pixels.at(CGPointMake(25, 1)).red, 200);
+}
+
 // A view that draws nothing says nothing of the other views of its class: one made after it,
 // which draws, is drawn (of a class whose first view drew nothing, small or larger than the
 // screen), and one made after that, which draws nothing again, keeps no picture.
