@@ -9,8 +9,6 @@
 
 VX_REGISTER_CLASS(KESTAuthCreateAccountView);
 
-using KESTAuthFormSupport::localized;
-
 Ref<KESTAuthCreateAccountView> KESTAuthCreateAccountView::initWithCompletionBlockFailureBlock(
     Callback completion, Callback failure)
 {
@@ -23,14 +21,15 @@ Ref<KESTAuthCreateAccountView> KESTAuthCreateAccountView::initWithCompletionBloc
 void KESTAuthCreateAccountView::viewDidLoad()
 {
     KESTBaseViewController::viewDidLoad();
-    setTitle(localized("Create Account"));
+    setTitle(KESTAuthFormSupport::localized("Create Account"));
     if (createAccountLabel)
-        createAccountLabel->setText(localized("Create an account"));
+        createAccountLabel->setText(KESTAuthFormSupport::localized("Create an account"));
     if (createAccountDescriptionLabel)
-        createAccountDescriptionLabel->setText(
-            localized("Kestravon accounts are free and give access to a number of special features"));
+        createAccountDescriptionLabel->setText(KESTAuthFormSupport::localized(
+            "Kestravon accounts are free and give access to a number of special features"));
     if (createAccountButton)
-        createAccountButton->setTitleForState(localized("Create my free account"), UIControlStateNormal);
+        createAccountButton->setTitleForState(
+            KESTAuthFormSupport::localized("Create my free account"), UIControlStateNormal);
 }
 
 bool KESTAuthCreateAccountView::textFieldShouldReturn(const Ref<UITextField>& textField)
@@ -60,10 +59,11 @@ void KESTAuthCreateAccountView::pressedCreateAccount(const Ref<NSObject>&)
             KESTAuthManager::sharedInstance()->storeUserCredentials(
                 Value::dictionary({ { "email", email }, { "password", password } }));
             PHProgressHUD::hideHUDForViewAnimated(self->view(), true);
-            KESTAuthFormSupport::showAlert(localized("Account created"),
-                localized("Thank you! Your Kestravon account has been setup successfully. We've logged you in "
-                          "automatically."),
-                localized("Ok"));
+            KESTAuthFormSupport::showAlert(KESTAuthFormSupport::localized("Account created"),
+                KESTAuthFormSupport::localized(
+                    "Thank you! Your Kestravon account has been setup successfully. We've logged you in "
+                    "automatically."),
+                KESTAuthFormSupport::localized("Ok"));
             if (self->m_completionCallback)
                 self->m_completionCallback();
             if (auto navigation = self->navigationController())
@@ -74,10 +74,11 @@ void KESTAuthCreateAccountView::pressedCreateAccount(const Ref<NSObject>&)
             if (!self)
                 return;
             std::string message = KESTAuthFormSupport::failureMessage(operation,
-                localized("We were unable to create your Kestravon account. Please try again. If this problem "
-                          "persists, contact ")
+                KESTAuthFormSupport::localized(
+                    "We were unable to create your Kestravon account. Please try again. If this problem "
+                    "persists, contact ")
                     + KESTServiceEndpoints::supportEmail());
             PHProgressHUD::hideHUDForViewAnimated(self->view(), true);
-            KESTAuthFormSupport::showAlert(localized("Error"), message, "Ok");
+            KESTAuthFormSupport::showAlert(KESTAuthFormSupport::localized("Error"), message, "Ok");
         });
 }

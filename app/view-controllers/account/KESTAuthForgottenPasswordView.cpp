@@ -9,8 +9,6 @@
 
 VX_REGISTER_CLASS(KESTAuthForgottenPasswordView);
 
-using KESTAuthFormSupport::localized;
-
 Ref<KESTAuthForgottenPasswordView> KESTAuthForgottenPasswordView::initWithCompletionBlockFailureBlock(
     Callback completion, Callback failure)
 {
@@ -23,15 +21,16 @@ Ref<KESTAuthForgottenPasswordView> KESTAuthForgottenPasswordView::initWithComple
 void KESTAuthForgottenPasswordView::viewDidLoad()
 {
     KESTBaseViewController::viewDidLoad();
-    setTitle(localized("Forgotten password"));
+    setTitle(KESTAuthFormSupport::localized("Forgotten password"));
     if (forgottenPasswordLabel)
-        forgottenPasswordLabel->setText(localized("I've forgotten my password"));
+        forgottenPasswordLabel->setText(KESTAuthFormSupport::localized("I've forgotten my password"));
     if (forgottenPasswordDescriptionLabel)
-        forgottenPasswordDescriptionLabel->setText(
-            localized("Don't worry, these things happen! We can send you instructions on how to reset your password "
-                      "to the email address associated with your account."));
+        forgottenPasswordDescriptionLabel->setText(KESTAuthFormSupport::localized(
+            "Don't worry, these things happen! We can send you instructions on how to reset your password "
+            "to the email address associated with your account."));
     if (forgottenPasswordButton)
-        forgottenPasswordButton->setTitleForState(localized("Reset my password"), UIControlStateNormal);
+        forgottenPasswordButton->setTitleForState(
+            KESTAuthFormSupport::localized("Reset my password"), UIControlStateNormal);
 }
 
 bool KESTAuthForgottenPasswordView::textFieldShouldReturn(const Ref<UITextField>& textField)
@@ -56,7 +55,8 @@ void KESTAuthForgottenPasswordView::pressedForgottenPassword(const Ref<NSObject>
                 return;
             PHProgressHUD::hideHUDForViewAnimated(self->view(), true);
             KESTAuthFormSupport::showAlert("Password reset requested",
-                localized("We've sent instructions to the email associated with your account"), localized("Ok"));
+                KESTAuthFormSupport::localized("We've sent instructions to the email associated with your account"),
+                KESTAuthFormSupport::localized("Ok"));
             if (self->m_completionCallback)
                 self->m_completionCallback();
             if (auto navigation = self->navigationController())
@@ -67,10 +67,12 @@ void KESTAuthForgottenPasswordView::pressedForgottenPassword(const Ref<NSObject>
             if (!self)
                 return;
             std::string message = KESTAuthFormSupport::failureMessage(operation,
-                localized("We were unable to request a password reset for your Kestravon account. Please try again. "
-                          "If this problem persists, contact ")
+                KESTAuthFormSupport::localized(
+                    "We were unable to request a password reset for your Kestravon account. Please try again. "
+                    "If this problem persists, contact ")
                     + KESTServiceEndpoints::supportEmail());
             PHProgressHUD::hideHUDForViewAnimated(self->view(), true);
-            KESTAuthFormSupport::showAlert(localized("Error"), message, localized("Ok"));
+            KESTAuthFormSupport::showAlert(
+                KESTAuthFormSupport::localized("Error"), message, KESTAuthFormSupport::localized("Ok"));
         });
 }

@@ -13,8 +13,6 @@
 
 VX_REGISTER_CLASS(KESTAuthLoginView);
 
-using KESTAuthFormSupport::localized;
-
 Ref<KESTAuthLoginView> KESTAuthLoginView::initWithCompletionBlockFailureBlock(Callback completion, Callback failure)
 {
     auto controller = makeController<KESTAuthLoginView>("KESTAuthLoginView", nullptr);
@@ -27,16 +25,17 @@ Ref<KESTAuthLoginView> KESTAuthLoginView::initWithCompletionBlockFailureBlock(Ca
 void KESTAuthLoginView::viewDidLoad()
 {
     KESTBaseViewController::viewDidLoad();
-    setTitle(localized("Login"));
+    setTitle(KESTAuthFormSupport::localized("Login"));
     if (loginLabel)
-        loginLabel->setText(localized("Login to your account"));
+        loginLabel->setText(KESTAuthFormSupport::localized("Login to your account"));
     if (loginDescriptionLabel)
-        loginDescriptionLabel->setText(
-            localized("If you have any problems, please contact ") + KESTServiceEndpoints::supportEmail());
+        loginDescriptionLabel->setText(KESTAuthFormSupport::localized("If you have any problems, please contact ")
+            + KESTServiceEndpoints::supportEmail());
     if (loginButton)
-        loginButton->setTitleForState(localized("Login to my account"), UIControlStateNormal);
+        loginButton->setTitleForState(KESTAuthFormSupport::localized("Login to my account"), UIControlStateNormal);
     if (forgottenPasswordButton)
-        forgottenPasswordButton->setTitleForState(localized("I've forgotten my password"), UIControlStateNormal);
+        forgottenPasswordButton->setTitleForState(
+            KESTAuthFormSupport::localized("I've forgotten my password"), UIControlStateNormal);
 }
 
 void KESTAuthLoginView::viewWillAppear(bool animated)
@@ -46,11 +45,12 @@ void KESTAuthLoginView::viewWillAppear(bool animated)
     bool isRoot = !navigation || !navigation->navigationBar() || !navigation->navigationBar()->backItem();
     if (isRoot) {
         Weak<KESTAuthLoginView> weak = self<KESTAuthLoginView>();
-        navigationItem()->setLeftBarButtonItem(UIBarButtonItem::initWithTitleStyleTargetAction(
-            localized("Close"), UIBarButtonItemStyleBordered, self<NSObject>(), [weak](const Ref<UIBarButtonItem>&) {
-                if (auto login = weak.lock())
-                    login->close();
-            }));
+        navigationItem()->setLeftBarButtonItem(
+            UIBarButtonItem::initWithTitleStyleTargetAction(KESTAuthFormSupport::localized("Close"),
+                UIBarButtonItemStyleBordered, self<NSObject>(), [weak](const Ref<UIBarButtonItem>&) {
+                    if (auto login = weak.lock())
+                        login->close();
+                }));
     }
 }
 
@@ -110,12 +110,14 @@ void KESTAuthLoginView::pressedLoginButton(const Ref<NSObject>&)
             if (!self)
                 return;
             std::string message = KESTAuthFormSupport::failureMessage(operation,
-                localized("We were unable to access your Kestravon account. Please try again. If this problem "
-                          "persists, contact ")
+                KESTAuthFormSupport::localized(
+                    "We were unable to access your Kestravon account. Please try again. If this problem "
+                    "persists, contact ")
                     + KESTServiceEndpoints::supportEmail());
             PHProgressHUD::hideHUDForViewAnimated(self->view(), true);
             KESTAuthManager::sharedInstance()->removeStoredCredentials();
-            KESTAuthFormSupport::showAlert(localized("Error"), message, localized("Ok"));
+            KESTAuthFormSupport::showAlert(
+                KESTAuthFormSupport::localized("Error"), message, KESTAuthFormSupport::localized("Ok"));
         });
 }
 

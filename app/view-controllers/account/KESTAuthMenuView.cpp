@@ -13,8 +13,6 @@
 
 VX_REGISTER_CLASS(KESTAuthMenuView);
 
-using KESTAuthFormSupport::localized;
-
 // The account client opens these screens; it learns how to make them when the program starts.
 static const bool s_factoriesInstalled = [] {
     KESTAuthManager::setMenuFactory([](KESTAuthManager::Callback completion, KESTAuthManager::Callback failure) {
@@ -40,27 +38,31 @@ Ref<KESTAuthMenuView> KESTAuthMenuView::initWithCompletionBlockFailureBlock(Call
 void KESTAuthMenuView::viewDidLoad()
 {
     KESTBaseViewController::viewDidLoad();
-    setTitle(localized("Kestravon ID"));
+    setTitle(KESTAuthFormSupport::localized("Kestravon ID"));
     Weak<KESTAuthMenuView> weak = self<KESTAuthMenuView>();
-    navigationItem()->setLeftBarButtonItem(UIBarButtonItem::initWithTitleStyleTargetAction(
-        localized("Close"), UIBarButtonItemStyleBordered, self<NSObject>(), [weak](const Ref<UIBarButtonItem>& item) {
-            if (auto menu = weak.lock())
-                menu->closePress(item);
-        }));
+    navigationItem()->setLeftBarButtonItem(
+        UIBarButtonItem::initWithTitleStyleTargetAction(KESTAuthFormSupport::localized("Close"),
+            UIBarButtonItemStyleBordered, self<NSObject>(), [weak](const Ref<UIBarButtonItem>& item) {
+                if (auto menu = weak.lock())
+                    menu->closePress(item);
+            }));
     if (loginButton)
-        loginButton->setTitleForState(localized("Login to an existing account"), UIControlStateNormal);
+        loginButton->setTitleForState(
+            KESTAuthFormSupport::localized("Login to an existing account"), UIControlStateNormal);
     if (createAccountButton)
-        createAccountButton->setTitleForState(localized("Create an account"), UIControlStateNormal);
+        createAccountButton->setTitleForState(
+            KESTAuthFormSupport::localized("Create an account"), UIControlStateNormal);
     if (forgottenPasswordButton)
-        forgottenPasswordButton->setTitleForState(localized("I've forgotten my password"), UIControlStateNormal);
+        forgottenPasswordButton->setTitleForState(
+            KESTAuthFormSupport::localized("I've forgotten my password"), UIControlStateNormal);
     if (logoutButton)
-        logoutButton->setTitleForState(localized("Log out"), UIControlStateNormal);
+        logoutButton->setTitleForState(KESTAuthFormSupport::localized("Log out"), UIControlStateNormal);
     auto auth = KESTAuthManager::sharedInstance();
     if (auth->hasValidStoredCredentials() && loggedInView) {
         setView(loggedInView);
         if (loggedInAsLabel)
-            loggedInAsLabel->setText(
-                NSString::stringWithFormat("%@ %@", localized("Logged in as"), auth->storedEmail().value_or("")));
+            loggedInAsLabel->setText(NSString::stringWithFormat(
+                "%@ %@", KESTAuthFormSupport::localized("Logged in as"), auth->storedEmail().value_or("")));
     } else if (loggedOutView) {
         setView(loggedOutView);
     }

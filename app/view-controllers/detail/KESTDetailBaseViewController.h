@@ -45,6 +45,12 @@ protected:
         tab->m_separatorNone = true;
         return tab;
     }
+    // The reusable cell `name` for the row at `at`, or nullptr when it is not a `Cell`.
+    template <typename Cell>
+    static Ref<Cell> dequeueCell(const Ref<UITableView>& table, const char* name, const Ref<NSIndexPath>& at)
+    {
+        return std::dynamic_pointer_cast<Cell>(table->dequeueReusableCellWithIdentifierForIndexPath(name, at));
+    }
     // Reloads the table on a later turn of the main queue.
     void reloadLater();
     // The tab bar item with the image and selected image drawn in their own colours.

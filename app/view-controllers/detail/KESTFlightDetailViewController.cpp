@@ -39,14 +39,9 @@ VX_REGISTER_CLASS(KESTFlightDetailViewController);
 
 namespace {
 
-const char* const kNibs[] = { "KESTSparkLineViewCell", "KESTFlightCodeshareViewCell", "KESTFlightScheduledViewCell",
-    "KESTFlightDaysOfOperationViewCell", "KESTFlightServiceTypeViewCell", "KESTFlightCapacityViewCell",
-    "KESTSingleColumnViewCell" };
-
-template <typename Cell> Ref<Cell> dequeue(const Ref<UITableView>& table, const char* name, const Ref<NSIndexPath>& at)
-{
-    return std::dynamic_pointer_cast<Cell>(table->dequeueReusableCellWithIdentifierForIndexPath(name, at));
-}
+const char* const kFlightCellNibs[] = { "KESTSparkLineViewCell", "KESTFlightCodeshareViewCell",
+    "KESTFlightScheduledViewCell", "KESTFlightDaysOfOperationViewCell", "KESTFlightServiceTypeViewCell",
+    "KESTFlightCapacityViewCell", "KESTSingleColumnViewCell" };
 
 std::string textOf(const Value& value)
 {
@@ -113,7 +108,7 @@ void KESTFlightDetailViewController::viewDidLoad()
     KESTDetailBaseViewController::viewDidLoad();
     auto table = tableView();
     table->registerClassForCellReuseIdentifier<KESTFlightMapViewCell>("KESTFlightMapViewCell");
-    for (const char* nib : kNibs)
+    for (const char* nib : kFlightCellNibs)
         table->registerNibForCellReuseIdentifier(UINib::nibWithNibNameBundle(nib, nullptr), nib);
 }
 
@@ -388,7 +383,7 @@ Ref<UITableViewCell> KESTFlightDetailViewController::tableViewCellForRowAtIndexP
     case 1:
     case 2: {
         bool speed = indexPath->row() == 1;
-        auto cell = dequeue<KESTSparkLineViewCell>(table, "KESTSparkLineViewCell", indexPath);
+        auto cell = dequeueCell<KESTSparkLineViewCell>(table, "KESTSparkLineViewCell", indexPath);
         if (!cell)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleBlue);
@@ -401,7 +396,8 @@ Ref<UITableViewCell> KESTFlightDetailViewController::tableViewCellForRowAtIndexP
         return cell;
     }
     case 3: {
-        auto cell = dequeue<KESTFlightDaysOfOperationViewCell>(table, "KESTFlightDaysOfOperationViewCell", indexPath);
+        auto cell
+            = dequeueCell<KESTFlightDaysOfOperationViewCell>(table, "KESTFlightDaysOfOperationViewCell", indexPath);
         if (!cell)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
@@ -430,7 +426,7 @@ Ref<UITableViewCell> KESTFlightDetailViewController::tableViewCellForRowAtIndexP
         return cell;
     }
     case 5: {
-        auto cell = dequeue<KESTFlightScheduledViewCell>(table, "KESTFlightScheduledViewCell", indexPath);
+        auto cell = dequeueCell<KESTFlightScheduledViewCell>(table, "KESTFlightScheduledViewCell", indexPath);
         if (!cell)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
@@ -446,7 +442,7 @@ Ref<UITableViewCell> KESTFlightDetailViewController::tableViewCellForRowAtIndexP
         return cell;
     }
     case 6: {
-        auto cell = dequeue<KESTFlightCodeshareViewCell>(table, "KESTFlightCodeshareViewCell", indexPath);
+        auto cell = dequeueCell<KESTFlightCodeshareViewCell>(table, "KESTFlightCodeshareViewCell", indexPath);
         if (!cell)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
@@ -456,7 +452,7 @@ Ref<UITableViewCell> KESTFlightDetailViewController::tableViewCellForRowAtIndexP
         return cell;
     }
     case 7: {
-        auto cell = dequeue<KESTFlightServiceTypeViewCell>(table, "KESTFlightServiceTypeViewCell", indexPath);
+        auto cell = dequeueCell<KESTFlightServiceTypeViewCell>(table, "KESTFlightServiceTypeViewCell", indexPath);
         if (!cell)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
@@ -468,7 +464,7 @@ Ref<UITableViewCell> KESTFlightDetailViewController::tableViewCellForRowAtIndexP
         return cell;
     }
     case 8: {
-        auto cell = dequeue<KESTFlightCapacityViewCell>(table, "KESTFlightCapacityViewCell", indexPath);
+        auto cell = dequeueCell<KESTFlightCapacityViewCell>(table, "KESTFlightCapacityViewCell", indexPath);
         if (!cell)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
@@ -480,7 +476,7 @@ Ref<UITableViewCell> KESTFlightDetailViewController::tableViewCellForRowAtIndexP
         return cell;
     }
     default: {
-        auto cell = dequeue<KESTSingleColumnViewCell>(table, "KESTSingleColumnViewCell", indexPath);
+        auto cell = dequeueCell<KESTSingleColumnViewCell>(table, "KESTSingleColumnViewCell", indexPath);
         if (!cell)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);

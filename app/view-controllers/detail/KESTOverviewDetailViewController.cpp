@@ -34,13 +34,8 @@ VX_REGISTER_CLASS(KESTOverviewDetailViewController);
 
 namespace {
 
-const char* const kNibs[] = { "KESTPlaneHeaderViewCell", "KESTThreeColumnViewCell", "KESTGeneralOverviewViewCell",
-    "KESTSingleColumnViewCell", "KESTFlightScheduledViewCell" };
-
-template <typename Cell> Ref<Cell> dequeue(const Ref<UITableView>& table, const char* name, const Ref<NSIndexPath>& at)
-{
-    return std::dynamic_pointer_cast<Cell>(table->dequeueReusableCellWithIdentifierForIndexPath(name, at));
-}
+const char* const kOverviewCellNibs[] = { "KESTPlaneHeaderViewCell", "KESTThreeColumnViewCell",
+    "KESTGeneralOverviewViewCell", "KESTSingleColumnViewCell", "KESTFlightScheduledViewCell" };
 
 } // namespace
 
@@ -54,7 +49,7 @@ Ref<KESTOverviewDetailViewController> KESTOverviewDetailViewController::initWith
 void KESTOverviewDetailViewController::viewDidLoad()
 {
     KESTDetailBaseViewController::viewDidLoad();
-    for (const char* nib : kNibs)
+    for (const char* nib : kOverviewCellNibs)
         tableView()->registerNibForCellReuseIdentifier(UINib::nibWithNibNameBundle(nib, nullptr), nib);
 }
 
@@ -183,7 +178,7 @@ Ref<UITableViewCell> KESTOverviewDetailViewController::tableViewCellForRowAtInde
     auto grey = KESTDetailCellStyle::shadedRowColor();
     switch (indexPath->row()) {
     case 0: {
-        auto cell = dequeue<KESTPlaneHeaderViewCell>(table, "KESTPlaneHeaderViewCell", indexPath);
+        auto cell = dequeueCell<KESTPlaneHeaderViewCell>(table, "KESTPlaneHeaderViewCell", indexPath);
         if (!cell || !detail)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
@@ -222,7 +217,7 @@ Ref<UITableViewCell> KESTOverviewDetailViewController::tableViewCellForRowAtInde
         return cell;
     }
     case 1: {
-        auto cell = dequeue<KESTGeneralOverviewViewCell>(table, "KESTGeneralOverviewViewCell", indexPath);
+        auto cell = dequeueCell<KESTGeneralOverviewViewCell>(table, "KESTGeneralOverviewViewCell", indexPath);
         if (!cell || !detail || !plane)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
@@ -247,7 +242,7 @@ Ref<UITableViewCell> KESTOverviewDetailViewController::tableViewCellForRowAtInde
         return cell;
     }
     case 3: {
-        auto cell = dequeue<KESTThreeColumnViewCell>(table, "KESTThreeColumnViewCell", indexPath);
+        auto cell = dequeueCell<KESTThreeColumnViewCell>(table, "KESTThreeColumnViewCell", indexPath);
         if (!cell || !detail)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
@@ -261,7 +256,7 @@ Ref<UITableViewCell> KESTOverviewDetailViewController::tableViewCellForRowAtInde
         return cell;
     }
     case 4: {
-        auto cell = dequeue<KESTFlightScheduledViewCell>(table, "KESTFlightScheduledViewCell", indexPath);
+        auto cell = dequeueCell<KESTFlightScheduledViewCell>(table, "KESTFlightScheduledViewCell", indexPath);
         if (!cell || !detail)
             return cell;
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
@@ -288,7 +283,7 @@ Ref<UITableViewCell> KESTOverviewDetailViewController::tableViewCellForRowAtInde
         return cell;
     }
     default: {
-        auto cell = dequeue<KESTSingleColumnViewCell>(table, "KESTSingleColumnViewCell", indexPath);
+        auto cell = dequeueCell<KESTSingleColumnViewCell>(table, "KESTSingleColumnViewCell", indexPath);
         if (!cell || !plane)
             return cell;
         cell->setBackgroundColor(UIColor::whiteColor());

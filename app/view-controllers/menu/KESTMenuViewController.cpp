@@ -44,7 +44,7 @@ const MenuRow s_rows[] = {
     { "More Kestravon Apps", "vxListMenu" },
 };
 
-std::string localized(const std::string& key)
+std::string localizedMenuText(const std::string& key)
 {
     return NSBundle::mainBundle()->localizedStringForKey(key, "", "");
 }
@@ -55,7 +55,7 @@ Ref<KESTMenuViewController> KESTMenuViewController::initWithNibNameBundle(
     const std::string& nibName, const Ref<NSBundle>& bundle)
 {
     auto controller = makeTableController<KESTMenuViewController>(UITableViewStylePlain, nibName, bundle);
-    controller->setTitle(localized("Menu"));
+    controller->setTitle(localizedMenuText("Menu"));
     return controller;
 }
 
@@ -85,7 +85,7 @@ Ref<UITableViewCell> KESTMenuViewController::tableViewCellForRowAtIndexPath(
     const MenuRow& entry = s_rows[row];
     cell->imageView()->setImage(entry.image ? UIImage::imageNamed(entry.image)
                                             : KESTFilterDataManager::sharedInstance()->filterIconWithBadge());
-    cell->textLabel()->setText(localized(entry.title));
+    cell->textLabel()->setText(localizedMenuText(entry.title));
     return cell;
 }
 

@@ -34,7 +34,7 @@ VX_REGISTER_CLASS(KESTSettingsViewController);
 
 namespace {
 
-std::string localized(const std::string& key)
+std::string localizedSettingText(const std::string& key)
 {
     return NSBundle::mainBundle()->localizedStringForKey(key, "", "");
 }
@@ -156,7 +156,7 @@ std::vector<std::string> localizedAll(const std::vector<const char*>& keys)
 {
     std::vector<std::string> texts;
     for (const char* key : keys)
-        texts.push_back(localized(key));
+        texts.push_back(localizedSettingText(key));
     return texts;
 }
 
@@ -177,7 +177,7 @@ void writeSwitch(const Ref<NSObject>& sender, const char* key)
 Ref<KESTSettingsViewController> KESTSettingsViewController::initWithStyle(UITableViewStyle)
 {
     auto controller = makeTableController<KESTSettingsViewController>(UITableViewStyleGrouped);
-    controller->setTitle(localized("Settings"));
+    controller->setTitle(localizedSettingText("Settings"));
     return controller;
 }
 
@@ -206,7 +206,7 @@ std::optional<std::string> KESTSettingsViewController::tableViewTitleForHeaderIn
 {
     if (section < 0 || section > 6)
         return std::nullopt;
-    return localized(s_headers[section]);
+    return localizedSettingText(s_headers[section]);
 }
 
 std::optional<CGFloat> KESTSettingsViewController::tableViewHeightForRowAtIndexPath(
@@ -234,7 +234,7 @@ Ref<UITableViewCell> KESTSettingsViewController::tableViewCellForRowAtIndexPath(
         auto cell = std::dynamic_pointer_cast<KESTSettingsSegmentedCell>(
             tableView->dequeueReusableCellWithIdentifierForIndexPath("KESTSettingsSegmentedCell", indexPath));
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
-        cell->titleLabel->setText(localized(row->title));
+        cell->titleLabel->setText(localizedSettingText(row->title));
         if (cell->cellSegmentedControl)
             cell->cellSegmentedControl->removeFromSuperview();
         cell->setSegmentedControlWithItemsAndSelected(localizedAll(row->segments), value);
@@ -262,8 +262,8 @@ Ref<UITableViewCell> KESTSettingsViewController::tableViewCellForRowAtIndexPath(
         auto cell = std::dynamic_pointer_cast<KESTSettingsSwitchCell>(
             tableView->dequeueReusableCellWithIdentifierForIndexPath("KESTSettingsSwitchCell", indexPath));
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
-        cell->titleLabel->setText(localized(row->title));
-        cell->descriptionLabel->setText(localized(row->description));
+        cell->titleLabel->setText(localizedSettingText(row->title));
+        cell->descriptionLabel->setText(localizedSettingText(row->description));
         cell->cellSwitch->setOn(value != 0);
         wire(cell->cellSwitch);
         return cell;
@@ -272,7 +272,7 @@ Ref<UITableViewCell> KESTSettingsViewController::tableViewCellForRowAtIndexPath(
         auto cell = tableView->dequeueReusableCellWithIdentifierForIndexPath("SettingsCell", indexPath);
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
         UILabel_DynamicSizing::usePreferredFontForTextStyle(cell->textLabel(), UIFontTextStyleBody);
-        cell->textLabel()->setText(localized(row->title));
+        cell->textLabel()->setText(localizedSettingText(row->title));
         auto control = UISegmentedControl::initWithItems(localizedAll(row->segments));
         control->setSelectedSegmentIndex(value);
         wire(control);
@@ -283,7 +283,7 @@ Ref<UITableViewCell> KESTSettingsViewController::tableViewCellForRowAtIndexPath(
         auto cell = std::dynamic_pointer_cast<KESTStepperCell>(
             tableView->dequeueReusableCellWithIdentifierForIndexPath("KESTStepperCell", indexPath));
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
-        cell->titleLabel->setText(localized(row->title));
+        cell->titleLabel->setText(localizedSettingText(row->title));
         cell->descriptionLabel->setText(KESTSettingsManager::sharedInstance()->realARRangeString().value_or(""));
         cell->cellStepper->setValue(value);
         wire(cell->cellStepper);
@@ -294,7 +294,7 @@ Ref<UITableViewCell> KESTSettingsViewController::tableViewCellForRowAtIndexPath(
     }
     auto cell = tableView->dequeueReusableCellWithIdentifierForIndexPath("SettingsCellSTD", indexPath);
     UILabel_DynamicSizing::usePreferredFontForTextStyle(cell->textLabel(), UIFontTextStyleBody);
-    cell->textLabel()->setText(localized(row->title));
+    cell->textLabel()->setText(localizedSettingText(row->title));
     cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
     return cell;
 }
@@ -347,8 +347,9 @@ std::string KESTSettingsViewController::helpURL()
 void KESTSettingsViewController::emailSupport()
 {
     if (!MFMailComposeViewController::canSendMail()) {
-        UIAlertView::initWithTitle(localized("Error"), localized("Your device doesn't have a mail account setup"),
-            nullptr, {}, localized("OK"), {})
+        UIAlertView::initWithTitle(localizedSettingText("Error"),
+            localizedSettingText("Your device doesn't have a mail account setup"), nullptr, {},
+            localizedSettingText("OK"), {})
             ->show();
         return;
     }
@@ -362,7 +363,7 @@ void KESTSettingsViewController::emailSupport()
     Value language = languages.empty() ? Value() : Value(languages.front());
     auto token = KESTAlertManager::sharedInstance()->storedDeviceToken();
     auto device = UIDevice::currentDevice();
-    std::string body = localized("Please describe your problem or question:\n\n\n\n\n\n\n\n\n\n\n\n")
+    std::string body = localizedSettingText("Please describe your problem or question:\n\n\n\n\n\n\n\n\n\n\n\n")
         + NSString::stringWithFormat("Device: %@\niOS Version:%@\nLocale:%@/%@\nToken:%@", device->model(),
             device->systemVersion(), language, NSLocale::currentLocale()->localeIdentifier(),
             token ? Value(*token) : Value());
