@@ -76,17 +76,17 @@ bool KESTLiveDataManager::admitAnswer(const KESTPlaneAnswer* answer, PollNumber 
         std::lock_guard guard(m_lastFetchLock);
         if (!m_hasFetched || poll >= m_lastFetchPoll) {
             m_lastFetchPoll = poll;
-            m_lastFetchTS = m_deviceUTCTime.load();
+            m_lastFetchTS = m_clock.deviceUTCTime();
             m_hasFetched = true;
         }
     }
     if (!answer) {
-        reportPollFailure("the answer holds no plane table");
+        m_outage.reportFailure("the answer holds no plane table");
         if (failure)
             failure();
         return false;
     }
-    reportPollSuccess();
+    m_outage.reportSuccess();
     return true;
 }
 
@@ -337,41 +337,6 @@ void KESTLiveDataManager::finishAnswer(bool full, const Ref<KESTLiveDataChanges>
     });
     if (success)
         success();
-}
-
-VX_REGISTER_CLASS(KESTLiveDataChanges);
-
-namespace {
-
-struct SpareUpdatedList {
-    std::mutex lock;
-    std::vector<KESTPlane*> list;
-};
-
-// Never destroyed, so that a change set let go while the process exits finds it.
-SpareUpdatedList& spareUpdatedList()
-{
-    static auto* spare = new SpareUpdatedList;
-    return *spare;
-}
-
-} // namespace
-
-KESTLiveDataChanges::~KESTLiveDataChanges()
-{
-    auto& spare = spareUpdatedList();
-    std::lock_guard guard(spare.lock);
-    if (updated.capacity() > spare.list.capacity()) {
-        updated.clear();
-        spare.list = std::move(updated);
-    }
-}
-
-std::vector<KESTPlane*> KESTLiveDataChanges::takeSpareUpdatedList()
-{
-    auto& spare = spareUpdatedList();
-    std::lock_guard guard(spare.lock);
-    return std::exchange(spare.list, {});
 }
 
 std::shared_ptr<const KESTLiveDataManager::PlaneMap> KESTLiveDataManager::liveData() const

@@ -83,7 +83,7 @@ void KESTLiveDataManager::performFullPollWithCompletionHandler(CompletionHandler
     int32_t icao = settings->icaoType();
     // Measured on elapsed time from the last reading of the clocks, so that setting the device's
     // clock neither holds full polls off nor lets them through early.
-    if (m_deviceMediaTime - m_lastFullFetchMediaTS < kFullPollThrottle) {
+    if (m_clock.deviceMediaTime() - m_lastFullFetchMediaTS < kFullPollThrottle) {
         if (handler)
             handler(KESTFetchResultNoData);
         return;
@@ -91,8 +91,8 @@ void KESTLiveDataManager::performFullPollWithCompletionHandler(CompletionHandler
     if (waitForPollInFlight(Poll::Full, Due::Yes, &handler))
         return;
     bool background = bool(handler);
-    m_lastFullFetchTS = m_deviceUTCTime.load();
-    m_lastFullFetchMediaTS = m_deviceMediaTime.load();
+    m_lastFullFetchTS = m_clock.deviceUTCTime();
+    m_lastFullFetchMediaTS = m_clock.deviceMediaTime();
     setCurrentBackgroundFetchCompletionHandler(std::move(handler));
 
     if (!m_hasPerformedFullPoll && !m_hasPerformedFastStart) {

@@ -2,7 +2,6 @@
 #include "app/core/KESTLiveDataManager.h"
 
 #include "app/core/KESTPlaneAnswer.h"
-#include "foundation/Clock.h"
 #include "foundation/NSDataFile.h"
 #include "foundation/NSError.h"
 #include "foundation/NSJSONSerialization.h"
@@ -20,8 +19,6 @@
 #include "net/NSURLSessionTask.h"
 
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -53,64 +50,8 @@ private:
     std::weak_ptr<KESTLiveDataManager> m_manager;
 };
 
-constexpr double kPollFailureLogInterval = 60.0;
 constexpr double kForegroundRequestTimeout = 30.0;
 constexpr double kForegroundResourceTimeout = 60.0;
-
-// How far the service's clock may be from a report of the answer, or (for an answer without
-// reports) from the device's clock, and still be taken as the service's clock.
-constexpr double kServiceClockReach = 600.0;
-
-// The answer's service time (seconds since 1970): nullopt when the header is absent or not a
-// finite number (a garbled header would otherwise read as 1970).
-std::optional<double> headerServiceTime(const Ref<NSURLResponse>& response)
-{
-    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
-    if (!http)
-        return std::nullopt;
-    Value header = http->allHeaderFields().objectForKey(Value("X-VX-S-TIME"));
-    if (header.isNil())
-        return std::nullopt;
-    std::string text = header.stringValue();
-    char* end = nullptr;
-    double serviceTime = std::strtod(text.c_str(), &end);
-    if (text.empty() || !end || *end != '\0' || !std::isfinite(serviceTime))
-        return std::nullopt;
-    return serviceTime;
-}
-
-bool nearTheDevice(double serviceTime)
-{
-    return std::fabs(serviceTime - Clock::wallTime()) <= kServiceClockReach;
-}
-
-// Whether the service time is near a report of the answer: nullopt when the answer has no
-// readable report to judge it by. The first report read usually answers.
-std::optional<bool> nearAReport(double serviceTime, const KESTPlaneAnswer* answer)
-{
-    if (!answer)
-        return std::nullopt;
-    KESTPlane::FieldsView fields;
-    bool anyReport = false;
-    for (size_t i = 0; i < answer->size(); ++i) {
-        if (!answer->readFields(i, fields) || fields.mtime <= 0)
-            continue;
-        if (std::fabs(serviceTime - fields.mtime) <= kServiceClockReach)
-            return true;
-        anyReport = true;
-    }
-    return anyReport ? std::optional<bool>(false) : std::nullopt;
-}
-
-// Whether an answer's service time is the service's clock. The answer's own reports judge it
-// first: a device clock set off by as much as the service's would otherwise vouch for a wrong
-// header. Only an answer without reports is judged by the device's clock.
-bool isServiceClock(double serviceTime, const KESTPlaneAnswer* answer)
-{
-    if (auto nearReport = nearAReport(serviceTime, answer))
-        return *nearReport;
-    return nearTheDevice(serviceTime);
-}
 
 // The error handleResponse reports for an empty body; its own log line has already named it.
 bool isEmptyResponseError(const Ref<NSError>& error)
@@ -156,55 +97,6 @@ Ref<NSError> oversizedBodyError(size_t size)
 }
 
 } // namespace
-
-void KESTLiveDataManager::reportPollFailure(const std::string& reason)
-{
-    std::lock_guard guard(m_pollFailureLock);
-    double now = Clock::mediaTime();
-    // The first failure after a good poll starts an outage and is logged at once.
-    if (m_failedPollsInOutage++ == 0)
-        m_lastPollFailureLog.reset();
-    if (m_lastPollFailureLog && now - *m_lastPollFailureLog < kPollFailureLogInterval) {
-        ++m_unreportedPollFailures;
-        return;
-    }
-    if (m_unreportedPollFailures > 0)
-        NSLog(
-            "Live feed poll failed: %@ (%d more failed polls since the last report)", reason, m_unreportedPollFailures);
-    else
-        NSLog("Live feed poll failed: %@", reason);
-    m_lastPollFailureLog = now;
-    m_unreportedPollFailures = 0;
-}
-
-int KESTLiveDataManager::failedPollsInOutage() const
-{
-    std::lock_guard guard(m_pollFailureLock);
-    return m_failedPollsInOutage;
-}
-
-void KESTLiveDataManager::reportPollSuccess()
-{
-    std::lock_guard guard(m_pollFailureLock);
-    if (m_failedPollsInOutage == 0)
-        return;
-    NSLog("Live feed polling recovered after %d failed %@", m_failedPollsInOutage,
-        std::string(m_failedPollsInOutage == 1 ? "poll" : "polls"));
-    m_failedPollsInOutage = 0;
-    m_unreportedPollFailures = 0;
-    m_lastPollFailureLog.reset();
-}
-
-void KESTLiveDataManager::reportMissingServiceClock()
-{
-    std::lock_guard guard(m_pollFailureLock);
-    double now = Clock::mediaTime();
-    if (m_lastMissingClockLog && now - *m_lastMissingClockLog < kPollFailureLogInterval)
-        return;
-    m_lastMissingClockLog = now;
-    NSLog("Live feed answer without the service clock (X-VX-S-TIME): keeping the clock offset of %@ s",
-        Value(m_serverTime.load()).stringValue());
-}
 
 bool KESTLiveDataManager::isOversizedBody(const Value& data, size_t limit, const char* kind)
 {
@@ -415,10 +307,10 @@ std::optional<bool> KESTLiveDataManager::screenResponse(const Ref<NSURLResponse>
 
 bool KESTLiveDataManager::readServiceClock(const Ref<NSURLResponse>& response)
 {
-    auto serviceTime = headerServiceTime(response);
-    if (!serviceTime || !nearTheDevice(*serviceTime))
+    auto serviceTime = KESTServiceClock::headerServiceTime(response);
+    if (!serviceTime || !KESTServiceClock::isNearTheDevice(*serviceTime))
         return false;
-    setServiceClock(*serviceTime);
+    m_clock.setServiceTime(*serviceTime);
     return true;
 }
 
@@ -450,7 +342,7 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
     JSONFailure reported = [weak, failed](const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
         auto manager = weak.lock();
         if (manager && !isEmptyResponseError(error))
-            manager->reportPollFailure(describeError(error));
+            manager->m_outage.reportFailure(describeError(error));
         if (failed)
             failed(response, error);
     };
@@ -460,11 +352,11 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
     }
     // An empty answer is a failed poll like the others: named as the feed's, once a minute.
     if (!error && (!data.isData() || data.bytes().empty()))
-        reportPollFailure("Empty webservice response detected");
+        m_outage.reportFailure("Empty webservice response detected");
     if (auto answered = screenResponse(response, data, std::move(error), reported, EmptyBodyLog::ByCaller)) {
         if (!*answered) {
             auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
-            reportPollFailure("HTTP status " + std::to_string(http ? http->statusCode() : 0));
+            m_outage.reportFailure("HTTP status " + std::to_string(http ? http->statusCode() : 0));
         }
         return *answered;
     }
@@ -489,7 +381,7 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
                 = !answer && looksLikeHTML(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             data = Value();
             if (!answer && refusal && html) {
-                self->reportPollFailure("an HTML page where the feed was expected: " + describeError(refusal));
+                self->m_outage.reportFailure("an HTML page where the feed was expected: " + describeError(refusal));
                 if (failed)
                     failed(response, refusal);
                 return std::nullopt;
@@ -500,11 +392,11 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
             }
             // A service time far from the answer's reports (or, without reports, from the device's
             // clock) would move every plane by the difference: it counts as missing.
-            auto serviceTime = headerServiceTime(response);
-            if (serviceTime && isServiceClock(*serviceTime, answer.get()))
-                self->setServiceClock(*serviceTime);
+            auto serviceTime = KESTServiceClock::headerServiceTime(response);
+            if (serviceTime && KESTServiceClock::isServiceClock(*serviceTime, answer.get()))
+                self->m_clock.setServiceTime(*serviceTime);
             else
-                self->reportMissingServiceClock();
+                self->m_outage.reportMissingServiceClock(self->m_clock.serverTime());
             return answer;
         },
         full, poll, std::move(success), std::move(failure));
@@ -544,7 +436,7 @@ void KESTLiveDataManager::downloadTaskDidComplete(const Ref<NSURLSession>& sessi
     // A download that brought a file has already been taken: what is left failed on the way, and
     // is logged as every failed poll is.
     if (auto poll = takeBackgroundPoll(task)) {
-        reportPollFailure(describeError(task->error()));
+        m_outage.reportFailure(describeError(task->error()));
         auto ended = poll->ended;
         triggerBackgroundCompletion(session, KESTFetchResultFailed, [ended] { ended(false); });
     }

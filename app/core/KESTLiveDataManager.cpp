@@ -7,7 +7,6 @@
 #include "foundation/Clock.h"
 #include "foundation/NSTimer.h"
 
-#include <cmath>
 #include <unordered_set>
 
 VX_REGISTER_CLASS(KESTLiveDataManager);
@@ -125,33 +124,12 @@ void KESTLiveDataManager::setAlertPresenter(AlertPresenter presenter)
 
 void KESTLiveDataManager::cacheDeviceUTCTimestamp()
 {
-    std::lock_guard guard(m_clockLock);
-    takeClockReading();
+    m_clock.takeReading();
 }
 
-void KESTLiveDataManager::takeClockReading()
+int KESTLiveDataManager::failedPollsInOutage() const
 {
-    double wall = Clock::wallTime();
-    double media = Clock::mediaTime();
-    if (m_hasClockReading) {
-        // Between two readings the device's date moves as elapsed time does, unless the clock
-        // was set. The service's clock was not: the device is now that much further ahead of it.
-        double set = (wall - m_deviceUTCTime) - (media - m_deviceMediaTime);
-        if (std::fabs(set) >= kClockSetTolerance)
-            m_serverTime = m_serverTime + set;
-    }
-    m_hasClockReading = true;
-    m_deviceUTCTime = wall;
-    m_deviceMediaTime = media;
-    m_serviceUTCTime = wall - m_serverTime;
-}
-
-void KESTLiveDataManager::setServiceClock(double serviceTime)
-{
-    std::lock_guard guard(m_clockLock);
-    takeClockReading();
-    m_serverTime = std::trunc(m_deviceUTCTime - serviceTime);
-    m_serviceUTCTime = m_deviceUTCTime - m_serverTime;
+    return m_outage.failedPolls();
 }
 
 Value KESTLiveDataManager::lastFetchTS() const

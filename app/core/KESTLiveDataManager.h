@@ -2,9 +2,12 @@
 
 #include "app/core/KESTAddressTable.h"
 #include "app/core/KESTAirport.h"
+#include "app/core/KESTLiveDataChanges.h"
+#include "app/core/KESTLiveFeedOutage.h"
 #include "app/core/KESTLocation.h"
 #include "app/core/KESTMapBounds.h"
 #include "app/core/KESTPlane.h"
+#include "app/core/KESTServiceClock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Locked.h"
 #include "foundation/NSObject.h"
@@ -55,38 +58,6 @@ enum KESTFetchResult : int32_t {
 inline constexpr const char* KESTLiveDataUpdatedNotification = "com.kestravon.volantrix.livedata.updated";
 inline constexpr const char* KESTFlightPathUpdatedNotification = "com.kestravon.pathupdated";
 
-// What one answer changed in the published set, posted with KESTLiveDataUpdatedNotification
-// under "changes": the planes that joined it, the planes that left it (the objects that were
-// published) and the planes the answer wrote. Changes are numbered from 1, one number per
-// notification, so a reader that finds a number missing knows it has missed some and reads the
-// whole set instead. Answers are merged one at a time, so the numbers arrive in order.
-class KESTLiveDataChanges : public NSObject {
-    VX_OBJECT(KESTLiveDataChanges, NSObject)
-public:
-    explicit KESTLiveDataChanges(Passkey key)
-        : NSObject(key)
-    {
-    }
-    // Hands the room of `updated` to the next change set, on whatever thread lets this one go.
-    ~KESTLiveDataChanges() override;
-    // An empty list with the room of the roomiest `updated` list let go since the last call, for
-    // the next answer's: a full answer writes every plane, and a fresh list of a hundred thousand
-    // each poll is heap the allocator gives back and faults in again. Any thread.
-    static std::vector<KESTPlane*> takeSpareUpdatedList();
-    uint64_t sequence { 0 };
-    // The planes the answer brought, and those it wrote that were in the set before it. Both are
-    // kept alive by `holder`, the published set as of the change, which holds every one of them:
-    // one reference for the lot rather than one taken and dropped on each plane, which for a full
-    // answer is every plane in the feed (and for the first, every one made).
-    std::vector<KESTPlane*> added;
-    std::vector<KESTPlane*> updated;
-    std::shared_ptr<const void> holder;
-    // The planes that left the set: no longer held by it, so each is held here.
-    std::vector<Ref<KESTPlane>> removed;
-    // How many planes the published set holds after the change.
-    size_t planeCount { 0 };
-};
-
 // The process-wide source of live planes. It polls the flight-data service (a full poll of every
 // plane for the user's settings, a delta poll of the visible map), merges each answer into its
 // working set on a serial queue, drops the planes a full answer no longer lists, publishes an
@@ -127,9 +98,9 @@ public:
     // answer measures the service's clock again. Intervals (the poll cadence, the full poll's
     // throttle) are measured on elapsed time only.
     void cacheDeviceUTCTimestamp();
-    double deviceUTCTime() const { return m_deviceUTCTime; }
-    double serverTime() const { return m_serverTime; }
-    double serviceUTCTime() const { return m_serviceUTCTime; }
+    double deviceUTCTime() const { return m_clock.deviceUTCTime(); }
+    double serverTime() const { return m_clock.serverTime(); }
+    double serviceUTCTime() const { return m_clock.serviceUTCTime(); }
     // The number `ts` carries: the integer 0 until the first answer was parsed.
     Value lastFetchTS() const;
     double lastFullFetchTS() const { return m_lastFullFetchTS; }
@@ -252,20 +223,6 @@ private:
     // too far from the device's clock to be believed (a plane answer is also checked against its
     // report times, where it is read).
     bool readServiceClock(const Ref<NSURLResponse>& response);
-    // Reads both clocks (m_clockLock held).
-    void takeClockReading();
-    // serverTime measured against the service's clock read now.
-    void setServiceClock(double serviceTime);
-    // A change of the device's date against elapsed time this large between two readings is the
-    // clock being set; anything smaller is the time between reading the two clocks.
-    static constexpr double kClockSetTolerance = 0.25;
-    // Logs a failed poll with its reason: the first failure of an outage at once, later ones at
-    // most one line a minute, the next line saying how many failures were not shown. Any thread.
-    void reportPollFailure(const std::string& reason);
-    // After an outage, logs that polling recovered and how many polls failed. Any thread.
-    void reportPollSuccess();
-    // Logs, at most once a minute, that a plane answer came without the service clock.
-    void reportMissingServiceClock();
     // True (after a log line naming `kind`) when the body is over `limit` bytes.
     static bool isOversizedBody(const Value& data, size_t limit, const char* kind);
     // How a poll's request travels, and which poll it is.
@@ -447,19 +404,8 @@ private:
     Ref<NSManagedObjectContext> m_filterMOC;
     std::vector<Ref<KESTAirport>> m_airports;
 
-    mutable std::mutex m_pollFailureLock;
-    std::optional<double> m_lastPollFailureLog;
-    int m_unreportedPollFailures { 0 };
-    int m_failedPollsInOutage { 0 }; // since the last good poll
-    std::optional<double> m_lastMissingClockLog;
-
-    // Written together under m_clockLock, read without it.
-    std::mutex m_clockLock;
-    bool m_hasClockReading { false };
-    std::atomic<double> m_serverTime { 0 };
-    std::atomic<double> m_deviceUTCTime { 0 };
-    std::atomic<double> m_deviceMediaTime { 0 };
-    std::atomic<double> m_serviceUTCTime { 0 };
+    KESTLiveFeedOutage m_outage;
+    KESTServiceClock m_clock;
 };
 
 // Every key of `a` that `b` lacks and every key of `b` that `a` lacks, each once.
