@@ -58,7 +58,6 @@ std::vector<std::string> diffKeys(const Value& a, const Value& b)
 
 KESTLiveDataManager::KESTLiveDataManager(Passkey key)
     : NSObject(key)
-    , m_liveData(std::make_shared<const PlaneMap>())
 {
     m_lastTimerUpdateTS = Clock::mediaTime();
 }

@@ -4,6 +4,8 @@
 #include "app/core/KESTAirport.h"
 #include "app/core/KESTLiveDataChanges.h"
 #include "app/core/KESTLiveFeedOutage.h"
+#include "app/core/KESTLivePlaneTable.h"
+#include "app/core/KESTLiveWorkingSet.h"
 #include "app/core/KESTLocation.h"
 #include "app/core/KESTMapBounds.h"
 #include "app/core/KESTPlane.h"
@@ -77,7 +79,7 @@ public:
     using JSONFailure = std::function<void(const Ref<NSURLResponse>&, const Ref<NSError>&)>;
     using Block = std::function<void()>;
     // The published planes by address.
-    using PlaneMap = KESTAddressTable<Ref<KESTPlane>>;
+    using PlaneMap = KESTLivePlaneTable::PlaneMap;
 
     explicit KESTLiveDataManager(Passkey);
     ~KESTLiveDataManager() override;
@@ -160,7 +162,7 @@ public:
 
     // Merge and publication.
     // Polls are numbered in the order they are made; an answer carries its poll's number.
-    using PollNumber = uint64_t;
+    using PollNumber = KESTLiveWorkingSet::PollNumber;
     void parsePlaneDataResponse(const Value& answer, bool performDiff, Block success, Block failure);
     // The same for an answer already read into its plane table (nullptr: no table). `poll` is
     // the number of the poll the answer belongs to; without one the answer counts as the answer
@@ -335,61 +337,10 @@ private:
     std::mutex m_backgroundPollsLock;
     std::unordered_map<uint32_t, PlanePoll> m_backgroundPolls;
 
-    // Working set: serial queue only. Published set: swapped under its lock. Each working plane
-    // carries the number of the last full answer that listed it, so a full answer finds the
-    // planes it does not list without looking each one up in the answer.
-    // It also carries the number of the poll whose answer last wrote it, so that an answer
-    // to an earlier poll arriving later does not move it back.
-    struct WorkingPlane {
-        Ref<KESTPlane> plane;
-        uint64_t listedBy { 0 };
-        PollNumber writtenBy { 0 };
-    };
-    using WorkingSet = KESTAddressTable<WorkingPlane>;
-    WorkingSet m_liveDataDirty;
-    uint64_t m_fullAnswerCount { 0 };
-    // The working entries in the order the last full answer listed them. The service lists
-    // its planes in much the same order each time, so the entry at a record's position is
-    // tried before the hash lookup. Only full answers remove entries, and only those they do
-    // not list, so these stay valid until the next full answer replaces them.
-    std::vector<WorkingSet::Position> m_lastFullAnswerOrder;
-    // The entries delta answers added since the last full answer. With the list above they are
-    // the whole working set: a full answer looks for the planes it does not list there.
-    std::vector<WorkingSet::Position> m_addedSinceLastFullAnswer;
-    // The lists a full answer builds (the entries in its order, those an answer to a later poll
-    // wrote, those it drops), kept from answer to answer with their room: each full answer lists
-    // the same hundred thousand planes or so, and takes no new memory for them after the first.
-    std::vector<WorkingSet::Position> m_fullAnswerOrder;
-    std::vector<WorkingSet::Position> m_keptUnlisted;
-    std::vector<WorkingSet::Position> m_unlisted;
-    // The number of the poll whose full answer was merged last (serial queue only): answers to
-    // polls made before it bring nothing newer.
-    PollNumber m_lastFullAnswerPoll { 0 };
-    // A plane joined or left the working set since the last publication (serial queue only).
-    bool m_workingSetChanged { false };
-    // The number of the last change made (serial queue only).
-    uint64_t m_changeSequence { 0 };
-    // The keys of malformed records already logged (serial queue only): each bad plane is
-    // named once, not in every answer that still carries it.
-    std::unordered_set<std::string> m_reportedMalformedRecords;
-    Locked<std::shared_ptr<const PlaneMap>> m_liveData;
-    // A published set that no reader holds any longer comes back here, emptied (its planes let
-    // go) but with its room, and the next publication fills it rather than a new set: a set of a
-    // hundred thousand planes is several megabytes, taken and freed on every answer that adds or
-    // drops a plane otherwise. One is kept; a set that comes back while one is kept is freed.
-    struct SpareLiveData {
-        std::mutex lock;
-        std::unique_ptr<PlaneMap> set;
-        // The set kept, or a new empty one when none is kept. Any thread.
-        std::unique_ptr<PlaneMap> take();
-        // Keeps `returned` unless a set is kept already, in which case it is freed. Any thread.
-        void giveBack(std::unique_ptr<PlaneMap> returned);
-    };
-    std::shared_ptr<SpareLiveData> m_spareLiveData { std::make_shared<SpareLiveData>() };
-    // Gives the set the next publication fills room for `count` planes (serial queue only).
-    void reserveSpareLiveData(size_t count);
-    // Publishes the working set (serial queue only).
-    void publishWorkingSet();
+    // The published set, and the working set each answer is merged into (serial queue only),
+    // which publishes to it.
+    KESTLivePlaneTable m_planeTable;
+    KESTLiveWorkingSet m_workingSet { m_planeTable };
 
     // Flight path: serial queue only.
     std::vector<KESTLocation> m_flightPathLocationPoints;
