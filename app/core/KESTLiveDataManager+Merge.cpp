@@ -1,20 +1,12 @@
 // Answers: numbered, admitted, merged into the working set on the serial queue and finished; the plane lists.
 #include "app/core/KESTLiveDataManager.h"
 
-#include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTPlaneAnswer.h"
 #include "app/core/KESTSettingsManager.h"
-#include "coredata/NSFetchRequest.h"
-#include "coredata/NSManagedObject.h"
-#include "coredata/NSManagedObjectContext.h"
-#include "foundation/NSError.h"
-#include "foundation/NSException.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSNotificationCenter.h"
-#include "foundation/NSPredicate.h"
 #include "foundation/NSTimer.h"
 
-#include <mutex>
 #include <utility>
 
 void KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(bool ahead)
@@ -136,76 +128,10 @@ std::vector<Ref<KESTPlane>> KESTLiveDataManager::unfilteredPlaneArray()
 
 std::vector<Ref<KESTPlane>> KESTLiveDataManager::planeArray()
 {
-    auto predicate = KESTFilterDataManager::sharedInstance()->predicate();
-    if (!predicate)
-        return unfilteredPlaneArray();
-    std::vector<Ref<KESTPlane>> planes;
-    {
-        // The published set is read where it lies: only the planes that pass are copied out.
-        auto published = liveData();
-        try {
-            // The planes lie all over the heap and waiting for each one's first load dominated:
-            // the plane a few entries ahead is asked for while this one is tested.
-            constexpr int kLookAhead = 4;
-            auto ahead = published->begin();
-            for (int step = 0; step < kLookAhead && ahead != published->end(); ++step)
-                ++ahead;
-            for (const auto& [key, plane] : *published) {
-                if (ahead != published->end()) {
-                    ahead->second->prefetchForUpdate();
-                    ++ahead;
-                }
-                if (predicate->evaluateWithObject(Value(plane)))
-                    planes.push_back(plane);
-            }
-        } catch (const NSException& exception) {
-            planes = unfilteredPlaneArray();
-            // A filter that cannot be evaluated switches every filter off, so the user sees
-            // planes again, and the unfiltered list is served.
-            if (auto context = filterMOC()) {
-                bool ok = true;
-                context->performBlockAndWait([&] {
-                    Ref<NSError> error;
-                    Value filters = context->executeFetchRequest(
-                        NSFetchRequest::fetchRequestWithEntityName("KESTFilter"), &error);
-                    if (error) {
-                        ok = false;
-                        return;
-                    }
-                    for (const auto& filter : filters.elements()) {
-                        if (auto object = filter.objectAs<NSManagedObject>())
-                            object->setValueForKey(Value(), "filterActive");
-                    }
-                    if (!context->save(&error))
-                        ok = false;
-                });
-                if (ok) {
-                    if (auto parent = context->parentContext()) {
-                        parent->performBlock([parent] {
-                            Ref<NSError> error;
-                            parent->save(&error);
-                        });
-                    }
-                }
-            }
-            NSLog("Exception: %@", std::string(exception.what()));
-        }
-    }
-    return planes;
+    return m_filter.filteredPlanes(m_planeTable);
 }
 
 Ref<KESTPlane> KESTLiveDataManager::planeWithADSHEX(const std::string& adshex)
 {
     return m_planeTable.planeWithADSHEX(adshex);
-}
-
-Ref<NSManagedObjectContext> KESTLiveDataManager::filterMOC()
-{
-    std::lock_guard guard(m_stateLock);
-    if (!m_filterMOC && m_managedObjectContext) {
-        m_filterMOC
-            = NSManagedObjectContext::initWithConcurrencyType(NSManagedObjectContext::NSPrivateQueueConcurrencyType);
-        m_filterMOC->setParentContext(m_managedObjectContext);
-    }
-    return m_filterMOC;
 }

@@ -3,7 +3,6 @@
 
 #include "app/core/KESTLiveDataManagerInternal.h"
 #include "app/core/KESTPlaneServices.h"
-#include "coredata/NSManagedObjectContext.h"
 #include "foundation/Clock.h"
 #include "foundation/NSTimer.h"
 
@@ -167,13 +166,10 @@ std::shared_ptr<KESTLiveDataManagerDelegate> KESTLiveDataManager::delegate() con
 
 void KESTLiveDataManager::setManagedObjectContext(Ref<NSManagedObjectContext> context)
 {
-    std::lock_guard guard(m_stateLock);
-    m_managedObjectContext = std::move(context);
-    m_filterMOC = nullptr;
+    m_filter.setManagedObjectContext(std::move(context));
 }
 
 Ref<NSManagedObjectContext> KESTLiveDataManager::managedObjectContext() const
 {
-    std::lock_guard guard(m_stateLock);
-    return m_managedObjectContext;
+    return m_filter.managedObjectContext();
 }

@@ -4,6 +4,7 @@
 #include "app/core/KESTAirport.h"
 #include "app/core/KESTLiveDataChanges.h"
 #include "app/core/KESTLiveFeedOutage.h"
+#include "app/core/KESTLivePlaneFilter.h"
 #include "app/core/KESTLivePlaneTable.h"
 #include "app/core/KESTLiveWorkingSet.h"
 #include "app/core/KESTLocation.h"
@@ -296,7 +297,6 @@ private:
     void finishAnswer(bool full, const Ref<KESTLiveDataChanges>& changes, const Block& success);
     void serveSearch();
     void fastStartTimerFired();
-    Ref<NSManagedObjectContext> filterMOC();
 
     Ref<NSURLSession> m_backgroundURLSession;
     Ref<NSURLSession> m_foregroundURLSession;
@@ -341,6 +341,7 @@ private:
     // which publishes to it.
     KESTLivePlaneTable m_planeTable;
     KESTLiveWorkingSet m_workingSet { m_planeTable };
+    KESTLivePlaneFilter m_filter;
 
     // Flight path: serial queue only.
     std::vector<KESTLocation> m_flightPathLocationPoints;
@@ -351,8 +352,6 @@ private:
     mutable std::mutex m_stateLock;
     Value m_searchDictionary;
     std::weak_ptr<KESTLiveDataManagerDelegate> m_delegate;
-    Ref<NSManagedObjectContext> m_managedObjectContext;
-    Ref<NSManagedObjectContext> m_filterMOC;
     std::vector<Ref<KESTAirport>> m_airports;
 
     KESTLiveFeedOutage m_outage;
