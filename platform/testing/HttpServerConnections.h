@@ -62,11 +62,9 @@ private:
     std::vector<Connection> m_threads;
 };
 
-// Ends the server's side of the connections still open on `port` (kept alive, or waiting for a
-// client to read on), so that their threads end now rather than at the server's limits. They are
-// the process's connected sockets whose own end is that port; once the server no longer listens,
-// nothing else can hold it.
-inline void shutDownConnectionsOnPort(int port)
+// Calls `each` with every socket of the process whose own end is the IPv4 `port`: the server's
+// listener and its side of the connections it accepted.
+template <typename Each> void forEachSocketOnPort(int port, Each each)
 {
     DIR* descriptors = opendir("/proc/self/fd");
     if (!descriptors)
@@ -78,16 +76,41 @@ inline void shutDownConnectionsOnPort(int port)
         if (fd == dirfd(descriptors))
             continue;
         sockaddr_in local {};
-        sockaddr_in peer {};
         socklen_t length = sizeof local;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET
-            || ntohs(local.sin_port) != port)
-            continue;
-        length = sizeof peer;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
-            ::shutdown(fd, SHUT_RDWR);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 && local.sin_family == AF_INET
+            && ntohs(local.sin_port) == port)
+            each(fd);
     }
     closedir(descriptors);
+}
+
+// Ends the server's side of the connections still open on `port` (kept alive, or waiting for a
+// client to read on), so that their threads end now rather than at the server's limits. They are
+// the process's connected sockets whose own end is that port; once the server no longer listens,
+// nothing else can hold it.
+inline void shutDownConnectionsOnPort(int port)
+{
+    forEachSocketOnPort(port, [](int fd) {
+        sockaddr_in peer {};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+            ::shutdown(fd, SHUT_RDWR);
+    });
+}
+
+// Widens the accept queue of the socket listening on `port` to the most the system allows. The
+// server library listens with a queue of 5: a burst of connections while its thread is slow to
+// take them (a screen asking for two dozen tiles on a loaded machine) overflows it, the kernel
+// drops the handshakes past it, and each client tries again on a backoff that grows past a
+// minute. Listening again on a listening socket only changes its queue.
+inline void widenBacklogOnPort(int port)
+{
+    forEachSocketOnPort(port, [](int fd) {
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening)
+            ::listen(fd, SOMAXCONN);
+    });
 }
 
 } // namespace HttpServerConnections

@@ -255,6 +255,7 @@ void LoopbackServer::Impl::start()
     server->set_read_timeout(kPatienceSeconds, 0);
     server->set_write_timeout(kPatienceSeconds, 0);
     port = server->bind_to_any_port("127.0.0.1");
+    HttpServerConnections::widenBacklogOnPort(port);
     thread = std::thread([this] { server->listen_after_bind(); });
 }
 

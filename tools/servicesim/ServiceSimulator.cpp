@@ -452,6 +452,9 @@ std::optional<int> ServiceSimulator::start(int port, std::string* error)
         return std::nullopt;
     }
     impl.port = bound;
+    // A screen asks for many tiles at once; on a loaded machine the listener's thread takes them
+    // slowly, and a full queue would leave clients on a growing retry backoff.
+    HttpServerConnections::widenBacklogOnPort(bound);
     impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
     // The server's stop() does nothing until its loop has marked itself running, and the loop
     // then never ends: a stop() right after start() would wait forever. The loop marks itself
