@@ -291,7 +291,10 @@ LGridRow LatticeGrid::rowAtContentY(float y)
     int32_t first = sectionAtContentY(y);
     if (first < 0)
         return LGridRowMake(-1, -1);
-    // The section under y, or the first expanded one after it.
+    // The section under y, or the first expanded one after it. Asking a section for the height
+    // of its rows measures those waiting to be measured again, which can make it shorter than
+    // when y was found in it: a y below its rows then goes on to the sections after it (the
+    // last row of the grid may be screens away from y).
     for (int32_t s = first; s < sections; ++s) {
         auto section = manager->sectionAtIndex(s);
         if (!section)
@@ -301,7 +304,6 @@ LGridRow LatticeGrid::rowAtContentY(float y)
         double rowsTop = topOfSection(s) + section->headerHeight();
         if (y < rowsTop + section->heightOfAllRows())
             return LGridRowMake(section->rowIndexAtOffset(std::max(0.0, y - rowsTop)), s);
-        break;
     }
     // Past the last row: the last row of the last expanded section.
     for (int32_t s = std::min(sections, static_cast<int32_t>(sectionHeights().count())) - 1; s >= 0; --s) {

@@ -84,7 +84,7 @@ TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandWhileAReloadIsHeldOrAskedFromACa
 TEST_F(LatticeGridHandWalkTest, EveryStepOfAHandOnABigGridWhileRowsWaitToBeMeasuredLeavesEveryCellWhereItBelongs)
 {
     m_bigGrid = true;
-    walkSeeds(seedsToWalk("VX_GRID_REMEASURE_SEEDS", { 1, 2, 3, 2004, 2011, 2013, 2019, 4112, 4282 }),
+    walkSeeds(seedsToWalk("VX_GRID_REMEASURE_SEEDS", { 1, 2, 3, 2004, 2011, 2013, 2019, 4112, 4167, 4282 }),
         environmentNumber("VX_GRID_HAND_STEPS", 12));
 }
 
