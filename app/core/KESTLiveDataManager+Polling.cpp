@@ -11,15 +11,12 @@
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
 
 constexpr double kFullPollThrottle = 5.0;
 constexpr double kFastStartDelay = 3.0;
-constexpr double kTimerFullPollInterval = 120.0;
-constexpr double kTimerDeltaPollInterval = 15.0;
 
 // The number's text as the platform writes a double: whole values without a fraction.
 std::string numberText(double d)
@@ -88,7 +85,7 @@ void KESTLiveDataManager::performFullPollWithCompletionHandler(CompletionHandler
             handler(KESTFetchResultNoData);
         return;
     }
-    if (waitForPollInFlight(Poll::Full, Due::Yes, &handler))
+    if (m_schedule.waitForPollInFlight(Poll::Full, Due::Yes, &handler))
         return;
     bool background = bool(handler);
     m_lastFullFetchTS = m_clock.deviceUTCTime();
@@ -128,7 +125,7 @@ void KESTLiveDataManager::performDeltaPollWithCompletionHandler(CompletionHandle
             handler(KESTFetchResultNoData);
         return;
     }
-    if (waitForPollInFlight(Poll::Delta, Due::Yes, &handler))
+    if (m_schedule.waitForPollInFlight(Poll::Delta, Due::Yes, &handler))
         return;
     bool background = bool(handler);
     auto settings = KESTSettingsManager::sharedInstance();
@@ -158,7 +155,7 @@ void KESTLiveDataManager::performFastStart()
     if (m_hasPerformedFullPoll)
         return;
     // A delta poll in flight (the map's first) brings what the fast start asks for.
-    if (!waitForPollInFlight(Poll::Delta, Due::UnlessAnswered))
+    if (!m_schedule.waitForPollInFlight(Poll::Delta, Due::UnlessAnswered))
         performDeltaPollWithCompletionHandler(nullptr);
     m_hasPerformedFastStart = true;
 }
@@ -166,42 +163,23 @@ void KESTLiveDataManager::performFastStart()
 void KESTLiveDataManager::performFullPollAfterEarlyDeltaAnswer()
 {
     assertIsMainThread();
-    if (!waitForPollInFlight(Poll::Full, Due::UnlessAnswered))
+    if (!m_schedule.waitForPollInFlight(Poll::Full, Due::UnlessAnswered))
         performFullPoll();
-}
-
-bool KESTLiveDataManager::waitForPollInFlight(Poll poll, Due due, CompletionHandler* handler)
-{
-    assertIsMainThread();
-    PollSlot& slot = m_pollSlots[size_t(poll)];
-    if (!slot.inFlight)
-        return false;
-    slot.due = std::max(slot.due, due);
-    if (handler && *handler) {
-        // The later background ask is the one made: the one it replaces fails, as a pending
-        // handler replaced by a new poll does.
-        if (CompletionHandler replaced = std::exchange(slot.dueHandler, std::move(*handler)))
-            replaced(KESTFetchResultFailed);
-    }
-    return true;
 }
 
 void KESTLiveDataManager::pollEnded(Poll poll, bool answered)
 {
     assertIsMainThread();
-    PollSlot& slot = m_pollSlots[size_t(poll)];
-    slot.inFlight = false;
-    Due due = std::exchange(slot.due, Due::No);
-    CompletionHandler handler = std::exchange(slot.dueHandler, nullptr);
-    if (due == Due::No || (due == Due::UnlessAnswered && answered))
+    auto handler = m_schedule.pollEnded(poll, answered);
+    if (!handler)
         return;
     // The poll is made now, in the background when a background ask waited: the full poll's
     // throttle measures from now.
     cacheDeviceUTCTimestamp();
     if (poll == Poll::Full)
-        performFullPollWithCompletionHandler(std::move(handler));
+        performFullPollWithCompletionHandler(std::move(*handler));
     else
-        performDeltaPollWithCompletionHandler(std::move(handler));
+        performDeltaPollWithCompletionHandler(std::move(*handler));
 }
 
 void KESTLiveDataManager::fastStartTimerFired()
@@ -254,18 +232,10 @@ void KESTLiveDataManager::handleTimerUpdate()
     assertIsMainThread();
     // Elapsed time, not the device's date: a clock set back would stop the polls for as long
     // as it went back, and one set forward would make a full poll at once.
-    double now = Clock::mediaTime();
-    double elapsed = now - m_lastTimerUpdateTS;
-    m_deltaPollTS += elapsed;
-    m_fullPollTS += elapsed;
-    if (m_fullPollTS > kTimerFullPollInterval) {
+    auto due = m_schedule.tick(Clock::mediaTime());
+    if (due == Poll::Full)
         performFullPollFromTimer();
-        m_deltaPollTS = 0;
-        m_fullPollTS = 0;
-    } else if (m_deltaPollTS > kTimerDeltaPollInterval) {
+    else if (due == Poll::Delta)
         performDeltaPoll();
-        m_deltaPollTS = 0;
-    }
-    m_lastTimerUpdateTS = now;
     cacheDeviceUTCTimestamp();
 }

@@ -194,7 +194,7 @@ void KESTLiveDataManager::performPlaneFetch(const Ref<NSURLRequest>& unlimited, 
 {
     assertIsMainThread();
     auto request = DownloadLimit::limited(unlimited, DownloadLimit::kLiveFeed);
-    m_pollSlots[size_t(poll)].inFlight = true;
+    m_schedule.pollStarted(poll);
     std::weak_ptr<KESTLiveDataManager> weak = self<KESTLiveDataManager>();
     // The poll ends once, when its answer has been merged or it has failed in any way (transport,
     // status, body): the slot is freed on the main thread.

@@ -57,8 +57,8 @@ std::vector<std::string> diffKeys(const Value& a, const Value& b)
 
 KESTLiveDataManager::KESTLiveDataManager(Passkey key)
     : NSObject(key)
+    , m_schedule(Clock::mediaTime())
 {
-    m_lastTimerUpdateTS = Clock::mediaTime();
 }
 
 KESTLiveDataManager::~KESTLiveDataManager()

@@ -10,6 +10,7 @@
 #include "app/core/KESTLocation.h"
 #include "app/core/KESTMapBounds.h"
 #include "app/core/KESTPlane.h"
+#include "app/core/KESTPollSchedule.h"
 #include "app/core/KESTServiceClock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Locked.h"
@@ -49,13 +50,6 @@ public:
     virtual std::optional<KESTMapBounds> currentMapBounds() = 0;
     // Selects the plane on the map; called on the main queue.
     virtual void selectAnnotationMakeVisible(const Ref<KESTPlane>& plane, bool makeVisible) = 0;
-};
-
-// Background-fetch results handed to completion handlers.
-enum KESTFetchResult : int32_t {
-    KESTFetchResultNewData = 0,
-    KESTFetchResultNoData = 1,
-    KESTFetchResultFailed = 2,
 };
 
 inline constexpr const char* KESTLiveDataUpdatedNotification = "com.kestravon.volantrix.livedata.updated";
@@ -107,8 +101,8 @@ public:
     // The number `ts` carries: the integer 0 until the first answer was parsed.
     Value lastFetchTS() const;
     double lastFullFetchTS() const { return m_lastFullFetchTS; }
-    double fullPollTS() const { return m_fullPollTS; }
-    double deltaPollTS() const { return m_deltaPollTS; }
+    double fullPollTS() const { return m_schedule.fullPollTS(); }
+    double deltaPollTS() const { return m_schedule.deltaPollTS(); }
     bool hasPerformedFullPoll() const { return m_hasPerformedFullPoll; }
     bool hasPerformedFastStart() const { return m_hasPerformedFastStart; }
     bool hasRequestedFullPollAfterFastStart() const { return m_hasRequestedFullPollAfterFastStart; }
@@ -230,7 +224,7 @@ private:
     static bool isOversizedBody(const Value& data, size_t limit, const char* kind);
     // How a poll's request travels, and which poll it is.
     enum class Transfer : uint8_t { Foreground, Background };
-    enum class Poll : uint8_t { Delta, Full };
+    using Poll = KESTPollSchedule::Poll;
     // One poll on its way: its kind, its number and how it travels. `ended` frees its slot once,
     // on the main thread, saying whether an answer was merged.
     struct PlanePoll {
@@ -247,23 +241,9 @@ private:
         const Value& data, const Ref<NSError>& error);
     // The background poll a download belongs to, taken out of the list of those on their way.
     std::optional<PlanePoll> takeBackgroundPoll(const Ref<NSURLSessionTask>& task);
-    // One poll of each kind is in flight at a time, foreground or background. A poll asked for
-    // while one of its kind is in flight is made once that one has ended (several such asks make
-    // one poll, in the background when any of them came with a handler); one asked for only in
-    // case the running one brings no answer is dropped when it brings one.
-    enum class Due : uint8_t { No, UnlessAnswered, Yes };
-    struct PollSlot {
-        bool inFlight { false };
-        Due due { Due::No };
-        // The handler of the background poll that is due: a later background ask replaces it,
-        // answering it with 2.
-        CompletionHandler dueHandler;
-    };
-    // True, marking the poll due (with the handler, if any), when one of its kind is in flight;
-    // the handler is then kept for the poll made later. False leaves the handler alone (main
-    // thread).
-    bool waitForPollInFlight(Poll poll, Due due, CompletionHandler* handler = nullptr);
-    // The poll of that kind has ended, with a merged answer or without (main thread).
+    using Due = KESTPollSchedule::Due;
+    // The poll of that kind has ended, with a merged answer or without: the poll of that kind
+    // asked for meanwhile is made now (main thread).
     void pollEnded(Poll poll, bool answered);
     // triggerBackgroundCompletionHandlerWithSessionAndResult, then `after` once the handler has
     // been answered or left pending.
@@ -322,15 +302,11 @@ private:
     double m_lastFullFetchMediaTS { -std::numeric_limits<double>::infinity() };
     Ref<NSTimer> m_updateTimer;
     Ref<NSTimer> m_fastStartTimer;
-    // Elapsed (media) time of the last timer tick.
-    double m_lastTimerUpdateTS { 0 };
-    double m_fullPollTS { 0 };
-    double m_deltaPollTS { 0 };
     std::atomic<bool> m_hasPerformedFullPoll { false };
     std::atomic<bool> m_hasPerformedFastStart { false };
     std::atomic<bool> m_hasRequestedFullPollAfterFastStart { false };
-    // Main thread only: indexed by Poll.
-    std::array<PollSlot, 2> m_pollSlots;
+    // The timer's cadence and the poll of each kind in flight (main thread only).
+    KESTPollSchedule m_schedule;
     // The number of the last poll made (or answer parsed without a poll).
     std::atomic<PollNumber> m_pollsMade { 0 };
     // The background polls on their way, by download task identifier.
