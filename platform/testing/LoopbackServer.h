@@ -50,8 +50,14 @@ public:
     // The bytes the long bodies have sent in all so far.
     size_t longBodyBytesSent() const;
 
-    // A loopback port on which nothing listens (for refused connections).
+    // A loopback port on which nothing listens (for refused connections). The program holds it
+    // bound, without listening, until it ends, so no other process can start listening there:
+    // two test programs running at once never reach each other through it. A new port on each
+    // call; each holds a descriptor, so call it a few times, not in a loop.
     static int unusedPort();
+    // Whether a process could start listening on the loopback port now (as another test
+    // program, or a simulated service, would).
+    static bool canListenOn(int port);
 
     struct Impl;
 

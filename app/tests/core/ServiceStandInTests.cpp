@@ -1,5 +1,6 @@
 #include "app/application/KESTAppDelegate.h"
 #include "app/core/KESTAlertManager.h"
+#include "app/core/KESTAnalyticsManager.h"
 #include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTMessagingManager.h"
@@ -13,6 +14,7 @@
 #include "graphics/UIImage.h"
 #include "net/NSURL.h"
 #include "testing/Drain.h"
+#include "testing/LoopbackServer.h"
 #include "testing/ScopedReachability.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
@@ -87,6 +89,22 @@ TEST(RatePrompt, CountsUsesPerBuildAndAsksOnceTheThresholdsPass)
     EXPECT_FALSE(defaults->boolForKey("kRatePromptDeclinedToRate"));
     RatePrompt::resetForTesting();
     UIApplicationHost::resetForTesting();
+}
+
+// Every test starts with the services the application talks to by default (a test that names no
+// service of its own, such as the rating prompt's network probe) at a loopback port this program
+// holds: no other process (a second run of the program, a simulated service on its usual port)
+// can listen there and hold the requests unanswered.
+TEST(AppTestEnvironment, DefaultServicesAreAtAPortNoOtherProgramCanServe)
+{
+    for (const std::string& base :
+        { KESTLiveDataManager::serviceBaseURL(), KESTAnalyticsManager::collectorBaseURL() }) {
+        auto url = NSURL::URLWithString(base);
+        ASSERT_TRUE(url) << base;
+        EXPECT_EQ(url->host(), "127.0.0.1") << base;
+        ASSERT_TRUE(url->port()) << base;
+        EXPECT_FALSE(LoopbackServer::canListenOn(*url->port())) << "another program could serve " << base;
+    }
 }
 
 // Records what the poller asks of its delegate.

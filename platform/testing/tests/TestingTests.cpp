@@ -7,6 +7,7 @@
 #include "testing/Drain.h"
 #include "testing/FixedClock.h"
 #include "testing/LogCapture.h"
+#include "testing/LoopbackServer.h"
 #include "testing/TemporarySandbox.h"
 #include "testing/TestEnvironment.h"
 #include "testing/VirtualClock.h"
@@ -157,4 +158,12 @@ TEST(FixedClock, UtcTimeCountsCalendarDatesFrom1970)
     EXPECT_EQ(utcTime(2014, 1, 1), VirtualClock::defaultWallEpoch);
     EXPECT_EQ(utcTime(2016, 2, 29, 12, 30, 15), 1456749015);
     EXPECT_EQ(utcTime(2016, 3, 1) - utcTime(2016, 2, 28), 2 * 86400) << "a leap year";
+}
+
+// A refused address stays refused while the program runs: a second program (or any server) cannot
+// take the port and answer, or never answer, the requests meant to fail.
+TEST(LoopbackServer, TheUnusedPortCannotBeTakenByAnotherListener)
+{
+    int port = LoopbackServer::unusedPort();
+    EXPECT_FALSE(LoopbackServer::canListenOn(port)) << "port " << port;
 }
