@@ -8,16 +8,22 @@
 
 namespace {
 
+// A fresh host and a device held upright in portrait, with a simulated position: an
+// orientation the overlay shows in.
+void holdTheDeviceUpright()
+{
+    UIApplicationHost::resetForTesting();
+    SNRDeviceProperties::setSimulateGPSForAllDevices(true);
+    LocationSimulator::shared().setAttitude(0, SNRPi / 2, 0);
+}
+
 struct ViewControllerFixture {
     ARTestScope scope;
     Ref<UIWindow> window;
     Ref<SLKViewController> controller;
     ViewControllerFixture()
     {
-        UIApplicationHost::resetForTesting();
-        SNRDeviceProperties::setSimulateGPSForAllDevices(true);
-        // Upright portrait.
-        LocationSimulator::shared().setAttitude(0, SNRPi / 2, 0);
+        holdTheDeviceUpright();
         window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
         controller = SLKViewController::init();
         window->setRootViewController(controller);
@@ -150,9 +156,7 @@ TEST(SLKViewController, TouchDragsFollowTheOrientationAxes)
 TEST(SLKViewController, AScreenGoingAfterItsControllerWasStoppedStopsItsOverlayAndRadar)
 {
     ARTestScope scope;
-    UIApplicationHost::resetForTesting();
-    SNRDeviceProperties::setSimulateGPSForAllDevices(true);
-    LocationSimulator::shared().setAttitude(0, SNRPi / 2, 0);
+    holdTheDeviceUpright();
     auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
     Weak<SLKViewController> weakScreen;
     Weak<SLKView> weakOverlay;
@@ -191,9 +195,7 @@ TEST(SLKViewController, AScreenGoingAfterItsControllerWasStoppedStopsItsOverlayA
 TEST(SLKViewController, AScreenLetGoWithoutBeingDismissedStopsDrawingAndGoes)
 {
     ARTestScope scope;
-    UIApplicationHost::resetForTesting();
-    SNRDeviceProperties::setSimulateGPSForAllDevices(true);
-    LocationSimulator::shared().setAttitude(0, SNRPi / 2, 0);
+    holdTheDeviceUpright();
     Weak<SLKViewController> weakScreen;
     Weak<SLKView> weakOverlay;
     Weak<SLKRadarView> weakRadar;
@@ -236,10 +238,7 @@ TEST(SLKViewController, AScreenLetGoWithoutBeingDismissedStopsDrawingAndGoes)
 TEST(SLKViewController, AScreenLoadedButNeverShownStartsNothingAndGoesWhenLetGo)
 {
     ARTestScope scope;
-    UIApplicationHost::resetForTesting();
-    SNRDeviceProperties::setSimulateGPSForAllDevices(true);
-    // Upright portrait: an orientation the overlay shows in.
-    LocationSimulator::shared().setAttitude(0, SNRPi / 2, 0);
+    holdTheDeviceUpright();
     auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
     auto shown = SLKViewController::init();
     window->setRootViewController(shown);
