@@ -13,6 +13,7 @@
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
+#include "app/view-controllers/map/KESTMapLiveData.h"
 #include "foundation/NSPredicate.h"
 #include "mapkit/MKMapView.h"
 #include "mapkit/MKPointAnnotation.h"
@@ -67,7 +68,7 @@ void BM_NewAndStalePass(benchmark::State& state)
     answer.insert(answer.end(), fresh.begin(), fresh.end());
     std::vector<Ref<KESTAnnotation>> shown(indexed.begin(), indexed.begin() + 250);
     for (auto _ : state) {
-        auto sets = KESTMapViewController::computeLiveDataSets(answer, indexed, shown, false);
+        auto sets = KESTMapLiveData::computeLiveDataSets(answer, indexed, shown, false);
         benchmark::DoNotOptimize(sets.added.data());
     }
     state.counters["planes"] = kPlanes;
@@ -409,7 +410,7 @@ void BM_FilteredUpdate(benchmark::State& state)
     const std::unordered_map<const KESTPlane*, bool> held;
     for (auto _ : state) {
         if (fromChanges) {
-            auto flips = KESTMapViewController::filteredLiveFlips(*update, *filter, *map, held);
+            auto flips = KESTMapLiveData::filteredLiveFlips(*update, *filter, *map, held);
             benchmark::DoNotOptimize(flips.data());
             continue;
         }
@@ -419,7 +420,7 @@ void BM_FilteredUpdate(benchmark::State& state)
                 filtered.push_back(plane);
         }
         auto indexed = KESTMapAnnotation::annotationsOf(map->annotations());
-        auto sets = KESTMapViewController::computeLiveDataSets(filtered, indexed, {}, false);
+        auto sets = KESTMapLiveData::computeLiveDataSets(filtered, indexed, {}, false);
         benchmark::DoNotOptimize(sets.added.data());
     }
     state.SetLabel(fromChanges ? "change set" : "plain: every plane compared");

@@ -179,18 +179,11 @@ uint32_t KESTMapViewController::showLivePlaneCount()
     // The changes held for the next update the map takes count already: the planes they add are
     // in the live set though not yet indexed, those they remove indexed though gone (or moved out
     // of the filter).
-    auto inView = [&visible](const Ref<KESTPlane>& plane) {
-        KESTMapPoint point = plane->mapPoint();
-        return MKMapRectContainsPoint(visible, { point.x, point.y });
-    };
-    for (const auto& plane : m_heldLiveAdded)
-        planesInView += inView(plane);
-    for (const auto& plane : m_heldLiveRemoved)
-        planesInView -= inView(plane);
+    planesInView += m_liveData.heldBalanceInRect(visible);
     auto count = static_cast<uint32_t>(std::max<int64_t>(planesInView, 0));
     if (m_mapLabelView) {
         m_mapLabelView->setCount(NSString::stringWithFormat(NSLocalizedString("%d of %d visible"),
-            static_cast<int32_t>(count), static_cast<int32_t>(m_livePlaneCount)));
+            static_cast<int32_t>(count), static_cast<int32_t>(m_liveData.planeCount())));
     }
     return count;
 }

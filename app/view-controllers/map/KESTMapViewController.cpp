@@ -239,7 +239,7 @@ void KESTMapViewController::mapDidMove()
     updateMarkerRotation();
     updateAnnotationVisibility();
     MKMapRect visible = mapController()->visibleMapRectWithPadding(0);
-    if (!MKMapRectContainsRect(m_lastDeltaMapRect, visible))
+    if (!MKMapRectContainsRect(m_liveData.lastDeltaMapRect(), visible))
         KESTLiveDataManager::sharedInstance()->performDeltaPoll();
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/KESTLiveDataManager.h"
 #include "app/view-controllers/common/KESTBaseCustomViewController.h"
 #include "app/view-controllers/map-markers/KESTMapLabelView.h"
+#include "app/view-controllers/map/KESTMapLiveData.h"
 #include "app/view-controllers/search/KESTSearchDelegate.h"
 #include "location/CLLocationManagerDelegate.h"
 #include "mapkit/MKGeometry.h"
@@ -97,33 +98,8 @@ public:
 
     // Live data to markers and the marker budget.
     void handleLiveDataUpdate(const Ref<NSNotification>& note);
-    // The planes new to the index and, after a full update, the planes gone from the feed (in
-    // the index and on the map). Any thread.
-    struct LiveDataSets {
-        std::vector<Ref<KESTAnnotation>> added;
-        std::vector<Ref<KESTAnnotation>> staleIndexed;
-        std::vector<Ref<KESTAnnotation>> staleShown;
-        // How many planes the (filtered) live set held: the banner's "of" count.
-        int64_t planeCount = 0;
-    };
-    static LiveDataSets computeLiveDataSets(const std::vector<Ref<KESTPlane>>& planes,
-        const std::vector<Ref<KESTAnnotation>>& indexed, const std::vector<Ref<KESTAnnotation>>& shown, bool delta);
-    // Through a filter, the planes whose place on the (backing) map an update changes, each with
-    // whether it is to be on the map: those it removed that the map holds and those it added or
-    // wrote that pass the filter and are not on the map, or are and no longer pass. `held` are
-    // the planes held for the map from updates before (true for those to be added). Throws the
-    // filter's NSException when it cannot be evaluated. Main thread.
-    using LiveFlips = std::vector<std::pair<Ref<KESTPlane>, bool>>;
-    static LiveFlips filteredLiveFlips(const KESTLiveDataChanges& changes, const NSPredicate& filter,
-        const MKMapView& backing, const std::unordered_map<const KESTPlane*, bool>& held);
-    // What the last live update handed to the map: how many planes to add and to remove, and
-    // whether they came from the update's changes (or from comparing every plane).
-    struct LiveDataApplied {
-        size_t added = 0;
-        size_t removed = 0;
-        bool fromChanges = false;
-    };
-    LiveDataApplied lastLiveDataApplied() const { return m_lastLiveDataApplied; }
+    // What the last live update handed to the map.
+    KESTMapLiveData::Applied lastLiveDataApplied() const { return m_liveData.lastApplied(); }
     void updateAnnotationVisibility();
     // The grid of the marker budget: the candidates cut into the cells of the visible rect.
     struct BudgetGrid {
@@ -235,8 +211,8 @@ public:
     const Ref<NSManagedObjectContext>& managedObjectContext() const { return m_managedObjectContext; }
     void setManagedObjectContext(Ref<NSManagedObjectContext> context) { m_managedObjectContext = std::move(context); }
     const Ref<CLLocationManager>& locationManager() const { return m_locationManager; }
-    MKMapRect lastDeltaMapRect() const { return m_lastDeltaMapRect; }
-    void setLastDeltaMapRect(MKMapRect rect) { m_lastDeltaMapRect = rect; }
+    MKMapRect lastDeltaMapRect() const { return m_liveData.lastDeltaMapRect(); }
+    void setLastDeltaMapRect(MKMapRect rect) { m_liveData.setLastDeltaMapRect(rect); }
 
     uint32_t maximumAnnotationThreshold() const { return m_maximumAnnotationThreshold; }
     void setMaximumAnnotationThreshold(uint32_t value) { m_maximumAnnotationThreshold = value; }
@@ -311,19 +287,7 @@ protected:
     Ref<NSObject> m_volcanoUpdateNotifier;
 
 private:
-    // Keeps a live update's changes for the next update the map takes (answers true).
-    bool holdLiveChanges(const KESTLiveDataChanges& changes);
-    // The same through a filter: holds the planes the update brings into the filter or takes out
-    // of the feed or the filter, from its changes and what the map holds, and counts them in the
-    // banner's count. Answers false, holding nothing, when the filter cannot be evaluated.
-    bool holdFilteredChanges(const KESTLiveDataChanges& changes, const NSPredicate& filter);
-    // Holds the planes a delta update added that pass the filter, for the banner to count until
-    // the next comparison of every plane; answers false when there is no filter or it cannot be
-    // evaluated.
-    bool countFilteredDelta(const KESTLiveDataChanges& changes);
-    // The planes to add and to take off for an update taken: the changes held, its own among them.
-    std::pair<std::vector<Ref<KESTAnnotation>>, std::vector<Ref<KESTAnnotation>>> takeLiveChanges();
-    MKMapRect m_lastDeltaMapRect {};
+    KESTMapLiveData m_liveData;
     Ref<NSObject> m_liveDataUpdateNotifier;
     Ref<NSObject> m_settingUpdateNotifier;
     Ref<NSObject> m_zoomThresholdUpdateNotifier;
@@ -344,22 +308,6 @@ private:
     bool m_mapIsMoving { false };
     bool m_mapIsVisible { false };
     bool m_mapWithinZoomThreshold { false };
-    int64_t m_livePlaneCount { 0 };
-    // The number of the feed's last change the map's planes follow, 0 when they may not follow
-    // any (an update let pass, or a full comparison on its way), and the filter they pass.
-    uint64_t m_liveChangesFollowed { 0 };
-    Ref<NSPredicate> m_liveFilterFollowed;
-    // Full comparisons started and not yet applied.
-    int m_liveComparisonsPending { 0 };
-    // The changes of the delta updates let pass while zoomed out, which the map follows without
-    // applying: the planes they added and removed (through a filter, also those they moved into
-    // or out of it) wait for the next update the map takes. Under a filter the map does not follow
-    // yet, the planes they added that pass it, for the banner's count only.
-    std::vector<Ref<KESTPlane>> m_heldLiveAdded;
-    std::vector<Ref<KESTPlane>> m_heldLiveRemoved;
-    // Through a filter, the same planes: true for those held as added.
-    std::unordered_map<const KESTPlane*, bool> m_heldLiveFlips;
-    LiveDataApplied m_lastLiveDataApplied;
     Ref<KESTAnnotation> m_selectedMarker;
     Ref<UIToolbar> m_bottomToolbar;
     Ref<KESTMapLabelView> m_mapLabelView;
