@@ -11,6 +11,8 @@
 #      which the batched main build uses, takes no precompiled header). With clang's precompiled
 #      header, which names the headers it was made from by their full paths, the clone still
 #      builds and runs its own headers: the cache never hands it the first folder's.
+#   3. A source that a batched program and an unbatched one of the same folder both list is
+#      compiled into each: batching one target takes nothing from another.
 # Needs cmake, ninja, ccache, g++ and clang++-14; skips (and says so) when ccache is missing.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -41,11 +43,14 @@ add_executable(check main.cpp other.cpp)
 target_include_directories(check PRIVATE "\${CMAKE_SOURCE_DIR}")
 vx_precompile_headers(check check)
 vx_batch_sources(check)
+add_executable(apart apart.cpp other.cpp)
+target_include_directories(apart PRIVATE "\${CMAKE_SOURCE_DIR}")
 EOF
   printf '#pragma once\ninline int precompiledValue() { return 1; }\n' >"$1/precompiled.h"
   printf '#pragma once\ninline int otherValue() { return 1; }\n' >"$1/other.h"
   printf '#include "precompiled.h"\n#include <cstdio>\nint other();\nint main() { std::printf("%%d %%d\\n", precompiledValue(), other()); }\n' >"$1/main.cpp"
   printf '#include "other.h"\nint other() { return otherValue(); }\n' >"$1/other.cpp"
+  printf '#include <cstdio>\nint other();\nint main() { std::printf("%%d\\n", other()); }\n' >"$1/apart.cpp"
 }
 
 build() { # compiler folder build-folder
@@ -71,6 +76,8 @@ for compiler in g++ clang++-14; do
   make_project "$project"
   build "$compiler" "$project" build || { fail "$compiler: the project does not build: $(tail -20 "$tree/log")"; continue; }
   [ "$("$project/build/check")" = "1 1" ] || fail "$compiler: the first build prints $("$project/build/check")"
+  # 3. The unbatched program compiled the source the batched one shares with it.
+  [ "$("$project/build/apart" 2>&1)" = "1" ] || fail "$compiler: the unbatched program beside a batched one prints \"$("$project/build/apart" 2>&1)\", not \"1\""
 
   # 1. In a new build folder each header's change is compiled; then in the same folder.
   expected=("2 1" "2 2")
