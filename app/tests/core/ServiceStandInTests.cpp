@@ -1,12 +1,12 @@
 #include "app/application/KESTAppDelegate.h"
 #include "app/core/KESTAlertManager.h"
-#include "app/core/KESTAnalyticsManager.h"
 #include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTMessagingManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/core/RatePrompt.h"
 #include "app/tests/AppTestSupport.h"
+#include "app/tests/DefaultServices.h"
 #include "app/view-controllers/menu/KESTMenuActivityProvider.h"
 #include "coredata/NSManagedObject.h"
 #include "coredata/NSManagedObjectContext.h"
@@ -14,7 +14,6 @@
 #include "graphics/UIImage.h"
 #include "net/NSURL.h"
 #include "testing/Drain.h"
-#include "testing/LoopbackServer.h"
 #include "testing/ScopedReachability.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
@@ -97,14 +96,7 @@ TEST(RatePrompt, CountsUsesPerBuildAndAsksOnceTheThresholdsPass)
 // can listen there and hold the requests unanswered.
 TEST(AppTestEnvironment, DefaultServicesAreAtAPortNoOtherProgramCanServe)
 {
-    for (const std::string& base :
-        { KESTLiveDataManager::serviceBaseURL(), KESTAnalyticsManager::collectorBaseURL() }) {
-        auto url = NSURL::URLWithString(base);
-        ASSERT_TRUE(url) << base;
-        EXPECT_EQ(url->host(), "127.0.0.1") << base;
-        ASSERT_TRUE(url->port()) << base;
-        EXPECT_FALSE(LoopbackServer::canListenOn(*url->port())) << "another program could serve " << base;
-    }
+    EXPECT_TRUE(defaultServicesAreAtAHeldPort());
 }
 
 // Records what the poller asks of its delegate.
