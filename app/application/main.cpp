@@ -13,10 +13,9 @@
 // line.
 #include "app/application/KESTAppDelegate.h"
 #include "app/categories/MKMapView+ZoomLevel.h"
-#include "app/core/KESTAnalyticsManager.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
-#include "app/core/KESTPlaneMarkerManager.h"
+#include "app/core/KESTServiceEndpoints.h"
 #include "app/demo/KESTDemoRun.h"
 #include "app/demo/KESTRunClock.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
@@ -589,9 +588,7 @@ int main(int argc, char** argv)
         defaults->synchronize();
     }
 
-    KESTLiveDataManager::setServiceBaseURL(options.serviceURL);
-    KESTPlaneMarkerManager::setLogoServiceBaseURL(options.serviceURL);
-    KESTAnalyticsManager::setCollectorBaseURL(options.serviceURL);
+    KESTServiceEndpoints::pointAllServicesAt(options.serviceURL);
     // Named pasteboards shared with the maker's other applications live beside the sandbox.
     if (const char* shared = std::getenv("VX_PASTEBOARD_ROOT"))
         UIPasteboard::setSharedRoot(shared);

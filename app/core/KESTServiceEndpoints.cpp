@@ -1,6 +1,8 @@
 #include "app/core/KESTServiceEndpoints.h"
 
+#include "app/core/KESTAnalyticsManager.h"
 #include "app/core/KESTLiveDataManager.h"
+#include "app/core/KESTPlaneMarkerManager.h"
 
 namespace KESTServiceEndpoints {
 
@@ -22,6 +24,16 @@ std::string forumURL()
 std::string supportEmail()
 {
     return "support@kestravon.com";
+}
+
+void pointAllServicesAt(const std::string& serviceURL)
+{
+    std::string base = serviceURL;
+    if (base.empty() || base.back() != '/')
+        base += '/';
+    KESTLiveDataManager::setServiceBaseURL(base);
+    KESTPlaneMarkerManager::setLogoServiceBaseURL(base);
+    KESTAnalyticsManager::setCollectorBaseURL(base);
 }
 
 } // namespace KESTServiceEndpoints

@@ -15,4 +15,9 @@ std::string forumURL();
 // The support e-mail address.
 std::string supportEmail();
 
+// Points the application at the server at `serviceURL`: the flight-data service (whose base the
+// other services above follow), the logo service and the analytics collector, whose addresses
+// are kept apart. A launch given one server reaches no other.
+void pointAllServicesAt(const std::string& serviceURL);
+
 } // namespace KESTServiceEndpoints

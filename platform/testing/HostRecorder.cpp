@@ -23,7 +23,7 @@ std::vector<std::string> HostRecorder::outside(const std::set<std::string>& allo
 {
     std::vector<std::string> found;
     for (const auto& record : records()) {
-        if (!allowed.count(record.host))
+        if (!allowed.count(record.host) && !allowed.count(record.host + ":" + std::to_string(record.port)))
             found.push_back(describe(record));
     }
     return found;

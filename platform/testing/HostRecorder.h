@@ -21,7 +21,8 @@ public:
 
     // One line per record: "lookup HOST:PORT" or "connect ADDRESS:PORT".
     static std::string describe(const NetworkHosts::Record& record);
-    // The records, described, whose host is not one of `allowed`.
+    // The records, described, whose host is not one of `allowed`: each a host, or a host and a
+    // port as "HOST:PORT" (where another port of the host is outside).
     std::vector<std::string> outside(const std::set<std::string>& allowed) const;
 
 private:

@@ -117,9 +117,14 @@ TEST(ServiceHostsIntegration, TheApplicationAndItsKitReachOnlyTheServiceTheyAreG
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
         EXPECT_EQ(WTERMSIG(status), SIGSEGV);
         EXPECT_NE(childHosts, "") << "the first launch reached no host at all";
+        // The service's own address, "127.0.0.1:PORT": another port on the same host is another
+        // service (the application's fixed default, say), which a launch given this one must
+        // not reach either.
+        const std::string given = services.baseUrl().substr(
+            std::string("http://").size(), services.baseUrl().size() - std::string("http://").size() - 1);
         for (size_t start = 0, end; (end = childHosts.find('\n', start)) != std::string::npos; start = end + 1) {
             std::string line = childHosts.substr(start, end - start);
-            if (line.find(" 127.0.0.1:") == std::string::npos)
+            if (line.substr(line.find(' ') + 1) != given)
                 outside.push_back("first launch: " + line);
         }
 
@@ -149,7 +154,7 @@ TEST(ServiceHostsIntegration, TheApplicationAndItsKitReachOnlyTheServiceTheyAreG
             services.sim().requestsForPath(std::string("/api/2/apps/") + kHostsBetaIdentifier).size(), versionChecks);
 
         EXPECT_FALSE(recorder.records().empty());
-        for (const auto& line : recorder.outside({ "127.0.0.1" }))
+        for (const auto& line : recorder.outside({ given }))
             outside.push_back("next launch: " + line);
         resetKit();
     }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/core/KESTAnalyticsManager.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlaneMarkerManager.h"
+#include "app/core/KESTServiceEndpoints.h"
 #include "app/tests/AppTestSupport.h"
 #include "sdk/HBRCrashManager.h"
 #include "servicesim/ServiceSimulator.h"
@@ -26,14 +28,15 @@ inline std::unique_ptr<ServiceSimulator> startServiceSimulator(const ServiceSimu
     return sim;
 }
 
-// The simulated services on a loopback port for one test, with the application's service
-// address pointed at them (the logo service follows it). On the way out the queues drain, the
+// The simulated services on a loopback port for one test, with every service address of the
+// application pointed at them. On the way out the queues drain, the
 // application's singletons go while the services still answer, the services stop, and every
 // service address is put back as it was. Main thread only.
 class ServiceSimScope {
 public:
     explicit ServiceSimScope(const ServiceSimulator::Options& options)
         : m_previousBase(KESTLiveDataManager::serviceBaseURL())
+        , m_previousCollector(KESTAnalyticsManager::collectorBaseURL())
     {
         // A launch in a test starts the kit's crash manager; its reporter must not install
         // signal handlers in the test process, where they would outlive the test (and catch a
@@ -42,7 +45,7 @@ public:
         m_sim = startServiceSimulator(options);
         KESTPlaneMarkerManager::setLogoServiceBaseURL(std::nullopt);
         if (m_sim)
-            KESTLiveDataManager::setServiceBaseURL(m_sim->baseUrl());
+            KESTServiceEndpoints::pointAllServicesAt(m_sim->baseUrl());
     }
     ~ServiceSimScope()
     {
@@ -51,6 +54,7 @@ public:
         if (m_sim)
             m_sim->stop();
         KESTLiveDataManager::setServiceBaseURL(m_previousBase);
+        KESTAnalyticsManager::setCollectorBaseURL(m_previousCollector);
         KESTPlaneMarkerManager::setLogoServiceBaseURL(std::nullopt);
         HBRCrashManager::setReporterEnablerForTesting(nullptr);
     }
@@ -75,5 +79,6 @@ public:
 
 private:
     std::string m_previousBase;
+    std::string m_previousCollector;
     std::unique_ptr<ServiceSimulator> m_sim;
 };

@@ -9,7 +9,7 @@
 // looks up or connects to is written to standard output as it happens, one line each:
 // "lookup HOST:PORT" or "connect ADDRESS:PORT".
 #include "app/application/KESTAppDelegate.h"
-#include "app/core/KESTLiveDataManager.h"
+#include "app/core/KESTServiceEndpoints.h"
 #include "net/NetworkHosts.h"
 #include "sdk/HBRCrashManager.h"
 #include "testing/HostRecorder.h"
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         return 2;
     }
     NetworkHosts::setObserver([](const NetworkHosts::Record& record) { writeLine(HostRecorder::describe(record)); });
-    KESTLiveDataManager::setServiceBaseURL(argv[1]);
+    KESTServiceEndpoints::pointAllServicesAt(argv[1]);
     // Crash reports are kept however the process was started.
     HBRCrashManager::setDebuggerAttachedForTesting(false);
     ScopedVirtualClock clock;
