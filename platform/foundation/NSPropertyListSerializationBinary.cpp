@@ -709,17 +709,15 @@ bool isLaidOutAsWritten(const uint8_t* bytes, size_t length)
             return true;
         }
     };
-    std::vector<std::pair<uint64_t, uint64_t>> starts; // (offset, object)
-    for (uint64_t i = 0; i < count; ++i)
-        starts.push_back({ number(size_t(table + i * offsetSize), offsetSize), i });
-    std::sort(starts.begin(), starts.end());
-    // The objects one after the other, each where the offset table says; one that cannot be
-    // read runs to the next.
+    auto startOf = [&](uint64_t object) { return number(size_t(table + object * offsetSize), offsetSize); };
+    // The objects one after the other in the order of the offset table, as the writer writes
+    // them, each where the table says: two objects of one size whose offsets were swapped are
+    // each where another ends, but not in their order. One that cannot be read runs to the next.
     uint64_t next = 8;
     std::vector<uint64_t> referenced(count, 0);
     std::vector<bool> unreadable(count, false);
-    for (size_t s = 0; s < starts.size(); ++s) {
-        const auto& [start, object] = starts[s];
+    for (uint64_t object = 0; object < count; ++object) {
+        const uint64_t start = startOf(object);
         if (start != next || start >= table)
             return false;
         auto layout = layoutAt(start);
@@ -727,7 +725,9 @@ bool isLaidOutAsWritten(const uint8_t* bytes, size_t length)
             return false;
         if (!layout) {
             unreadable[object] = true;
-            next = s + 1 < starts.size() ? starts[s + 1].first : table;
+            next = object + 1 < count ? startOf(object + 1) : table;
+            if (next <= start)
+                return false;
             continue;
         }
         next = start + layout->size;
@@ -743,7 +743,7 @@ bool isLaidOutAsWritten(const uint8_t* bytes, size_t length)
     // writer writes equal texts once): a reference damaged into another object's leaves its own
     // held by none. An unreadable object's kind is not known, nor is whether it was a text.
     for (uint64_t object = 0; object < count; ++object) {
-        uint8_t kind = bytes[number(size_t(table + object * offsetSize), offsetSize)] >> 4;
+        uint8_t kind = bytes[startOf(object)] >> 4;
         bool text = kind == 0x5 || kind == 0x6;
         if ((object == top) != (referenced[object] == 0) || (referenced[object] > 1 && !text && !unreadable[object]))
             return false;

@@ -58,10 +58,10 @@ Value parseEntries(const uint8_t* bytes, size_t length, bool mutableContainers,
     const PropertyListEntries::Reading& reading, std::vector<std::string>& unreadable, std::string& problem);
 
 // Whether the document is laid out as the writer below lays one out: its objects one after the
-// other from its header to its offset table, each where the table says, and each but the top held
-// by a container, only texts by more than one. A document the writer wrote whose offset table,
-// trailer or a container's reference is damaged can still parse, an object read from another's
-// place; it fails this check. An object the reader refuses by its marker (one none of the
+// other from its header to its offset table, in the table's order and each where the table says,
+// and each but the top held by a container, only texts by more than one. A document the writer
+// wrote whose offset table, trailer or a container's reference is damaged can still parse, an
+// object read from another's place; it fails this check. An object the reader refuses by its marker (one none of the
 // format's, or a size none its kind may have) is taken to run to the next object, and a
 // reference past the last object is let be: reading either fails rather than reads another
 // object, so a document damaged only there still answers whether what it reads is in its place.

@@ -839,16 +839,22 @@ std::vector<uint8_t> savedDefaults(const Value& settings)
 } // namespace
 
 // A binary defaults file whose damage leaves it readable but puts objects out of their places (a
-// reference moved onto another entry's value, an offset moved onto another object, the trailer's
-// top moved onto a dictionary inside) feeds the application none of its values: every setting reads
-// as registered, one log line names the copy kept and says so, the damaged file is kept as it was,
-// and the next save writes only what the application set since.
+// reference moved onto another entry's value, an offset moved onto another object, two objects of
+// one size with their offsets swapped, the trailer's top moved onto a dictionary inside) feeds the
+// application none of its values: every setting reads as registered, one log line names the copy
+// kept and says so, the damaged file is kept as it was, and the next save writes only what the
+// application set since.
 TEST(NSUserDefaults, DefaultsFileWithObjectsOutOfPlaceFeedsNoValue)
 {
     using Damage = std::function<void(std::vector<uint8_t>&, const BinaryLayout&)>;
     auto setNumber = [](std::vector<uint8_t>& file, size_t at, size_t bytes, uint64_t value) {
         for (size_t i = 0; i < bytes; ++i)
             file.at(at + i) = uint8_t(value >> (8 * (bytes - 1 - i)));
+    };
+    auto swapOffsets = [&](std::vector<uint8_t>& file, const BinaryLayout& layout, size_t one, size_t other) {
+        ASSERT_NE(one, other);
+        setNumber(file, layout.table + one * layout.offsetSize, layout.offsetSize, layout.offsets[other]);
+        setNumber(file, layout.table + other * layout.offsetSize, layout.offsetSize, layout.offsets[one]);
     };
     const struct {
         const char* name;
@@ -869,6 +875,17 @@ TEST(NSUserDefaults, DefaultsFileWithObjectsOutOfPlaceFeedsNoValue)
         { "the top moved onto a dictionary inside",
             [&](std::vector<uint8_t>& file, const BinaryLayout& layout) {
                 setNumber(file, layout.topAt, 8, layout.entries().at("kMapRegion").value);
+            } },
+        // Two objects of one size trade places: every object still starts where another ends.
+        { "two numbers' offsets swapped",
+            [&](std::vector<uint8_t>& file, const BinaryLayout& layout) {
+                auto entries = layout.entries();
+                swapOffsets(file, layout, entries.at("kBookmarkLat").value, entries.at("kBookmarkLon").value);
+            } },
+        { "two keys' offsets swapped",
+            [&](std::vector<uint8_t>& file, const BinaryLayout& layout) {
+                auto entries = layout.entries();
+                swapOffsets(file, layout, entries.at("kBookmarkLatSpan").key, entries.at("kBookmarkLonSpan").key);
             } },
     };
     const Value saved = applicationSettings();
