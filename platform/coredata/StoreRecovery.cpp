@@ -193,32 +193,97 @@ bool readAt(int fd, uint64_t offset, char* into, size_t size)
     return true;
 }
 
-// The file's bytes from its start to the end of its last data, and `zeros` more of its length
-// past that (which read as zeros, and are not read), the file's holes among its data read as
-// zeros too. Empty when the file does not open.
-std::string fileData(int fd, uint64_t zeros = 0)
-{
-    const uint64_t length = fileLength(fd);
-    const auto extents = dataExtents(fd, length);
-    const uint64_t dataEnd = extents.empty() ? 0 : extents.back().first + extents.back().second;
-    std::string bytes(size_t(std::min(length, dataEnd + zeros)), '\0');
-    for (const auto& [offset, size] : extents) {
-        if (!readAt(fd, offset, bytes.data() + offset, size_t(size))) {
-            bytes.resize(size_t(offset));
-            break;
-        }
+// How a file's data is read a piece at a time: no piece longer than this is held.
+constexpr size_t kPiece = size_t(1) << 20;
+
+// Whether a hole among a file's data is read as zeros: while the zeros so read stay within the
+// data read before them, or a piece where that is less. A longer one (a page a rollback wrote
+// back terabytes past the rest, its journal's page numbers damaged) is stepped over, where
+// reading it would take the memory or the time of its length.
+class HoleBudget {
+public:
+    void readData(uint64_t size) { m_data += size; }
+    bool readsAsZeros(uint64_t hole)
+    {
+        if (m_zeros + hole > std::max<uint64_t>(m_data, kPiece))
+            return false;
+        m_zeros += hole;
+        return true;
     }
+
+private:
+    uint64_t m_data { 0 };
+    uint64_t m_zeros { 0 };
+};
+
+// How far walkData went: to the end of the last data before the end it was given, or where it
+// was stopped, or where a read failed (`failed`).
+struct Walked {
+    uint64_t reached { 0 };
+    bool failed { false };
+};
+
+// Walks the open file's data from its start up to `end`, in order: `piece(offset, bytes)` for
+// each piece of its data, at most kPiece long, and `hole(offset, length)` for each hole before
+// a run of data (the zeros past the last data are no hole among it); each answers whether to go
+// on.
+template <typename Piece, typename Hole> Walked walkData(int fd, uint64_t end, Piece&& piece, Hole&& hole)
+{
+    uint64_t at = 0;
+    std::vector<char> chunk;
+    for (const auto& [offset, size] : dataExtents(fd, end)) {
+        if (offset > at && !hole(at, offset - at))
+            return { at, false };
+        for (uint64_t done = 0; done < size;) {
+            const size_t part = size_t(std::min<uint64_t>(kPiece, size - done));
+            chunk.resize(part);
+            if (!readAt(fd, offset + done, chunk.data(), part))
+                return { offset + done, true };
+            done += part;
+            if (!piece(offset + done - part, std::string_view(chunk.data(), part)))
+                return { offset + done, false };
+        }
+        at = offset + size;
+    }
+    return { at, false };
+}
+
+// The file's bytes from its start to the end of its data (but no further than `end`), the holes
+// among them read as zeros as far as a HoleBudget allows, and `zeros` more of its length past
+// that (which read as zeros, and are not read). A hole too long for the budget ends the bytes,
+// as the zeros past the last data do: the pages past it are not read. Empty when the file does
+// not open.
+std::string fileData(int fd, uint64_t zeros = 0, uint64_t end = UINT64_MAX)
+{
+    const uint64_t length = std::min(fileLength(fd), end);
+    std::string bytes;
+    HoleBudget budget;
+    const Walked walked = walkData(
+        fd, length,
+        [&](uint64_t, std::string_view piece) {
+            budget.readData(piece.size());
+            bytes += piece;
+            return true;
+        },
+        [&](uint64_t, uint64_t hole) {
+            if (!budget.readsAsZeros(hole))
+                return false;
+            bytes.append(size_t(hole), '\0');
+            return true;
+        });
+    if (!walked.failed)
+        bytes.append(size_t(std::min(zeros, length - walked.reached)), '\0');
     return bytes;
 }
 
-std::string fileData(const std::string& path, uint64_t zeros = 0)
+std::string fileData(const std::string& path, uint64_t zeros = 0, uint64_t end = UINT64_MAX)
 {
     FileDescriptor file(path, O_RDONLY);
-    return file.fd < 0 ? std::string() : fileData(file.fd, zeros);
+    return file.fd < 0 ? std::string() : fileData(file.fd, zeros, end);
 }
 
 // Copies the file `from` to `to` as it is, its holes left holes: only its data is read and
-// written, a chunk at a time.
+// written, a piece at a time.
 bool copyFile(const std::string& from, const std::string& to)
 {
     FileDescriptor source(from, O_RDONLY);
@@ -228,27 +293,22 @@ bool copyFile(const std::string& from, const std::string& to)
     if (target.fd < 0)
         return false;
     const uint64_t length = fileLength(source.fd);
-    constexpr size_t kChunk = size_t(1) << 20;
-    std::vector<char> chunk;
-    for (const auto& [offset, size] : dataExtents(source.fd, length)) {
-        for (uint64_t done = 0; done < size;) {
-            const size_t part = size_t(std::min<uint64_t>(kChunk, size - done));
-            chunk.resize(part);
-            if (!readAt(source.fd, offset + done, chunk.data(), part))
-                return false;
-            for (size_t written = 0; written < part;) {
-                ssize_t put
-                    = ::pwrite(target.fd, chunk.data() + written, part - written, off_t(offset + done + written));
+    bool written = true;
+    const Walked walked = walkData(
+        source.fd, length,
+        [&](uint64_t offset, std::string_view piece) {
+            for (size_t done = 0; done < piece.size();) {
+                ssize_t put = ::pwrite(target.fd, piece.data() + done, piece.size() - done, off_t(offset + done));
                 if (put < 0 && errno == EINTR)
                     continue;
                 if (put <= 0)
-                    return false;
-                written += size_t(put);
+                    return written = false;
+                done += size_t(put);
             }
-            done += part;
-        }
-    }
-    return ::ftruncate(target.fd, off_t(length)) == 0;
+            return true;
+        },
+        [](uint64_t, uint64_t) { return true; });
+    return written && !walked.failed && ::ftruncate(target.fd, off_t(length)) == 0;
 }
 
 // The bytes of the open database's pages, as many as SQLite counts, from the start of its file.
@@ -264,15 +324,7 @@ std::string pagesContents(NSPersistentStore::Database& db)
             return 0;
         return uint64_t(std::max<sqlite3_int64>(sqlite3_column_int64(statement.statement, 0), 0));
     };
-    std::ifstream file(db.path, std::ios::binary | std::ios::ate);
-    const std::streamoff length = file ? std::streamoff(file.tellg()) : 0;
-    const uint64_t size
-        = std::min(pragma("page_count") * pragma("page_size"), uint64_t(std::max<std::streamoff>(length, 0)));
-    std::string bytes(size_t(size), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), std::streamsize(bytes.size()));
-    bytes.resize(size_t(std::max<std::streamsize>(file.gcount(), 0)));
-    return bytes;
+    return fileData(db.path, 0, pragma("page_count") * pragma("page_size"));
 }
 
 // Mends in the file `bytes` the header's fields whose damage hides pages or rows from SQLite,
@@ -558,19 +610,35 @@ namespace StoreRecovery {
 
 std::optional<std::string> setAside(const std::string& from, const std::string& path)
 {
-    // Named after the file's data, and its length where it runs on past that (in zeros, which
-    // are not read): the same damage is kept once.
-    std::string named;
+    // Named after the file's data, read a piece at a time, the holes among it as zeros as far as
+    // a HoleBudget allows and each longer one by its place and length, and after the file's length
+    // where it runs on past its data (in zeros, which are not read): the same damage is kept once.
+    CommonDigest::Digest named(CommonDigest::Algorithm::SHA1);
     {
         FileDescriptor file(from, O_RDONLY);
         if (file.fd >= 0) {
-            named = fileData(file.fd);
             const uint64_t length = fileLength(file.fd);
-            if (length != named.size())
-                named += std::string(1, '\0') + "length " + std::to_string(length);
+            HoleBudget budget;
+            const Walked walked = walkData(
+                file.fd, length,
+                [&](uint64_t, std::string_view piece) {
+                    budget.readData(piece.size());
+                    named.update(piece);
+                    return true;
+                },
+                [&](uint64_t offset, uint64_t hole) {
+                    if (budget.readsAsZeros(hole))
+                        named.updateZeros(hole);
+                    else
+                        named.update(
+                            std::string(1, '\0') + "hole " + std::to_string(offset) + " " + std::to_string(hole));
+                    return true;
+                });
+            if (length != walked.reached)
+                named.update(std::string(1, '\0') + "length " + std::to_string(length));
         }
     }
-    std::string kept = path + ".unreadable-" + CommonDigest::sha1Hex(named).substr(0, 12);
+    std::string kept = path + ".unreadable-" + named.finishHex().substr(0, 12);
     std::vector<std::string> moved;
     for (const char* suffix : kCompanions) {
         if (!exists(from + suffix))

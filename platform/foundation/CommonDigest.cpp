@@ -2,18 +2,36 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
+[[noreturn]] void digestFailed()
+{
+    std::fprintf(stderr, "CommonDigest: digest failed\n");
+    std::abort();
+}
+
 void digest(const EVP_MD* type, const void* data, size_t length, unsigned char* md)
 {
     unsigned int size = 0;
-    if (EVP_Digest(data, length, md, &size, type, nullptr) != 1) {
-        std::fprintf(stderr, "CommonDigest: digest failed\n");
-        std::abort();
+    if (EVP_Digest(data, length, md, &size, type, nullptr) != 1)
+        digestFailed();
+}
+
+const EVP_MD* typeOf(CommonDigest::Algorithm algorithm)
+{
+    switch (algorithm) {
+    case CommonDigest::Algorithm::MD5:
+        return EVP_md5();
+    case CommonDigest::Algorithm::SHA1:
+        return EVP_sha1();
+    case CommonDigest::Algorithm::SHA256:
+        return EVP_sha256();
     }
+    digestFailed();
 }
 
 } // namespace
@@ -51,25 +69,72 @@ std::string hexString(const void* data, size_t length)
     return out;
 }
 
+namespace {
+
+std::string hexDigest(Algorithm algorithm, std::string_view bytes)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    const EVP_MD* type = typeOf(algorithm);
+    digest(type, bytes.data(), bytes.size(), md);
+    return hexString(md, size_t(EVP_MD_get_size(type)));
+}
+
+} // namespace
+
 std::string md5Hex(std::string_view bytes)
 {
-    unsigned char md[CC_MD5_DIGEST_LENGTH];
-    digest(EVP_md5(), bytes.data(), bytes.size(), md);
-    return hexString(md, sizeof md);
+    return hexDigest(Algorithm::MD5, bytes);
 }
 
 std::string sha1Hex(std::string_view bytes)
 {
-    unsigned char md[CC_SHA1_DIGEST_LENGTH];
-    digest(EVP_sha1(), bytes.data(), bytes.size(), md);
-    return hexString(md, sizeof md);
+    return hexDigest(Algorithm::SHA1, bytes);
 }
 
 std::string sha256Hex(std::string_view bytes)
 {
-    unsigned char md[CC_SHA256_DIGEST_LENGTH];
-    digest(EVP_sha256(), bytes.data(), bytes.size(), md);
-    return hexString(md, sizeof md);
+    return hexDigest(Algorithm::SHA256, bytes);
+}
+
+struct Digest::Context {
+    EVP_MD_CTX* context { EVP_MD_CTX_new() };
+    ~Context() { EVP_MD_CTX_free(context); }
+};
+
+Digest::Digest(Algorithm algorithm)
+    : m_algorithm(algorithm)
+    , m_context(std::make_unique<Context>())
+{
+    if (!m_context->context || EVP_DigestInit_ex(m_context->context, typeOf(algorithm), nullptr) != 1)
+        digestFailed();
+}
+
+Digest::~Digest() = default;
+
+void Digest::update(std::string_view bytes)
+{
+    if (EVP_DigestUpdate(m_context->context, bytes.data(), bytes.size()) != 1)
+        digestFailed();
+}
+
+void Digest::updateZeros(uint64_t count)
+{
+    static const char kZeros[64 * 1024] = {};
+    while (count > 0) {
+        const size_t part = size_t(std::min<uint64_t>(count, sizeof kZeros));
+        update(std::string_view(kZeros, part));
+        count -= part;
+    }
+}
+
+std::string Digest::finishHex()
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(m_context->context, md, &size) != 1
+        || EVP_DigestInit_ex(m_context->context, typeOf(m_algorithm), nullptr) != 1)
+        digestFailed();
+    return hexString(md, size);
 }
 
 } // namespace CommonDigest

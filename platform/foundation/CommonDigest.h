@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,29 @@ std::string sha1Hex(std::string_view bytes);
 std::string sha256Hex(std::string_view bytes);
 // Lower-case hexadecimal of any bytes.
 std::string hexString(const void* bytes, size_t length);
+
+enum class Algorithm { MD5, SHA1, SHA256 };
+
+// A digest taken a piece at a time, for bytes too many to hold at once (a file read in pieces):
+// the pieces given to update() in order give the digest their joined bytes would. One owner at
+// a time, on any thread.
+class Digest {
+public:
+    explicit Digest(Algorithm);
+    ~Digest();
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+
+    void update(std::string_view bytes);
+    // `count` zero bytes, given a block at a time.
+    void updateZeros(uint64_t count);
+    // The lower-case hexadecimal digest of every byte given; the digest then starts anew.
+    std::string finishHex();
+
+private:
+    struct Context;
+    Algorithm m_algorithm;
+    std::unique_ptr<Context> m_context;
+};
 
 } // namespace CommonDigest

@@ -2,8 +2,10 @@
 #include "coredata/StoreRecovery.h"
 #include "coredata/tests/CoreDataTestSupport.h"
 #include "coredata/tests/StoredTable.h"
+#include "foundation/CommonDigest.h"
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
+#include "testing/PeakMemory.h"
 #include "testing/TemporarySandbox.h"
 
 #include <gtest/gtest.h>
@@ -1914,6 +1916,65 @@ std::vector<uint8_t> journalOf(const std::vector<uint8_t>& before, const std::ve
     return journal;
 }
 
+// The entities whose first attribute, a name, a killed save renamed in every row.
+const char* const kKilledSaveEntities[] = { "KESTBookmark", "KESTFilter", "KESTFilterDetail", "KESTAlert" };
+
+// A save that renamed every row of the fixture's file ("Killed " before each name), killed part way.
+struct KilledSave {
+    std::vector<uint8_t> after; // the file as the save would have left it
+    std::vector<uint8_t> journal; // its journal, all its records counted
+    std::vector<size_t> records; // where each record starts in it
+
+    // Made at `scratch`; no records when it could not be.
+    static KilledSave make(const SweepFixture& fixture, const std::string& scratch)
+    {
+        KilledSave save;
+        ByteSweep::writeFileBytes(scratch, fixture.bytes);
+        sqlite3* db = nullptr;
+        std::string sql = "BEGIN;";
+        for (const char* entity : kKilledSaveEntities) {
+            const std::string& name = SweepFixture::attributes(entity).front();
+            sql += std::string("UPDATE vx_") + entity + " SET " + name + " = 'Killed ' || " + name + ";";
+        }
+        bool saved = sqlite3_open(scratch.c_str(), &db) == SQLITE_OK
+            && sqlite3_exec(db, (sql + "COMMIT").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        if (!saved)
+            return save;
+        save.after = ByteSweep::fileBytes(scratch);
+        save.journal = journalOf(fixture.bytes, save.after, fixture.pageSize, save.records);
+        return save;
+    }
+
+    // The file the save left, killed once it had written the pages of its first `written` records
+    // and the pages it added.
+    std::vector<uint8_t> fileWritten(const SweepFixture& fixture, size_t written) const
+    {
+        const size_t pageSize = fixture.pageSize;
+        auto file = fixture.bytes;
+        file.resize(std::max(file.size(), after.size()));
+        for (size_t i = 0; i < written; ++i) {
+            size_t page = size_t(journal[records[i]]) << 24 | size_t(journal[records[i] + 1]) << 16
+                | size_t(journal[records[i] + 2]) << 8 | journal[records[i] + 3];
+            std::copy_n(
+                after.begin() + long((page - 1) * pageSize), pageSize, file.begin() + long((page - 1) * pageSize));
+        }
+        std::copy(after.begin() + long(fixture.bytes.size()), after.end(), file.begin() + long(fixture.bytes.size()));
+        return file;
+    }
+
+    // How many rows the store reads under a name the killed save gave.
+    static size_t rowsRead(const Stack& stack)
+    {
+        size_t killed = 0;
+        for (const char* entity : kKilledSaveEntities) {
+            for (const auto& values : SweepFixture::rowValues(stack, entity))
+                killed += values.front().second.rfind("Killed ", 0) == 0 ? 1 : 0;
+        }
+        return killed;
+    }
+};
+
 // A save killed after it wrote some of the file's pages leaves them with its journal, from which
 // the next open restores the file as it was before the save. The journal damaged (every byte of
 // its header, page numbers and checksums, and every 29th byte and length of the rest, replaced
@@ -1928,33 +1989,12 @@ TEST(NSPersistentStore, AKilledSaveWhoseJournalIsDamagedIsNeverReadAsSaved)
     std::string original = sandbox.path("original.sqlite");
     auto fixture = SweepFixture::make(original);
     const size_t pageSize = fixture.pageSize;
-    // The killed save renamed every row; each entity's first attribute is a name.
-    std::string saved = sandbox.path("saved.sqlite");
-    ByteSweep::writeFileBytes(saved, fixture.bytes);
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(saved.c_str(), &db), SQLITE_OK);
-        std::string sql = "BEGIN;";
-        for (const char* entity : { "KESTBookmark", "KESTFilter", "KESTFilterDetail", "KESTAlert" }) {
-            const std::string& name = SweepFixture::attributes(entity).front();
-            sql += std::string("UPDATE vx_") + entity + " SET " + name + " = 'Killed ' || " + name + ";";
-        }
-        ASSERT_EQ(sqlite3_exec(db, (sql + "COMMIT").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
-    const auto after = ByteSweep::fileBytes(saved);
-    std::vector<size_t> records;
-    const auto journal = journalOf(fixture.bytes, after, pageSize, records);
+    const auto save = KilledSave::make(fixture, sandbox.path("saved.sqlite"));
+    const auto& journal = save.journal;
+    const auto& records = save.records;
     ASSERT_GE(records.size(), 6u);
     // Killed half way through writing the changed pages.
-    auto file = fixture.bytes;
-    file.resize(std::max(file.size(), after.size()));
-    for (size_t i = 0; i < records.size() / 2; ++i) {
-        size_t page = size_t(journal[records[i]]) << 24 | size_t(journal[records[i] + 1]) << 16
-            | size_t(journal[records[i] + 2]) << 8 | journal[records[i] + 3];
-        std::copy_n(after.begin() + long((page - 1) * pageSize), pageSize, file.begin() + long((page - 1) * pageSize));
-    }
-    std::copy(after.begin() + long(fixture.bytes.size()), after.end(), file.begin() + long(fixture.bytes.size()));
+    const auto file = save.fileWritten(fixture, records.size() / 2);
 
     // The places whose damage is always tried: the header, and each record's page number and checksum.
     std::set<size_t> always;
@@ -1986,11 +2026,7 @@ TEST(NSPersistentStore, AKilledSaveWhoseJournalIsDamagedIsNeverReadAsSaved)
         if (damage.label == "whole") {
             EXPECT_FALSE(stack.store->setAside()) << "a whole journal restores the file";
         }
-        size_t killed = 0;
-        for (const char* entity : { "KESTBookmark", "KESTFilter", "KESTFilterDetail", "KESTAlert" }) {
-            for (const auto& values : SweepFixture::rowValues(stack, entity))
-                killed += values.front().second.rfind("Killed ", 0) == 0 ? 1 : 0;
-        }
+        const size_t killed = KilledSave::rowsRead(stack);
         if (stack.store->setAside()) {
             // Its rows are carried over as far as the rollback went.
             ++setAside;
@@ -2016,23 +2052,54 @@ TEST(NSPersistentStore, AKilledSaveWhoseJournalIsDamagedIsNeverReadAsSaved)
         cases.size(), setAside, setAsideKilled, readKilled);
 }
 
+// `size` bytes of the file at `path` from `offset`; fewer where it ends before.
+std::vector<uint8_t> fileBytesAt(const std::string& path, uint64_t offset, size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    size_t got = ::fseeko(file, off_t(offset), SEEK_SET) == 0 ? std::fread(bytes.data(), 1, size, file) : 0;
+    std::fclose(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+// Writes `bytes` into the file at `path` at `offset`, the file running on past them as it did.
+bool writeFileBytesAt(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file)
+        return false;
+    bool written = ::fseeko(file, off_t(offset), SEEK_SET) == 0
+        && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
 // A rollback can leave a store file running on far past its data, a sparse run of zeros that
-// takes no disk (see above). Whatever opening it does, the zeros are not read: on a later launch
-// with a killed save's journal beside the file (which the store copies before SQLite plays it,
-// then checks), and when the file is damaged, set aside and its rows carried into a new store.
+// takes no disk (see above), and where the journal's page numbers were damaged too, with a page
+// written back far out past them: the zeros are then a hole among the file's data. Either way,
+// tens of gigabytes of zeros here, whatever opening does, they are not read nor held: on a later
+// launch with a killed save's journal beside the file (which the store copies before SQLite
+// plays it, then checks; its own zeros too), and when the file is damaged, set aside and its
+// rows carried into a new store.
 TEST(NSPersistentStore, AFileRunningOnPastItsDataIsNotReadThroughItsZeros)
 {
     TemporarySandbox sandbox;
     LogCapture logs;
-    constexpr uintmax_t kTail = uintmax_t(16) << 20;
+    constexpr uintmax_t kZeros = uintmax_t(32) << 30;
     enum class Left { KilledSaveJournal, NaN };
     const struct {
         const char* name;
         Left left;
+        bool strayPage; // a page of the file written again past the zeros
         std::vector<std::string> names; // the bookmarks read once opened
     } cases[] = {
-        { "a killed save's journal beside it", Left::KilledSaveJournal, { "row 0", "row 1" } },
-        { "damaged, set aside and its rows carried over", Left::NaN, { "row 1" } },
+        { "a killed save's journal beside it", Left::KilledSaveJournal, false, { "row 0", "row 1" } },
+        { "a killed save's journal beside it, the file with a page past its zeros", Left::KilledSaveJournal, true,
+            { "row 0", "row 1" } },
+        { "damaged, set aside and its rows carried over", Left::NaN, false, { "row 1" } },
+        { "damaged with a page past its zeros, set aside and its rows carried over", Left::NaN, true, { "row 1" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2040,6 +2107,15 @@ TEST(NSPersistentStore, AFileRunningOnPastItsDataIsNotReadThroughItsZeros)
         auto bytes = saveTwoBookmarks(
             path, c.left == Left::NaN ? std::numeric_limits<double>::quiet_NaN() : kFirstBookmarkLatitude);
         ASSERT_FALSE(bytes.empty());
+        const size_t pageSize = size_t(bytes[16]) << 8 | bytes[17];
+        const std::vector<uint8_t> lastPage(bytes.end() - long(pageSize), bytes.end());
+        // The file, or its journal, runs on in zeros from `size`, with the last page past them.
+        auto runOn = [&](const std::string& file, uint64_t size) {
+            std::filesystem::resize_file(file, size + kZeros);
+            if (c.strayPage) {
+                ASSERT_TRUE(writeFileBytesAt(file, size + kZeros, lastPage));
+            }
+        };
         if (c.left == Left::KilledSaveJournal) {
             // The save renamed every bookmark and was killed once it had written every page.
             std::string copy = directory + "/saved.sqlite";
@@ -2053,28 +2129,33 @@ TEST(NSPersistentStore, AFileRunningOnPastItsDataIsNotReadThroughItsZeros)
             auto after = ByteSweep::fileBytes(copy);
             std::remove(copy.c_str());
             std::vector<size_t> records;
-            const size_t pageSize = size_t(bytes[16]) << 8 | bytes[17];
             auto journal = journalOf(bytes, after, pageSize, records);
             ASSERT_FALSE(records.empty());
             ByteSweep::writeFileBytes(path + "-journal", journal);
             bytes = after;
             ByteSweep::writeFileBytes(path, bytes);
         }
-        std::filesystem::resize_file(path, bytes.size() + kTail);
+        runOn(path, bytes.size());
+        const uint64_t length = std::filesystem::file_size(path);
 
         const uint64_t before = bytesReadByThisThread();
+        PeakMemory memory;
         auto stack = Stack::open(path);
+        const int64_t growth = memory.growth();
         const uint64_t read = bytesReadByThisThread() - before;
         ASSERT_TRUE(stack.store) << stack.error->description();
-        EXPECT_LT(read, kTail) << "the zeros past the file's data are read";
+        EXPECT_LT(read, kZeros / 1024) << "the zeros past the file's data are read";
+        EXPECT_LT(growth, int64_t(1) << 30) << "the zeros past the file's data are held";
         EXPECT_EQ(column(fetch(stack.context, "KESTBookmark", nullptr, "bookmarkName"), "bookmarkName"), c.names);
         EXPECT_EQ(bool(stack.store->setAside()), c.left == Left::NaN);
         if (!stack.store->setAside())
             continue;
         const std::string kept = stack.store->setAside()->keptPath;
-        EXPECT_EQ(std::filesystem::file_size(kept), bytes.size() + kTail) << "the file is kept as it was";
-        auto keptBytes = ByteSweep::fileBytes(kept);
-        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), keptBytes.begin()));
+        EXPECT_EQ(std::filesystem::file_size(kept), length) << "the file is kept as it was";
+        EXPECT_EQ(fileBytesAt(kept, 0, bytes.size()), bytes);
+        if (c.strayPage) {
+            EXPECT_EQ(fileBytesAt(kept, bytes.size() + kZeros, pageSize), lastPage);
+        }
     }
 }
 
@@ -2124,22 +2205,115 @@ TEST(StoreRecovery, AFilesSparseTailIsCopiedAndNamedUnread)
     EXPECT_LT(bytesReadByThisThread() - before, kTail) << "checking the journal reads its zeros";
     std::remove((path + "-journal").c_str());
 
-    // The same file is kept under the same name; one of another length under another.
+    // The same file is kept under the same name; one of another length under another, and so is
+    // one with another page past its zeros (a hole among its data, named by its place and length
+    // rather than read), where files alike up to their zeros would otherwise take one name and
+    // the later be moved over the earlier.
     const std::string store = sandbox.path("store.sqlite");
     std::vector<std::string> names;
-    for (uintmax_t tail : { kTail, kTail, kTail + 4096 }) {
+    const struct {
+        uintmax_t tail;
+        uint8_t stray; // a page of this byte written past the zeros, none when 0
+    } files[] = { { kTail, 0 }, { kTail, 0 }, { kTail + 4096, 0 }, { kTail, 1 }, { kTail, 1 }, { kTail, 2 } };
+    for (const auto& [tail, stray] : files) {
         write(tail);
+        uintmax_t length = data.size() + tail;
+        if (stray) {
+            std::FILE* file = std::fopen(path.c_str(), "r+b");
+            ASSERT_TRUE(file);
+            std::vector<uint8_t> page(4096, stray);
+            ASSERT_EQ(::fseeko(file, off_t(data.size() + tail), SEEK_SET), 0);
+            ASSERT_EQ(std::fwrite(page.data(), 1, page.size(), file), page.size());
+            std::fclose(file);
+            length += page.size();
+        }
         before = bytesReadByThisThread();
         auto kept = StoreRecovery::setAside(path, store);
         EXPECT_LT(bytesReadByThisThread() - before, kTail) << "naming the file reads its zeros";
         ASSERT_TRUE(kept);
         EXPECT_FALSE(std::filesystem::exists(path));
-        EXPECT_EQ(std::filesystem::file_size(*kept), data.size() + tail);
+        EXPECT_EQ(std::filesystem::file_size(*kept), length);
         names.push_back(*kept);
         StoreRecovery::removeWithCompanions(*kept);
     }
     EXPECT_EQ(names[0], names[1]);
     EXPECT_NE(names[0], names[2]);
+    EXPECT_EQ(names[3], names[4]);
+    EXPECT_NE(names[3], names[5]);
+    EXPECT_NE(names[3], names[0]);
+}
+
+// Setting a file aside names it after its contents, read a piece at a time: a store of hundreds of
+// megabytes costs no more than a piece of it in memory at launch. The names are those the whole
+// file's digest gives (its data, holes among it read as zeros, and where a sparse tail runs on
+// past that, the file's length), so the same damage is still kept once under one name.
+TEST(StoreRecovery, AFileIsSetAsideUnderItsDigestReadAPieceAtATime)
+{
+    TemporarySandbox sandbox;
+    const std::string path = sandbox.path("Volantrix.sqlite");
+    const std::string store = sandbox.path("store.sqlite");
+    auto nameOf
+        = [&](const std::string& named) { return store + ".unreadable-" + CommonDigest::sha1Hex(named).substr(0, 12); };
+    // A file of 64 MiB of data, written a MiB at a time so that the test holds no more, and its
+    // name taken so too.
+    constexpr size_t kPiece = size_t(1) << 20, kPieces = 64;
+    std::string expected;
+    {
+        std::string piece(kPiece, '\0');
+        for (size_t j = 0; j < kPiece; ++j)
+            piece[j] = char(j * 13 + 5);
+        CommonDigest::Digest whole(CommonDigest::Algorithm::SHA1);
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(file);
+        for (size_t i = 0; i < kPieces; ++i) {
+            piece[0] = char(i); // each piece its own
+            ASSERT_EQ(std::fwrite(piece.data(), 1, kPiece, file), kPiece);
+            whole.update(piece);
+        }
+        std::fclose(file);
+        expected = store + ".unreadable-" + whole.finishHex().substr(0, 12);
+    }
+    {
+        PeakMemory memory;
+        auto kept = StoreRecovery::setAside(path, store);
+        const int64_t growth = memory.growth();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(*kept, expected);
+        EXPECT_LT(growth, int64_t(16) << 20) << "setting the file aside held it in memory";
+        StoreRecovery::removeWithCompanions(*kept);
+    }
+
+    // Small files, each named as the digest of its whole contents names it.
+    std::string data(3 * 4096, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 + 1);
+    const struct {
+        const char* name;
+        uintmax_t hole; // zeros left a hole after the first page, none when 0
+        uintmax_t tail; // the sparse tail's length
+    } cases[] = { { "data alone", 0, 0 }, { "a hole among the data", 8192, 0 }, { "a sparse tail", 0, 65536 },
+        { "both", 8192, 65536 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path.c_str());
+        std::string contents = data.substr(0, 4096) + std::string(size_t(c.hole), '\0') + data.substr(4096);
+        {
+            std::FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_TRUE(file);
+            ASSERT_EQ(std::fwrite(data.data(), 1, 4096, file), 4096u);
+            ASSERT_EQ(std::fseek(file, long(4096 + c.hole), SEEK_SET), 0);
+            ASSERT_EQ(std::fwrite(data.data() + 4096, 1, data.size() - 4096, file), data.size() - 4096);
+            std::fclose(file);
+        }
+        std::filesystem::resize_file(path, contents.size() + c.tail);
+        const std::string named = c.tail
+            ? contents + std::string(1, '\0') + "length " + std::to_string(contents.size() + c.tail)
+            : contents;
+        auto kept = StoreRecovery::setAside(path, store);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(*kept, nameOf(named));
+        StoreRecovery::removeWithCompanions(*kept);
+    }
 }
 
 // A writer process saves batches in a loop and is killed at an arbitrary point of a save. Each

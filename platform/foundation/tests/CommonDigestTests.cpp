@@ -29,6 +29,44 @@ TEST(CommonDigest, KnownVectorsInLowerCaseHex)
     EXPECT_EQ(CommonDigest::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+// A digest given its bytes in pieces of any size, zeros among them, is the digest of the bytes
+// joined; once finished it starts anew.
+TEST(CommonDigest, APieceAtATimeIsTheDigestOfTheWhole)
+{
+    using CommonDigest::Algorithm;
+    std::string million(1000000, 'a');
+    std::string zeros(200000, '\0');
+    std::string mixed = "head" + zeros + "tail";
+    const struct {
+        const char* name;
+        Algorithm algorithm;
+        const std::string& bytes;
+        std::string expected;
+    } cases[] = {
+        { "SHA-1 of a million a", Algorithm::SHA1, million, "34aa973cd4c4daa4f61eeb2bdbad27316534016f" },
+        { "MD5 of a million a", Algorithm::MD5, million, "7707d6ae4e027c70eea2a935c2296f21" },
+        { "SHA-256 of a million a", Algorithm::SHA256, million,
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0" },
+        { "zeros among text", Algorithm::SHA1, mixed, CommonDigest::sha1Hex(mixed) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommonDigest::Digest digest(c.algorithm);
+        for (size_t piece : { size_t(1), size_t(63), size_t(64), size_t(4096), size_t(333333) }) {
+            SCOPED_TRACE(piece);
+            for (size_t at = 0; at < c.bytes.size(); at += piece)
+                digest.update(std::string_view(c.bytes).substr(at, piece));
+            EXPECT_EQ(digest.finishHex(), c.expected);
+        }
+    }
+    CommonDigest::Digest digest(Algorithm::SHA1);
+    digest.update("head");
+    digest.updateZeros(zeros.size());
+    digest.update("tail");
+    EXPECT_EQ(digest.finishHex(), CommonDigest::sha1Hex(mixed));
+    EXPECT_EQ(digest.finishHex(), CommonDigest::sha1Hex("")) << "a finished digest starts anew";
+}
+
 TEST(Base64, RoundTripsTheStandardVectorsAndRejectsBadText)
 {
     using Bytes = std::vector<uint8_t>;
