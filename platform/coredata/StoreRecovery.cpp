@@ -703,6 +703,10 @@ bool journalRestoresWhole(const std::string& asFound)
             | uint32_t(byteAt(bytes, at + 2)) << 8 | byteAt(bytes, at + 3);
     };
     auto isPowerOfTwo = [](uint32_t value) { return value != 0 && (value & (value - 1)) == 0; };
+    auto zeros = [&](size_t at, size_t size) {
+        return std::all_of(
+            journal.begin() + long(at), journal.begin() + long(at + size), [](char c) { return c == 0; });
+    };
     auto zeroFrom = [&](size_t at) {
         return std::all_of(
             journal.begin() + long(std::min(at, journal.size())), journal.end(), [](char c) { return c == 0; });
@@ -719,10 +723,14 @@ bool journalRestoresWhole(const std::string& asFound)
     // next segment's header starts at the sector boundary after the records.
     size_t at = 0;
     while (at + kHeader <= journal.size()) {
+        // A header after synced records whose write never reached the disk reads as zeros: the
+        // save was killed before it synced the records after it, so it wrote none of their pages
+        // to the file. SQLite's rollback ends there, having restored the pages synced.
+        if (at > 0 && zeros(at, kHeader))
+            return true;
         // A header is written with its magic and count zero, and given them once its records are
         // synced, before any page of the file is written.
-        bool unsynced
-            = std::all_of(journal.begin() + long(at), journal.begin() + long(at + 12), [](char c) { return c == 0; });
+        bool unsynced = zeros(at, 12);
         if (!unsynced
             && !std::equal(std::begin(kMagic), std::end(kMagic), journal.begin() + long(at),
                 [](uint8_t a, char b) { return a == uint8_t(b); }))

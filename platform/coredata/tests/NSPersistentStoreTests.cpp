@@ -2052,6 +2052,64 @@ TEST(NSPersistentStore, AKilledSaveWhoseJournalIsDamagedIsNeverReadAsSaved)
         cases.size(), setAside, setAsideKilled, readKilled);
 }
 
+// A save larger than the page cache syncs its journal more than once: each time, the header of
+// the records synced gets its magic and count, and a new header follows at the next sector for
+// the records journaled after, written with its magic and count zero. A save killed before its
+// second sync leaves that header so, or all zeros where the header's write never reached the
+// disk: SQLite's rollback ends the journal there and restores the pages of the synced records,
+// the only ones the save wrote to the file. The store opens the file so rolled back, as it was
+// before the save, and sets nothing aside.
+TEST(NSPersistentStore, AJournalEndingAtAnUnsyncedSegmentsHeaderRestoresTheFileWhole)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    auto fixture = SweepFixture::make(sandbox.path("original.sqlite"));
+    const auto save = KilledSave::make(fixture, sandbox.path("saved.sqlite"));
+    const auto& journal = save.journal;
+    const auto& records = save.records;
+    ASSERT_GE(records.size(), 4u);
+    constexpr size_t kSector = 512;
+    const size_t synced = records.size() / 2;
+    // The first segment: the header, its count that of the records synced, and those records.
+    std::vector<uint8_t> first(journal.begin(), journal.begin() + long(records[synced]));
+    for (size_t i = 0; i < 4; ++i)
+        first[8 + i] = uint8_t(synced >> (8 * (3 - i)));
+    first.resize((first.size() + kSector - 1) / kSector * kSector);
+    const std::vector<uint8_t> unsyncedRecords(journal.begin() + long(records[synced]), journal.end());
+    const auto file = save.fileWritten(fixture, synced);
+
+    std::vector<uint8_t> asWritten(kSector, 0); // the first header's but for its magic and count
+    std::copy(journal.begin() + 12, journal.begin() + 28, asWritten.begin() + 12);
+    const std::vector<uint8_t> zeros(kSector, 0);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& header; // the second segment's
+        bool records; // whether its records follow it
+    } cases[] = {
+        { "its magic and count zero, its records after it", asWritten, true },
+        { "all zeros, its records after it", zeros, true },
+        { "all zeros, the journal's end", zeros, false },
+    };
+    std::string directory = sandbox.path("case");
+    std::string path = directory + "/Volantrix.sqlite";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        auto segments = first;
+        segments.insert(segments.end(), c.header.begin(), c.header.end());
+        if (c.records)
+            segments.insert(segments.end(), unsyncedRecords.begin(), unsyncedRecords.end());
+        ByteSweep::writeFileBytes(path, file);
+        ByteSweep::writeFileBytes(path + "-journal", segments);
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_FALSE(stack.store->setAside()) << "the file the rollback restored is set aside";
+        EXPECT_EQ(fixture.lostRows(stack, {}), std::vector<std::string> {}) << "the save is rolled back whole";
+        EXPECT_EQ(KilledSave::rowsRead(stack), 0u) << "rows of the killed save read back";
+    }
+}
+
 // `size` bytes of the file at `path` from `offset`; fewer where it ends before.
 std::vector<uint8_t> fileBytesAt(const std::string& path, uint64_t offset, size_t size)
 {
@@ -2096,7 +2154,7 @@ TEST(NSPersistentStore, AFileRunningOnPastItsDataIsNotReadThroughItsZeros)
         std::vector<std::string> names; // the bookmarks read once opened
     } cases[] = {
         { "a killed save's journal beside it", Left::KilledSaveJournal, false, { "row 0", "row 1" } },
-        { "a killed save's journal beside it, the file with a page past its zeros", Left::KilledSaveJournal, true,
+        { "a killed save's journal beside it, both with a page past their zeros", Left::KilledSaveJournal, true,
             { "row 0", "row 1" } },
         { "damaged, set aside and its rows carried over", Left::NaN, false, { "row 1" } },
         { "damaged with a page past its zeros, set aside and its rows carried over", Left::NaN, true, { "row 1" } },
@@ -2132,6 +2190,8 @@ TEST(NSPersistentStore, AFileRunningOnPastItsDataIsNotReadThroughItsZeros)
             auto journal = journalOf(bytes, after, pageSize, records);
             ASSERT_FALSE(records.empty());
             ByteSweep::writeFileBytes(path + "-journal", journal);
+            if (c.strayPage)
+                runOn(path + "-journal", journal.size());
             bytes = after;
             ByteSweep::writeFileBytes(path, bytes);
         }
