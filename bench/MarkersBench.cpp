@@ -14,6 +14,7 @@
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/view-controllers/map/KESTMapLiveData.h"
+#include "app/view-controllers/map/KESTMapMarkerBudget.h"
 #include "foundation/NSPredicate.h"
 #include "mapkit/MKMapView.h"
 #include "mapkit/MKPointAnnotation.h"
@@ -79,7 +80,7 @@ void BM_MarkerBudgetPass(benchmark::State& state)
 {
     auto planes = makePlanes(kPlanes, 3);
     MKMapRect europe = MKMapRectForCoordinateRegion(MKCoordinateRegionMake({ 47.5, 10 }, MKCoordinateSpanMake(26, 42)));
-    KESTMapViewController::BudgetInput input;
+    KESTMapMarkerBudget::Input input;
     input.visible = europe;
     input.zoom = 4;
     for (const auto& plane : planes) {
@@ -92,7 +93,7 @@ void BM_MarkerBudgetPass(benchmark::State& state)
         input.shown.push_back(input.candidates[i]);
     }
     for (auto _ : state) {
-        auto result = KESTMapViewController::computeMarkerBudget(input);
+        auto result = KESTMapMarkerBudget::computeMarkerBudget(input);
         benchmark::DoNotOptimize(result.toAdd.data());
     }
     state.counters["candidates"] = double(input.candidates.size());

@@ -37,7 +37,7 @@ void KESTMapViewController::handleLiveDataUpdate(const Ref<NSNotification>& note
         if (accept) {
             screen.updateAnnotationLocations(written);
             screen.updateAnnotationVisibility();
-            if (screen.m_mapWithinZoomThreshold)
+            if (screen.mapWithinZoomThreshold())
                 screen.redrawVisibleMarkers();
         }
         screen.selectedPlaneStep();

@@ -46,12 +46,7 @@ void KESTMapViewController::initMapScreen()
     m_displayLink = nullptr;
     m_mapIsMoving = false;
     m_mapIsVisible = false;
-    m_mapWithinZoomThreshold = false;
     m_lastMovePlaneUpdate = 0;
-    setMaximumAnnotationThreshold(250);
-    setGridOverflowThreshold(5);
-    setGridRowCount(6);
-    setGridColumnCount(6);
     auto self = protectedSelf();
     m_mapLabelView = KESTMapLabelView::initWithFrame(CGRectZero);
     m_mapLabelView->setDelegate(Weak<KESTMapLabelDelegate>(std::static_pointer_cast<KESTMapLabelDelegate>(self)));
@@ -210,7 +205,7 @@ void KESTMapViewController::handleSettingsUpdate(const Ref<NSNotification>& note
     } else if (key == "kShowAirports") {
         updateAnnotationVisibility();
     } else if (key == "kPlaneLabelContent" || key == "kShowPlaneLabels") {
-        if (m_mapWithinZoomThreshold)
+        if (mapWithinZoomThreshold())
             redrawVisibleMarkers();
     } else if (key == "kPlaneColour") {
         redrawVisibleMarkers();

@@ -4,6 +4,7 @@
 #include "app/view-controllers/common/KESTBaseCustomViewController.h"
 #include "app/view-controllers/map-markers/KESTMapLabelView.h"
 #include "app/view-controllers/map/KESTMapLiveData.h"
+#include "app/view-controllers/map/KESTMapMarkerBudget.h"
 #include "app/view-controllers/search/KESTSearchDelegate.h"
 #include "location/CLLocationManagerDelegate.h"
 #include "mapkit/MKGeometry.h"
@@ -101,28 +102,8 @@ public:
     // What the last live update handed to the map.
     KESTMapLiveData::Applied lastLiveDataApplied() const { return m_liveData.lastApplied(); }
     void updateAnnotationVisibility();
-    // The grid of the marker budget: the candidates cut into the cells of the visible rect.
-    struct BudgetGrid {
-        // The markers of one cell: those on the shown map and those not.
-        struct Cell {
-            std::vector<Ref<KESTAnnotation>> shown;
-            std::vector<Ref<KESTAnnotation>> hidden;
-        };
-        // How many candidates in the cells are on the shown map (hidden airports not counted).
-        int32_t totalVisible { 0 };
-        // Every candidate, in the order given.
-        std::vector<Ref<KESTAnnotation>> annotations;
-        // Airports on the shown map that must come off (airports hidden).
-        std::vector<Ref<KESTAnnotation>> invalidAnnotations;
-        // One entry per cell, in row order.
-        std::vector<Cell> cells;
-    };
-    // `showAirports` is the setting at the time the caller took its snapshot. Any thread.
-    static BudgetGrid gridAnnotationsInRectIntoColumnsAndRowsWithThresholdAtZoomLevel(
-        const std::vector<Ref<KESTAnnotation>>& candidates, MKMapRect rect, uint32_t columns, uint32_t rows,
-        uint32_t threshold, float zoomLevel, bool showAirports);
     void updateAnnotationZoomTriggerWithPlaneCount(uint32_t count);
-    bool mapWithinZoomThreshold() const { return m_mapWithinZoomThreshold; }
+    bool mapWithinZoomThreshold() const { return m_markerBudget.withinZoomThreshold(); }
 
     // Movement and redraw.
     void startPlaneUpdateTimer();
@@ -214,35 +195,15 @@ public:
     MKMapRect lastDeltaMapRect() const { return m_liveData.lastDeltaMapRect(); }
     void setLastDeltaMapRect(MKMapRect rect) { m_liveData.setLastDeltaMapRect(rect); }
 
-    uint32_t maximumAnnotationThreshold() const { return m_maximumAnnotationThreshold; }
-    void setMaximumAnnotationThreshold(uint32_t value) { m_maximumAnnotationThreshold = value; }
-    uint32_t gridOverflowThreshold() const { return m_gridOverflowThreshold; }
-    void setGridOverflowThreshold(uint32_t value) { m_gridOverflowThreshold = value; }
-    uint32_t gridRowCount() const { return m_gridRowCount; }
-    void setGridRowCount(uint32_t value) { m_gridRowCount = value; }
-    uint32_t gridColumnCount() const { return m_gridColumnCount; }
-    void setGridColumnCount(uint32_t value) { m_gridColumnCount = value; }
-
-    // The lists one budget pass computes: markers to take off and to put on the shown map.
-    struct BudgetResult {
-        std::vector<Ref<KESTAnnotation>> toRemove;
-        std::vector<Ref<KESTAnnotation>> toAdd;
-    };
-    // The budget over a snapshot (any thread): candidates in the visible rect, the markers now
-    // shown, and the settings and numbers in force.
-    struct BudgetInput {
-        std::vector<Ref<KESTAnnotation>> candidates;
-        std::vector<Ref<KESTAnnotation>> shown;
-        MKMapRect visible {};
-        float zoom { 0 };
-        bool showAirports { true };
-        uint32_t columns { 6 };
-        uint32_t rows { 6 };
-        uint32_t budget { 250 };
-        uint32_t overflow { 5 };
-        Ref<KESTAnnotation> selected;
-    };
-    static BudgetResult computeMarkerBudget(const BudgetInput& input);
+    // The marker budget's numbers, which the debugging settings change.
+    uint32_t maximumAnnotationThreshold() const { return m_markerBudget.maximumAnnotationThreshold(); }
+    void setMaximumAnnotationThreshold(uint32_t value) { m_markerBudget.setMaximumAnnotationThreshold(value); }
+    uint32_t gridOverflowThreshold() const { return m_markerBudget.gridOverflowThreshold(); }
+    void setGridOverflowThreshold(uint32_t value) { m_markerBudget.setGridOverflowThreshold(value); }
+    uint32_t gridRowCount() const { return m_markerBudget.gridRowCount(); }
+    void setGridRowCount(uint32_t value) { m_markerBudget.setGridRowCount(value); }
+    uint32_t gridColumnCount() const { return m_markerBudget.gridColumnCount(); }
+    void setGridColumnCount(uint32_t value) { m_markerBudget.setGridColumnCount(value); }
 
     // The margins a popover from one of this screen's bars keeps from the interface's edges: clear
     // of the bars, which stay in use beside it.
@@ -258,7 +219,7 @@ protected:
         return screen;
     }
     Ref<KESTMapViewController> protectedSelf() { return self<KESTMapViewController>(); }
-    void applyBudget(const BudgetResult& result);
+    void applyBudget(const KESTMapMarkerBudget::Result& result);
     // Writes the banner's count: the planes in the visible area and in the live set the map
     // follows, the changes held for the next update included; answers the first.
     uint32_t showLivePlaneCount();
@@ -288,6 +249,7 @@ protected:
 
 private:
     KESTMapLiveData m_liveData;
+    KESTMapMarkerBudget m_markerBudget;
     Ref<NSObject> m_liveDataUpdateNotifier;
     Ref<NSObject> m_settingUpdateNotifier;
     Ref<NSObject> m_zoomThresholdUpdateNotifier;
@@ -307,15 +269,10 @@ private:
     int32_t m_lastVisiblePlaneCount { 0 };
     bool m_mapIsMoving { false };
     bool m_mapIsVisible { false };
-    bool m_mapWithinZoomThreshold { false };
     Ref<KESTAnnotation> m_selectedMarker;
     Ref<UIToolbar> m_bottomToolbar;
     Ref<KESTMapLabelView> m_mapLabelView;
     Ref<MKOverlay> m_activeFlightPath;
-    uint32_t m_maximumAnnotationThreshold { 250 };
-    uint32_t m_gridOverflowThreshold { 5 };
-    uint32_t m_gridRowCount { 6 };
-    uint32_t m_gridColumnCount { 6 };
     Ref<NSManagedObjectContext> m_managedObjectContext;
     Ref<CLLocationManager> m_locationManager;
     Ref<UIPopoverController> m_mapViewPOC;
