@@ -35,6 +35,7 @@
 #include "grid/LGridSelector.h"
 #include "grid/LatticeGrid.h"
 #include "grid/NSValue+LGridRow.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/TouchSynthesis.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIWindow.h"
@@ -507,7 +508,7 @@ void BM_CollapsedSectionCount(benchmark::State& state)
     ScopedVirtualClock clock;
     auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
     auto grid = gridWithFirstHalfCollapsed(clock, client);
-    auto manager = grid->dataSourceDelegateManager();
+    auto manager = LatticeGridTestSeam::manager(grid);
     uint32_t collapsed = 0;
     for (auto _ : state) {
         collapsed = kept ? manager->numberOfCollapsedSections() : manager->countCollapsedSections();

@@ -6,15 +6,16 @@
 #include "graphics/UIFont.h"
 #include "grid/LGridArrow.h"
 #include "grid/LGridCellBorder.h"
+#include "grid/LGridCellClient.h"
+#include "grid/LGridCellHost.h"
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridCoord.h"
-#include "grid/LGridDataSourceDelegateManager.h"
+#include "grid/LGridCounts.h"
 #include "grid/LGridGradient.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridShadow.h"
 #include "grid/LGridTextField.h"
-#include "grid/LatticeGrid.h"
 #include "grid/LatticeGridLog.h"
 
 #include <cmath>
@@ -324,7 +325,7 @@ void LGridCell::setOwningLayer(const Ref<LGridLayer>& layer)
 {
     m_owningLayer = layer;
     if (layer)
-        m_grid = layer->grid();
+        m_grid = layer->cellHost();
 }
 
 Ref<LGridLayerContent> LGridCell::owningContentPane() const
@@ -355,8 +356,7 @@ bool LGridCell::isInLastRowOfOwnSection() const
     auto grid = owningGrid();
     if (!grid || !m_gridCoord)
         return false;
-    return m_gridCoord->rowIndex() + 1
-        == grid->dataSourceDelegateManager()->numberOfRowsInSection(m_gridCoord->section());
+    return m_gridCoord->rowIndex() + 1 == grid->counts().numberOfRowsInSection(m_gridCoord->section());
 }
 
 bool LGridCell::isInLastSection() const
@@ -364,7 +364,7 @@ bool LGridCell::isInLastSection() const
     auto grid = owningGrid();
     if (!grid || !m_gridCoord)
         return false;
-    return m_gridCoord->section() == grid->dataSourceDelegateManager()->totalNumberOfSectionsInGrid() - 1;
+    return m_gridCoord->section() == grid->counts().totalNumberOfSectionsInGrid() - 1;
 }
 
 bool LGridCell::isInFirstUncollapsedSection() const
@@ -503,8 +503,7 @@ void LGridCell::shadeIfFrozen()
     // The last frozen row, found from the frozen count rather than by counting the rows of
     // every section above this one.
     uint32_t frozen = grid->numberOfFrozenRows();
-    if (offset.y > 0 && frozen != 0
-        && m_gridCoord->hasRow(grid->dataSourceDelegateManager()->gridRowForRowWithAbsoluteIndex(frozen - 1)))
+    if (offset.y > 0 && frozen != 0 && m_gridCoord->hasRow(grid->counts().gridRowForRowWithAbsoluteIndex(frozen - 1)))
         addShadowOnSide(1);
     else if (m_shadowViews[1])
         removeShadowOnSide(1);

@@ -7,6 +7,8 @@
 #include <array>
 #include <string>
 
+class LGridCellHost;
+
 class LGridShadow;
 
 // Something in a pane that takes taps: cells and section headers.
@@ -78,7 +80,8 @@ public:
     void setGridCoord(const Ref<LGridCoord>& coord);
     void setOwningLayer(const Ref<LGridLayer>& layer);
     Ref<LGridLayer> owningLayer() const { return m_owningLayer.lock(); }
-    Ref<LatticeGrid> owningGrid() const { return m_grid.lock(); }
+    // The grid the cell is in, as a cell reaches it.
+    Ref<LGridCellHost> owningGrid() const { return m_grid.lock(); }
     bool hasOwningGrid() const { return !m_grid.expired(); }
     Ref<LGridLayerContent> owningContentPane() const;
     void bringToFront();
@@ -130,7 +133,7 @@ private:
     void removeAllShadows();
 
     bool m_selected { false };
-    Weak<LatticeGrid> m_grid;
+    Weak<LGridCellHost> m_grid;
     Weak<LGridLayer> m_owningLayer;
     bool m_horizontallyFrozen { false };
     bool m_verticallyFrozen { false };

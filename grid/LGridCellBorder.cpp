@@ -5,10 +5,11 @@
 #include "graphics/CGPath.h"
 #include "graphics/UIColor.h"
 #include "grid/LGridCell.h"
+#include "grid/LGridCellHost.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridLineStyle.h"
-#include "grid/LatticeGrid.h"
+#include "grid/LGridStyles.h"
 
 Ref<LGridCellBorder> LGridCellBorder::initWithCell(const Ref<LGridCell>& cell)
 {
@@ -27,22 +28,22 @@ Ref<LGridLineStyle> LGridCellBorder::borderStyleAt(int32_t side) const
     auto grid = cell ? cell->owningGrid() : nullptr;
     if (!grid || !cell->gridCoord())
         return nullptr;
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& styles = grid->styles();
     int32_t column = cell->gridCoord()->column();
     LGridRow row = cell->gridCoord()->row();
     switch (side) {
     case 0: {
         if (row.index == 0 && row.section == 0)
-            return manager->gridLineStyleHorizontalAtIndexInSection(-1, 0);
+            return styles.gridLineStyleHorizontalAtIndexInSection(-1, 0);
         LGridRow before = grid->findRowBeforeRow(row);
-        return manager->gridLineStyleHorizontalAtIndexInSection(before.index, before.section);
+        return styles.gridLineStyleHorizontalAtIndexInSection(before.index, before.section);
     }
     case 1:
-        return manager->gridLineStyleHorizontalAtIndexInSection(row.index, row.section);
+        return styles.gridLineStyleHorizontalAtIndexInSection(row.index, row.section);
     case 2:
-        return manager->gridLineStyleVerticalAtIndex(column - 1);
+        return styles.gridLineStyleVerticalAtIndex(column - 1);
     case 3:
-        return manager->gridLineStyleVerticalAtIndex(column);
+        return styles.gridLineStyleVerticalAtIndex(column);
     default:
         return nullptr;
     }

@@ -134,10 +134,12 @@ LGridDataSourceDelegateManager::~LGridDataSourceDelegateManager()
     }
 }
 
-Ref<LGridDataSourceDelegateManager> LGridDataSourceDelegateManager::initWithGrid(const Ref<LatticeGrid>& grid)
+Ref<LGridDataSourceDelegateManager> LGridDataSourceDelegateManager::initWithGrid(
+    const Ref<LatticeGrid>& grid, const Ref<LGridSectionHost>& sectionHost)
 {
     auto manager = make<LGridDataSourceDelegateManager>();
     manager->m_owningGrid = grid;
+    manager->m_sectionHost = sectionHost;
     return manager;
 }
 
@@ -446,7 +448,7 @@ Ref<LGridSection> LGridDataSourceDelegateManager::sectionAtIndex(int32_t index)
         m_allSections.resize(position + 1);
     auto& section = m_allSections[position];
     if (!section)
-        section = LGridSection::initWithGridWithIndex(grid(), index);
+        section = LGridSection::initWithGridWithIndex(m_sectionHost.lock(), index);
     return section;
 }
 

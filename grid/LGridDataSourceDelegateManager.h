@@ -3,7 +3,10 @@
 #include "foundation/NSObject.h"
 #include "graphics/CGGeometry.h"
 #include "grid/GridForward.h"
+#include "grid/LGridCounts.h"
 #include "grid/LGridRow.h"
+#include "grid/LGridSections.h"
+#include "grid/LGridStyles.h"
 
 #include <functional>
 #include <map>
@@ -14,6 +17,7 @@
 #include <vector>
 
 class UIView;
+class LGridSectionHost;
 class LGridZoomDelegateForwarder;
 
 // The one bridge between a grid and its data source and delegate: it keeps both (weakly),
@@ -32,7 +36,7 @@ class LGridZoomDelegateForwarder;
 // the client nothing.
 //
 // Main thread only.
-class LGridDataSourceDelegateManager : public NSObject {
+class LGridDataSourceDelegateManager : public NSObject, public LGridCounts, public LGridStyles, public LGridSections {
     VX_OBJECT(LGridDataSourceDelegateManager, NSObject)
 public:
     explicit LGridDataSourceDelegateManager(Passkey key)
@@ -40,7 +44,9 @@ public:
     {
     }
     ~LGridDataSourceDelegateManager() override;
-    static Ref<LGridDataSourceDelegateManager> initWithGrid(const Ref<LatticeGrid>& grid);
+    // `sectionHost` is the grid as the sections it makes reach it.
+    static Ref<LGridDataSourceDelegateManager> initWithGrid(
+        const Ref<LatticeGrid>& grid, const Ref<LGridSectionHost>& sectionHost);
 
     void setDataSource(const Ref<LGridDataSource>& dataSource);
     // A question put to the delegate or news told it, with the grid to pass it.
@@ -65,14 +71,14 @@ public:
     void assertDataSourceExists() const;
 
     // Counts.
-    int32_t totalNumberOfColumnsInGrid();
-    int32_t totalNumberOfSectionsInGrid();
-    int32_t totalNumberOfRowsInGrid();
-    int32_t numberOfRowsInSection(int32_t section);
+    int32_t totalNumberOfColumnsInGrid() final;
+    int32_t totalNumberOfSectionsInGrid() final;
+    int32_t totalNumberOfRowsInGrid() final;
+    int32_t numberOfRowsInSection(int32_t section) final;
     int32_t totalNumberOfCellsInGrid() { return totalNumberOfColumnsInGrid() * totalNumberOfRowsInGrid(); }
     uint32_t absoluteIndexForGridRow(LGridRow row);
     // (-1, -1) for an index past the last row.
-    LGridRow gridRowForRowWithAbsoluteIndex(uint32_t index);
+    LGridRow gridRowForRowWithAbsoluteIndex(uint32_t index) final;
     void setupPropertiesForEmptyGrid();
     // Whether the data source has a cell at (`column`, `row`) now: its counts are asked afresh,
     // since the data may have changed since the grid last asked. While the grid may not ask its
@@ -85,14 +91,14 @@ public:
     // The same, counted over the section objects on every call (what the kept count equals).
     uint32_t countCollapsedSections();
     // A section object's collapsed state changed: the count is taken again when next asked.
-    void sectionCollapsedStateChanged() { m_collapsedSections.reset(); }
+    void sectionCollapsedStateChanged() final { m_collapsedSections.reset(); }
     bool sectionIsEmpty(int32_t section) const { return m_emptySections.count(section) != 0; }
 
     // Sections and cells.
-    Ref<LGridSection> sectionAtIndex(int32_t index);
+    Ref<LGridSection> sectionAtIndex(int32_t index) final;
     // The section if it was made, without making it (sections are made when first needed: in
     // sight, collapsed or asked about).
-    const Ref<LGridSection>& existingSectionAtIndex(int32_t index) const
+    const Ref<LGridSection>& existingSectionAtIndex(int32_t index) const final
     {
         static const Ref<LGridSection> none;
         return index >= 0 && static_cast<size_t>(index) < m_allSections.size()
@@ -101,8 +107,8 @@ public:
     }
     // The sections whose row store may hold rows: a section tells when its store stops being
     // empty, and the walks over loaded cells visit these only, not every section.
-    void noteSectionHoldsRows(int32_t index) { m_sectionsHoldingRows.insert(index); }
-    std::vector<Ref<LGridSection>> sectionsHoldingRows();
+    void noteSectionHoldsRows(int32_t index) final { m_sectionsHoldingRows.insert(index); }
+    std::vector<Ref<LGridSection>> sectionsHoldingRows() final;
     Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row);
 
     // Styles.
@@ -134,21 +140,21 @@ public:
     }
     // A row's style, asked of the delegate once and kept while the row is loaded (rows that
     // leave the visible window drop theirs, so a grid keeps styles for its window only).
-    Ref<LGridColRowStyle> styleOfCellAtRow(LGridRow row) { return styleOfCellAtRowKeepingIt(row, true); }
+    Ref<LGridColRowStyle> styleOfCellAtRow(LGridRow row) final { return styleOfCellAtRowKeepingIt(row, true); }
     // With `keep` false a style not already kept is asked for and handed out without keeping it.
     Ref<LGridColRowStyle> styleOfCellAtRowKeepingIt(LGridRow row, bool keep);
     void forgetRowStyle(LGridRow row);
-    Ref<LGridLineStyle> gridLineStyleHorizontalAtIndexInSection(int32_t index, int32_t section);
-    Ref<LGridLineStyle> gridLineStyleVerticalAtIndex(int32_t index);
+    Ref<LGridLineStyle> gridLineStyleHorizontalAtIndexInSection(int32_t index, int32_t section) final;
+    Ref<LGridLineStyle> gridLineStyleVerticalAtIndex(int32_t index) final;
     float gridLineSizeHorizontalAtIndexInSection(int32_t index, int32_t section);
     float gridLineSizeVerticalAtIndex(int32_t index);
-    Ref<LGridSectionHeaderStyle> sectionHeaderStyleAtIndex(int32_t index);
+    Ref<LGridSectionHeaderStyle> sectionHeaderStyleAtIndex(int32_t index) final;
 
     // Section header content.
-    std::string sectionTitleForLiquidSectionAtIndex(int32_t index);
-    std::string sectionTitleForFrozenSectionAtIndex(int32_t index);
-    Ref<UIView> sectionViewForLiquidSectionAtIndexInFrame(int32_t index, CGRect frame);
-    Ref<UIView> sectionViewForFrozenSectionAtIndexInFrame(int32_t index, CGRect frame);
+    std::string sectionTitleForLiquidSectionAtIndex(int32_t index) final;
+    std::string sectionTitleForFrozenSectionAtIndex(int32_t index) final;
+    Ref<UIView> sectionViewForLiquidSectionAtIndexInFrame(int32_t index, CGRect frame) final;
+    Ref<UIView> sectionViewForFrozenSectionAtIndexInFrame(int32_t index, CGRect frame) final;
     static std::string defaultTitleForSectionIndex(int32_t index);
 
     // Reload and redraw.
@@ -241,6 +247,7 @@ private:
     Weak<LGridDataSource> m_dataSource;
     Weak<LGridDelegate> m_delegate;
     Weak<LatticeGrid> m_owningGrid;
+    Weak<LGridSectionHost> m_sectionHost;
     // The grid's own scroll view's delegate while the client's delegate answers the zoom
     // question: it passes each of the scroll view's calls through the door, so none reaches the
     // client past it. Made with the first such delegate, it lives as long as the manager.

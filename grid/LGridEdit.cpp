@@ -6,12 +6,13 @@
 #include "foundation/NSNotification.h"
 #include "graphics/NSValue.h"
 #include "grid/LGridCell.h"
+#include "grid/LGridCellHost.h"
 #include "grid/LGridCoord.h"
-#include "grid/LGridDataSourceDelegateManager.h"
+#include "grid/LGridEditHost.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSections.h"
 #include "grid/LGridTextInputCell.h"
-#include "grid/LatticeGrid.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIKeyboard.h"
 #include "uikit/UIViewController.h"
@@ -35,7 +36,7 @@ CGRect rectFromUserInfo(const Value& info, const char* key)
 
 } // namespace
 
-LGridEdit::LGridEdit(LatticeGrid& grid)
+LGridEdit::LGridEdit(LGridEditHost& grid)
     : m_grid(grid)
 {
 }
@@ -55,7 +56,7 @@ void LGridEdit::cancel()
         // counts came into force): the cell is found where it is loaded, so that the edit still
         // ends and is reported.
         LGridRow row = m_editedCoord->row();
-        if (const auto& section = m_grid.dataSourceDelegateManager()->existingSectionAtIndex(row.section))
+        if (const auto& section = m_grid.sections().existingSectionAtIndex(row.section))
             cell = section->visibleCellAtColAtRowIndex(m_editedCoord->column(), row.index);
     }
     // A collapsing section has let go of its cells while they slide away, the edited one with
@@ -64,7 +65,8 @@ void LGridEdit::cancel()
         auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
         for (auto view = responder; view && !cell; view = view->superview()) {
             auto input = std::dynamic_pointer_cast<LGridTextInputCell>(view);
-            if (input && input->owningGrid().get() == &m_grid)
+            auto inputGrid = input ? input->owningGrid() : nullptr;
+            if (inputGrid && inputGrid->gridView() == m_grid.gridView())
                 cell = input;
         }
     }
@@ -74,18 +76,18 @@ void LGridEdit::cancel()
 
 void LGridEdit::keyboardWillShow(const Ref<NSNotification>& notification)
 {
-    auto grid = m_grid.self<LatticeGrid>();
+    auto view = m_grid.gridView();
     if (m_keyboardShowing)
         return;
     // A keyboard for some other input than one of this grid's cells needs no room here.
-    auto cell = m_editedCoord ? grid->visibleCellAtCoord(m_editedCoord) : nullptr;
+    auto cell = m_editedCoord ? m_grid.visibleCellAtCoord(m_editedCoord) : nullptr;
     if (cell && cell->superview() && notification) {
         CGRect k = rectFromUserInfo(notification->userInfo(), UIKeyboardFrameEndUserInfoKey);
         CGRect frame = cell->frame();
         CGPoint p = CGPointMake(frame.origin.x + frame.size.width, frame.origin.y + frame.size.height);
-        p = cell->superview()->convertPointToView(p, grid);
-        p = grid->convertPointToView(p, nullptr);
-        auto window = grid->window();
+        p = cell->superview()->convertPointToView(p, view);
+        p = view->convertPointToView(p, nullptr);
+        auto window = view->window();
         CGRect windowFrame = window ? window->frame() : CGRectZero;
         CGFloat w = windowFrame.size.width;
         CGFloat h = windowFrame.size.height;
@@ -108,10 +110,10 @@ void LGridEdit::keyboardWillShow(const Ref<NSNotification>& notification)
         if (p.y > k.origin.y) {
             CGFloat d = p.y - k.origin.y;
             UIEdgeInsets inset { 0, 0, static_cast<float>(d), 0 };
-            grid->setContentInset(inset);
-            grid->setScrollIndicatorInsets(inset);
-            CGPoint offset = grid->liquidLayer()->contentOffset();
-            grid->setContentOffsetAnimated(CGPointMake(offset.x, offset.y + d), true);
+            m_grid.setContentInset(inset);
+            m_grid.setScrollIndicatorInsets(inset);
+            CGPoint offset = m_grid.liquidLayer()->contentOffset();
+            m_grid.setContentOffsetAnimated(CGPointMake(offset.x, offset.y + d), true);
         }
     }
     m_keyboardShowing = true;
@@ -119,7 +121,8 @@ void LGridEdit::keyboardWillShow(const Ref<NSNotification>& notification)
 
 void LGridEdit::keyboardWillHide(const Ref<NSNotification>& notification)
 {
-    auto grid = m_grid.self<LatticeGrid>();
+    // The grid is kept alive across the animation's calls.
+    auto view = m_grid.gridView();
     double duration = 0.25;
     int32_t curve = 0;
     if (notification) {
@@ -130,8 +133,8 @@ void LGridEdit::keyboardWillHide(const Ref<NSNotification>& notification)
     UIView::beginAnimations("", nullptr);
     UIView::setAnimationDuration(duration);
     UIView::setAnimationCurve(static_cast<UIViewAnimationCurve>(curve));
-    grid->setContentInset(UIEdgeInsets {});
-    grid->setScrollIndicatorInsets(UIEdgeInsets {});
+    m_grid.setContentInset(UIEdgeInsets {});
+    m_grid.setScrollIndicatorInsets(UIEdgeInsets {});
     UIView::commitAnimations();
     m_keyboardShowing = false;
 }

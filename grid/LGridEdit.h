@@ -3,18 +3,20 @@
 #include "foundation/Ref.h"
 #include "grid/GridForward.h"
 
+class LGridEditHost;
 class NSNotification;
 
 // An edit: a text cell of the grid taking the keyboard's input. It owns the edited cell's
 // coordinate and whether the keyboard shows, ends the edit wherever the edited cell now is, and
 // keeps the edited cell clear of the keyboard. Its grid keeps one and passes it the keyboard's
 // notifications; the edited cell reports the edit's beginning and end. It reaches the grid's
-// cells and panes through the grid it lives in, which outlives it.
+// cells and panes through what an edit needs of the grid it lives in (LGridEditHost), which
+// outlives it.
 //
 // Main thread only.
 class LGridEdit {
 public:
-    explicit LGridEdit(LatticeGrid& grid);
+    explicit LGridEdit(LGridEditHost& grid);
     LGridEdit(const LGridEdit&) = delete;
     LGridEdit& operator=(const LGridEdit&) = delete;
 
@@ -37,7 +39,7 @@ public:
     bool keyboardShowing() const { return m_keyboardShowing; }
 
 private:
-    LatticeGrid& m_grid;
+    LGridEditHost& m_grid;
     Ref<LGridCoord> m_editedCoord;
     bool m_keyboardShowing { false };
 };

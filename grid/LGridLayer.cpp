@@ -5,12 +5,13 @@
 #include "graphics/UIFont.h"
 #include "grid/LGridBorderStyle.h"
 #include "grid/LGridCell.h"
+#include "grid/LGridCellHost.h"
 #include "grid/LGridCompositeSectionHeader.h"
-#include "grid/LGridDataSourceDelegateManager.h"
+#include "grid/LGridLayerHost.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridSectionHeader.h"
 #include "grid/LGridSectionHeaderStyle.h"
-#include "grid/LatticeGrid.h"
+#include "grid/LGridStyles.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
@@ -53,7 +54,7 @@ public:
 
 // LGridLayer
 
-Ref<LGridLayer> LGridLayer::initWithFreezeWithGrid(int32_t freezeType, const Ref<LatticeGrid>& grid)
+Ref<LGridLayer> LGridLayer::initWithFreezeWithGrid(int32_t freezeType, const Ref<LGridLayerHost>& grid)
 {
     return makeLayer<LGridLayer>(freezeType, grid);
 }
@@ -64,10 +65,12 @@ void LGridLayer::init()
         "Use initWithFreeze:withGrid method.", static_cast<const NSObject*>(nullptr));
 }
 
-void LGridLayer::initialiseLayer(int32_t freezeType, const Ref<LatticeGrid>& grid)
+void LGridLayer::initialiseLayer(int32_t freezeType, const Ref<LGridLayerHost>& grid)
 {
     m_freezeType = freezeType;
     m_grid = grid;
+    if (grid)
+        m_cellHost = grid->cellHost();
     setBackgroundColor(UIColor::clearColor());
     setUserInteractionEnabled(true);
     setShowsVerticalScrollIndicator(false);
@@ -208,7 +211,7 @@ void LGridLayerContent::setBorderFrame(CGRect frame)
     UIView::setAnimationsEnabled(animations);
 }
 
-Ref<LatticeGrid> LGridLayerContent::owningGrid() const
+Ref<LGridLayerHost> LGridLayerContent::owningGrid() const
 {
     auto layer = owningLayer();
     return layer ? layer->grid() : nullptr;
@@ -237,7 +240,7 @@ float LGridLayerContent::frozenHeight() const
     while (LGridRowLessThanOrEqualToRow(row, last)) {
         if (row.section != currentSection) {
             currentSection = row.section;
-            height += grid->dataSourceDelegateManager()->sectionHeaderStyleAtIndex(currentSection)->height();
+            height += grid->styles().sectionHeaderStyleAtIndex(currentSection)->height();
         }
         height += grid->rowStyleSizeForRow(row);
         row = grid->findRowAfterRow(row);
@@ -261,8 +264,8 @@ void LGridLayerContent::generateSectionHeadersForSectionAtOrigin(const Ref<LGrid
         header = LGridSectionHeader::initWithLayerWithSection(layer, section);
         composite->addHeaderAsFrozen(header, type != LGridFreezeTypeNone);
     }
-    auto& manager = grid->dataSourceDelegateManager();
-    auto style = manager->sectionHeaderStyleAtIndex(section->index());
+    auto& styles = grid->styles();
+    auto style = styles.sectionHeaderStyleAtIndex(section->index());
     float bw = grid->defaultBorderStyle() ? grid->defaultBorderStyle()->width() : 0;
     float fw = frozenWidth();
     CGRect frame;
@@ -284,18 +287,18 @@ void LGridLayerContent::generateSectionHeadersForSectionAtOrigin(const Ref<LGrid
     bool hasFrozenColumns = grid->numberOfFrozenColumns() > 0;
     Ref<UIView> custom;
     if (!frozenPane)
-        custom = manager->sectionViewForLiquidSectionAtIndexInFrame(section->index(), frame);
+        custom = styles.sectionViewForLiquidSectionAtIndexInFrame(section->index(), frame);
     else if (hasFrozenColumns)
-        custom = manager->sectionViewForFrozenSectionAtIndexInFrame(section->index(), frame);
+        custom = styles.sectionViewForFrozenSectionAtIndexInFrame(section->index(), frame);
     if (custom) {
         if (frozenPane)
             composite->setFrozenView(custom);
         else
             composite->setLiquidView(custom);
     } else if (!frozenPane) {
-        composite->setLiquidTitle(manager->sectionTitleForLiquidSectionAtIndex(section->index()));
+        composite->setLiquidTitle(styles.sectionTitleForLiquidSectionAtIndex(section->index()));
     } else if (hasFrozenColumns) {
-        composite->setFrozenTitle(manager->sectionTitleForFrozenSectionAtIndex(section->index()));
+        composite->setFrozenTitle(styles.sectionTitleForFrozenSectionAtIndex(section->index()));
     }
     header->setHidden(style->isHidden());
     // The header goes behind the frozen rows' pane when the first visible row is frozen.
@@ -392,7 +395,7 @@ std::string LGridLayerContent::description() const
 // LGridScrollIndicatorLayer
 
 Ref<LGridScrollIndicatorLayer> LGridScrollIndicatorLayer::initAsVerticalIndicatorWithGrid(
-    bool vertical, const Ref<LatticeGrid>& grid)
+    bool vertical, const Ref<LGridLayerHost>& grid)
 {
     auto layer
         = makeLayer<LGridScrollIndicatorLayer>(vertical ? LGridFreezeTypeHorizontal : LGridFreezeTypeVertical, grid);

@@ -6,6 +6,9 @@
 #include <set>
 #include <string>
 
+class LGridCellHost;
+class LGridLayerHost;
+
 // What a pane holds: 0 cells in no frozen row or column (follows x and y), 1 cells in frozen
 // rows (follows x), 2 cells in frozen columns (follows y), 3 the frozen corner (follows nothing).
 enum LGridFreezeType : int32_t {
@@ -17,7 +20,8 @@ enum LGridFreezeType : int32_t {
 
 // One of the grid's transparent overlapping scroll views. It owns one content view as large as
 // the grid's content, and follows only the offset components its freeze type allows; frozen
-// panes never bounce past the top or left edge. Main thread only; the grid is a weak link.
+// panes never bounce past the top or left edge. It reaches its grid through what a pane needs of it
+// (LGridLayerHost). Main thread only; the grid is a weak link.
 class LGridLayer : public UIScrollView {
     VX_OBJECT(LGridLayer, UIScrollView)
 public:
@@ -25,7 +29,7 @@ public:
         : UIScrollView(key)
     {
     }
-    static Ref<LGridLayer> initWithFreezeWithGrid(int32_t freezeType, const Ref<LatticeGrid>& grid);
+    static Ref<LGridLayer> initWithFreezeWithGrid(int32_t freezeType, const Ref<LGridLayerHost>& grid);
     // Panes are made only with a freeze type: this is a fatal grid error.
     [[noreturn]] static void init();
 
@@ -40,21 +44,24 @@ public:
 
     const Ref<LGridLayerContent>& content() const { return m_content; }
     int32_t freezeType() const { return m_freezeType; }
-    Ref<LatticeGrid> grid() const { return m_grid.lock(); }
+    Ref<LGridLayerHost> grid() const { return m_grid.lock(); }
+    // The grid as the cells put in the pane reach it; nil when the grid is gone.
+    Ref<LGridCellHost> cellHost() const { return m_cellHost.lock(); }
 
 protected:
-    template <typename T> static Ref<T> makeLayer(int32_t freezeType, const Ref<LatticeGrid>& grid)
+    template <typename T> static Ref<T> makeLayer(int32_t freezeType, const Ref<LGridLayerHost>& grid)
     {
         auto layer = makeScrollView<T>(CGRectZero);
         layer->initialiseLayer(freezeType, grid);
         return layer;
     }
-    void initialiseLayer(int32_t freezeType, const Ref<LatticeGrid>& grid);
+    void initialiseLayer(int32_t freezeType, const Ref<LGridLayerHost>& grid);
 
 private:
     Ref<LGridLayerContent> m_content;
     int32_t m_freezeType { 0 };
-    Weak<LatticeGrid> m_grid;
+    Weak<LGridLayerHost> m_grid;
+    Weak<LGridCellHost> m_cellHost;
 };
 
 // The content view of a pane: its cells, its share of the section headers and two border
@@ -71,7 +78,7 @@ public:
     void setFrame(CGRect frame) override;
     void setupBorder();
     void setBorderFrame(CGRect frame);
-    Ref<LatticeGrid> owningGrid() const;
+    Ref<LGridLayerHost> owningGrid() const;
     Ref<LGridLayer> owningLayer() const { return m_owningLayer.lock(); }
     float frozenWidth() const;
     float frozenHeight() const;
@@ -110,7 +117,8 @@ public:
         : LGridLayer(key)
     {
     }
-    static Ref<LGridScrollIndicatorLayer> initAsVerticalIndicatorWithGrid(bool vertical, const Ref<LatticeGrid>& grid);
+    static Ref<LGridScrollIndicatorLayer> initAsVerticalIndicatorWithGrid(
+        bool vertical, const Ref<LGridLayerHost>& grid);
 
     Ref<UIImageView> findScrollIndicator() const;
     void showIndicator();

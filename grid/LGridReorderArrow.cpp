@@ -1,8 +1,9 @@
 #include "grid/LGridReorderArrow.h"
 
 #include "grid/LGridCell.h"
+#include "grid/LGridCellClient.h"
+#include "grid/LGridCellHost.h"
 #include "grid/LGridCoord.h"
-#include "grid/LatticeGrid.h"
 
 Ref<LGridReorderArrow> LGridReorderArrow::initWithOrientationWithImageUserControlsOrientation(
     int32_t orientation, const Ref<UIImage>& image, bool userControlsOrientation)

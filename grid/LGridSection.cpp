@@ -4,15 +4,18 @@
 #include "foundation/NSString.h"
 #include "grid/LGridCell.h"
 #include "grid/LGridCellBorder.h"
+#include "grid/LGridCellClient.h"
 #include "grid/LGridCellPool.h"
 #include "grid/LGridColRowStyle.h"
 #include "grid/LGridCompositeSectionHeader.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridCoordMutable.h"
-#include "grid/LGridDataSourceDelegateManager.h"
+#include "grid/LGridCounts.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSectionHeaderStyle.h"
-#include "grid/LatticeGrid.h"
+#include "grid/LGridSectionHost.h"
+#include "grid/LGridSections.h"
+#include "grid/LGridStyles.h"
 #include "grid/LatticeGridLog.h"
 #include "grid/NSArray+LGridBinarySearch.h"
 
@@ -25,7 +28,7 @@ LGridSection::~LGridSection()
     removeSubHeaders();
 }
 
-Ref<LGridSection> LGridSection::initWithGridWithIndex(const Ref<LatticeGrid>& grid, int32_t index)
+Ref<LGridSection> LGridSection::initWithGridWithIndex(const Ref<LGridSectionHost>& grid, int32_t index)
 {
     auto section = make<LGridSection>();
     section->m_owningGrid = grid;
@@ -43,13 +46,13 @@ const Ref<LGridCompositeSectionHeader>& LGridSection::header()
 int32_t LGridSection::numberOfCols() const
 {
     auto grid = owningGrid();
-    return grid ? grid->dataSourceDelegateManager()->totalNumberOfColumnsInGrid() : 0;
+    return grid ? grid->counts().totalNumberOfColumnsInGrid() : 0;
 }
 
 int32_t LGridSection::numberOfRows() const
 {
     auto grid = owningGrid();
-    return grid ? grid->dataSourceDelegateManager()->numberOfRowsInSection(m_index) : 0;
+    return grid ? grid->counts().numberOfRowsInSection(m_index) : 0;
 }
 
 LGridRow LGridSection::lastPossibleRowInSection() const
@@ -102,7 +105,7 @@ LGridSection::RowArray& LGridSection::getVisibleRowArrayAtRow(LGridRow row)
     if (position == m_visibleRows.size()) {
         if (m_visibleRows.empty()) {
             if (auto grid = owningGrid())
-                grid->dataSourceDelegateManager()->noteSectionHoldsRows(m_index);
+                grid->sections().noteSectionHoldsRows(m_index);
         }
         m_visibleRows.emplace_back();
         m_visibleRowsNeedSorted = true;
@@ -302,7 +305,7 @@ float LGridSection::headerHeight() const
     auto grid = owningGrid();
     if (!grid)
         return 0;
-    auto style = grid->dataSourceDelegateManager()->sectionHeaderStyleAtIndex(m_index);
+    auto style = grid->styles().sectionHeaderStyleAtIndex(m_index);
     return style ? style->height() : 0;
 }
 
@@ -431,7 +434,7 @@ void LGridSection::collectNumberOfUnspecifiedHeightsAndSpecifiedHeightsAndNumber
     int32_t rows = numberOfRows();
     for (int32_t i = 0; i < rows; ++i) {
         LGridRow row = LGridRowMake(i, m_index);
-        auto style = grid->dataSourceDelegateManager()->styleOfCellAtRow(row);
+        auto style = grid->styles().styleOfCellAtRow(row);
         if (style && style->size() && *style->size() > 0) {
             specifiedHeight += grid->rowStyleSizeForRow(row);
             ++specified;
@@ -460,9 +463,9 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
     // The end of the animation belongs to the grid, not to this section object: a reload may
     // drop or replace the section meanwhile, and the grid must still lay itself out and take
     // touches and reloads again. Only a grid that is gone skips it.
-    auto finish = [weakGrid = Weak<LatticeGrid>(grid), completion = std::move(completion), expanding, index] {
+    auto finish = [weakGrid = Weak<LGridSectionHost>(grid), completion = std::move(completion), expanding, index] {
         auto grid = weakGrid.lock();
-        if (!grid || !grid->dataSourceDelegateManager())
+        if (!grid)
             return;
         grid->sectionAnimationDidEnd(true);
         if (completion)
@@ -478,8 +481,8 @@ void LGridSection::collapseOrExpandProgrammaticWithCompletion(bool programmatic,
 void LGridSection::setCollapsedState(bool collapsed)
 {
     m_collapsed = collapsed;
-    if (auto grid = owningGrid(); grid && grid->dataSourceDelegateManager())
-        grid->dataSourceDelegateManager()->sectionCollapsedStateChanged();
+    if (auto grid = owningGrid())
+        grid->sections().sectionCollapsedStateChanged();
 }
 
 void LGridSection::collapseWithCompletion(const std::function<void()>& completion)
@@ -581,23 +584,23 @@ void LGridSection::shiftSectionsBelowBy(float delta)
     // Only what the panes show moves: the headers shown (every header in sight during the slide
     // is put in its pane before it starts) and the loaded cells of the window's sections. A
     // header shown later is placed from the section sums, which already hold the new heights.
-    auto& manager = grid->dataSourceDelegateManager();
-    int32_t sections = manager->totalNumberOfSectionsInGrid();
+    auto& store = grid->sections();
+    int32_t sections = grid->counts().totalNumberOfSectionsInGrid();
     int32_t lastVisibleSection = grid->lastVisibleRow().section;
     for (int32_t j : grid->sectionsWithHeadersShown()) {
         if (j <= m_index || j >= sections)
             continue;
         grid->countSectionsVisited(1);
-        if (auto section = manager->sectionAtIndex(j); section && section->header())
+        if (auto section = store.sectionAtIndex(j); section && section->header())
             section->header()->adjustYPositionOfCentreBy(delta);
     }
-    for (const auto& section : manager->sectionsHoldingRows()) {
+    for (const auto& section : store.sectionsHoldingRows()) {
         if (section->index() <= m_index || section->index() > lastVisibleSection)
             continue;
         grid->countSectionsVisited(1);
         for (const auto& cell : section->visibleCells()) {
             // A row a finger holds stays under the finger; a held column's cells go with their rows.
-            if (auto coord = cell->gridCoord(); coord && grid->lineDrag().holdsRow(coord->row()))
+            if (auto coord = cell->gridCoord(); coord && grid->rowIsHeld(coord->row()))
                 continue;
             cell->adjustYPositionOfCentreBy(delta);
         }

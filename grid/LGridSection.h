@@ -11,7 +11,9 @@
 
 // One section of a grid: the cells of the section that are loaded, grouped by row (the row
 // store), whether the section is collapsed, and its heights. Made by the data-source manager on
-// first request and kept across reloads. Main thread only; the grid is a weak link.
+// first request and kept across reloads. It reaches its grid through what a section needs of it
+// (LGridSectionHost). Main thread only; the grid is a weak link.
+class LGridSectionHost;
 class UIView;
 
 class LGridSection : public NSObject {
@@ -24,12 +26,12 @@ public:
     {
     }
     ~LGridSection() override;
-    static Ref<LGridSection> initWithGridWithIndex(const Ref<LatticeGrid>& grid, int32_t index);
+    static Ref<LGridSection> initWithGridWithIndex(const Ref<LGridSectionHost>& grid, int32_t index);
 
     int32_t index() const { return m_index; }
     bool isCollapsed() const { return m_collapsed; }
-    Ref<LatticeGrid> owningGrid() const { return m_owningGrid.lock(); }
-    void setOwningGrid(const Ref<LatticeGrid>& grid) { m_owningGrid = grid; }
+    Ref<LGridSectionHost> owningGrid() const { return m_owningGrid.lock(); }
+    void setOwningGrid(const Ref<LGridSectionHost>& grid) { m_owningGrid = grid; }
     int32_t numberOfCols() const;
     int32_t numberOfRows() const;
     LGridRow lastPossibleRowInSection() const;
@@ -117,7 +119,7 @@ private:
     // collapsed sections follows it.
     void setCollapsedState(bool collapsed);
 
-    Weak<LatticeGrid> m_owningGrid;
+    Weak<LGridSectionHost> m_owningGrid;
     int32_t m_index { 0 };
     std::vector<RowArray> m_visibleRows;
     bool m_visibleRowsNeedSorted { false };

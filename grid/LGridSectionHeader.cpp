@@ -65,7 +65,7 @@ Ref<LGridLayerContent> LGridSectionHeader::owningContentPane() const
     return layer ? layer->content() : nullptr;
 }
 
-Ref<LatticeGrid> LGridSectionHeader::owningGrid() const
+Ref<LGridLayerHost> LGridSectionHeader::owningGrid() const
 {
     auto layer = owningLayer();
     return layer ? layer->grid() : nullptr;

@@ -4,6 +4,8 @@
 #include "grid/LGridCell.h"
 #include "uikit/UILabel.h"
 
+class LGridLayerHost;
+
 // One part of a section's header band: a label in one pane (over the frozen columns or over the
 // scrolling ones). A selection or edit event on it toggles its section, unless the section has
 // loaded cells in frozen rows. Main thread only; the pane and the section are weak links.
@@ -34,7 +36,7 @@ public:
     Ref<LGridLayer> owningLayer() const { return m_owningLayer.lock(); }
     void setOwningLayer(const Ref<LGridLayer>& layer) { m_owningLayer = layer; }
     Ref<LGridLayerContent> owningContentPane() const;
-    Ref<LatticeGrid> owningGrid() const;
+    Ref<LGridLayerHost> owningGrid() const;
     Ref<LGridSection> section() const { return m_section.lock(); }
     void bringToFront();
     void sendToBack();

@@ -2,9 +2,11 @@
 
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
+#include "grid/LGridCellClient.h"
+#include "grid/LGridCellHost.h"
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridCoord.h"
-#include "grid/LatticeGrid.h"
+#include "grid/LGridEdit.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIScrollView.h"
 

@@ -350,7 +350,7 @@ bool LatticeGrid::reanchorIfOutOfSight(WindowAxis axis)
 
 LatticeGridWindowAxis LatticeGrid::windowAxis(WindowAxis axis)
 {
-    return LatticeGridWindowAxis(*this, axis, m_visibleRowIndexes, m_visibleColIndexes);
+    return LatticeGridWindowAxis(*this, *m_dataSourceDelegateManager, axis, m_visibleRowIndexes, m_visibleColIndexes);
 }
 
 void LatticeGrid::manageEdgeCells(WindowAxis axis)

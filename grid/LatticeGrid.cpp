@@ -63,6 +63,21 @@ LatticeGrid::~LatticeGrid()
     LGridCellPool::reset();
 }
 
+LGridCounts& LatticeGrid::counts()
+{
+    return *m_dataSourceDelegateManager;
+}
+
+LGridStyles& LatticeGrid::styles()
+{
+    return *m_dataSourceDelegateManager;
+}
+
+LGridSections& LatticeGrid::sections()
+{
+    return *m_dataSourceDelegateManager;
+}
+
 std::string LatticeGrid::getInfo()
 {
     std::string version = kLibraryVersion;
@@ -74,7 +89,7 @@ void LatticeGrid::commonInit()
 {
     auto self = protectedGrid();
     m_delayUntilReloadQueue = LGridBlockQueue::init();
-    m_dataSourceDelegateManager = LGridDataSourceDelegateManager::initWithGrid(self);
+    m_dataSourceDelegateManager = LGridDataSourceDelegateManager::initWithGrid(self, hostRef<LGridSectionHost>());
     m_defaultBorderStyle = LGridBorderStyle::init();
     UIScrollView::setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(26 / 255.0f, 25 / 255.0f, 25 / 255.0f, 1));
     m_defaultGridLineStyle = LGridLineStyle::init();
@@ -92,16 +107,17 @@ void LatticeGrid::commonInit()
     m_masterContent = UIView::init();
     UIScrollView::setShowsVerticalScrollIndicator(false);
     UIScrollView::setShowsHorizontalScrollIndicator(false);
-    m_verticallyFrozenLayer = LGridLayer::initWithFreezeWithGrid(LGridFreezeTypeVertical, self);
+    auto layerHost = hostRef<LGridLayerHost>();
+    m_verticallyFrozenLayer = LGridLayer::initWithFreezeWithGrid(LGridFreezeTypeVertical, layerHost);
     m_verticallyFrozenLayer->setDelegate(this, self);
-    m_horizontallyFrozenLayer = LGridLayer::initWithFreezeWithGrid(LGridFreezeTypeHorizontal, self);
+    m_horizontallyFrozenLayer = LGridLayer::initWithFreezeWithGrid(LGridFreezeTypeHorizontal, layerHost);
     m_horizontallyFrozenLayer->setDelegate(this, self);
-    m_staticLayer = LGridLayer::initWithFreezeWithGrid(LGridFreezeTypeStatic, self);
+    m_staticLayer = LGridLayer::initWithFreezeWithGrid(LGridFreezeTypeStatic, layerHost);
     m_staticLayer->setDelegate(this, self);
-    m_liquidLayer = LGridLayer::initWithFreezeWithGrid(LGridFreezeTypeNone, self);
+    m_liquidLayer = LGridLayer::initWithFreezeWithGrid(LGridFreezeTypeNone, layerHost);
     m_liquidLayer->setDelegate(this, self);
-    m_verticalScrollIndicatorLayer = LGridScrollIndicatorLayer::initAsVerticalIndicatorWithGrid(true, self);
-    m_horizontalScrollIndicatorLayer = LGridScrollIndicatorLayer::initAsVerticalIndicatorWithGrid(false, self);
+    m_verticalScrollIndicatorLayer = LGridScrollIndicatorLayer::initAsVerticalIndicatorWithGrid(true, layerHost);
+    m_horizontalScrollIndicatorLayer = LGridScrollIndicatorLayer::initAsVerticalIndicatorWithGrid(false, layerHost);
     setScrollsToTop(false);
     auto center = NSNotificationCenter::defaultCenter();
     center->addObserver(self, &LatticeGrid::keyboardWillShow, std::string(UIKeyboardWillShowNotification), nullptr);

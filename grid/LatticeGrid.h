@@ -2,11 +2,14 @@
 
 #include "foundation/Value.h"
 #include "grid/GridForward.h"
+#include "grid/LGridCellHost.h"
 #include "grid/LGridClientAsks.h"
 #include "grid/LGridColumnResize.h"
 #include "grid/LGridColumnResizeHost.h"
 #include "grid/LGridDirectionLock.h"
 #include "grid/LGridEdit.h"
+#include "grid/LGridEditHost.h"
+#include "grid/LGridLayerHost.h"
 #include "grid/LGridLineDrag.h"
 #include "grid/LGridPaneScrolling.h"
 #include "grid/LGridReloadProgress.h"
@@ -14,6 +17,7 @@
 #include "grid/LGridRunningSums.h"
 #include "grid/LGridScrollPosition.h"
 #include "grid/LGridSectionAnimationGate.h"
+#include "grid/LGridSectionHost.h"
 #include "grid/LGridSelectionRecord.h"
 #include "uikit/UIScrollView.h"
 
@@ -57,7 +61,11 @@ enum LGridSelectionMode : int32_t {
 // (the drag's window, geometry, cells and gesture: LGridDragWindow, LGridDragGeometry,
 // LGridDragCells, LGridDragGesture; the resize's LGridColumnResizeHost), which it implements,
 // and its client only through the asks it keeps for them (LGridClientAsks), which pass its
-// data-source manager's door.
+// data-source manager's door. So do the window's parts: its cells, sections, panes and edit reach
+// it only through the interfaces of what each needs (LGridCellHost, LGridSectionHost,
+// LGridLayerHost, LGridEditHost), and the client's data through the door's answers (LGridCounts,
+// LGridStyles, LGridSections). The manager itself is the grid's own: nothing outside the grid
+// reaches it.
 //
 // Main thread only. The data source and the delegate are weak links.
 class LatticeGrid : public UIScrollView,
@@ -66,8 +74,16 @@ class LatticeGrid : public UIScrollView,
                     private LGridDragGeometry,
                     private LGridDragCells,
                     private LGridDragGesture,
-                    private LGridColumnResizeHost {
+                    private LGridColumnResizeHost,
+                    private LGridCellHost,
+                    private LGridSectionHost,
+                    private LGridLayerHost,
+                    private LGridEditHost {
     VX_OBJECT(LatticeGrid, UIScrollView)
+    // The tests' and benchmarks' way to the grid's data-source manager and to the interfaces its
+    // parts reach it through, which nothing else reaches.
+    friend class LatticeGridTestSeam;
+
 public:
     static constexpr uint32_t NSNotFound = 2147483647u;
 
@@ -88,8 +104,7 @@ public:
     void setZoomDelegate(UIScrollViewDelegate* delegate, Weak<NSObject> owner);
     // What the grid's cells, their arrows and its sections ask of the client and tell it: the only
     // way they reach it, through the data-source manager's door.
-    LGridCellClient& cellClient() { return m_clientAsks; }
-    const Ref<LGridDataSourceDelegateManager>& dataSourceDelegateManager() const { return m_dataSourceDelegateManager; }
+    LGridCellClient& cellClient() final { return m_clientAsks; }
 
     // Cells.
     Ref<LGridCell> dequeueReusableCellWithIdentifier(const std::optional<std::string>& identifier);
@@ -102,9 +117,9 @@ public:
     // Whether the data source has a cell at `coord` now: its counts are asked afresh, since the
     // data may have changed since the grid last asked (while the grid may not ask its client, the
     // counts the grid holds answer).
-    bool dataSourceHasCoord(const Ref<LGridCoord>& coord);
+    bool dataSourceHasCoord(const Ref<LGridCoord>& coord) final;
     Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row) final;
-    std::vector<Ref<LGridCellStyle>> unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell);
+    std::vector<Ref<LGridCellStyle>> unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell) final;
     bool poolDequeCalled() const { return m_poolDequeCalled; }
     void setPoolDequeCalled(bool v) { m_poolDequeCalled = v; }
 
@@ -135,9 +150,9 @@ public:
     bool rowIsValidAndVisible(LGridRow row, bool visible);
     bool colIsValidAndVisible(int32_t column, bool visible);
     bool cellCoordIsValidAtColAndRow(int32_t column, LGridRow row);
-    uint32_t numberOfFrozenRows() const { return m_numberOfFrozenRows; }
+    uint32_t numberOfFrozenRows() const final { return m_numberOfFrozenRows; }
     void setNumberOfFrozenRows(uint32_t count);
-    uint32_t numberOfFrozenColumns() const { return m_numberOfFrozenColumns; }
+    uint32_t numberOfFrozenColumns() const final { return m_numberOfFrozenColumns; }
     void setNumberOfFrozenColumns(uint32_t count);
     uint32_t innerNumberOfFrozenRows() const { return m_innerNumberOfFrozenRows; }
     uint32_t innerNumberOfFrozenColumns() const final { return m_innerNumberOfFrozenColumns; }
@@ -150,7 +165,7 @@ public:
     int32_t firstVisibleColumnIndex() const final;
     int32_t lastVisibleColumnIndex() const;
     LGridRow firstVisibleRow() const final;
-    LGridRow lastVisibleRow() const;
+    LGridRow lastVisibleRow() const final;
     int32_t firstVisibleSectionIndex() const { return firstVisibleRow().section; }
     int32_t lastVisibleSectionIndex() const { return lastVisibleRow().section; }
     LGridRow firstVisibleNonFrozenRowAndVisibleIndex(int32_t* position);
@@ -217,7 +232,7 @@ public:
     // starting `from` points lower (higher when negative): puts in their panes, where the slide
     // starts, the headers in sight at some moment of the slide. The relayout after the slide
     // takes out those that left the sight.
-    void showSectionHeadersForSlideBelow(int32_t section, double from);
+    void showSectionHeadersForSlideBelow(int32_t section, double from) final;
     // After a scroll: the headers that came into sight are shown, those that left taken out.
     void showSectionHeadersInSight();
     void tidyRowAndColEdges() final;
@@ -226,7 +241,7 @@ public:
     // section headers shown below it too), the content size follows and the window takes the
     // lines that came into sight and drops those that left it.
     void lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta);
-    void removeSectionFromVisibleRows(int32_t section);
+    void removeSectionFromVisibleRows(int32_t section) final;
 
     // Sections.
     bool sectionIsValidWithIndex(uint32_t index) final;
@@ -239,8 +254,8 @@ public:
     // While a client reload is held for a section animation: what the grid shows, and no for a
     // section it does not show.
     bool sectionAtIndexIsCollapsed(uint32_t index);
-    Ref<LGridSection> firstUncollapsedSection();
-    Ref<LGridSection> lastUncollapsedSection();
+    Ref<LGridSection> firstUncollapsedSection() final;
+    Ref<LGridSection> lastUncollapsedSection() final;
     bool rowIsInLastUncollapsedSection(LGridRow row);
     // While a section collapses or expands the grid is busy: a client reload waits for the end
     // of the animation (it is logged and run then), and the panes take no touches.
@@ -250,23 +265,26 @@ public:
     // Whether the grid may ask its client for data, or tell it of a change, now: not while a
     // client reload is held for a section animation, nor while one asked for from a callback of
     // the reload running waits for it (the client's data may have changed meanwhile either way).
-    bool mayAskClient() const { return m_sectionAnimationGate.mayAskClient() && !m_reloadProgress.clientReloadWaits(); }
+    bool mayAskClient() const final
+    {
+        return m_sectionAnimationGate.mayAskClient() && !m_reloadProgress.clientReloadWaits();
+    }
     // A section animation starts: the grid is busy until the last one running has ended.
-    void sectionAnimationWillStart();
+    void sectionAnimationWillStart() final;
     // A section animation ended (`ran` false: it was refused before it began). Whatever happened to
     // the section meanwhile, the grid lays itself out again; when no other animation runs it
     // takes touches again and runs the client reload that waited, if any.
-    void sectionAnimationDidEnd(bool ran);
+    void sectionAnimationDidEnd(bool ran) final;
     // A section's collapse (or expansion, `expanded`) ended: the delegate is told once the client
     // may be asked (a client reload waiting runs first), if the client's data has the section.
-    void sectionToggleEnded(uint32_t index, bool expanded);
+    void sectionToggleEnded(uint32_t index, bool expanded) final;
     // The sections the data has that are collapsed, as the section objects say: a section counts
     // from the start of its collapse until the start of its expansion.
     uint32_t numberOfSectionsCollapsed() const;
 
     // Stepping from row to row.
     LGridRow findRowAfterRow(LGridRow row) final;
-    LGridRow findRowBeforeRow(LGridRow row);
+    LGridRow findRowBeforeRow(LGridRow row) final;
     LGridRow findRowAfterRowIgnoringCollapsedSections(LGridRow row, bool ignoring) final;
     LGridRow findRowBeforeRowIgnoringCollapsedSections(LGridRow row, bool ignoring) final;
 
@@ -293,7 +311,7 @@ public:
     // Properties.
     const Ref<LGridLineStyle>& defaultGridLineStyle() const { return m_defaultGridLineStyle; }
     void setDefaultGridLineStyle(const Ref<LGridLineStyle>& style);
-    const Ref<LGridBorderStyle>& defaultBorderStyle() const { return m_defaultBorderStyle; }
+    const Ref<LGridBorderStyle>& defaultBorderStyle() const final { return m_defaultBorderStyle; }
     void setDefaultBorderStyle(const Ref<LGridBorderStyle>& style) { m_defaultBorderStyle = style; }
     const Ref<LGridSectionHeaderStyle>& defaultSectionHeaderStyle() const { return m_defaultSectionHeaderStyle; }
     void setDefaultSectionHeaderStyle(const Ref<LGridSectionHeaderStyle>& style)
@@ -310,7 +328,7 @@ public:
     void setMinimumRowHeight(std::optional<float> height);
     std::optional<float> minimumColWidth() const;
     void setMinimumColWidth(std::optional<float> width);
-    const Ref<LGridCellStyle>& defaultSelectedCellStyle() const { return m_defaultSelectedCellStyle; }
+    const Ref<LGridCellStyle>& defaultSelectedCellStyle() const final { return m_defaultSelectedCellStyle; }
     void setDefaultSelectedCellStyle(const Ref<LGridCellStyle>& style) { m_defaultSelectedCellStyle = style; }
     bool enableBlending() const { return m_enableBlending; }
     void setEnableBlending(bool enable);
@@ -318,7 +336,7 @@ public:
     void setBlendLayeredStyleBackgroundColors(bool blend);
     bool blendLayeredStyleTextColors() const;
     void setBlendLayeredStyleTextColors(bool blend);
-    bool rowStylesTakePriority() const { return m_rowStylesTakePriority; }
+    bool rowStylesTakePriority() const final { return m_rowStylesTakePriority; }
     void setRowStylesTakePriority(bool v) { m_rowStylesTakePriority = v; }
     int32_t linesOnTop() const { return m_linesOnTop; }
     void setLinesOnTop(int32_t v) { m_linesOnTop = v; }
@@ -366,7 +384,7 @@ public:
     // Selection. The record holds the selected coordinates, the most recent last; a selected
     // row is recorded as one entry standing for each of its columns. Callback levels: 0 asks
     // the should-callback and sends will and did, 1 sends will and did, 2 sends nothing.
-    void recordGridCoordAsSelected(const Ref<LGridCoord>& coord, bool selected);
+    void recordGridCoordAsSelected(const Ref<LGridCoord>& coord, bool selected) final;
     Ref<LGridCoord> selectedGridCoord() const final;
     bool isCoordSelected(const Ref<LGridCoord>& coord) const;
     bool isRowSelected(LGridRow row) const;
@@ -401,8 +419,8 @@ public:
     bool selectionWaitsForData() const;
     // The cells of `row` that are loaded (none when its section is collapsed), in column order.
     std::vector<Ref<LGridCell>> loadedCellsOfRow(LGridRow row);
-    void handleSelectionEventOnCell(const Ref<LGridCell>& cell);
-    void handleEditEventOnCell(const Ref<LGridCell>& cell);
+    void handleSelectionEventOnCell(const Ref<LGridCell>& cell) final;
+    void handleEditEventOnCell(const Ref<LGridCell>& cell) final;
     // Ends the edit in progress, if any, reported to the delegate.
     void cancelEditing() final { m_edit.cancel(); }
     void setUpGestureRecognizers();
@@ -442,7 +460,7 @@ public:
         return editedCellCoord() ? editedCellCoord() : m_lineDrag.heldCoord();
     }
     // The edit in progress: its cell and the keyboard.
-    LGridEdit& edit() { return m_edit; }
+    LGridEdit& edit() final { return m_edit; }
 
     // Reordering: a long press picks up a cell's row or column (see LGridLineDrag, which holds
     // the drag and answers the events that meet it; these pass on to it).
@@ -451,7 +469,7 @@ public:
     // Whether the cell at (column, row) is under the finger of a line drag: its row is held, or its
     // column is (but for the placeholder row of an empty section, which the drag leaves at its
     // place). The window asks this, not the cells.
-    bool cellIsHeld(int32_t column, LGridRow row) const;
+    bool cellIsHeld(int32_t column, LGridRow row) const final;
     void reorderColsOrRows(const Ref<UIGestureRecognizer>& recognizer) { m_lineDrag.pressChanged(recognizer); }
     void dragRowToPositionFromCurrentState(LGridRow row, float y, bool fromCurrentState) final;
     void dragColToPositionFromCurrentState(int32_t column, float x, bool fromCurrentState) final;
@@ -463,8 +481,8 @@ public:
     CGRect tintBounds();
     void resetHoldToReorder() { m_lineDrag.reset(); }
     bool userDragging() const { return m_lineDrag.userDragging(); }
-    bool reordering() const { return m_lineDrag.reordering(); }
-    const Ref<LGridCoordMutable>& draggingIndex() const { return m_lineDrag.draggingIndex(); }
+    bool reordering() const final { return m_lineDrag.reordering(); }
+    const Ref<LGridCoordMutable>& draggingIndex() const final { return m_lineDrag.draggingIndex(); }
     const Ref<UIImage>& defaultArrowImage() const final { return m_defaultArrowImage; }
     void setDefaultArrowImage(const Ref<UIImage>& image) { m_defaultArrowImage = image; }
     Ref<UIColor> tintColor() const;
@@ -497,7 +515,7 @@ public:
 
     // Style resolution.
     Ref<LGridCellStyle> blendedStyleFromHierarchyCellIsSelected(
-        const std::vector<Ref<LGridCellStyle>>& hierarchy, bool selected);
+        const std::vector<Ref<LGridCellStyle>>& hierarchy, bool selected) final;
 
     // Layout and reload pipeline.
     void layoutSubviews() override;
@@ -520,9 +538,9 @@ public:
 
     // Panes.
     const Ref<LGridLayer>& liquidLayer() const final { return m_liquidLayer; }
-    const Ref<LGridLayer>& verticallyFrozenLayer() const { return m_verticallyFrozenLayer; }
+    const Ref<LGridLayer>& verticallyFrozenLayer() const final { return m_verticallyFrozenLayer; }
     const Ref<LGridLayer>& horizontallyFrozenLayer() const { return m_horizontallyFrozenLayer; }
-    const Ref<LGridLayer>& staticLayer() const { return m_staticLayer; }
+    const Ref<LGridLayer>& staticLayer() const final { return m_staticLayer; }
     const Ref<UIView>& masterContent() const final { return m_masterContent; }
     std::vector<Ref<LGridLayer>> layers() const;
     std::vector<Ref<LGridLayerContent>> layerContents() const;
@@ -538,13 +556,13 @@ public:
     // Scroll-view settings, passed on to the panes.
     CGPoint contentOffset() const final;
     void setContentOffset(CGPoint offset) override;
-    void setContentOffsetAnimated(CGPoint offset, bool animated);
-    void setContentInset(UIEdgeInsets inset);
+    void setContentOffsetAnimated(CGPoint offset, bool animated) final;
+    void setContentInset(UIEdgeInsets inset) final;
     void setScrollsToTop(bool v);
     void scrollRectToVisibleAnimated(CGRect rect, bool animated);
     void setIndicatorStyle(UIScrollViewIndicatorStyle style);
     UIScrollViewIndicatorStyle indicatorStyle() const;
-    void setScrollIndicatorInsets(UIEdgeInsets insets);
+    void setScrollIndicatorInsets(UIEdgeInsets insets) final;
     UIEdgeInsets scrollIndicatorInsets() const;
     void setShowsHorizontalScrollIndicator(bool v);
     bool showsHorizontalScrollIndicator() const;
@@ -600,7 +618,7 @@ public:
     float rowStyleSizeForRow(LGridRow row) final;
     // The height of a row measured from its style, its minimum and its grid lines, without
     // keeping the row's style (the sections keep the measured heights).
-    float measureRowHeight(LGridRow row);
+    float measureRowHeight(LGridRow row) final;
     // Calls `run` with (first row, count, height) for runs of consecutive rows of one height
     // that together make up the `rows` rows of section `section`, in order. Rows that take the
     // default style and lines come in three runs whatever their number.
@@ -618,11 +636,11 @@ public:
     };
     std::optional<DefaultRowHeights> defaultRowHeights(int32_t section, int32_t rows);
     void forEachRunOfEqualRowHeights(
-        int32_t section, int32_t rows, const std::function<void(int32_t, int32_t, float)>& run);
+        int32_t section, int32_t rows, const std::function<void(int32_t, int32_t, float)>& run) final;
     // Changes whenever the measured row heights may have gone stale: the default row style's
     // size or minimum, or the default grid line, changed, or `invalidateRowHeights` was called
     // (styles flushed, a new data source or delegate).
-    uint64_t rowHeightsGeneration();
+    uint64_t rowHeightsGeneration() final;
     void invalidateRowHeights()
     {
         ++m_rowHeightsGeneration;
@@ -637,9 +655,9 @@ public:
     void rowStylesFlushed();
     // Whether rows are being measured again after a client reload: until they are, a row keeps
     // the height measured before it, and a row the reload added has the default row height.
-    bool remeasuringRows() const { return m_remeasuring.active; }
+    bool remeasuringRows() const final { return m_remeasuring.active; }
     // The height a row not measured yet stands at: the default row style's and the default line's.
-    float estimatedRowHeight(int32_t section);
+    float estimatedRowHeight(int32_t section) final;
     // How many rows are measured again at once, and by each later step; and the seconds from one
     // step to the next (a frame, so that the steps leave each frame's events room).
     static constexpr int32_t kRowsRemeasuredPerStep = 4096;
@@ -653,14 +671,14 @@ public:
     // How many sections the walks over sections have visited (each section measured for the
     // section sums, trimmed of loaded cells or slid below a collapse): tests check that a pass
     // visits the sections it shows, not every section.
-    void countSectionsVisited(size_t sections) { m_sectionsVisited += sections; }
+    void countSectionsVisited(size_t sections) final { m_sectionsVisited += sections; }
     uint64_t sectionsVisitedForTesting() const { return m_sectionsVisited; }
     // The sections whose headers the panes show, ascending.
-    const std::vector<int32_t>& sectionsWithHeadersShown() const { return m_sectionsWithHeadersShown; }
-    void sectionHeightChangedBy(int32_t section, double delta);
+    const std::vector<int32_t>& sectionsWithHeadersShown() const final { return m_sectionsWithHeadersShown; }
+    void sectionHeightChangedBy(int32_t section, double delta) final;
     // The rows of section `section` now measure `rowsHeight` in all (their kept heights were
     // measured for the first time, or summed again): its entry in the section sums follows.
-    void sectionRowsMeasured(int32_t section, double rowsHeight);
+    void sectionRowsMeasured(int32_t section, double rowsHeight) final;
     // Measures row `row` again after its style was asked again, in its section's kept heights
     // or, for a section whose rows were only summed, in the section sums; answers by how much
     // the rows after it move (0 in a collapsed section, or when everything is to be measured
@@ -668,7 +686,7 @@ public:
     double remeasureRowHeight(LGridRow row);
     // A section collapsed or expanded: its entry in the section sums becomes its header's height
     // or its full height.
-    void sectionCollapseChanged(int32_t section);
+    void sectionCollapseChanged(int32_t section) final;
     // The height of a section's header band.
     float headerHeightOfSection(int32_t section) final;
     // The content y of the top of a section's header band (0 to the number of sections).
@@ -691,15 +709,16 @@ public:
     // row when none does), or (-1, -1) when every section is collapsed.
     LGridRow rowAtContentY(float y);
     void recalculateContentSize();
-    void setContentSize(CGSize size);
+    CGSize contentSize() const final { return UIScrollView::contentSize(); }
+    void setContentSize(CGSize size) final;
     float currentContentHeightUpToAndIncludingSection(int32_t section);
-    float currentContentHeightForAllSections();
+    float currentContentHeightForAllSections() final;
     void stretchColsIfNeeded();
     void stretchRowsIfNeeded();
-    float xPosOfCell(const Ref<LGridCell>& cell);
+    float xPosOfCell(const Ref<LGridCell>& cell) final;
     float yPosOfCell(const Ref<LGridCell>& cell);
     CGPoint originOfCell(const Ref<LGridCell>& cell);
-    int32_t visibleColIndexFromActualIndex(int32_t column);
+    int32_t visibleColIndexFromActualIndex(int32_t column) final;
     int32_t visibleRowIndexFromActualRow(LGridRow row);
 
 private:
@@ -714,6 +733,15 @@ private:
     void passScrollCallbackToDelegate(const Ref<UIScrollView>& scrollView, std::string_view selector,
         const std::function<void(LGridDelegate&)>& call);
     Ref<LatticeGrid> protectedGrid() { return self<LatticeGrid>(); }
+    // The grid as one of the narrow interfaces its parts reach it through, sharing its ownership.
+    template <typename Host> Ref<Host> hostRef() { return Ref<Host>(protectedGrid(), static_cast<Host*>(this)); }
+    // What the window's parts reach of the client's data: the door's answers, through the data-source
+    // manager, under the interfaces of what each part asks.
+    LGridCounts& counts() final;
+    LGridStyles& styles() final;
+    LGridSections& sections() final;
+    Ref<LGridCellHost> cellHost() final { return hostRef<LGridCellHost>(); }
+    bool rowIsHeld(LGridRow row) const final { return m_lineDrag.holdsRow(row); }
     // The rest of what the line drag and the column resize need of the grid.
     Ref<UIView> gridView() final { return self<LatticeGrid>(); }
     CGRect viewFrame() const final { return frame(); }

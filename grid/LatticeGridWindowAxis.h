@@ -13,15 +13,18 @@
 // line starts) is answered here. A line is a row, or for columns a column index held in a row
 // record's index with section 0, so that both directions share one set of steps.
 // Private to the grid's window and reload code, which makes one with `LatticeGrid::windowAxis`
-// and hands it the window's lists of lines; everything else it asks the grid through its public
-// interface. Main thread only; made for one call and kept no longer than the grid it refers to.
+// and hands it the window's lists of lines and its data-source manager (the data's counts and the
+// section objects); everything else it asks the grid through its public interface. Main thread only; made for one call
+// and kept no longer than the grid it refers to.
 class LatticeGridWindowAxis {
 public:
     using Axis = LatticeGrid::WindowAxis;
 
     // `rows` and `columns` are the grid's lists of the window's lines, which the grid hands over.
-    LatticeGridWindowAxis(LatticeGrid& grid, Axis axis, std::vector<LGridRow>& rows, std::vector<int32_t>& columns)
+    LatticeGridWindowAxis(LatticeGrid& grid, LGridDataSourceDelegateManager& manager, Axis axis,
+        std::vector<LGridRow>& rows, std::vector<int32_t>& columns)
         : m_grid(grid)
+        , m_manager(manager)
         , m_rows(axis == Axis::Rows)
         , m_windowRows(rows)
         , m_windowColumns(columns)
@@ -88,14 +91,11 @@ public:
         return m_grid.innerNumberOfFrozenRows() != 0 && !LGridRowGreaterThanRow(line, m_grid.lastFrozenRow());
     }
     // How many lines the grid has: no window holds more.
-    int64_t count() const
-    {
-        return m_rows ? m_grid.dataSourceDelegateManager()->totalNumberOfRowsInGrid() : m_grid.numberOfColumns();
-    }
+    int64_t count() const { return m_rows ? m_manager.totalNumberOfRowsInGrid() : m_grid.numberOfColumns(); }
     bool sectionIsCollapsed(int32_t section) const
     {
         // Asking does not make the section: one never made is not collapsed.
-        auto object = m_grid.dataSourceDelegateManager()->existingSectionAtIndex(section);
+        auto object = m_manager.existingSectionAtIndex(section);
         return object && object->isCollapsed();
     }
     // The next line shown after `line` (rows of collapsed sections are not shown).
@@ -129,7 +129,7 @@ public:
             if (previous.section == 0)
                 return std::nullopt;
             int32_t section = previous.section - 1;
-            previous = LGridRowMake(m_grid.dataSourceDelegateManager()->numberOfRowsInSection(section) - 1, section);
+            previous = LGridRowMake(m_manager.numberOfRowsInSection(section) - 1, section);
         }
         return previous;
     }
@@ -153,7 +153,7 @@ public:
             return std::nullopt;
         if (!sectionIsCollapsed(0))
             return LGridRowMake(0, 0);
-        return after(LGridRowMake(m_grid.dataSourceDelegateManager()->numberOfRowsInSection(0) - 1, 0));
+        return after(LGridRowMake(m_manager.numberOfRowsInSection(0) - 1, 0));
     }
 
     // Geometry along the direction.
@@ -232,7 +232,7 @@ public:
     // The sections let go of a line that left the window.
     void forget(LGridRow line) const
     {
-        auto& manager = *m_grid.dataSourceDelegateManager();
+        auto& manager = m_manager;
         if (m_rows) {
             if (auto section = manager.sectionAtIndex(line.section))
                 section->removeRowRemoveFromView(line, false);
@@ -263,6 +263,7 @@ public:
 
 private:
     LatticeGrid& m_grid;
+    LGridDataSourceDelegateManager& m_manager;
     bool m_rows;
     std::vector<LGridRow>& m_windowRows;
     std::vector<int32_t>& m_windowColumns;

@@ -14,6 +14,7 @@
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWalkSupport.h"
 #include "grid/tests/GridWindowCheck.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 
 #include "grid/LGridSelector.h"
 #include "testing/LogCapture.h"
@@ -246,7 +247,7 @@ protected:
             // The grid keeps copies of the two columns' styles after a switch, and a later resize
             // changes those: the client takes them as its own.
             for (int32_t c : { a, b }) {
-                if (auto kept = m_grid->dataSourceDelegateManager()->styleOfCellAtCol(c))
+                if (auto kept = LatticeGridTestSeam::manager(m_grid)->styleOfCellAtCol(c))
                     m_model.columnStyles[m_model.columnIds[static_cast<size_t>(c)]] = kept;
             }
         };
@@ -333,7 +334,7 @@ protected:
     {
         std::vector<std::pair<int32_t, CGPoint>> found;
         for (int32_t s : m_grid->sectionsWithHeadersShown()) {
-            auto section = m_grid->dataSourceDelegateManager()->sectionAtIndex(s);
+            auto section = LatticeGridTestSeam::manager(m_grid)->sectionAtIndex(s);
             auto composite = section ? section->existingHeader() : nullptr;
             for (uint32_t part = 0; composite && part < 2; ++part) {
                 auto header = composite->headerAtIndex(part);
@@ -371,7 +372,7 @@ protected:
             if (s < 0 || s >= static_cast<int32_t>(m_client->rowsPerSection.size())
                 || !m_grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(s)))
                 continue;
-            auto composite = m_grid->dataSourceDelegateManager()->sectionAtIndex(s)->existingHeader();
+            auto composite = LatticeGridTestSeam::manager(m_grid)->sectionAtIndex(s)->existingHeader();
             auto header = composite ? composite->headerAtIndex(0) : nullptr;
             if (!header || !header->superview())
                 continue;
@@ -1294,7 +1295,7 @@ protected:
             drainAll();
             if (frame == 120 && m_grid->editedCellCoord())
                 UIKeyboard::pressReturn();
-            if (!m_grid->dataSourceDelegateManager()->hasDataSource())
+            if (!LatticeGridTestSeam::manager(m_grid)->hasDataSource())
                 continue;
             if (anchor && !gridIsBusy() && !viewAtContentEnd()) {
                 auto now = cellsOnScreen();

@@ -6,6 +6,7 @@
 #include "grid/LGridCoord.h"
 #include "grid/LatticeGrid.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/LogCapture.h"
 
 #include <functional>
@@ -160,7 +161,7 @@ TEST_F(LGridClientAsksTest, EachAskReachesOnlyAClientThatAnswersItWhileTheGridMa
             grid->reload();
             ASSERT_FALSE(grid->mayAskClient());
         }
-        LGridClientAsks clientAsks(grid->dataSourceDelegateManager());
+        LGridClientAsks clientAsks(LatticeGridTestSeam::manager(grid));
         for (const auto& a : asks) {
             SCOPED_TRACE(a.name);
             client->calls.clear();
@@ -189,7 +190,7 @@ TEST_F(LGridClientAsksTest, ADragDirectionOutsideTheKnownOnesIsNoneLoggedOnce)
     client->implemented.insert(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord);
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
     grid->layoutIfNeeded();
-    LGridClientAsks clientAsks(grid->dataSourceDelegateManager());
+    LGridClientAsks clientAsks(LatticeGridTestSeam::manager(grid));
     const auto coord = LGridCoord::initWithColumnWithRow(1, LGridRowMake(2, 0));
     LogCapture log;
     struct Case {

@@ -8,6 +8,7 @@
 #include "grid/LGridSectionHeaderStyle.h"
 #include "grid/LGridShadow.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 
 class LGridCompositeSectionHeaderTest : public GridTest { };
 
@@ -86,7 +87,7 @@ TEST_F(LGridCompositeSectionHeaderTest, AHeaderOfASectionWithFrozenRowsIgnoresTa
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 600));
     grid->setNumberOfFrozenRows(1);
     grid->layoutIfNeeded();
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& manager = LatticeGridTestSeam::manager(grid);
     client->calls.clear();
     manager->sectionAtIndex(0)->header()->headerAtIndex(1)->actUponEditEvent();
     EXPECT_TRUE(client->calls.empty());
@@ -102,7 +103,7 @@ TEST_F(LGridCompositeSectionHeaderTest, ScrollingSidewaysWithFrozenColumnsShowsT
     auto grid = makeGrid(client, CGRectMake(0, 0, 300, 400));
     grid->setNumberOfFrozenColumns(1);
     grid->layoutIfNeeded();
-    auto composite = grid->dataSourceDelegateManager()->sectionAtIndex(1)->header();
+    auto composite = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1)->header();
     grid->setContentOffset(CGPointMake(30, 0));
     ASSERT_TRUE(composite->shadow());
     EXPECT_FALSE(composite->shadow()->isHidden());

@@ -3,14 +3,21 @@
 #include "foundation/NSException.h"
 #include "foundation/Value.h"
 #include "graphics/UIColor.h"
+#include "grid/LGridCellHost.h"
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDelegate.h"
+#include "grid/LGridEditHost.h"
+#include "grid/LGridLayerHost.h"
 #include "grid/LGridSection.h"
+#include "grid/LGridSectionHost.h"
 #include "grid/LGridSelector.h"
 #include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/LogCapture.h"
+
+#include <type_traits>
 
 namespace {
 
@@ -25,16 +32,41 @@ std::string fatalMessageOf(const std::function<void()>& action)
     return "(no exception)";
 }
 
+// Whether code holding a `T` can name the grid's data-source manager through it.
+template <typename T>
+concept HandsOutTheManager = requires(T& t)
+{
+    t.dataSourceDelegateManager();
+};
+
 } // namespace
 
 class LGridDataSourceDelegateManagerTest : public GridTest { };
+
+// The door is the grid's own: code holding a grid, or a cell, section or pane of it, reaches the
+// client only through the questions those answer, never the manager itself, nor the grid as the
+// interfaces its parts reach it through.
+TEST(LGridDataSourceDelegateManagerDoor, NoPublicPathHandsOutTheManager)
+{
+    static_assert(!HandsOutTheManager<LatticeGrid>);
+    static_assert(!HandsOutTheManager<LGridCellHost>);
+    static_assert(!HandsOutTheManager<LGridSectionHost>);
+    static_assert(!HandsOutTheManager<LGridLayerHost>);
+    static_assert(!std::is_convertible_v<LatticeGrid*, LGridCellHost*>);
+    static_assert(!std::is_convertible_v<LatticeGrid*, LGridSectionHost*>);
+    static_assert(!std::is_convertible_v<LatticeGrid*, LGridLayerHost*>);
+    static_assert(!std::is_convertible_v<LatticeGrid*, LGridEditHost*>);
+    static_assert(!std::is_convertible_v<LatticeGrid*, LGridCounts*>);
+    static_assert(!std::is_convertible_v<LatticeGrid*, LGridStyles*>);
+    static_assert(!std::is_convertible_v<LatticeGrid*, LGridSections*>);
+}
 
 TEST_F(LGridDataSourceDelegateManagerTest, ZeroColumnsMakeAnEmptyGridThatAsksForNoCells)
 {
     auto client = FakeGridClient::make(0, { 5 });
     auto grid = makeGrid(client, CGRectMake(0, 0, 300, 200));
     grid->layoutIfNeeded();
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& manager = LatticeGridTestSeam::manager(grid);
     EXPECT_EQ(manager->totalNumberOfSectionsInGrid(), 0);
     EXPECT_EQ(manager->totalNumberOfRowsInGrid(), 0);
     EXPECT_FALSE(manager->sectionAtIndex(0));
@@ -48,7 +80,7 @@ TEST_F(LGridDataSourceDelegateManagerTest, WithoutTheSectionCountTheGridHasOneSe
     auto client = FakeGridClient::make(3, { 4 });
     client->implemented.erase(LGridSelector::numberOfSectionsInLatticeGrid);
     auto grid = makeGrid(client, CGRectMake(0, 0, 300, 200));
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& manager = LatticeGridTestSeam::manager(grid);
     EXPECT_EQ(manager->totalNumberOfSectionsInGrid(), 1);
     EXPECT_EQ(manager->totalNumberOfRowsInGrid(), 4);
     EXPECT_TRUE(client->callsStartingWith("numberOfSections").empty());
@@ -61,7 +93,7 @@ TEST_F(LGridDataSourceDelegateManagerTest, AnEmptySectionShowsOneZeroHighPlaceho
     auto client = FakeGridClient::make(3, { 2, 0, 2 });
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 600));
     grid->layoutIfNeeded();
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& manager = LatticeGridTestSeam::manager(grid);
 
     EXPECT_TRUE(manager->sectionIsEmpty(1));
     EXPECT_EQ(manager->numberOfRowsInSection(1), 1);
@@ -137,12 +169,12 @@ TEST_F(LGridDataSourceDelegateManagerTest, BadCountsAreFatal)
         client->sectionsOverride = c.sections;
         auto grid = makeGrid(client, CGRectMake(0, 0, 300, 200));
         LogCapture log;
-        EXPECT_EQ(fatalMessageOf([&] { grid->dataSourceDelegateManager()->totalNumberOfRowsInGrid(); }), c.message);
+        EXPECT_EQ(fatalMessageOf([&] { LatticeGridTestSeam::manager(grid)->totalNumberOfRowsInGrid(); }), c.message);
     }
     auto client = FakeGridClient::make(2, { 1 });
     auto grid = makeGrid(client, CGRectMake(0, 0, 300, 200));
     LogCapture log;
-    EXPECT_EQ(fatalMessageOf([&] { grid->dataSourceDelegateManager()->numberOfRowsInSection(-1); }),
+    EXPECT_EQ(fatalMessageOf([&] { LatticeGridTestSeam::manager(grid)->numberOfRowsInSection(-1); }),
         "invalid section index -1 in -[LGridDataSourceDelegateManager numberOfRowsInSection:]");
     auto orphan = LatticeGrid::initWithFrame(CGRectMake(0, 0, 100, 100));
     EXPECT_EQ(
@@ -155,7 +187,7 @@ TEST_F(LGridDataSourceDelegateManagerTest, RowAndColumnStylesComeFromTheDelegate
 {
     auto client = FakeGridClient::make(3, { 3 });
     auto grid = makeGrid(client, CGRectMake(0, 0, 300, 200));
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& manager = LatticeGridTestSeam::manager(grid);
     // No style operations: the default row style itself, a fresh copy of the default column style.
     EXPECT_EQ(manager->styleOfCellAtRow(LGridRowMake(1, 0)), grid->defaultRowStyle());
     auto a = manager->styleOfCellAtCol(1);
@@ -202,7 +234,7 @@ TEST_F(LGridDataSourceDelegateManagerTest, TheHierarchyFollowsTheGridsThreeSwitc
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
     grid->defaultRowStyle()->setBackgroundColor(green);
     grid->layoutIfNeeded();
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& manager = LatticeGridTestSeam::manager(grid);
     auto cell = grid->visibleCellAtColAndRow(1, LGridRowMake(1, 0));
     ASSERT_TRUE(cell);
 
@@ -243,7 +275,7 @@ TEST_F(LGridDataSourceDelegateManagerTest, LinesHeadersAndTitlesHaveTheirDefault
     auto client = FakeGridClient::make(3, { 2 });
     client->implemented.erase(LGridSelector::numberOfSectionsInLatticeGrid);
     auto grid = makeGrid(client, CGRectMake(0, 0, 300, 200));
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& manager = LatticeGridTestSeam::manager(grid);
     EXPECT_FLOAT_EQ(manager->gridLineSizeVerticalAtIndex(2), 0) << "no line right of the last column";
     EXPECT_FLOAT_EQ(manager->gridLineSizeVerticalAtIndex(-1), 0);
     EXPECT_FLOAT_EQ(manager->gridLineSizeVerticalAtIndex(1), 1);
@@ -316,7 +348,7 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
     };
     auto expectNoAskReachesTheClient = [&](const Ref<FakeGridClient>& client, const Ref<LatticeGrid>& grid) {
         EXPECT_FALSE(grid->mayAskClient());
-        auto& manager = *grid->dataSourceDelegateManager();
+        auto& manager = *LatticeGridTestSeam::manager(grid);
         for (const auto& a : asks) {
             SCOPED_TRACE(a.name);
             auto before = client->calls.size();
@@ -357,7 +389,7 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
         m_clock.advance(2);
         drainAll();
         EXPECT_TRUE(grid->mayAskClient());
-        EXPECT_TRUE(grid->dataSourceDelegateManager()->askDelegate(
+        EXPECT_TRUE(LatticeGridTestSeam::manager(grid)->askDelegate(
             LGridSelector::latticeGridStyleForColAtIndex, [](LGridDelegate&, auto&) {}));
         EXPECT_FALSE(grid->visibleRows().empty());
         // Once the grid may ask again, the zoom's news reaches the client.

@@ -2,6 +2,7 @@
 
 #include "foundation/NSException.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/LogCapture.h"
 
 #include <cfloat>
@@ -18,12 +19,13 @@ TEST_F(LGridLayerTest, PanesFollowOnlyTheirFreezeTypesComponents)
              { 1, "Vertical Freeze", CGPointMake(0, 0) }, { 2, "Horizontal Freeze", CGPointMake(0, 0) },
              { 3, "Static Freeze", CGPointMake(0, 0) }, { 9, "Unkown Freeze", CGPointMake(0, 0) } }) {
         SCOPED_TRACE(c.description);
-        auto pane = LGridLayer::initWithFreezeWithGrid(c.type, grid);
+        auto pane = LGridLayer::initWithFreezeWithGrid(c.type, LatticeGridTestSeam::layerHost(grid));
         EXPECT_EQ(pane->freezeTypeDescription(), c.description);
         pane->setContentOffset(CGPointMake(-5, -7));
         EXPECT_EQ(pane->contentOffset(), c.expected);
     }
-    auto indicator = LGridScrollIndicatorLayer::initAsVerticalIndicatorWithGrid(true, grid);
+    auto indicator
+        = LGridScrollIndicatorLayer::initAsVerticalIndicatorWithGrid(true, LatticeGridTestSeam::layerHost(grid));
     indicator->setContentOffset(CGPointMake(-5, -7));
     EXPECT_EQ(indicator->contentOffset(), CGPointMake(0, -7)) << "indicator panes follow negative offsets";
     EXPECT_FALSE(indicator->shouldHaveBorder());

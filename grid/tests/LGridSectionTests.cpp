@@ -5,6 +5,7 @@
 #include "grid/LGridLayer.h"
 #include "grid/LGridSelector.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 
 class LGridSectionTest : public GridTest {
 protected:
@@ -20,7 +21,7 @@ TEST_F(LGridSectionTest, TheRowStoreKeepsCellsByRowInColumnOrder)
 {
     auto client = FakeGridClient::make(5, { 10 });
     auto grid = makeGrid(client, CGRectMake(0, 0, 300, 200));
-    auto section = LGridSection::initWithGridWithIndex(grid, 0);
+    auto section = LGridSection::initWithGridWithIndex(LatticeGridTestSeam::sectionHost(grid), 0);
 
     // A lookup of a row not filed leaves an empty slot that the next filed row takes.
     EXPECT_FALSE(section->visibleCellAtColAtRowIndex(1, 4));
@@ -56,7 +57,7 @@ TEST_F(LGridSectionTest, HeightCountersAreAddedTo)
         return i == 1 ? LGridColRowStyle::styleWithSizeWithCellStyle(50.0f, nullptr) : nullptr;
     };
     auto grid = makeGrid(client, CGRectMake(0, 0, 300, 200));
-    auto section = grid->dataSourceDelegateManager()->sectionAtIndex(0);
+    auto section = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0);
     int32_t unspecified = 2;
     float specifiedHeight = 10;
     int32_t specified = 1;
@@ -73,7 +74,7 @@ TEST_F(LGridSectionTest, AHeaderTapFadesTheCellsThenSlidesTheSectionsBelowAndRel
     implementSectionCallbacks(client);
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 800));
     grid->layoutIfNeeded();
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& manager = LatticeGridTestSeam::manager(grid);
     auto section = manager->sectionAtIndex(0);
     auto cells = section->visibleCells();
     ASSERT_EQ(cells.size(), 6u);
@@ -150,7 +151,7 @@ TEST_F(LGridSectionTest, OnlyUserTogglesAskTheDelegateAndARefusalChangesNothing)
         client->allowToggle = c.allow;
         auto grid = makeGrid(client, CGRectMake(0, 0, 400, 600));
         grid->layoutIfNeeded();
-        auto section = grid->dataSourceDelegateManager()->sectionAtIndex(1);
+        auto section = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1);
         client->calls.clear();
         section->collapseOrExpandProgrammaticWithCompletion(c.programmatic, nullptr);
         EXPECT_EQ(client->callsStartingWith("should").size(), c.programmatic ? 0u : 1u);
@@ -207,7 +208,7 @@ TEST_F(LGridSectionTest, AToggleOutlivingItsGridRunsNoCompletion)
     implementSectionCallbacks(client);
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 600));
     grid->layoutIfNeeded();
-    auto section = grid->dataSourceDelegateManager()->sectionAtIndex(0);
+    auto section = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0);
     bool completed = false;
     section->collapseOrExpandProgrammaticWithCompletion(true, [&] { completed = true; });
     grid = nullptr;

@@ -8,6 +8,7 @@
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextField.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/TouchSynthesis.h"
 
 #include <array>
@@ -143,7 +144,7 @@ TEST_F(LatticeGridDemoTest, ATimetableIsCollapsedSelectedEditedReorderedAndResiz
 
     // Collapse the departures by tapping their header, then open them again.
     auto headerCentre = [&](int32_t section) {
-        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(section)->header()->headerAtIndex(1);
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(section)->header()->headerAtIndex(1);
         return header->superview()->convertPointToView(header->center(), nullptr);
     };
     TouchSynthesis::tap(headerCentre(1));

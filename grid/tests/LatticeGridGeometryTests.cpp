@@ -5,6 +5,7 @@
 #include "grid/LGridSelector.h"
 #include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 
 TEST_F(LatticeGridTest, ColumnsWithoutSizesStretchToFillTheView)
 {
@@ -89,7 +90,7 @@ TEST_F(LatticeGridTest, PanesHoldBorderSegmentsAndSectionHeaders)
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 600));
     grid->setNumberOfFrozenColumns(1);
     grid->layoutIfNeeded();
-    auto section = grid->dataSourceDelegateManager()->sectionAtIndex(1);
+    auto section = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1);
     auto liquidHeader = section->header()->headerAtIndex(1);
     auto frozenHeader = section->header()->headerAtIndex(0);
     ASSERT_TRUE(liquidHeader);
@@ -170,7 +171,7 @@ TEST_F(LatticeGridTest, PassesVisitTheSectionsTheyShowNotEverySection)
     ASSERT_TRUE(cell);
     EXPECT_FLOAT_EQ(cell->frame().origin.y,
         static_cast<float>(grid->topOfSection(200))
-            + grid->dataSourceDelegateManager()->sectionHeaderStyleAtIndex(200)->height());
+            + LatticeGridTestSeam::manager(grid)->sectionHeaderStyleAtIndex(200)->height());
 }
 
 // The column sums are cleared when the column styles change (asked again, or exchanged by a
@@ -212,7 +213,7 @@ TEST_F(LatticeGridTest, AFarJumpAfterSizesChangePlacesCellsByTheNewSizes)
                 grid->redrawColsAtIndices(Value::array({ Value(0) }));
                 grid->setNeedsLayout();
                 grid->layoutIfNeeded();
-                grid->dataSourceDelegateManager()->switchColStyleAtIndexWithColStyleAtIndex(0, 1);
+                LatticeGridTestSeam::manager(grid)->switchColStyleAtIndexWithColStyleAtIndex(0, 1);
                 // The client's model follows the dragged column.
                 client->colStyle = [](int32_t c) {
                     return c == 1 ? LGridColRowStyle::styleWithSizeWithCellStyle(300.0f, nullptr) : nullptr;
@@ -230,7 +231,7 @@ TEST_F(LatticeGridTest, AFarJumpAfterSizesChangePlacesCellsByTheNewSizes)
                 grid->setContentOffset(CGPointMake(0, static_cast<float>(grid->topOfSection(1)) - 100));
                 client->rowStyle = tallRow(row(19, 0));
                 grid->redrawRows(Value::array({ NSValue_LGridRow::valueWithRow(row(19, 0)) }));
-                grid->dataSourceDelegateManager()->exchangeRowStyleAtRowWithRowStyleAtRow(row(19, 0), row(0, 1));
+                LatticeGridTestSeam::manager(grid)->exchangeRowStyleAtRowWithRowStyleAtRow(row(19, 0), row(0, 1));
             },
             0, 260 },
     };
@@ -242,7 +243,7 @@ TEST_F(LatticeGridTest, AFarJumpAfterSizesChangePlacesCellsByTheNewSizes)
         client->dequeues = true;
         auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
         grid->layoutIfNeeded();
-        float header = grid->dataSourceDelegateManager()->sectionHeaderStyleAtIndex(0)->height();
+        float header = LatticeGridTestSeam::manager(grid)->sectionHeaderStyleAtIndex(0)->height();
         c.change(grid, client);
         if (c.columns) {
             float x = 1.5f + 100.5f + 101.0f * 29 + 200;

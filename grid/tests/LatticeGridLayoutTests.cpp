@@ -8,6 +8,7 @@
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWalkSupport.h"
 #include "grid/tests/GridWindowCheck.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
 
@@ -310,7 +311,7 @@ TEST_F(LatticeGridTest, RowStylesAreKeptForTheLoadedRowsOnly)
     };
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
     grid->layoutIfNeeded();
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& manager = LatticeGridTestSeam::manager(grid);
     auto kept = [&] { return static_cast<size_t>(manager->countStoredRowStyles()); };
     EXPECT_LE(kept(), grid->visibleRows().size());
     EXPECT_FLOAT_EQ(grid->contentSize().height, 1000 * 41 + 100 * 40 - 0.5f + 3);
@@ -470,7 +471,7 @@ TEST_F(LatticeGridTest, OneSectionLeavesLaterReloadsTheirHeaders)
     EXPECT_FLOAT_EQ(grid->visibleCellAtColAndRow(0, row(0, 1))->frame().origin.y, 1.5f + 30 + 82 + 30);
     for (int32_t s = 0; s < 3; ++s) {
         SCOPED_TRACE(s);
-        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(s)->header()->headerAtIndex(1);
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(s)->header()->headerAtIndex(1);
         ASSERT_TRUE(header);
         EXPECT_FALSE(header->isHidden());
         // The band is the style's height, ceiled, and half a point over the line below it.
@@ -731,7 +732,7 @@ TEST_F(LatticeGridHeaderTest, SectionHeadersOutOfSightOrUnchangedCostNoViewWork)
         return view;
     };
     auto grid = hostedGrid(client, CGRectMake(0, 0, 400, 300));
-    auto& manager = grid->dataSourceDelegateManager();
+    auto& manager = LatticeGridTestSeam::manager(grid);
     auto liquidHeader = [&](int32_t s) { return manager->sectionAtIndex(s)->header()->headerAtIndex(1); };
     auto inPane = [&](int32_t s) {
         auto header = liquidHeader(s);
@@ -816,7 +817,7 @@ TEST_F(LatticeGridHeaderTest, HeadersThatSlideIntoSightDuringACollapseOrExpansio
         SCOPED_TRACE(c.name);
         auto client = FakeGridClient::make(3, c.rows);
         auto grid = hostedGrid(client, CGRectMake(0, 0, 400, view));
-        auto& manager = grid->dataSourceDelegateManager();
+        auto& manager = LatticeGridTestSeam::manager(grid);
         auto liquidHeader = [&](int32_t s) { return manager->sectionAtIndex(s)->header()->headerAtIndex(1); };
         auto inPane = [&](int32_t s) {
             auto header = liquidHeader(s);

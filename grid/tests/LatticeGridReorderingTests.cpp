@@ -12,6 +12,7 @@
 #include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UILongPressGestureRecognizer.h"
@@ -343,7 +344,7 @@ TEST_F(LatticeGridReorderingTest, HoveringOverACollapsedFirstSectionExpandsIt)
     ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(0));
     EXPECT_EQ(grid->lineDrag().sectionWaitingForExpand(), -1) << "no section is waiting to begin with";
 
-    auto header = grid->dataSourceDelegateManager()->sectionAtIndex(0)->header();
+    auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0)->header();
     CGPoint start = centreOf(grid, 1, row(0, 1));
     Finger finger(start);
     finger.hold(0.6);
@@ -401,7 +402,7 @@ TEST_F(LatticeGridReorderingTest, MovingAwayFromACollapsedHeaderCancelsItsExpans
     auto grid = reorderGrid(client, 2);
     grid->setSectionAtIndexAsCollapsed(0, true);
     m_clock.advance(1);
-    auto header = grid->dataSourceDelegateManager()->sectionAtIndex(0)->header();
+    auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0)->header();
     Finger finger(centreOf(grid, 1, row(0, 1)));
     finger.hold(0.6);
     finger.moveBy(0, -12);
@@ -449,7 +450,7 @@ TEST_F(LatticeGridReorderingTest, ARowDraggedIntoTheNextSectionPassesItsHeader)
     auto draggedCell = grid->loadAndRetrieveCellAtColAtRow(0, row(2, 0));
     float draggedTop = static_cast<float>(draggedCell->frame().origin.y);
     float dH = static_cast<float>(draggedCell->frame().size.height);
-    auto header = grid->dataSourceDelegateManager()->sectionAtIndex(1)->header()->headerAtIndex(1);
+    auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1)->header()->headerAtIndex(1);
     float distance = static_cast<float>(staticCell->center().y - draggedCell->frame().origin.y - dH) + 2;
 
     Finger finger(centreOf(grid, 0, row(2, 0)));
@@ -781,7 +782,7 @@ TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
         auto client = textClient(2, c.rows);
         auto grid = gridWithACollapsedSection(client, c.collapsed);
         ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
-        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(c.collapsed)->header();
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(c.collapsed)->header();
         {
             Finger finger(centreOf(grid, 1, c.pressed));
             dragRowOntoHeader(finger, grid, c.pressed, header);
@@ -915,7 +916,7 @@ TEST_F(LatticeGridReorderingTest, ALiftDuringAHoverOverACollapsedHeaderEndsTheDr
         SCOPED_TRACE(c.name);
         auto client = textClient(2, { 9, 3 });
         auto grid = gridWithACollapsedSection(client, 0);
-        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(0)->header();
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0)->header();
         {
             Finger finger(centreOf(grid, 1, row(0, 1)));
             dragRowOntoHeader(finger, grid, row(0, 1), header);
@@ -987,7 +988,7 @@ TEST_F(LatticeGridReorderingTest, AHeldRowsHoverExpansionEndingMeetsEachInteract
         c.before(grid);
         m_clock.advance(0.5);
         drainAll();
-        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(0)->header();
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0)->header();
         {
             Finger finger(centreOf(grid, 1, row(0, 1)));
             dragRowOntoHeader(finger, grid, row(0, 1), header);

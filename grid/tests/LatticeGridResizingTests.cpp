@@ -4,6 +4,7 @@
 #include "grid/LGridSelector.h"
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIImageView.h"
@@ -292,7 +293,7 @@ TEST_F(LatticeGridResizingTest, TheColumnBeforeTakesTheWidthUpToTheLeftFingerWhe
         }
         m_clock.advance(1);
         drainAll();
-        auto manager = grid->dataSourceDelegateManager();
+        auto manager = LatticeGridTestSeam::manager(grid);
         auto widthOf = [&](int32_t column) {
             return static_cast<double>(manager->styleOfCellAtColForReading(column)->size().value_or(-1));
         };

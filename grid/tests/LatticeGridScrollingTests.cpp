@@ -6,6 +6,7 @@
 #include "grid/LGridSection.h"
 #include "grid/LGridShadow.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UIWindow.h"
@@ -250,7 +251,7 @@ TEST_F(LatticeGridTest, TheFrozenHeaderShadowFollowsTheOffsetHoweverItMoves)
         grid->layoutIfNeeded();
         c.move(*grid, *client, m_clock);
         EXPECT_EQ(grid->contentOffset().x, c.x);
-        auto header = grid->dataSourceDelegateManager()->sectionAtIndex(1)->header();
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1)->header();
         bool shown = header->shadow() && !header->shadow()->isHidden();
         EXPECT_EQ(shown, c.x > 0);
         auto frozen = grid->visibleCellAtColAndRow(0, LGridRowMake(1, 0));

@@ -9,6 +9,7 @@
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextField.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 #include "uikit/UITapGestureRecognizer.h"
@@ -80,7 +81,7 @@ TEST_F(LatticeGridTapsTest, AHeaderTapTogglesItsSectionWithoutACellCallAndAFroze
     grid->setNumberOfFrozenColumns(1);
     grid->layoutIfNeeded();
     grid->setDoubleTapEventMask(0);
-    auto header = grid->dataSourceDelegateManager()->sectionAtIndex(1)->header()->headerAtIndex(1);
+    auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1)->header()->headerAtIndex(1);
     CGPoint point = header->superview()->convertPointToView(header->center(), nullptr);
     UIApplicationHost::tap(point);
     EXPECT_TRUE(grid->sectionAtIndexIsCollapsed(1));
@@ -130,7 +131,7 @@ TEST_F(LatticeGridTapsTest, WhileAClientReloadIsHeldTheClientHearsOfNoPositionOf
             { "didCollapse 0" } },
         { "a tap on a section header", 0,
             [](const Ref<LatticeGrid>& grid) {
-                auto header = grid->dataSourceDelegateManager()->sectionAtIndex(1)->header()->headerAtIndex(1);
+                auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1)->header()->headerAtIndex(1);
                 UIApplicationHost::tap(header->superview()->convertPointToView(header->center(), nullptr));
             },
             { "didCollapse 0" } },

@@ -15,6 +15,7 @@
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWalkSupport.h"
 #include "grid/tests/GridWindowCheck.h"
+#include "grid/tests/LatticeGridTestSeam.h"
 
 #include "grid/LGridSelector.h"
 
@@ -546,7 +547,7 @@ TEST_F(LatticeGridWindowTest, ARowBehindAFreeSlotIsFoundAndShownOnce)
     auto client = FakeGridClient::make(3, { 20 });
     auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
     grid->layoutIfNeeded();
-    auto section = grid->dataSourceDelegateManager()->sectionAtIndex(0);
+    auto section = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0);
     auto third = grid->visibleCellAtColAndRow(1, row(3, 0));
     ASSERT_TRUE(third);
     EXPECT_FALSE(section->visibleCellAtColAtRowIndex(1, 15));
