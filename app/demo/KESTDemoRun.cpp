@@ -82,6 +82,46 @@ bool waitForContent(const std::function<void(double)>& run, const std::string& n
     return notShown(name, what + " did not come within " + std::to_string(int(kContentWaitLimit)) + " seconds");
 }
 
+// The compass bearing, in 30-degree steps, at which the most live planes fly within `range`
+// metres of the position.
+double bearingOfDensestTraffic(CLLocationCoordinate2D position, double range)
+{
+    int counts[12] = {};
+    auto device = CLLocation::initWithLatitudeLongitude(position.latitude, position.longitude);
+    for (const auto& plane : KESTLiveDataManager::sharedInstance()->planeArray()) {
+        auto location = CLLocation::initWithLatitudeLongitude(plane->lat(), plane->lon());
+        if (location->distanceFromLocation(device) > range)
+            continue;
+        double bearing = SNRSensorManager::bearingTowardsLocationTo(device, location);
+        counts[static_cast<int>(std::fmod(bearing + 15, 360) / 30) % 12]++;
+    }
+    int best = static_cast<int>(std::max_element(std::begin(counts), std::end(counts)) - std::begin(counts));
+    return best * 30.0;
+}
+
+namespace {
+
+// The attitude's yaw (radians) that turns a device held upright (pitched up 90 degrees) so its
+// back camera looks along the compass bearing. The yaw turns counter-clockwise seen from above
+// in the reference frame of north, west and up, and the camera looks out of the screen's back:
+// at yaw 0 it faces west, at -90 degrees north and at +90 south, so a bearing b takes -(b + 90).
+double uprightYawFacing(double bearing)
+{
+    return std::remainder(-(bearing + 90), 360) * M_PI / 180;
+}
+
+} // namespace
+
+// Holds the simulated device at the position, upright, its back camera looking along the
+// compass bearing.
+void faceBearing(CLLocationCoordinate2D position, double bearing)
+{
+    auto& sensors = LocationSimulator::shared();
+    sensors.setCoordinate(position, 0, 5);
+    sensors.setHeadingDegrees(bearing, bearing, 5);
+    sensors.setAttitude(0, M_PI / 2, uprightYawFacing(bearing));
+}
+
 namespace {
 
 using WriteFunction = std::function<bool(const std::string&)>;
@@ -458,32 +498,6 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
     return ok;
 }
 
-// The compass bearing, in 30-degree steps, at which the most live planes fly within `range`
-// metres of the position.
-double bearingOfDensestTraffic(CLLocationCoordinate2D position, double range)
-{
-    int counts[12] = {};
-    auto device = CLLocation::initWithLatitudeLongitude(position.latitude, position.longitude);
-    for (const auto& plane : KESTLiveDataManager::sharedInstance()->planeArray()) {
-        auto location = CLLocation::initWithLatitudeLongitude(plane->lat(), plane->lon());
-        if (location->distanceFromLocation(device) > range)
-            continue;
-        double bearing = SNRSensorManager::bearingTowardsLocationTo(device, location);
-        counts[static_cast<int>(std::fmod(bearing + 15, 360) / 30) % 12]++;
-    }
-    int best = static_cast<int>(std::max_element(std::begin(counts), std::end(counts)) - std::begin(counts));
-    return best * 30.0;
-}
-
-// The attitude's yaw (radians) that turns a device held upright (pitched up 90 degrees) so its
-// back camera looks along the compass bearing. The yaw turns counter-clockwise seen from above
-// in the reference frame of north, west and up, and the camera looks out of the screen's back:
-// at yaw 0 it faces west, at -90 degrees north and at +90 south, so a bearing b takes -(b + 90).
-double uprightYawFacing(double bearing)
-{
-    return std::remainder(-(bearing + 90), 360) * M_PI / 180;
-}
-
 // The AR screen's labels drawn on screen, each with its frame in window coordinates, whether it
 // is whole inside the window, and its place in the drawing order (a label is drawn over those
 // before it).
@@ -560,16 +574,6 @@ ARViewScore scoreARView(const std::vector<ShownLabel>& shown)
         score.untidy += overlaps || !label.whole;
     }
     return score;
-}
-
-// Holds the simulated device at the position, upright, its back camera looking along the
-// compass bearing.
-void faceBearing(CLLocationCoordinate2D position, double bearing)
-{
-    auto& sensors = LocationSimulator::shared();
-    sensors.setCoordinate(position, 0, 5);
-    sensors.setHeadingDegrees(bearing, bearing, 5);
-    sensors.setAttitude(0, M_PI / 2, uprightYawFacing(bearing));
 }
 
 // Opens the AR screen as the map's AR button does, with the simulated device at the position,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/NSObject.h"
+#include "location/LocationForward.h"
 
 #include <functional>
 #include <optional>
@@ -70,5 +71,13 @@ constexpr double kContentWaitLimit = 20;
 // `what` did not come within the limit, and returns false.
 bool waitForContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
     const std::function<bool()>& shown);
+
+// The compass bearing, in 30-degree steps, at which the most live planes fly within `range`
+// metres of the position.
+double bearingOfDensestTraffic(CLLocationCoordinate2D position, double range);
+
+// Holds the simulated device at the position, upright, its back camera looking along the
+// compass bearing: where the AR screen looks.
+void faceBearing(CLLocationCoordinate2D position, double bearing);
 
 } // namespace KESTDemoRun

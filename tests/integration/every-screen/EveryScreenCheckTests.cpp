@@ -179,6 +179,45 @@ TEST(EveryScreenCheck, TextUnderAControlDrawnOverItIsFound)
     }
 }
 
+// The check for augmented-reality labels cut by the screen's edge, against a label laid out in
+// a small window and in a view inside it that clips what it holds: the label whole on the screen
+// is not found; one hanging over the window's right edge or its bottom, or over the edge of the
+// view that clips it, is found once; a hidden one, or one wholly off the screen, shows nothing
+// and is not found.
+TEST(EveryScreenCheck, AnAugmentedRealityLabelCutByTheScreensEdgeIsFound)
+{
+    HostedWindow host;
+    CGRect screen = host.window()->bounds();
+    const struct {
+        const char* name;
+        CGRect frame;
+        bool clipped; // laid out in a view that clips it to its 200 by 200 points
+        bool hidden;
+        size_t offenders;
+    } cases[] = {
+        { "whole on the screen", CGRectMake(20, 20, 200, 100), false, false, 0 },
+        { "over the right edge", CGRectMake(screen.size.width - 100, 20, 200, 100), false, false, 1 },
+        { "over the bottom", CGRectMake(20, screen.size.height - 40, 200, 100), false, false, 1 },
+        { "over the edge of a view that clips it", CGRectMake(100, 20, 200, 100), true, false, 1 },
+        { "whole inside a view that clips it", CGRectMake(0, 20, 200, 100), true, false, 0 },
+        { "hidden over the right edge", CGRectMake(screen.size.width - 100, 20, 200, 100), false, true, 0 },
+        { "wholly off the screen", CGRectMake(screen.size.width + 10, 20, 200, 100), false, false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = UIView::initWithFrame(c.clipped ? CGRectMake(0, 0, 200, 200) : screen);
+        holder->setClipsToBounds(c.clipped);
+        host.root()->view()->addSubview(holder);
+        auto label = SLKPoiLabelTemplate::initWithFrame(c.frame);
+        label->setHidden(c.hidden);
+        holder->addSubview(label);
+        drainAll();
+        auto found = arLabelsCutOff(host.window(), c.name, "portrait");
+        EXPECT_EQ(found.size(), c.offenders) << described(found);
+        holder->removeFromSuperview();
+    }
+}
+
 // The check of pictures against their views' sizes, against views in a small window that were
 // drawn and then made wider without being drawn again (as a turn widens a bar before the next
 // display pass): a label, a bar that draws its own text and a plain view that draws no text;

@@ -328,6 +328,31 @@ inline std::vector<ScreenUsability::Offender> textUnderControls(
     return offenders;
 }
 
+// The augmented-reality labels of the screen in front that the screen's edge, or a view they
+// stand in that clips them, cuts: the overlay shows a label only where it lies whole, and hides
+// it while it does not, so a label shown in part is one the overlay let through.
+inline std::vector<ScreenUsability::Offender> arLabelsCutOff(
+    const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
+{
+    using ScreenUsability::detail::describeView;
+    using ScreenUsability::detail::frameInWindow;
+    std::vector<ScreenUsability::Offender> offenders;
+    if (!window)
+        return offenders;
+    forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect clip, const UIView*) {
+        if (!std::dynamic_pointer_cast<SLKPoiLabelTemplate>(view))
+            return;
+        CGRect frame = frameInWindow(view);
+        CGRect shown = CGRectIntersection(frame, clip);
+        if (!ScreenUsability::detail::Walk::showsAnything(shown)
+            || CGRectContainsRect(CGRectInset(shown, -0.5f, -0.5f), frame))
+            return;
+        offenders.push_back({ screen, orientation, describeView(view), frame,
+            "it is cut by the screen's edge: only " + NSStringFromCGRect(shown) + " of it shows", view, false });
+    });
+    return offenders;
+}
+
 // What the screen in front should show of what it fetched and does not: an image view whose
 // image came yet that still shows its placeholder; an airport board whose fetch brought flights
 // for the side it shows yet that lists none; and the photo pager showing a photo without its
@@ -558,7 +583,8 @@ inline std::vector<ScreenUsability::Offender> alertsAndSheetsOutOfPlace(const Re
 // Looks at each screen it is shown, as it shows it and turned to each orientation while it is up,
 // and again with each of its text inputs being edited (the keyboard up), and keeps what the
 // usability check finds, the screens that did not turn with the interface, the labels and grid
-// cells whose text is cut off, the text drawn stretched or under a control drawn over it, and
+// cells whose text is cut off, the augmented-reality labels the screen's edge cuts, the text
+// drawn stretched or under a control drawn over it, and
 // the alerts and sheets that do not turn, stand behind another yet show, or belong to a screen
 // not in front.
 class ScreenTour {
@@ -722,6 +748,7 @@ private:
                  listsShowingNoneOfTheirRows(m_application->keyWindow(), screen, orientation),
                  textDrawnOverText(m_application->keyWindow(), screen, orientation),
                  textUnderControls(m_application->keyWindow(), screen, orientation),
+                 arLabelsCutOff(m_application->keyWindow(), screen, orientation),
                  fetchedContentNotShown(m_application->keyWindow(), screen, orientation),
                  picturesNotOfTheirViewsSize(m_application->keyWindow(), screen, orientation) })
             m_offenders.insert(m_offenders.end(), found.begin(), found.end());

@@ -1,0 +1,82 @@
+#include "app/core/KESTSettingsManager.h"
+#include "app/demo/KESTDemoRun.h"
+#include "app/view-controllers/ar/KESTARViewController.h"
+#include "ar/SLKController.h"
+#include "ar/SLKPoi.h"
+#include "location/CLLocation.h"
+#include "tests/integration/every-screen/ScreenTour.h"
+#include "tests/integration/every-screen/TouredApp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace EveryScreen;
+
+// The planes' labels the augmented-reality view shows in its window: placed on its overlay and
+// not hidden there.
+size_t arLabelsShown(const Ref<KESTARViewController>& view)
+{
+    auto window = view->view()->window();
+    if (!window)
+        return 0;
+    size_t shown = 0;
+    for (const auto& object : SLKController::sharedARController()->arObjects()) {
+        auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
+        auto label = poi ? poi->labelView() : nullptr;
+        shown += label && !poi->hidden() && !poi->clippedByDistance() && !label->isHidden() && label->window() == window
+            && CGRectIntersectsRect(window->bounds(), label->convertRectToView(label->bounds(), nullptr));
+    }
+    return shown;
+}
+
+// The augmented-reality view as the map's AR button opens it over the simulated camera, the
+// device held upright over Heathrow and facing where most planes fly within the view's range,
+// once planes' labels have come on it: looked at in the four orientations, each time with
+// labels showing. No label's text can run into another's, lie under the close or share button
+// or the radar, or be cut by the screen's edge, and no control of the view can be out of sight
+// or reach.
+TEST(EveryScreenState, AugmentedRealityLabels)
+{
+    // As many planes as the demonstration flies: the labels stand as close as a user meets them.
+    TouredApp app(3000);
+    ASSERT_TRUE(app.launched());
+    auto& tour = app.tour();
+    const auto& screen = app.screen();
+
+    CLLocationCoordinate2D heathrow = CLLocationCoordinate2DMake(51.47, -0.45);
+    double range = KESTSettingsManager::sharedInstance()->realARRange() * 1000.0;
+    KESTDemoRun::faceBearing(heathrow, KESTDemoRun::bearingOfDensestTraffic(heathrow, range));
+    screen->showAR();
+    tour.run(3);
+    auto wrapper = presentedNavigation(screen);
+    auto view = wrapper ? std::dynamic_pointer_cast<KESTARViewController>(wrapper->topViewController()) : nullptr;
+    ASSERT_TRUE(view) << "the map's AR button opened no augmented-reality view";
+    auto run = [&](double seconds) { tour.run(seconds); };
+    KESTDemoRun::runUntil(run, KESTDemoRun::kContentWaitLimit, [&] { return arLabelsShown(view) > 0; });
+    // Turned, as a user turns to look around, to where the most labels show.
+    double facing = 0;
+    size_t most = 0;
+    for (double bearing = 0; bearing < 360; bearing += 15) {
+        KESTDemoRun::faceBearing(heathrow, bearing);
+        tour.run(0.5);
+        if (size_t shown = arLabelsShown(view); shown > most) {
+            most = shown;
+            facing = bearing;
+        }
+    }
+    KESTDemoRun::faceBearing(heathrow, facing);
+    tour.run(1);
+    ASSERT_GT(arLabelsShown(view), 0u) << "no plane's label came on the augmented-reality view";
+    tour.look(
+        "ar-labels", [&] { return topmost(wrapper) == Ref<UIViewController>(wrapper) && arLabelsShown(view) > 0; });
+    view->closePress();
+    tour.run(2);
+    EXPECT_FALSE(presentedNavigation(screen)) << "the close button left the augmented-reality view up";
+
+    app.expectNoOffenders();
+}
+
+} // namespace
