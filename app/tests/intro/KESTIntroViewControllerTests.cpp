@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 class IntroTest : public ::testing::Test {
@@ -187,6 +189,55 @@ TEST_F(IntroTest, TurnedPagesKeepTheirWordsBesideTheIcon)
             EXPECT_EQ(probe.pixelsOfColour(words, disc, 4), 0u);
             EXPECT_TRUE(probe.drawsInside(words)) << "the words are drawn";
         }
+    }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+}
+
+// The "Jump in" button stands at one place on every page of the tour, in each of the four
+// orientations: on the pages that point at a control (whose picture the tour lays over it) as on
+// those that do not. The tour is turned to each page as a swipe leaves it there.
+TEST_F(IntroTest, TheJumpInButtonStandsAtOnePlaceOnEveryPage)
+{
+    auto control = UIView::initWithFrame(CGRectMake(10, 30, 40, 40));
+    m_root->view()->addSubview(control);
+    auto search = UISearchBar::initWithFrame(CGRectMake(100, 20, 300, 44));
+    m_root->view()->addSubview(search);
+    std::vector<Ref<UIView>> pages = {
+        m_intro->pageTemplateWithTitleContentIconAndView("One", "First", UIImage::imageNamed("tour1"), nullptr),
+        m_intro->pageTemplateWithTitleContentIconAndView("Two", "Second", UIImage::imageNamed("tour2"), nullptr),
+        m_intro->pageTemplateWithTitleContentIconAndView("Three", "Third", UIImage::imageNamed("tour3"), control),
+        m_intro->pageTemplateWithTitleContentIconAndView("Four", "Fourth", UIImage::imageNamed("tour4"), search),
+    };
+    m_intro->setPages(pages);
+    m_intro->beginIntroWithCompletionHandler([] {});
+    m_clock.advance(0.5);
+    drainAll();
+    const UIDeviceOrientation turns[] = { UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft,
+        UIDeviceOrientationPortraitUpsideDown, UIDeviceOrientationLandscapeRight };
+    for (auto turn : turns) {
+        SCOPED_TRACE(int(turn));
+        UIApplicationHost::setDeviceOrientation(turn);
+        m_clock.advance(1);
+        drainAll();
+        auto button = m_intro->jumpInButton();
+        std::optional<CGRect> first;
+        for (size_t page = 0; page < pages.size(); ++page) {
+            SCOPED_TRACE(page + 1);
+            CGFloat width = m_intro->scrollView()->bounds().size.width;
+            m_intro->scrollView()->setContentOffset(CGPointMake(width * CGFloat(page), 0));
+            m_intro->scrollViewDidEndDecelerating(m_intro->scrollView());
+            m_clock.advance(0.5);
+            drainAll();
+            ASSERT_EQ(m_intro->currentPage(), int32_t(page));
+            CGRect frame = button->convertRectToView(button->bounds(), m_intro->view());
+            if (!first)
+                first = frame;
+            EXPECT_TRUE(CGRectEqualToRect(frame, *first))
+                << "at " << NSStringFromCGRect(frame) << " where the first page has it at "
+                << NSStringFromCGRect(*first);
+        }
+        m_intro->scrollView()->setContentOffset(CGPointZero);
+        m_intro->scrollViewDidEndDecelerating(m_intro->scrollView());
     }
     UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
 }

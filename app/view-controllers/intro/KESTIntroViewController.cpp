@@ -61,8 +61,10 @@ void KESTIntroViewController::viewWillLayoutSubviews()
     CGRect bounds = view()->bounds();
     CGFloat W = bounds.size.width, H = bounds.size.height;
     m_scrollView->setFrame(bounds);
-    m_pageControl->setFrame(CGRectMake(0, H - 125, W, 8));
-    CGRect dots = m_pageControl->frame();
+    // The button stands below the dots where they rest: while the tour comes in, the controls
+    // are drawn twice their size, and the dots' frame then is that of the grown control.
+    CGRect dots = CGRectMake(0, H - 125, W, 8);
+    m_pageControl->setFrame(dots);
     m_jumpInButton->setFrame(CGRectMake(std::ceil(W / 2 - 144.5f), dots.origin.y + dots.size.height + 15, 289, 45));
     layoutPages();
 }
