@@ -51,13 +51,19 @@ CGPoint climbPoint(const KESTFlightGraphViewController& graph)
 // A long press on the altitude line as it climbs, held while the key window is saved as
 // "chart-crosshair.png": the chart places its crosshair on the nearest point and names it in its
 // tooltip. The flight graph's series leave the crosshair off, so it is turned on for them first.
-// Returns false, having said so, when the chart showed no crosshair while the press was held.
+// Returns false, having said so, when the graph has no point or the chart showed no crosshair
+// while the press was held.
 bool writeCrosshair(const Ref<KESTFlightGraphViewController>& graph,
     const std::function<bool(const std::string&)>& write, const std::function<void(double)>& run)
 {
     const auto& chart = graph->chart();
     if (!chart || !chart->canvas() || !chart->canvasOverlayView())
         return KESTDemoRun::notShown("chart-crosshair.png", "the flight graph has no chart to press on");
+    // A graph the flight's samples did not come to has no point for a crosshair to stand on:
+    // none will come, however long the press is held.
+    const Value& rows = graph->chartData();
+    if (!rows.isArray() || rows.count() == 0)
+        return KESTDemoRun::notShown("chart-crosshair.png", "the flight graph has no point to press on");
     for (const auto& series : chart->series())
         series->setCrosshairEnabled(true);
     chart->canvasOverlayView()->enableAppropriateGestureRecognisers();

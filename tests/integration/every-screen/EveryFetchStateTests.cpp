@@ -181,16 +181,33 @@ void lookAtDetailWhileItsFetches(const FetchCase& c)
     tour.run(1);
 
     bool graphShown = false;
-    KESTFlightGraphDemo::write(
+    // The seconds the demonstration's step ran the application for, and how far it was when it
+    // wrote the graph.
+    double ran = 0, ranAtTheGraph = 0;
+    bool written = KESTFlightGraphDemo::write(
         screen, plane,
         [&](const std::string& name) {
             graphShown = true;
+            ranAtTheGraph = ran;
             tour.look(name.substr(0, name.rfind(".png")) + "-" + c.name);
             if (name == "flight-graph.png")
                 lookAtALongPressOnTheGraph(tour, screen, c.name);
             return true;
         },
-        [&](double seconds) { tour.run(seconds); });
+        [&](double seconds) {
+            ran += seconds;
+            tour.run(seconds);
+        });
+    if (graphShown) {
+        // A graph with no point has no crosshair to show: the step names its screen as not shown
+        // at once, rather than waiting out its limit for a crosshair that cannot come.
+        EXPECT_FALSE(written) << "the crosshair's screen was written over a graph with no point";
+        const auto& notShown = KESTDemoRun::screensNotShown();
+        EXPECT_NE(std::find(notShown.begin(), notShown.end(), "chart-crosshair.png"), notShown.end())
+            << "the crosshair's screen is not named as not shown";
+        EXPECT_LT(ran - ranAtTheGraph, 5)
+            << "the step waited " << ran - ranAtTheGraph << " s for a crosshair on a graph with no point";
+    }
     if (!graphShown)
         std::printf("The flight graph did not open with its fetch %s.\n", c.name);
     closeDetail(tour, screen);
