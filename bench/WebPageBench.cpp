@@ -9,7 +9,8 @@
 // one freed. The release-notes case is the update screen's page: one long list given as a string.
 // The one-paragraph case is a page of running text without a single block break, which is laid
 // out a bounded number of lines at a time all the same, as are the digits case (one paragraph of
-// figures and signs, without a letter) and the no-spaces case (one paragraph of running text
+// figures and signs, without a letter, also after a right-to-left paragraph whose direction it
+// takes) and the no-spaces case (one paragraph of running text
 // without a space); the plain case is text without markup (a plain text page), one paragraph
 // too, read a bounded length at a time.
 #include "graphics/CGContext.h"
@@ -67,6 +68,13 @@ std::string digitsHTML(size_t bytes)
     for (int n = 0; html.size() + 200 < bytes; ++n)
         html += "<b>" + std::to_string(n) + "</b> 12:30, 4,096.5; (+44) 20-7946 0958. 1/2 -17.25% ";
     return html + "</p></body></html>";
+}
+
+// The same after a short right-to-left paragraph, whose direction the figures take.
+std::string digitsAfterRightToLeftHTML(size_t bytes)
+{
+    std::string html = digitsHTML(bytes);
+    return html.insert(html.find("<p>"), "<p>\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd</p>");
 }
 
 // Running text without a space, with a bold word now and then, all in one paragraph.
@@ -167,6 +175,11 @@ void BM_WebPageDigits(benchmark::State& state)
     runPage(state, digitsHTML(size_t(state.range(0)) * 1024));
 }
 
+void BM_WebPageDigitsAfterRightToLeft(benchmark::State& state)
+{
+    runPage(state, digitsAfterRightToLeftHTML(size_t(state.range(0)) * 1024));
+}
+
 void BM_WebPageNoSpaces(benchmark::State& state)
 {
     runPage(state, noSpacesHTML(size_t(state.range(0)) * 1024));
@@ -184,5 +197,6 @@ BENCHMARK(BM_WebPage)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iter
 BENCHMARK(BM_WebPageReleaseNotes)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageOneParagraph)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageDigits)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WebPageDigitsAfterRightToLeft)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageNoSpaces)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPagePlain)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -112,6 +112,10 @@ constexpr NSUInteger kPartLength = 48;
 // length, each some milliseconds of layout.
 constexpr NSUInteger kLineStepLength = 4096;
 
+// The UTF-16 units a segment laid out after a right-to-left paragraph has before its text: the
+// paragraph's one right-to-left mark and its break.
+constexpr NSUInteger kRightToLeftContextLength = 2;
+
 // The direction of the character at `at` (`units` UTF-16 units) as a paragraph's first letter
 // would set it: None for all but letters. Most text is ASCII, whose only such letters are the
 // Latin ones, read without asking the text engine.
@@ -133,6 +137,21 @@ TextDirection firstLetterDirection(std::u16string_view text)
             return direction;
     }
     return TextDirection::None;
+}
+
+// Whether a line that starts at `at`, in a paragraph without a letter that runs right to left,
+// reads as it would at the paragraph's start. There every sign takes the paragraph's direction
+// and every figure its own, but for a separator or terminator next to a figure and a combining
+// mark, whose types come from what is before them: so the line starts after a space, or with a
+// digit or an ASCII sign that is neither.
+bool startsFiguresAlike(std::u16string_view text, size_t at)
+{
+    if (at > 0 && text[at - 1] == u' ')
+        return true;
+    char16_t c = text[at];
+    if (c >= u'0' && c <= u'9')
+        return true;
+    return c < 0x80 && std::ispunct(int(c)) && !std::strchr("+-#$%,./:", int(c));
 }
 
 // The direction a paragraph without a letter of either direction is laid out in when nothing
@@ -447,9 +466,11 @@ bool UIWebViewPage::makeChunks(size_t units)
             part.location = start;
             part.length = partEnd - start;
             chunk.parts.push_back(part);
-            if (part.length > 2 * kLineStepLength)
-                m_longParts.push_back({ part.location, -1, {}, 0, TextDirection::None, TextDirection::None, true, 1, 0,
-                    TextDirection::None });
+            if (part.length > 2 * kLineStepLength) {
+                LongPart longPart;
+                longPart.location = part.location;
+                m_longParts.push_back(std::move(longPart));
+            }
         };
         for (NSUInteger paragraph = start; paragraph < end;) {
             size_t newline = text.find(u'\n', paragraph);
@@ -495,6 +516,18 @@ Ref<NSAttributedString> UIWebViewPage::textIn(NSUInteger location, NSUInteger le
                                                        : m_text->attributedSubstringFromRange({ location, length });
 }
 
+Ref<NSAttributedString> UIWebViewPage::segmentText(NSUInteger location, NSUInteger length, bool afterRightToLeft) const
+{
+    if (!afterRightToLeft)
+        return textIn(location, length);
+    // The mark and its paragraph break take the attributes of the text after them, its font and
+    // its alignment, which the text engine takes from a layout's first paragraph style.
+    auto text
+        = NSAttributedString::initWithString("\u200F\n", m_text->attributesAtIndexEffectiveRange(location, nullptr));
+    text->appendAttributedString(textIn(location, length));
+    return text;
+}
+
 UIWebViewPage::LongPart* UIWebViewPage::longPartOf(const Part& part) const
 {
     if (part.length <= 2 * kLineStepLength)
@@ -521,9 +554,13 @@ bool UIWebViewPage::measureLongPart(
     // the line starts with a letter of the paragraph's direction, or starts the paragraph with
     // that letter on it, or the paragraph and the letters before and after the line's start are
     // all left to right or of no direction (a run of digits and signs, a word broken over lines).
+    // A paragraph without a letter that runs right to left after the paragraph before it (digits
+    // and signs) gives a segment no letter to take that direction from: a line of it may start a
+    // segment laid out after a paragraph of one right-to-left mark, which gives its own, when the
+    // line's start reads as it would at the paragraph's start (startsFiguresAlike).
     // A line broken inside a word is drawn with the hyphen the engine gives it, as the segment's
     // last line is drawn laid out with the text after it. The segment is then laid out alone to
-    // measure it.
+    // measure it (after the mark's paragraph when it needs one, less that paragraph's height).
     const std::u16string& text = m_text->utf16();
     std::u16string_view view(text);
     const NSUInteger end = part.location + part.length;
@@ -555,14 +592,30 @@ bool UIWebViewPage::measureLongPart(
         // The part's first paragraph is first in the part's layout.
         longPart.direction = strongLetterFrom(part.location).second;
         longPart.lastLetter = TextDirection::None;
+        longPart.ownDirection = ownDirectionAt(part.location);
         longPart.cuttable = true;
+        longPart.afterRightToLeft = false;
     }
     const CGSize unbounded = CGSizeMake(textWidth, std::numeric_limits<float>::max());
-    auto addSegment = [&](NSUInteger location, NSUInteger length, NSUInteger layoutLength) {
-        auto framesetter = CTFramesetterCreateWithAttributedString(textIn(location, length));
+    auto addSegment = [&](NSUInteger location, NSUInteger length, NSUInteger layoutLength, bool afterRightToLeft) {
+        auto framesetter = CTFramesetterCreateWithAttributedString(segmentText(location, length, afterRightToLeft));
         CGFloat height
             = CTFramesetterSuggestFrameSizeWithConstraints(framesetter, { 0, 0 }, Value(), unbounded, nullptr).height;
-        longPart.segments.push_back({ location, length, layoutLength, height });
+        CGFloat contextHeight = 0;
+        if (afterRightToLeft) {
+            // The mark's paragraph ends where the segment's first line starts: its baseline
+            // less its ascent, in the layout just made (the same range and width).
+            auto frame = CTFramesetterCreateFrame(
+                framesetter, { 0, 0 }, CGPathCreateWithRect(CGRectMake(0, 0, textWidth, height), nullptr), Value());
+            auto lines = CTFrameGetLines(frame);
+            auto origins = CTFrameGetLineOrigins(frame, { 0, 0 });
+            CGFloat ascent = 0;
+            if (lines.size() > 1)
+                CTLineGetTypographicBounds(lines[1], &ascent, nullptr, nullptr);
+            contextHeight = lines.size() > 1 ? height - origins[1].y - ascent : 0;
+            height -= contextHeight;
+        }
+        longPart.segments.push_back({ location, length, layoutLength, height, contextHeight });
         laidOut += length;
     };
     while (longPart.next < end) {
@@ -570,39 +623,46 @@ bool UIWebViewPage::measureLongPart(
         if (laidOut > 0 && laidOut + 2 * kLineStepLength > units)
             return false;
         const NSUInteger from = longPart.next;
+        const bool afterRightToLeft = longPart.afterRightToLeft;
+        // The window's first line, and where its text starts in its layout.
+        const size_t firstLine = afterRightToLeft ? 1 : 0;
+        const NSUInteger contextLength = afterRightToLeft ? kRightToLeftContextLength : 0;
         for (NSUInteger window = kLineStepLength;; window *= 2) {
             if (end - from <= window) {
-                addSegment(from, end - from, end - from);
+                addSegment(from, end - from, end - from, afterRightToLeft);
                 longPart.next = end;
                 break;
             }
             NSUInteger to = from + window;
             if (text[to - 1] >= 0xD800 && text[to - 1] <= 0xDBFF)
                 --to; // not inside a character
-            auto frame = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(textIn(from, to - from)),
-                { 0, 0 }, CGPathCreateWithRect(CGRectMake(0, 0, textWidth, std::numeric_limits<float>::max()), nullptr),
-                Value());
+            auto frame = CTFramesetterCreateFrame(
+                CTFramesetterCreateWithAttributedString(segmentText(from, to - from, afterRightToLeft)), { 0, 0 },
+                CGPathCreateWithRect(CGRectMake(0, 0, textWidth, std::numeric_limits<float>::max()), nullptr), Value());
             laidOut += to - from;
             auto lines = CTFrameGetLines(frame);
+            auto lineStart = [&](size_t l) { return from + CTLineGetStringRange(lines[l]).location - contextLength; };
             // What is known of the paragraph at each line's start, read up to it.
             TextDirection direction = longPart.direction;
             TextDirection lastLetter = longPart.lastLetter;
+            TextDirection ownDirection = longPart.ownDirection;
             bool cuttable = longPart.cuttable;
             NSUInteger read = from;
             struct Cut {
                 NSUInteger start, length;
-                TextDirection direction, lastLetter;
-                bool cuttable;
+                TextDirection direction, lastLetter, ownDirection;
+                bool cuttable, afterRightToLeft;
             };
             std::optional<Cut> cut;
-            for (size_t l = 1; l < lines.size(); ++l) {
-                NSUInteger start = from + CTLineGetStringRange(lines[l]).location;
+            for (size_t l = firstLine + 1; l < lines.size(); ++l) {
+                NSUInteger start = lineStart(l);
                 while (read < start) {
                     char16_t c = text[read];
                     size_t units = c >= 0xD800 && c <= 0xDBFF && read + 1 < end ? 2 : 1;
                     if (c == u'\n') {
-                        if (TextDirection own = ownDirectionAt(read + 1); own != TextDirection::None)
-                            direction = own;
+                        ownDirection = ownDirectionAt(read + 1);
+                        if (ownDirection != TextDirection::None)
+                            direction = ownDirection;
                         lastLetter = TextDirection::None;
                         cuttable = true;
                     } else if (changesWhatFollows(c)) {
@@ -617,24 +677,30 @@ bool UIWebViewPage::measureLongPart(
                 NSUInteger length = (atParagraph ? start - 1 : start) - from;
                 if (length == 0 || !(atParagraph || cuttable))
                     continue;
-                NSUInteger lineEnd = l + 1 < lines.size() ? from + CTLineGetStringRange(lines[l + 1]).location : to;
+                NSUInteger lineEnd = l + 1 < lines.size() ? lineStart(l + 1) : to;
                 auto [letterAt, letter] = strongLetterFrom(start);
                 bool startsAsInPart = letter != TextDirection::None && letter == direction
                     && (letterAt == start || (atParagraph && letterAt < lineEnd));
                 bool leftToRight = laidOutAs(direction) == TextDirection::LeftToRight
                     && laidOutAs(letter) == TextDirection::LeftToRight && lastLetter != TextDirection::RightToLeft;
+                bool rightToLeftFigures = direction == TextDirection::RightToLeft && ownDirection == TextDirection::None
+                    && (atParagraph || startsFiguresAlike(view, start));
                 if (startsAsInPart || leftToRight)
-                    cut = Cut { start, length, direction, lastLetter, cuttable };
+                    cut = Cut { start, length, direction, lastLetter, ownDirection, cuttable, false };
+                else if (rightToLeftFigures)
+                    cut = Cut { start, length, direction, lastLetter, ownDirection, cuttable, true };
             }
             if (!cut)
                 continue; // no line of the window may start a segment: a longer one is laid out
             // Inside a paragraph, the segment's last line is drawn laid out with the window's
             // text after it, as it was found.
-            addSegment(from, cut->length, text[cut->start - 1] == u'\n' ? cut->length : to - from);
+            addSegment(from, cut->length, text[cut->start - 1] == u'\n' ? cut->length : to - from, afterRightToLeft);
             longPart.next = cut->start;
             longPart.direction = cut->direction;
             longPart.lastLetter = cut->lastLetter;
+            longPart.ownDirection = cut->ownDirection;
             longPart.cuttable = cut->cuttable;
+            longPart.afterRightToLeft = cut->afterRightToLeft;
             break;
         }
     }
@@ -778,18 +844,23 @@ void UIWebViewPage::draw(const CGContextRef& context, CGFloat width, CGFloat hei
         };
         std::vector<std::vector<Line>> lines(chunk.parts.size());
         // Draws the lines that start in [location, location + length) of the text laid out to
-        // `layoutLength`, `textTop` below the piece's top.
-        auto drawText = [&](size_t p, NSUInteger location, NSUInteger length, NSUInteger layoutLength, double textTop) {
+        // `layoutLength`, `textTop` below the piece's top; after a right-to-left paragraph
+        // `contextHeight` high when that is not 0, its top that much higher.
+        auto drawText = [&](size_t p, NSUInteger location, NSUInteger length, NSUInteger layoutLength, double textTop,
+                            CGFloat contextHeight) {
+            const bool afterRightToLeft = contextHeight > 0;
             CGRect textRect = rect;
-            textRect.size.height = CGFloat(double(rectHeight) - textTop);
-            auto frame
-                = CTFramesetterCreateFrame(CTFramesetterCreateWithAttributedString(textIn(location, layoutLength)),
-                    { 0, 0 }, CGPathCreateWithRect(textRect, nullptr), Value());
+            textRect.size.height = CGFloat(double(rectHeight) - textTop + double(contextHeight));
+            auto frame = CTFramesetterCreateFrame(
+                CTFramesetterCreateWithAttributedString(segmentText(location, layoutLength, afterRightToLeft)),
+                { 0, 0 }, CGPathCreateWithRect(textRect, nullptr), Value());
             auto origins = CTFrameGetLineOrigins(frame, { 0, 0 });
             auto frameLines = CTFrameGetLines(frame);
             CGPoint position = CGContextGetTextPosition(context);
-            for (size_t l = 0; l < frameLines.size(); ++l) {
+            for (size_t l = afterRightToLeft ? 1 : 0; l < frameLines.size(); ++l) {
                 NSRange range = CTLineGetStringRange(frameLines[l]);
+                if (afterRightToLeft)
+                    range.location -= kRightToLeftContextLength;
                 if (layoutLength > length && range.location >= length)
                     break;
                 CGContextSetTextPosition(context, textRect.origin.x + origins[l].x, textRect.origin.y + origins[l].y);
@@ -809,11 +880,12 @@ void UIWebViewPage::draw(const CGContextRef& context, CGFloat width, CGFloat hei
                 double segmentTop = partTop;
                 for (const Segment& segment : longPart->segments) {
                     if (visible(rectTop + segmentTop, segment.height))
-                        drawText(p, segment.location, segment.length, segment.layoutLength, segmentTop);
+                        drawText(p, segment.location, segment.length, segment.layoutLength, segmentTop,
+                            segment.contextHeight);
                     segmentTop += segment.height;
                 }
             } else if (visible(rectTop + partTop, partTextHeight)) {
-                drawText(p, part.location, part.length, part.length, partTop);
+                drawText(p, part.location, part.length, part.length, partTop, 0);
             }
             partTop += partTextHeight;
         }

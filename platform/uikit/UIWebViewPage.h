@@ -72,21 +72,27 @@ private:
     // Whole lines of a long part at one width: m_text's [location, location + length), and
     // their height. Laid out with the text after them up to `layoutLength`, they are those lines
     // of the part laid out whole (a line broken at its end keeps its trailing space out of its
-    // width, which a line ending the text would not); alone, they take the same height.
+    // width, which a line ending the text would not); alone, they take the same height. Lines
+    // of a paragraph that runs right to left without a letter to say so (digits and signs after
+    // a right-to-left paragraph) are laid out after a paragraph of one right-to-left mark, which
+    // gives them its direction: `contextHeight` is that paragraph's height, 0 for none.
     struct Segment {
         NSUInteger location { 0 };
         NSUInteger length { 0 };
         NSUInteger layoutLength { 0 };
         CGFloat height { 0 };
+        CGFloat contextHeight { 0 };
     };
     // A part longer than a step of layout, measured and drawn in segments made at one text
     // width: those made so far, and where the next starts, with what is known there of the
     // paragraph it is in: the direction it takes in the part's layout (its own, else the one of
-    // the paragraph before it), the direction of its last letter of one before that place, and
-    // whether a line inside it may start a segment (nothing before it in the paragraph changes
-    // how the text engine reads what follows). The first letter of a direction from a place on
-    // is found once for every place up to it: `strongFrom` to `strongAt`, where that letter is
-    // (or a U+0000, or the part's end, when there is none), at any width; none is found at first.
+    // the paragraph before it), the direction of its last letter of one before that place, its
+    // own direction (None without a letter), whether a line inside it may start a segment
+    // (nothing before it in the paragraph changes how the text engine reads what follows), and
+    // whether the next segment is laid out after a right-to-left paragraph (see Segment). The
+    // first letter of a direction from a place on is found once for every place up to it:
+    // `strongFrom` to `strongAt`, where that letter is (or a U+0000, or the part's end, when
+    // there is none), at any width; none is found at first.
     struct LongPart {
         NSUInteger location { 0 };
         CGFloat width { -1 };
@@ -94,7 +100,9 @@ private:
         NSUInteger next { 0 };
         TextDirection direction { TextDirection::None };
         TextDirection lastLetter { TextDirection::None };
+        TextDirection ownDirection { TextDirection::None };
         bool cuttable { true };
+        bool afterRightToLeft { false };
         NSUInteger strongFrom { 1 };
         NSUInteger strongAt { 0 };
         TextDirection strongDirection { TextDirection::None };
@@ -104,6 +112,9 @@ private:
     bool makeChunks(size_t units);
     // The text of [location, location + length), made when it is laid out.
     Ref<NSAttributedString> textIn(NSUInteger location, NSUInteger length) const;
+    // The same text as a segment lays it out: after a paragraph of one right-to-left mark (in
+    // the text's first attributes) when `afterRightToLeft`, see Segment.
+    Ref<NSAttributedString> segmentText(NSUInteger location, NSUInteger length, bool afterRightToLeft) const;
     // The long part `part` is, or nullptr for a part laid out whole.
     LongPart* longPartOf(const Part& part) const;
     // Makes the segments of a long part at `textWidth`, in order, until `laidOut` (the UTF-16

@@ -176,7 +176,9 @@ struct LongParagraph {
     Ref<NSAttributedString> text; // the page's text, as one layout lays it out
 };
 
-LongParagraph longParagraph(const std::vector<std::pair<std::string, int>>& pattern, size_t units, bool centred)
+// `before`, when not empty, is a short paragraph of plain text ahead of the long one.
+LongParagraph longParagraph(
+    const std::vector<std::pair<std::string, int>>& pattern, size_t units, bool centred, const std::string& before)
 {
     // 0: plain, 1: bold, 2: small, as the page's fonts.
     const Ref<UIFont> fonts[]
@@ -184,8 +186,16 @@ LongParagraph longParagraph(const std::vector<std::pair<std::string, int>>& patt
     const char* tags[][2] = { { "", "" }, { "<b>", "</b>" }, { "<small>", "</small>" } };
     auto alignment = NSParagraphStyle::mutableParagraphStyle();
     alignment->setAlignment(centred ? NSTextAlignmentCenter : NSTextAlignmentLeft);
-    LongParagraph paragraph { centred ? "<html><body><div style=\"text-align:center;\">" : "<html><body><p>",
-        NSAttributedString::initWithString("") };
+    LongParagraph paragraph { "<html><body>", NSAttributedString::initWithString("") };
+    if (!before.empty()) {
+        auto left = NSParagraphStyle::mutableParagraphStyle();
+        left->setAlignment(NSTextAlignmentLeft);
+        paragraph.html += "<p>" + before + "</p>";
+        paragraph.text->appendAttributedString(NSAttributedString::initWithString(before + "\n",
+            Value::dictionary({ { Value(kCTFontAttributeName), Value(fonts[0]) },
+                { Value(kCTParagraphStyleAttributeName), Value(left) } })));
+    }
+    paragraph.html += centred ? "<div style=\"text-align:center;\">" : "<p>";
     while (paragraph.text->length() < units) {
         for (const auto& [piece, style] : pattern) {
             paragraph.html += tags[style][0] + piece + tags[style][1];
@@ -212,6 +222,7 @@ TEST(UIWebViewPage, OneLongParagraphIsLaidOutInStepsAsItWouldBeWhole)
         const char* name;
         std::vector<std::pair<std::string, int>> pattern;
         bool centred;
+        std::string before = "";
     } cases[] = {
         { "running text", runningText, false },
         { "centred", runningText, true },
@@ -225,11 +236,16 @@ TEST(UIWebViewPage, OneLongParagraphIsLaidOutInStepsAsItWouldBeWhole)
             { { "12:30, ", 0 }, { "4,096.5; ", 1 }, { "(+44) 20-7946 0958. ", 2 }, { "1/2 ", 0 } }, false },
         { "digits and punctuation, centred", { { "12:30, ", 0 }, { "4,096.5; ", 1 }, { "1/2 ", 0 } }, true },
         { "digits and punctuation without spaces", { { "12:30,4096.5;", 0 }, { "(+44)20-7946", 1 } }, false },
+        // Without a letter of its own, the long paragraph runs right to left as the one before it.
+        { "digits and punctuation after right to left",
+            { { "12:30, ", 0 }, { "4,096.5; ", 1 }, { "(+44) 20-7946 0958. ", 2 }, { "1/2 ", 0 } }, false, hebrew },
+        { "digits and punctuation without spaces after right to left",
+            { { "12:30,4096.5;", 0 }, { "(+44)20-7946", 1 } }, false, hebrew },
         { "letters without spaces", { { "flightpathoverthecoast", 0 }, { "VX12", 1 }, { "(delayed)", 2 } }, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LongParagraph paragraph = longParagraph(c.pattern, 32000, c.centred);
+        LongParagraph paragraph = longParagraph(c.pattern, 32000, c.centred, c.before);
         NSUInteger units = paragraph.text->length();
         UIWebViewPage page(paragraph.html);
         for (CGFloat width : { 600.0f, 240.0f }) {
