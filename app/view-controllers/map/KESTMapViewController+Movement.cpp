@@ -8,58 +8,36 @@
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/view-controllers/map/KESTMapViewControllerInternal.h"
 #include "foundation/Dispatch.h"
-#include "foundation/NSRunLoop.h"
-#include "foundation/NSTimer.h"
-#include "graphics/CADisplayLink.h"
 #include "mapkit/MKMapView.h"
 #include "uikit/UIPopoverController.h"
 
 using namespace KESTMapViewControllerInternal;
 
-namespace {
-
-constexpr size_t kMaximumMovingMarkers = 100;
-constexpr double kFullMovePassInterval = 1.0;
-
-} // namespace
-
 void KESTMapViewController::startPlaneUpdateTimer()
 {
-    if (m_displayLink)
-        return;
-    // The link's target is a token rather than the screen, so a running link never keeps a
-    // screen alive; the screen's destructor invalidates it.
-    m_displayLink = CADisplayLink::displayLinkWithTargetSelector(
-        NSObject::init(), [weak = Weak<KESTMapViewController>(protectedSelf())](const Ref<CADisplayLink>&) {
-            if (auto screen = weak.lock())
-                screen->movePlanes();
-        });
-    m_displayLink->setFrameInterval(2);
-    m_displayLink->setPaused(!m_mapIsVisible);
-    m_displayLink->addToRunLoopForMode(NSRunLoop::mainRunLoop(), NSRunLoopCommonModes);
+    m_motion.start([weak = Weak<KESTMapViewController>(protectedSelf())] {
+        if (auto screen = weak.lock())
+            screen->movePlanes();
+    });
 }
 
 void KESTMapViewController::stopPlaneUpdateTimer()
 {
-    if (m_displayLink)
-        m_displayLink->invalidate();
-    m_displayLink = nullptr;
-    if (m_planeupdateTimer)
-        m_planeupdateTimer->invalidate();
-    m_planeupdateTimer = nullptr;
+    m_motion.stop();
 }
 
 void KESTMapViewController::movePlanes()
 {
-    if (!KESTSettingsManager::sharedInstance()->movePlanes() || m_mapIsMoving)
+    // Markers move only while few are on the map.
+    constexpr size_t kMaximumMovingMarkers = 100;
+    if (!KESTSettingsManager::sharedInstance()->movePlanes() || m_motion.mapIsMoving())
         return;
     auto facade = mapController();
     auto markers = facade->customAnnotations();
     if (markers.size() > kMaximumMovingMarkers)
         return;
     KESTLiveDataManager::sharedInstance()->cacheDeviceUTCTimestamp();
-    double timestamp = m_displayLink ? m_displayLink->timestamp() : 0;
-    if (timestamp - m_lastMovePlaneUpdate > kFullMovePassInterval) {
+    if (m_motion.fullPassDue()) {
         auto inView = backingAnnotationsInRect(facade->visibleMapRectWithPadding(0));
         auto around = backingAnnotationsInRect(facade->visibleMapRectWithPadding(static_cast<float>(kDeltaPadding)));
         for (const auto& annotation : around) {
@@ -70,10 +48,8 @@ void KESTMapViewController::movePlanes()
             if (!annotation->addedAsAnnotation())
                 annotation->updateLocationLazily();
         }
-        if (static_cast<int32_t>(inView.size()) != m_lastVisiblePlaneCount)
+        if (m_motion.fullPassMade(static_cast<int32_t>(inView.size())))
             updateAnnotationVisibility();
-        m_lastVisiblePlaneCount = static_cast<int32_t>(inView.size());
-        m_lastMovePlaneUpdate = timestamp;
         if (!closeDetailWithoutItsMarker() && m_mapViewPOC && m_mapViewPOC->isPopoverVisible() && m_activePlaneDetailVC)
             presentPopoverForViewControllerAnchoredToAnnotationAnimated(
                 m_mapViewPOC->contentViewController(), m_selectedMarker, false);

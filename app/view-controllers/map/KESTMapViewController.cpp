@@ -13,7 +13,6 @@
 #include "foundation/NSNotification.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSOperationQueue.h"
-#include "graphics/CADisplayLink.h"
 #include "location/CLLocationManager.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplication.h"
@@ -27,11 +26,7 @@ KESTMapViewController::KESTMapViewController(Passkey key)
 {
 }
 
-KESTMapViewController::~KESTMapViewController()
-{
-    if (m_displayLink)
-        m_displayLink->invalidate();
-}
+KESTMapViewController::~KESTMapViewController() = default;
 
 Ref<KESTMapViewController> KESTMapViewController::initWithNibNameBundle(
     const std::string& nibName, const Ref<NSBundle>& bundle)
@@ -43,10 +38,6 @@ void KESTMapViewController::initMapScreen()
 {
     m_selectedMarker = nullptr;
     m_bottomToolbar = nullptr;
-    m_displayLink = nullptr;
-    m_mapIsMoving = false;
-    m_mapIsVisible = false;
-    m_lastMovePlaneUpdate = 0;
     auto self = protectedSelf();
     m_mapLabelView = KESTMapLabelView::initWithFrame(CGRectZero);
     m_mapLabelView->setDelegate(Weak<KESTMapLabelDelegate>(std::static_pointer_cast<KESTMapLabelDelegate>(self)));
@@ -69,7 +60,6 @@ Ref<KESTMapController> KESTMapViewController::mapController()
 void KESTMapViewController::viewDidLoad()
 {
     KESTBaseCustomViewController::viewDidLoad();
-    m_lastVisiblePlaneCount = 0;
 
     auto center = NSNotificationCenter::defaultCenter();
     auto mainQueue = NSOperationQueue::mainQueue();
@@ -215,21 +205,21 @@ void KESTMapViewController::handleSettingsUpdate(const Ref<NSNotification>& note
 void KESTMapViewController::handleZoomThresholdUpdate(const Ref<NSNotification>& note)
 {
     bool within = note ? note->userInfo()["withinThreshold"].boolValue() : false;
-    if (within && !m_displayLink)
+    if (within && !m_motion.displayLink())
         startPlaneUpdateTimer();
-    else if (!within && m_displayLink)
+    else if (!within && m_motion.displayLink())
         stopPlaneUpdateTimer();
     redrawVisibleMarkers();
 }
 
 void KESTMapViewController::mapWillMove()
 {
-    m_mapIsMoving = true;
+    m_motion.setMapIsMoving(true);
 }
 
 void KESTMapViewController::mapDidMove()
 {
-    m_mapIsMoving = false;
+    m_motion.setMapIsMoving(false);
     KESTLiveDataManager::sharedInstance()->cacheDeviceUTCTimestamp();
     updateMarkerRotation();
     updateAnnotationVisibility();
@@ -240,9 +230,7 @@ void KESTMapViewController::mapDidMove()
 
 void KESTMapViewController::setMapIsVisible(bool visible)
 {
-    m_mapIsVisible = visible;
-    if (m_displayLink)
-        m_displayLink->setPaused(!visible);
+    m_motion.setMapIsVisible(visible);
 }
 
 std::optional<KESTMapBounds> KESTMapViewController::currentMapBounds()

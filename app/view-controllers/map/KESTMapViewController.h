@@ -5,6 +5,7 @@
 #include "app/view-controllers/map-markers/KESTMapLabelView.h"
 #include "app/view-controllers/map/KESTMapLiveData.h"
 #include "app/view-controllers/map/KESTMapMarkerBudget.h"
+#include "app/view-controllers/map/KESTMapMarkerMotion.h"
 #include "app/view-controllers/search/KESTSearchDelegate.h"
 #include "location/CLLocationManagerDelegate.h"
 #include "mapkit/MKGeometry.h"
@@ -86,9 +87,9 @@ public:
     void handleZoomThresholdUpdate(const Ref<NSNotification>& note);
     void mapWillMove();
     void mapDidMove();
-    bool mapIsVisible() const { return m_mapIsVisible; }
+    bool mapIsVisible() const { return m_motion.mapIsVisible(); }
     void setMapIsVisible(bool visible);
-    bool mapIsMoving() const { return m_mapIsMoving; }
+    bool mapIsMoving() const { return m_motion.mapIsMoving(); }
 
     // The live feed's delegate: the bounds of the visible map widened by 100 points.
     std::optional<KESTMapBounds> currentMapBounds() override;
@@ -115,9 +116,9 @@ public:
     void updateAnnotationLocations(std::shared_ptr<const std::vector<KESTPlane*>> written = nullptr);
     void redrawVisibleMarkers();
     void updateMarkerRotation();
-    const Ref<CADisplayLink>& displayLink() const { return m_displayLink; }
-    double lastMovePlaneUpdate() const { return m_lastMovePlaneUpdate; }
-    int32_t lastVisiblePlaneCount() const { return m_lastVisiblePlaneCount; }
+    const Ref<CADisplayLink>& displayLink() const { return m_motion.displayLink(); }
+    double lastMovePlaneUpdate() const { return m_motion.lastMovePlaneUpdate(); }
+    int32_t lastVisiblePlaneCount() const { return m_motion.lastVisiblePlaneCount(); }
 
     // Selection, detail popover, following.
     void deselectAnnotation(const Ref<KESTAnnotation>& annotation);
@@ -250,13 +251,11 @@ protected:
 private:
     KESTMapLiveData m_liveData;
     KESTMapMarkerBudget m_markerBudget;
+    KESTMapMarkerMotion m_motion;
     Ref<NSObject> m_liveDataUpdateNotifier;
     Ref<NSObject> m_settingUpdateNotifier;
     Ref<NSObject> m_zoomThresholdUpdateNotifier;
     Ref<NSTimer> m_searchTimer;
-    Ref<NSTimer> m_planeupdateTimer;
-    Ref<CADisplayLink> m_displayLink;
-    double m_lastMovePlaneUpdate { 0 };
     Ref<UISearchBar> m_searchBar;
     Ref<KESTSearchViewController> m_searchVC;
     Ref<UISearchDisplayController> m_searchController;
@@ -266,9 +265,6 @@ private:
     Ref<UIBarButtonItem> m_filterBarButtonItem;
     Ref<UIButton> m_filterButton;
     bool m_toolbarsVisible { false };
-    int32_t m_lastVisiblePlaneCount { 0 };
-    bool m_mapIsMoving { false };
-    bool m_mapIsVisible { false };
     Ref<KESTAnnotation> m_selectedMarker;
     Ref<UIToolbar> m_bottomToolbar;
     Ref<KESTMapLabelView> m_mapLabelView;
