@@ -19,7 +19,6 @@
 #include "app/view-controllers/map/KESTMapViewControllerInternal.h"
 #include "app/view-controllers/menu/KESTMenuActivityProvider.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
-#include "app/view-controllers/search/KESTSearchViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
 #include "app/widgets/BlockAlertView.h"
 #include "foundation/NSBundle.h"
@@ -74,21 +73,7 @@ void KESTMapViewController::updateUI()
         m_bottomToolbar->setDelegate(this, self);
         Weak<KESTMapViewController> weak = self;
 
-        m_searchBar = UISearchBar::initWithFrame(CGRectMake(0, 0, 200, 44));
-        m_searchBar->setPlaceholder(NSLocalizedString("Search"));
-        m_searchBar->setDelegate(this, self);
-        m_searchBar->setSearchBarStyle(UISearchBarStyleMinimal);
-        m_searchBar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-        m_searchBar->setImageForSearchBarIconState(
-            UIImage::imageNamed("transparent"), UISearchBarIconResultsList, UIControlStateNormal);
-
-        m_searchVC = KESTSearchViewController::initWithNibNameBundle({}, nullptr);
-        m_searchController = UISearchDisplayController::initWithSearchBarContentsController(m_searchBar, m_searchVC);
-        m_searchController->setDelegate(this, self);
-        m_searchController->setSearchResultsDataSource(m_searchVC.get(), m_searchVC);
-        m_searchController->setSearchResultsDelegate(m_searchVC.get(), m_searchVC);
-        m_searchVC->setSearchController(m_searchController);
-        m_searchVC->setDelegate(std::static_pointer_cast<KESTSearchDelegate>(self));
+        m_search.makeField(this, this, self, std::static_pointer_cast<KESTSearchDelegate>(self));
 
         auto menu = barButton("menuListMenu", self, "showMenu:", [weak](const Ref<UIControl>& sender) {
             if (auto screen = weak.lock())
@@ -103,7 +88,7 @@ void KESTMapViewController::updateUI()
         auto item = navigationItem();
         item->setLeftBarButtonItem(m_menuBarButtonItem);
         item->setRightBarButtonItem(m_bookmarksBarButtonItem);
-        item->setTitleView(m_searchBar);
+        item->setTitleView(m_search.searchBar());
 
         auto location = barButton("locationListMenu", self, "toggleUserLocation", [weak](const Ref<UIControl>&) {
             if (auto screen = weak.lock())
@@ -378,7 +363,8 @@ void KESTMapViewController::showIntroView()
         { "Augmented Reality", "Volantrix AR is now built in", "tour4", customView(m_arBarButtonItem) },
         { "New Filters", "Powerful new filters (and you can save as many as you like!)", "tour5",
             customView(m_filterBarButtonItem) },
-        { "Search", "Quickly find flight numbers, locations, airports, airlines and aircraft", "tour6", m_searchBar },
+        { "Search", "Quickly find flight numbers, locations, airports, airlines and aircraft", "tour6",
+            m_search.searchBar() },
         { "Bookmarks", "Add and browse saved locations around the globe.", "tour7",
             customView(m_bookmarksBarButtonItem) },
     };
@@ -456,8 +442,8 @@ void KESTMapViewController::setToolbarsVisibleAnimated(bool visible, bool animat
         if (isViewLoaded())
             view()->endEditing(true);
         // The search field sits in the navigation bar, outside this screen's view.
-        if (m_searchBar)
-            m_searchBar->endEditing(true);
+        if (const auto& searchBar = m_search.searchBar())
+            searchBar->endEditing(true);
     }
 }
 

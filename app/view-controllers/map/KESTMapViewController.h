@@ -6,6 +6,7 @@
 #include "app/view-controllers/map/KESTMapLiveData.h"
 #include "app/view-controllers/map/KESTMapMarkerBudget.h"
 #include "app/view-controllers/map/KESTMapMarkerMotion.h"
+#include "app/view-controllers/map/KESTMapSearch.h"
 #include "app/view-controllers/search/KESTSearchDelegate.h"
 #include "location/CLLocationManagerDelegate.h"
 #include "mapkit/MKGeometry.h"
@@ -161,18 +162,17 @@ public:
     // The alert of a chart push: "Message" with the text; "OK" opens the chart list full screen.
     void chartAlert(const std::string& text);
 
-    // Search: typing restarts a 0.3 second delay; when it runs out the search runs once for the
-    // text the field holds then.
-    static constexpr double kSearchDelay = 0.3;
+    // Search (KESTMapSearch): typing restarts a pause; when it runs out the search runs once for
+    // the text the field holds then.
     void searchBarTextDidChange(const Ref<UISearchBar>& searchBar, const std::string& text) override;
     void executeSearch(const Ref<NSTimer>& timer);
     void cancelSearch();
     void searchDisplayControllerWillShowSearchResultsTableView(
         const Ref<UISearchDisplayController>& controller, const Ref<UITableView>& tableView) override;
-    const Ref<UISearchBar>& searchBar() const { return m_searchBar; }
-    const Ref<KESTSearchViewController>& searchVC() const { return m_searchVC; }
-    const Ref<UISearchDisplayController>& searchController() const { return m_searchController; }
-    const Ref<NSTimer>& searchTimer() const { return m_searchTimer; }
+    const Ref<UISearchBar>& searchBar() const { return m_search.searchBar(); }
+    const Ref<KESTSearchViewController>& searchVC() const { return m_search.searchVC(); }
+    const Ref<UISearchDisplayController>& searchController() const { return m_search.searchController(); }
+    const Ref<NSTimer>& searchTimer() const { return m_search.searchTimer(); }
     const Ref<UIBarButtonItem>& menuBarButtonItem() const { return m_menuBarButtonItem; }
     const Ref<UIBarButtonItem>& bookmarksBarButtonItem() const { return m_bookmarksBarButtonItem; }
     const Ref<UIBarButtonItem>& arBarButtonItem() const { return m_arBarButtonItem; }
@@ -252,13 +252,10 @@ private:
     KESTMapLiveData m_liveData;
     KESTMapMarkerBudget m_markerBudget;
     KESTMapMarkerMotion m_motion;
+    KESTMapSearch m_search;
     Ref<NSObject> m_liveDataUpdateNotifier;
     Ref<NSObject> m_settingUpdateNotifier;
     Ref<NSObject> m_zoomThresholdUpdateNotifier;
-    Ref<NSTimer> m_searchTimer;
-    Ref<UISearchBar> m_searchBar;
-    Ref<KESTSearchViewController> m_searchVC;
-    Ref<UISearchDisplayController> m_searchController;
     Ref<UIBarButtonItem> m_menuBarButtonItem;
     Ref<UIBarButtonItem> m_bookmarksBarButtonItem;
     Ref<UIBarButtonItem> m_arBarButtonItem;
