@@ -9,6 +9,7 @@
 #include "foundation/NSTimer.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UIWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,6 +190,14 @@ void SLKView::updateView(const Ref<NSTimer>&)
         return std::any_of(
             keptClear.begin(), keptClear.end(), [&](CGRect area) { return CGRectIntersectsRect(onScreen, area); });
     };
+    // Where the screen ends, in window coordinates: the overlay keeps its size while the device
+    // turns, and turned on its side it reaches past the screen's edges, where a label inside the
+    // overlay would still be cut by the screen's edge.
+    auto window = this->window();
+    auto liesOnScreen = [&](CGRect rect) {
+        return !window
+            || CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), convertRectToView(rect, nullptr));
+    };
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         auto& object = *it;
         if (object->hidden() || object->clippedByDistance())
@@ -204,7 +213,8 @@ void SLKView::updateView(const Ref<NSTimer>&)
         if (poi->stacked() && !poi->stacksInView())
             poi->stackInView(self, previousY);
         // A label that cannot lie whole on the overlay (stacked above its top, or its object below
-        // its bottom) is not shown in this frame rather than shown cut by the screen's edge, nor
+        // its bottom) or on the screen is not shown in this frame rather than shown cut by the
+        // screen's edge, nor
         // is one that would lie under one of the screen's own views kept clear (a button, the
         // radar); it keeps its place in the stack and shows again once it fits. A label easing
         // towards its place in the stack is judged where it comes to rest too, or it would be
@@ -217,8 +227,8 @@ void SLKView::updateView(const Ref<NSTimer>&)
             resting.origin.y += (y - previousY) / speed - (y - previousY);
         }
         CGRect inside = CGRectInset(bounds, -0.5f, -0.5f);
-        bool shows = CGRectContainsRect(inside, frame) && CGRectContainsRect(inside, resting)
-            && !meetsAreaKeptClear(frame) && !meetsAreaKeptClear(resting);
+        bool shows = CGRectContainsRect(inside, frame) && CGRectContainsRect(inside, resting) && liesOnScreen(frame)
+            && liesOnScreen(resting) && !meetsAreaKeptClear(frame) && !meetsAreaKeptClear(resting);
         label->setHidden(!shows);
         if (shows)
             rendered.push_back(label);

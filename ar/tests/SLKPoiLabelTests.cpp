@@ -49,6 +49,18 @@ struct OverlayInAWindow {
     Ref<SLKView> view;
 };
 
+// A plain label 5 km ahead of the device, placed on the overlay by one frame.
+Ref<SLKPoiLabel> placeALabelAhead(const OverlayInAWindow& overlay)
+{
+    auto at = SNRDestinationCoordinate(50, 8, 5000, 0);
+    auto label = SLKPoiLabel::initWithTitleAtLocation(
+        "ahead", CLLocation::initWithLatitudeLongitude(at.latitude, at.longitude));
+    SLKController::sharedARController()->addObject(label);
+    SLKController::sharedARController()->updateObjects(nullptr);
+    overlay.view->updateView(nullptr);
+    return label;
+}
+
 } // namespace
 
 TEST(SLKPoiLabel, RefusesAMissingTitle)
@@ -216,6 +228,42 @@ TEST(SLKView, EveryPlacedLabelLiesWholeAndApart)
     }
 }
 
+// An overlay that reaches past the screen's edge, as one that keeps its size does when the device
+// turns on its side: a label inside the overlay but past the window's edge is not shown rather
+// than shown cut by it, and shows again once the overlay is back on the screen.
+TEST(SLKView, LabelsPastTheScreensEdgeAreNotShown)
+{
+    ARTestScope scope;
+    UIApplicationHost::resetForTesting();
+    {
+        OverlayInAWindow overlay;
+        auto label = placeALabelAhead(overlay);
+        ASSERT_TRUE(label->addedToView() && !label->labelView()->isHidden()) << "the label in view was not shown";
+        CGRect placed = label->labelView()->frame();
+        const struct {
+            const char* name;
+            CGFloat x; // the overlay's left edge in the window
+            bool shown;
+        } steps[] = {
+            { "the label's middle past the window's left edge", -CGRectGetMidX(placed), false },
+            { "the label's right edge on the window's left edge", -CGRectGetMaxX(placed), false },
+            { "the label's middle past the window's right edge", 768 - CGRectGetMidX(placed), false },
+            { "the overlay back on the screen", 0, true },
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            overlay.view->setFrame(CGRectMake(step.x, 0, 768, 1024));
+            overlay.view->updateView(nullptr);
+            CGRect inWindow = label->labelView()->convertRectToView(label->labelView()->bounds(), nullptr);
+            EXPECT_EQ(!label->labelView()->isHidden(), step.shown) << "the label at " << NSStringFromCGRect(inWindow);
+        }
+        SLKController::sharedARController()->clearObjects();
+        overlay.window = nullptr;
+        drainAll();
+    }
+    UIApplicationHost::resetForTesting();
+}
+
 // A view the screen lays over the overlay (a button) and asks its labels to keep clear of, moved,
 // hidden and let go between frames, over one plain label: the label is not shown in a frame where
 // the view lies over it, and shows again in the next frame where the view has gone from over it.
@@ -225,13 +273,7 @@ TEST(SLKView, LabelsKeepClearOfTheViewsLaidOverTheOverlay)
     UIApplicationHost::resetForTesting();
     {
         OverlayInAWindow overlay;
-        auto controller = SLKController::sharedARController();
-        auto at = SNRDestinationCoordinate(50, 8, 5000, 0);
-        auto label = SLKPoiLabel::initWithTitleAtLocation(
-            "ahead", CLLocation::initWithLatitudeLongitude(at.latitude, at.longitude));
-        controller->addObject(label);
-        controller->updateObjects(nullptr);
-        overlay.view->updateView(nullptr);
+        auto label = placeALabelAhead(overlay);
         ASSERT_TRUE(label->addedToView() && !label->labelView()->isHidden()) << "the label in view was not shown";
         CGRect placed = label->labelView()->convertRectToView(label->labelView()->bounds(), nullptr);
         Ref<UIView> button = UIView::initWithFrame(CGRectMake(0, 0, 45, 45));
@@ -269,7 +311,7 @@ TEST(SLKView, LabelsKeepClearOfTheViewsLaidOverTheOverlay)
         overlay.view->updateView(nullptr);
         EXPECT_FALSE(label->labelView()->isHidden());
         EXPECT_TRUE(overlay.view->viewsKeptClear().empty());
-        controller->clearObjects();
+        SLKController::sharedARController()->clearObjects();
         overlay.window = nullptr;
         drainAll();
     }

@@ -3,12 +3,16 @@
 #include "app/view-controllers/ar/KESTARViewController.h"
 #include "ar/SLKController.h"
 #include "ar/SLKPoi.h"
+#include "ar/SLKViewController.h"
 #include "location/CLLocation.h"
+#include "location/LocationSimulator.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
+#include "uikit/UIApplication.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -30,6 +34,27 @@ size_t arLabelsShown(const Ref<KESTARViewController>& view)
             && CGRectIntersectsRect(window->bounds(), label->convertRectToView(label->bounds(), nullptr));
     }
     return shown;
+}
+
+// Holds the simulated device as a user holds it to look along the compass bearing with the
+// interface turned as it stands: upright in portrait, on its side in landscape, upside down,
+// so that the camera's picture stands as the world does whichever way the interface is turned.
+// The attitude's gravity in the device's axes (x across the screen, y up it) is (sin(roll)
+// cos(pitch), -sin(pitch), -cos(roll) cos(pitch)); the yaw turns the camera, which looks out of
+// the screen's back, towards the bearing.
+void holdFacing(CLLocationCoordinate2D position, double bearing)
+{
+    KESTDemoRun::faceBearing(position, bearing);
+    float offset
+        = SLKViewController::offsetForInterfaceOrientation(UIApplication::sharedApplication()->statusBarOrientation());
+    double b = bearing * M_PI / 180;
+    auto& sensors = LocationSimulator::shared();
+    if (offset == 90)
+        sensors.setAttitude(-M_PI / 2, 0, -b);
+    else if (offset == -90)
+        sensors.setAttitude(M_PI / 2, 0, M_PI - b);
+    else if (offset == 180)
+        sensors.setAttitude(0, -M_PI / 2, M_PI / 2 - b);
 }
 
 // The augmented-reality view as the map's AR button opens it over the simulated camera, the
@@ -70,8 +95,18 @@ TEST(EveryScreenState, AugmentedRealityLabels)
     KESTDemoRun::faceBearing(heathrow, facing);
     tour.run(1);
     ASSERT_GT(arLabelsShown(view), 0u) << "no plane's label came on the augmented-reality view";
-    tour.look(
-        "ar-labels", [&] { return topmost(wrapper) == Ref<UIViewController>(wrapper) && arLabelsShown(view) > 0; });
+    auto labelsUp = [&] { return topmost(wrapper) == Ref<UIViewController>(wrapper) && arLabelsShown(view) > 0; };
+    tour.look("ar-labels", labelsUp);
+    // Turned with the device, as a user turns it, each way the interface turns.
+    for (size_t turn = 0; turn < ScreenTour::kTurns; ++turn) {
+        tour.turnTo(turn);
+        holdFacing(heathrow, facing);
+        tour.run(1);
+        tour.lookAsItStands("ar-labels, the device turned", turn, labelsUp);
+    }
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+    KESTDemoRun::faceBearing(heathrow, facing);
+    tour.run(1);
     view->closePress();
     tour.run(2);
     EXPECT_FALSE(presentedNavigation(screen)) << "the close button left the augmented-reality view up";
