@@ -435,9 +435,21 @@ int runLaunchAnswer(const char* bodyPath, LaunchDoes does)
     std::_Exit(0);
 }
 
-// Starts this program again to answer one launch's first answer and reads what it prints.
-std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes does)
+// Starts this program again to answer one launch's first answer and reads what it prints; with
+// `heap`, VX_HEAP set to it in the child's environment.
+std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes does, const char* heap)
 {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        if (!heap || !std::string_view(*variable).starts_with("VX_HEAP="))
+            environment.emplace_back(*variable);
+    }
+    if (heap)
+        environment.push_back(std::string("VX_HEAP=") + heap);
+    std::vector<char*> envp;
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     std::string option = std::string(kLaunchAnswerOption) + bodyPath;
     std::string what = std::to_string(int(does));
     int out[2];
@@ -449,7 +461,7 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes 
     posix_spawn_file_actions_addclose(&actions, out[0]);
     char* args[] = { const_cast<char*>("feed_bench"), option.data(), what.data(), nullptr };
     pid_t child = 0;
-    int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, environ);
+    int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     std::string printed;
@@ -474,8 +486,9 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes 
 // starts. Each iteration also starts a process that only decodes the answer, the first thing it
 // reads, as the launch's own decode meets the parser's memory untouched (fresh_decode_ms,
 // against_fresh_decode, fresh_decode_faults_per_plane); decode_ms is the answer's process
-// decoding it again after the answer, into memory the answer has touched.
-void BM_FirstAnswerAtLaunch(benchmark::State& state)
+// decoding it again after the answer, into memory the answer has touched. `heap` is the children's
+// VX_HEAP (null: as this process's).
+void firstAnswerAtLaunch(benchmark::State& state, const char* heap)
 {
     const auto& body = answers(int(state.range(0))).full;
     char bodyPath[] = "/tmp/vx-feed-bench-XXXXXX";
@@ -488,8 +501,8 @@ void BM_FirstAnswerAtLaunch(benchmark::State& state)
     LaunchFigures total;
     LaunchFigures fresh;
     for (auto _ : state) {
-        auto figures = launchOnce(bodyPath, LaunchDoes::Answer);
-        auto decoded = launchOnce(bodyPath, LaunchDoes::Decode);
+        auto figures = launchOnce(bodyPath, LaunchDoes::Answer, heap);
+        auto decoded = launchOnce(bodyPath, LaunchDoes::Decode, heap);
         if (!figures || !decoded) {
             state.SkipWithError("a launch child failed");
             break;
@@ -512,6 +525,17 @@ void BM_FirstAnswerAtLaunch(benchmark::State& state)
     state.counters["fresh_decode_ms"] = 1000 * fresh.decode / iterations;
     state.counters["against_fresh_decode"] = fresh.decode > 0 ? total.path / fresh.decode : 0.0;
     state.counters["fresh_decode_faults_per_plane"] = total.planes > 0 ? fresh.faults / iterations / total.planes : 0.0;
+}
+
+void BM_FirstAnswerAtLaunch(benchmark::State& state)
+{
+    firstAnswerAtLaunch(state, nullptr);
+}
+
+// The plain way beside it: the heap and the parser's buffers in pages of the system's usual size.
+void BM_FirstAnswerAtLaunchSmallPages(benchmark::State& state)
+{
+    firstAnswerAtLaunch(state, "small-pages");
 }
 
 void BM_DeltaAnswerPath(benchmark::State& state)
@@ -804,6 +828,7 @@ BENCHMARK(BM_FullAnswerPathDecodedOnTheCaller)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerPathPaired)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FirstAnswerAtLaunch)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FirstAnswerAtLaunchSmallPages)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_FullAnswerAfterPlanesLetGo)
     ->Arg(20000)
     ->Arg(100000)
@@ -936,6 +961,8 @@ public:
                     std::printf("  %-34s %8.2f ms  %5.2fx  (a fresh process's decode)  goal 3x\n",
                         "  against a fresh decode", decode->second.value, fresh->second.value);
             }
+            if (const Run* plain = find("BM_FirstAnswerAtLaunchSmallPages"))
+                firstLines(nullptr, "at launch, small pages, paired", *plain);
             if (const Run* later = find("BM_FullAnswerAfterPlanesLetGo"))
                 firstLines("later answer against decode", "later answer, planes let go, paired", *later);
             if (first)

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs the application against the simulated services flying many aircraft and prints its peak
 # memory and how long the full set of planes takes to reach the map.
-#   scripts/scale.sh [--aircraft N] [--seconds N] [--build DIR] [--heap app|defaults] [--log FILE]
+#   scripts/scale.sh [--aircraft N] [--seconds N] [--build DIR] [--heap app|defaults|small-pages] [--log FILE]
 #     --aircraft N  aircraft the simulated services fly, 1 to 100000 (default 100000)
 #     --seconds N   seconds the application runs, at least 5 (default 60)
 #     --build DIR   the build folder holding the application and servicesim (default: build/ in
 #                   the repository)
 #     --heap WHICH  app (default): the heap settings the application sets for itself; defaults:
-#                   the allocator's own defaults, to compare with
+#                   the allocator's own defaults, to compare with; small-pages: the application's
+#                   settings without the large pages it asks for
 #     --log FILE    also writes every sample to FILE, one a line: seconds since the start, peak
 #                   resident size and resident size in MB, and CPU seconds so far (for long runs,
 #                   to see whether the resident size levels off)
@@ -64,8 +65,8 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "${#seconds}" -gt 6 ] || [ "$((10#$second
   refuse "--seconds takes a whole number of seconds from 5, not \"$seconds\""
 fi
 case "$heap" in
-  app|defaults) ;;
-  *) refuse "--heap takes app or defaults, not \"$heap\"" ;;
+  app|defaults|small-pages) ;;
+  *) refuse "--heap takes app, defaults or small-pages, not \"$heap\"" ;;
 esac
 case "$build_dir" in /*) ;; *) build_dir="$caller_dir/$build_dir" ;; esac
 if [ -n "$log" ]; then
@@ -120,7 +121,7 @@ fi
 export GALLIUM_DRIVER=llvmpipe
 export VX_RESOURCES="$build_dir/resources"
 export VX_SANDBOX="$work/sandbox"
-[ "$heap" = defaults ] && export VX_HEAP=defaults
+[ "$heap" = app ] || export VX_HEAP="$heap"
 "$build_dir/app/volantrix" --service-url "http://127.0.0.1:$port/" --seconds "$seconds" \
   --center 51.47,-0.45 --zoom 7 --report-planes > "$work/planes" 2> "$work/app.log" &
 app_pid=$!

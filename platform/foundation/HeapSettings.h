@@ -10,6 +10,8 @@ namespace HeapSettings {
 inline constexpr size_t kLargeBlockThreshold = 12 * 1024 * 1024;
 // Free memory at the top of the heap is given back to the system only beyond this much.
 inline constexpr size_t kKeptFreeMemory = size_t(1) << 30;
+// The size of the system's large pages, where it has them.
+inline constexpr size_t kLargePageSize = size_t(2) << 20;
 
 // Limits the allocator to one arena for every thread rather than one per core: the live feed's
 // answers are decoded and merged by whichever pool thread the queue runs them on, and each
@@ -31,14 +33,30 @@ inline constexpr size_t kKeptFreeMemory = size_t(1) << 30;
 // highest rather than falling back when planes leave; it still levels off, as the planes of each
 // answer take the room of those before.
 //
+// Lets adviseLargePages ask for 2 MB pages.
+//
 // With VX_HEAP=defaults in the environment nothing is set, so a run can be compared with the
-// allocator's own defaults. Answers whether the settings were applied.
+// allocator's own defaults; with VX_HEAP=small-pages everything is set but the large pages, to
+// compare with the plain way. Answers whether the settings were applied.
 bool apply();
 
-// The heaps VX_HEAP names: "app" the settings above, "defaults" the allocator's own.
-enum class Heap { Application, AllocatorDefaults };
+// The heaps VX_HEAP names: "app" the settings above, "defaults" the allocator's own,
+// "small-pages" the settings above in pages of the system's usual size.
+enum class Heap { Application, AllocatorDefaults, ApplicationSmallPages };
 
 // The heap a value of VX_HEAP names: unset (null), empty or "app" the application's, "defaults"
-// the allocator's; nullopt for any other value, which a program refuses rather than guess at.
+// the allocator's, "small-pages" the application's without large pages; nullopt for any other
+// value, which a program refuses rather than guess at.
 std::optional<Heap> heapNamed(const char* value);
+
+// Asks the system to back the whole 2 MB pages within [start, start + bytes) with 2 MB pages
+// where it can, when they are first written: for a large buffer written from its start and kept,
+// as the JSON reader's. A page touched for the first time is a fault, and on a virtual machine a
+// fault costs tens of microseconds, more than the work done on the page: the launch's first
+// answer at a hundred thousand planes wrote 30 MB of the parser's buffers, 7,700 faults of 4 KB,
+// where 2 MB pages take one fault for 512 of them. What it costs in resident size is at most the
+// unwritten rest of the last 2 MB page of each range. Nothing for a range that holds no whole
+// 2 MB page, or when apply() was told to keep to small pages. Memory already written keeps its
+// pages.
+void adviseLargePages(const void* start, size_t bytes);
 } // namespace HeapSettings

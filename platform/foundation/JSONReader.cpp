@@ -1,9 +1,11 @@
 #include "foundation/JSONReader.h"
 
+#include "foundation/HeapSettings.h"
 #include "foundation/JSONReaderInternal.h"
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <type_traits>
@@ -26,6 +28,33 @@ simdjson::dom::parser& sharedParser()
 {
     static simdjson::dom::parser s_parser(kSharedCapacity);
     return s_parser;
+}
+
+// Grows the parser's buffers to take a text of `size` bytes, as its parse would, with the depth
+// kMaximumDepth (deeper nesting fails the parse; later texts grow the buffers keeping it), and asks
+// for fresh buffers in large pages: the parse writes each of them from its start, the tape eight
+// bytes a structural of the text, and a parser's first text touches every page of what it writes
+// for the first time (some 1,500 pages at twenty thousand planes, 7,700 at a hundred thousand),
+// each a fault. False when the buffers cannot be had, or the text is past the parser's limit.
+bool readyBuffers(simdjson::dom::parser& parser, size_t size)
+{
+    size = std::max(size, simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
+    if (size > parser.max_capacity())
+        return false;
+    if (parser.capacity() < size || parser.max_depth() != JSONReader::kMaximumDepth) {
+        if (parser.allocate(std::max(size, parser.capacity()), JSONReader::kMaximumDepth))
+            return false;
+        // The parser's own buffers (its stage-one indexes, one 32-bit position a structural).
+        HeapSettings::adviseLargePages(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
+    }
+    if (parser.doc.capacity() < size) {
+        if (parser.doc.allocate(size))
+            return false;
+        // The document's: its tape and its strings (at least as large as these).
+        HeapSettings::adviseLargePages(parser.doc.tape.get(), size * sizeof(uint64_t));
+        HeapSettings::adviseLargePages(parser.doc.string_buf.get(), size);
+    }
+    return true;
 }
 
 JSONReader::Element::Kind kindOf(simdjson::dom::element_type type)
@@ -431,10 +460,8 @@ std::optional<JSONReader> JSONReader::parse(std::string_view text, size_t alloca
         document->ownParser = std::make_unique<simdjson::dom::parser>();
         document->parser = document->ownParser.get();
     }
-    // Deeper nesting fails the parse. The depth is set once per parser; later texts grow its
-    // buffers keeping it.
     simdjson::dom::parser& parser = *document->parser;
-    if (parser.max_depth() != kMaximumDepth && parser.allocate(text.size(), kMaximumDepth))
+    if (!readyBuffers(parser, text.size()))
         return std::nullopt;
     // The parser reads a little past the end of the text: it copies a text without that much
     // memory after it into a padded buffer of its own.

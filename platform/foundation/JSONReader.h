@@ -22,7 +22,9 @@
 //
 // Parsing takes buffers the process keeps for the next document, so a busy program does not
 // allocate them per text; a document parsed while another holds them, or a text too large for
-// them, gets buffers of its own. A document belongs to one thread at a time; any thread.
+// them, gets buffers of its own. Buffers it grows are asked for in large pages where the heap
+// settings take them (HeapSettings::adviseLargePages). A document belongs to one thread at a time;
+// any thread.
 struct JSONReaderAccess;
 
 class JSONReader {

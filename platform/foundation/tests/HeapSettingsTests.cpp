@@ -4,13 +4,95 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <malloc.h>
+#include <optional>
+#include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The flags of the mapping of this process that holds `address` ("rd wr mr mw me ac hg" ...), as
+// /proc/self/smaps lists them; nullopt when no mapping holds it.
+std::optional<std::string> mappingFlags(const void* address)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    auto at = reinterpret_cast<uintptr_t>(address);
+    bool holds = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2) {
+            holds = at >= start && at < end;
+            continue;
+        }
+        if (holds && line.starts_with("VmFlags:"))
+            return line.substr(8) + " ";
+    }
+    return std::nullopt;
+}
+
+bool asksForLargePages(const void* address)
+{
+    auto flags = mappingFlags(address);
+    return flags && flags->find(" hg ") != std::string::npos;
+}
+
+// Whether the system gives large pages to memory that asks for them.
+bool systemHasLargePages()
+{
+    std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string setting;
+    std::getline(enabled, setting);
+    return !setting.empty() && setting.find("[never]") == std::string::npos;
+}
+
+TEST(HeapSettings, NamesTheHeapsTheEnvironmentCanAskFor)
+{
+    using enum HeapSettings::Heap;
+    struct Case {
+        const char* value;
+        std::optional<HeapSettings::Heap> heap;
+    };
+    for (const Case& c : std::vector<Case> { { nullptr, Application }, { "", Application }, { "app", Application },
+             { "defaults", AllocatorDefaults }, { "small-pages", ApplicationSmallPages }, { "fast", std::nullopt },
+             { "App", std::nullopt }, { "small-pages ", std::nullopt } })
+        EXPECT_EQ(HeapSettings::heapNamed(c.value), c.heap) << (c.value ? c.value : "(unset)");
+}
+
+// Only the whole 2 MB pages inside the range are advised: the memory on either side, which may be
+// another block's, keeps its pages as they were.
+TEST(HeapSettings, AdvisesLargePagesOnlyWithinTheRange)
+{
+    if (!systemHasLargePages())
+        GTEST_SKIP() << "the system gives no large pages";
+    if (HeapSettings::heapNamed(std::getenv("VX_HEAP")) != HeapSettings::Heap::Application)
+        GTEST_SKIP() << "VX_HEAP asks for another heap";
+    constexpr size_t kPage = HeapSettings::kLargePageSize;
+    constexpr size_t kMapped = 10 * kPage;
+    void* mapped = mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    // A buffer from half a page past a 2 MB boundary to half a page before a later one.
+    auto aligned = (reinterpret_cast<uintptr_t>(mapped) + kPage - 1) & ~(kPage - 1);
+    auto* buffer = reinterpret_cast<char*>(aligned + kPage / 2);
+    size_t bytes = 4 * kPage;
+    HeapSettings::adviseLargePages(buffer, bytes);
+    EXPECT_FALSE(asksForLargePages(buffer)) << "the part of a 2 MB page at the buffer's start";
+    EXPECT_TRUE(asksForLargePages(buffer + kPage / 2)) << "the first whole 2 MB page";
+    EXPECT_TRUE(asksForLargePages(buffer + bytes - kPage / 2 - 1)) << "the last whole 2 MB page";
+    EXPECT_FALSE(asksForLargePages(buffer + bytes - 1)) << "the part of a 2 MB page at the buffer's end";
+    // A range holding no whole 2 MB page is left alone.
+    auto* small = reinterpret_cast<char*>(aligned + 6 * kPage + 4096);
+    HeapSettings::adviseLargePages(small, kPage - 8192);
+    EXPECT_FALSE(asksForLargePages(small));
+    munmap(mapped, kMapped);
+}
 
 // The heap the tests run with is the application's (the test main applies it). A set of small
 // blocks freed stays with the heap for the next set, rather than going back to the system to be
