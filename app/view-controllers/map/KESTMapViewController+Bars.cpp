@@ -205,8 +205,9 @@ void KESTMapViewController::popoverControllerWillRepositionPopoverToRectInView(
     // the side it opened on, the map moving aside for it as when it opened. A detail whose marker
     // has gone goes rather than stand beside nothing.
     auto map = mapController()->appleMapView();
-    if (popover && popover == m_mapViewPOC && !closeDetailWithoutItsMarker() && m_selectedMarker && map) {
-        rect = markerPopoverAnchorMakingRoom(map, popover, m_selectedMarker, popover->popoverArrowDirection());
+    if (popover && popover == m_mapViewPOC && !closeDetailWithoutItsMarker() && m_selection.selectedMarker() && map) {
+        rect = markerPopoverAnchorMakingRoom(
+            map, popover, m_selection.selectedMarker(), popover->popoverArrowDirection());
         view = map;
     }
 }
@@ -399,7 +400,7 @@ void KESTMapViewController::showIntroView()
 void KESTMapViewController::showShareOptions()
 {
     auto provider = KESTMenuActivityProvider::init();
-    if (auto plane = std::dynamic_pointer_cast<KESTPlane>(m_selectedMarker))
+    if (auto plane = m_selection.selectedPlane())
         provider->setPlane(plane);
     std::vector<Value> items { Value::object(provider) };
     if (auto snapshot = mapController()->mapSnapshot())

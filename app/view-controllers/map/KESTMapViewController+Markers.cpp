@@ -27,7 +27,7 @@ void KESTMapViewController::updateAnnotationVisibility()
     input.candidates = backingAnnotationsInRect(input.visible);
     input.shown = facade->customAnnotations();
     input.showAirports = settings->showAirports();
-    input.selected = m_selectedMarker;
+    input.selected = m_selection.selectedMarker();
 
     Weak<KESTMapViewController> weak = protectedSelf();
     dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0), [weak, input = std::move(input)] {

@@ -52,7 +52,7 @@ void KESTMapViewController::movePlanes()
             updateAnnotationVisibility();
         if (!closeDetailWithoutItsMarker() && m_mapViewPOC && m_mapViewPOC->isPopoverVisible() && m_activePlaneDetailVC)
             presentPopoverForViewControllerAnchoredToAnnotationAnimated(
-                m_mapViewPOC->contentViewController(), m_selectedMarker, false);
+                m_mapViewPOC->contentViewController(), m_selection.selectedMarker(), false);
         return;
     }
     for (const auto& marker : markers)

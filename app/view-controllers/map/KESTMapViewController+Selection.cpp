@@ -77,9 +77,9 @@ void KESTMapViewController::selectAnnotationMakeVisible(const Ref<KESTPlane>& pl
 
 void KESTMapViewController::selectAnnotationMakeVisible(const Ref<KESTAnnotation>& annotation, bool makeVisible)
 {
-    if (m_selectedMarker)
-        deselectAnnotation(m_selectedMarker);
-    m_selectedMarker = annotation;
+    if (auto selected = m_selection.selectedMarker())
+        deselectAnnotation(selected);
+    m_selection.setSelectedMarker(annotation);
     if (!annotation)
         return;
     auto facade = mapController();
@@ -103,22 +103,17 @@ void KESTMapViewController::selectAnnotationMakeVisible(const Ref<KESTAnnotation
 
 void KESTMapViewController::deselectAnnotation(const Ref<KESTAnnotation>&)
 {
-    destroyActiveFlightPath();
-    m_selectedMarker = nullptr;
+    m_selection.deselect(mapController()->appleMapView());
 }
 
 void KESTMapViewController::destroyActiveFlightPath()
 {
-    if (!m_activeFlightPath)
-        return;
-    if (auto map = mapController()->appleMapView())
-        map->removeOverlay(m_activeFlightPath);
-    m_activeFlightPath = nullptr;
+    m_selection.destroyActiveFlightPath(mapController()->appleMapView());
 }
 
 void KESTMapViewController::selectedPlaneStep()
 {
-    auto plane = std::dynamic_pointer_cast<KESTPlane>(m_selectedMarker);
+    auto plane = m_selection.selectedPlane();
     if (!plane)
         return;
     plane->updateTitleAndSubtitle();
@@ -133,7 +128,7 @@ void KESTMapViewController::selectedPlaneStep()
 
 bool KESTMapViewController::closeDetailWithoutItsMarker()
 {
-    if (!m_mapViewPOC || !m_mapViewPOC->isPopoverVisible() || !m_activePlaneDetailVC || m_selectedMarker)
+    if (!m_mapViewPOC || !m_mapViewPOC->isPopoverVisible() || !m_activePlaneDetailVC || m_selection.selectedMarker())
         return false;
     m_mapViewPOC->dismissPopoverAnimated(true);
     return true;

@@ -36,7 +36,7 @@ Ref<KESTMapViewController> KESTMapViewController::initWithNibNameBundle(
 
 void KESTMapViewController::initMapScreen()
 {
-    m_selectedMarker = nullptr;
+    m_selection.setSelectedMarker(nullptr);
     m_bottomToolbar = nullptr;
     auto self = protectedSelf();
     m_mapLabelView = KESTMapLabelView::initWithFrame(CGRectZero);
@@ -180,7 +180,7 @@ void KESTMapViewController::handleSettingsUpdate(const Ref<NSNotification>& note
     auto facade = mapController();
     if (key == "kShowFlightPaths") {
         if (newValue.boolValue()) {
-            if (auto plane = std::dynamic_pointer_cast<KESTPlane>(m_selectedMarker))
+            if (auto plane = m_selection.selectedPlane())
                 plane->updateFlightPath();
         } else {
             destroyActiveFlightPath();

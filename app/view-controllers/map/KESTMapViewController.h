@@ -7,6 +7,7 @@
 #include "app/view-controllers/map/KESTMapMarkerBudget.h"
 #include "app/view-controllers/map/KESTMapMarkerMotion.h"
 #include "app/view-controllers/map/KESTMapSearch.h"
+#include "app/view-controllers/map/KESTMapSelection.h"
 #include "app/view-controllers/search/KESTSearchDelegate.h"
 #include "location/CLLocationManagerDelegate.h"
 #include "mapkit/MKGeometry.h"
@@ -179,10 +180,10 @@ public:
     const Ref<UIBarButtonItem>& filterBarButtonItem() const { return m_filterBarButtonItem; }
 
     // Accessors.
-    const Ref<KESTAnnotation>& selectedMarker() const { return m_selectedMarker; }
-    void setSelectedMarker(Ref<KESTAnnotation> marker) { m_selectedMarker = std::move(marker); }
-    const Ref<MKOverlay>& activeFlightPath() const { return m_activeFlightPath; }
-    void setActiveFlightPath(Ref<MKOverlay> overlay) { m_activeFlightPath = std::move(overlay); }
+    const Ref<KESTAnnotation>& selectedMarker() const { return m_selection.selectedMarker(); }
+    void setSelectedMarker(Ref<KESTAnnotation> marker) { m_selection.setSelectedMarker(std::move(marker)); }
+    const Ref<MKOverlay>& activeFlightPath() const { return m_selection.activeFlightPath(); }
+    void setActiveFlightPath(Ref<MKOverlay> overlay) { m_selection.setActiveFlightPath(std::move(overlay)); }
     const Ref<UIPopoverController>& mapViewPOC() const { return m_mapViewPOC; }
     void setMapViewPOC(Ref<UIPopoverController> popover) { m_mapViewPOC = std::move(popover); }
     const Ref<KESTDetailViewController>& activePlaneDetailVC() const { return m_activePlaneDetailVC; }
@@ -253,6 +254,7 @@ private:
     KESTMapMarkerBudget m_markerBudget;
     KESTMapMarkerMotion m_motion;
     KESTMapSearch m_search;
+    KESTMapSelection m_selection;
     Ref<NSObject> m_liveDataUpdateNotifier;
     Ref<NSObject> m_settingUpdateNotifier;
     Ref<NSObject> m_zoomThresholdUpdateNotifier;
@@ -262,10 +264,8 @@ private:
     Ref<UIBarButtonItem> m_filterBarButtonItem;
     Ref<UIButton> m_filterButton;
     bool m_toolbarsVisible { false };
-    Ref<KESTAnnotation> m_selectedMarker;
     Ref<UIToolbar> m_bottomToolbar;
     Ref<KESTMapLabelView> m_mapLabelView;
-    Ref<MKOverlay> m_activeFlightPath;
     Ref<NSManagedObjectContext> m_managedObjectContext;
     Ref<CLLocationManager> m_locationManager;
     Ref<UIPopoverController> m_mapViewPOC;
