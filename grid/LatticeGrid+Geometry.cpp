@@ -281,7 +281,11 @@ float LatticeGrid::distanceFromRowToRow(LGridRow from, LGridRow to)
             y += section->heightOfRowsBefore(row.index);
         return y;
     };
-    return static_cast<float>(top(to) - top(from));
+    // Finding a row's top makes its section, which measures rows of it waiting to be measured
+    // again and so can move every section after it: `from`'s is found first, so that `to`'s is
+    // found with what that did.
+    double start = top(from);
+    return static_cast<float>(top(to) - start);
 }
 
 LGridRow LatticeGrid::rowAtContentY(float y)

@@ -132,7 +132,7 @@ void LatticeGrid::reloadOnce(bool internal)
     // heights until measured (the rows it shows, next, and later steps).
     if (!internal)
         remeasureRows(kRowsRemeasuredPerStep, false);
-    moveOffsetForRemeasuredRows();
+    moveOffsetForRemeasuredRows(internal);
     // The section sums are rebuilt only when the data is asked again (the manager drops them
     // then) or the row geometry changed; a layout pass keeps them, as they follow every change
     // in between.

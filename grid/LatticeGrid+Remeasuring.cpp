@@ -7,12 +7,14 @@
 #include "grid/LatticeGrid.h"
 
 #include "foundation/Dispatch.h"
+#include "grid/LGridCell.h"
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
 #include "grid/LatticeGridWindowAxis.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -33,13 +35,14 @@ void LatticeGrid::rowStylesFlushed()
         invalidateRowHeights();
         return;
     }
-    m_remeasuring = Remeasuring { true, m_remeasuring.stepScheduled, generation, 0, 0, 0, 0 };
+    m_remeasuring = Remeasuring { true, m_remeasuring.stepScheduled, generation, 0, 0, 0, std::nullopt };
     invalidateSectionHeights();
 }
 
-LatticeGrid::RowsRemeasured LatticeGrid::remeasureRows(int32_t budget, bool keepView)
+LatticeGrid::RowsRemeasured LatticeGrid::remeasureRows(int32_t budget, bool keepView, double drift)
 {
     RowsRemeasured result;
+    result.above = drift;
     if (!m_remeasuring.active)
         return result;
     auto& manager = m_dataSourceDelegateManager;
@@ -134,13 +137,36 @@ void LatticeGrid::remeasureRowsInSight()
     }
 }
 
-void LatticeGrid::moveOffsetForRemeasuredRows()
+double LatticeGrid::driftOfWindow()
 {
-    if (m_remeasuring.shift == 0)
+    // The window places the rows it gains against their neighbours, and a section that comes in
+    // sight meanwhile measures its waiting rows, which moves where the geometry starts every row
+    // after it. The window's scrolled rows all moved alike: the first tells by how much. Cells
+    // that a slide or a drag places stand where those put them, not where their rows start.
+    if (aSectionIsCollapsing() || m_lineDrag.reordering())
+        return 0;
+    auto rows = windowAxis(WindowAxis::Rows);
+    size_t first = rows.firstScrolledPosition();
+    if (first >= rows.size() || rows.acrossIsEmpty())
+        return 0;
+    LGridRow row = rows.at(first);
+    auto cell = rows.cell(row, rows.acrossReference());
+    if (!cell)
+        return 0;
+    return rows.lineStart(row) - rows.start(cell->frame());
+}
+
+void LatticeGrid::moveOffsetForRemeasuredRows(bool internal)
+{
+    // A layout pass while rows wait keeps the rows in sight where they stand on screen, however
+    // the sections that came in sight moved the geometry (a step hands the shift it worked out).
+    std::optional<double> shift = std::exchange(m_remeasuring.shift, std::nullopt);
+    if (!shift && internal && m_remeasuring.active)
+        shift = driftOfWindow();
+    if (!shift || *shift == 0)
         return;
     CGPoint offset = contentOffset();
-    offset.y = std::max<CGFloat>(0, offset.y + static_cast<CGFloat>(m_remeasuring.shift));
-    m_remeasuring.shift = 0;
+    offset.y = std::max<CGFloat>(0, offset.y + static_cast<CGFloat>(*shift));
     // Scroll callbacks are off while reloading; the panes take the offset as scrolling does.
     for (const auto& layer : layers())
         layer->setContentOffset(offset);
@@ -190,15 +216,17 @@ void LatticeGrid::remeasuringStep()
     }
     auto protectedThis = protectedGrid();
     CGPoint offset = contentOffset();
+    // Rows measured since by other means (a section made as it comes in sight measures its rows
+    // whole) may have changed the content's height, and moved the rows in sight from where the
+    // geometry starts them, while a motion went on and the steps waited: the content takes the
+    // height now, as after a step that changed it, and the rows in sight keep their place.
+    double drift = driftOfWindow();
     double end = currentContentHeightForAllSections() - bounds().size.height;
     // A view at the end of the content stays there, however the rows it shows change.
-    bool atEnd = end > 0 && offset.y >= end - 0.5;
-    auto measured = remeasureRows(kRowsRemeasuredPerStep, true);
-    // Rows measured since by other means (a section made as it comes in sight measures its rows
-    // whole) may have changed the content's height while a motion went on and the steps waited:
-    // the content takes it now, as after a step that changed it.
+    bool atEnd = end > 0 && offset.y + drift >= end - 0.5;
+    auto measured = remeasureRows(kRowsRemeasuredPerStep, true, drift);
     bool heightChanged = contentSize().height != currentContentHeightForAllSections();
-    if (measured.changed || heightChanged) {
+    if (measured.changed || heightChanged || drift != 0) {
         double to = offset.y + measured.above;
         if (atEnd)
             to = std::max(0.0, static_cast<double>(currentContentHeightForAllSections() - bounds().size.height));
@@ -206,7 +234,7 @@ void LatticeGrid::remeasuringStep()
         // each row in sight stands where it stood.
         m_remeasuring.shift = to - offset.y;
         reloadInternal(true);
-        m_remeasuring.shift = 0;
+        m_remeasuring.shift.reset();
     }
     scheduleRemeasuringStep(kRemeasuringInterval);
 }

@@ -774,13 +774,17 @@ private:
         bool changed { false };
         double above { 0 };
     };
-    RowsRemeasured remeasureRows(int32_t budget, bool keepView);
+    RowsRemeasured remeasureRows(int32_t budget, bool keepView, double drift = 0);
+    // By how much the geometry now starts the window's rows below where they stand (0 when they
+    // stand where it starts them).
+    double driftOfWindow();
     // The rows from the first shown at the offset to the view's bottom, measured before the
     // reload places them.
     void remeasureRowsInSight();
     // Inside a reload, before the window is cut back to the row at the offset: moves the offset
-    // by the shift a step of measuring handed it.
-    void moveOffsetForRemeasuredRows();
+    // by the shift a step of measuring handed it, or in a layout pass while rows wait, by the
+    // window's drift.
+    void moveOffsetForRemeasuredRows(bool internal);
     // One later run, on the main run loop; put off while the client may not be asked, a finger or
     // a motion moves the content, a line is dragged or a column resized, or an edit goes on.
     void scheduleRemeasuringStep(double delay);
@@ -840,7 +844,7 @@ private:
         int32_t section { 0 };
         int32_t row { 0 };
         double summed { 0 };
-        double shift { 0 };
+        std::optional<double> shift;
     };
     Remeasuring m_remeasuring;
     // What every column width depends on besides the column's own style.

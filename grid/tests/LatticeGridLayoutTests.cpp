@@ -1161,3 +1161,192 @@ TEST_F(LatticeGridReloadTest, RowsAreMeasuredAgainOnlyWhileNothingElseMovesTheCo
         SetUp();
     }
 }
+
+// A grid whose rows wait to be measured again after a client reload: five sections of 2,000 rows,
+// scrolled into the last, where the rows of the first four change height under the reload. The
+// reload measures the first two sections and the start of the third; the fourth, never in sight,
+// waits whole, standing at the sum its rows had until something makes it, which measures its rows.
+class LatticeGridWaitingRowsTest : public LatticeGridReloadTest {
+protected:
+    static constexpr int32_t kRows = 2000;
+
+    Ref<LatticeGrid> gridWithRowsWaiting(double newHeight)
+    {
+        m_heights.clear();
+        auto grid = sizedGrid(5, std::vector<int32_t>(5, kRows));
+        grid->setContentOffset(CGPointMake(0, static_cast<float>(grid->topOfSection(4)) + 41 * 500));
+        for (int32_t s = 1; s < 4; ++s)
+            EXPECT_FALSE(LatticeGridTestSeam::manager(grid)->existingSectionAtIndex(s))
+                << "section " << s << " was made";
+        for (int32_t s = 0; s < 4; ++s) {
+            for (int32_t i = 0; i < kRows; ++i)
+                m_heights[{ i, s }] = newHeight;
+        }
+        grid->reload();
+        EXPECT_TRUE(grid->remeasuringRows());
+        return grid;
+    }
+    // Where a row starts in the content, as the window places rows it anchors.
+    static double lineStart(const Ref<LatticeGrid>& grid, LGridRow r)
+    {
+        return grid->widthOfLeftBorder() + grid->headerHeightOfSection(0)
+            + grid->distanceFromRowToRow(LGridRowMake(0, 0), r);
+    }
+    GridGeometry measuredWhole() const
+    {
+        return GridGeometry::of(std::vector<double>(5, 100.0), m_client->rowsPerSection, std::vector<bool>(5, false),
+            [this](LGridRow r) { return rowSize(r); });
+    }
+    // Every row in sight stands where the geometry says it starts, and the geometry finds it there.
+    static std::vector<std::string> cellsInSightProblems(const Ref<LatticeGrid>& grid)
+    {
+        std::vector<std::string> found;
+        for (LGridRow r : grid->visibleRows()) {
+            auto cell = grid->visibleCellAtColAndRow(grid->visibleColumnIndexes().front(), r);
+            if (!cell)
+                continue;
+            std::string name = "row " + std::to_string(r.index) + " of section " + std::to_string(r.section);
+            double y = cell->frame().origin.y;
+            if (std::abs(lineStart(grid, r) - y) > 0.01)
+                found.push_back(name + " stands at " + std::to_string(y) + ", the geometry starts it at "
+                    + std::to_string(lineStart(grid, r)));
+            if (grid->rowAtContentY(static_cast<float>(y + 1)) != r)
+                found.push_back(name + " is not the row found at its own top");
+            if (grid->sectionAtContentY(y + 1) != r.section)
+                found.push_back(name + " is not in the section found at its own top");
+        }
+        return found;
+    }
+};
+
+// Asked while rows wait, each question about the rows' geometry gives the answer it gives when
+// asked again at once: making the sections it reads (which measures their waiting rows) does not
+// change what it answered, whichever sections were made before. A row found at a height starts
+// at or above it and ends below it.
+TEST_F(LatticeGridWaitingRowsTest, EachGeometryQuestionWhileRowsWaitAnswersAsItDoesWhenAskedAgain)
+{
+    // A question, put together on the grid as the reload left it (a height is taken from the
+    // geometry once, before anything is asked).
+    using Ask = std::function<std::string()>;
+    struct Question {
+        const char* name;
+        std::function<Ask(const Ref<LatticeGrid>&)> pose;
+    };
+    auto text = [](LGridRow r) { return "{" + std::to_string(r.index) + "," + std::to_string(r.section) + "}"; };
+    // The row at a height `part` of the way down the band section `s` stands at.
+    auto rowPartWay = [text](int32_t s, double part) {
+        return [=](const Ref<LatticeGrid>& g) -> Ask {
+            auto y = static_cast<float>(g->topOfSection(s) + part * (g->topOfSection(s + 1) - g->topOfSection(s)));
+            return [=] { return text(g->rowAtContentY(y)); };
+        };
+    };
+    auto distance = [](LGridRow from, LGridRow to) {
+        return [=](const Ref<LatticeGrid>& g) -> Ask {
+            return [=] { return std::to_string(g->distanceFromRowToRow(from, to)); };
+        };
+    };
+    auto start = [](LGridRow r) {
+        return [=](const Ref<LatticeGrid>& g) -> Ask { return [=] { return std::to_string(lineStart(g, r)); }; };
+    };
+    const Question questions[] = {
+        { "the row at the waiting section's top", rowPartWay(3, 0.01) },
+        { "the row 90% down the waiting section", rowPartWay(3, 0.9) },
+        { "the row 90% down the section measured partway", rowPartWay(2, 0.9) },
+        { "the section 90% down the waiting section",
+            [](const Ref<LatticeGrid>& g) -> Ask {
+                double y = g->topOfSection(3) + 0.9 * (g->topOfSection(4) - g->topOfSection(3));
+                return [=] { return std::to_string(g->sectionAtContentY(y)); };
+            } },
+        { "from a waiting row to a row in sight", distance(row(5, 3), row(510, 4)) },
+        { "from a row of the section measured partway to a row in sight", distance(row(1500, 2), row(510, 4)) },
+        { "from the first row to a waiting row", distance(row(0, 0), row(1500, 3)) },
+        { "where a row in sight starts", start(row(510, 4)) },
+        { "where a waiting row starts", start(row(1500, 3)) },
+    };
+    for (double height : { 30.0, 50.0 }) {
+        for (const Question& q : questions) {
+            SCOPED_TRACE(std::string(q.name) + (height < 40 ? ", rows shrink" : ", rows grow"));
+            auto grid = gridWithRowsWaiting(height);
+            Ask ask = q.pose(grid);
+            std::string first = ask();
+            EXPECT_EQ(first, ask());
+            // A row found at a height starts at or above it and ends below it.
+            for (double part : { 0.01, 0.5, 0.9 }) {
+                auto y = static_cast<float>(
+                    grid->topOfSection(3) + part * (grid->topOfSection(4) - grid->topOfSection(3)));
+                LGridRow found = grid->rowAtContentY(y);
+                double top = lineStart(grid, found);
+                EXPECT_LE(top, y) << text(found);
+                EXPECT_GT(top + grid->rowStyleSizeForRow(found), y) << text(found);
+            }
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// While rows wait, the cells in sight stand where the geometry starts their rows after the
+// reload and after each step, and across each step they keep their place on screen. A scroll up
+// into the waiting section measures its rows as it comes in sight, which moves where the geometry
+// starts the rows after it, while the window places the rows it gains against those it holds:
+// the layout pass or the step that follows keeps the rows in sight where they stand. Once the
+// steps end, every question about the geometry answers as for a grid measured whole.
+TEST_F(LatticeGridWaitingRowsTest, TheGeometryAgreesWithTheCellsInSightWhileRowsWaitAndWithTheRowsOnceMeasured)
+{
+    for (bool layoutPass : { true, false }) {
+        for (double height : { 30.0, 50.0 }) {
+            SCOPED_TRACE(std::string(height < 40 ? "rows shrink" : "rows grow")
+                + (layoutPass ? ", a layout pass after the scroll" : ", the steps after the scroll"));
+            auto grid = gridWithRowsWaiting(height);
+            for (const auto& problem : cellsInSightProblems(grid))
+                ADD_FAILURE() << "after the reload: " << problem;
+            // Up from the last section's top into the waiting one, a screen at a time.
+            grid->setContentOffset(CGPointMake(0, static_cast<float>(grid->topOfSection(4)) + 100));
+            for (int32_t screen = 0; screen < 3; ++screen)
+                grid->setContentOffset(CGPointMake(0, grid->contentOffset().y - 250));
+            ASSERT_TRUE(LatticeGridTestSeam::manager(grid)->existingSectionAtIndex(3));
+            // A row in the middle of the view (the window's first may be a spare one above it).
+            auto middle = [&] { return grid->visibleRows()[grid->visibleRows().size() / 2]; };
+            LGridRow shown = middle();
+            auto onScreen = [&] {
+                auto cell = grid->visibleCellAtColAndRow(0, shown);
+                return cell ? cell->frame().origin.y - grid->contentOffset().y : -1000.0f;
+            };
+            if (layoutPass) {
+                float before = onScreen();
+                grid->setNeedsLayout();
+                grid->layoutIfNeeded();
+                EXPECT_FLOAT_EQ(onScreen(), before) << "across the layout pass";
+                for (const auto& problem : cellsInSightProblems(grid))
+                    ADD_FAILURE() << "after the layout pass: " << problem;
+            }
+            for (int32_t frame = 0; frame < 10 && grid->remeasuringRows(); ++frame) {
+                shown = middle();
+                float before = onScreen();
+                m_clock.advance(LatticeGrid::kRemeasuringInterval);
+                drainAll();
+                EXPECT_FLOAT_EQ(onScreen(), before) << "across step " << frame;
+                for (const auto& problem : cellsInSightProblems(grid))
+                    ADD_FAILURE() << "after step " << frame << ": " << problem;
+            }
+            ASSERT_FALSE(grid->remeasuringRows());
+            for (const auto& problem : problems(grid))
+                ADD_FAILURE() << problem;
+            GridGeometry whole = measuredWhole();
+            EXPECT_FLOAT_EQ(grid->contentSize().height, static_cast<float>(whole.contentHeight));
+            for (int32_t s = 0; s < 5; ++s) {
+                for (int32_t i : { 0, 1, 999, 1998, 1999 }) {
+                    LGridRow r = row(i, s);
+                    EXPECT_NEAR(lineStart(grid, r), whole.top(r), 0.01) << i << "," << s;
+                    EXPECT_EQ(grid->rowAtContentY(static_cast<float>(whole.top(r) + 1)), r) << i << "," << s;
+                    EXPECT_EQ(grid->sectionAtContentY(whole.top(r) + 1), s) << i << "," << s;
+                    EXPECT_NEAR(grid->distanceFromRowToRow(row(3, 0), r),
+                        std::max(0.0, whole.top(r) - whole.top(row(3, 0))), 0.05)
+                        << i << "," << s;
+                }
+            }
+            TearDown();
+            SetUp();
+        }
+    }
+}
