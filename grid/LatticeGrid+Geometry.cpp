@@ -128,14 +128,14 @@ LGridRunningSums& LatticeGrid::sectionHeights()
                 rowsHeight = section->heightOfAllRowsMeasuredFor(generation, rows);
             } else if (auto heights = defaultRowHeights(index, rows)) {
                 rowsHeight = heights->total();
-            } else if (m_remeasuring.active) {
-                bool kept = s < m_summedRowCounts.size() && m_summedRowCounts[s] == rows;
-                rowsHeight = kept ? m_summedRowsHeight[s] : static_cast<double>(estimatedRowHeight(index)) * rows;
-                keepSummedRows(index, rows, rowsHeight);
+            } else if (m_remeasuring.active()) {
+                rowsHeight = m_remeasuring.keptSumOf(index, rows)
+                                 .value_or(static_cast<double>(estimatedRowHeight(index)) * rows);
+                m_remeasuring.keepSum(index, rows, rowsHeight);
             } else {
                 forEachRunOfEqualRowHeights(index, rows,
                     [&](int32_t, int32_t count, float height) { rowsHeight += static_cast<double>(height) * count; });
-                keepSummedRows(index, rows, rowsHeight);
+                m_remeasuring.keepSum(index, rows, rowsHeight);
             }
             float full = header + static_cast<float>(rowsHeight);
             expanded += full;
@@ -176,29 +176,14 @@ void LatticeGrid::sectionRowsMeasured(int32_t section, double rowsHeight)
     float header = headerHeightOfSection(section);
     // What the sums hold for the rows: the sum kept for a section that had no object, else the
     // entry less the header (a collapsed section's entry is its header alone).
-    std::optional<double> before;
-    if (index < m_summedRowCounts.size() && m_summedRowCounts[index] >= 0) {
-        before = m_summedRowsHeight[index];
-        m_summedRowCounts[index] = -1;
-    } else if (!collapsed) {
+    std::optional<double> before = m_remeasuring.takeKeptSum(section);
+    if (!before && !collapsed)
         before = static_cast<double>(m_sectionHeights.sizeAt(index)) - header;
-    }
     if (!before || static_cast<float>(*before) == static_cast<float>(rowsHeight))
         return;
     m_expandedSectionsHeight += rowsHeight - *before;
     if (!collapsed)
         m_sectionHeights.setSizeAt(index, header + static_cast<float>(rowsHeight));
-}
-
-void LatticeGrid::keepSummedRows(int32_t section, int32_t rows, double rowsHeight)
-{
-    auto index = static_cast<size_t>(section);
-    if (m_summedRowCounts.size() <= index) {
-        m_summedRowCounts.resize(index + 1, -1);
-        m_summedRowsHeight.resize(index + 1, 0);
-    }
-    m_summedRowCounts[index] = rows;
-    m_summedRowsHeight[index] = rowsHeight;
 }
 
 float LatticeGrid::estimatedRowHeight(int32_t section)
@@ -228,14 +213,10 @@ double LatticeGrid::remeasureRowHeight(LGridRow row)
     double rows = 0;
     forEachRunOfEqualRowHeights(row.section, manager->numberOfRowsInSection(row.section),
         [&](int32_t, int32_t count, float height) { rows += static_cast<double>(height) * count; });
-    keepSummedRows(row.section, manager->numberOfRowsInSection(row.section), rows);
+    m_remeasuring.keepSum(row.section, manager->numberOfRowsInSection(row.section), rows);
     // Measuring again after a client reload may stand partway through this section, its sum so
     // far holding the row's height from before: the section has just been measured whole.
-    if (m_remeasuring.active && m_remeasuring.section == row.section) {
-        ++m_remeasuring.section;
-        m_remeasuring.row = 0;
-        m_remeasuring.summed = 0;
-    }
+    m_remeasuring.sectionMeasuredWhole(row.section);
     float before = m_sectionHeights.sizeAt(index);
     float after = headerHeightOfSection(row.section) + static_cast<float>(rows);
     m_sectionHeights.setSizeAt(index, after);

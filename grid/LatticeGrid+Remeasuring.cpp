@@ -14,7 +14,6 @@
 #include "grid/LatticeGridWindowAxis.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -35,7 +34,7 @@ void LatticeGrid::rowStylesFlushed()
         invalidateRowHeights();
         return;
     }
-    m_remeasuring = Remeasuring { true, m_remeasuring.stepScheduled, generation, 0, 0, 0, std::nullopt };
+    m_remeasuring.start(generation);
     invalidateSectionHeights();
 }
 
@@ -43,14 +42,12 @@ LatticeGrid::RowsRemeasured LatticeGrid::remeasureRows(int32_t budget, bool keep
 {
     RowsRemeasured result;
     result.above = drift;
-    if (!m_remeasuring.active)
+    if (!m_remeasuring.active())
         return result;
     auto& manager = m_dataSourceDelegateManager;
     uint64_t generation = rowHeightsGeneration();
-    if (generation != m_remeasuring.generation) {
-        m_remeasuring.active = false;
+    if (!m_remeasuring.goesOnFor(generation))
         return result;
-    }
     sectionHeights();
     double viewTop = std::max<CGFloat>(0, contentOffset().y);
     int32_t sections = manager->totalNumberOfSectionsInGrid();
@@ -64,15 +61,16 @@ LatticeGrid::RowsRemeasured LatticeGrid::remeasureRows(int32_t budget, bool keep
             result.above += delta;
     };
     auto& at = m_remeasuring;
-    while (budget > 0 && at.section < sections) {
-        int32_t s = at.section;
+    while (budget > 0 && at.section() < sections) {
+        int32_t s = at.section();
+        int32_t first = at.row();
         int32_t rows = std::max(manager->numberOfRowsInSection(s), 0);
-        int32_t end = std::min(rows, at.row + budget);
-        budget -= std::max(end - at.row, 1);
+        int32_t end = std::min(rows, first + budget);
+        budget -= std::max(end - first, 1);
         const auto& section = manager->existingSectionAtIndex(s);
         if (section && section->rowHeightsMeasuredFor(generation)) {
             // A section object keeps each row's height: each row is measured again in place.
-            for (int32_t i = at.row; i < end; ++i) {
+            for (int32_t i = first; i < end; ++i) {
                 double delta = section->remeasureRowAtIndex(i);
                 if (delta != 0 && !section->isCollapsed())
                     note(delta, topOfSection(s) + headerHeightOfSection(s) + section->heightOfRowsBefore(i));
@@ -80,37 +78,29 @@ LatticeGrid::RowsRemeasured LatticeGrid::remeasureRows(int32_t budget, bool keep
         } else {
             // Only the section's sum is kept: the rows are summed again, and the sum replaces
             // the kept one once the last row is in.
-            for (int32_t i = at.row; i < end; ++i)
-                at.summed += measureRowHeight(LGridRowMake(i, s));
+            for (int32_t i = first; i < end; ++i)
+                at.addToSum(measureRowHeight(LGridRowMake(i, s)));
             if (end == rows) {
                 auto index = static_cast<size_t>(s);
                 bool collapsed = section && section->isCollapsed();
-                std::optional<double> before;
-                if (index < m_summedRowCounts.size() && m_summedRowCounts[index] >= 0)
-                    before = m_summedRowsHeight[index];
-                else if (!collapsed && index < m_sectionHeights.count())
+                std::optional<double> before = at.keptSum(s);
+                if (!before && !collapsed && index < m_sectionHeights.count())
                     before = static_cast<double>(m_sectionHeights.sizeAt(index)) - headerHeightOfSection(s);
-                sectionRowsMeasured(s, at.summed);
-                keepSummedRows(s, rows, at.summed);
+                sectionRowsMeasured(s, at.sum());
+                at.keepSum(s, rows, at.sum());
                 if (before && !collapsed)
-                    note(at.summed - *before, topOfSection(s));
+                    note(at.sum() - *before, topOfSection(s));
             }
         }
-        at.row = end;
-        if (at.row >= rows) {
-            ++at.section;
-            at.row = 0;
-            at.summed = 0;
-        }
+        at.measuredUpTo(end, rows);
     }
-    if (at.section >= sections)
-        at.active = false;
+    at.stopPast(sections);
     return result;
 }
 
 void LatticeGrid::remeasureRowsInSight()
 {
-    if (!m_remeasuring.active || m_visibleRowIndexes.empty())
+    if (!m_remeasuring.active() || m_visibleRowIndexes.empty())
         return;
     auto& manager = m_dataSourceDelegateManager;
     uint64_t generation = rowHeightsGeneration();
@@ -119,13 +109,12 @@ void LatticeGrid::remeasureRowsInSight()
     // The window holds the frozen rows and the anchor at the offset; the rows from the anchor on
     // are measured while they start above the view's bottom, with the heights just measured.
     // Rows before the point measuring stopped at were measured already.
-    LGridRow stop = LGridRowMake(m_remeasuring.row, m_remeasuring.section);
     std::optional<LGridRow> row = m_visibleRowIndexes.back();
     for (int64_t counted = 0; row && counted < rows.count(); ++counted, row = rows.after(*row)) {
         double top = rows.lineStart(*row);
         if (top > bottom)
             break;
-        if (LGridRowLessThanRow(*row, stop))
+        if (m_remeasuring.measured(*row))
             continue;
         auto section = manager->sectionAtIndex(row->section);
         if (!section)
@@ -160,8 +149,8 @@ void LatticeGrid::moveOffsetForRemeasuredRows(bool internal)
 {
     // A layout pass while rows wait keeps the rows in sight where they stand on screen, however
     // the sections that came in sight moved the geometry (a step hands the shift it worked out).
-    std::optional<double> shift = std::exchange(m_remeasuring.shift, std::nullopt);
-    if (!shift && internal && m_remeasuring.active)
+    std::optional<double> shift = m_remeasuring.takeShift();
+    if (!shift && internal && m_remeasuring.active())
         shift = driftOfWindow();
     if (!shift || *shift == 0)
         return;
@@ -175,9 +164,8 @@ void LatticeGrid::moveOffsetForRemeasuredRows(bool internal)
 
 void LatticeGrid::scheduleRemeasuringStep(double delay)
 {
-    if (!m_remeasuring.active || m_remeasuring.stepScheduled)
+    if (!m_remeasuring.scheduleStep())
         return;
-    m_remeasuring.stepScheduled = true;
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(delay * 1e9)), dispatch_get_main_queue(),
         [weak = Weak<LatticeGrid>(protectedGrid())] {
             if (auto grid = weak.lock())
@@ -200,14 +188,14 @@ bool LatticeGrid::remeasuringMustWait()
 
 void LatticeGrid::remeasuringStep()
 {
-    m_remeasuring.stepScheduled = false;
-    if (!m_remeasuring.active)
+    m_remeasuring.stepRuns();
+    if (!m_remeasuring.active())
         return;
     // A grid that lost its data source or its size has nothing to measure for: the next client
     // reload, which needs both, measures its rows.
     CGSize size = frame().size;
     if (!m_dataSourceDelegateManager->hasDataSource() || size.width <= 0 || size.height <= 0) {
-        m_remeasuring.active = false;
+        m_remeasuring.stop();
         return;
     }
     if (remeasuringMustWait()) {
@@ -232,9 +220,9 @@ void LatticeGrid::remeasuringStep()
             to = std::max(0.0, static_cast<double>(currentContentHeightForAllSections() - bounds().size.height));
         // The layout pass moves the panes by the shift before it places the rows again, so that
         // each row in sight stands where it stood.
-        m_remeasuring.shift = to - offset.y;
+        m_remeasuring.handShift(to - offset.y);
         reloadInternal(true);
-        m_remeasuring.shift.reset();
+        m_remeasuring.dropShift();
     }
     scheduleRemeasuringStep(kRemeasuringInterval);
 }

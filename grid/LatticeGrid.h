@@ -13,6 +13,7 @@
 #include "grid/LGridLineDrag.h"
 #include "grid/LGridPaneScrolling.h"
 #include "grid/LGridReloadProgress.h"
+#include "grid/LGridRemeasuring.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridRunningSums.h"
 #include "grid/LGridScrollPosition.h"
@@ -644,7 +645,7 @@ public:
     void invalidateRowHeights()
     {
         ++m_rowHeightsGeneration;
-        m_remeasuring.active = false;
+        m_remeasuring.stop();
         invalidateSectionHeights();
     }
     // The row styles were dropped for a client reload. Row heights measured before it are kept
@@ -655,7 +656,7 @@ public:
     void rowStylesFlushed();
     // Whether rows are being measured again after a client reload: until they are, a row keeps
     // the height measured before it, and a row the reload added has the default row height.
-    bool remeasuringRows() const final { return m_remeasuring.active; }
+    bool remeasuringRows() const final { return m_remeasuring.active(); }
     // The height a row not measured yet stands at: the default row style's and the default line's.
     float estimatedRowHeight(int32_t section) final;
     // How many rows are measured again at once, and by each later step; and the seconds from one
@@ -790,9 +791,6 @@ private:
     void scheduleRemeasuringStep(double delay);
     void remeasuringStep();
     bool remeasuringMustWait();
-    // The rows of a section whose rows are only summed (no section object keeps their heights):
-    // how many there were and their heights' sum, kept for a later reload to stand in for them.
-    void keepSummedRows(int32_t section, int32_t rows, double rowsHeight);
 
     Ref<LGridLineStyle> m_defaultGridLineStyle;
     Ref<LGridBorderStyle> m_defaultBorderStyle;
@@ -829,24 +827,9 @@ private:
     uint64_t m_sectionHeightsGeneration { 0 };
     // The sum of the sections' heights with every section expanded.
     double m_expandedSectionsHeight { 0 };
-    // Per section: the rows it had when they were last summed without a section object, and the
-    // sum (-1 rows: never summed).
-    std::vector<int32_t> m_summedRowCounts;
-    std::vector<double> m_summedRowsHeight;
-    // Where measuring the rows again after a client reload stands: the rows before (section,
-    // row) were measured since, those from it on still stand at their kept heights; `summed` is
-    // the sum so far of a section whose rows are only summed; `shift` the offset's move a step
-    // hands its layout pass.
-    struct Remeasuring {
-        bool active { false };
-        bool stepScheduled { false };
-        uint64_t generation { 0 };
-        int32_t section { 0 };
-        int32_t row { 0 };
-        double summed { 0 };
-        std::optional<double> shift;
-    };
-    Remeasuring m_remeasuring;
+    // Where measuring the rows again after a client reload stands, and the sums kept of the rows
+    // of sections no object keeps rows for.
+    LGridRemeasuring m_remeasuring;
     // What every column width depends on besides the column's own style.
     struct ColumnWidthInputs {
         std::optional<float> size;
