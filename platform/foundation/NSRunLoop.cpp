@@ -4,13 +4,17 @@
 #include "foundation/Dispatch.h"
 #include "foundation/DispatchWork.h"
 #include "foundation/NSPort.h"
+#include "foundation/NSRunLoopTimers.h"
 #include "foundation/NSTimer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <set>
+#include <string_view>
+#include <typeinfo>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -438,6 +442,91 @@ void cancelPreviousPerformRequestsWithTarget(const NSObject* target)
 void cancelPreviousPerformRequestsWithTargetSelector(const Ref<NSObject>& target, const std::string& selectorName)
 {
     NSRunLoop::currentRunLoop()->cancelDelayedPerforms(target.get(), &selectorName);
+}
+
+namespace {
+
+// scheduledRepeatingTimers reads the loop's private timer list, and a timer's private target
+// and action, without a declaration in NSRunLoop.h or NSTimer.h (which nearly every source
+// includes). An explicit instantiation may name private members: each one below hands the
+// member pointer it is given to the function its tag declares.
+template <typename Tag, auto Member> struct Grant {
+    friend auto memberOf(Tag) { return Member; }
+};
+#define VX_GRANT(Tag, member)                                                                                          \
+    struct Tag {                                                                                                       \
+        friend auto memberOf(Tag);                                                                                     \
+    };                                                                                                                 \
+    template struct Grant<Tag, member>
+
+VX_GRANT(LoopTimers, &NSRunLoop::m_timers);
+VX_GRANT(LoopLock, &NSRunLoop::m_lock);
+VX_GRANT(TimerLock, &NSTimer::m_lock);
+VX_GRANT(TimerTarget, &NSTimer::m_target);
+VX_GRANT(TimerAction, &NSTimer::m_action);
+#undef VX_GRANT
+
+// "Screen::start(double)::{lambda(Ref<NSTimer> const&)#1}" names the function that wrote the
+// block: "Screen::start".
+std::string blockWriter(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    auto lambda = name.find("::{lambda");
+    if (lambda == std::string::npos)
+        return name;
+    // The enclosing function's name ends where its parameter list starts: the first '(' not
+    // inside template arguments nor opening "(anonymous namespace)".
+    static constexpr std::string_view anonymous = "(anonymous namespace)";
+    int depth = 0;
+    for (size_t i = 0; i < lambda; ++i) {
+        if (name[i] == '<')
+            ++depth;
+        else if (name[i] == '>')
+            --depth;
+        else if (name[i] == '(' && depth == 0 && name.compare(i, anonymous.size(), anonymous) == 0)
+            i += anonymous.size() - 1;
+        else if (name[i] == '(' && depth == 0)
+            return name.substr(0, i);
+    }
+    return name.substr(0, lambda);
+}
+
+std::string ownerOf(NSTimer& timer)
+{
+    Ref<NSObject> target;
+    NSTimer::Action action;
+    {
+        std::lock_guard guard(timer.*memberOf(TimerLock {}));
+        target = timer.*memberOf(TimerTarget {});
+        action = timer.*memberOf(TimerAction {});
+    }
+    if (target)
+        return target->className();
+    if (action)
+        return blockWriter(action.target_type());
+    return {};
+}
+
+} // namespace
+
+std::vector<ScheduledRepeatingTimer> scheduledRepeatingTimers(NSRunLoop& loop)
+{
+    std::vector<std::pair<Ref<NSTimer>, std::string>> timers;
+    {
+        std::lock_guard guard(loop.*memberOf(LoopLock {}));
+        for (auto& entry : loop.*memberOf(LoopTimers {}))
+            timers.emplace_back(entry.timer, entry.mode);
+    }
+    // Read outside the loop's lock: each timer takes its own.
+    std::vector<ScheduledRepeatingTimer> repeating;
+    for (auto& [timer, mode] : timers) {
+        if (timer->repeats() && timer->isValid())
+            repeating.push_back({ timer, timer->timeInterval(), mode, ownerOf(*timer) });
+    }
+    return repeating;
 }
 
 VX_REGISTER_CLASS(NSRunLoop);

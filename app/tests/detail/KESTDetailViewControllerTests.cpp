@@ -168,6 +168,9 @@ TEST(KESTDetailViewController, EscapesThePlanesValuesInEveryRequest)
         // The shared flight page: one path segment after "flight", nothing else.
         detail->showShareOptions();
         ASSERT_TRUE(detail->lastShareSheet());
+        // The sheet's presentation, under way until the clock moves, holds the screen (and its
+        // flight tab's display link): it finishes, so the screen goes with the iteration.
+        scope.clock().advance(1);
         Ref<NSURL> page;
         for (const auto& item : detail->lastShareSheet()->activityItems()) {
             if (auto url = item.objectAs<NSURL>())
@@ -418,4 +421,13 @@ TEST(KESTDetailViewController, SharesTextPictureAndFlightPage)
     auto addAlert = std::dynamic_pointer_cast<KESTAlertActivity>(sheet->applicationActivities()[0]);
     ASSERT_TRUE(addAlert);
     EXPECT_EQ(addAlert->hexCode(), "400001");
+
+    // Once the sheet is up, nothing holds the screen past its last reference: it goes, and its
+    // flight tab's display link stops with it.
+    scope.clock().advance(1);
+    drainAll();
+    Weak<KESTDetailViewController> weakDetail = detail;
+    detail = nullptr;
+    sheet = nullptr;
+    EXPECT_TRUE(weakDetail.expired()) << "the detail screen that shared is kept alive";
 }

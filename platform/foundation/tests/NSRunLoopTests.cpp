@@ -1,6 +1,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/NSPort.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSRunLoopTimers.h"
 #include "foundation/NSThread.h"
 #include "foundation/NSTimer.h"
 #include "testing/Drain.h"
@@ -11,9 +12,24 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+class Ticker : public NSObject {
+    VX_OBJECT(Ticker, NSObject)
+
+public:
+    using NSObject::NSObject;
+    static Ref<Ticker> init() { return make<Ticker>(); }
+    void tick(const Ref<NSTimer>&) { }
+};
+
+Ref<NSTimer> startTicking(NSTimeInterval interval)
+{
+    return NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(interval, true, [](const Ref<NSTimer>&) {});
+}
 
 class NSRunLoopTest : public ::testing::Test {
 protected:
@@ -325,4 +341,48 @@ TEST_F(NSRunLoopTest, RunModeBeforeDateReturnsOnInputStopOrDate)
     EXPECT_TRUE(thread->isFinished());
     std::lock_guard guard(lock);
     EXPECT_EQ(results.back(), "date passed");
+}
+
+// The look at a loop's repeating timers lists each valid one with its interval, mode and what it
+// can be traced to: the target's class, or the function that wrote its block.
+TEST_F(NSRunLoopTest, ListsRepeatingTimersWithWhatSetThem)
+{
+    auto ticker = Ticker::init();
+    auto targeted = NSTimer::scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeats(
+        0.25, ticker, &Ticker::tick, Value(), true);
+    auto block = startTicking(1.0 / 60);
+    auto weak = NSTimer::scheduledRepeatingTimerWithWeakTarget(0.5, ticker, &Ticker::tick);
+    auto tracking = NSTimer::timerWithTimeIntervalRepeatsBlock(0, true, [](const Ref<NSTimer>&) {});
+    m_main->addTimerForMode(tracking, UITrackingRunLoopMode);
+    // Not listed: a one-shot timer, an invalidated timer and a timer on another loop.
+    NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0.1, false, [](const Ref<NSTimer>&) {});
+    startTicking(0.1)->invalidate();
+    Ref<NSRunLoop> elsewhere;
+    std::thread([&] { elsewhere = NSRunLoop::currentRunLoop(); }).join();
+    elsewhere->addTimerForMode(
+        NSTimer::timerWithTimeIntervalRepeatsBlock(0.1, true, [](const Ref<NSTimer>&) {}), NSDefaultRunLoopMode);
+
+    auto listed = scheduledRepeatingTimers(*m_main);
+    struct Expected {
+        Ref<NSTimer> timer;
+        NSTimeInterval interval;
+        std::string mode;
+        std::string owner;
+    };
+    const std::vector<Expected> expected {
+        { targeted, 0.25, NSDefaultRunLoopMode, "Ticker" },
+        { block, 1.0 / 60, NSDefaultRunLoopMode, "(anonymous namespace)::startTicking" },
+        { weak, 0.5, NSDefaultRunLoopMode,
+            "NSTimer::scheduledRepeatingTimerWithWeakTarget<(anonymous namespace)::Ticker>" },
+        { tracking, 0, UITrackingRunLoopMode, "NSRunLoopTest_ListsRepeatingTimersWithWhatSetThem_Test::TestBody" },
+    };
+    ASSERT_EQ(listed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].owner);
+        EXPECT_EQ(listed[i].timer, expected[i].timer);
+        EXPECT_DOUBLE_EQ(listed[i].interval, expected[i].interval);
+        EXPECT_EQ(listed[i].mode, expected[i].mode);
+        EXPECT_EQ(listed[i].owner, expected[i].owner);
+    }
+    elsewhere->resetForTesting();
 }

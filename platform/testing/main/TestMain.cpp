@@ -1,8 +1,13 @@
 #include "foundation/HeapSettings.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSRunLoopTimers.h"
+#include "foundation/NSTimer.h"
 #include "testing/Sanitizers.h"
 #include "testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace {
 class Environment final : public ::testing::Environment {
@@ -16,6 +21,37 @@ public:
 class FreshSingletons final : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override { TestEnvironment::resetBeforeEachTest(); }
+};
+
+// A test leaves no fast repeating timer on the main run loop. One left behind (a screen or view
+// let go while its frame or refresh timer keeps it alive) fires in every later test, and a test
+// that moves the virtual clock a long way steps through each of its firings. Checked as the test
+// ends, after its teardown and its fixture's destructor, so what the test's scopes held is gone.
+// A timer found is reported as the test's failure and then invalidated, so the failure stays
+// with the test that left it and the next test starts clean. Slow timers (a refresh every few
+// seconds or more) cost little when the clock moves and are left alone.
+class NoFastTimersLeft final : public ::testing::EmptyTestEventListener {
+public:
+    // Firing more often than this, per second, counts as fast.
+    static constexpr double kFastestAllowed = 2;
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        for (auto& left : scheduledRepeatingTimers(*NSRunLoop::mainRunLoop())) {
+            if (left.interval * kFastestAllowed >= 1)
+                continue;
+            std::ostringstream message;
+            message << "the test left a repeating timer scheduled on the main run loop, firing ";
+            if (left.interval > 0)
+                message << "every " << left.interval << " s (" << 1 / left.interval << " a second)";
+            else
+                message << "on every pass";
+            message << " in mode " << left.mode << ", set by " << (left.owner.empty() ? "?" : left.owner)
+                    << "; what owns it must invalidate it (or hold its target weakly) when it goes";
+            ADD_FAILURE() << message.str();
+            left.timer->invalidate();
+        }
+    }
 };
 } // namespace
 
@@ -46,5 +82,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new Environment);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSingletons);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NoFastTimersLeft);
     return RUN_ALL_TESTS();
 }
