@@ -446,26 +446,6 @@ void cancelPreviousPerformRequestsWithTargetSelector(const Ref<NSObject>& target
 
 namespace {
 
-// scheduledRepeatingTimers reads the loop's private timer list, and a timer's private target
-// and action, without a declaration in NSRunLoop.h or NSTimer.h (which nearly every source
-// includes). An explicit instantiation may name private members: each one below hands the
-// member pointer it is given to the function its tag declares.
-template <typename Tag, auto Member> struct Grant {
-    friend auto memberOf(Tag) { return Member; }
-};
-#define VX_GRANT(Tag, member)                                                                                          \
-    struct Tag {                                                                                                       \
-        friend auto memberOf(Tag);                                                                                     \
-    };                                                                                                                 \
-    template struct Grant<Tag, member>
-
-VX_GRANT(LoopTimers, &NSRunLoop::m_timers);
-VX_GRANT(LoopLock, &NSRunLoop::m_lock);
-VX_GRANT(TimerLock, &NSTimer::m_lock);
-VX_GRANT(TimerTarget, &NSTimer::m_target);
-VX_GRANT(TimerAction, &NSTimer::m_action);
-#undef VX_GRANT
-
 // "Screen::start(double)::{lambda(Ref<NSTimer> const&)#1}" names the function that wrote the
 // block: "Screen::start".
 std::string blockWriter(const std::type_info& type)
@@ -494,14 +474,16 @@ std::string blockWriter(const std::type_info& type)
     return name.substr(0, lambda);
 }
 
-std::string ownerOf(NSTimer& timer)
+} // namespace
+
+std::string ownerOfTimer(NSTimer& timer)
 {
     Ref<NSObject> target;
     NSTimer::Action action;
     {
-        std::lock_guard guard(timer.*memberOf(TimerLock {}));
-        target = timer.*memberOf(TimerTarget {});
-        action = timer.*memberOf(TimerAction {});
+        std::lock_guard guard(timer.m_lock);
+        target = timer.m_target;
+        action = timer.m_action;
     }
     if (target)
         return target->className();
@@ -510,21 +492,19 @@ std::string ownerOf(NSTimer& timer)
     return {};
 }
 
-} // namespace
-
 std::vector<ScheduledRepeatingTimer> scheduledRepeatingTimers(NSRunLoop& loop)
 {
     std::vector<std::pair<Ref<NSTimer>, std::string>> timers;
     {
-        std::lock_guard guard(loop.*memberOf(LoopLock {}));
-        for (auto& entry : loop.*memberOf(LoopTimers {}))
+        std::lock_guard guard(loop.m_lock);
+        for (auto& entry : loop.m_timers)
             timers.emplace_back(entry.timer, entry.mode);
     }
     // Read outside the loop's lock: each timer takes its own.
     std::vector<ScheduledRepeatingTimer> repeating;
     for (auto& [timer, mode] : timers) {
         if (timer->repeats() && timer->isValid())
-            repeating.push_back({ timer, timer->timeInterval(), mode, ownerOf(*timer) });
+            repeating.push_back({ timer, timer->timeInterval(), mode, ownerOfTimer(*timer) });
     }
     return repeating;
 }

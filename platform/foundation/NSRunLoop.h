@@ -18,6 +18,8 @@ inline constexpr const char* NSDefaultRunLoopMode = "kCFRunLoopDefaultMode";
 inline constexpr const char* NSRunLoopCommonModes = "kCFRunLoopCommonModes";
 inline constexpr const char* UITrackingRunLoopMode = "UITrackingRunLoopMode";
 
+struct ScheduledRepeatingTimer;
+
 // A thread's event loop. Each pass, in the mode it runs in, it runs:
 //   1. the queued blocks (performs sent from other threads) in the order they were queued,
 //   2. on the main thread, the main dispatch queue (in every mode),
@@ -83,6 +85,9 @@ public:
     void cancelDelayedPerforms(const NSObject* target, const std::string* selectorName);
 
 private:
+    // Lists the scheduled repeating timers for the test kit (NSRunLoopTimers.h).
+    friend std::vector<ScheduledRepeatingTimer> scheduledRepeatingTimers(NSRunLoop& loop);
+
     struct TimerEntry {
         Ref<NSTimer> timer;
         std::string mode;

@@ -74,6 +74,9 @@ public:
     void fireOnSchedule(double now);
 
 private:
+    // Names what set the timer when the run loop lists its timers (NSRunLoopTimers.h).
+    friend std::string ownerOfTimer(NSTimer& timer);
+
     void callAction();
 
     mutable std::mutex m_lock;
