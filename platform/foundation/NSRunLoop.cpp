@@ -183,7 +183,14 @@ void NSRunLoop::addDelayedPerform(Ref<NSObject> target, std::string selectorName
     std::lock_guard guard(m_lock);
     m_delayed.push_back(
         { due, m_sequence++, std::move(target), std::move(selectorName), std::move(action), std::move(modes) });
+    ++m_delayedEntriesHandled;
     posted();
+}
+
+uint64_t NSRunLoop::delayedPerformEntriesHandled() const
+{
+    std::lock_guard guard(m_lock);
+    return m_delayedEntriesHandled;
 }
 
 void NSRunLoop::cancelDelayedPerforms(const NSObject* target, const std::string* selectorName)
@@ -191,12 +198,14 @@ void NSRunLoop::cancelDelayedPerforms(const NSObject* target, const std::string*
     std::vector<DelayedPerform> cancelled; // released outside the lock
     {
         std::lock_guard guard(m_lock);
+        m_delayedEntriesHandled += m_delayed.size() + m_firing.size();
         auto keep = std::stable_partition(m_delayed.begin(), m_delayed.end(), [&](const DelayedPerform& p) {
             return !(p.target.get() == target && (!selectorName || p.selectorName == *selectorName));
         });
         std::move(keep, m_delayed.end(), std::back_inserter(cancelled));
         m_delayed.erase(keep, m_delayed.end());
-        std::erase_if(m_firing, [&](auto& p) {
+        std::erase_if(m_firing, [&](auto& entry) {
+            auto& p = entry.second;
             if (p->target.get() == target && (!selectorName || p->selectorName == *selectorName)) {
                 cancelled.push_back(std::move(*p));
                 return true;
@@ -307,16 +316,23 @@ bool NSRunLoop::runPass(const std::string& mode, double timersDueBy)
                 && seen.insert(entry.timer.get()).second)
                 due.push_back({ fireAt, entry.sequence, entry.timer, nullptr });
         }
-        for (auto it = m_delayed.begin(); it != m_delayed.end();) {
-            if (it->due <= now && modesMatch(it->modes, mode)) {
-                auto perform = std::make_shared<DelayedPerform>(std::move(*it));
-                m_firing.push_back(perform);
+        // One sweep takes the due performs and closes up the rest behind them, so a pass costs
+        // what the list holds, however many fall due in it.
+        size_t kept = 0;
+        for (size_t i = 0; i < m_delayed.size(); ++i) {
+            ++m_delayedEntriesHandled;
+            auto& entry = m_delayed[i];
+            if (entry.due <= now && modesMatch(entry.modes, mode)) {
+                auto perform = std::make_shared<DelayedPerform>(std::move(entry));
+                m_firing.emplace(perform->sequence, perform);
                 due.push_back({ perform->due, perform->sequence, nullptr, perform });
-                it = m_delayed.erase(it);
             } else {
-                ++it;
+                if (kept != i)
+                    m_delayed[kept] = std::move(entry);
+                ++kept;
             }
         }
+        m_delayed.erase(m_delayed.begin() + static_cast<std::ptrdiff_t>(kept), m_delayed.end());
     }
     std::stable_sort(due.begin(), due.end(),
         [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.sequence < b.sequence; });
@@ -344,10 +360,9 @@ bool NSRunLoop::runPass(const std::string& mode, double timersDueBy)
         }
         {
             std::lock_guard guard(m_lock);
-            auto it = std::find(m_firing.begin(), m_firing.end(), item.perform);
-            if (it == m_firing.end())
+            ++m_delayedEntriesHandled;
+            if (m_firing.erase(item.sequence) == 0)
                 continue; // cancelled by an earlier callout of this pass
-            m_firing.erase(it);
         }
         item.perform->action();
         item.perform = nullptr;

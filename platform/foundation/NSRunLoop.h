@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class NSPort;
@@ -83,6 +84,9 @@ public:
     void addDelayedPerform(Ref<NSObject> target, std::string selectorName, std::function<void()> action,
         NSTimeInterval delay, std::vector<std::string> modes);
     void cancelDelayedPerforms(const NSObject* target, const std::string* selectorName);
+    // The work of keeping the delayed performs so far: each entry the loop has looked at or
+    // moved while filing, taking, running or cancelling them. Tests hold it to a bound.
+    uint64_t delayedPerformEntriesHandled() const;
 
 private:
     // Lists the scheduled repeating timers for the test kit (NSRunLoopTimers.h).
@@ -120,12 +124,14 @@ private:
     std::condition_variable m_cv;
     std::vector<TimerEntry> m_timers;
     std::vector<DelayedPerform> m_delayed;
-    // Delayed performs taken by the pass in progress; a cancel during the pass still stops them.
-    std::vector<std::shared_ptr<DelayedPerform>> m_firing;
+    // Delayed performs taken by the pass in progress, by sequence; a cancel during the pass still
+    // stops them.
+    std::unordered_map<uint64_t, std::shared_ptr<DelayedPerform>> m_firing;
     std::deque<QueuedBlock> m_queued;
     std::vector<std::pair<Ref<NSPort>, std::string>> m_ports;
     std::vector<std::string> m_modeStack;
     uint64_t m_sequence = 0;
+    uint64_t m_delayedEntriesHandled = 0;
     bool m_woken = false;
     bool m_stopRequested = false;
 };

@@ -226,6 +226,29 @@ TEST_F(NSRunLoopTest, DelayedPerformsKeepTargetsAndCancelByTarget)
     EXPECT_EQ(m_log.back(), "kept show");
 }
 
+// Thousands of performs falling due in one pass (a grid collapsing thousands of sections at once
+// ends each slide by one) beside as many that wait: taking and running them costs the loop a
+// bounded amount per perform, not one that grows with how many are filed.
+TEST_F(NSRunLoopTest, APassTakesItsDuePerformsAtABoundedCostEach)
+{
+    constexpr int kPerforms = 4000;
+    std::vector<Ref<NSObject>> targets;
+    int ran = 0;
+    for (int i = 0; i < kPerforms; ++i) {
+        targets.push_back(NSObject::init());
+        performSelectorAfterDelay(
+            targets.back(), "now", [&ran] { ++ran; }, 0.1);
+        performSelectorAfterDelay(
+            targets.back(), "later", [&ran] { ++ran; }, 10.0);
+    }
+    uint64_t before = m_main->delayedPerformEntriesHandled();
+    m_clock.advance(0.1);
+    EXPECT_EQ(ran, kPerforms);
+    EXPECT_LE(m_main->delayedPerformEntriesHandled() - before, 8u * kPerforms);
+    m_clock.advance(10.0);
+    EXPECT_EQ(ran, 2 * kPerforms);
+}
+
 TEST_F(NSRunLoopTest, ChainOfZeroDelayPerformsAdvancesOneLinkPerPass)
 {
     auto target = NSObject::init();
