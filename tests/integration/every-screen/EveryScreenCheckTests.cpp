@@ -122,6 +122,75 @@ TEST(EveryScreenCheck, TextDrawnOverOtherTextIsFound)
     }
 }
 
+// The check for text drawn over other text, against a card (a painted box holding a line of
+// text along its bottom, clear of the other text) laid over a label reading "Departed" in a small
+// window: the card's box hides the label's text though no letter of the card meets a letter of
+// the label. The card over the label, painted or faded as a far augmented-reality label fades,
+// and one augmented-reality label's card over another's title are found; the card beside the
+// label, a see-through card, a card under the label, one faded until the label reads through it
+// and a card over a list scrolling the label under it are not.
+TEST(EveryScreenCheck, AnOpaqueBoxDrawnOverOtherTextIsFound)
+{
+    HostedWindow host;
+    enum Holder { Plain, AugmentedRealityLabel, List };
+    const struct {
+        const char* name;
+        CGRect card;
+        Holder holders; // what the label and the card each stand in
+        CGFloat alpha; // the card's background's alpha, and so whether it is see-through
+        CGFloat fade; // the card's own alpha
+        bool underTheLabel; // whether the card is added before the label
+        size_t offenders;
+    } cases[] = {
+        { "an opaque card over the label's text", CGRectMake(40, 95, 160, 70), Plain, 1, 1, false, 1 },
+        { "an opaque card beside the label", CGRectMake(40, 200, 160, 70), Plain, 1, 1, false, 0 },
+        { "a see-through card over the label", CGRectMake(40, 95, 160, 70), Plain, 0, 1, false, 0 },
+        { "an opaque card under the label", CGRectMake(40, 95, 160, 70), Plain, 1, 1, true, 0 },
+        { "a card faded as a far label", CGRectMake(40, 95, 160, 70), Plain, 1, 0.7f, false, 1 },
+        { "a card faded until the label reads through it", CGRectMake(40, 95, 160, 70), Plain, 1, 0.3f, false, 0 },
+        { "one augmented-reality label over another's title", CGRectMake(40, 95, 160, 70), AugmentedRealityLabel, 1, 1,
+            false, 1 },
+        { "an opaque card over a list scrolling the label", CGRectMake(40, 95, 160, 70), List, 1, 1, false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = host.root()->view();
+        auto label = UILabel::initWithFrame(CGRectMake(10, 100, 200, 30));
+        label->setText("Departed");
+        auto holderOf = [&](CGRect frame) -> Ref<UIView> {
+            if (c.holders == AugmentedRealityLabel)
+                return SLKPoiLabelTemplate::initWithFrame(frame);
+            return UIView::initWithFrame(frame);
+        };
+        Ref<UIView> under = label;
+        if (c.holders == AugmentedRealityLabel) {
+            under = holderOf(CGRectMake(10, 100, 200, 30));
+            label->setFrame(under->bounds());
+            under->addSubview(label);
+        } else if (c.holders == List) {
+            under = UIScrollView::initWithFrame(CGRectMake(0, 50, 300, 300));
+            label->setFrame(CGRectOffset(label->frame(), 0, -50));
+            under->addSubview(label);
+        }
+        auto card = holderOf(c.card);
+        card->setBackgroundColor(UIColor::colorWithRedGreenBlueAlpha(0.06f, 0.09f, 0.16f, c.alpha));
+        card->setAlpha(c.fade);
+        auto flight = UILabel::initWithFrame(CGRectMake(8, 44, 144, 20));
+        flight->setText("BA117");
+        card->addSubview(flight);
+        if (c.underTheLabel)
+            root->addSubview(card);
+        root->addSubview(under);
+        if (!c.underTheLabel)
+            root->addSubview(card);
+        drainAll();
+        auto found = textDrawnOverText(host.window(), c.name, "portrait");
+        EXPECT_EQ(found.size(), c.offenders) << described(found);
+        card->removeFromSuperview();
+        under->removeFromSuperview();
+    }
+}
+
 // The check for text under a control drawn over it, against a label reading "GREMLIN" and a
 // button laid out in a small window: a button showing an icon or a colour over the label's first
 // letters is found; the same button beside the label, a bare clear tap area over it, a button

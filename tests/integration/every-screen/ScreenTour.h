@@ -6,6 +6,7 @@
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "ar/SLKPoiLabelTemplate.h"
 #include "ar/SLKRadarView.h"
+#include "graphics/CGColor.h"
 #include "graphics/CGImage.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
@@ -227,11 +228,45 @@ inline std::vector<Shown> shownText(const Ref<UIWindow>& window)
     return shown;
 }
 
+// How much of what lies under a view its background paints over: its background colour's
+// alpha (a pattern paints it all) times its own and its ancestors' alpha.
+inline CGFloat backgroundOpacity(const Ref<UIView>& view)
+{
+    const auto& colour = view->backgroundColor();
+    if (!colour)
+        return 0;
+    CGFloat opacity = colour->patternImage() ? 1 : CGColorGetAlpha(colour->CGColor());
+    for (auto at = view; at && opacity > 0; at = at->superview())
+        opacity *= at->alpha();
+    return opacity;
+}
+
+// The boxes of text of the screen in front: each view that paints at least half over what lies
+// under it and holds text of its own (shown, as shownText gives it), as Shown with its frame cut
+// to what its clipping ancestors leave for its ink, in the group its text stands in.
+inline std::vector<Shown> paintedBoxesOfText(const Ref<UIWindow>& window, const std::vector<Shown>& text)
+{
+    std::vector<Shown> boxes;
+    forEachViewInFront(window, [&](const Ref<UIView>& view, CGRect clip, const UIView*) {
+        if (view == window || backgroundOpacity(view) < 0.5f)
+            return;
+        CGRect box = CGRectIntersection(ScreenUsability::detail::frameInWindow(view), clip);
+        if (!ScreenUsability::detail::Walk::showsAnything(box))
+            return;
+        bool holdsText = std::any_of(text.begin(), text.end(),
+            [&](const Shown& piece) { return piece.view == view || piece.view->isDescendantOfView(view); });
+        if (holdsText)
+            boxes.push_back({ view, box, textGroupOf(view), false });
+    });
+    return boxes;
+}
+
 // The text drawn over other text in the same group: a view that draws its own text (a route
 // bar, a chart's tooltip, a map label) whose text lies over a label's or another view's text, two
 // pieces of one view's text over one another, or two augmented-reality labels' text over one
-// another. Two other labels' text is textRunningIntoOthers' to find. The same text drawn twice
-// where it lies (a halo under it) is one piece.
+// another, or a box of text (see paintedBoxesOfText: a card, an augmented-reality label) painted
+// over text drawn before it. Two other labels' letters are textRunningIntoOthers' to find. The
+// same text drawn twice where it lies (a halo under it) is one piece.
 inline std::vector<ScreenUsability::Offender> textDrawnOverText(
     const Ref<UIWindow>& window, const std::string& screen, const std::string& orientation)
 {
@@ -266,6 +301,26 @@ inline std::vector<ScreenUsability::Offender> textDrawnOverText(
                 "its text at " + NSStringFromCGRect(over.ink) + " is drawn over " + whose + " at "
                     + NSStringFromCGRect(under.ink),
                 over.view, false });
+        }
+    }
+    // A box of text painted over other text hides it as its letters would: a card laid over a
+    // label of its group drawn before it covers the label's text wherever its letters stand.
+    ScreenUsability::detail::Walk walk(window);
+    auto orderOf = [&](const Ref<UIView>& view) { return walk.orderOf(view).value_or(0); };
+    for (const auto& box : paintedBoxesOfText(window, shown)) {
+        const UIView* covered = nullptr;
+        for (const auto& under : shown) {
+            if (under.group != box.group || under.view.get() == covered || under.view == box.view
+                || under.view->isDescendantOfView(box.view) || orderOf(under.view) >= orderOf(box.view))
+                continue;
+            auto met = overlapOf(under.ink, box.ink);
+            if (!met)
+                continue;
+            covered = under.view.get();
+            offenders.push_back({ screen, orientation, describeView(box.view), box.ink,
+                "its box at " + NSStringFromCGRect(box.ink) + " is drawn over the text of " + describeView(under.view)
+                    + " at " + NSStringFromCGRect(*met),
+                box.view, false });
         }
     }
     return offenders;
