@@ -198,6 +198,14 @@ void SLKView::updateView(const Ref<NSTimer>&)
         return !window
             || CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), convertRectToView(rect, nullptr));
     };
+    // The frames of the labels shown so far in this frame. Two labels meeting edge to edge, or
+    // by less than a point where the stack's rounding leaves them, do not lie over each other.
+    m_framesShown.clear();
+    auto meetsLabelShown = [&](CGRect rect) {
+        CGRect within = CGRectInset(rect, 0.5f, 0.5f);
+        return std::any_of(m_framesShown.begin(), m_framesShown.end(),
+            [&](CGRect shown) { return CGRectIntersectsRect(within, shown); });
+    };
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         auto& object = *it;
         if (object->hidden() || object->clippedByDistance())
@@ -229,9 +237,15 @@ void SLKView::updateView(const Ref<NSTimer>&)
         CGRect inside = CGRectInset(bounds, -0.5f, -0.5f);
         bool shows = CGRectContainsRect(inside, frame) && CGRectContainsRect(inside, resting) && liesOnScreen(frame)
             && liesOnScreen(resting) && !meetsAreaKeptClear(frame) && !meetsAreaKeptClear(resting);
+        // Nor is a label shown where it would lie over a label shown before it in this frame, as
+        // one easing to its place in the stack passes over the labels on its way, or one the
+        // stack could not lift clear would: it shows again once it lies clear of them.
+        shows = shows && !meetsLabelShown(frame);
         label->setHidden(!shows);
-        if (shows)
+        if (shows) {
             rendered.push_back(label);
+            m_framesShown.push_back(frame);
+        }
     }
     // Each rendered label is brought to the front in turn, so the nearest ends frontmost. The
     // subviews are only reordered when that order is not already in place: reordering marks the
@@ -278,8 +292,11 @@ float SLKView::addHeightInStackingSectorTheWidthTheHeightAboveFloor(float x, flo
         stacked = std::max(stacked, m_heightInStackingSector[i]);
     float base = stacked > floor ? stacked : floor;
     float top = base + height;
+    // Only the inner sectors are read, so a label is seen by those after it through the sectors
+    // beside its edges; a lower label stacked next to it must not bring those sectors down, or a
+    // label overlapping its edge would come to rest over it.
     for (int32_t i = std::max(first - 1, 0); i <= last && i < n; ++i)
-        m_heightInStackingSector[i] = top;
+        m_heightInStackingSector[i] = std::max(m_heightInStackingSector[i], top);
     return top;
 }
 

@@ -98,4 +98,7 @@ private:
     float m_viewRotationOffset { 0 };
     Weak<SLKViewController> m_arViewController;
     std::vector<Weak<UIView>> m_viewsKeptClear;
+    // The frames of the labels shown in the current frame, kept from frame to frame so that
+    // filling it allocates nothing once it has grown.
+    std::vector<CGRect> m_framesShown;
 };

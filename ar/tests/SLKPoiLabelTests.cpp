@@ -61,6 +61,40 @@ Ref<SLKPoiLabel> placeALabelAhead(const OverlayInAWindow& overlay)
     return label;
 }
 
+// A label at a distance and bearing from the device at (50, 8), one that stacks itself or a plain
+// one that the overlay stacks.
+struct Spot {
+    double distance, bearing;
+    bool stacksItself;
+};
+
+void addLabelsAt(const std::vector<Spot>& spots)
+{
+    for (const auto& spot : spots) {
+        auto at = SNRDestinationCoordinate(50, 8, spot.distance, spot.bearing);
+        auto location = CLLocation::initWithLatitudeLongitude(at.latitude, at.longitude);
+        std::string title = "at " + std::to_string(static_cast<int>(spot.distance)) + " m";
+        Ref<SLKPoiLabel> label = spot.stacksItself
+            ? SLKPoiAdvancedLabel::initWithTitleTheDescriptionTheImageFromTemplateXibAtLocation(
+                title, std::nullopt, nullptr, std::nullopt, location)
+            : SLKPoiLabel::initWithTitleAtLocation(title, location);
+        SLKController::sharedARController()->addObject(label);
+    }
+    SLKController::sharedARController()->updateObjects(nullptr);
+}
+
+// No two of the frames overlap by a point or more each way.
+void expectApart(const std::vector<CGRect>& shown)
+{
+    for (size_t i = 0; i < shown.size(); ++i) {
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            CGRect met = CGRectIntersection(shown[i], shown[j]);
+            EXPECT_TRUE(CGRectIsNull(met) || met.size.width < 1 || met.size.height < 1)
+                << NSStringFromCGRect(shown[i]) << " and " << NSStringFromCGRect(shown[j]) << " overlap";
+        }
+    }
+}
+
 } // namespace
 
 TEST(SLKPoiLabel, RefusesAMissingTitle)
@@ -162,15 +196,72 @@ TEST(SLKPoiLabel, StackedLabelsRiseAboveEachOther)
     EXPECT_FLOAT_EQ(empty->widthOfStackingSector(), 1);
 }
 
+// Three labels stacked in turn in neighbouring sectors of a tablet's overlay (sectors 14.4 points
+// wide): a tall one, then one a sector to its right that does not meet it, then one whose left
+// edge lies a few points inside the tall one's right edge. The one between, resting low, must
+// not lower what the tall one recorded in the sectors beside it, or the last one, which reads
+// only those sectors of the tall one, would come down over it.
+TEST(SLKView, ALabelStackedBesideAnotherKeepsItsNeighboursTop)
+{
+    PoiLabelFixture f;
+    auto view = SLKView::initWithFrame(CGRectMake(0, 0, 768, 1024));
+    ASSERT_FLOAT_EQ(1 / view->widthOfStackingSector(), 14.4f);
+    // Left edges at sectors 20.0, 31.2 and 29.2, the tall label's right edge at sector 29.5.
+    float tall = view->addHeightInStackingSectorTheWidthTheHeight(164.4f, 136.8f, 100);
+    float between = view->addHeightInStackingSectorTheWidthTheHeight(307.28f, 100, 20);
+    float last = view->addHeightInStackingSectorTheWidthTheHeight(278.48f, 100, 30);
+    EXPECT_EQ(tall, 100);
+    EXPECT_EQ(between, 20);
+    EXPECT_EQ(last, 130) << "the last label rests below the top of the tall one it overlaps";
+}
+
+// Labels coming on the overlay together, easing into their places in the stack at the speed the
+// overlay sets on a tablet, frame by frame as they come and then as the device turns by a degree
+// a frame: in no frame does a shown label lie over another. A label that cannot be shown without
+// lying over another (on its way to its place in the stack) is not shown in that frame.
+TEST(SLKView, NoShownLabelLiesOverAnotherWhileLabelsEaseIntoTheStack)
+{
+    ARTestScope scope;
+    UIApplicationHost::resetForTesting();
+    {
+        OverlayInAWindow overlay;
+        auto& view = overlay.view;
+        view->setStackingAnimationSpeed(0.25f);
+        auto controller = SLKController::sharedARController();
+        const std::vector<Spot> spots
+            = { { 3000, 1, false }, { 4000, 359, true }, { 6000, 0, false }, { 8000, 3, true }, { 9000, 357, false } };
+        addLabelsAt(spots);
+        size_t mostShown = 0;
+        for (int frame = 0; frame < 40; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            if (frame >= 20)
+                SNRSensorManager::sharedSensorManager()->deviceAttitude()->setMotionFromCMMotion(
+                    CMDeviceMotion::initWithAttitude(
+                        CMAttitude::initWithRollPitchYaw(0, SNRPi / 2, -SNRPi / 2 + (frame - 20) * SNRPi / 180),
+                        { 0, 0, 0 }, 0));
+            view->updateView(nullptr);
+            std::vector<CGRect> shown;
+            for (const auto& object : controller->arObjects()) {
+                auto poi = std::dynamic_pointer_cast<SLKPoi>(object);
+                if (poi && poi->addedToView() && !poi->labelView()->isHidden())
+                    shown.push_back(poi->labelView()->frame());
+            }
+            mostShown = std::max(mostShown, shown.size());
+            expectApart(shown);
+        }
+        EXPECT_EQ(mostShown, spots.size()) << "the labels never all showed once in their places";
+        controller->clearObjects();
+        overlay.window = nullptr;
+        drainAll();
+    }
+    UIApplicationHost::resetForTesting();
+}
+
 // Whatever kind of label a caller gives the kit, the overlay's frame leaves each placed label
 // whole inside the overlay and clear of every other: plain labels stack as the kit's stacking
 // labels do, and a label whose object lies near the overlay's side is kept inside it.
 TEST(SLKView, EveryPlacedLabelLiesWholeAndApart)
 {
-    struct Spot {
-        double distance, bearing;
-        bool stacksItself;
-    };
     struct Case {
         const char* name;
         std::vector<Spot> spots;
@@ -190,17 +281,7 @@ TEST(SLKView, EveryPlacedLabelLiesWholeAndApart)
             auto& window = overlay.window;
             auto& view = overlay.view;
             auto controller = SLKController::sharedARController();
-            for (const auto& spot : c.spots) {
-                auto at = SNRDestinationCoordinate(50, 8, spot.distance, spot.bearing);
-                auto location = CLLocation::initWithLatitudeLongitude(at.latitude, at.longitude);
-                std::string title = "at " + std::to_string(static_cast<int>(spot.distance)) + " m";
-                Ref<SLKPoiLabel> label = spot.stacksItself
-                    ? SLKPoiAdvancedLabel::initWithTitleTheDescriptionTheImageFromTemplateXibAtLocation(
-                        title, std::nullopt, nullptr, std::nullopt, location)
-                    : SLKPoiLabel::initWithTitleAtLocation(title, location);
-                controller->addObject(label);
-            }
-            controller->updateObjects(nullptr);
+            addLabelsAt(c.spots);
             view->updateView(nullptr);
             view->updateView(nullptr);
             std::vector<CGRect> shown;
@@ -211,15 +292,11 @@ TEST(SLKView, EveryPlacedLabelLiesWholeAndApart)
                     shown.push_back(poi->labelView()->convertRectToView(poi->labelView()->bounds(), nullptr));
             }
             EXPECT_EQ(shown.size(), c.spots.size()) << "a label that fits was not shown";
-            for (size_t i = 0; i < shown.size(); ++i) {
-                EXPECT_TRUE(CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), shown[i]))
-                    << NSStringFromCGRect(shown[i]) << " is cut by the screen's edge";
-                for (size_t j = i + 1; j < shown.size(); ++j) {
-                    CGRect met = CGRectIntersection(shown[i], shown[j]);
-                    EXPECT_TRUE(CGRectIsNull(met) || met.size.width < 1 || met.size.height < 1)
-                        << NSStringFromCGRect(shown[i]) << " and " << NSStringFromCGRect(shown[j]) << " overlap";
-                }
+            for (const auto& frame : shown) {
+                EXPECT_TRUE(CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), frame))
+                    << NSStringFromCGRect(frame) << " is cut by the screen's edge";
             }
+            expectApart(shown);
             controller->clearObjects();
             window = nullptr;
             drainAll();

@@ -60,9 +60,9 @@ void holdFacing(CLLocationCoordinate2D position, double bearing)
 // The augmented-reality view as the map's AR button opens it over the simulated camera, the
 // device held upright over Heathrow and facing where most planes fly within the view's range,
 // once planes' labels have come on it: looked at in the four orientations, each time with
-// labels showing. No label's text can run into another's, lie under the close or share button
-// or the radar, or be cut by the screen's edge, and no control of the view can be out of sight
-// or reach.
+// labels showing, and while the device sweeps across the sky. No label's text can run into
+// another's or lie under another label, lie under the close or share button or the radar, or be
+// cut by the screen's edge, and no control of the view can be out of sight or reach.
 TEST(EveryScreenState, AugmentedRealityLabels)
 {
     // As many planes as the demonstration flies: the labels stand as close as a user meets them.
@@ -97,6 +97,15 @@ TEST(EveryScreenState, AugmentedRealityLabels)
     ASSERT_GT(arLabelsShown(view), 0u) << "no plane's label came on the augmented-reality view";
     auto labelsUp = [&] { return topmost(wrapper) == Ref<UIViewController>(wrapper) && arLabelsShown(view) > 0; };
     tour.look("ar-labels", labelsUp);
+    // Swept slowly across the sky, as a user looks around, and looked at between frames while the
+    // labels ease to their new places in the stack.
+    for (int step = 1; step <= 8; ++step) {
+        KESTDemoRun::faceBearing(heathrow, facing + step * 2);
+        tour.run(0.1);
+        tour.lookAsItStands("ar-labels, the device turning", 0, labelsUp);
+    }
+    KESTDemoRun::faceBearing(heathrow, facing);
+    tour.run(1);
     // Turned with the device, as a user turns it, each way the interface turns.
     for (size_t turn = 0; turn < ScreenTour::kTurns; ++turn) {
         tour.turnTo(turn);
