@@ -14,9 +14,10 @@
 
 namespace {
 
-// The largest text the shared parser takes. Its buffers grow to the largest text it has read
-// (a hundred thousand planes' answer is about 9 MB) and stay; a text past this gets a parser of
-// its own, whose buffers go with it, so one huge text does not hold its memory for the whole run.
+// The largest text the shared parser takes. Its buffers grow to take the largest text it has read
+// lately (a hundred thousand planes' answer is about 9 MB), with room (see withRoom); a text past
+// this gets a parser of its own, whose buffers go with it, so one huge text does not hold its
+// memory for the whole run.
 constexpr size_t kSharedCapacity = 64 * 1024 * 1024;
 
 // One parser keeps its buffers between texts (allocating them anew for every answer costs more
@@ -24,35 +25,91 @@ constexpr size_t kSharedCapacity = 64 * 1024 * 1024;
 // that a thread that holds a document and parses another simply gets a parser of its own.
 std::atomic<bool> s_sharedParserTaken { false };
 
+// How many times the shared parser's buffers have been made.
+std::atomic<uint64_t> s_sharedBuffersMade { 0 };
+
 simdjson::dom::parser& sharedParser()
 {
     static simdjson::dom::parser s_parser(kSharedCapacity);
     return s_parser;
 }
 
-// Grows the parser's buffers to take a text of `size` bytes, as its parse would, with the depth
-// kMaximumDepth (deeper nesting fails the parse; later texts grow the buffers keeping it), and asks
-// for fresh buffers in large pages: the parse writes each of them from its start, the tape eight
-// bytes a structural of the text, and a parser's first text touches every page of what it writes
-// for the first time (some 1,500 pages at twenty thousand planes, 7,700 at a hundred thousand),
-// each a fault. False when the buffers cannot be had, or the text is past the parser's limit.
+// The room the shared parser's buffers leave when they grow: a quarter of the text, at most
+// kMaximumRoom, rounded up to kRoomGranule and never past kSharedCapacity. A feed whose answers
+// grow a little from poll to poll then makes its buffers again every twenty polls or so rather
+// than at every answer larger than any before it (each time writing them afresh, a fault a page),
+// and a single large text leaves at most kMaximumRoom unused past its own size.
+constexpr size_t kMaximumRoom = 4 * 1024 * 1024;
+constexpr size_t kRoomGranule = 64 * 1024;
+
+// Buffers that take more than four times the largest of the last kShrinkWindow texts are made
+// again to that text's size (with its room), unless they take no more than kAlwaysKept: a single
+// huge text does not keep its buffers for the rest of the run, while a feed whose full answers
+// come every few polls, with smaller ones between them, keeps the room for its full answers.
+constexpr size_t kShrinkWindow = 64;
+constexpr size_t kAlwaysKept = 1024 * 1024;
+
+// The texts read since the window started, and the largest of them. Read and written only by
+// the shared parser's holder.
+size_t s_windowTexts = 0;
+size_t s_windowLargest = 0;
+
+size_t withRoom(size_t size)
+{
+    size_t grown = size + std::min(size / 4, kMaximumRoom);
+    grown = (grown + kRoomGranule - 1) / kRoomGranule * kRoomGranule;
+    return std::max(size, std::min(grown, kSharedCapacity));
+}
+
+// Whether buffers grow with room (the default) or, the plain way a benchmark times beside it, to
+// the size of each text larger than any before it.
+std::atomic<bool> s_growsWithRoom { true };
+
+// The capacity the shared parser's buffers should have for a text of `size` bytes, when they have
+// `capacity`. Called only by the shared parser's holder.
+size_t sharedCapacityFor(size_t size, size_t capacity)
+{
+    s_windowLargest = std::max(s_windowLargest, size);
+    if (++s_windowTexts == kShrinkWindow) {
+        size_t largest = s_windowLargest;
+        s_windowTexts = 0;
+        s_windowLargest = 0;
+        if (capacity > kAlwaysKept && capacity / 4 > largest)
+            return withRoom(largest);
+    }
+    if (capacity >= size)
+        return capacity;
+    return s_growsWithRoom.load(std::memory_order_relaxed) ? withRoom(size) : size;
+}
+
+// Makes the parser's buffers take a text of `size` bytes, with the depth kMaximumDepth (deeper
+// nesting fails the parse; later texts keep it), and asks for fresh buffers in large pages: the
+// parse writes each of them from its start, the tape eight bytes a structural of the text, and a
+// parser's first text touches every page of what it writes for the first time (some 1,500 pages
+// at twenty thousand planes, 7,700 at a hundred thousand), each a fault. The shared parser's
+// buffers are sized by sharedCapacityFor; another parser's take the text. False when the buffers
+// cannot be had, or the text is past the parser's limit.
 bool readyBuffers(simdjson::dom::parser& parser, size_t size)
 {
     size = std::max(size, simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
     if (size > parser.max_capacity())
         return false;
-    if (parser.capacity() < size || parser.max_depth() != JSONReader::kMaximumDepth) {
-        if (parser.allocate(std::max(size, parser.capacity()), JSONReader::kMaximumDepth))
+    bool shared = &parser == &sharedParser();
+    size_t capacity = shared ? sharedCapacityFor(size, parser.capacity()) : std::max(size, parser.capacity());
+    if (parser.capacity() != capacity || parser.max_depth() != JSONReader::kMaximumDepth) {
+        if (parser.allocate(capacity, JSONReader::kMaximumDepth))
             return false;
+        if (shared)
+            s_sharedBuffersMade.fetch_add(1, std::memory_order_relaxed);
         // The parser's own buffers (its stage-one indexes, one 32-bit position a structural).
-        HeapSettings::adviseLargePages(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
+        HeapSettings::adviseLargePages(parser.implementation->structural_indexes.get(), capacity * sizeof(uint32_t));
     }
-    if (parser.doc.capacity() < size) {
-        if (parser.doc.allocate(size))
+    if (parser.doc.capacity() != capacity) {
+        if (parser.doc.allocate(capacity))
             return false;
         // The document's: its tape and its strings (at least as large as these).
-        HeapSettings::adviseLargePages(parser.doc.tape.get(), size * sizeof(uint64_t));
-        HeapSettings::adviseLargePages(parser.doc.string_buf.get(), size);
+        HeapSettings::adviseLargePages(parser.doc.tape.get(), capacity * sizeof(uint64_t));
+        HeapSettings::adviseLargePages(parser.doc.string_buf.get(), capacity);
     }
     return true;
 }
@@ -469,6 +526,27 @@ std::optional<JSONReader> JSONReader::parse(std::string_view text, size_t alloca
     if (parser.parse(text.data(), text.size(), copy).get(document->root))
         return std::nullopt;
     return JSONReader(std::move(document));
+}
+
+JSONReader::SharedBuffers JSONReader::sharedBuffers()
+{
+    return { sharedParser().capacity(), s_sharedBuffersMade.load(std::memory_order_relaxed) };
+}
+
+void JSONReader::setSharedBufferGrowth(SharedBufferGrowth growth)
+{
+    s_growsWithRoom.store(growth == SharedBufferGrowth::WithRoom, std::memory_order_relaxed);
+}
+
+bool JSONReader::releaseSharedBuffers()
+{
+    if (s_sharedParserTaken.exchange(true, std::memory_order_acquire))
+        return false;
+    sharedParser() = simdjson::dom::parser(kSharedCapacity);
+    s_windowTexts = 0;
+    s_windowLargest = 0;
+    s_sharedParserTaken.store(false, std::memory_order_release);
+    return true;
 }
 
 bool JSONReader::isValidUTF8(std::string_view bytes)

@@ -22,9 +22,10 @@
 //
 // Parsing takes buffers the process keeps for the next document, so a busy program does not
 // allocate them per text; a document parsed while another holds them, or a text too large for
-// them, gets buffers of its own. Buffers it grows are asked for in large pages where the heap
-// settings take them (HeapSettings::adviseLargePages). A document belongs to one thread at a time;
-// any thread.
+// them, gets buffers of its own. The shared buffers grow with room to spare, and are made smaller
+// again once a run of texts needs far less than they take. Buffers it grows are asked for in
+// large pages where the heap settings take them (HeapSettings::adviseLargePages). A document belongs to one thread at a
+// time; any thread.
 struct JSONReaderAccess;
 
 class JSONReader {
@@ -181,6 +182,23 @@ public:
     // kReadInPlacePadding of them the text is read where it lies instead of being copied first.
     static constexpr size_t kReadInPlacePadding = 64;
     static std::optional<JSONReader> parse(std::string_view text, size_t allocatedAfter);
+
+    // What the process's shared parser holds: the largest text its buffers take without being
+    // made again, and how many times they have been made (grown, or made smaller after larger
+    // texts stopped coming). For tests and benchmarks.
+    struct SharedBuffers {
+        size_t capacity { 0 };
+        uint64_t made { 0 };
+    };
+    static SharedBuffers sharedBuffers();
+    // How the shared parser's buffers grow for a text larger than they take: with room for a
+    // quarter more (at most 4 MB), so that texts growing a little at a time seldom make them again
+    // (the default); or, the plain way a benchmark times beside it, to the text's size.
+    enum class SharedBufferGrowth : uint8_t { WithRoom, ToEachText };
+    static void setSharedBufferGrowth(SharedBufferGrowth growth);
+    // Lets the shared parser's buffers go; false, and nothing let go, while a document holds
+    // them. For a test or benchmark that needs them as a fresh process has them.
+    static bool releaseSharedBuffers();
 
     // Whether `bytes` is well-formed UTF-8, checked many bytes at a time.
     static bool isValidUTF8(std::string_view bytes);

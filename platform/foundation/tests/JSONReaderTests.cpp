@@ -285,3 +285,53 @@ TEST(JSONReader, ReadsATextWithRoomAfterItAsItsCopy)
         }
     }
 }
+
+namespace {
+
+// A text of `size` bytes the parser reads quickly whatever its size: an array of one number,
+// padded with spaces.
+std::string paddedText(size_t size)
+{
+    std::string text = "[1";
+    text.resize(size - 1, ' ');
+    return text + "]";
+}
+
+// Lets the shared parser's buffers go before and after a test, so that it starts from the
+// buffers a fresh process has and leaves none of its own to the next test.
+struct FreshSharedBuffers {
+    FreshSharedBuffers() { EXPECT_TRUE(JSONReader::releaseSharedBuffers()); }
+    ~FreshSharedBuffers() { JSONReader::releaseSharedBuffers(); }
+};
+
+} // namespace
+
+// Answers that grow a little from poll to poll (a feed at its busiest hour): the parser's buffers
+// grow with room to spare, so they are made again now and then rather than for every answer
+// larger than any before it, each time written afresh. A single large text leaves room for a
+// quarter more at most, never past the largest text the shared parser takes; buffers far larger
+// than the texts that come after them are let go.
+TEST(JSONReader, GrowsItsSharedBuffersWithRoomToSpare)
+{
+    FreshSharedBuffers fresh;
+    size_t size = 256 * 1024;
+    auto before = JSONReader::sharedBuffers();
+    for (int poll = 0; poll < 50; ++poll, size += size / 100) {
+        SCOPED_TRACE(poll);
+        ASSERT_TRUE(JSONReader::parse(paddedText(size)));
+        EXPECT_GE(JSONReader::sharedBuffers().capacity, size);
+    }
+    EXPECT_LE(JSONReader::sharedBuffers().made - before.made, 3u) << "the buffers were made for each larger answer";
+
+    const size_t large = 16 * 1024 * 1024;
+    ASSERT_TRUE(JSONReader::parse(paddedText(large)));
+    EXPECT_GE(JSONReader::sharedBuffers().capacity, large);
+    EXPECT_LE(JSONReader::sharedBuffers().capacity, large + large / 4 + 64 * 1024);
+
+    // Texts a hundredth of its size, for longer than the feed goes between its largest answers:
+    // the large text's buffers go, and those of the small ones keep their room.
+    for (int text = 0; text < 200; ++text)
+        ASSERT_TRUE(JSONReader::parse(paddedText(large / 100)));
+    EXPECT_LT(JSONReader::sharedBuffers().capacity, large / 8);
+    EXPECT_GE(JSONReader::sharedBuffers().capacity, large / 100);
+}
