@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -84,7 +85,7 @@ Ref<KESTFilter> makeFilter(const std::vector<std::pair<int32_t, std::string>>& v
     return filter;
 }
 
-bool containsIgnoringCase(const std::string& text, const std::string& part)
+bool containsIgnoringCase(std::string_view text, const std::string& part)
 {
     if (part.empty())
         return false;
@@ -100,7 +101,7 @@ bool containsIgnoringCase(const std::string& text, const std::string& part)
 // The fields are read in place, under the plane's lock once, without copying its texts.
 bool plainMatch(const KESTPlane& plane, const std::string& airline, const std::string& type)
 {
-    return plane.withFields([&](const KESTPlane::Fields& f) {
+    return plane.withFields([&](const KESTPlane::FieldsView& f) {
         if (!(f.altitude > 0 && f.altitude < 60000 && f.speed > 0 && f.speed < 600))
             return false;
         if (!containsIgnoringCase(f.fltno, airline) && !containsIgnoringCase(f.callsign, airline))

@@ -36,7 +36,7 @@ bool isNumberValue(const Value& v)
     return v.isNumber();
 }
 
-KESTPlaneReport reportOf(const KESTPlane::Fields& fields)
+KESTPlaneReport reportOf(const KESTPlane::FieldsView& fields)
 {
     return KESTPlaneReport { fields.lat, fields.lon, fields.altitude, fields.heading, fields.speed, fields.mtime,
         fields.dataType };
@@ -45,6 +45,13 @@ KESTPlaneReport reportOf(const KESTPlane::Fields& fields)
 KESTLocation estimateFromReport(const KESTPlaneReport& report, bool clamping, double serviceUTCTime)
 {
     return KESTPlaneEstimate(report, clamping, serviceUTCTime, KESTPlane::kMaximumExtrapolation);
+}
+
+// The view of a plane's fields as a reader of an answer gives them.
+KESTPlane::FieldsView viewOf(const KESTPlane::Fields& f)
+{
+    return KESTPlane::FieldsView { f.type, f.route, f.reg, f.callsign, f.squawk, f.fltno, f.lat, f.lon, f.altitude,
+        f.heading, f.speed, f.mtime, f.dataType };
 }
 
 } // namespace
@@ -56,15 +63,14 @@ KESTPlane::KESTPlane(Passkey key)
 
 KESTPlane::KESTPlane(Passkey key, const std::string& adshex, const FieldsView& fields)
     : KESTAnnotation(key)
-    , m_adshex(adshex)
-    , m_fields(fields.fields())
+    , m_dataType(fields.dataType)
+    , m_numbers { fields.lat, fields.lon, fields.altitude, fields.heading, fields.speed, fields.mtime }
+    , m_texts({ adshex, fields.type, fields.route, fields.reg, fields.callsign, fields.squawk, fields.fltno })
 {
 }
 
 KESTPlane::KESTPlane(Passkey key, const std::string& adshex, Fields fields)
-    : KESTAnnotation(key)
-    , m_adshex(adshex)
-    , m_fields(std::move(fields))
+    : KESTPlane(key, adshex, viewOf(fields))
 {
 }
 
@@ -142,11 +148,11 @@ void KESTPlane::NewPlanes::place()
     if (m_reckoning.movePlanes) {
         KESTPlaneReport reports[kGroup];
         for (size_t index = 0; index < m_count; ++index)
-            reports[index] = reportOf(m_planes[index]->m_fields);
+            reports[index] = reportOf(m_planes[index]->fieldsView());
         KESTPlaneEstimates(reports, m_count, true, m_reckoning.serviceUTCTime, kMaximumExtrapolation, positions);
     } else {
         for (size_t index = 0; index < m_count; ++index)
-            positions[index] = KESTLocation { m_planes[index]->m_fields.lat, m_planes[index]->m_fields.lon };
+            positions[index] = KESTLocation { m_planes[index]->m_numbers.lat, m_planes[index]->m_numbers.lon };
     }
     for (size_t index = 0; index < m_count; ++index) {
         KESTPlane* plane = m_planes[index];
@@ -203,7 +209,7 @@ void KESTPlane::updateInfo(const Value& info)
 void KESTPlane::updateFields(const Fields& fields)
 {
     std::lock_guard guard(m_lock);
-    m_fields = fields;
+    assignFields(viewOf(fields));
 }
 
 void KESTPlane::updateFields(const FieldsView& fields)
@@ -214,23 +220,25 @@ void KESTPlane::updateFields(const FieldsView& fields)
 
 void KESTPlane::assignFields(const FieldsView& fields)
 {
-    auto assignChanged = [](std::string& text, std::string_view changed) {
-        if (!KESTShortTextsEqual(text, changed))
-            text.assign(changed);
-    };
-    assignChanged(m_fields.type, fields.type);
-    assignChanged(m_fields.route, fields.route);
-    assignChanged(m_fields.reg, fields.reg);
-    assignChanged(m_fields.callsign, fields.callsign);
-    m_fields.lat = fields.lat;
-    m_fields.lon = fields.lon;
-    m_fields.altitude = fields.altitude;
-    m_fields.heading = fields.heading;
-    m_fields.speed = fields.speed;
-    m_fields.mtime = fields.mtime;
-    assignChanged(m_fields.squawk, fields.squawk);
-    m_fields.dataType = fields.dataType;
-    assignChanged(m_fields.fltno, fields.fltno);
+    using Texts = KESTPlaneTexts;
+    const Texts::Views texts { m_texts[Texts::Adshex], fields.type, fields.route, fields.reg, fields.callsign,
+        fields.squawk, fields.fltno };
+    for (uint8_t text = Texts::Type; text < Texts::Count; ++text) {
+        if (!KESTShortTextsEqual(m_texts[Texts::Text(text)], texts[text])) {
+            m_texts.assign(texts);
+            break;
+        }
+    }
+    m_numbers = Numbers { fields.lat, fields.lon, fields.altitude, fields.heading, fields.speed, fields.mtime };
+    m_dataType = fields.dataType;
+}
+
+KESTPlane::FieldsView KESTPlane::fieldsView() const
+{
+    using Texts = KESTPlaneTexts;
+    return FieldsView { m_texts[Texts::Type], m_texts[Texts::Route], m_texts[Texts::Reg], m_texts[Texts::Callsign],
+        m_texts[Texts::Squawk], m_texts[Texts::Fltno], m_numbers.lat, m_numbers.lon, m_numbers.altitude,
+        m_numbers.heading, m_numbers.speed, m_numbers.mtime, m_dataType };
 }
 
 KESTPlane::Fields KESTPlane::FieldsView::fields() const
@@ -242,7 +250,7 @@ KESTPlane::Fields KESTPlane::FieldsView::fields() const
 KESTPlane::Fields KESTPlane::fields() const
 {
     std::lock_guard guard(m_lock);
-    return m_fields;
+    return fieldsView().fields();
 }
 
 KESTLocation KESTPlane::estimateCoordWithClamping(bool clamping) const
@@ -298,7 +306,7 @@ void KESTPlane::updateLocation(bool immediately)
     if (KESTSettingsManager::sharedInstance()->movePlanes()) {
         position = estimateCoordWithClamping(true);
     } else {
-        position = withFields([](const Fields& f) { return KESTLocation { f.lat, f.lon }; });
+        position = withFields([](const FieldsView& f) { return KESTLocation { f.lat, f.lon }; });
     }
     setThreadedCoordinate(position);
     setMapPoint(mapPointForCoordinate(position));
@@ -320,7 +328,7 @@ std::optional<std::string> KESTPlane::airlineICAO()
         std::lock_guard guard(m_lock);
         if (m_extras && m_extras->airlineICAO)
             return m_extras->airlineICAO;
-        text = m_fields.callsign;
+        text = std::string(m_texts[KESTPlaneTexts::Callsign]);
     }
     // The expression runs without the lock: readers of the fields on other threads need not wait
     // for it. Two threads asking at once work out the same code from the same callsign, unless the
@@ -430,7 +438,9 @@ std::string KESTPlane::title()
     struct Texts {
         std::string fltno, callsign, reg;
     };
-    Texts f = withFields([](const Fields& fields) { return Texts { fields.fltno, fields.callsign, fields.reg }; });
+    Texts f = withFields([](const FieldsView& fields) {
+        return Texts { std::string(fields.fltno), std::string(fields.callsign), std::string(fields.reg) };
+    });
     return NSString::stringWithFormat("%@ %@", f.fltno.empty() ? f.callsign : f.fltno, f.reg);
 }
 
@@ -440,7 +450,9 @@ std::string KESTPlane::subtitle()
         std::string route;
         double altitude, speed;
     };
-    Texts f = withFields([](const Fields& fields) { return Texts { fields.route, fields.altitude, fields.speed }; });
+    Texts f = withFields([](const FieldsView& fields) {
+        return Texts { std::string(fields.route), fields.altitude, fields.speed };
+    });
     auto flights = KESTFlightDataManager::sharedInstance();
     auto optionalText = [](const std::optional<std::string>& text) { return text ? Value(*text) : Value(); };
     return NSString::stringWithFormat("%@ %@ %@", f.route, optionalText(flights->formattedAltitudeWithFeet(f.altitude)),
@@ -504,25 +516,25 @@ int32_t KESTPlane::lastRenderedHeading() const
     return m_lastRenderedHeading;
 }
 
-#define VX_PLANE_TEXT_FIELD(getter, setter, member)                                                                    \
+#define VX_PLANE_TEXT_FIELD(getter, setter, text)                                                                      \
     std::string KESTPlane::getter() const                                                                              \
     {                                                                                                                  \
         std::lock_guard guard(m_lock);                                                                                 \
-        return member;                                                                                                 \
+        return std::string(m_texts[KESTPlaneTexts::text]);                                                             \
     }                                                                                                                  \
     void KESTPlane::setter(std::string v)                                                                              \
     {                                                                                                                  \
         std::lock_guard guard(m_lock);                                                                                 \
-        member = std::move(v);                                                                                         \
+        m_texts.set(KESTPlaneTexts::text, v);                                                                          \
     }
 
-VX_PLANE_TEXT_FIELD(adshex, setAdshex, m_adshex)
-VX_PLANE_TEXT_FIELD(reg, setReg, m_fields.reg)
-VX_PLANE_TEXT_FIELD(fltno, setFltno, m_fields.fltno)
-VX_PLANE_TEXT_FIELD(type, setType, m_fields.type)
-VX_PLANE_TEXT_FIELD(route, setRoute, m_fields.route)
-VX_PLANE_TEXT_FIELD(squawk, setSquawk, m_fields.squawk)
-VX_PLANE_TEXT_FIELD(callsign, setCallsign, m_fields.callsign)
+VX_PLANE_TEXT_FIELD(adshex, setAdshex, Adshex)
+VX_PLANE_TEXT_FIELD(reg, setReg, Reg)
+VX_PLANE_TEXT_FIELD(fltno, setFltno, Fltno)
+VX_PLANE_TEXT_FIELD(type, setType, Type)
+VX_PLANE_TEXT_FIELD(route, setRoute, Route)
+VX_PLANE_TEXT_FIELD(squawk, setSquawk, Squawk)
+VX_PLANE_TEXT_FIELD(callsign, setCallsign, Callsign)
 #undef VX_PLANE_TEXT_FIELD
 
 #define VX_PLANE_NUMBER_FIELD(type, getter, setter, member)                                                            \
@@ -537,13 +549,13 @@ VX_PLANE_TEXT_FIELD(callsign, setCallsign, m_fields.callsign)
         member = v;                                                                                                    \
     }
 
-VX_PLANE_NUMBER_FIELD(int32_t, dataType, setDataType, m_fields.dataType)
-VX_PLANE_NUMBER_FIELD(double, lat, setLat, m_fields.lat)
-VX_PLANE_NUMBER_FIELD(double, lon, setLon, m_fields.lon)
-VX_PLANE_NUMBER_FIELD(double, altitude, setAltitude, m_fields.altitude)
-VX_PLANE_NUMBER_FIELD(double, heading, setHeading, m_fields.heading)
-VX_PLANE_NUMBER_FIELD(double, speed, setSpeed, m_fields.speed)
-VX_PLANE_NUMBER_FIELD(double, mtime, setMtime, m_fields.mtime)
+VX_PLANE_NUMBER_FIELD(int32_t, dataType, setDataType, m_dataType)
+VX_PLANE_NUMBER_FIELD(double, lat, setLat, m_numbers.lat)
+VX_PLANE_NUMBER_FIELD(double, lon, setLon, m_numbers.lon)
+VX_PLANE_NUMBER_FIELD(double, altitude, setAltitude, m_numbers.altitude)
+VX_PLANE_NUMBER_FIELD(double, heading, setHeading, m_numbers.heading)
+VX_PLANE_NUMBER_FIELD(double, speed, setSpeed, m_numbers.speed)
+VX_PLANE_NUMBER_FIELD(double, mtime, setMtime, m_numbers.mtime)
 #undef VX_PLANE_NUMBER_FIELD
 
 std::optional<std::string> KESTPlane::searchCodeshare() const

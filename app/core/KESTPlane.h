@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/KESTAnnotation.h"
+#include "app/core/KESTPlaneTexts.h"
 #include "graphics/CGGeometry.h"
 
 #include <memory>
@@ -17,7 +18,9 @@
 // Threads: the live feed's serial queue creates and refreshes planes; the main thread and
 // background map work read them. The 13 fields sit behind one lock, the one that guards the
 // position, and every getter copies out, so a reader never sees a torn text. `coordinate` is
-// written on the main thread.
+// written on the main thread. The texts (the address and the report's six) are kept in one
+// block of 64 bytes (KESTPlaneTexts) rather than a string each: a launch makes a hundred
+// thousand planes at once, in memory the process never had.
 class KESTPlane : public KESTAnnotation {
     VX_OBJECT(KESTPlane, KESTAnnotation)
 public:
@@ -104,8 +107,8 @@ public:
     void prefetchForUpdate() const
     {
         __builtin_prefetch(&m_lock, 1);
-        for (size_t offset = 0; offset < sizeof(Fields); offset += 64)
-            __builtin_prefetch(reinterpret_cast<const char*>(&m_fields) + offset, 1);
+        __builtin_prefetch(&m_numbers, 1);
+        __builtin_prefetch(&m_texts, 1);
     }
     void updateLocation(bool immediately) override;
     bool requiresRedraw() override;
@@ -167,13 +170,15 @@ public:
     void setThreadedCoordinate(const KESTLocation& v);
 
     Fields fields() const;
-    // Calls `reader` with the plane's fields under its lock and answers what it answers: one
-    // lock and no copy for a reader of several fields, such as a filter run over every plane.
+    // Calls `reader` with the plane's fields (a `const FieldsView&`, its texts pointing into the
+    // plane and valid only during the call) under its lock and answers what it answers: one lock
+    // and no copy for a reader of several fields, such as a filter run over every plane.
     // `reader` must not call back into the plane.
     template <typename Reader> decltype(auto) withFields(Reader&& reader) const
     {
         std::lock_guard guard(m_lock);
-        return reader(static_cast<const Fields&>(m_fields));
+        const FieldsView view = fieldsView();
+        return reader(view);
     }
 
     // Key-value reads of the fields that predicates over planes name (the saved filters and
@@ -189,15 +194,23 @@ private:
         return std::make_shared<KESTPlane>(Passkey {}, std::forward<Args>(args)...);
     }
     Value infoArray() const;
-    // Sets the fields from an answer's, copying only the texts that changed; the caller holds the
-    // lock or is the plane's only holder.
+    // Sets the fields from an answer's, copying the texts only when one changed; the caller holds
+    // the lock or is the plane's only holder.
     void assignFields(const FieldsView& fields);
+    // The fields as they are; the caller holds the lock or is the plane's only holder.
+    FieldsView fieldsView() const;
 
     // The fields below are guarded by the annotation's lock (`m_lock`), which also guards the
     // position: a lock that parks its waiters; nothing slow is done while it is held.
     int32_t m_lastRenderedHeading { -999 };
-    std::string m_adshex;
-    Fields m_fields;
+    // The report's numbers (beside the heading above, the data type fills the room it leaves);
+    // its texts are in m_texts.
+    int32_t m_dataType { 0 };
+    struct Numbers {
+        double lat { 0 }, lon { 0 }, altitude { 0 }, heading { 0 }, speed { 0 }, mtime { 0 };
+    };
+    Numbers m_numbers;
+    KESTPlaneTexts m_texts;
     // What few planes ever hold (the operator code is worked out for the planes drawn, a
     // codeshare set for a search's planes), made on first use so the rest do not carry it.
     struct Extras {
