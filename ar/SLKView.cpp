@@ -200,11 +200,16 @@ void SLKView::updateView(const Ref<NSTimer>&)
     };
     // The frames of the labels shown so far in this frame. Two labels meeting edge to edge, or
     // by less than a point where the stack's rounding leaves them, do not lie over each other.
+    // Each frame is kept standardized, so that the edges are read off it as they are.
     m_framesShown.clear();
     auto meetsLabelShown = [&](CGRect rect) {
-        CGRect within = CGRectInset(rect, 0.5f, 0.5f);
-        return std::any_of(m_framesShown.begin(), m_framesShown.end(),
-            [&](CGRect shown) { return CGRectIntersectsRect(within, shown); });
+        rect = CGRectStandardize(rect);
+        CGFloat left = rect.origin.x + 0.5f, right = rect.origin.x + rect.size.width - 0.5f;
+        CGFloat top = rect.origin.y + 0.5f, bottom = rect.origin.y + rect.size.height - 0.5f;
+        return std::any_of(m_framesShown.begin(), m_framesShown.end(), [&](CGRect shown) {
+            return left < shown.origin.x + shown.size.width && shown.origin.x < right
+                && top < shown.origin.y + shown.size.height && shown.origin.y < bottom;
+        });
     };
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         auto& object = *it;
@@ -244,7 +249,7 @@ void SLKView::updateView(const Ref<NSTimer>&)
         label->setHidden(!shows);
         if (shows) {
             rendered.push_back(label);
-            m_framesShown.push_back(frame);
+            m_framesShown.push_back(CGRectStandardize(frame));
         }
     }
     // Each rendered label is brought to the front in turn, so the nearest ends frontmost. The
