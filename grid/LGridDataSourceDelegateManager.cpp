@@ -410,10 +410,7 @@ LGridRow LGridDataSourceDelegateManager::gridRowForRowWithAbsoluteIndex(uint32_t
 
 uint32_t LGridDataSourceDelegateManager::numberOfCollapsedSections()
 {
-    int32_t sections = std::max(totalNumberOfSectionsInGrid(), 0);
-    if (!m_collapsedSections || m_collapsedSections->sections != sections)
-        m_collapsedSections = CollapsedSections { sections, countCollapsedSections() };
-    return m_collapsedSections->collapsed;
+    return static_cast<uint32_t>(m_collapsedRuns.countBelow(std::max(totalNumberOfSectionsInGrid(), 0)));
 }
 
 uint32_t LGridDataSourceDelegateManager::countCollapsedSections()
@@ -433,7 +430,7 @@ void LGridDataSourceDelegateManager::setupPropertiesForEmptyGrid()
     m_totalNumberOfSectionsInGrid = 0;
     m_totalNumberOfRowsInGrid = 0;
     m_allSections.clear();
-    m_collapsedSections.reset();
+    m_collapsedRuns.clear();
     m_sectionsHoldingRows.clear();
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/NSObject.h"
 #include "graphics/CGGeometry.h"
 #include "grid/GridForward.h"
+#include "grid/LGridCollapsedRuns.h"
 #include "grid/LGridCounts.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridSections.h"
@@ -85,13 +86,20 @@ public:
     // client, the counts it holds answer (a section it holds as empty has no row).
     bool dataSourceHasColumnAtRow(int32_t column, LGridRow row);
     // The sections the data has whose objects are collapsed: the one count of them, which the
-    // grid asks at every scroll step. It is counted over the section objects when first asked
-    // after a section's collapsed state or the section count changed, and kept until then.
+    // grid asks at every scroll step. The section objects tell each change of their state, and
+    // the collapsed ones are kept as runs of indexes, so the count costs no walk over them.
     uint32_t numberOfCollapsedSections();
     // The same, counted over the section objects on every call (what the kept count equals).
     uint32_t countCollapsedSections();
-    // A section object's collapsed state changed: the count is taken again when next asked.
-    void sectionCollapsedStateChanged() final { m_collapsedSections.reset(); }
+    void sectionCollapsedStateChanged(int32_t index, bool collapsed) final
+    {
+        m_collapsedRuns.setCollapsed(index, collapsed);
+    }
+    // `section` when it is not collapsed, otherwise the first section after the run of collapsed
+    // ones it is in (which may be the section count or past it); and the last section before
+    // that run (-1 when it starts at 0). A section not made yet is not collapsed.
+    int32_t firstExpandedSectionFrom(int32_t section) const { return m_collapsedRuns.firstNotCollapsedFrom(section); }
+    int32_t lastExpandedSectionUpTo(int32_t section) const { return m_collapsedRuns.lastNotCollapsedUpTo(section); }
     bool sectionIsEmpty(int32_t section) const { return m_emptySections.count(section) != 0; }
 
     // Sections and cells.
@@ -219,14 +227,9 @@ private:
     int32_t m_totalNumberOfRowsInGrid { kUnset };
     std::vector<std::optional<int32_t>> m_numberOfRowsInASection;
     std::vector<Ref<LGridSection>> m_allSections;
-    // The count of collapsed sections and the section count it was taken for. Section objects
-    // are only ever added (never collapsed when made) or all dropped, so the count holds for
-    // that section count until a section's state changes or the objects are dropped.
-    struct CollapsedSections {
-        int32_t sections;
-        uint32_t collapsed;
-    };
-    std::optional<CollapsedSections> m_collapsedSections;
+    // The indexes of the collapsed section objects. Section objects are only ever added (never
+    // collapsed when made) or all dropped, and tell each change of their state.
+    LGridCollapsedRuns m_collapsedRuns;
     std::set<int32_t> m_sectionsHoldingRows;
     std::map<int32_t, Ref<LGridColRowStyle>> m_colStyles;
     std::map<std::pair<int32_t, int32_t>, Ref<LGridColRowStyle>> m_rowStyles;

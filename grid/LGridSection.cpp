@@ -482,7 +482,7 @@ void LGridSection::setCollapsedState(bool collapsed)
 {
     m_collapsed = collapsed;
     if (auto grid = owningGrid())
-        grid->sections().sectionCollapsedStateChanged();
+        grid->sections().sectionCollapsedStateChanged(m_index, collapsed);
 }
 
 void LGridSection::collapseWithCompletion(const std::function<void()>& completion)

@@ -21,8 +21,8 @@ public:
     virtual std::vector<Ref<LGridSection>> sectionsHoldingRows() = 0;
     // Section `index`'s row store stopped being empty.
     virtual void noteSectionHoldsRows(int32_t index) = 0;
-    // A section's collapsed state changed.
-    virtual void sectionCollapsedStateChanged() = 0;
+    // Section `index`'s collapsed state changed to `collapsed`.
+    virtual void sectionCollapsedStateChanged(int32_t index, bool collapsed) = 0;
 
 protected:
     ~LGridSections() = default;

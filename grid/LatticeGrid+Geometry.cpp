@@ -280,20 +280,21 @@ LGridRow LatticeGrid::rowAtContentY(float y)
     // of its rows measures those waiting to be measured again, which can make it shorter than
     // when y was found in it: a y below its rows then goes on to the sections after it (the
     // last row of the grid may be screens away from y).
-    for (int32_t s = first; s < sections; ++s) {
+    for (int32_t s = manager->firstExpandedSectionFrom(first); s < sections;
+         s = manager->firstExpandedSectionFrom(s + 1)) {
+        countSectionsVisited(1);
         auto section = manager->sectionAtIndex(s);
         if (!section)
             break;
-        if (section->isCollapsed())
-            continue;
         double rowsTop = topOfSection(s) + section->headerHeight();
         if (y < rowsTop + section->heightOfAllRows())
             return LGridRowMake(section->rowIndexAtOffset(std::max(0.0, y - rowsTop)), s);
     }
     // Past the last row: the last row of the last expanded section.
-    for (int32_t s = std::min(sections, static_cast<int32_t>(sectionHeights().count())) - 1; s >= 0; --s) {
-        auto section = manager->sectionAtIndex(s);
-        if (section && !section->isCollapsed())
+    int32_t last = std::min(sections, static_cast<int32_t>(sectionHeights().count())) - 1;
+    if (int32_t s = manager->lastExpandedSectionUpTo(last); s >= 0) {
+        countSectionsVisited(1);
+        if (auto section = manager->sectionAtIndex(s))
             return LGridRowMake(section->numberOfRows() - 1, s);
     }
     return LGridRowMake(-1, -1);

@@ -469,23 +469,16 @@ void LatticeGrid::sectionToggleEnded(uint32_t index, bool expanded)
 
 Ref<LGridSection> LatticeGrid::firstUncollapsedSection()
 {
-    int32_t sections = numberOfSections();
-    for (int32_t s = 0; s < sections; ++s) {
-        auto section = m_dataSourceDelegateManager->sectionAtIndex(s);
-        if (section && !section->isCollapsed())
-            return section;
-    }
-    return nullptr;
+    int32_t s = m_dataSourceDelegateManager->firstExpandedSectionFrom(0);
+    countSectionsVisited(1);
+    return s < numberOfSections() ? m_dataSourceDelegateManager->sectionAtIndex(s) : nullptr;
 }
 
 Ref<LGridSection> LatticeGrid::lastUncollapsedSection()
 {
-    for (int32_t s = numberOfSections() - 1; s >= 0; --s) {
-        auto section = m_dataSourceDelegateManager->sectionAtIndex(s);
-        if (section && !section->isCollapsed())
-            return section;
-    }
-    return nullptr;
+    int32_t s = m_dataSourceDelegateManager->lastExpandedSectionUpTo(numberOfSections() - 1);
+    countSectionsVisited(1);
+    return s >= 0 ? m_dataSourceDelegateManager->sectionAtIndex(s) : nullptr;
 }
 
 bool LatticeGrid::rowIsInLastUncollapsedSection(LGridRow row)
@@ -531,12 +524,10 @@ LGridRow LatticeGrid::findRowAfterRowIgnoringCollapsedSections(LGridRow row, boo
     LGridRow next = findRowAfterRow(row);
     if (!ignoring)
         return next;
-    while (true) {
-        auto section = m_dataSourceDelegateManager->sectionAtIndex(next.section);
-        if (!section || !section->isCollapsed())
-            return next;
-        next = findRowAfterRow(next);
-    }
+    // The rows of a run of collapsed sections are leapt over at once.
+    countSectionsVisited(1);
+    int32_t shown = std::min(m_dataSourceDelegateManager->firstExpandedSectionFrom(next.section), numberOfSections());
+    return shown == next.section ? next : LGridRowMake(0, shown);
 }
 
 LGridRow LatticeGrid::findRowBeforeRowIgnoringCollapsedSections(LGridRow row, bool ignoring)
@@ -544,14 +535,13 @@ LGridRow LatticeGrid::findRowBeforeRowIgnoringCollapsedSections(LGridRow row, bo
     LGridRow previous = findRowBeforeRow(row);
     if (!ignoring)
         return previous;
-    while (true) {
-        auto section = m_dataSourceDelegateManager->sectionAtIndex(previous.section);
-        if (!section || !section->isCollapsed())
-            return previous;
-        if (previous == LGridRowMake(0, 0))
-            return LGridRowMake(-1, -1);
-        previous = findRowBeforeRow(previous);
-    }
+    countSectionsVisited(1);
+    int32_t shown = m_dataSourceDelegateManager->lastExpandedSectionUpTo(previous.section);
+    if (shown == previous.section)
+        return previous;
+    if (shown < 0)
+        return LGridRowMake(-1, -1);
+    return LGridRowMake(m_dataSourceDelegateManager->numberOfRowsInSection(shown) - 1, shown);
 }
 
 // Zoom

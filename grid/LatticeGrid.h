@@ -670,8 +670,9 @@ public:
     // height with `sectionCollapseChanged`.
     void invalidateSectionHeights() { m_sectionHeightsValid = false; }
     // How many sections the walks over sections have visited (each section measured for the
-    // section sums, trimmed of loaded cells or slid below a collapse): tests check that a pass
-    // visits the sections it shows, not every section.
+    // section sums, trimmed of loaded cells or slid below a collapse, and each look for the
+    // next section shown past collapsed ones): tests check that a pass visits the sections it
+    // shows, not every section.
     void countSectionsVisited(size_t sections) final { m_sectionsVisited += sections; }
     uint64_t sectionsVisitedForTesting() const { return m_sectionsVisited; }
     // The sections whose headers the panes show, ascending.

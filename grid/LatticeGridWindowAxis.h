@@ -108,8 +108,10 @@ public:
         }
         int32_t sections = m_grid.numberOfSections();
         LGridRow next = m_grid.findRowAfterRow(line);
-        while (next.section < sections && sectionIsCollapsed(next.section))
-            next = LGridRowMake(0, next.section + 1);
+        // A run of collapsed sections is leapt over at once.
+        m_grid.countSectionsVisited(1);
+        if (int32_t shown = m_manager.firstExpandedSectionFrom(next.section); shown != next.section)
+            next = LGridRowMake(0, shown);
         if (next.section < 0 || next.section >= sections)
             return std::nullopt;
         return next;
@@ -125,13 +127,13 @@ public:
         if (line.index < 0 || line.section < 0 || line == LGridRowMake(0, 0))
             return std::nullopt;
         LGridRow previous = m_grid.findRowBeforeRow(line);
-        while (sectionIsCollapsed(previous.section)) {
-            if (previous.section == 0)
-                return std::nullopt;
-            int32_t section = previous.section - 1;
-            previous = LGridRowMake(m_manager.numberOfRowsInSection(section) - 1, section);
-        }
-        return previous;
+        m_grid.countSectionsVisited(1);
+        int32_t shown = m_manager.lastExpandedSectionUpTo(previous.section);
+        if (shown == previous.section)
+            return previous;
+        if (shown < 0)
+            return std::nullopt;
+        return LGridRowMake(m_manager.numberOfRowsInSection(shown) - 1, shown);
     }
     // The first line after the frozen ones.
     std::optional<LGridRow> firstScrolledLine() const

@@ -174,6 +174,45 @@ TEST_F(LatticeGridTest, PassesVisitTheSectionsTheyShowNotEverySection)
             + LatticeGridTestSeam::manager(grid)->sectionHeaderStyleAtIndex(200)->height());
 }
 
+// Collapsing sections one at a time costs about as many section visits as it collapses, however
+// many sections the grid has: the count of collapsed sections is kept across each toggle, and
+// the steps from a line to the next one shown leap over a run of collapsed sections rather than
+// walk it (a list grouped by airline with most groups closed). The first half of 200 and of
+// 800 sections of three rows are collapsed, all animating at once, the grid scrolled a step
+// below them, then expanded again.
+TEST_F(LatticeGridTest, CollapsingManySectionsVisitsAboutAsManySectionsAsItToggles)
+{
+    for (int32_t sections : { 200, 800 }) {
+        SCOPED_TRACE(sections);
+        auto client = FakeGridClient::make(3, std::vector<int32_t>(static_cast<size_t>(sections), 3));
+        client->dequeues = true;
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->layoutIfNeeded();
+        const int32_t half = sections / 2;
+        uint64_t before = grid->sectionsVisitedForTesting();
+        for (int32_t s = 0; s < half; ++s)
+            grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(s), true);
+        m_clock.advance(1);
+        EXPECT_LE(grid->sectionsVisitedForTesting() - before, 40u * static_cast<uint64_t>(half));
+        EXPECT_EQ(grid->numberOfSectionsCollapsed(), static_cast<uint32_t>(half));
+        EXPECT_EQ(grid->visibleRows().front(), row(0, half));
+
+        before = grid->sectionsVisitedForTesting();
+        grid->setContentOffset(CGPointMake(0, grid->contentOffset().y + 41));
+        EXPECT_LE(grid->sectionsVisitedForTesting() - before, 24u);
+        EXPECT_EQ(grid->visibleRows().front(), row(0, half));
+
+        before = grid->sectionsVisitedForTesting();
+        for (int32_t s = half - 1; s >= 0; --s)
+            grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(s), false);
+        m_clock.advance(1);
+        EXPECT_LE(grid->sectionsVisitedForTesting() - before, 40u * static_cast<uint64_t>(half));
+        EXPECT_EQ(grid->numberOfSectionsCollapsed(), 0u);
+        grid->setContentOffset(CGPointMake(0, 0));
+        EXPECT_EQ(grid->visibleRows().front(), row(0, 0));
+    }
+}
+
 // The column sums are cleared when the column styles change (asked again, or exchanged by a
 // dragged column), and a re-measured row passes its change on to its section's sum (its style
 // asked again, or exchanged by a row dragged across a section boundary): a far jump afterwards
