@@ -20,7 +20,8 @@
 // count of collapsed sections it asks for is kept by the manager; beside it, that count kept
 // against counted on every ask). The heap held per section and per column is reported too; a
 // section must cost under 64 bytes. A layout pass followed by a client reload with the default
-// sizes stays within 3x from 100 to 100,000 rows, columns or sections.
+// sizes stays within 3x from 100 to 100,000 rows, columns or sections. Collapsing half of the
+// sections one at a time costs the same per section collapsed with 100 and with 10,000 of them.
 #include "foundation/NSObject.h"
 #include "graphics/UIColor.h"
 #include "grid/LGridAutoCell.h"
@@ -28,6 +29,7 @@
 #include "grid/LGridCellPool.h"
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridColRowStyle.h"
+#include "grid/LGridCollapsedRuns.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSource.h"
 #include "grid/LGridDataSourceDelegateManager.h"
@@ -43,6 +45,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -520,6 +523,61 @@ void BM_CollapsedSectionCount(benchmark::State& state)
     LGridCellPool::reset();
 }
 BENCHMARK(BM_CollapsedSectionCount)->ArgsProduct({ { 100, 10000 }, { 0, 1 } });
+
+// Collapsing the first half of 100 and of 10,000 sections of ten rows one at a time, all
+// animating at once, to the end of their slides on a virtual clock; the time is per section
+// collapsed, and must not grow with the section count (each slide's end lays the window out
+// once, and the steps past the collapsed sections leap them).
+void BM_CollapseHalfOfSections(benchmark::State& state)
+{
+    const auto sections = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScopedVirtualClock clock;
+        auto client = WideBenchClient::make(kColumns, sections, kRowsPerSection);
+        auto grid = makeGrid(client);
+        state.ResumeTiming();
+        for (int32_t section = 0; section < sections / 2; ++section)
+            grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(section), true);
+        clock.advance(1.0);
+        state.PauseTiming();
+        grid = nullptr;
+        LGridCellPool::reset();
+        state.ResumeTiming();
+    }
+    state.counters["perSection"] = benchmark::Counter(
+        static_cast<double>(sections / 2), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CollapseHalfOfSections)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The next section shown at or after the first of a run of collapsed sections (the first half of
+// 100 and of 10,000), as a step from a row to the next one shown asks it: the collapsed ones kept
+// as runs (second argument 1) against a walk over a flag per section (0), the plain way at its
+// cheapest (the grid's own walk asked each section object).
+void BM_NextShownSectionPastCollapsed(benchmark::State& state)
+{
+    const auto sections = static_cast<int32_t>(state.range(0));
+    const bool runs = state.range(1) != 0;
+    LGridCollapsedRuns collapsedRuns;
+    std::vector<bool> collapsed(static_cast<size_t>(sections), false);
+    for (int32_t section = 0; section < sections / 2; ++section) {
+        collapsedRuns.setCollapsed(section, true);
+        collapsed[static_cast<size_t>(section)] = true;
+    }
+    int32_t shown = 0;
+    for (auto _ : state) {
+        if (runs) {
+            shown = collapsedRuns.firstNotCollapsedFrom(0);
+        } else {
+            shown = 0;
+            while (shown < sections && collapsed[static_cast<size_t>(shown)])
+                ++shown;
+        }
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["shown"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_NextShownSectionPastCollapsed)->ArgsProduct({ { 100, 10000 }, { 0, 1 } });
 
 // Heap held by a laid-out grid of 100 and of 100,000 sections of ten rows, per section.
 void BM_MemoryPerSection(benchmark::State& state)
