@@ -22,6 +22,14 @@ constexpr UIViewAnimationOptions fadeOptions = UIViewAnimationOptionAllowUserInt
 
 } // namespace
 
+SLKRadarView::~SLKRadarView()
+{
+    // Its timer holds it weakly, so it may be running still; left scheduled, it would be due
+    // until it next fired and found the view gone.
+    if (m_renderTimer)
+        m_renderTimer->invalidate();
+}
+
 Ref<SLKRadarView> SLKRadarView::init()
 {
     auto image = UIImage::imageNamed("RadarScreen");

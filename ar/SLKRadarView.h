@@ -25,6 +25,8 @@ public:
         : UIView(key)
     {
     }
+    // A view let go while it runs (its host never stopped it) stops its frames as it goes.
+    ~SLKRadarView() override;
     static Ref<SLKRadarView> init();
     static Ref<SLKRadarView> initWithImage(const Ref<UIImage>& image);
 

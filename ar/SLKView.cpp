@@ -36,6 +36,14 @@ bool showsOnScreen(const Ref<UIView>& view)
 
 } // namespace
 
+SLKView::~SLKView()
+{
+    // Its timer holds it weakly, so it may be running still; left scheduled, it would be due
+    // until it next fired and found the view gone.
+    if (m_renderTimer)
+        m_renderTimer->invalidate();
+}
+
 Ref<SLKView> SLKView::initWithFrame(CGRect frame)
 {
     auto view = makeView<SLKView>(frame);

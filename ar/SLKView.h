@@ -23,6 +23,8 @@ public:
         : UIView(key)
     {
     }
+    // A view let go while it runs (its host never stopped it) stops its frames as it goes.
+    ~SLKView() override;
     static Ref<SLKView> initWithFrame(CGRect frame);
 
     static Ref<SLKView> activeView();

@@ -1,10 +1,16 @@
 #include "ar/tests/ARTestSupport.h"
 
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSRunLoopTimers.h"
+#include "foundation/NSTimer.h"
 #include "location/CMDeviceMotion.h"
 #include "media/AVCaptureSession.h"
 #include "uikit/UILabel.h"
 #include "uikit/UITouch.h"
 #include "uikit/UIWindow.h"
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -229,6 +235,41 @@ TEST(SLKViewController, AScreenLetGoWithoutBeingDismissedStopsDrawingAndGoes)
     // screen is left firing.
     EXPECT_FALSE(Clock::nextDueTime(Clock::mediaTime())) << "a timer of the screen let go is still due";
     UIApplicationHost::resetForTesting();
+}
+
+// An overlay or radar let go while it runs (its screen went without stopping it) stops its frames
+// as it goes, rather than leaving its timer scheduled until the timer next fires and finds it gone.
+TEST(SLKViewController, AnOverlayOrRadarLetGoWhileRunningStopsItsFramesAsItGoes)
+{
+    ARTestScope scope;
+    const std::pair<const char*, std::function<Ref<UIView>()>> views[] = {
+        { "overlay",
+            [] {
+                auto overlay = SLKView::initWithFrame(CGRectMake(0, 0, 768, 1024));
+                overlay->start();
+                return overlay;
+            } },
+        { "radar",
+            [] {
+                auto radar = SLKRadarView::init();
+                radar->start();
+                return radar;
+            } },
+    };
+    auto main = NSRunLoop::mainRunLoop();
+    for (auto& [name, startOne] : views) {
+        SCOPED_TRACE(name);
+        auto before = scheduledRepeatingTimers(*main).size();
+        auto view = startOne();
+        auto timers = scheduledRepeatingTimers(*main);
+        ASSERT_EQ(timers.size(), before + 1);
+        auto frames = timers.back().timer;
+        Weak<UIView> letGo = view;
+        view = nullptr;
+        EXPECT_TRUE(letGo.expired());
+        EXPECT_FALSE(frames->isValid()) << "the frames of a view let go are still scheduled";
+        frames->invalidate();
+    }
 }
 
 // A screen whose view is loaded but that is never shown starts nothing, also once the device's
