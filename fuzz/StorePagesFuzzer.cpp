@@ -129,9 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string file(reinterpret_cast<const char*>(data), size);
     const auto wanted = readModel(file);
-    auto pageSize = StorePages::pageSize(file);
+    const StorePages::Bytes source(file);
+    auto pageSize = StorePages::pageSize(source);
     std::map<std::string, std::vector<size_t>> orders;
-    auto roots = StorePages::findRoots(file, wanted, &orders);
+    auto roots = StorePages::findRoots(source, wanted, &orders);
     for (const auto& [name, root] : roots)
         fuzzCheck(pageSize && root >= 2 && root <= file.size() / *pageSize, "a table's root is a page of the file");
     for (const auto& entry : orders) {
@@ -145,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             && sorted.back() == order.size() - 1;
         fuzzCheck(placesEach, "a table's order places each of its columns once, the key first");
     }
-    for (const auto& read : StorePages::leafRows(file, wanted, roots, orders)) {
+    for (const auto& read : StorePages::leafRows(source, wanted, roots, orders)) {
         // Named, not bound: clang 14's lambdas take no structured binding.
         const std::string& name = read.first;
         const auto& rows = read.second;
@@ -160,15 +161,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Each leaf of a tree is read once, however its interior pages point (back up, or at each
     // other): no more rows than its leaves' cell pointers, two bytes each, could give.
     for (const auto& found : roots) {
-        fuzzCheck(StorePages::treeRows(file, found.second).size() <= file.size() / 2,
-            "a tree's rows are read from each of its leaves once");
+        size_t rows = 0;
+        StorePages::treeRows(source, found.second, [&](const StorePages::ScannedRow&) { ++rows; });
+        fuzzCheck(rows <= file.size() / 2, "a tree's rows are read from each of its leaves once");
     }
-    auto copy = StorePages::withEmptySchema(file);
+    auto copy = StorePages::withEmptySchema(source);
     fuzzCheck(copy.has_value() == pageSize.has_value(), "a copy is made whenever a page size fits");
     if (copy) {
-        fuzzCheck(copy->size() >= *pageSize && copy->size() % *pageSize == 0 && copy->size() <= file.size(),
+        fuzzCheck(copy->length >= *pageSize && copy->length % *pageSize == 0 && copy->length <= file.size()
+                && copy->firstPage.size() == *pageSize,
             "the copy is of whole pages, no more than the file");
-        readRows(*copy, wanted, roots, orders);
+        readRows(copy->firstPage + file.substr(*pageSize, size_t(copy->length) - *pageSize), wanted, roots, orders);
     }
     return 0;
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <strings.h>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -46,13 +49,93 @@ uint64_t valueSize(uint64_t type)
     return type < 10 ? sizes[type] : (type - 12) / 2;
 }
 
+// The source's bytes a block at a time, the blocks read last kept: a block is as long as the
+// largest page, so that a page of any size lies in one. A block stays readable while a Piece of
+// it is held, after it has left the cache.
+class Blocks {
+public:
+    static constexpr size_t kBlock = 65536;
+    static constexpr size_t kKept = 32; // 2 MiB
+
+    explicit Blocks(const StorePages::Source& source)
+        : m_source(source)
+        , m_size(source.size())
+    {
+    }
+
+    uint64_t size() const { return m_size; }
+
+    // Bytes held while they are read: the block they lie in is kept alive.
+    class Piece {
+    public:
+        Piece() = default;
+        Piece(std::shared_ptr<const std::vector<uint8_t>> block, const uint8_t* at)
+            : m_block(std::move(block))
+            , m_at(at)
+        {
+        }
+        operator const uint8_t*() const { return m_at; }
+
+    private:
+        std::shared_ptr<const std::vector<uint8_t>> m_block;
+        const uint8_t* m_at { nullptr };
+    };
+
+    // The bytes from `offset` to the end of its block (or of the source); bytes that do not read
+    // read as zeros.
+    Piece at(uint64_t offset) const
+    {
+        const uint64_t index = offset / kBlock;
+        const auto& held = block(index);
+        return Piece(held, held->data() + (offset - index * kBlock));
+    }
+
+    uint8_t byte(uint64_t offset) const { return *at(offset); }
+
+private:
+    const std::shared_ptr<const std::vector<uint8_t>>& block(uint64_t index) const
+    {
+        if (m_last && m_lastIndex == index)
+            return m_last;
+        auto found = m_kept.find(index);
+        if (found != m_kept.end()) {
+            m_order.splice(m_order.begin(), m_order, found->second.second);
+        } else {
+            const uint64_t start = index * kBlock;
+            auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(std::min<uint64_t>(kBlock, m_size - start)));
+            if (!m_source.read(start, bytes->size(), bytes->data()))
+                std::fill(bytes->begin(), bytes->end(), 0);
+            if (m_kept.size() >= kKept) {
+                m_kept.erase(m_order.back());
+                m_order.pop_back();
+            }
+            m_order.push_front(index);
+            found = m_kept.emplace(index, std::make_pair(std::move(bytes), m_order.begin())).first;
+        }
+        m_lastIndex = index;
+        m_last = found->second.first;
+        return m_last;
+    }
+
+    const StorePages::Source& m_source;
+    uint64_t m_size;
+    mutable std::unordered_map<uint64_t,
+        std::pair<std::shared_ptr<const std::vector<uint8_t>>, std::list<uint64_t>::iterator>>
+        m_kept;
+    mutable std::list<uint64_t> m_order; // most recently read first
+    mutable std::shared_ptr<const std::vector<uint8_t>> m_last;
+    mutable uint64_t m_lastIndex { 0 };
+};
+
 // The file's pages, read with bounds checked everywhere: a damaged page reads as no page.
 class Pages {
 public:
-    Pages(const std::string& file, size_t pageSize)
-        : m_bytes(reinterpret_cast<const uint8_t*>(file.data()))
+    using Page = Blocks::Piece;
+
+    Pages(const StorePages::Source& file, size_t pageSize)
+        : m_blocks(file)
         , m_pageSize(pageSize)
-        , m_count(file.size() / pageSize)
+        , m_count(size_t(file.size() / pageSize))
     {
     }
 
@@ -160,10 +243,11 @@ public:
         std::set<uint32_t> found;
         if (m_count == 0)
             return found;
-        uint32_t trunk = word(m_bytes + 32);
-        uint64_t left = word(m_bytes + 36);
+        const Page first = at(1);
+        uint32_t trunk = word(first + 32);
+        uint64_t left = word(first + 36);
         while (trunk != 0 && left > 0 && valid(trunk) && !found.count(trunk)) {
-            const uint8_t* page = at(trunk);
+            const Page page = at(trunk);
             uint32_t next = word(page);
             uint32_t leaves = word(page + 4);
             if (next > m_count || leaves > m_pageSize / 4 - 2 || leaves >= left)
@@ -205,6 +289,7 @@ public:
     // what lies in the page is read.
     struct Record {
         std::vector<uint64_t> types;
+        Page held {}; // the page `values` and `end` point into
         const uint8_t* values { nullptr };
         const uint8_t* end { nullptr };
 
@@ -227,8 +312,10 @@ public:
     };
     std::optional<Record> record(uint32_t page, size_t cell) const
     {
-        const uint8_t* p = at(page) + cell;
-        const uint8_t* end = at(page) + m_pageSize;
+        Record record;
+        record.held = at(page);
+        const uint8_t* p = record.held + cell;
+        const uint8_t* end = record.held + m_pageSize;
         uint64_t payload = 0, rowid = 0, headerSize = 0;
         if (!varint(p, end, payload) || !varint(p, end, rowid))
             return std::nullopt;
@@ -238,7 +325,6 @@ public:
         const uint8_t* start = p;
         if (!varint(p, end, headerSize) || headerSize > size_t(end - start) || headerSize < 1)
             return std::nullopt;
-        Record record;
         const uint8_t* headerEnd = start + headerSize;
         while (p < headerEnd) {
             uint64_t type = 0;
@@ -267,8 +353,9 @@ public:
     };
     std::optional<Cell> wholeCell(uint32_t page, size_t offset) const
     {
-        const uint8_t* p = at(page) + offset;
-        const uint8_t* pageEnd = at(page) + m_pageSize;
+        const Page held = at(page);
+        const uint8_t* p = held + offset;
+        const uint8_t* pageEnd = held + m_pageSize;
         uint64_t payload = 0, rowid = 0, headerSize = 0;
         if (!varint(p, pageEnd, payload) || !varint(p, pageEnd, rowid) || payload == 0)
             return std::nullopt;
@@ -281,6 +368,7 @@ public:
         if (!varint(p, end, headerSize) || headerSize < 1 || headerSize > local)
             return std::nullopt;
         Cell cell;
+        cell.record.held = held;
         const uint8_t* headerEnd = start + size_t(headerSize);
         uint64_t total = headerSize;
         while (p < headerEnd) {
@@ -300,7 +388,7 @@ public:
         cell.key = int64_t(rowid);
         cell.record.values = headerEnd;
         cell.record.end = end;
-        cell.end = size_t(end - at(page)) + (overflows ? 4 : 0);
+        cell.end = size_t(end - held) + (overflows ? 4 : 0);
         cell.overflows = overflows;
         cell.payload = start;
         cell.payloadSize = payload;
@@ -325,7 +413,7 @@ public:
         while (bytes.size() < cell.payloadSize) {
             if (next < 2 || !valid(next) || !seen.insert(next).second || isTreePage(at(next)[0]))
                 return std::nullopt;
-            const uint8_t* overflow = at(next);
+            const Page overflow = at(next);
             size_t take = size_t(std::min<uint64_t>(perPage, cell.payloadSize - bytes.size()));
             bytes.append(reinterpret_cast<const char*>(overflow + 4), take);
             next = word(overflow);
@@ -344,7 +432,7 @@ public:
         std::vector<Cell> found;
         if (!valid(page))
             return found;
-        const uint8_t* base = at(page);
+        const Page base = at(page);
         const size_t header = headerOffset(page);
         const size_t count = size_t(bigEndian(base + header + 3, 2));
         const size_t area = size_t(bigEndian(base + header + 5, 2));
@@ -382,7 +470,7 @@ public:
 
 private:
     bool valid(uint32_t page) const { return page >= 1 && page <= m_count; }
-    const uint8_t* at(uint32_t page) const { return m_bytes + size_t(page - 1) * m_pageSize; }
+    Page at(uint32_t page) const { return m_blocks.at(uint64_t(page - 1) * m_pageSize); }
     static size_t headerOffset(uint32_t page) { return page == 1 ? kFileHeader : 0; }
 
     uint64_t localPayload(uint64_t payload) const
@@ -414,13 +502,13 @@ private:
         return true;
     }
 
-    const uint8_t* m_bytes;
+    Blocks m_blocks;
     size_t m_pageSize;
     size_t m_count;
 };
 
 // How many of the file's pages parse as b-tree pages at the page size `size`.
-size_t parsingPages(const std::string& file, size_t size)
+size_t parsingPages(const StorePages::Source& file, size_t size)
 {
     Pages pages(file, size);
     size_t parsing = 0;
@@ -432,11 +520,12 @@ size_t parsingPages(const std::string& file, size_t size)
 // The page size the file's header gives, unless that is invalid or more pages parse at another
 // size; then the size at which most pages parse (the smallest of those that tie: at twice the
 // true size every other page still parses, at smaller ones a page's cells lie past its end).
-std::optional<size_t> pageSizeOf(const std::string& file)
+std::optional<size_t> pageSizeOf(const StorePages::Source& file)
 {
     std::optional<size_t> header;
-    if (file.size() >= kFileHeader) {
-        size_t size = size_t(bigEndian(reinterpret_cast<const uint8_t*>(file.data()) + 16, 2));
+    uint8_t field[2];
+    if (file.size() >= kFileHeader && file.read(16, sizeof field, field)) {
+        size_t size = size_t(bigEndian(field, 2));
         if (size == 1)
             size = 65536;
         if (isPageSize(size) && file.size() >= size)
@@ -579,13 +668,37 @@ template <typename Visit> void forEachMigratedOrder(size_t columns, Visit&& visi
     }
 }
 
+constexpr uint64_t kNowhere = UINT64_MAX;
+
+// Where `text` first starts in the source's bytes at `from` or past it; kNowhere when nowhere. The
+// bytes are read a block at a time, each with the text's length less one of the next, so that a
+// text across the border between two is found.
+uint64_t find(const StorePages::Source& source, std::string_view text, uint64_t from)
+{
+    const uint64_t size = source.size();
+    if (text.empty() || text.size() > size)
+        return kNowhere;
+    std::string window;
+    for (uint64_t at = from; at + text.size() <= size; at += Blocks::kBlock) {
+        window.resize(size_t(std::min<uint64_t>(Blocks::kBlock + text.size() - 1, size - at)));
+        if (!source.read(at, window.size(), reinterpret_cast<uint8_t*>(window.data())))
+            std::fill(window.begin(), window.end(), '\0');
+        const size_t found = window.find(text);
+        if (found != std::string::npos)
+            return at + found;
+    }
+    return kNowhere;
+}
+
 // The order of the table's columns its definition in the file gives, as the store writes it (the
 // name of the table and of each column in double quotes) and SQLite keeps it (columns added later
 // written in before the closing parenthesis): found by the table's name anywhere in the file, so
 // that it reads when its page does not. nullopt when no such text names all of the table's
 // columns, each once, or texts give different orders.
-std::optional<std::vector<size_t>> definedOrder(const std::string& file, const StorePages::WantedTable& table)
+std::optional<std::vector<size_t>> definedOrder(const StorePages::Source& source, const StorePages::WantedTable& table)
 {
+    const Blocks file(source);
+    const uint64_t size = file.size();
     auto quotedName = [](const std::string& name) {
         std::string out = "\"";
         for (char c : name)
@@ -594,18 +707,18 @@ std::optional<std::vector<size_t>> definedOrder(const std::string& file, const S
     };
     const std::string opening = "CREATE TABLE " + quotedName(table.name) + " (";
     std::optional<std::vector<size_t>> found;
-    for (size_t at = file.find(opening); at != std::string::npos; at = file.find(opening, at + 1)) {
+    for (uint64_t at = find(source, opening, 0); at != kNowhere; at = find(source, opening, at + 1)) {
         std::vector<size_t> order;
-        size_t p = at + opening.size();
+        uint64_t p = at + opening.size();
         bool whole = false;
         // Each column's definition: its quoted name first, up to the next comma outside quotes
         // and parentheses, or the closing parenthesis.
-        while (!whole && p < file.size() && file[p] == '"') {
+        while (!whole && p < size && char(file.byte(p)) == '"') {
             std::string name;
-            for (++p; p < file.size() && (file[p] != '"' || (p + 1 < file.size() && file[p + 1] == '"')); ++p) {
-                if (file[p] == '"')
+            for (++p; p < size && (char(file.byte(p)) != '"' || (p + 1 < size && char(file.byte(p + 1)) == '"')); ++p) {
+                if (char(file.byte(p)) == '"')
                     ++p; // a doubled quote
-                name += file[p];
+                name += char(file.byte(p));
             }
             auto named = std::find_if(table.names.begin(), table.names.end(),
                 [&](const std::string& n) { return strcasecmp(n.c_str(), name.c_str()) == 0; });
@@ -614,8 +727,8 @@ std::optional<std::vector<size_t>> definedOrder(const std::string& file, const S
             order.push_back(size_t(named - table.names.begin()));
             int depth = 0;
             char quote = 0;
-            for (++p; p < file.size(); ++p) {
-                char c = file[p];
+            for (++p; p < size; ++p) {
+                char c = char(file.byte(p));
                 if (quote)
                     quote = c == quote ? 0 : quote;
                 else if (c == '"' || c == '\'')
@@ -627,10 +740,10 @@ std::optional<std::vector<size_t>> definedOrder(const std::string& file, const S
                 else if (c == ')' || (c == ',' && depth == 0))
                     break;
             }
-            if (p >= file.size())
+            if (p >= size)
                 break;
-            whole = file[p] == ')';
-            for (++p; !whole && p < file.size() && file[p] == ' ';)
+            whole = char(file.byte(p)) == ')';
+            for (++p; !whole && p < size && char(file.byte(p)) == ' ';)
                 ++p;
         }
         std::vector<size_t> sorted = order;
@@ -808,7 +921,7 @@ std::set<uint32_t> leavesOf(const Pages& pages, uint32_t root)
 namespace StorePages {
 
 std::map<std::string, uint32_t> findRoots(
-    const std::string& file, const std::vector<WantedTable>& wanted, std::map<std::string, std::vector<size_t>>* orders)
+    const Source& file, const std::vector<WantedTable>& wanted, std::map<std::string, std::vector<size_t>>* orders)
 {
     std::map<std::string, uint32_t> found;
     auto pageSize = pageSizeOf(file);
@@ -981,23 +1094,33 @@ std::map<std::string, uint32_t> findRoots(
     return found;
 }
 
-std::optional<size_t> pageSize(const std::string& file)
+bool Bytes::read(uint64_t offset, size_t size, uint8_t* into) const
+{
+    if (offset > m_bytes.size() || size > m_bytes.size() - offset)
+        return false;
+    std::memcpy(into, m_bytes.data() + offset, size);
+    return true;
+}
+
+std::optional<size_t> pageSize(const Source& file)
 {
     return pageSizeOf(file);
 }
 
-std::optional<std::string> withEmptySchema(const std::string& file)
+std::optional<EmptySchema> withEmptySchema(const Source& file)
 {
     auto pageSize = pageSizeOf(file);
     if (!pageSize || file.size() < *pageSize)
         return std::nullopt;
-    size_t pages = file.size() / *pageSize;
-    std::string copy = file.substr(0, pages * *pageSize);
-    auto* header = reinterpret_cast<uint8_t*>(copy.data());
+    const uint64_t pages = file.size() / *pageSize;
+    EmptySchema copy { std::string(*pageSize, '\0'), pages * *pageSize };
+    auto* header = reinterpret_cast<uint8_t*>(copy.firstPage.data());
+    if (!file.read(0, copy.firstPage.size(), header))
+        return std::nullopt;
     std::memcpy(header, kMagic, sizeof kMagic);
     header[16] = uint8_t(*pageSize == 65536 ? 0 : *pageSize >> 8);
     header[17] = uint8_t(*pageSize == 65536 ? 1 : 0);
-    header[18] = 1; // rollback journal, not the write-ahead log: the copy lives in memory
+    header[18] = 1; // rollback journal, not the write-ahead log: the copy's writes are held in memory
     header[19] = 1;
     header[20] = 0; // no space reserved at the end of each page: the store's files never have any
     header[21] = 64;
@@ -1025,7 +1148,7 @@ std::optional<std::string> withEmptySchema(const std::string& file)
     return copy;
 }
 
-std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file, const std::vector<WantedTable>& wanted,
+std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, const std::vector<WantedTable>& wanted,
     const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders)
 {
     std::map<std::string, std::vector<ScannedRow>> found;
@@ -1122,12 +1245,11 @@ std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file,
     return found;
 }
 
-std::vector<ScannedRow> treeRows(const std::string& file, uint32_t root)
+void treeRows(const Source& file, uint32_t root, const std::function<void(const ScannedRow&)>& visit)
 {
-    std::vector<ScannedRow> rows;
     auto pageSize = pageSizeOf(file);
     if (!pageSize)
-        return rows;
+        return;
     Pages pages(file, *pageSize);
     for (uint32_t page : leavesOf(pages, root)) {
         if (pages.type(page) != kLeafTable)
@@ -1141,10 +1263,9 @@ std::vector<ScannedRow> treeRows(const std::string& file, uint32_t root)
             row.key = cell->key;
             for (auto& value : *values)
                 row.values.emplace_back(std::move(value));
-            rows.push_back(std::move(row));
+            visit(row);
         }
     }
-    return rows;
 }
 
 } // namespace StorePages

@@ -2,17 +2,44 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reads a damaged store file's pages as SQLite lays them out, for the recovery (StoreRecovery),
 // where SQLite itself can no longer find a table: its schema entry unreadable (a cell pointer, a
 // record header or a page header of the schema damaged, the page cut off), its root page number
 // wrong, or the file's header no longer that of a database. Works on the bytes alone and writes
-// nothing. Any thread; holds no state.
+// nothing, reading them a piece at a time as it needs them (a few MiB held at most, however long
+// the file). Any thread; holds no state.
 namespace StorePages {
+
+// The bytes the reader reads: a file's, or bytes in memory. Read from any thread; asked only
+// for bytes within size().
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual uint64_t size() const = 0;
+    // Reads the `size` bytes at `offset` into `into`: false when they do not read.
+    virtual bool read(uint64_t offset, size_t size, uint8_t* into) const = 0;
+};
+
+// Bytes in memory, which must outlive it.
+class Bytes final : public Source {
+public:
+    explicit Bytes(std::string_view bytes)
+        : m_bytes(bytes)
+    {
+    }
+    uint64_t size() const override { return m_bytes.size(); }
+    bool read(uint64_t offset, size_t size, uint8_t* into) const override;
+
+private:
+    std::string_view m_bytes;
+};
 
 // What a column of a table of the model holds, as its declared type makes SQLite store it: a
 // null in any; an integer column integers; a real column reals, or integers for reals without a
@@ -41,17 +68,22 @@ struct WantedTable {
 // another order than its definition's, as one migrated from an older layout does (the columns added since last, which
 // rows saved before lack): `orders`, when given, receives for each such table (or one found by name whose definition's
 // text gives such an order) the definition's column at each place of its rows.
-std::map<std::string, uint32_t> findRoots(const std::string& file, const std::vector<WantedTable>& wanted,
+std::map<std::string, uint32_t> findRoots(const Source& file, const std::vector<WantedTable>& wanted,
     std::map<std::string, std::vector<size_t>>* orders = nullptr);
 
 // The page size the file's pages are read at (as above); nullopt when no page size fits the file.
-std::optional<size_t> pageSize(const std::string& file);
+std::optional<size_t> pageSize(const Source& file);
 
-// A copy of the file with a sound header (magic, page size, formats; no free-page list) and an
-// empty schema on page 1, cut to whole pages: SQLite opens it, and the tables written into its
-// schema read the file's pages as they are (new schema pages are added past the end). nullopt
-// when no page size fits the file.
-std::optional<std::string> withEmptySchema(const std::string& file);
+// What makes a copy of the file with a sound header (magic, page size, formats; no free-page
+// list) and an empty schema on page 1, cut to whole pages: SQLite opens it, and the tables
+// written into its schema read the file's pages as they are (new schema pages are added past the
+// end). The copy is the file's bytes up to `length`, `firstPage` in place of its first page.
+// nullopt when no page size fits the file.
+struct EmptySchema {
+    std::string firstPage;
+    uint64_t length { 0 };
+};
+std::optional<EmptySchema> withEmptySchema(const Source& file);
 
 // A value of a row read from a page's bytes, as its record stores it.
 struct StoredValue {
@@ -83,7 +115,7 @@ struct ScannedRow {
 // table's. A row whose record runs on to overflow pages is read whole through their chain (followed
 // as far as the record's size needs, each page once); one whose chain does not read to the
 // record's end is not read.
-std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file, const std::vector<WantedTable>& wanted,
+std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, const std::vector<WantedTable>& wanted,
     const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders);
 
 // The rows of the table whose tree has its root at `root`, read through its interior pages (each
@@ -91,7 +123,8 @@ std::map<std::string, std::vector<ScannedRow>> leafRows(const std::string& file,
 // each row's key and its values as its record stores them, in the record's order (the order of
 // the columns in the table's definition; a column added since the row was saved is absent). A
 // value SQLite reads otherwise than its record holds it (a NaN, which SQLite reads as null) shows
-// here as stored. A page or a record that does not read is passed over.
-std::vector<ScannedRow> treeRows(const std::string& file, uint32_t root);
+// here as stored. A page or a record that does not read is passed over. Each row is given to
+// `visit` as it is read, none kept.
+void treeRows(const Source& file, uint32_t root, const std::function<void(const ScannedRow&)>& visit);
 
 } // namespace StorePages

@@ -8,15 +8,18 @@
 #include "coredata/StoreLayout.h"
 #include "coredata/StorePages.h"
 #include "coredata/StoreSQL.h"
+#include "coredata/StoreScratch.h"
 #include "foundation/CommonDigest.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <fstream>
@@ -26,6 +29,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using StoreSQL::containsName;
 using StoreSQL::createTable;
@@ -282,6 +286,59 @@ std::string fileData(const std::string& path, uint64_t zeros = 0, uint64_t end =
     return file.fd < 0 ? std::string() : fileData(file.fd, zeros, end);
 }
 
+// How long a store file's bytes read (FileBytes): from its start to the end of its data, but no
+// further than `end`, the holes among them read as zeros as far as a HoleBudget allows; a hole
+// too long for it ends them, as the zeros past the last data do.
+uint64_t dataLength(int fd, uint64_t end)
+{
+    HoleBudget budget;
+    uint64_t at = 0;
+    for (const auto& [offset, size] : dataExtents(fd, std::min(fileLength(fd), end))) {
+        if (offset > at && !budget.readsAsZeros(offset - at))
+            break;
+        budget.readData(size);
+        at = offset + size;
+    }
+    return at;
+}
+
+// A store file's bytes as the recovery reads them, a piece at a time as they are asked for and
+// none held: those dataLength gives (none when the file does not open), with mended bytes
+// (`patch`) in place of the file's. Copies read the same open file.
+class FileBytes final : public StorePages::Source {
+public:
+    explicit FileBytes(const std::string& path, uint64_t end = UINT64_MAX)
+        : m_file(std::make_shared<FileDescriptor>(path, O_RDONLY))
+        , m_size(m_file->fd < 0 ? 0 : dataLength(m_file->fd, end))
+    {
+    }
+
+    uint64_t size() const override { return m_size; }
+
+    bool read(uint64_t offset, size_t size, uint8_t* into) const override
+    {
+        if (offset > m_size || size > m_size - offset
+            || !readAt(m_file->fd, offset, reinterpret_cast<char*>(into), size))
+            return false;
+        for (const auto& [at, bytes] : m_patches) {
+            const uint64_t from = std::max(at, offset), to = std::min(at + bytes.size(), offset + size);
+            if (from < to)
+                std::memcpy(into + (from - offset), bytes.data() + (from - at), size_t(to - from));
+        }
+        return true;
+    }
+
+    // Reads `bytes` at `offset` in place of the file's, over those patched before.
+    void patch(uint64_t offset, std::string bytes) { m_patches.emplace_back(offset, std::move(bytes)); }
+    // Ends the bytes at `size`, where they run on past it.
+    void cutTo(uint64_t size) { m_size = std::min(m_size, size); }
+
+private:
+    std::shared_ptr<const FileDescriptor> m_file;
+    uint64_t m_size;
+    std::vector<std::pair<uint64_t, std::string>> m_patches;
+};
+
 // Copies the file `from` to `to` as it is, its holes left holes: only its data is read and
 // written, a piece at a time.
 bool copyFile(const std::string& from, const std::string& to)
@@ -315,7 +372,7 @@ bool copyFile(const std::string& from, const std::string& to)
 // The file may run on far past them: a save killed part way whose journal's count of the file's
 // pages before it was damaged into a large number leaves the file that long once rolled back (a
 // sparse run of zeros, terabytes of it), though SQLite reads no page past its count.
-std::string pagesContents(NSPersistentStore::Database& db)
+FileBytes pagesContents(NSPersistentStore::Database& db)
 {
     auto pragma = [&](const char* name) -> uint64_t {
         NSPersistentStore::Database::Statement statement;
@@ -324,7 +381,7 @@ std::string pagesContents(NSPersistentStore::Database& db)
             return 0;
         return uint64_t(std::max<sqlite3_int64>(sqlite3_column_int64(statement.statement, 0), 0));
     };
-    return fileData(db.path, 0, pragma("page_count") * pragma("page_size"));
+    return FileBytes(db.path, pragma("page_count") * pragma("page_size"));
 }
 
 // Mends in the file `bytes` the header's fields whose damage hides pages or rows from SQLite,
@@ -333,13 +390,20 @@ std::string pagesContents(NSPersistentStore::Database& db)
 // end of each page, which the store's files never have (SQLite reads each page as holding less,
 // and a row large enough for overflow pages as running on from the wrong place). Answers whether
 // anything was mended.
-bool mendHeader(std::string& bytes)
+bool mendHeader(FileBytes& bytes)
 {
     constexpr size_t kHeader = 100;
-    if (bytes.size() < kHeader)
+    std::string read(kHeader, '\0');
+    auto* header = reinterpret_cast<unsigned char*>(read.data());
+    if (bytes.size() < kHeader || !bytes.read(0, kHeader, header))
         return false;
-    auto* header = reinterpret_cast<unsigned char*>(bytes.data());
+    // The header as mended is read in place of the file's.
     bool mended = header[20] != 0;
+    auto done = [&](bool any) {
+        if (any)
+            bytes.patch(0, read);
+        return any;
+    };
     header[20] = 0;
     auto word = [&](size_t at) {
         return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8
@@ -349,28 +413,21 @@ bool mendHeader(std::string& bytes)
     if (pageSize == 1)
         pageSize = 65536;
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        return mended;
+        return done(mended);
     uint64_t pages = bytes.size() / pageSize;
     uint32_t count = word(28);
     if (count == 0 || count >= pages || pages > UINT32_MAX || word(24) != word(92))
-        return mended;
+        return done(mended);
     for (size_t i = 0; i < 4; ++i)
         header[28 + i] = uint8_t(pages >> (8 * (3 - i)));
-    return true;
+    return done(true);
 }
 
-// Opens `scratch` on a copy, in memory and writable, of `bytes`.
-bool openScratch(NSPersistentStore::Database& scratch, const std::string& bytes)
+// Opens `scratch` on a writable copy of `bytes`, whose writes are held in memory and never reach
+// the file.
+bool openScratch(NSPersistentStore::Database& scratch, const FileBytes& bytes)
 {
-    if (bytes.empty() || sqlite3_open(":memory:", &scratch.handle) != SQLITE_OK)
-        return false;
-    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
-    if (!copy)
-        return false;
-    std::copy(bytes.begin(), bytes.end(), copy);
-    return sqlite3_deserialize(scratch.handle, "main", copy, sqlite3_int64(bytes.size()), sqlite3_int64(bytes.size()),
-               SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE)
-        == SQLITE_OK;
+    return bytes.size() > 0 && StoreScratch::open(&scratch.handle, std::make_shared<FileBytes>(bytes));
 }
 
 // Makes SQLite read the scratch copy's schema again, as it now is.
@@ -380,11 +437,11 @@ bool reloadSchema(NSPersistentStore::Database& scratch)
         && sqlite3_exec(scratch.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// A scratch copy, in memory, of the damaged file `bytes` in which the damaged definitions of the
-// tables of `entities` are written again as the model makes them. Answers whether any was
-// written; the file itself is never written.
-bool rewriteDefinitions(NSPersistentStore::Database& scratch, const std::string& bytes,
-    const std::vector<Ref<NSEntityDescription>>& entities)
+// A scratch copy of the damaged file `bytes` in which the damaged definitions of the tables of
+// `entities` are written again as the model makes them. Answers whether any was written; the
+// file itself is never written.
+bool rewriteDefinitions(
+    NSPersistentStore::Database& scratch, const FileBytes& bytes, const std::vector<Ref<NSEntityDescription>>& entities)
 {
     if (!openScratch(scratch, bytes))
         return false;
@@ -436,19 +493,24 @@ bool knowsTable(sqlite3* db, const std::string& name)
         && sqlite3_step(info.statement) == SQLITE_ROW;
 }
 
-// A scratch copy, in memory, of the damaged file `bytes` whose schema is written anew from the
+// A scratch copy of the damaged file `bytes` whose schema is written anew from the
 // tables found in its pages (`roots`, by table name): the model's with the definition `damaged`
 // (the file as SQLite reads it) still gives, unless that is a damaged copy of the model's or
 // missing, then with the model's (its columns in the order the table's rows hold them, `orders`,
 // for one migrated from an older layout); the store's own as the recovery reads them. For a file whose
 // schema itself is damaged: its page header, a cell pointer, a record's header or serial types,
 // a root page number, the file's header, or the schema's pages cut off.
-bool rebuildSchema(NSPersistentStore::Database& scratch, const std::string& bytes,
+bool rebuildSchema(NSPersistentStore::Database& scratch, const FileBytes& bytes,
     const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders,
     const Ref<NSManagedObjectModel>& model, sqlite3* damaged)
 {
-    auto copy = StorePages::withEmptySchema(bytes);
-    if (!copy || !openScratch(scratch, *copy))
+    auto emptied = StorePages::withEmptySchema(bytes);
+    if (!emptied)
+        return false;
+    FileBytes copy = bytes;
+    copy.patch(0, emptied->firstPage);
+    copy.cutTo(emptied->length);
+    if (!openScratch(scratch, copy))
         return false;
     sqlite3_exec(scratch.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
     NSPersistentStore::Database::Statement write;
@@ -513,7 +575,7 @@ bool isRanged(const Ref<NSAttributeDescription>& attribute)
 // records hold a NaN for an attribute with a range: by key, the attributes' names. SQLite reads a
 // NaN as null, so that only the row's bytes show it.
 std::map<int64_t, std::set<std::string>> rowsHoldingNaN(
-    sqlite3* db, const std::string& bytes, const Ref<NSEntityDescription>& entity)
+    sqlite3* db, const StorePages::Source& bytes, const Ref<NSEntityDescription>& entity)
 {
     std::map<int64_t, std::set<std::string>> found;
     // The table's columns in its records' order, which is its definition's, each ranged one's
@@ -534,14 +596,14 @@ std::map<int64_t, std::set<std::string>> rowsHoldingNaN(
     auto root = listedTable(db, unquotedTableName(entity->name())).first;
     if (!any || !root || *root < 2 || *root > INT64_C(0xFFFFFFFF))
         return found;
-    for (const auto& row : StorePages::treeRows(bytes, uint32_t(*root))) {
+    StorePages::treeRows(bytes, uint32_t(*root), [&](const StorePages::ScannedRow& row) {
         for (size_t i = 0; i < row.values.size() && i < ranged.size(); ++i) {
             const auto& value = row.values[i];
             if (!ranged[i].empty() && value && value->kind == StorePages::StoredValue::Kind::Real
                 && std::isnan(value->real))
                 found[row.key].insert(ranged[i]);
         }
-    }
+    });
     return found;
 }
 
@@ -796,8 +858,9 @@ CarriedRows carryRows(
             uri += c;
         }
     }
-    // The file's data: past it, a file a rollback left long runs on in zeros that hold no page.
-    std::string bytes = fileData(kept);
+    // The file's data, read a page at a time: past it, a file a rollback left long runs on in
+    // zeros that hold no page.
+    FileBytes bytes(kept);
     NSPersistentStore::Database from;
     from.path = kept;
     // The file itself, unless its header must be mended: then a copy of it.
@@ -982,7 +1045,9 @@ CarriedRows carryRows(
         // The rows seen under each key, by their values: a row read again by another scan is
         // skipped, while a different row under a key already taken (damage can make two) is
         // carried under a new key once the scans are done, so neither is lost.
-        std::map<int64_t, std::vector<std::string>> seen;
+        // Each row by the digest of its values, so that no more than that is held for it.
+        using Signature = std::array<unsigned char, CC_SHA1_DIGEST_LENGTH>;
+        std::map<int64_t, std::vector<Signature>> seen;
         std::set<int64_t> leftOutKeys, outOfRangeKeys;
         // The attribute of each column read whose numbers have a range.
         std::vector<Ref<NSAttributeDescription>> ranged;
@@ -1081,10 +1146,12 @@ CarriedRows carryRows(
                     if (bytes)
                         signature.append(bytes, size_t(sqlite3_column_bytes(read.statement, i)));
                 }
+                Signature digest;
+                CC_SHA1(signature.data(), uint32_t(signature.size()), digest.data());
                 auto& under = seen[sqlite3_column_int64(read.statement, 0)];
-                if (std::find(under.begin(), under.end(), signature) != under.end())
+                if (std::find(under.begin(), under.end(), digest) != under.end())
                     continue;
-                under.push_back(signature);
+                under.push_back(digest);
                 if (under.size() == 1) {
                     put(values.data(), std::nullopt);
                     continue;
@@ -1192,7 +1259,7 @@ CarriedRows carryRows(
 
 std::optional<std::string> valueOutsideItsRange(NSPersistentStore::Database& db, const Ref<NSManagedObjectModel>& model)
 {
-    std::optional<std::string> bytes; // the database's pages, read once a ranged column reads null
+    std::optional<FileBytes> bytes; // the database's pages, read once a ranged column reads null
     for (const auto& entity : model->entities()) {
         std::vector<std::string> present;
         NSPersistentStore::Database::Statement info;
@@ -1229,7 +1296,7 @@ std::optional<std::string> valueOutsideItsRange(NSPersistentStore::Database& db,
         if (nulls.empty())
             continue;
         if (!bytes)
-            bytes = pagesContents(db);
+            bytes.emplace(pagesContents(db));
         for (const auto& [key, names] : rowsHoldingNaN(db.handle, *bytes, entity)) {
             for (const auto& name : names) {
                 if (nulls.count({ key, name }))

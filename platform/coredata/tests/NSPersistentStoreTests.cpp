@@ -2376,6 +2376,90 @@ TEST(StoreRecovery, AFileIsSetAsideUnderItsDigestReadAPieceAtATime)
     }
 }
 
+// A damaged store of 64 MiB is carried over into the new store without holding the file, or a
+// copy of it, in memory: its pages are read as they are needed, whether SQLite reads the file
+// itself, a copy whose header is mended, or one whose schema is written anew from the pages
+// found. Every row comes back.
+TEST(StoreRecovery, ALargeDamagedStoreIsCarriedOverAPageAtATime)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    constexpr int64_t kRows = 50000; // of a KiB each: 64 MiB of pages
+    const std::string original = sandbox.path("original.sqlite");
+    {
+        auto stack = Stack::open(original);
+        ASSERT_TRUE(stack.store);
+        insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("first") }, { "bookmarkLat", Value(48.8) } });
+        ASSERT_TRUE(stack.context->save(nullptr));
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
+        const std::string fill = "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < "
+            + std::to_string(kRows)
+            + ") INSERT INTO vx_KESTBookmark (vx_pk, bookmarkName, bookmarkLat) "
+              "SELECT i, printf('%08d', i) || hex(randomblob(500)), 48.8 FROM n";
+        ASSERT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    auto table = storedTable(original, "vx_KESTBookmark");
+    ASSERT_TRUE(table);
+    const uint64_t length = std::filesystem::file_size(original);
+    ASSERT_GT(length, uint64_t(60) << 20);
+    const size_t pageSize = size_t(table->pageSize);
+    // A leaf of the bookmarks' table in the middle of the file.
+    uint64_t leaf = length / 2 / pageSize * pageSize;
+    while (fileBytesAt(original, leaf, 1) != std::vector<uint8_t> { 0x0D })
+        leaf += pageSize;
+    // The place of the bookmarks' root page number in their schema entry.
+    const auto firstPage = fileBytesAt(original, 0, pageSize);
+    const std::string named = "tablevx_KESTBookmarkvx_KESTBookmark";
+    auto entry = std::search(firstPage.begin(), firstPage.end(), named.begin(), named.end());
+    ASSERT_NE(entry, firstPage.end());
+    const uint64_t rootNumber = uint64_t(entry - firstPage.begin()) + named.size();
+    ASSERT_EQ(int64_t(firstPage[rootNumber]), table->rootPage);
+
+    const struct {
+        const char* name;
+        uint64_t at;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        { "a leaf's kind", leaf, { 0 } },
+        { "the header's page count", 28, { 0, 0, 0, 3 } },
+        { "the table's root page number", rootNumber, { 0x7F } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [directory, path] = storeFolder(sandbox, c.name);
+        std::filesystem::copy_file(original, path);
+        ASSERT_TRUE(writeFileBytesAt(path, c.at, c.bytes));
+        PeakMemory memory;
+        auto stack = Stack::open(path);
+        const int64_t growth = memory.growth();
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        ASSERT_TRUE(stack.store->setAside());
+        std::printf("a damaged store of %llu MiB carried over (%s): memory grew %lld MiB\n",
+            (unsigned long long)(length >> 20), c.name, (long long)(growth >> 20));
+        EXPECT_LT(growth, int64_t(24) << 20) << "the damaged file was held in memory";
+        EXPECT_EQ(
+            stack.context->countForFetchRequest(NSFetchRequest::fetchRequestWithEntityName("KESTBookmark"), nullptr),
+            NSUInteger(kRows));
+        // Each row with its own values: its name starts with its key.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* own = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                      "SELECT count(*) FROM vx_KESTBookmark WHERE substr(bookmarkName, 1, 8) = printf('%08d', vx_pk)"
+                      " OR (vx_pk = 1 AND bookmarkName = 'first')",
+                      -1, &own, nullptr),
+            SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(own), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(own, 0), kRows);
+        sqlite3_finalize(own);
+        sqlite3_close(db);
+    }
+}
+
 // A writer process saves batches in a loop and is killed at an arbitrary point of a save. Each
 // save inserts a batch of rows and bumps a counter row, so a half-written save would show as a
 // row count that does not match the counter.

@@ -67,7 +67,7 @@ TEST(StorePages, FindsAWideMigratedTableByItsRows)
     std::string file = databaseBytes(sql);
 
     std::map<std::string, std::vector<size_t>> orders;
-    auto roots = StorePages::findRoots(file, { wanted }, &orders);
+    auto roots = StorePages::findRoots(StorePages::Bytes(file), { wanted }, &orders);
     EXPECT_EQ(roots, (std::map<std::string, uint32_t> { { "vx_Wide", 2 } }));
     EXPECT_EQ(orders, (std::map<std::string, std::vector<size_t>> { { "vx_Wide", order } }));
 }
@@ -135,7 +135,7 @@ TEST(StorePages, FindsAMigratedTableWhoseRowsLackTheAddedColumns)
         std::string file = databaseBytes(sql);
 
         std::map<std::string, std::vector<size_t>> orders;
-        auto roots = StorePages::findRoots(file, { wanted }, &orders);
+        auto roots = StorePages::findRoots(StorePages::Bytes(file), { wanted }, &orders);
         EXPECT_EQ(roots.count("vx_Migrated"), c.found ? 1u : 0u);
         EXPECT_EQ(orders["vx_Migrated"], c.found ? order : std::vector<size_t>());
     }
@@ -196,8 +196,8 @@ TEST(StorePages, ReadsARowThatRunsOnToOverflowPagesFromADamagedLeaf)
                     damaged[2 * kPage + size_t(i)] = char(chain.next >> (8 * (3 - i)));
             }
             std::map<std::string, std::vector<size_t>> orders;
-            auto roots = StorePages::findRoots(damaged, { wanted }, &orders);
-            auto rows = StorePages::leafRows(damaged, { wanted }, roots, orders);
+            auto roots = StorePages::findRoots(StorePages::Bytes(damaged), { wanted }, &orders);
+            auto rows = StorePages::leafRows(StorePages::Bytes(damaged), { wanted }, roots, orders);
             // The walk finds the cells from the cell area's start, where the latest rows are.
             std::sort(
                 rows["vx_T"].begin(), rows["vx_T"].end(), [](const auto& a, const auto& b) { return a.key < b.key; });
