@@ -252,40 +252,6 @@ template <typename Piece, typename Hole> Walked walkData(int fd, uint64_t end, P
     return { at, false };
 }
 
-// The file's bytes from its start to the end of its data (but no further than `end`), the holes
-// among them read as zeros as far as a HoleBudget allows, and `zeros` more of its length past
-// that (which read as zeros, and are not read). A hole too long for the budget ends the bytes,
-// as the zeros past the last data do: the pages past it are not read. Empty when the file does
-// not open.
-std::string fileData(int fd, uint64_t zeros = 0, uint64_t end = UINT64_MAX)
-{
-    const uint64_t length = std::min(fileLength(fd), end);
-    std::string bytes;
-    HoleBudget budget;
-    const Walked walked = walkData(
-        fd, length,
-        [&](uint64_t, std::string_view piece) {
-            budget.readData(piece.size());
-            bytes += piece;
-            return true;
-        },
-        [&](uint64_t, uint64_t hole) {
-            if (!budget.readsAsZeros(hole))
-                return false;
-            bytes.append(size_t(hole), '\0');
-            return true;
-        });
-    if (!walked.failed)
-        bytes.append(size_t(std::min(zeros, length - walked.reached)), '\0');
-    return bytes;
-}
-
-std::string fileData(const std::string& path, uint64_t zeros = 0, uint64_t end = UINT64_MAX)
-{
-    FileDescriptor file(path, O_RDONLY);
-    return file.fd < 0 ? std::string() : fileData(file.fd, zeros, end);
-}
-
 // How long a store file's bytes read (FileBytes): from its start to the end of its data, but no
 // further than `end`, the holes among them read as zeros as far as a HoleBudget allows; a hole
 // too long for it ends them, as the zeros past the last data do.
@@ -303,14 +269,19 @@ uint64_t dataLength(int fd, uint64_t end)
 }
 
 // A store file's bytes as the recovery reads them, a piece at a time as they are asked for and
-// none held: those dataLength gives (none when the file does not open), with mended bytes
-// (`patch`) in place of the file's. Copies read the same open file.
+// none held: those dataLength gives (none when the file does not open) and `zeros` more of the
+// file's length past them, which read as the zeros they are; with mended bytes (`patch`) in place
+// of the file's. Copies read the same open file.
 class FileBytes final : public StorePages::Source {
 public:
-    explicit FileBytes(const std::string& path, uint64_t end = UINT64_MAX)
+    explicit FileBytes(const std::string& path, uint64_t end = UINT64_MAX, uint64_t zeros = 0)
         : m_file(std::make_shared<FileDescriptor>(path, O_RDONLY))
-        , m_size(m_file->fd < 0 ? 0 : dataLength(m_file->fd, end))
     {
+        if (m_file->fd < 0)
+            return;
+        const uint64_t length = std::min(fileLength(m_file->fd), end);
+        m_size = dataLength(m_file->fd, length);
+        m_size += std::min(zeros, length - m_size);
     }
 
     uint64_t size() const override { return m_size; }
@@ -335,7 +306,7 @@ public:
 
 private:
     std::shared_ptr<const FileDescriptor> m_file;
-    uint64_t m_size;
+    uint64_t m_size { 0 };
     std::vector<std::pair<uint64_t, std::string>> m_patches;
 };
 
@@ -746,11 +717,21 @@ std::string copyBeforeOpening(const std::string& path)
 bool journalRestoresWhole(const std::string& asFound)
 {
     // The journal's data, and past it as much of its length as decides what its zeros would make
-    // of it (a record or a header of zeros, no more): a sparse journal's zeros are not read.
+    // of it (a record or a header of zeros, no more): a sparse journal's zeros are not read. It is
+    // read a header or a record at a time, never held whole.
     constexpr uint64_t kZerosRead = 4 * 65536;
-    const std::string journal = fileData(asFound + "-journal", kZerosRead);
-    if (journal.empty())
+    const FileBytes journal(asFound + "-journal", UINT64_MAX, kZerosRead);
+    const uint64_t size = journal.size();
+    if (size == 0)
         return true;
+    // A part of the journal that does not read leaves it unknown whether it restores the file.
+    bool unreadable = false;
+    auto bytesAt = [&](uint64_t at, size_t count) {
+        std::string bytes(count, '\0');
+        if (!journal.read(at, count, reinterpret_cast<uint8_t*>(bytes.data())))
+            unreadable = true;
+        return bytes;
+    };
     // The file's pages are read one at a time, as the journal's records name them.
     FileDescriptor fileDescriptor(asFound, O_RDONLY);
     const int fd = fileDescriptor.fd;
@@ -765,82 +746,92 @@ bool journalRestoresWhole(const std::string& asFound)
             | uint32_t(byteAt(bytes, at + 2)) << 8 | byteAt(bytes, at + 3);
     };
     auto isPowerOfTwo = [](uint32_t value) { return value != 0 && (value & (value - 1)) == 0; };
-    auto zeros = [&](size_t at, size_t size) {
-        return std::all_of(
-            journal.begin() + long(at), journal.begin() + long(at + size), [](char c) { return c == 0; });
-    };
-    auto zeroFrom = [&](size_t at) {
-        return std::all_of(
-            journal.begin() + long(std::min(at, journal.size())), journal.end(), [](char c) { return c == 0; });
+    auto isZeros = [](std::string_view bytes) { return bytes.find_first_not_of('\0') == std::string_view::npos; };
+    auto zeroFrom = [&](uint64_t at) {
+        for (at = std::min(at, size); at < size;) {
+            const size_t part = size_t(std::min<uint64_t>(kPiece, size - at));
+            if (!isZeros(bytesAt(at, part)))
+                return false;
+            at += part;
+        }
+        return true;
     };
     static const uint8_t kMagic[] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
     constexpr size_t kHeader = 28;
-    if (journal.size() < kHeader)
-        return zeroFrom(0);
     size_t filePageSize = file.size() >= 18 ? size_t(byteAt(file, 16)) << 8 | byteAt(file, 17) : 0;
     if (filePageSize == 1)
         filePageSize = 65536;
-    std::set<uint32_t> restored;
-    // The journal is one or more segments, each a header (its first sector) and its records; the
-    // next segment's header starts at the sector boundary after the records.
-    size_t at = 0;
-    while (at + kHeader <= journal.size()) {
-        // A header after synced records whose write never reached the disk reads as zeros: the
-        // save was killed before it synced the records after it, so it wrote none of their pages
-        // to the file. SQLite's rollback ends there, having restored the pages synced.
-        if (at > 0 && zeros(at, kHeader))
-            return true;
-        // A header is written with its magic and count zero, and given them once its records are
-        // synced, before any page of the file is written.
-        bool unsynced = zeros(at, 12);
-        if (!unsynced
-            && !std::equal(std::begin(kMagic), std::end(kMagic), journal.begin() + long(at),
-                [](uint8_t a, char b) { return a == uint8_t(b); }))
-            return zeroFrom(at); // the end of the journal, or a header damaged
-        uint32_t count = word(journal, at + 8);
-        uint32_t nonce = word(journal, at + 12);
-        uint32_t pagesBefore = word(journal, at + 16);
-        uint32_t sector = word(journal, at + 20);
-        uint32_t pageSize = word(journal, at + 24);
-        if (!isPowerOfTwo(sector) || sector < 32 || sector > 65536 || !isPowerOfTwo(pageSize) || pageSize < 512
-            || pageSize > 65536 || pageSize != filePageSize)
-            return false;
-        const size_t recordSize = size_t(pageSize) + 8;
-        size_t record = at + sector;
-        // A count of all ones: the records run to the journal's end.
-        const bool toTheEnd = count == UINT32_MAX;
-        const bool synced = count != 0;
-        for (uint32_t i = 0; toTheEnd || !synced || i < count; ++i, record += recordSize) {
-            if (record + recordSize > journal.size()) {
-                if (synced && !toTheEnd)
-                    return false; // a counted record cut off
-                break;
-            }
-            uint32_t page = word(journal, record);
-            const char* data = journal.data() + record + 4;
-            uint32_t checksum = nonce;
-            for (size_t j = pageSize - 200; j > 0 && j < pageSize; j -= 200)
-                checksum += uint8_t(data[j]);
-            bool whole = page >= 1 && page <= pagesBefore && checksum == word(journal, record + 4 + pageSize)
-                && restored.insert(page).second;
-            if (synced && !whole)
+    auto restoresWhole = [&]() {
+        if (size < kHeader)
+            return zeroFrom(0);
+        std::set<uint32_t> restored;
+        // The journal is one or more segments, each a header (its first sector) and its records;
+        // the next segment's header starts at the sector boundary after the records.
+        uint64_t at = 0;
+        while (at + kHeader <= size) {
+            const std::string header = bytesAt(at, kHeader);
+            // A header after synced records whose write never reached the disk reads as zeros:
+            // the save was killed before it synced the records after it, so it wrote none of
+            // their pages to the file. SQLite's rollback ends there, having restored the pages
+            // synced.
+            if (at > 0 && isZeros(header))
+                return true;
+            // A header is written with its magic and count zero, and given them once its records
+            // are synced, before any page of the file is written.
+            bool unsynced = isZeros(std::string_view(header).substr(0, 12));
+            if (!unsynced && !std::equal(std::begin(kMagic), std::end(kMagic), header.begin(), [](uint8_t a, char b) {
+                    return a == uint8_t(b);
+                }))
+                return zeroFrom(at); // the end of the journal, or a header damaged
+            uint32_t count = word(header, 8);
+            uint32_t nonce = word(header, 12);
+            uint32_t pagesBefore = word(header, 16);
+            uint32_t sector = word(header, 20);
+            uint32_t pageSize = word(header, 24);
+            if (!isPowerOfTwo(sector) || sector < 32 || sector > 65536 || !isPowerOfTwo(pageSize) || pageSize < 512
+                || pageSize > 65536 || pageSize != filePageSize)
                 return false;
-            if (!synced) {
-                // Not yet synced, so never written: the file holds these pages as recorded (a count
-                // damaged to nothing would leave the pages the save wrote).
-                const uint64_t offset = uint64_t(page - 1) * pageSize;
-                if (whole && offset + pageSize <= fileSize) {
-                    held.assign(pageSize, '\0');
-                    if (!readAt(fd, offset, held.data(), pageSize) || held.compare(0, pageSize, data, pageSize) != 0)
-                        return false;
+            const size_t recordSize = size_t(pageSize) + 8;
+            uint64_t record = at + sector;
+            // A count of all ones: the records run to the journal's end.
+            const bool toTheEnd = count == UINT32_MAX;
+            const bool synced = count != 0;
+            for (uint32_t i = 0; toTheEnd || !synced || i < count; ++i, record += recordSize) {
+                if (record + recordSize > size) {
+                    if (synced && !toTheEnd)
+                        return false; // a counted record cut off
+                    break;
+                }
+                const std::string bytes = bytesAt(record, recordSize);
+                uint32_t page = word(bytes, 0);
+                const char* data = bytes.data() + 4;
+                uint32_t checksum = nonce;
+                for (size_t j = pageSize - 200; j > 0 && j < pageSize; j -= 200)
+                    checksum += uint8_t(data[j]);
+                bool whole = page >= 1 && page <= pagesBefore && checksum == word(bytes, 4 + pageSize)
+                    && restored.insert(page).second;
+                if (synced && !whole)
+                    return false;
+                if (!synced) {
+                    // Not yet synced, so never written: the file holds these pages as recorded (a
+                    // count damaged to nothing would leave the pages the save wrote).
+                    const uint64_t offset = uint64_t(page - 1) * pageSize;
+                    if (whole && offset + pageSize <= fileSize) {
+                        held.assign(pageSize, '\0');
+                        if (!readAt(fd, offset, held.data(), pageSize)
+                            || held.compare(0, pageSize, data, pageSize) != 0)
+                            return false;
+                    }
                 }
             }
+            if (!synced || toTheEnd)
+                return true;
+            at = (record + sector - 1) / sector * sector;
         }
-        if (!synced || toTheEnd)
-            return true;
-        at = (record + sector - 1) / sector * sector;
-    }
-    return zeroFrom(at); // what is left is too short for a header: nothing, or a header cut off
+        return zeroFrom(at); // what is left is too short for a header: nothing, or a header cut off
+    };
+    const bool whole = restoresWhole();
+    return whole && !unreadable;
 }
 
 namespace {

@@ -2376,6 +2376,67 @@ TEST(StoreRecovery, AFileIsSetAsideUnderItsDigestReadAPieceAtATime)
     }
 }
 
+// A journal of 64 MiB is checked a record at a time: the check holds no more than a page of it,
+// and answers as it does for a small one.
+TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
+{
+    TemporarySandbox sandbox;
+    const std::string path = sandbox.path("Volantrix.sqlite");
+    constexpr uint32_t kPageSize = 4096, kSector = 512, kNonce = 0x5A17C0DE, kPages = 16384;
+    // The file as found: a header giving its page size, and as many pages as the journal restores.
+    {
+        std::vector<uint8_t> header(kPageSize);
+        std::memcpy(header.data(), "SQLite format 3", 16);
+        header[16] = uint8_t(kPageSize >> 8);
+        ByteSweep::writeFileBytes(path, header);
+        std::filesystem::resize_file(path, uintmax_t(kPages) * kPageSize);
+    }
+    auto put = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+        for (size_t i = 0; i < 4; ++i)
+            bytes[at + i] = uint8_t(value >> (24 - 8 * i));
+    };
+    const struct {
+        const char* name;
+        bool lastChecksumWrong;
+        bool restores;
+    } cases[] = { { "every record whole", false, true }, { "the last record's checksum wrong", true, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Written a record at a time, so that the test holds no more.
+        {
+            std::FILE* journal = std::fopen((path + "-journal").c_str(), "wb");
+            ASSERT_TRUE(journal);
+            std::vector<uint8_t> header(kSector);
+            const uint8_t magic[] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
+            std::copy(std::begin(magic), std::end(magic), header.begin());
+            put(header, 8, kPages);
+            put(header, 12, kNonce);
+            put(header, 16, kPages);
+            put(header, 20, kSector);
+            put(header, 24, kPageSize);
+            ASSERT_EQ(std::fwrite(header.data(), 1, header.size(), journal), header.size());
+            std::vector<uint8_t> record(kPageSize + 8);
+            for (uint32_t page = 1; page <= kPages; ++page) {
+                put(record, 0, page);
+                uint32_t checksum = kNonce;
+                for (uint32_t i = 0; i < kPageSize; ++i)
+                    record[4 + i] = uint8_t(page * 31 + i);
+                for (uint32_t j = kPageSize - 200; j > 0 && j < kPageSize; j -= 200)
+                    checksum += record[4 + j];
+                put(record, 4 + kPageSize, checksum + (c.lastChecksumWrong && page == kPages ? 1 : 0));
+                ASSERT_EQ(std::fwrite(record.data(), 1, record.size(), journal), record.size());
+            }
+            std::fclose(journal);
+        }
+        ASSERT_GE(std::filesystem::file_size(path + "-journal"), uintmax_t(64) << 20);
+        PeakMemory memory;
+        const bool restores = StoreRecovery::journalRestoresWhole(path);
+        const int64_t growth = memory.growth();
+        EXPECT_EQ(restores, c.restores);
+        EXPECT_LT(growth, int64_t(16) << 20) << "the journal was held in memory";
+    }
+}
+
 // A damaged store of 64 MiB is carried over into the new store without holding the file, or a
 // copy of it, in memory: its pages are read as they are needed, whether SQLite reads the file
 // itself, a copy whose header is mended, or one whose schema is written anew from the pages
