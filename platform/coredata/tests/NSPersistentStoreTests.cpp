@@ -2110,6 +2110,44 @@ TEST(NSPersistentStore, AJournalEndingAtAnUnsyncedSegmentsHeaderRestoresTheFileW
     }
 }
 
+// A journal whose first header reads as zeros restores nothing, and SQLite ignores it. The save
+// may have written no page yet (its header never reached the disk), or the header may have been
+// damaged after the save wrote pages whose older contents only the journal holds: the two read
+// alike, so the file is set aside with the journal as found, whose records keep those contents,
+// rather than opened with the journal left for SQLite to delete. Every readable row comes over.
+TEST(NSPersistentStore, AJournalWhoseFirstHeaderIsZerosKeepsTheFileAsFound)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    auto fixture = SweepFixture::make(sandbox.path("original.sqlite"));
+    const auto save = KilledSave::make(fixture, sandbox.path("saved.sqlite"));
+    ASSERT_GE(save.records.size(), 2u);
+    constexpr size_t kSector = 512;
+    auto journal = save.journal;
+    std::fill(journal.begin(), journal.begin() + long(kSector), 0);
+    const struct {
+        const char* name;
+        size_t written; // the records whose pages the save wrote
+    } cases[] = { { "no page written", 0 }, { "every page written", save.records.size() } };
+    std::string directory = sandbox.path("case");
+    std::string path = directory + "/Volantrix.sqlite";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        ByteSweep::writeFileBytes(path, save.fileWritten(fixture, c.written));
+        ByteSweep::writeFileBytes(path + "-journal", journal);
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        ASSERT_TRUE(stack.store->setAside());
+        EXPECT_EQ(ByteSweep::fileBytes(stack.store->setAside()->keptPath + "-journal"), journal);
+        if (c.written == 0) {
+            EXPECT_EQ(fixture.lostRows(stack, {}), std::vector<std::string> {});
+            EXPECT_EQ(KilledSave::rowsRead(stack), 0u);
+        }
+    }
+}
+
 // `size` bytes of the file at `path` from `offset`; fewer where it ends before.
 std::vector<uint8_t> fileBytesAt(const std::string& path, uint64_t offset, size_t size)
 {
