@@ -6,6 +6,7 @@
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
 #include "testing/PeakMemory.h"
+#include "testing/Sanitizers.h"
 #include "testing/TemporarySandbox.h"
 
 #include <gtest/gtest.h>
@@ -2420,7 +2421,12 @@ TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
 {
     TemporarySandbox sandbox;
     const std::string path = sandbox.path("Volantrix.sqlite");
-    constexpr uint32_t kPageSize = 4096, kSector = 512, kNonce = 0x5A17C0DE, kPages = 16384;
+    constexpr uint32_t kPageSize = 4096, kSector = 512, kNonce = 0x5A17C0DE;
+#ifndef VX_UNDER_A_SANITIZER
+    constexpr uint32_t kPages = 16384; // 64 MiB of records
+#else
+    constexpr uint32_t kPages = 1024; // a sanitizer's run is far slower, and measures no memory
+#endif
     // The file as found: a header giving its page size, and as many pages as the journal restores.
     {
         std::vector<uint8_t> header(kPageSize);
@@ -2466,12 +2472,17 @@ TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
             }
             std::fclose(journal);
         }
-        ASSERT_GE(std::filesystem::file_size(path + "-journal"), uintmax_t(64) << 20);
+        ASSERT_GE(std::filesystem::file_size(path + "-journal"), uintmax_t(kPages) * (kPageSize + 8));
         PeakMemory memory;
         const bool restores = StoreRecovery::journalRestoresWhole(path);
         const int64_t growth = memory.growth();
         EXPECT_EQ(restores, c.restores);
+#ifndef VX_UNDER_A_SANITIZER
+        // A sanitizer holds on to memory freed, and its shadow grows with the memory touched.
         EXPECT_LT(growth, int64_t(16) << 20) << "the journal was held in memory";
+#else
+        (void)growth;
+#endif
     }
 }
 
@@ -2483,7 +2494,11 @@ TEST(StoreRecovery, ALargeDamagedStoreIsCarriedOverAPageAtATime)
 {
     TemporarySandbox sandbox;
     LogCapture logs;
+#ifndef VX_UNDER_A_SANITIZER
     constexpr int64_t kRows = 50000; // of a KiB each: 64 MiB of pages
+#else
+    constexpr int64_t kRows = 3000; // a sanitizer's run is far slower, and measures no memory
+#endif
     const std::string original = sandbox.path("original.sqlite");
     {
         auto stack = Stack::open(original);
@@ -2504,7 +2519,7 @@ TEST(StoreRecovery, ALargeDamagedStoreIsCarriedOverAPageAtATime)
     auto table = storedTable(original, "vx_KESTBookmark");
     ASSERT_TRUE(table);
     const uint64_t length = std::filesystem::file_size(original);
-    ASSERT_GT(length, uint64_t(60) << 20);
+    ASSERT_GT(length, uint64_t(kRows) * 1100);
     const size_t pageSize = size_t(table->pageSize);
     // A leaf of the bookmarks' table in the middle of the file.
     uint64_t leaf = length / 2 / pageSize * pageSize;
@@ -2539,7 +2554,10 @@ TEST(StoreRecovery, ALargeDamagedStoreIsCarriedOverAPageAtATime)
         ASSERT_TRUE(stack.store->setAside());
         std::printf("a damaged store of %llu MiB carried over (%s): memory grew %lld MiB\n",
             (unsigned long long)(length >> 20), c.name, (long long)(growth >> 20));
+#ifndef VX_UNDER_A_SANITIZER
+        // A sanitizer holds on to memory freed, and its shadow grows with the memory touched.
         EXPECT_LT(growth, int64_t(24) << 20) << "the damaged file was held in memory";
+#endif
         EXPECT_EQ(
             stack.context->countForFetchRequest(NSFetchRequest::fetchRequestWithEntityName("KESTBookmark"), nullptr),
             NSUInteger(kRows));
