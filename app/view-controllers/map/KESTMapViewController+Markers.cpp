@@ -15,8 +15,6 @@
 
 #include <algorithm>
 
-using namespace KESTMapViewControllerInternal;
-
 void KESTMapViewController::updateAnnotationVisibility()
 {
     auto facade = mapController();
@@ -24,7 +22,7 @@ void KESTMapViewController::updateAnnotationVisibility()
     auto input = m_markerBudget.input();
     input.visible = facade->visibleMapRectWithPadding(0);
     input.zoom = static_cast<float>(facade->zoomLevel());
-    input.candidates = backingAnnotationsInRect(input.visible);
+    input.candidates = KESTMapViewControllerInternal::backingAnnotationsInRect(input.visible);
     input.shown = facade->customAnnotations();
     input.showAirports = settings->showAirports();
     input.selected = m_selection.selectedMarker();
@@ -52,8 +50,8 @@ uint32_t KESTMapViewController::showLivePlaneCount()
 {
     MKMapRect visible = mapController()->visibleMapRectWithPadding(0);
     int64_t planesInView = 0;
-    for (const auto& annotation : backingAnnotationsInRect(visible)) {
-        if (isPlane(annotation))
+    for (const auto& annotation : KESTMapViewControllerInternal::backingAnnotationsInRect(visible)) {
+        if (KESTMapViewControllerInternal::isPlane(annotation))
             ++planesInView;
     }
     // The changes held for the next update the map takes count already: the planes they add are

@@ -11,8 +11,6 @@
 #include "mapkit/MKMapView.h"
 #include "uikit/UIPopoverController.h"
 
-using namespace KESTMapViewControllerInternal;
-
 void KESTMapViewController::startPlaneUpdateTimer()
 {
     m_motion.start([weak = Weak<KESTMapViewController>(protectedSelf())] {
@@ -38,8 +36,9 @@ void KESTMapViewController::movePlanes()
         return;
     KESTLiveDataManager::sharedInstance()->cacheDeviceUTCTimestamp();
     if (m_motion.fullPassDue()) {
-        auto inView = backingAnnotationsInRect(facade->visibleMapRectWithPadding(0));
-        auto around = backingAnnotationsInRect(facade->visibleMapRectWithPadding(static_cast<float>(kDeltaPadding)));
+        auto inView = KESTMapViewControllerInternal::backingAnnotationsInRect(facade->visibleMapRectWithPadding(0));
+        auto around = KESTMapViewControllerInternal::backingAnnotationsInRect(
+            facade->visibleMapRectWithPadding(static_cast<float>(KESTMapViewControllerInternal::kDeltaPadding)));
         for (const auto& annotation : around) {
             if (annotation->addedAsAnnotation())
                 annotation->updateLocationImmediately();
@@ -62,8 +61,9 @@ void KESTMapViewController::movePlanes()
 void KESTMapViewController::updateAnnotationLocations(std::shared_ptr<const std::vector<KESTPlane*>> written)
 {
     auto facade = mapController();
-    MKMapRect padded = facade->visibleMapRectWithPadding(static_cast<float>(kDeltaPadding));
-    auto around = backingAnnotationsInRect(padded);
+    MKMapRect padded
+        = facade->visibleMapRectWithPadding(static_cast<float>(KESTMapViewControllerInternal::kDeltaPadding));
+    auto around = KESTMapViewControllerInternal::backingAnnotationsInRect(padded);
     KESTLiveDataManager::sharedInstance()->cacheDeviceUTCTimestamp();
     dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),
         [around = std::move(around), written = std::move(written), padded] {

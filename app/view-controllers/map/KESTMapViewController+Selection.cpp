@@ -19,8 +19,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace KESTMapViewControllerInternal;
-
 namespace {
 
 constexpr CGFloat kPopoverWidth = 320;

@@ -17,8 +17,6 @@
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplication.h"
 
-using namespace KESTMapViewControllerInternal;
-
 VX_REGISTER_CLASS(KESTMapViewController);
 
 KESTMapViewController::KESTMapViewController(Passkey key)
@@ -149,7 +147,7 @@ void KESTMapViewController::didRotateFromInterfaceOrientation(UIInterfaceOrienta
     // The turn has moved the toolbar and any bar popover above it: the banner stands again
     // between them.
     positionMapWarningLabel();
-    standMarkerPopoverBesideItsMarker(*this);
+    KESTMapViewControllerInternal::standMarkerPopoverBesideItsMarker(*this);
 }
 
 void KESTMapViewController::cleanup()
@@ -235,7 +233,7 @@ void KESTMapViewController::setMapIsVisible(bool visible)
 
 std::optional<KESTMapBounds> KESTMapViewController::currentMapBounds()
 {
-    return mapController()->currentMapBounds(kDeltaPadding);
+    return mapController()->currentMapBounds(KESTMapViewControllerInternal::kDeltaPadding);
 }
 
 void KESTMapViewController::locationManagerDidUpdateToLocationFromLocation(
