@@ -2,8 +2,6 @@
 
 #include "app/view-controllers/map/KESTMapViewController.h"
 
-#include "app/view-controllers/map/KESTBarPopoverAnchor.h"
-
 #include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTSettingsManager.h"
@@ -149,26 +147,15 @@ CGRect KESTMapViewController::anchorForSender(const Ref<UIView>& sender)
 void KESTMapViewController::presentBarPopover(
     const Ref<UIViewController>& content, CGSize size, std::function<CGRect()> anchor, bool withDelegate)
 {
-    if (m_poc)
-        m_poc->dismissPopoverAnimated(true);
-    m_poc = UIPopoverController::initWithContentViewController(content);
-    m_poc->setPopoverContentSize(size);
-    m_poc->setPopoverLayoutMargins(barPopoverMargins());
-    CGRect rect = anchor();
     // The banner above the toolbar moves aside for the panel, and back as soon as the user closes
-    // it, rather than at its next update.
-    m_pocAnchor = KESTBarPopoverAnchor::initWithAnchor(
-        std::move(anchor), [weak = Weak<KESTMapViewController>(protectedSelf())] {
+    // it, rather than at its next update. The menu's popover tells this screen of the user's
+    // dismissal, which rebuilds the bars.
+    Weak<KESTMapViewController> weak = protectedSelf();
+    m_barPopover.present(content, size, barPopoverMargins(), std::move(anchor), view(), withDelegate ? this : nullptr,
+        protectedSelf(), [weak] {
             if (auto screen = weak.lock())
                 screen->positionMapWarningLabel();
         });
-    // The menu's popover tells this screen of the user's dismissal; the others have only the
-    // anchor as their delegate, which answers nothing but where the button now is.
-    if (withDelegate)
-        m_poc->setDelegate(this, protectedSelf());
-    else
-        m_poc->setDelegate(m_pocAnchor.get(), m_pocAnchor);
-    m_poc->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(rect, view(), UIPopoverArrowDirectionAny, true);
     positionMapWarningLabel();
 }
 
@@ -199,8 +186,7 @@ UIEdgeInsets KESTMapViewController::barPopoverMargins()
 void KESTMapViewController::popoverControllerWillRepositionPopoverToRectInView(
     const Ref<UIPopoverController>& popover, CGRect& rect, Ref<UIView>& view)
 {
-    if (popover && popover == m_poc && m_pocAnchor)
-        m_pocAnchor->popoverControllerWillRepositionPopoverToRectInView(popover, rect, view);
+    m_barPopover.willReposition(popover, rect, view);
     // The turn has moved the selected plane in the map: its popover stands again beside it, on
     // the side it opened on, the map moving aside for it as when it opened. A detail whose marker
     // has gone goes rather than stand beside nothing.
@@ -461,9 +447,9 @@ void KESTMapViewController::positionMapWarningLabel()
     if (parent) {
         CGFloat width = parent->bounds().size.width;
         frame.origin.x = std::ceil(width / 2 - frame.size.width / 2);
-        if (m_poc && m_poc->isPopoverVisible()) {
+        if (auto shown = m_barPopover.shownFrame()) {
             constexpr CGFloat gap = 8;
-            CGRect panel = CGRectInset(parent->convertRectFromView(m_poc->popoverFrame(), nullptr), -gap, -gap);
+            CGRect panel = CGRectInset(parent->convertRectFromView(*shown, nullptr), -gap, -gap);
             if (CGRectIntersectsRect(frame, panel)) {
                 CGFloat left = CGRectGetMinX(panel) - frame.size.width;
                 CGFloat right = CGRectGetMaxX(panel);

@@ -217,8 +217,7 @@ void KESTMapViewController::popoverControllerDidDismissPopover(const Ref<UIPopov
             m_activePlaneDetailVC->cleanup();
             m_activePlaneDetailVC = nullptr;
         }
-    } else if (popover && popover == m_poc) {
-        m_poc = nullptr;
+    } else if (m_barPopover.userDismissed(popover)) {
         updateUI();
         positionMapWarningLabel();
     }

@@ -3,6 +3,7 @@
 #include "app/core/KESTLiveDataManager.h"
 #include "app/view-controllers/common/KESTBaseCustomViewController.h"
 #include "app/view-controllers/map-markers/KESTMapLabelView.h"
+#include "app/view-controllers/map/KESTMapBarPopover.h"
 #include "app/view-controllers/map/KESTMapLiveData.h"
 #include "app/view-controllers/map/KESTMapMarkerBudget.h"
 #include "app/view-controllers/map/KESTMapMarkerMotion.h"
@@ -26,7 +27,6 @@
 class CADisplayLink;
 class CLLocationManager;
 class KESTAnnotation;
-class KESTBarPopoverAnchor;
 class KESTDetailViewController;
 class KESTMapController;
 class KESTSearchViewController;
@@ -151,7 +151,7 @@ public:
     void showBookmarks(const Ref<UIView>& sender);
     void showFilters(const Ref<UIView>& sender);
     void showSettings(const Ref<UIBarButtonItem>& sender);
-    const Ref<UIPopoverController>& poc() const { return m_poc; }
+    const Ref<UIPopoverController>& poc() const { return m_barPopover.popover(); }
     // The maker's other applications as a form sheet.
     void showKESTApps();
     // The first-run tour over the root container; it stores "kHasShownIntroView" when it ends.
@@ -233,9 +233,8 @@ protected:
     bool closeDetailWithoutItsMarker();
     void showLocationAlert();
     // Replaces the bar popover by one with `content`, presented from the rectangle `anchor` gives
-    // in this view, which gives it again when the interface turns, so the arrow stays on the
-    // button. Only with `withDelegate` is this screen the popover's delegate and hears of the
-    // user's dismissal.
+    // in this view (see KESTMapBarPopover). Only with `withDelegate` is this screen the popover's
+    // delegate and hears of the user's dismissal.
     void presentBarPopover(
         const Ref<UIViewController>& content, CGSize size, std::function<CGRect()> anchor, bool withDelegate);
     // The sender's frame in this screen's view coordinates.
@@ -269,7 +268,6 @@ private:
     Ref<NSManagedObjectContext> m_managedObjectContext;
     Ref<CLLocationManager> m_locationManager;
     Ref<UIPopoverController> m_mapViewPOC;
-    Ref<UIPopoverController> m_poc;
-    Ref<KESTBarPopoverAnchor> m_pocAnchor;
+    KESTMapBarPopover m_barPopover;
     Ref<KESTDetailViewController> m_activePlaneDetailVC;
 };
