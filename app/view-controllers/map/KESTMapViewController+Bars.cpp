@@ -5,7 +5,6 @@
 #include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTSettingsManager.h"
-#include "app/view-controllers/airport/KESTAirportViewController.h"
 #include "app/view-controllers/apps/KESTAppsViewController.h"
 #include "app/view-controllers/ar/KESTARViewController.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksViewController.h"
@@ -14,7 +13,6 @@
 #include "app/view-controllers/filters/KESTFilterViewController.h"
 #include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
-#include "app/view-controllers/map/KESTMapViewControllerInternal.h"
 #include "app/view-controllers/menu/KESTMenuActivityProvider.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
@@ -187,77 +185,9 @@ void KESTMapViewController::popoverControllerWillRepositionPopoverToRectInView(
     const Ref<UIPopoverController>& popover, CGRect& rect, Ref<UIView>& view)
 {
     m_barPopover.willReposition(popover, rect, view);
-    // The turn has moved the selected plane in the map: its popover stands again beside it, on
-    // the side it opened on, the map moving aside for it as when it opened. A detail whose marker
-    // has gone goes rather than stand beside nothing.
-    auto map = mapController()->appleMapView();
-    if (popover && popover == m_mapViewPOC && !closeDetailWithoutItsMarker() && m_selection.selectedMarker() && map) {
-        rect = markerPopoverAnchorMakingRoom(
-            map, popover, m_selection.selectedMarker(), popover->popoverArrowDirection());
-        view = map;
-    }
+    // The turn has moved the selected plane in the map: its popover stands again beside it.
+    m_markerPopover.willReposition(popover, m_selection.selectedMarker(), mapController()->appleMapView(), rect, view);
 }
-
-namespace KESTMapViewControllerInternal {
-
-// Moves the map by as little as brings `annotation`'s marker back into the part of `map` between
-// the bars (`margins`, in the interface as it stands turned), when a turn has taken it out of
-// sight: the marker popover then points at it again.
-static void bringMarkerIntoSight(const Ref<MKMapView>& map, const Ref<KESTAnnotation>& annotation, UIEdgeInsets margins)
-{
-    auto window = map->window();
-    auto root = window ? window->rootViewController() : nullptr;
-    if (!root || !root->isViewLoaded())
-        return;
-    auto interface = root->view();
-    CGRect between = UIEdgeInsetsInsetRect(interface->bounds(), margins);
-    CGRect sight = CGRectIntersection(map->bounds(), map->convertRectFromView(between, interface));
-    if (CGRectIsNull(sight) || CGRectIsEmpty(sight))
-        return;
-    KESTLocation location = annotation->coordinate();
-    CGPoint point = map->convertCoordinateToPointToView({ location.latitude, location.longitude }, map);
-    CGRect marker = CGRectMake(point.x - 20, point.y - 20, 40, 40);
-    // How far a span [low, high] must move to lie within [from, to]; nothing when it cannot.
-    auto shiftInto = [](CGFloat low, CGFloat high, CGFloat from, CGFloat to) -> CGFloat {
-        if (high - low > to - from)
-            return 0;
-        if (low < from)
-            return from - low;
-        if (high > to)
-            return to - high;
-        return 0;
-    };
-    CGFloat dx = shiftInto(CGRectGetMinX(marker), CGRectGetMaxX(marker), CGRectGetMinX(sight), CGRectGetMaxX(sight));
-    CGFloat dy = shiftInto(CGRectGetMinY(marker), CGRectGetMaxY(marker), CGRectGetMinY(sight), CGRectGetMaxY(sight));
-    if (std::abs(dx) < 0.5f && std::abs(dy) < 0.5f)
-        return;
-    CGRect bounds = map->bounds();
-    map->setCenterCoordinate(map->convertPointToCoordinateFromView(
-        CGPointMake(CGRectGetMidX(bounds) - dx, CGRectGetMidY(bounds) - dy), map));
-}
-
-void standMarkerPopoverBesideItsMarker(KESTMapViewController& screen)
-{
-    auto popover = screen.mapViewPOC();
-    auto map = screen.mapController()->appleMapView();
-    if (!popover || !popover->isPopoverVisible() || !map)
-        return;
-    // An airport's board stands at its airport, which nothing else moves it to; a plane's detail
-    // at the selected plane.
-    Ref<KESTAnnotation> annotation = screen.selectedMarker();
-    auto navigation = std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController());
-    if (navigation && !navigation->viewControllers().empty()) {
-        if (auto board = std::dynamic_pointer_cast<KESTAirportViewController>(navigation->viewControllers().front()))
-            annotation = board->airport();
-    }
-    if (!annotation)
-        return;
-    bringMarkerIntoSight(map, annotation, screen.barPopoverMargins());
-    screen.presentPopoverForViewControllerAnchoredToAnnotationAnimated(
-        popover->contentViewController(), annotation, false);
-}
-
-} // namespace KESTMapViewControllerInternal
 
 // The sender's rectangle in this screen's view, worked out again each time it is asked for; a null
 // rect once the sender has gone.

@@ -49,9 +49,9 @@ void KESTMapViewController::movePlanes()
         }
         if (m_motion.fullPassMade(static_cast<int32_t>(inView.size())))
             updateAnnotationVisibility();
-        if (!closeDetailWithoutItsMarker() && m_mapViewPOC && m_mapViewPOC->isPopoverVisible() && m_activePlaneDetailVC)
+        if (!closeDetailWithoutItsMarker() && m_markerPopover.showsPlaneDetail())
             presentPopoverForViewControllerAnchoredToAnnotationAnimated(
-                m_mapViewPOC->contentViewController(), m_selection.selectedMarker(), false);
+                m_markerPopover.popover()->contentViewController(), m_selection.selectedMarker(), false);
         return;
     }
     for (const auto& marker : markers)

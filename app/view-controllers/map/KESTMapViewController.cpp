@@ -147,7 +147,7 @@ void KESTMapViewController::didRotateFromInterfaceOrientation(UIInterfaceOrienta
     // The turn has moved the toolbar and any bar popover above it: the banner stands again
     // between them.
     positionMapWarningLabel();
-    KESTMapViewControllerInternal::standMarkerPopoverBesideItsMarker(*this);
+    standMarkerPopoverBesideItsMarker();
 }
 
 void KESTMapViewController::cleanup()
@@ -162,7 +162,7 @@ void KESTMapViewController::cleanup()
     stopPlaneUpdateTimer();
     // A marker popover still showing goes with the screen, and its plane's detail screen is
     // cleaned up as when the user dismisses it.
-    if (auto popover = m_mapViewPOC) {
+    if (auto popover = m_markerPopover.popover()) {
         popover->dismissPopoverAnimated(false);
         popoverControllerDidDismissPopover(popover);
     }

@@ -7,6 +7,7 @@
 #include "app/view-controllers/map/KESTMapLiveData.h"
 #include "app/view-controllers/map/KESTMapMarkerBudget.h"
 #include "app/view-controllers/map/KESTMapMarkerMotion.h"
+#include "app/view-controllers/map/KESTMapMarkerPopover.h"
 #include "app/view-controllers/map/KESTMapSearch.h"
 #include "app/view-controllers/map/KESTMapSelection.h"
 #include "app/view-controllers/search/KESTSearchDelegate.h"
@@ -184,10 +185,10 @@ public:
     void setSelectedMarker(Ref<KESTAnnotation> marker) { m_selection.setSelectedMarker(std::move(marker)); }
     const Ref<MKOverlay>& activeFlightPath() const { return m_selection.activeFlightPath(); }
     void setActiveFlightPath(Ref<MKOverlay> overlay) { m_selection.setActiveFlightPath(std::move(overlay)); }
-    const Ref<UIPopoverController>& mapViewPOC() const { return m_mapViewPOC; }
-    void setMapViewPOC(Ref<UIPopoverController> popover) { m_mapViewPOC = std::move(popover); }
-    const Ref<KESTDetailViewController>& activePlaneDetailVC() const { return m_activePlaneDetailVC; }
-    void setActivePlaneDetailVC(Ref<KESTDetailViewController> detail) { m_activePlaneDetailVC = std::move(detail); }
+    const Ref<UIPopoverController>& mapViewPOC() const { return m_markerPopover.popover(); }
+    void setMapViewPOC(Ref<UIPopoverController> popover) { m_markerPopover.setPopover(std::move(popover)); }
+    const Ref<KESTDetailViewController>& activePlaneDetailVC() const { return m_markerPopover.detail(); }
+    void setActivePlaneDetailVC(Ref<KESTDetailViewController> detail) { m_markerPopover.setDetail(std::move(detail)); }
     const Ref<KESTMapLabelView>& mapLabelView() const { return m_mapLabelView; }
     void setMapLabelView(Ref<KESTMapLabelView> view) { m_mapLabelView = std::move(view); }
     const Ref<UIToolbar>& bottomToolbar() const { return m_bottomToolbar; }
@@ -230,7 +231,13 @@ protected:
     // plane left the feed, and the map took the marker off and so deselected it) the detail goes
     // too, at whichever comes first: an update, the movement pass or a turn. Answers whether it
     // closed it.
-    bool closeDetailWithoutItsMarker();
+    bool closeDetailWithoutItsMarker()
+    {
+        return m_markerPopover.closeDetailWithoutMarker(m_selection.selectedMarker());
+    }
+    // Once a turn has ended, the marker popover stands again beside its marker as the map now
+    // shows it.
+    void standMarkerPopoverBesideItsMarker();
     void showLocationAlert();
     // Replaces the bar popover by one with `content`, presented from the rectangle `anchor` gives
     // in this view (see KESTMapBarPopover). Only with `withDelegate` is this screen the popover's
@@ -239,10 +246,6 @@ protected:
         const Ref<UIViewController>& content, CGSize size, std::function<CGRect()> anchor, bool withDelegate);
     // The sender's frame in this screen's view coordinates.
     CGRect anchorForSender(const Ref<UIView>& sender);
-    // The anchor of the marker popover at `annotation` in `map`, the map moved first when the
-    // popover lacks room on the side `arrow` gives.
-    CGRect markerPopoverAnchorMakingRoom(const Ref<MKMapView>& map, const Ref<UIPopoverController>& popover,
-        const Ref<KESTAnnotation>& annotation, UIPopoverArrowDirection arrow);
     std::function<CGRect()> anchorFollowingSender(const Ref<UIView>& sender);
 
     Ref<NSObject> m_flightPathUpdateNotifier;
@@ -267,7 +270,6 @@ private:
     Ref<KESTMapLabelView> m_mapLabelView;
     Ref<NSManagedObjectContext> m_managedObjectContext;
     Ref<CLLocationManager> m_locationManager;
-    Ref<UIPopoverController> m_mapViewPOC;
     KESTMapBarPopover m_barPopover;
-    Ref<KESTDetailViewController> m_activePlaneDetailVC;
+    KESTMapMarkerPopover m_markerPopover;
 };

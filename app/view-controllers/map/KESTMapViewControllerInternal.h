@@ -12,8 +12,6 @@
 #include <unordered_set>
 #include <vector>
 
-class KESTMapViewController;
-
 namespace KESTMapViewControllerInternal {
 
 // How far (in points) the live feed's delta area and the movement pass reach beyond the visible
@@ -42,10 +40,5 @@ inline bool isPlane(const Ref<KESTAnnotation>& annotation)
 {
     return annotation && annotation->isKindOfClass(KESTPlane::classObject());
 }
-
-// Once a turn has ended, the marker popover (an airport's board, a plane's detail) stands again
-// beside its marker as the map now shows it, the map moved first by as little as brings the
-// marker back between the bars when the turn took it out of sight.
-void standMarkerPopoverBesideItsMarker(KESTMapViewController& screen);
 
 } // namespace KESTMapViewControllerInternal
