@@ -18,8 +18,6 @@
 #include "app/view-controllers/map-markers/KESTVolcanoAnnotationView.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
-#include "foundation/Dispatch.h"
-#include "foundation/NSBundle.h"
 #include "foundation/NSError.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSOperationQueue.h"
@@ -130,13 +128,7 @@ void KESTAppleMapViewController::chartsUpdated()
         m_mapView->addOverlays(active);
     if (active.empty())
         return;
-    Weak<KESTAppleMapViewController> weak = self<KESTAppleMapViewController>();
-    dispatch_async(dispatch_get_main_queue(), [weak] {
-        auto screen = weak.lock();
-        if (screen && screen->mapLabelView())
-            screen->mapLabelView()->setMessage(NSBundle::mainBundle()->localizedStringForKey(
-                "Chart data is degraded and is not suitable for navigation", "", ""));
-    });
+    banner().warnOfChartsShortly();
 }
 
 void KESTAppleMapViewController::cleanup()

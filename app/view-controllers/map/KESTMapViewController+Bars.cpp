@@ -118,8 +118,7 @@ void KESTMapViewController::updateUI()
     if (m_filterButton)
         m_filterButton->setImageForState(
             KESTFilterDataManager::sharedInstance()->filterIconWithBadge(), UIControlStateNormal);
-    if (m_mapLabelView)
-        m_mapLabelView->setMessage(std::nullopt);
+    m_banner.clearMessage();
 }
 
 void KESTMapViewController::showAR()
@@ -304,12 +303,11 @@ void KESTMapViewController::showIntroView()
     // The banner counting the planes in view sits just above the toolbar, where the tour's
     // "Jump in" button lies: it stays out of sight while the tour is up, or it would peek out
     // under the button as a small dark bar.
-    if (m_mapLabelView)
-        m_mapLabelView->setHidden(true);
+    m_banner.setHiddenForTour(true);
     intro->beginIntroWithCompletionHandler([weak = Weak<KESTMapViewController>(protectedSelf())] {
         KESTSettingsManager::sharedInstance()->setValueForSetting(Value(true), "kHasShownIntroView");
-        if (auto screen = weak.lock(); screen && screen->m_mapLabelView)
-            screen->m_mapLabelView->setHidden(false);
+        if (auto screen = weak.lock())
+            screen->m_banner.setHiddenForTour(false);
     });
 }
 
@@ -366,31 +364,9 @@ void KESTMapViewController::setToolbarsVisibleAnimated(bool visible, bool animat
 
 void KESTMapViewController::positionMapWarningLabel()
 {
-    if (!m_mapLabelView || !m_bottomToolbar)
-        return;
-    CGRect frame = m_mapLabelView->frame();
-    frame.origin.y = m_bottomToolbar->frame().origin.y - frame.size.height - 8;
     // Centred above the toolbar, unless a bar's popover stands there (the settings and the
-    // filters open above the toolbar's buttons): the banner then moves aside, clear of the panel,
-    // to the side with room for it, so that both its lines stay in sight.
-    auto parent = m_mapLabelView->superview();
-    if (parent) {
-        CGFloat width = parent->bounds().size.width;
-        frame.origin.x = std::ceil(width / 2 - frame.size.width / 2);
-        if (auto shown = m_barPopover.shownFrame()) {
-            constexpr CGFloat gap = 8;
-            CGRect panel = CGRectInset(parent->convertRectFromView(*shown, nullptr), -gap, -gap);
-            if (CGRectIntersectsRect(frame, panel)) {
-                CGFloat left = CGRectGetMinX(panel) - frame.size.width;
-                CGFloat right = CGRectGetMaxX(panel);
-                if (left >= gap)
-                    frame.origin.x = std::min(frame.origin.x, left);
-                else if (right + frame.size.width <= width - gap)
-                    frame.origin.x = std::max(frame.origin.x, right);
-            }
-        }
-    }
-    m_mapLabelView->setFrame(frame);
+    // filters open above the toolbar's buttons).
+    m_banner.place(m_bottomToolbar, m_barPopover.shownFrame());
 }
 
 void KESTMapViewController::mapLabelViewDidUpdate(const Ref<KESTMapLabelView>&)

@@ -5,13 +5,10 @@
 
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTSettingsManager.h"
-#include "app/view-controllers/map-markers/KESTMapLabelView.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/view-controllers/map/KESTMapViewControllerInternal.h"
 #include "foundation/Dispatch.h"
-#include "foundation/NSBundle.h"
 #include "foundation/NSNotificationCenter.h"
-#include "foundation/NSString.h"
 
 #include <algorithm>
 
@@ -59,10 +56,7 @@ uint32_t KESTMapViewController::showLivePlaneCount()
     // of the filter).
     planesInView += m_liveData.heldBalanceInRect(visible);
     auto count = static_cast<uint32_t>(std::max<int64_t>(planesInView, 0));
-    if (m_mapLabelView) {
-        m_mapLabelView->setCount(NSString::stringWithFormat(NSLocalizedString("%d of %d visible"),
-            static_cast<int32_t>(count), static_cast<int32_t>(m_liveData.planeCount())));
-    }
+    m_banner.showCount(count, m_liveData.planeCount());
     return count;
 }
 

@@ -37,8 +37,7 @@ void KESTMapViewController::initMapScreen()
     m_selection.setSelectedMarker(nullptr);
     m_bottomToolbar = nullptr;
     auto self = protectedSelf();
-    m_mapLabelView = KESTMapLabelView::initWithFrame(CGRectZero);
-    m_mapLabelView->setDelegate(Weak<KESTMapLabelDelegate>(std::static_pointer_cast<KESTMapLabelDelegate>(self)));
+    m_banner.make(Weak<KESTMapLabelDelegate>(std::static_pointer_cast<KESTMapLabelDelegate>(self)));
     // The marker views ask the map screen that exists now whether labels are drawn.
     Weak<KESTMapViewController> weak = self;
     KESTPlaneAnnotationView::setZoomThresholdQuery([weak] {

@@ -3,6 +3,7 @@
 #include "app/core/KESTLiveDataManager.h"
 #include "app/view-controllers/common/KESTBaseCustomViewController.h"
 #include "app/view-controllers/map-markers/KESTMapLabelView.h"
+#include "app/view-controllers/map/KESTMapBanner.h"
 #include "app/view-controllers/map/KESTMapBarPopover.h"
 #include "app/view-controllers/map/KESTMapLiveData.h"
 #include "app/view-controllers/map/KESTMapMarkerBudget.h"
@@ -189,8 +190,8 @@ public:
     void setMapViewPOC(Ref<UIPopoverController> popover) { m_markerPopover.setPopover(std::move(popover)); }
     const Ref<KESTDetailViewController>& activePlaneDetailVC() const { return m_markerPopover.detail(); }
     void setActivePlaneDetailVC(Ref<KESTDetailViewController> detail) { m_markerPopover.setDetail(std::move(detail)); }
-    const Ref<KESTMapLabelView>& mapLabelView() const { return m_mapLabelView; }
-    void setMapLabelView(Ref<KESTMapLabelView> view) { m_mapLabelView = std::move(view); }
+    const Ref<KESTMapLabelView>& mapLabelView() const { return m_banner.view(); }
+    void setMapLabelView(Ref<KESTMapLabelView> view) { m_banner.setView(std::move(view)); }
     const Ref<UIToolbar>& bottomToolbar() const { return m_bottomToolbar; }
     const Ref<NSManagedObjectContext>& managedObjectContext() const { return m_managedObjectContext; }
     void setManagedObjectContext(Ref<NSManagedObjectContext> context) { m_managedObjectContext = std::move(context); }
@@ -222,6 +223,7 @@ protected:
         return screen;
     }
     Ref<KESTMapViewController> protectedSelf() { return self<KESTMapViewController>(); }
+    KESTMapBanner& banner() { return m_banner; }
     void applyBudget(const KESTMapMarkerBudget::Result& result);
     // Writes the banner's count: the planes in the visible area and in the live set the map
     // follows, the changes held for the next update included; answers the first.
@@ -267,9 +269,9 @@ private:
     Ref<UIButton> m_filterButton;
     bool m_toolbarsVisible { false };
     Ref<UIToolbar> m_bottomToolbar;
-    Ref<KESTMapLabelView> m_mapLabelView;
     Ref<NSManagedObjectContext> m_managedObjectContext;
     Ref<CLLocationManager> m_locationManager;
     KESTMapBarPopover m_barPopover;
+    KESTMapBanner m_banner;
     KESTMapMarkerPopover m_markerPopover;
 };
