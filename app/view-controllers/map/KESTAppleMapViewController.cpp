@@ -3,29 +3,23 @@
 #include "app/categories/MKMapView+ZoomLevel.h"
 #include "app/core/KESTAirport.h"
 #include "app/core/KESTChartManager.h"
-#include "app/core/KESTChartObject.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTVolcano.h"
 #include "app/core/KESTVolcanoManager.h"
-#include "app/overlays/KESTAppleMapsTileOverlay.h"
-#include "app/overlays/KESTAppleMapsTileRenderer.h"
 #include "app/overlays/KESTFlightPathOverlay.h"
-#include "app/overlays/KESTFlightPathOverlayRenderer.h"
 #include "app/view-controllers/map-markers/KESTAirportAnnotationView.h"
 #include "app/view-controllers/map-markers/KESTPlaneAnnotationView.h"
 #include "app/view-controllers/map-markers/KESTSantaAnnotationView.h"
 #include "app/view-controllers/map-markers/KESTVolcanoAnnotationView.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
+#include "app/view-controllers/map/KESTMapOverlays.h"
 #include "foundation/NSError.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSOperationQueue.h"
-#include "graphics/UIColor.h"
 #include "graphics/UIImage.h"
 #include "mapkit/MKMapView.h"
-#include "mapkit/MKPolygon.h"
-#include "mapkit/MKPolygonRenderer.h"
 #include "mapkit/MKUserLocation.h"
 #include "uikit/UIButton.h"
 #include "uikit/UITapGestureRecognizer.h"
@@ -110,25 +104,8 @@ void KESTAppleMapViewController::updateUI()
 
 void KESTAppleMapViewController::chartsUpdated()
 {
-    std::vector<Ref<MKOverlay>> old;
-    for (const auto& overlay : m_mapView->overlays()) {
-        if (std::dynamic_pointer_cast<KESTAppleMapsTileOverlay>(overlay))
-            old.push_back(overlay);
-    }
-    // Walked from the last chart to the first, so the first active chart ends up on top.
-    std::vector<Ref<MKOverlay>> active;
-    const auto& charts = KESTChartManager::sharedInstance()->charts();
-    for (auto it = charts.rbegin(); it != charts.rend(); ++it) {
-        if ((*it)->active() && (*it)->overlay())
-            active.push_back((*it)->overlay());
-    }
-    if (!old.empty())
-        m_mapView->removeOverlays(old);
-    if (!active.empty())
-        m_mapView->addOverlays(active);
-    if (active.empty())
-        return;
-    banner().warnOfChartsShortly();
+    if (KESTMapOverlays(m_mapView).showActiveCharts())
+        banner().warnOfChartsShortly();
 }
 
 void KESTAppleMapViewController::cleanup()
@@ -151,24 +128,12 @@ void KESTAppleMapViewController::tapGestureHandler(const Ref<UIGestureRecognizer
 
 void KESTAppleMapViewController::flightPathUpdated()
 {
-    if (activeFlightPath())
-        m_mapView->removeOverlay(activeFlightPath());
-    auto [locations, altitudes] = KESTLiveDataManager::sharedInstance()->flightPathArray();
-    auto overlay = KESTFlightPathOverlay::initWithLocationsAndAltitudes(std::move(locations), std::move(altitudes));
-    setActiveFlightPath(overlay);
-    m_mapView->addOverlay(overlay);
+    setActiveFlightPath(KESTMapOverlays(m_mapView).replaceFlightPath(activeFlightPath()));
 }
 
 void KESTAppleMapViewController::volcanoOverlayChanged()
 {
-    std::vector<Ref<MKOverlay>> polygons;
-    for (const auto& overlay : m_mapView->overlays()) {
-        if (std::dynamic_pointer_cast<MKPolygon>(overlay))
-            polygons.push_back(overlay);
-    }
-    m_mapView->removeOverlays(polygons);
-    for (const auto& polygon : KESTVolcanoManager::sharedInstance()->polyArray())
-        m_mapView->addOverlay(polygon);
+    KESTMapOverlays(m_mapView).showAshAreas();
 }
 
 Ref<MKAnnotationView> KESTAppleMapViewController::mapViewViewForAnnotation(
@@ -205,17 +170,7 @@ Ref<MKAnnotationView> KESTAppleMapViewController::mapViewViewForAnnotation(
 Ref<MKOverlayRenderer> KESTAppleMapViewController::mapViewRendererForOverlay(
     const Ref<MKMapView>&, const Ref<MKOverlay>& overlay)
 {
-    if (auto path = std::dynamic_pointer_cast<KESTFlightPathOverlay>(overlay))
-        return KESTFlightPathOverlayRenderer::initWithOverlay(path);
-    if (auto tiles = std::dynamic_pointer_cast<KESTAppleMapsTileOverlay>(overlay))
-        return KESTAppleMapsTileRenderer::initWithTileOverlay(tiles);
-    if (auto polygon = std::dynamic_pointer_cast<MKPolygon>(overlay)) {
-        auto renderer = MKPolygonRenderer::initWithPolygon(polygon);
-        renderer->setFillColor(UIColor::grayColor()->colorWithAlphaComponent(0.5));
-        renderer->setLineWidth(3.0);
-        return renderer;
-    }
-    return nullptr;
+    return KESTMapOverlays::rendererFor(overlay);
 }
 
 void KESTAppleMapViewController::mapViewDidSelectAnnotationView(

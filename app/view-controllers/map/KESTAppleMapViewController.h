@@ -8,10 +8,10 @@ class MKMapView;
 class UIGestureRecognizer;
 class UITapGestureRecognizer;
 
-// The map screen on a MapKit map: owns the map view (registered with the map facade), the
-// banner over it and the single-tap recogniser that shows or hides the bars; makes the marker
-// views and overlay renderers; and turns the map's delegate calls into the map screen's
-// operations. Main thread only.
+// The map screen on a MapKit map: owns the map view (registered with the map facade), puts the
+// banner over it and keeps the single-tap recogniser that shows or hides the bars; makes the
+// marker views; has KESTMapOverlays put the overlays on the map and name their renderers; and
+// turns the map's delegate calls into the map screen's operations. Main thread only.
 class KESTAppleMapViewController : public KESTMapViewController, public MKMapViewDelegate {
     VX_OBJECT(KESTAppleMapViewController, KESTMapViewController)
 public:

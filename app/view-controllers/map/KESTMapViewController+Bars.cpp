@@ -1,4 +1,4 @@
-// The bars, the banner above the toolbar, and the other screens the bars present.
+// The bars and the other screens the bars present; the banner above the toolbar stands where they leave room.
 
 #include "app/view-controllers/map/KESTMapViewController.h"
 
