@@ -719,6 +719,31 @@ TEST_F(KESTMapViewControllerBarsTest, OnlyTheUsersDismissalOfTheMenuClearsTheBar
     }
 }
 
+// A change of map provider, made in the settings' popover, replaces the map screen: every bar
+// popover goes with the screen whose button opened it, rather than stand over the next screen,
+// pointing at a button that has gone.
+TEST_F(KESTMapViewControllerBarsTest, ABarPopoverGoesWithItsScreen)
+{
+    const std::pair<const char*, std::function<void(KESTMapViewController&)>> cases[] = {
+        { "menu", [](KESTMapViewController& map) { map.showMenu(map.menuBarButtonItem()->customView()); } },
+        { "settings", [](KESTMapViewController& map) { map.showSettings(map.bottomToolbar()->items()[6]); } },
+    };
+    for (const auto& [name, open] : cases) {
+        SCOPED_TRACE(name);
+        auto shown = container->mapViewController();
+        ASSERT_TRUE(shown);
+        open(*shown);
+        settle();
+        auto popover = shown->poc();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        container->teardownVisibleMapController();
+        container->setVisibleMapController(KESTAppleMapViewController::initWithNibNameBundle({}, nullptr));
+        settle();
+        EXPECT_FALSE(popover->isPopoverVisible());
+        EXPECT_FALSE(shown->poc());
+    }
+}
+
 TEST_F(KESTMapViewControllerBarsTest, TypingSearchesOnceAfterAPauseForTheTextThen)
 {
     stubEmptySchedules();

@@ -24,6 +24,14 @@ void KESTMapBarPopover::present(const Ref<UIViewController>& content, CGSize siz
         rect, view, UIPopoverArrowDirectionAny, true);
 }
 
+void KESTMapBarPopover::dismiss()
+{
+    if (m_popover)
+        m_popover->dismissPopoverAnimated(false);
+    m_popover = nullptr;
+    m_anchor = nullptr;
+}
+
 bool KESTMapBarPopover::userDismissed(const Ref<UIPopoverController>& popover)
 {
     if (!holds(popover))

@@ -30,6 +30,8 @@ public:
         std::function<CGRect()> anchor, const Ref<UIView>& view, UIPopoverControllerDelegate* delegate,
         const Ref<NSObject>& owner, std::function<void()> userClosed);
 
+    // Takes the popover off the screen at once and forgets it: its screen is going.
+    void dismiss();
     // Whether `popover` is the one this holds.
     bool holds(const Ref<UIPopoverController>& popover) const { return popover && popover == m_popover; }
     // The user closed `popover`: when it is this one it is forgotten, and the answer is true.

@@ -159,6 +159,8 @@ void KESTMapViewController::cleanup()
         *token = nullptr;
     }
     stopPlaneUpdateTimer();
+    // A bar's popover goes with the screen whose button opened it, rather than stay over the next.
+    m_barPopover.dismiss();
     // A marker popover still showing goes with the screen, and its plane's detail screen is
     // cleaned up as when the user dismisses it.
     if (auto popover = m_markerPopover.popover()) {

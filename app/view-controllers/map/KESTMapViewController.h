@@ -81,7 +81,8 @@ public:
     {
         return bar && bar == m_bottomToolbar ? UIBarPositionBottom : UIBarPositionAny;
     }
-    // Removes the observers and stops marker movement; sent before the screen is removed.
+    // Removes the observers, stops marker movement and takes the screen's popovers away; sent before
+    // the screen is removed.
     virtual void cleanup();
 
     Ref<KESTMapController> mapController() override;
