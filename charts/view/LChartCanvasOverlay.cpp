@@ -616,7 +616,11 @@ LChartSeriesDistanceInfo LChartCanvasOverlay::distanceInfoForSeriesToPixelPointI
     LChartSeriesDistanceInfo info;
     if (!m_chart || !series)
         return info;
-    auto [x, y] = m_chart->axesForSeries(series.get());
+    // A series no axis holds yet (a chart without axes whose data has no point with a place) has
+    // no place on the plot area: a touch finds nothing there.
+    auto [x, y] = m_chart->linkedAxesForSeries(series.get());
+    if (!x || !y)
+        return info;
     LChartPoint touch { x->mapDataValueForPixelValue(point.x), y->mapDataValueForPixelValue(point.y) };
     info.series = series;
     series->distanceInfoToPointInChartIsOnlySeries(info, touch, *m_chart, isOnlySeries);
@@ -654,7 +658,9 @@ void LChartCanvasOverlay::handleSingleTapGesture(UITapGestureRecognizer& recogni
         return;
     LChartDelegate* delegate = m_chart->chartDelegate();
     auto publicPointAndPixel = [&]() {
-        auto [x, y] = m_chart->axesForSeries(series.get());
+        auto [x, y] = m_chart->linkedAxesForSeries(series.get());
+        if (!x || !y)
+            return std::make_pair(LChartDataPoint::init(), recogniser.locationInView(recogniser.view()));
         Ref<LChartDataPoint> external = info.dataPoint
             ? LChartInternalDataPoint::getExternalDatapointFromInternalWithXAxisAndYAxis(*info.dataPoint, x, y)
             : LChartDataPoint::init();
@@ -749,7 +755,7 @@ void LChartCanvasOverlay::positionCrosshairAtPositionOnSeriesOnDatapoint(
     LChartAxis* x = m_chart->xAxis();
     LChartAxis* y = m_chart->yAxis();
     if (series)
-        std::tie(x, y) = m_chart->axesForSeries(series.get());
+        std::tie(x, y) = m_chart->linkedAxesForSeries(series.get());
     if (!x || !y)
         return;
     Ref<LChartDataPoint> external = point

@@ -4,10 +4,12 @@
 #include "charts/LChartDataSeries.h"
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartPieSeries.h"
+#include "charts/tests/ChartTestSupport.h"
 #include "charts/view/LChartBoxGestureRecogniser.h"
 #include "charts/view/LChartCrosshair.h"
 #include "charts/view/LChartPinchPanGestureRecogniser.h"
 #include "charts/view/tests/GestureChartFixture.h"
+#include "testing/Drain.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 #include "uikit/UIPanGestureRecognizer.h"
 #include "uikit/UITapGestureRecognizer.h"
@@ -16,6 +18,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -430,6 +434,77 @@ TEST_F(LChartCanvasOverlayTest, ALongPressPlacesTheCrosshairOnTheNearestSeriesAn
     settle(0.5);
     EXPECT_TRUE(crosshair->isHidden());
     EXPECT_FALSE(crosshair->trackingSeries());
+}
+
+// A chart without axes whose data holds no point with a place yet (empty series, points with no
+// finite value) keeps its series unheld by any axis; a long press (the crosshair on) or a tap
+// (series that select) finds nothing there, whether the data was read in the layout pass or on
+// the loading queue.
+TEST_F(LChartCanvasOverlayTest, TouchesPassOverSeriesNoAxisHolds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::pair<double, double>> noPlace = { { nan, nan }, { 1, nan }, { nan, 2 } };
+    const struct {
+        const char* name;
+        Points points;
+    } shapes[] = {
+        { "one empty series", { {} } },
+        { "two empty series", { {}, {} } },
+        { "a series of points without a place", { noPlace } },
+        { "an empty series and one without a place", { {}, noPlace } },
+    };
+    for (const auto& shape : shapes) {
+        for (bool background : { false, true }) {
+            for (bool longPress : { true, false }) {
+                SCOPED_TRACE(testing::Message() << shape.name << (background ? ", read on the loading queue" : "")
+                                                << (longPress ? ", a long press" : ", a tap"));
+                FatalErrorsThrow fatal;
+                recorder.events.clear();
+                source.points = shape.points;
+                source.make = [longPress](int32_t) {
+                    auto series = LChartLineSeries::init();
+                    if (longPress)
+                        series->setCrosshairEnabled(true);
+                    else
+                        series->setSelectionMode(1);
+                    return series;
+                };
+                m_chart = LatticeChart::initWithFrame(CGRectMake(0, 0, 400, 300));
+                m_chart->setLoadDataInBackground(background);
+                host(m_chart);
+                drainAll();
+                settle(0);
+                ASSERT_EQ(m_chart->xAxis(), nullptr);
+                ASSERT_EQ(m_chart->series().size(), shape.points.size());
+                overlay().enableAppropriateGestureRecognisers();
+                ASSERT_TRUE((longPress ? Ref<UIGestureRecognizer>(overlay().longPressGesture())
+                                       : Ref<UIGestureRecognizer>(overlay().singleTapGesture()))
+                                ->isEnabled());
+
+                const CGRect bounds = overlay().bounds();
+                const CGPoint centre = inWindow(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)));
+                EXPECT_NO_THROW({
+                    if (longPress) {
+                        TouchSynthesis::Finger finger(centre);
+                        finger.hold(0.6);
+                    } else {
+                        TouchSynthesis::tap(centre);
+                        // The single tap waits for the double tap to fail.
+                        settle(0.5);
+                    }
+                });
+                EXPECT_TRUE(m_chart->crosshair()->isHidden());
+                EXPECT_FALSE(m_chart->crosshair()->trackingSeries());
+                for (const auto& series : m_chart->series())
+                    EXPECT_FALSE(series->selected());
+                EXPECT_TRUE(recorder.events.empty());
+
+                m_chart->setChartDelegate(nullptr);
+                m_chart->removeFromSuperview();
+                settle(0);
+            }
+        }
+    }
 }
 
 TEST_F(LChartCanvasOverlayTest, RadialPointsFindTheirRingAndSlice)
