@@ -126,11 +126,19 @@ Ref<NSManagedObjectModel> NSManagedObjectModel::initWithContentsOfURL(const std:
     if (!description.isDictionary())
         return nullptr;
     if (description["versions"].isArray()) {
-        // A versioned model: pick the current version.
+        // A versioned model: pick the current version, and keep those listed before it.
         const Value& current = description["current"];
+        std::vector<Ref<NSManagedObjectModel>> earlier;
         for (const auto& version : description["versions"].elements()) {
-            if (version["version"].isEqual(current))
-                return modelWithDescription(version);
+            if (!version["version"].isEqual(current)) {
+                if (auto model = modelWithDescription(version))
+                    earlier.push_back(model);
+                continue;
+            }
+            auto model = modelWithDescription(version);
+            if (model)
+                model->m_earlierVersions = std::move(earlier);
+            return model;
         }
         return nullptr;
     }

@@ -40,6 +40,10 @@ public:
     Value entitiesByName() const;
     Ref<NSEntityDescription> entityNamed(const std::string& name) const;
     const std::string& versionIdentifier() const { return m_version; }
+    // The versions a versioned model file lists before the one it names current, oldest first:
+    // the layouts a store's file may have had before it was migrated. Empty for a model of one
+    // version.
+    const std::vector<Ref<NSManagedObjectModel>>& earlierVersions() const { return m_earlierVersions; }
 
     // The schema a store records: entity name -> { attributes: name -> type name, toOne:
     // relationship name -> destination }. Two models with the same schema share a store layout.
@@ -48,4 +52,5 @@ public:
 private:
     std::vector<Ref<NSEntityDescription>> m_entities;
     std::string m_version;
+    std::vector<Ref<NSManagedObjectModel>> m_earlierVersions;
 };

@@ -136,15 +136,20 @@ std::unique_ptr<NSPersistentStore::Database> openDatabase(const std::string& pat
         }
     }
 
-    if (!fresh && storedSchema) {
-        if (auto recorded = StoreLayout::recordedColumns(*storedSchema)) {
-            if (auto damage = layout->damagedDefinition(*recorded, model)) {
-                database->damaged = true;
-                reportError(error,
-                    coreDataError(NSFileReadCorruptFileError, "The store's table definitions are damaged: " + *damage,
-                        Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
-                return fail();
-            }
+    if (!fresh) {
+        // A default no save or migration declares, which rows saved before their column was
+        // added would read, or a column gone that the store's record lists.
+        std::optional<std::string> damage = layout->damagedDefault(model);
+        if (!damage && storedSchema) {
+            if (auto recorded = StoreLayout::recordedColumns(*storedSchema))
+                damage = layout->damagedDefinition(*recorded, model);
+        }
+        if (damage) {
+            database->damaged = true;
+            reportError(error,
+                coreDataError(NSFileReadCorruptFileError, "The store's table definitions are damaged: " + *damage,
+                    Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } })));
+            return fail();
         }
     }
 

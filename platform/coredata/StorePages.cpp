@@ -965,6 +965,67 @@ std::map<std::string, uint32_t> findRoots(
         return !exactly || (!rows->empty() && mostColumns(*rows) + lacking >= table.columns.size());
     };
 
+    // A table migrated from an older layout holds the columns added since last: a tree whose rows
+    // fit no order but one such is the table's in that order. Rows saved before the columns were
+    // added lack them (and read them as their defaults), so rows without a full row among them
+    // may fit the definition's order with its last columns added as well as an order that moves
+    // others: the order the table's definition in the file gives, where it reads and the rows fit
+    // it, tells which; else the one order of the model's history (the table's `layouts`) they
+    // fit. Rows that fit several orders otherwise (all their values null, say) tell none, and the
+    // tree is not taken in any.
+    std::map<std::string, std::optional<std::vector<size_t>>> definedOrders;
+    auto definedOrderOf = [&](const WantedTable& table) -> const std::optional<std::vector<size_t>>& {
+        auto defined = definedOrders.find(table.name);
+        if (defined == definedOrders.end())
+            defined = definedOrders.emplace(table.name, definedOrder(file, table)).first;
+        return defined->second;
+    };
+    auto orderOfRows = [&](uint32_t page, const WantedTable& table) -> std::optional<std::vector<size_t>> {
+        if (fits(page, table, true))
+            return std::vector<size_t>();
+        // Found by its rows alone, a tree's first leaf must read.
+        if (!fits(page, table, false) || !rowsRead[page])
+            return std::nullopt;
+        const size_t columns = table.columns.size();
+        const size_t lackable = std::min(kMostAdded, columns - 1);
+        auto asFound
+            = [&](std::vector<size_t> order) { return order == identity(columns) ? std::vector<size_t>() : order; };
+        if (!table.names.empty()) {
+            const auto& defined = definedOrderOf(table);
+            if (defined && fits(page, table, true, *defined, lackable))
+                return asFound(*defined);
+        }
+        // Orders that differ only in the places of columns no row holds read the rows alike.
+        const size_t held = mostColumns(*rowsRead[page]);
+        std::vector<std::vector<size_t>> fitting;
+        auto offer = [&](const std::vector<size_t>& order) {
+            std::vector<size_t> places(order.empty() ? identity(columns) : order);
+            for (const auto& other : fitting) {
+                if (std::equal(other.begin(), other.begin() + long(held), places.begin()))
+                    return;
+            }
+            fitting.push_back(std::move(places));
+        };
+        // Of the orders the model's history gives, the one the rows fit; rows that fit none came
+        // by another way, and any order that fits them is looked for.
+        for (const auto& [places, added] : table.layouts) {
+            if (places.size() == columns && fits(page, table, true, places, added))
+                offer(places);
+        }
+        if (fitting.size() == 1)
+            return asFound(fitting.front());
+        fitting.clear();
+        if (fits(page, table, true, {}, lackable))
+            offer({});
+        forEachMigratedOrder(columns, [&](const std::vector<size_t>& order, size_t added) {
+            if (fits(page, table, true, order, added))
+                offer(order);
+            return fitting.size() < 2;
+        });
+        if (fitting.size() != 1)
+            return std::nullopt;
+        return asFound(fitting.front());
+    };
     // By name: the root each table's entries give. A root two tables' entries give (one of
     // them damaged into the other's) goes to the one whose rows have its columns exactly.
     std::vector<Entry> entries = schemaEntries(pages, free);
@@ -1003,8 +1064,12 @@ std::map<std::string, uint32_t> findRoots(
             taken.insert(root);
             // A table migrated from an older layout holds its columns in the order its
             // definition's text gives.
-            auto defined = orders && !owner->names.empty() ? definedOrder(file, *owner) : std::nullopt;
-            if (defined && *defined != identity(owner->columns.size()))
+            auto defined = orders && !owner->names.empty() ? definedOrderOf(*owner) : std::nullopt;
+            // Where that text does not read, the order its rows fit alone, as for a table found
+            // by its rows.
+            if (orders && !owner->names.empty() && !defined)
+                defined = orderOfRows(root, *owner);
+            if (defined && !defined->empty() && *defined != identity(owner->columns.size()))
                 (*orders)[owner->name] = *defined;
         }
     }
@@ -1025,53 +1090,6 @@ std::map<std::string, uint32_t> findRoots(
             && !free.count(page))
             unclaimed.push_back(page);
     }
-    // A table migrated from an older layout holds the columns added since last: a tree whose rows
-    // fit no order but one such is the table's in that order. Rows saved before the columns were
-    // added lack them (and read them as their defaults), so rows without a full row among them
-    // may fit the definition's order with its last columns added as well as an order that moves
-    // others: the order the table's definition in the file gives, where it reads and the rows fit
-    // it, tells which. Rows that fit several orders otherwise (all their values null, say) tell
-    // none, and the tree is not taken in any.
-    std::map<std::string, std::optional<std::vector<size_t>>> definedOrders;
-    auto orderOfRows = [&](uint32_t page, const WantedTable& table) -> std::optional<std::vector<size_t>> {
-        if (fits(page, table, true))
-            return std::vector<size_t>();
-        // Found by its rows alone, a tree's first leaf must read.
-        if (!fits(page, table, false) || !rowsRead[page])
-            return std::nullopt;
-        const size_t columns = table.columns.size();
-        const size_t lackable = std::min(kMostAdded, columns - 1);
-        auto asFound
-            = [&](std::vector<size_t> order) { return order == identity(columns) ? std::vector<size_t>() : order; };
-        if (!table.names.empty()) {
-            auto defined = definedOrders.find(table.name);
-            if (defined == definedOrders.end())
-                defined = definedOrders.emplace(table.name, definedOrder(file, table)).first;
-            if (defined->second && fits(page, table, true, *defined->second, lackable))
-                return asFound(*defined->second);
-        }
-        // Orders that differ only in the places of columns no row holds read the rows alike.
-        const size_t held = mostColumns(*rowsRead[page]);
-        std::vector<std::vector<size_t>> fitting;
-        auto offer = [&](const std::vector<size_t>& order) {
-            std::vector<size_t> places(order.empty() ? identity(columns) : order);
-            for (const auto& other : fitting) {
-                if (std::equal(other.begin(), other.begin() + long(held), places.begin()))
-                    return;
-            }
-            fitting.push_back(std::move(places));
-        };
-        if (fits(page, table, true, {}, lackable))
-            offer({});
-        forEachMigratedOrder(columns, [&](const std::vector<size_t>& order, size_t added) {
-            if (fits(page, table, true, order, added))
-                offer(order);
-            return fitting.size() < 2;
-        });
-        if (fitting.size() != 1)
-            return std::nullopt;
-        return asFound(fitting.front());
-    };
     std::map<std::string, std::vector<std::pair<uint32_t, std::vector<size_t>>>> candidates;
     std::map<uint32_t, size_t> suitors;
     for (const auto& table : wanted) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Reads a damaged store file's pages as SQLite lays them out, for the recovery (StoreRecovery),
@@ -56,6 +57,11 @@ struct WantedTable {
     std::string name;
     std::vector<Column> columns;
     std::vector<std::string> names {};
+    // The orders the file may hold the columns in, where the model's history tells them: for each,
+    // the definition's column at each place of a row, and how many columns ending it rows saved
+    // before a migration lack. Where the rows fit several orders and the definition's text does
+    // not read, the one of these they fit tells which.
+    std::vector<std::pair<std::vector<size_t>, size_t>> layouts {};
 };
 
 // The root page of each wanted table that is found: by the schema entry of its name (the

@@ -467,8 +467,9 @@ bool knowsTable(sqlite3* db, const std::string& name)
 // A scratch copy of the damaged file `bytes` whose schema is written anew from the
 // tables found in its pages (`roots`, by table name): the model's with the definition `damaged`
 // (the file as SQLite reads it) still gives, unless that is a damaged copy of the model's or
-// missing, then with the model's (its columns in the order the table's rows hold them, `orders`,
-// for one migrated from an older layout); the store's own as the recovery reads them. For a file whose
+// missing, or the table's rows hold its columns in another order (`orders`, for one migrated from
+// an older layout), then with the model's, its columns in the order of the rows; the store's own
+// as the recovery reads them. For a file whose
 // schema itself is damaged: its page header, a cell pointer, a record's header or serial types,
 // a root page number, the file's header, or the schema's pages cut off.
 bool rebuildSchema(NSPersistentStore::Database& scratch, const FileBytes& bytes,
@@ -508,7 +509,7 @@ bool rebuildSchema(NSPersistentStore::Database& scratch, const FileBytes& bytes,
         // Rows saved before columns were added lack them, and read them as the defaults they were
         // added with.
         add(table,
-            listed.empty() || isDamagedCopyOf(listed, wanted)
+            listed.empty() || !places.empty() || isDamagedCopyOf(listed, wanted)
                 ? createTable(entity, places, StoreSQL::Defaults::Declared)
                 : listed);
     }
@@ -868,20 +869,6 @@ CarriedRows carryRows(
     auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
         return sqlite3_prepare_v2(source, sql.c_str(), -1, &statement.statement, nullptr) == SQLITE_OK;
     };
-    // A table whose definition was damaged (so that it no longer parses, and SQLite does not know
-    // the table, or so that a column has another name or swallowed the next) is read from a copy
-    // with its definition written again, its rows being intact.
-    std::vector<Ref<NSEntityDescription>> damaged;
-    for (const auto& entity : model->entities()) {
-        if (damagedDefinition(from.handle, entity))
-            damaged.push_back(entity);
-    }
-    if (!damaged.empty()) {
-        NSPersistentStore::Database scratch;
-        if (rewriteDefinitions(scratch, bytes, damaged))
-            std::swap(from.handle, scratch.handle);
-        source = from.handle;
-    }
     // A table whose schema entry is damaged otherwise (SQLite finds no entry for it, or one whose
     // root page is not the table's, or cannot read the schema at all) is read from a copy whose
     // schema is written anew from the tables found in the file's pages.
@@ -891,11 +878,30 @@ CarriedRows carryRows(
         for (const auto& name : modelColumns(entity))
             names.push_back(name);
         wanted.push_back({ unquotedTableName(entity->name()), pageColumns(entity), names });
+        for (auto& [places, added] : StoreLayout::knownOrders(model, entity))
+            wanted.back().layouts.emplace_back(std::move(places), added);
     }
     for (const auto& [name, sql] : kStoreTables)
         wanted.push_back({ name, {} });
     std::map<std::string, std::vector<size_t>> orders;
     auto roots = StorePages::findRoots(bytes, wanted, &orders);
+    // A table whose definition was damaged (so that it no longer parses, and SQLite does not know
+    // the table, or so that a column has another name or swallowed the next) is read from a copy
+    // with its definition written again, its rows being intact. A table whose rows hold its
+    // columns in another order than the model's (migrated from an older layout) is not: the
+    // model's definition would read them from each other's places. The copy whose schema is
+    // written anew gives it its columns in its rows' order.
+    std::vector<Ref<NSEntityDescription>> damaged;
+    for (const auto& entity : model->entities()) {
+        if (!orders.count(unquotedTableName(entity->name())) && damagedDefinition(from.handle, entity))
+            damaged.push_back(entity);
+    }
+    if (!damaged.empty()) {
+        NSPersistentStore::Database scratch;
+        if (rewriteDefinitions(scratch, bytes, damaged))
+            std::swap(from.handle, scratch.handle);
+        source = from.handle;
+    }
     // The rows on leaves whose header or pointers are damaged, which SQLite cannot read.
     auto leafRows = StorePages::leafRows(bytes, wanted, roots, orders);
     // SQLite reads the file at the page size its header gives: when its pages parse at another,
@@ -913,8 +919,15 @@ CarriedRows carryRows(
     std::optional<bool> rebuiltOpen;
     auto sourceOf = [&](const std::string& table) {
         auto root = roots.find(table);
+        // A table whose rows hold its columns in another order than the model's is read as its
+        // rows lay them out, unless SQLite reads its definition so.
+        auto order = orders.find(table);
+        auto entity = std::find_if(model->entities().begin(), model->entities().end(),
+            [&](const auto& entity) { return unquotedTableName(entity->name()) == table; });
+        const bool laidOut = order == orders.end() || entity == model->entities().end()
+            || StoreLayout::readsAsLaidOut(from, model, *entity, order->second);
         if (root == roots.end()
-            || (samePageSize && listedTable(from.handle, table).first == int64_t(root->second)
+            || (samePageSize && laidOut && listedTable(from.handle, table).first == int64_t(root->second)
                 && knowsTable(from.handle, table)))
             return from.handle;
         if (!rebuiltOpen)
