@@ -233,7 +233,9 @@ void LChartAxis::setDefaultRange(const Ref<LChartRange>& range)
         m_defaultRangeSet = false;
         return;
     }
-    if (refusesRangeWithMinimumAndMaximum(range->minimum(), range->maximum()))
+    // A missing end would be read as 0 (1970 on a date axis).
+    if (refusesMissingRangeEnd(range->minimum(), range->maximum())
+        || refusesRangeWithMinimumAndMaximum(range->minimum(), range->maximum()))
         return;
     // A range refused here leaves the default range following the data, as it did.
     auto internal = transformRangeToInternal(range);
@@ -256,7 +258,7 @@ bool LChartAxis::refusesUnorderedRange(const LChartRange& range, const char* wha
 
 void LChartAxis::setDefaultRangeInternal(const Ref<LChartRange>& given)
 {
-    if (!given)
+    if (!given || refusesMissingRangeEnd(given->minimum(), given->maximum()))
         return;
     // Every visible range is pulled inside the limits the default range sets: ends without a
     // place, or a minimum above the maximum, would turn each one backwards or into NaN.
@@ -318,6 +320,8 @@ void LChartAxis::setDataRange(const Ref<LChartRange>& range)
 {
     // The ranges of every later load are measured against the data range: one without a place,
     // or backwards, would stay in force until the data changed.
+    if (range && refusesMissingRangeEnd(range->minimum(), range->maximum()))
+        return;
     auto internal = transformRangeToInternal(range);
     if (internal && refusesUnorderedRange(*internal, "data range"))
         return;
@@ -326,7 +330,7 @@ void LChartAxis::setDataRange(const Ref<LChartRange>& range)
 
 void LChartAxis::setDataRangeInternal(const Ref<LChartRange>& range)
 {
-    if (!range)
+    if (!range || refusesMissingRangeEnd(range->minimum(), range->maximum()))
         return;
     double min = range->min();
     double max = range->max();

@@ -95,18 +95,19 @@ public:
     Ref<LChartRange> defaultRange() const { return transformRangeToExternal(m_defaultRangeInternal); }
     const Ref<LChartRange>& defaultRangeInternal() const { return m_defaultRangeInternal; }
     // Nil clears the default range (and the user flag) and nothing else. A range the axis
-    // refuses (refusesRangeWithMinimumAndMaximum, refusesUnorderedRange) is logged and leaves the
-    // default range, and whether the user set it, as they were.
+    // refuses (refusesMissingRangeEnd, refusesRangeWithMinimumAndMaximum, refusesUnorderedRange)
+    // is logged and leaves the default range, and whether the user set it, as they were.
     void setDefaultRange(const Ref<LChartRange>& range);
     void setDefaultRangeInternal(const Ref<LChartRange>& range);
     void setDefaultRangeInternalAsIfUserSet(const Ref<LChartRange>& range, bool userSet);
     bool defaultRangeSet() const { return m_defaultRangeSet; }
     Ref<LChartRange> dataRange() { return transformRangeToExternal(dataRangeInternal()); }
-    // A range whose ends (in internal units) are not finite, or whose minimum is above its
-    // maximum, is logged and leaves the data range as it was.
+    // A range with a missing end, or whose ends (in internal units) are not finite, or whose
+    // minimum is above its maximum, is logged and leaves the data range as it was.
     void setDataRange(const Ref<LChartRange>& range);
     // A range with minimum not below maximum is widened by 0.5 on each side; ends beyond
-    // kDrawableLimit are pulled in to it, with a log line; non-finite ends are ignored.
+    // kDrawableLimit are pulled in to it, with a log line; non-finite ends are ignored, and
+    // missing ones logged and ignored.
     void setDataRangeInternal(const Ref<LChartRange>& range);
     const Ref<LChartRange>& dataRangeInternal();
     bool dataRangeValid() const { return m_dataRangeValid; }

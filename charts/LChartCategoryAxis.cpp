@@ -32,6 +32,9 @@ Ref<LChartCategoryAxis> LChartCategoryAxis::initWithErrorHandler(std::shared_ptr
 Ref<LChartCategoryAxis> LChartCategoryAxis::initWithRange(const Ref<LChartRange>& range)
 {
     auto axis = init();
+    // Refused now, with the same word as later: the range waits for the categories of the data.
+    if (range && axis->refusesMissingRangeEnd(range->minimum(), range->maximum()))
+        return axis;
     axis->m_savedDefaultRange = range;
     return axis;
 }

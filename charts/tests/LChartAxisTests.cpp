@@ -25,6 +25,8 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,33 +93,53 @@ TEST(LChartAxis, GenericAxesAreFatalAndRangeEndsWithoutAPlaceAreRefused)
         log.messages()[3].rfind("Cannot set an axis width nan that is nan, inf, or less than its linewidth", 0), 0u);
 }
 
+namespace {
+
+// Every kind of axis, made plainly and, where the kind has it, with a default range.
+struct AxisKind {
+    const char* kind;
+    std::function<Ref<LChartAxis>()> make;
+    std::function<Ref<LChartAxis>(const Ref<LChartRange>&)> withRange;
+};
+
+const std::vector<AxisKind>& everyAxisKind()
+{
+    static const std::vector<AxisKind> kinds = {
+        { "number", [] { return LChartNumberAxis::init(); },
+            [](const Ref<LChartRange>& r) { return LChartNumberAxis::initWithRange(r); } },
+        { "logarithmic", [] { return LChartLogarithmicAxis::init(); },
+            [](const Ref<LChartRange>& r) { return LChartLogarithmicAxis::initWithRange(r); } },
+        { "discontinuous number", [] { return LChartDiscontinuousNumberAxis::init(); }, nullptr },
+        { "date", [] { return LChartDateTimeAxis::init(); },
+            [](const Ref<LChartRange>& r) { return LChartDateTimeAxis::initWithRange(r); } },
+        { "discontinuous date", [] { return LChartDiscontinuousDateTimeAxis::init(); }, nullptr },
+        { "category", [] { return LChartCategoryAxis::init(); },
+            [](const Ref<LChartRange>& r) { return LChartCategoryAxis::initWithRange(r); } },
+    };
+    return kinds;
+}
+
+// Range ends of which one or both are missing (nil or null).
+const struct {
+    const char* name;
+    Value min, max;
+} kMissingEnds[] = {
+    { "no minimum", Value(), Value(5) },
+    { "no maximum", Value(5), Value() },
+    { "neither", Value(), Value() },
+    { "a null minimum", Value::null(), Value(5) },
+    { "a null maximum", Value(5), Value::null() },
+};
+
+} // namespace
+
 // A range with a missing end (nil or null) has no place on any axis: every kind refuses it with
 // a log line, through the data-value setter and the internal one, and keeps its range.
 TEST(LChartAxis, ARangeWithAMissingEndIsRefusedAndLoggedOnEveryAxisKind)
 {
     FatalErrorsThrow fatal;
-    const struct {
-        const char* kind;
-        std::function<Ref<LChartAxis>()> make;
-    } kinds[] = {
-        { "number", [] { return LChartNumberAxis::init(); } },
-        { "logarithmic", [] { return LChartLogarithmicAxis::init(); } },
-        { "discontinuous number", [] { return LChartDiscontinuousNumberAxis::init(); } },
-        { "date", [] { return LChartDateTimeAxis::init(); } },
-        { "discontinuous date", [] { return LChartDiscontinuousDateTimeAxis::init(); } },
-        { "category", [] { return LChartCategoryAxis::init(); } },
-    };
-    const struct {
-        const char* name;
-        Value min, max;
-    } ends[] = {
-        { "no minimum", Value(), Value(5) },
-        { "no maximum", Value(5), Value() },
-        { "neither", Value(), Value() },
-        { "a null minimum", Value::null(), Value(5) },
-    };
-    for (const auto& kind : kinds) {
-        for (const auto& end : ends) {
+    for (const auto& kind : everyAxisKind()) {
+        for (const auto& end : kMissingEnds) {
             for (bool internal : { false, true }) {
                 SCOPED_TRACE(testing::Message() << kind.kind << ", " << end.name << (internal ? ", internal" : ""));
                 auto axis = kind.make();
@@ -131,6 +153,62 @@ TEST(LChartAxis, ARangeWithAMissingEndIsRefusedAndLoggedOnEveryAxisKind)
                 EXPECT_FALSE(changed);
                 expectRange(axis->axisRangeInternal(), before->min(), before->max());
                 EXPECT_TRUE(log.containsText("Range minimum and maximum must"))
+                    << (log.messages().empty() ? std::string("nothing logged") : log.messages().front());
+            }
+        }
+    }
+}
+
+// A default or data range with a missing end is refused with the same log line, by every axis
+// kind and every way of giving one (at construction, in the caller's units or internal ones):
+// the end is not read as 0 (1970 on a date axis), and the ranges stay as they were.
+TEST(LChartAxis, ADefaultOrDataRangeWithAMissingEndIsRefusedAndLoggedOnEveryAxisKind)
+{
+    FatalErrorsThrow fatal;
+    enum class Way { WithRange, Default, DefaultInternal, Data, DataInternal };
+    const std::pair<Way, const char*> ways[] = { { Way::WithRange, "initWithRange" },
+        { Way::Default, "setDefaultRange" }, { Way::DefaultInternal, "setDefaultRangeInternal" },
+        { Way::Data, "setDataRange" }, { Way::DataInternal, "setDataRangeInternal" } };
+    for (const auto& kind : everyAxisKind()) {
+        for (const auto& end : kMissingEnds) {
+            for (const auto& [way, wayName] : ways) {
+                if (way == Way::WithRange && !kind.withRange)
+                    continue;
+                SCOPED_TRACE(testing::Message() << kind.kind << ", " << end.name << ", " << wayName);
+                const auto missing = LChartRange::initWithMinimumAndMaximum(end.min, end.max);
+                LogCapture log;
+                Ref<LChartAxis> axis;
+                if (way == Way::WithRange) {
+                    EXPECT_NO_THROW(axis = kind.withRange(missing));
+                    ASSERT_TRUE(axis);
+                    EXPECT_FALSE(axis->defaultRangeSet());
+                    expectRange(axis->defaultRangeInternal(), 0, 1);
+                } else {
+                    axis = kind.make();
+                    axis->setDefaultRangeInternalAsIfUserSet(range(2, 4), true);
+                    axis->setDataRangeInternal(range(3, 7));
+                    log.clear();
+                    EXPECT_NO_THROW({
+                        switch (way) {
+                        case Way::Default:
+                            axis->setDefaultRange(missing);
+                            break;
+                        case Way::DefaultInternal:
+                            axis->setDefaultRangeInternal(missing);
+                            break;
+                        case Way::Data:
+                            axis->setDataRange(missing);
+                            break;
+                        default:
+                            axis->setDataRangeInternal(missing);
+                            break;
+                        }
+                    });
+                    EXPECT_TRUE(axis->defaultRangeSet());
+                    expectRange(axis->defaultRangeInternal(), 2, 4);
+                    expectRange(axis->dataRangeInternal(), 3, 7);
+                }
+                EXPECT_TRUE(log.containsText("Range minimum and maximum must both be given"))
                     << (log.messages().empty() ? std::string("nothing logged") : log.messages().front());
             }
         }
