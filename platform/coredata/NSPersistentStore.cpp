@@ -20,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -212,6 +213,98 @@ std::unique_ptr<NSPersistentStore::Database> openDatabase(const std::string& pat
     return database;
 }
 
+// The metadata entry in which a store that replaced a damaged file notes what was set aside,
+// until an opening has told of it.
+constexpr const char* kSetAsideKey = "setAside";
+
+// Takes the note of a file set aside from the store `db`: a read-only store keeps it.
+std::optional<NSPersistentStore::SetAside> takeSetAsideNote(NSPersistentStore::Database& db, bool readOnly)
+{
+    auto text = db.metadata(kSetAsideKey, nullptr);
+    if (!text)
+        return std::nullopt;
+    if (!readOnly) {
+        NSPersistentStore::Database::Statement remove;
+        if (db.prepare(remove, "DELETE FROM vx_metadata WHERE key = ?", nullptr, "")) {
+            sqlite3_bind_text(remove.statement, 1, kSetAsideKey, -1, SQLITE_STATIC);
+            db.step(remove, nullptr, "");
+        }
+    }
+    Value note = NSJSONSerialization::JSONObjectWithData(*text, 0, nullptr);
+    NSPersistentStore::SetAside setAside { note["kept"].stringValue(), {} };
+    for (const auto& entity : note["incomplete"].elements())
+        setAside.incompleteEntities.push_back(entity.stringValue());
+    return setAside;
+}
+
+// Flushes the folder holding `path`, so that a rename in it outlasts a power loss.
+void syncFolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Replaces the damaged store at `path` by a new one holding the rows that still read: from the
+// store file as SQLite's rollback left it (`rolledBack`), else from the file as found. The file as
+// found (`found`: the store's, or the copy made before SQLite played a journal beside it) is kept
+// under a name of its own; the new store is made beside the store, its rows carried and a note of
+// what was set aside written, and only then takes the store's place, in one rename. A launch
+// stopped at any point leaves the damaged file (with the copy as found, while there is one), which
+// the next launch recovers again, or the new store whole, whose note the next opening tells of.
+// Answers whether the store was replaced.
+bool replaceDamagedStore(const std::string& path, const std::string& found, bool rolledBack, const std::string& reason,
+    const Value& options, const Ref<NSManagedObjectModel>& model, Ref<NSError>* error)
+{
+    auto kept = StoreRecovery::setAside(found, path);
+    if (!kept)
+        return false;
+    const std::string built = path + ".recovered";
+    StoreRecovery::removeWithCompanions(built);
+    auto abandon = [&]() {
+        StoreRecovery::removeWithCompanions(built);
+        StoreRecovery::removeWithCompanions(*kept);
+        return false;
+    };
+    std::string identifier;
+    bool damaged = false;
+    auto database = openDatabase(built, options, model, identifier, damaged, error);
+    if (!database)
+        return abandon();
+    auto rows = StoreRecovery::carryOver(*database, rolledBack ? path : *kept, model);
+    Value note = Value::mutableDictionary();
+    note.setObjectForKey(Value(*kept), Value("kept"));
+    Value incomplete = Value::mutableArray();
+    for (const auto& entity : rows.incomplete)
+        incomplete.addObject(Value(entity));
+    note.setObjectForKey(incomplete, Value("incomplete"));
+    Value noteText = NSJSONSerialization::dataWithJSONObject(note, 0, nullptr);
+    const bool noted
+        = database->setMetadata(kSetAsideKey, std::string(noteText.bytes().begin(), noteText.bytes().end()), error);
+    database.reset();
+    // A journal or log beside the store, which SQLite did not play into the damaged file, would be
+    // played into the new one: it goes first (the file as found is kept, with its copy while there
+    // is one).
+    StoreRecovery::removeWithCompanions(path, StoreRecovery::Companions::Only);
+    if (!noted || std::rename(built.c_str(), path.c_str()) != 0)
+        return abandon();
+    syncFolderOf(path);
+    NSLog("The store %@ could not be opened (%@); it is kept as %@ and a new store was made with the %lu rows that "
+          "could still be read",
+        path, reason, *kept, static_cast<unsigned long>(rows.carried));
+    if (rows.leftOut)
+        NSLog(
+            "%lu rows of %@ without a key or any value were left out", static_cast<unsigned long>(rows.leftOut), *kept);
+    if (rows.outOfRange)
+        NSLog("%lu rows of %@ with a value outside its attribute's range were left out as damaged",
+            static_cast<unsigned long>(rows.outOfRange), *kept);
+    return true;
+}
+
 } // namespace
 
 NSPersistentStore::NSPersistentStore(Passkey key, std::string path, Value options)
@@ -234,69 +327,37 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
     auto database = openDatabase(path, options, model, identifier, damaged, &openError);
     // A save that stopped part way, whose journal cannot restore the file whole, leaves it half
     // written though it reads as sound: it is damaged. Its rows are read from the file as far as
-    // the rollback restored it, which is set apart for that.
-    std::string rolledBack;
+    // the rollback restored it.
+    bool rolledBack = false;
     if (!asFound.empty() && !StoreRecovery::journalRestoresWhole(asFound)) {
         database.reset();
-        damaged = true;
+        damaged = rolledBack = true;
         openError = coreDataError(NSFileReadCorruptFileError,
             "The store's journal is damaged: a save that stopped could not be undone",
             Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } }));
-        rolledBack = path + ".rolled-back";
-        StoreRecovery::removeWithCompanions(rolledBack);
-        if (std::rename(path.c_str(), rolledBack.c_str()) != 0)
-            rolledBack.clear();
     }
-    std::optional<SetAside> setAside;
     if (!database && damaged && !readOnly) {
         // A damaged file is kept, with its journal or log, under a name of its own; a new store
         // takes its place, so what is saved from now on is kept, and whatever rows of the
         // damaged file SQLite can still read are carried into it.
-        auto kept = StoreRecovery::setAside(asFound.empty() ? path : asFound, path);
-        if (kept && !asFound.empty()) {
-            StoreRecovery::removeWithCompanions(path);
-            asFound.clear();
-        }
-        if (kept) {
-            std::string reason = openError ? openError->localizedDescription() : std::string();
+        std::string reason = openError ? openError->localizedDescription() : std::string();
+        if (replaceDamagedStore(
+                path, asFound.empty() ? path : asFound, rolledBack, reason, options, model, &openError)) {
             identifier.clear();
-            bool freshDamaged = false;
-            database = openDatabase(path, options, model, identifier, freshDamaged, &openError);
-            if (!database) {
-                StoreRecovery::removeWithCompanions(path);
-                StoreRecovery::putBack(*kept, path);
-            } else {
-                auto rows = StoreRecovery::carryOver(*database, rolledBack.empty() ? *kept : rolledBack, model);
-                NSLog("The store %@ could not be opened (%@); it is kept as %@ and a new store was made with the %lu "
-                      "rows that could still be read",
-                    path, reason, *kept, static_cast<unsigned long>(rows.carried));
-                if (rows.leftOut)
-                    NSLog("%lu rows of %@ without a key or any value were left out",
-                        static_cast<unsigned long>(rows.leftOut), *kept);
-                if (rows.outOfRange)
-                    NSLog("%lu rows of %@ with a value outside its attribute's range were left out as damaged",
-                        static_cast<unsigned long>(rows.outOfRange), *kept);
-                setAside = SetAside { *kept, rows.incomplete };
-            }
+            database = openDatabase(path, options, model, identifier, damaged, &openError);
         }
     }
-    if (!asFound.empty())
+    // The copy as found stays while the damaged file does, for the next launch to recover.
+    if (!asFound.empty() && (database || !damaged))
         StoreRecovery::removeWithCompanions(asFound);
-    if (!rolledBack.empty()) {
-        // Set apart to be read; put back when the file was not set aside and nothing took its place.
-        if (setAside || ::access(path.c_str(), F_OK) == 0)
-            StoreRecovery::removeWithCompanions(rolledBack);
-        else
-            std::rename(rolledBack.c_str(), path.c_str());
-    }
     if (!database) {
         reportError(error, openError);
         return nullptr;
     }
     auto store = make<NSPersistentStore>(path, options);
     store->m_identifier = identifier;
+    store->m_setAside = takeSetAsideNote(*database, readOnly);
     store->m_database = std::move(database);
-    store->m_setAside = std::move(setAside);
     store->readMetadata();
     return store;
 }

@@ -52,6 +52,8 @@ public:
     // When the file was found damaged at opening and a new store took its place: where the
     // damaged file is kept, and the entities of which rows may not have come along (their table
     // could not be found in it, or not read to the end). Nullopt for a file that opened as it was.
+    // Told by one opening: the one that made the new store, or, where that launch was stopped
+    // once the new store was in place, the next.
     struct SetAside {
         std::string keptPath;
         std::vector<std::string> incompleteEntities;

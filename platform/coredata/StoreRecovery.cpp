@@ -44,7 +44,7 @@ using StoreSQL::unquotedTableName;
 namespace {
 
 // The file's companions go with it: SQLite's rollback journal and its write-ahead log
-// with its index.
+// with its index. The file comes first.
 const char* const kCompanions[] = { "", "-journal", "-wal", "-shm" };
 
 bool exists(const std::string& path)
@@ -673,41 +673,41 @@ std::optional<std::string> setAside(const std::string& from, const std::string& 
         }
     }
     std::string kept = path + ".unreadable-" + named.finishHex().substr(0, 12);
-    std::vector<std::string> moved;
+    // Kept under further names of the same files (copies where the file system gives none), in
+    // place of those a stopped launch left: `from` stays where the next launch finds it until a
+    // new store has taken its place.
+    removeWithCompanions(kept);
     for (const char* suffix : kCompanions) {
-        if (!exists(from + suffix))
-            continue;
-        if (std::rename((from + suffix).c_str(), (kept + suffix).c_str()) != 0) {
-            for (const auto& back : moved)
-                std::rename((kept + back).c_str(), (from + back).c_str());
+        if (exists(from + suffix) && ::link((from + suffix).c_str(), (kept + suffix).c_str()) != 0
+            && !copyFile(from + suffix, kept + suffix)) {
+            removeWithCompanions(kept);
             return std::nullopt;
         }
-        moved.push_back(suffix);
     }
     return kept;
 }
 
-void putBack(const std::string& kept, const std::string& path)
+void removeWithCompanions(const std::string& path, Companions which)
 {
-    for (const char* suffix : kCompanions)
-        std::rename((kept + suffix).c_str(), (path + suffix).c_str());
-}
-
-void removeWithCompanions(const std::string& path)
-{
-    for (const char* suffix : kCompanions)
-        std::remove((path + suffix).c_str());
+    for (size_t i = which == Companions::Only ? 1 : 0; i < std::size(kCompanions); ++i)
+        std::remove((path + kCompanions[i]).c_str());
 }
 
 std::string copyBeforeOpening(const std::string& path)
 {
+    // The copy's file is written last, under another name, so that it is whole once it is there:
+    // a launch stopped after making it may have let SQLite play the journal and delete it since.
+    const std::string copy = path + ".opening", part = copy + ".part";
+    if (exists(copy))
+        return copy;
+    removeWithCompanions(copy);
+    std::remove(part.c_str());
     if (!exists(path + "-journal") && !exists(path + "-wal"))
         return {};
-    std::string copy = path + ".opening";
-    for (const char* suffix : kCompanions) {
-        if (!exists(path + suffix))
-            continue;
-        if (!copyFile(path + suffix, copy + suffix)) {
+    for (auto suffix = std::rbegin(kCompanions); suffix != std::rend(kCompanions); ++suffix) {
+        const std::string from = path + *suffix, to = **suffix ? copy + *suffix : part;
+        if (exists(from) && (!copyFile(from, to) || (to == part && std::rename(part.c_str(), copy.c_str()) != 0))) {
+            std::remove(part.c_str());
             removeWithCompanions(copy);
             return {};
         }

@@ -13,20 +13,23 @@
 // made in its place. Used under the coordinator's lock.
 namespace StoreRecovery {
 
-// Moves the store file `from` and its companions (SQLite's rollback journal, its write-ahead log
-// and the log's index) to a name of their own beside the store at `path`, named after it and the
-// file's contents so the same damage is kept once. Answers the new name of the store file, or
-// nullopt when it could not be moved (then nothing was moved).
+// Keeps the store file `from` and its companions (SQLite's rollback journal, its write-ahead log
+// and the log's index) under a name of their own beside the store at `path`, named after it and
+// the file's contents so the same damage is kept once, as further names of the same files (or
+// copies): `from` stays in place until a new store takes its place, so that a launch stopped
+// before then finds it as it was. Answers the kept name of the store file, or nullopt when it
+// could not be kept (then nothing was).
 std::optional<std::string> setAside(const std::string& from, const std::string& path);
-// Moves a file set aside, with its companions, back to `path`.
-void putBack(const std::string& kept, const std::string& path);
-void removeWithCompanions(const std::string& path);
+enum class Companions { AndFile, Only };
+void removeWithCompanions(const std::string& path, Companions which = Companions::AndFile);
 
 // Opening a store whose journal or log was left by a process that stopped plays them into the
 // file, or deletes them when they do not read. In case the file then proves damaged, the files
 // as they were found are copied first, so that it is they that are kept. Answers the copy's
 // name, or an empty one when there is nothing such beside the store (the usual case: opening
-// the file alone then writes nothing before it is found sound).
+// the file alone then writes nothing before it is found sound). A copy left whole by a launch
+// stopped before it was done with it is the files as that launch found them: it is answered as
+// it is, and the caller removes it once the store is sound or replaced.
 std::string copyBeforeOpening(const std::string& path);
 
 // Whether the rollback journal found beside the store (in the copy `asFound` that

@@ -2330,7 +2330,7 @@ TEST(StoreRecovery, AFilesSparseTailIsCopiedAndNamedUnread)
         auto kept = StoreRecovery::setAside(path, store);
         EXPECT_LT(bytesReadByThisThread() - before, kTail) << "naming the file reads its zeros";
         ASSERT_TRUE(kept);
-        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(std::filesystem::file_size(path), length) << "the file stays until a new store takes its place";
         EXPECT_EQ(std::filesystem::file_size(*kept), length);
         names.push_back(*kept);
         StoreRecovery::removeWithCompanions(*kept);
