@@ -138,20 +138,22 @@ Ref<LChartData> LChartDataLoader::readPointAtIndexOfSeries(int32_t index, int32_
 {
     auto point = m_datasource->sChartDataPointAtIndexForSeriesAtIndex(*m_chart, index, seriesIndex);
     if (!point)
-        endOfPointsBeforeIndex(index, seriesIndex, counted);
+        endOfPointsBeforeIndex(index, seriesIndex, counted, true);
     return point;
 }
 
-void LChartDataLoader::endOfPointsBeforeIndex(int32_t index, int32_t seriesIndex, int32_t counted)
+void LChartDataLoader::endOfPointsBeforeIndex(int32_t index, int32_t seriesIndex, int32_t counted, bool askAgain)
 {
     int32_t now = m_datasource->sChartNumberOfDataPointsForSeriesAtIndex(*m_chart, seriesIndex);
-    if (now > index) {
+    if (now > index && now == counted
+        && !(askAgain && m_datasource->sChartDataPointAtIndexForSeriesAtIndex(*m_chart, index, seriesIndex))) {
         m_errorHandler->handleFatalErrorWithMessageFromSource(
             NSString::stringWithFormat("Datapoint cannot be nil. (series %lu, index %ld)",
                 static_cast<unsigned long>(seriesIndex), static_cast<long>(index)),
             this);
         return;
     }
+    m_sourceChanged = true;
     m_errorHandler->handleErrorWithMessageFromSource(
         NSString::stringWithFormat("The datasource counted %d points for series %d but has no point at index %d "
                                    "now: the series keeps the %d points read before it",
@@ -191,7 +193,7 @@ void LChartDataLoader::fillChartSeriesAtIndexFromPointsXAxisYAxis(const Ref<LCha
     for (int32_t i = 0; i < read.count; ++i) {
         // A bulk answer shorter than the count: its data may have shrunk since it was counted.
         if (static_cast<size_t>(i) >= points.size()) {
-            endOfPointsBeforeIndex(i, seriesIndex, read.count);
+            endOfPointsBeforeIndex(i, seriesIndex, read.count, false);
             break;
         }
         addChartDataPointToChartSeriesWithIndexAtDataIndexXAxisYAxis(

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -108,8 +109,14 @@ public:
     Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t i, int32_t) override
     {
         asked.push_back(i);
-        return static_cast<size_t>(i) < points.size() ? points[i] : nullptr;
+        if (static_cast<size_t>(i) < points.size())
+            return points[i];
+        // A window fed between two questions: the next question finds the points given here.
+        if (pointsAfterNil)
+            points = *std::exchange(pointsAfterNil, std::nullopt);
+        return nullptr;
     }
+    std::optional<std::vector<Ref<LChartData>>> pointsAfterNil;
     std::optional<std::vector<Ref<LChartData>>> sChartDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override
     {
         return bulk;
@@ -262,6 +269,46 @@ TEST(LChartDataLoader, ASeriesWhoseDataShrinksWhileItIsReadKeepsThePointsRead)
     EXPECT_EQ(
         log.messages()[0].rfind("The datasource counted 5 points for series 0 but has no point at index 3 ", 0), 0u)
         << log.messages()[0];
+}
+
+// A data source fed while it is read (a rolling window on another thread than the loading
+// queue's) answers nil for a point it counted, then counts otherwise or has the point when asked
+// once more: the series keeps the points read before it, the loader says the source changed, and
+// nothing is fatal. Only a source that still counts the point and answers nil again is fatal.
+TEST(LChartDataLoader, ASourceFedWhileItIsReadKeepsThePointsReadAndSaysItChanged)
+{
+    FatalErrorsThrow fatal;
+    struct Case {
+        const char* name;
+        std::optional<int32_t> countLater;
+        bool hasThePointWhenAskedAgain;
+    };
+    const Case cases[] = {
+        { "counting more points now", 7, false },
+        { "counting as many and having the point when asked again", std::nullopt, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Fixture f;
+        f.source.count = 5;
+        f.source.countLater = c.countLater;
+        f.source.points = { pointAt(1, 10), pointAt(2, 20), pointAt(3, 30) };
+        if (c.hasThePointWhenAskedAgain)
+            f.source.pointsAfterNil = std::vector<Ref<LChartData>> { pointAt(3, 30), pointAt(4, 40), pointAt(5, 50),
+                pointAt(6, 60), pointAt(7, 70) };
+        auto series = FakeSeries::create();
+        EXPECT_FALSE(f.loader->sourceChangedWhileRead());
+        f.loader->populateChartSeriesAtIndexXAxisYAxis(series, 0, *f.x, *f.y);
+        ASSERT_EQ(series->data->dataPoints().size(), 3u);
+        EXPECT_TRUE(f.loader->sourceChangedWhileRead());
+        EXPECT_TRUE(log.containsText("but has no point at index 3 now"));
+    }
+    Fixture steady;
+    steady.source.count = 2;
+    steady.source.points = { pointAt(1, 10), pointAt(2, 20) };
+    steady.loader->populateChartSeriesAtIndexXAxisYAxis(FakeSeries::create(), 0, *steady.x, *steady.y);
+    EXPECT_FALSE(steady.loader->sourceChangedWhileRead());
 }
 
 TEST(LChartDataLoader, TheAxesLearnOnlyTheExtremesOfValuesWithAFinitePlace)

@@ -103,9 +103,12 @@ void LatticeChart::decrementQueueSize()
 void LatticeChart::loadOnMainThread()
 {
     notifyWillStartLoadingData();
-    auto entries = loadNewChartSeriesEntries();
-    auto groups = groupAndMapSeries(entries);
-    updateChartWithNewChartSeriesNewSeriesGroups(entries, groups);
+    LoadSnapshot snapshot = makeLoadSnapshot();
+    LoadResult result = readLoad(snapshot);
+    m_shouldReloadData = false;
+    result.groups = groupAndMapSeries(result.entries);
+    result.radial = m_isRadial;
+    finishLoad(result, snapshot);
     notifyDidFinishLoadingData();
 }
 
@@ -114,6 +117,7 @@ void LatticeChart::queueLoad(bool readInBackground)
     // The block holds the chart until it has run.
     auto self = std::static_pointer_cast<LatticeChart>(shared_from_this());
     incrementQueueSize();
+    ++m_loadsQueued;
     dispatch_async(m_loadingDataQueue, [self, readInBackground] {
         if (!readInBackground) {
             dispatch_sync(dispatch_get_main_queue(), [&] {
@@ -126,25 +130,53 @@ void LatticeChart::queueLoad(bool readInBackground)
             return;
         }
         // The queue reads the data source against copies taken on the main thread and hands
-        // its results back there; it never touches what the main thread draws with.
+        // its results back there; it never touches what the main thread draws with. What the
+        // copies and the results hold (the chart's axes as they were among them) is let go on the
+        // main thread: an axis let go removes its views.
         LoadSnapshot snapshot;
         dispatch_sync(dispatch_get_main_queue(), [&] {
             self->startLoadingIndicator();
             self->notifyWillStartLoadingData();
             snapshot = self->makeLoadSnapshot();
         });
-        auto entries = self->loadEntriesFromSnapshot(snapshot);
-        auto groups = self->groupAndMapSeries(entries);
-        bool radial = self->m_loadingIsRadial;
+        LoadResult result = self->readLoad(snapshot);
+        result.groups = self->groupAndMapSeries(result.entries);
+        result.radial = self->m_loadingIsRadial;
         dispatch_sync(dispatch_get_main_queue(), [&] {
-            self->m_isRadial = radial;
-            self->updateChartWithNewChartSeriesNewSeriesGroups(entries, groups);
+            LoadSnapshot copies = std::move(snapshot);
+            LoadResult read = std::move(result);
+            self->finishLoad(read, copies);
             self->notifyDidFinishLoadingData();
             self->stopLoadingIndicator();
             self->setNeedsLayout();
         });
         self->decrementQueueSize();
     });
+}
+
+void LatticeChart::finishLoad(LoadResult& result, const LoadSnapshot& snapshot)
+{
+    // A load run in the layout pass itself is not counted: none is queued then.
+    if (m_loadsQueued > 0)
+        --m_loadsQueued;
+    // The axes the series were read against must be those the chart gives them now, else the
+    // points were placed by axes (or copies of axes) the chart no longer draws with: the load is
+    // dropped and read again.
+    const bool stale = loadIsStale(result);
+    if (!stale) {
+        m_isRadial = result.radial;
+        updateChartWithNewChartSeriesNewSeriesGroups(result.entries, result.groups);
+    }
+    const bool missed = m_announcements != snapshot.announcements;
+    if (result.sourceChanged)
+        LatticeChartLog::logger()->handleErrorWithMessageFromSource(
+            "The datasource changed while it was read: the chart keeps what it read and reads it again", this);
+    // A load queued after this one reads the data source afresh; otherwise the chart asks for
+    // another one.
+    if ((stale || missed || result.sourceChanged) && m_loadsQueued == 0) {
+        reloadData();
+        setNeedsLayout();
+    }
 }
 
 void LatticeChart::setDatasource(LChartDatasource* datasource)
@@ -171,6 +203,10 @@ void LatticeChart::announceChangeToSeriesAtIndex(
             this);
         return;
     }
+    // While a load is queued the series it swaps in replace these: the change is left to it.
+    ++m_announcements;
+    if (m_loadsQueued > 0)
+        return;
     if (seriesIndex >= 0 && seriesIndex < static_cast<int32_t>(m_series.size()))
         change(*m_series[seriesIndex]);
 }
@@ -257,30 +293,66 @@ LatticeChart::LoadSnapshot LatticeChart::makeLoadSnapshot() const
     const auto& views = subviews();
     snapshot.hasCanvas = std::any_of(views.begin(), views.end(),
         [](const Ref<UIView>& view) { return view && view->isMemberOfClass(LChartCanvas::classObject()); });
-    snapshot.xAxes = m_xAxes;
-    snapshot.yAxes = m_yAxes;
-    for (const auto& axis : m_xAxes)
-        snapshot.stubs[axis->axisKey()] = axis->stubCopyOfAxisForDataLoading();
-    for (const auto& axis : m_yAxes)
-        snapshot.stubs[axis->axisKey()] = axis->stubCopyOfAxisForDataLoading();
+    for (auto [axes, copies] : { std::pair { &m_xAxes, &snapshot.xAxes }, std::pair { &m_yAxes, &snapshot.yAxes } })
+        for (const auto& axis : *axes)
+            copies->push_back({ axis, axis->axisKey(), axis->axisOrientation(), axis->stubCopyOfAxisForDataLoading() });
     snapshot.theme = m_theme;
+    snapshot.announcements = m_announcements;
     return snapshot;
 }
 
 std::vector<LChartNewSeriesEntry> LatticeChart::loadNewChartSeriesEntries()
 {
-    auto entries = loadEntriesFromSnapshot(makeLoadSnapshot());
+    LoadSnapshot snapshot = makeLoadSnapshot();
+    auto entries = readLoad(snapshot).entries;
     m_shouldReloadData = false;
     return entries;
 }
 
-std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const LoadSnapshot& snapshot)
+Ref<LChartAxis> LatticeChart::loadAxisForSeries(
+    const LoadSnapshot& snapshot, int32_t orientation, int32_t seriesIndex, bool& standIn) const
 {
+    standIn = false;
+    const auto& copies = orientation == 1 ? snapshot.yAxes : snapshot.xAxes;
+    const Ref<LChartAxis> primary = copies.empty() ? nullptr : copies.front().axis;
+    if (!m_datasource)
+        return primary;
+    auto& host = const_cast<LatticeChart&>(*this);
+    Ref<LChartAxis> chosen = orientation == 1 ? m_datasource->sChartYAxisForSeriesAtIndex(host, seriesIndex)
+                                              : m_datasource->sChartXAxisForSeriesAtIndex(host, seriesIndex);
+    if (!chosen)
+        return primary;
+    // Only what the snapshot recorded is read here: the main thread may be adding the chosen
+    // axis, or giving an axis it let go to another chart, while this runs on the loading queue.
+    // An axis the snapshot lacks, or of the other orientation, is judged on the main thread when
+    // the load is swapped in (loadIsStale); the primary's copy reads the points meanwhile.
+    for (const auto& copy : copies)
+        if (copy.axis == chosen && copy.orientation == orientation)
+            return chosen;
+    standIn = true;
+    return chosen;
+}
+
+LatticeChart::LoadResult LatticeChart::readLoad(const LoadSnapshot& snapshot)
+{
+    LoadResult result;
     if (!snapshot.hasCanvas)
         LatticeChartLog::logger()->handleFatalErrorWithMessageFromSource(
             "LatticeChart: Couldn't find canvas subview", this);
-    auto stubs = snapshot.stubs;
     auto loader = LChartDataLoader::initWithChartDatasourceErrorHandler(this, m_datasource, LatticeChartLog::logger());
+    // The stub copy of a chosen axis among the snapshot's, or of the primary axis when the
+    // series was read against a stand-in; null without axes of the orientation.
+    auto stubOf = [&snapshot](int32_t orientation, const Ref<LChartAxis>& axis, bool standIn) -> Ref<LChartAxis> {
+        const auto& copies = orientation == 1 ? snapshot.yAxes : snapshot.xAxes;
+        if (copies.empty() || !axis)
+            return nullptr;
+        if (standIn)
+            return copies.front().stub;
+        for (const auto& copy : copies)
+            if (copy.axis == axis)
+                return copy.stub;
+        return nullptr;
+    };
 
     // A chart without axes of an orientation takes one from its data: made here from the first
     // point with a place, of whichever series has one first, loaded against like the stub of an
@@ -307,9 +379,14 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
         series->setSeriesIndex(index);
         if (snapshot.theme)
             series->applyStylesFromThemeAtStyleIndexPreservingSetValues(*snapshot.theme, index, true);
-        LChartAxis* x = axisForSeriesAmongAxes(0, index, snapshot.xAxes, snapshot.yAxes);
-        LChartAxis* y = axisForSeriesAmongAxes(1, index, snapshot.xAxes, snapshot.yAxes);
-        pending.push_back({ series, { x ? stubs[x->axisKey()] : nullptr, y ? stubs[y->axisKey()] : nullptr }, {} });
+        LoadResult::ReadAgainst against;
+        Pending entry { series, {}, {} };
+        for (int32_t orientation : { 0, 1 }) {
+            against.axes[orientation] = loadAxisForSeries(snapshot, orientation, index, against.standIn[orientation]);
+            entry.mapping[orientation] = stubOf(orientation, against.axes[orientation], against.standIn[orientation]);
+        }
+        result.readAgainst.push_back(std::move(against));
+        pending.push_back(std::move(entry));
         size_t slot = pending.size() - 1;
         fills.push_back({ offered, index, [&, slot](const LChartDataLoader::SeriesPoints& read) {
                              auto& entry = pending[slot];
@@ -331,6 +408,7 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
         ++index;
     }
     loader->populateChartSeriesWithAxesForPoints(fills);
+    result.sourceChanged = loader->sourceChangedWhileRead();
     // A series read before the point that made an axis had no point with a place, so it holds
     // none: it maps against the made axes like the rest, and joins their groups.
     for (auto& entry : pending)
@@ -338,21 +416,43 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadEntriesFromSnapshot(const Lo
             if (!entry.mapping[orientation])
                 entry.mapping[orientation] = made[orientation];
 
-    std::vector<LChartNewSeriesEntry> entries;
     std::vector<Ref<LChartAxisSeries>> loaded;
     for (const auto& entry : pending) {
-        entries.push_back({ entry.series, entry.mapping[0], entry.mapping[1] });
+        result.entries.push_back({ entry.series, entry.mapping[0], entry.mapping[1] });
         if (auto cartesian = asCartesian(entry.series))
             loaded.push_back(cartesian);
+        for (const auto& axis : entry.load)
+            if (axis && axis != entry.mapping[0] && axis != entry.mapping[1])
+                result.throwaway.push_back(axis);
     }
-    for (const auto& [key, stub] : stubs)
-        stub->initialiseAxisIfNeededFromChartSeries(loaded);
+    for (const auto& copies : { &snapshot.xAxes, &snapshot.yAxes })
+        for (const auto& copy : *copies)
+            copy.stub->initialiseAxisIfNeededFromChartSeries(loaded);
     for (const auto& axis : made)
         if (axis)
             axis->initialiseAxisIfNeededFromChartSeries(loaded);
     // A load on the loading queue leaves the reload flag alone: the layout pass that queued it
     // cleared it, and a reload asked for while it reads must survive to the next layout pass.
-    return entries;
+    return result;
+}
+
+bool LatticeChart::loadIsStale(const LoadResult& result) const
+{
+    if (result.radial)
+        return false;
+    for (size_t i = 0; i < result.entries.size() && i < result.readAgainst.size(); ++i) {
+        if (!asCartesian(result.entries[i].series))
+            continue;
+        const auto& against = result.readAgainst[i];
+        for (int32_t orientation : { 0, 1 }) {
+            // Asked again on the main thread, where a data source naming an axis the chart does
+            // not hold (or of the wrong orientation) is fatal.
+            LChartAxis* now = axisWithOrientationForSeriesWithIndex(orientation, static_cast<int32_t>(i));
+            if (against.standIn[orientation] || now != against.axes[orientation].get())
+                return true;
+        }
+    }
+    return false;
 }
 
 std::vector<Ref<LChartSeriesGroup>> LatticeChart::groupAndMapSeries(const std::vector<LChartNewSeriesEntry>& entries)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class LChartAxis;
@@ -67,7 +68,8 @@ public:
     void setDatasource(LChartDatasource* datasource);
     void reloadData();
     // Announce points the data source added at the end of a series or dropped from its start;
-    // the next layout pass loads and maps them (radial charts only log).
+    // the next layout pass loads and maps them (radial charts only log). While a load is queued
+    // they are left to the series it swaps in (read by it, or by a reload after it).
     void appendNumberOfDataPointsToEndOfSeriesAtIndex(int32_t count, int32_t seriesIndex);
     void removeNumberOfDataPointsFromStartOfSeriesAtIndex(int32_t count, int32_t seriesIndex);
     bool shouldReloadData() const { return m_shouldReloadData; }
@@ -373,18 +375,61 @@ private:
     // Queues a reload: read on the loading queue when `readInBackground`, else wholly on the
     // main thread once the loads queued before it have finished.
     void queueLoad(bool readInBackground);
+    // An axis of the chart as a load found it on the main thread: the axis, its key and
+    // orientation then, and the stub copy the load reads against.
+    struct LoadAxis {
+        Ref<LChartAxis> axis;
+        std::string key;
+        int32_t orientation { 0 };
+        Ref<LChartAxis> stub;
+    };
     // What a load reads of the chart, taken on the main thread: a load on the loading queue then
     // works on these copies and never on the axes and theme the main thread draws and animates.
+    // It holds the chart's axes as they were, which the main thread may replace or remove
+    // meanwhile: it is let go on the main thread, as an axis let go removes its views.
     struct LoadSnapshot {
         bool hasCanvas { false };
-        std::vector<Ref<LChartAxis>> xAxes;
-        std::vector<Ref<LChartAxis>> yAxes;
-        // A stub copy of every axis, by axis key.
-        std::map<std::string, Ref<LChartAxis>> stubs;
+        std::vector<LoadAxis> xAxes;
+        std::vector<LoadAxis> yAxes;
         Ref<LChartTheme> theme;
+        // The announcements of points made before the copies were taken (see m_announcements).
+        uint64_t announcements { 0 };
+    };
+    // What a load read, until it is swapped in (or dropped) on the main thread, where it is let go.
+    struct LoadResult {
+        std::vector<LChartNewSeriesEntry> entries;
+        std::vector<Ref<LChartSeriesGroup>> groups;
+        // By entry, the chart's axes its series was read against (x, y): null where it was read
+        // against an axis made from the data, or none. An axis the data source named that the
+        // load's copies lack (one added since) is kept here with `standIn` set: the series was
+        // read against the primary axis' copy instead.
+        struct ReadAgainst {
+            Ref<LChartAxis> axes[2];
+            bool standIn[2] { false, false };
+        };
+        std::vector<ReadAgainst> readAgainst;
+        // Axes made on the queue only to read points against; let go with the rest.
+        std::vector<Ref<LChartAxis>> throwaway;
+        // The data source answered differently while it was read (the loader logged it).
+        bool sourceChanged { false };
+        bool radial { false };
     };
     LoadSnapshot makeLoadSnapshot() const;
-    std::vector<LChartNewSeriesEntry> loadEntriesFromSnapshot(const LoadSnapshot& snapshot);
+    // Reads the data source against the snapshot's copies: on the loading queue or in the layout
+    // pass. Never fatal over an axis the data source names that the copies lack.
+    LoadResult readLoad(const LoadSnapshot& snapshot);
+    // Whether the axes changed since the load read: some series was read against other axes than
+    // the chart would give it now (asked on the main thread, where a data source naming an axis
+    // the chart does not hold is fatal), or against a stand-in.
+    bool loadIsStale(const LoadResult& result) const;
+    // The axis the data source names for a series among the snapshot's axes (its primary when it
+    // names none); with `standIn` set when it names one the snapshot lacks or of the other
+    // orientation, the primary being read against in its place.
+    Ref<LChartAxis> loadAxisForSeries(
+        const LoadSnapshot& snapshot, int32_t orientation, int32_t seriesIndex, bool& standIn) const;
+    // Swaps a load in on the main thread, or drops it when the axes changed while it read, and
+    // asks for a reload when it may have missed a change (see m_announcements).
+    void finishLoad(LoadResult& result, const LoadSnapshot& snapshot);
     // A number, date-time or category axis for a date, a number or another value; null for nil.
     static Ref<LChartAxis> axisForValue(const Value& value);
     // The axis of the given orientation that the first point a load keeps of a series calls for;
@@ -400,7 +445,8 @@ private:
     void replaceAxisWithAxisInArray(
         const Ref<LChartAxis>& old, const Ref<LChartAxis>& axis, std::vector<Ref<LChartAxis>>& axes);
     void removeAxisFrom(const Ref<LChartAxis>& axis, std::vector<Ref<LChartAxis>>& axes);
-    // Radial charts refuse (logging with the verb); others hand the change to the series.
+    // Radial charts refuse (logging with the verb); others hand the change to the series, unless
+    // a load is queued: the series it swaps in hold the change (see m_announcements).
     void announceChangeToSeriesAtIndex(
         int32_t seriesIndex, const char* verb, const std::function<void(LChartSeries&)>& change);
 
@@ -415,6 +461,12 @@ private:
     DispatchQueueRef m_loadingDataQueue;
     mutable std::mutex m_queueSizeLock;
     int32_t m_loadingQueueSize { 0 };
+    // Main thread only: the loads queued and not yet swapped in, and the announcements of points
+    // made so far. An announcement made while a load is queued is left to it: one made before
+    // the load takes its snapshot is read by it; one made after (while it reads) may have come
+    // too late for the read, so a reload follows the swap-in unless another load is queued.
+    int32_t m_loadsQueued { 0 };
+    uint64_t m_announcements { 0 };
     bool m_isRadial { false };
     // Written and read only by the load running on the loading queue; its swap-in on the main
     // thread hands it over to m_isRadial.
