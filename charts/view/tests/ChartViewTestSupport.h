@@ -19,16 +19,30 @@
 #include <utility>
 #include <vector>
 
+// A data source that chooses each series' axes with `axisFor`.
+class AxisChoosingSource : public LChartDatasource {
+public:
+    // The axis the source chooses for a series (orientation 0 x, 1 y); unset: no choice.
+    std::function<Ref<LChartAxis>(int32_t series, int32_t orientation)> axisFor;
+
+    Ref<LChartAxis> sChartXAxisForSeriesAtIndex(LChartLoaderHost&, int32_t series) override
+    {
+        return axisFor ? axisFor(series, 0) : nullptr;
+    }
+    Ref<LChartAxis> sChartYAxisForSeriesAtIndex(LChartLoaderHost&, int32_t series) override
+    {
+        return axisFor ? axisFor(series, 1) : nullptr;
+    }
+};
+
 // Line series of (x, y) points, made afresh for every load.
-class LineSource final : public LChartDatasource {
+class LineSource final : public AxisChoosingSource {
 public:
     std::vector<std::vector<std::pair<double, double>>> data;
     std::function<Ref<LChartLoadableSeries>()> make { [] { return LChartLineSeries::init(); } };
     int32_t loads { 0 };
     // The x values as dates (seconds since 1970), for date axes.
     bool datesAlongX { false };
-    // The axis the source chooses for a series (orientation 0 x, 1 y); unset: no choice.
-    std::function<Ref<LChartAxis>(int32_t series, int32_t orientation)> axisFor;
 
     int32_t numberOfSeriesInSChart(LChartLoaderHost&) override
     {
@@ -47,14 +61,6 @@ public:
         point->setXValue(datesAlongX ? Value::date(x) : Value(x));
         point->setYValue(Value(data[series][index].second));
         return point;
-    }
-    Ref<LChartAxis> sChartXAxisForSeriesAtIndex(LChartLoaderHost&, int32_t series) override
-    {
-        return axisFor ? axisFor(series, 0) : nullptr;
-    }
-    Ref<LChartAxis> sChartYAxisForSeriesAtIndex(LChartLoaderHost&, int32_t series) override
-    {
-        return axisFor ? axisFor(series, 1) : nullptr;
     }
 };
 

@@ -4,6 +4,7 @@
 #include "charts/LChartDataPoint.h"
 #include "charts/LChartDatasource.h"
 #include "charts/LChartLineSeries.h"
+#include "charts/view/tests/ChartViewTestSupport.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSThread.h"
 
@@ -29,11 +30,9 @@ struct SourceQuestion {
 //
 // The points and the axis choice are written by the main thread only while the queue is held or
 // no load runs; the semaphores order those writes before the queue's next reads.
-class HeldReadSource final : public LChartDatasource {
+class HeldReadSource final : public AxisChoosingSource {
 public:
     std::vector<std::vector<std::pair<double, double>>> data;
-    // The axis the source chooses for a series (orientation 0 x, 1 y); unset: no choice.
-    std::function<Ref<LChartAxis>(int32_t series, int32_t orientation)> axisFor;
 
     ~HeldReadSource() override { release(); }
 
@@ -78,14 +77,6 @@ public:
         point->setXValue(Value(data[series][index].first));
         point->setYValue(Value(data[series][index].second));
         return point;
-    }
-    Ref<LChartAxis> sChartXAxisForSeriesAtIndex(LChartLoaderHost&, int32_t series) override
-    {
-        return axisFor ? axisFor(series, 0) : nullptr;
-    }
-    Ref<LChartAxis> sChartYAxisForSeriesAtIndex(LChartLoaderHost&, int32_t series) override
-    {
-        return axisFor ? axisFor(series, 1) : nullptr;
     }
 
 private:
