@@ -79,17 +79,27 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
         LGridRow row = m_draggingIndex->row();
         int32_t column = m_draggingIndex->column();
         bool moved = false;
+        // The client may end the drag from inside the news of its end (a reload ends it without a
+        // drop, and lays out the new data): the snap and the news after it would name a line the
+        // data may no longer have.
+        const uint64_t drag = m_dragNumber;
         if (m_dragDecision == Direction::Rows && row.index != -1 && row.section != -1) {
             m_client.willEndReorderingRow(row);
+            if (!stillGoing(drag))
+                return;
             m_cells.dragRowToPositionFromCurrentState(row, m_positionToSnapDraggingCellsTo.y, false);
             moved = true;
             m_client.didEndReorderingRow(row);
         } else if (m_dragDecision == Direction::Columns && column != -1) {
             m_client.willEndReorderingColumnAtIndex(static_cast<uint32_t>(column));
+            if (!stillGoing(drag))
+                return;
             m_cells.dragColToPositionFromCurrentState(column, m_positionToSnapDraggingCellsTo.x, false);
             moved = true;
             m_client.didEndReorderingColumnAtIndex(static_cast<uint32_t>(column));
         }
+        if (!stillGoing(drag))
+            return;
         reset();
         // The switched lines took their sizes with them: the first and last row and column lack
         // the half grid line on their outer edge. A layout pass gives every line the size and
@@ -110,7 +120,12 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
     }
     if (m_phase == Phase::Idle)
         m_phase = Phase::Pressed;
+    // Ending an edit tells the client, which may reload: that ends the press with the drag, and
+    // the finger picks up nothing in the new data.
+    const uint64_t drag = m_dragNumber;
     m_gesture.cancelEditing();
+    if (!stillGoing(drag))
+        return;
     bool found = false;
     if (m_phase != Phase::Dragging)
         found = m_gesture.handleGestureTypeWithGesture(2, recognizer);
@@ -137,6 +152,8 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
     }
     if (m_decisionStep != DecisionStep::Made) {
         m_dragDecision = decideDirection();
+        if (!stillGoing(drag))
+            return;
         std::array<float, 4> alphas { 1, 1, 1, 1 };
         switch (m_dragDecision) {
         case Direction::None:
@@ -369,6 +386,7 @@ void LGridLineDrag::setColBeingDragged(bool dragged)
 void LGridLineDrag::reset()
 {
     auto protectedGrid = m_window.gridView();
+    ++m_dragNumber;
     if (m_dragDecision == Direction::Rows)
         setRowBeingDragged(false);
     else if (m_dragDecision == Direction::Columns)
@@ -505,13 +523,20 @@ void LGridLineDrag::switchRowsIfNeeded()
         if (next.section >= 0 && m_geometry.sectionIsValidWithIndex(static_cast<uint32_t>(next.section)))
             nextCell = m_cells.safelyRetrieveCellAtColAtRow(reference, next);
     }
-    auto tellSwitch = [&](LGridRow from, LGridRow to) { m_client.rowHasBeenSwitchedWithRow(from, to); };
+    // Tells the client of a switch; false when the client ended the drag from inside the news (a
+    // reload ends it, and the rows the drag would go on with may be gone from the new data).
+    const uint64_t drag = m_dragNumber;
+    auto tellSwitch = [&](LGridRow from, LGridRow to) {
+        m_client.rowHasBeenSwitchedWithRow(from, to);
+        return stillGoing(drag);
+    };
 
     if (previousCell && top < previousCell->center().y && !previousCell->verticallyFrozen()
         && !previousCell->isCollapsed()) {
         switchRowWithStaticRow(previous, true);
         m_cells.updateSelectedCellGridCoordsForRowSwitchingWithRow(dragged, previous);
-        tellSwitch(dragged, previous);
+        if (!tellSwitch(dragged, previous))
+            return;
         m_draggingIndex->setRow(previous);
         // Reveal the row above when it has gone under the frozen rows or the top edge.
         if (LGridRowGreaterThanRow(m_draggingIndex->row(), m_geometry.findRowAfterRow(m_window.lastFrozenRow()))) {
@@ -543,7 +568,8 @@ void LGridLineDrag::switchRowsIfNeeded()
         LGridRow from = m_draggingIndex->row();
         switchRowWithStaticRow(next, true);
         m_cells.updateSelectedCellGridCoordsForRowSwitchingWithRow(from, next);
-        tellSwitch(from, next);
+        if (!tellSwitch(from, next))
+            return;
         m_draggingIndex->setRow(next);
         // Reveal the row below when it lies beyond the bottom edge.
         if (LGridRowLessThanRow(m_draggingIndex->row(), m_geometry.lastRow())) {
@@ -717,8 +743,11 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
                 if (auto cell = m_cells.loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row()))
                     cell->bringToFront();
             }
-            for (int32_t i = 0; i <= section->numberOfRows(); ++i)
+            const uint64_t drag = m_dragNumber;
+            for (int32_t i = 0; i <= section->numberOfRows() && stillGoing(drag); ++i)
                 switchRowsIfNeeded();
+            if (!stillGoing(drag))
+                return;
             // The switches walked the dragged row through rows loaded one at a time at the window's
             // edge, and scrolled to reveal them: a layout pass loads every row in sight where it
             // now stands, keeping the dragged row under the finger.
@@ -828,12 +857,18 @@ void LGridLineDrag::switchColsIfNeeded()
     int32_t last = m_geometry.numberOfColumns() - 1;
     auto previousCell = dragged != 0 ? m_cells.safelyRetrieveCellAtColAtRow(dragged - 1, reference) : nullptr;
     auto nextCell = dragged != last ? m_cells.safelyRetrieveCellAtColAtRow(dragged + 1, reference) : nullptr;
-    auto tellSwitch = [&](int32_t from, int32_t to) { m_client.colAtIndexHasBeenSwitchedWithColAtIndex(from, to); };
+    // Tells the client of a switch; false when the client ended the drag from inside the news.
+    const uint64_t drag = m_dragNumber;
+    auto tellSwitch = [&](int32_t from, int32_t to) {
+        m_client.colAtIndexHasBeenSwitchedWithColAtIndex(from, to);
+        return stillGoing(drag);
+    };
     if (previousCell && left < previousCell->center().x) {
         if (previousCell->horizontallyFrozen())
             return;
         switchColWithStaticCol(dragged - 1, true);
-        tellSwitch(dragged, dragged - 1);
+        if (!tellSwitch(dragged, dragged - 1))
+            return;
         m_draggingIndex->setColumn(dragged - 1);
         int32_t column = m_draggingIndex->column();
         if (static_cast<uint32_t>(column) > m_window.innerNumberOfFrozenColumns()) {
@@ -859,7 +894,8 @@ void LGridLineDrag::switchColsIfNeeded()
     }
     if (nextCell && nextCell->center().x < right && !nextCell->horizontallyFrozen()) {
         switchColWithStaticCol(dragged + 1, true);
-        tellSwitch(dragged, dragged + 1);
+        if (!tellSwitch(dragged, dragged + 1))
+            return;
         m_draggingIndex->setColumn(dragged + 1);
         int32_t column = m_draggingIndex->column();
         if (column < last) {

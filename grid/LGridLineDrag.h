@@ -156,6 +156,11 @@ public:
     const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_activeArrows; }
 
 private:
+    // Whether the press that was driving the drag numbered `drag` drives it still: news told to
+    // the client may have ended it (a client reload ends a drag), and then the step that told it
+    // stops, as its lines are numbered by data the client may have changed.
+    bool stillGoing(uint64_t drag) const { return m_phase != Phase::Idle && m_dragNumber == drag; }
+
     LGridDragWindow& m_window;
     LGridDragGeometry& m_geometry;
     LGridDragCells& m_cells;
@@ -174,6 +179,9 @@ private:
     float m_cellReorderOffset { 0 };
     // -1 = none, so hovering over section 0 is scheduled at once.
     int32_t m_sectionWaitingForExpand { -1 };
+    // Counts the drags ended (every reset), so that a step can tell whether news it told the
+    // client ended the drag it was taking.
+    uint64_t m_dragNumber { 0 };
     std::map<int32_t, Ref<LGridReorderArrow>> m_activeArrows;
     // Stands for the arrow cache as the target of its delayed purge.
     Ref<NSObject> m_activeArrowsPurgeTarget;

@@ -58,12 +58,12 @@ public:
     // Data source.
     int32_t numberOfColsForLatticeGrid(const Ref<LatticeGrid>&) override
     {
-        calls.push_back("numberOfCols");
+        note("numberOfCols");
         return columns;
     }
     Ref<LGridCell> latticeGridCellForGridCoord(const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) override
     {
-        calls.push_back("cellFor " + coord->description());
+        note("cellFor " + coord->description());
         if (nilCells.count({ coord->column(), coord->rowIndex() }))
             return nullptr;
         Ref<LGridCell> cell;
@@ -79,12 +79,12 @@ public:
     }
     int32_t latticeGridNumberOfRowsInSection(const Ref<LatticeGrid>&, int32_t section) override
     {
-        calls.push_back(NSString::stringWithFormat("rowsIn %d", section));
+        note(NSString::stringWithFormat("rowsIn %d", section));
         return rowsPerSection.at(static_cast<size_t>(section));
     }
     int32_t numberOfSectionsInLatticeGrid(const Ref<LatticeGrid>&) override
     {
-        calls.push_back("numberOfSections");
+        note("numberOfSections");
         return sectionsOverride.value_or(static_cast<int32_t>(rowsPerSection.size()));
     }
     std::optional<std::string> latticeGridTitleForHeaderInSection(const Ref<LatticeGrid>&, int32_t section) override
@@ -94,168 +94,168 @@ public:
     Ref<UIView> latticeGridViewForHeaderInSectionInFrame(
         const Ref<LatticeGrid>&, int32_t section, CGRect frame) override
     {
-        calls.push_back(NSString::stringWithFormat("headerView %d", section));
+        note(NSString::stringWithFormat("headerView %d", section));
         return headerView ? headerView(section, frame) : nullptr;
     }
 
     // Delegate.
     Ref<LGridColRowStyle> latticeGridStyleForRowAtIndexInSection(const Ref<LatticeGrid>&, int32_t i, int32_t s) override
     {
-        calls.push_back(NSString::stringWithFormat("rowStyle %d,%d", i, s));
+        note(NSString::stringWithFormat("rowStyle %d,%d", i, s));
         return rowStyle ? rowStyle(i, s) : nullptr;
     }
     Ref<LGridLineStyle> latticeGridStyleForHorizontalGridLineAtIndexInSection(
         const Ref<LatticeGrid>&, int32_t i, int32_t s) override
     {
-        calls.push_back(NSString::stringWithFormat("hLine %d,%d", i, s));
+        note(NSString::stringWithFormat("hLine %d,%d", i, s));
         return nullptr;
     }
     Ref<LGridColRowStyle> latticeGridStyleForColAtIndex(const Ref<LatticeGrid>&, int32_t c) override
     {
-        calls.push_back(NSString::stringWithFormat("colStyle %d", c));
+        note(NSString::stringWithFormat("colStyle %d", c));
         return colStyle ? colStyle(c) : nullptr;
     }
     void latticeGridAlterStyleBeforeApplyingToCellAtCoord(
         const Ref<LatticeGrid>&, const Ref<LGridCellStyle>& style, const Ref<LGridCoord>& coord) override
     {
         if (noteAlterStyle)
-            calls.push_back("alterStyle " + (coord ? coord->description() : std::string("nil")));
+            note("alterStyle " + (coord ? coord->description() : std::string("nil")));
         if (alterStyle)
             alterStyle(style, coord);
     }
-    void didFinishLayingOutLatticeGrid(const Ref<LatticeGrid>&) override { calls.push_back("didFinishLayingOut"); }
+    void didFinishLayingOutLatticeGrid(const Ref<LatticeGrid>&) override { note("didFinishLayingOut"); }
     bool latticeGridShouldCollapseSectionAtIndex(const Ref<LatticeGrid>&, uint32_t s) override
     {
-        calls.push_back(NSString::stringWithFormat("shouldCollapse %u", s));
+        note(NSString::stringWithFormat("shouldCollapse %u", s));
         return allowToggle;
     }
     bool latticeGridShouldExpandSectionAtIndex(const Ref<LatticeGrid>&, uint32_t s) override
     {
-        calls.push_back(NSString::stringWithFormat("shouldExpand %u", s));
+        note(NSString::stringWithFormat("shouldExpand %u", s));
         return allowToggle;
     }
     void latticeGridWillExpandSectionAtIndex(const Ref<LatticeGrid>&, uint32_t s) override
     {
-        calls.push_back(NSString::stringWithFormat("willExpand %u", s));
+        note(NSString::stringWithFormat("willExpand %u", s));
     }
     void latticeGridDidExpandSectionAtIndex(const Ref<LatticeGrid>&, uint32_t s) override
     {
-        calls.push_back(NSString::stringWithFormat("didExpand %u", s));
+        note(NSString::stringWithFormat("didExpand %u", s));
     }
     void latticeGridWillCollapseSectionAtIndex(const Ref<LatticeGrid>&, uint32_t s) override
     {
-        calls.push_back(NSString::stringWithFormat("willCollapse %u", s));
+        note(NSString::stringWithFormat("willCollapse %u", s));
     }
     void latticeGridDidCollapseSectionAtIndex(const Ref<LatticeGrid>&, uint32_t s) override
     {
-        calls.push_back(NSString::stringWithFormat("didCollapse %u", s));
+        note(NSString::stringWithFormat("didCollapse %u", s));
     }
     bool latticeGridShouldSelectCellAtCoord(const Ref<LatticeGrid>&, const Ref<LGridCoord>& c) override
     {
-        calls.push_back("shouldSelect " + c->description());
+        note("shouldSelect " + c->description());
         return allowSelection;
     }
     void latticeGridWillSelectCellAtCoord(const Ref<LatticeGrid>&, const Ref<LGridCoord>& c) override
     {
-        calls.push_back("willSelect " + c->description());
+        note("willSelect " + c->description());
     }
     void latticeGridDidSelectCellAtCoord(const Ref<LatticeGrid>&, const Ref<LGridCoord>& c) override
     {
-        calls.push_back("didSelect " + c->description());
+        note("didSelect " + c->description());
     }
     bool latticeGridShouldDeselectCellAtCoord(const Ref<LatticeGrid>&, const Ref<LGridCoord>& c) override
     {
-        calls.push_back("shouldDeselect " + c->description());
+        note("shouldDeselect " + c->description());
         return allowDeselection;
     }
     void latticeGridWillDeselectCellAtCoord(const Ref<LatticeGrid>&, const Ref<LGridCoord>& c) override
     {
-        calls.push_back("willDeselect " + c->description());
+        note("willDeselect " + c->description());
     }
     void latticeGridDidDeselectCellAtCoord(const Ref<LatticeGrid>&, const Ref<LGridCoord>& c) override
     {
-        calls.push_back("didDeselect " + c->description());
+        note("didDeselect " + c->description());
     }
     bool latticeGridShouldSelectRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
-        calls.push_back(NSString::stringWithFormat("shouldSelectRow %d,%d", r.index, r.section));
+        note(NSString::stringWithFormat("shouldSelectRow %d,%d", r.index, r.section));
         return allowSelection;
     }
     void latticeGridWillSelectRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
-        calls.push_back(NSString::stringWithFormat("willSelectRow %d,%d", r.index, r.section));
+        note(NSString::stringWithFormat("willSelectRow %d,%d", r.index, r.section));
     }
     void latticeGridDidSelectRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
-        calls.push_back(NSString::stringWithFormat("didSelectRow %d,%d", r.index, r.section));
+        note(NSString::stringWithFormat("didSelectRow %d,%d", r.index, r.section));
         if (onDidSelectRow)
             onDidSelectRow(r);
     }
     bool latticeGridShouldDeselectRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
-        calls.push_back(NSString::stringWithFormat("shouldDeselectRow %d,%d", r.index, r.section));
+        note(NSString::stringWithFormat("shouldDeselectRow %d,%d", r.index, r.section));
         return allowDeselection;
     }
     void latticeGridWillDeselectRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
-        calls.push_back(NSString::stringWithFormat("willDeselectRow %d,%d", r.index, r.section));
+        note(NSString::stringWithFormat("willDeselectRow %d,%d", r.index, r.section));
     }
     void latticeGridDidDeselectRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
-        calls.push_back(NSString::stringWithFormat("didDeselectRow %d,%d", r.index, r.section));
+        note(NSString::stringWithFormat("didDeselectRow %d,%d", r.index, r.section));
     }
     bool latticeGridCellCanRespondToDoubleTap(const Ref<LatticeGrid>&, const Ref<LGridCell>& cell) override
     {
-        calls.push_back("canDoubleTap " + cell->gridCoord()->description());
+        note("canDoubleTap " + cell->gridCoord()->description());
         return allowDoubleTap;
     }
     void latticeGridDidTapCellAtCoordIsDoubleTap(const Ref<LatticeGrid>&, const Ref<LGridCoord>& c, bool twice) override
     {
-        calls.push_back(std::string(twice ? "didDoubleTap " : "didTap ") + c->description());
+        note(std::string(twice ? "didDoubleTap " : "didTap ") + c->description());
     }
     void scrollViewDidScroll(const Ref<UIScrollView>& v) override
     {
-        calls.push_back(std::string("didScroll ") + (std::dynamic_pointer_cast<LatticeGrid>(v) ? "grid" : "other"));
+        note(std::string("didScroll ") + (std::dynamic_pointer_cast<LatticeGrid>(v) ? "grid" : "other"));
     }
 
-    void scrollViewWillBeginDragging(const Ref<UIScrollView>&) override { calls.push_back("willBeginDragging"); }
+    void scrollViewWillBeginDragging(const Ref<UIScrollView>&) override { note("willBeginDragging"); }
     void scrollViewDidEndDraggingWillDecelerate(const Ref<UIScrollView>&, bool decelerate) override
     {
-        calls.push_back(decelerate ? "didEndDragging decelerating" : "didEndDragging");
+        note(decelerate ? "didEndDragging decelerating" : "didEndDragging");
     }
-    void scrollViewDidEndDecelerating(const Ref<UIScrollView>&) override { calls.push_back("didEndDecelerating"); }
+    void scrollViewDidEndDecelerating(const Ref<UIScrollView>&) override { note("didEndDecelerating"); }
     Ref<UIView> viewForZoomingInScrollView(const Ref<UIScrollView>&) override
     {
-        calls.push_back("viewForZooming");
+        note("viewForZooming");
         return nullptr;
     }
     void scrollViewWillBeginZoomingWithView(const Ref<UIScrollView>&, const Ref<UIView>&) override
     {
-        calls.push_back("willBeginZooming");
+        note("willBeginZooming");
     }
-    void scrollViewDidZoom(const Ref<UIScrollView>&) override { calls.push_back("didZoom"); }
+    void scrollViewDidZoom(const Ref<UIScrollView>&) override { note("didZoom"); }
     void scrollViewDidEndZoomingWithViewAtScale(const Ref<UIScrollView>&, const Ref<UIView>&, CGFloat) override
     {
-        calls.push_back("didEndZooming");
+        note("didEndZooming");
     }
 
     // Editing.
     bool latticeGridShouldBeginEditingAutoCell(const Ref<LatticeGrid>&, const Ref<LGridTextInputCell>& c) override
     {
-        calls.push_back("shouldBeginEditing " + c->gridCoord()->description());
+        note("shouldBeginEditing " + c->gridCoord()->description());
         return allowEditing;
     }
     void latticeGridWillBeginEditingAutoCell(const Ref<LatticeGrid>&, const Ref<LGridTextInputCell>& c) override
     {
-        calls.push_back("willBeginEditing " + c->gridCoord()->description());
+        note("willBeginEditing " + c->gridCoord()->description());
     }
     void latticeGridWillCommenceEditingAutoCell(const Ref<LatticeGrid>&, const Ref<LGridTextInputCell>& c) override
     {
-        calls.push_back("willCommenceEditing " + c->gridCoord()->description());
+        note("willCommenceEditing " + c->gridCoord()->description());
     }
     void latticeGridDidFinishEditingAutoCell(const Ref<LatticeGrid>&, const Ref<LGridTextInputCell>& c) override
     {
-        calls.push_back("didFinishEditing " + c->gridCoord()->description() + " " + c->text());
+        note("didFinishEditing " + c->gridCoord()->description() + " " + c->text());
         if (onFinishEditing)
             onFinishEditing(c);
     }
@@ -263,42 +263,41 @@ public:
     // Reordering.
     int32_t latticeGridPermittedDragDirectionForCellAtCoord(const Ref<LatticeGrid>&, const Ref<LGridCoord>& c) override
     {
-        calls.push_back("permittedDragDirection " + c->description());
+        note("permittedDragDirection " + c->description());
         return permittedDragDirection;
     }
     void latticeGridRowHasBeenSwitchedWithRow(const Ref<LatticeGrid>&, LGridRow a, LGridRow b) override
     {
-        calls.push_back(
-            NSString::stringWithFormat("rowSwitched %d,%d with %d,%d", a.index, a.section, b.index, b.section));
+        note(NSString::stringWithFormat("rowSwitched %d,%d with %d,%d", a.index, a.section, b.index, b.section));
         if (onRowSwitched)
             onRowSwitched(a, b);
     }
     void latticeGridColAtIndexHasBeenSwitchedWithColAtIndex(const Ref<LatticeGrid>&, int32_t a, int32_t b) override
     {
-        calls.push_back(NSString::stringWithFormat("colSwitched %d with %d", a, b));
+        note(NSString::stringWithFormat("colSwitched %d with %d", a, b));
         if (onColSwitched)
             onColSwitched(a, b);
     }
     void latticeGridWillEndReorderingRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
-        calls.push_back(NSString::stringWithFormat("willEndReorderingRow %d,%d", r.index, r.section));
+        note(NSString::stringWithFormat("willEndReorderingRow %d,%d", r.index, r.section));
     }
     void latticeGridDidEndReorderingRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
-        calls.push_back(NSString::stringWithFormat("didEndReorderingRow %d,%d", r.index, r.section));
+        note(NSString::stringWithFormat("didEndReorderingRow %d,%d", r.index, r.section));
     }
     void latticeGridWillEndReorderingColumnAtIndex(const Ref<LatticeGrid>&, uint32_t c) override
     {
-        calls.push_back(NSString::stringWithFormat("willEndReorderingColumn %u", c));
+        note(NSString::stringWithFormat("willEndReorderingColumn %u", c));
     }
     void latticeGridDidEndReorderingColumnAtIndex(const Ref<LatticeGrid>&, uint32_t c) override
     {
-        calls.push_back(NSString::stringWithFormat("didEndReorderingColumn %u", c));
+        note(NSString::stringWithFormat("didEndReorderingColumn %u", c));
     }
     CGPoint latticeGridOffsetForArrowImageWithOrientationForCellAtCoord(
         const Ref<LatticeGrid>&, int32_t orientation, const Ref<LGridCoord>& c) override
     {
-        calls.push_back("arrowOffset " + std::to_string(orientation) + " " + c->description());
+        note("arrowOffset " + std::to_string(orientation) + " " + c->description());
         return arrowOffset;
     }
     Ref<UIImage> latticeGridArrowImageForOrientationForCellAtCoord(
@@ -310,17 +309,17 @@ public:
     // Resizing.
     bool latticeGridShouldBeginResizingColumnAtIndex(const Ref<LatticeGrid>&, uint32_t c) override
     {
-        calls.push_back(NSString::stringWithFormat("shouldBeginResizing %u", c));
+        note(NSString::stringWithFormat("shouldBeginResizing %u", c));
         return allowResizing;
     }
     void latticeGridWillBeginResizingColumnAtIndex(const Ref<LatticeGrid>&, uint32_t c) override
     {
-        calls.push_back(NSString::stringWithFormat("willBeginResizing %u", c));
+        note(NSString::stringWithFormat("willBeginResizing %u", c));
     }
     void latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter(
         const Ref<LatticeGrid>&, uint32_t c, float, float to, float) override
     {
-        calls.push_back(NSString::stringWithFormat("willResize %u to %.0f", c, static_cast<double>(to)));
+        note(NSString::stringWithFormat("willResize %u to %.0f", c, static_cast<double>(to)));
     }
     std::optional<float> latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth(
         const Ref<LatticeGrid>&, uint32_t, float, float) override
@@ -330,18 +329,26 @@ public:
     void latticeGridDidResizeColumnAtIndexFromWidthToWidth(
         const Ref<LatticeGrid>&, uint32_t c, float, float to) override
     {
-        calls.push_back(NSString::stringWithFormat("didResize %u to %.0f", c, static_cast<double>(to)));
+        note(NSString::stringWithFormat("didResize %u to %.0f", c, static_cast<double>(to)));
     }
     void latticeGridWillEndResizingColumnAtIndexFromWidthToWidth(
         const Ref<LatticeGrid>&, uint32_t c, float, float to) override
     {
-        calls.push_back(NSString::stringWithFormat("willEndResizing %u to %.0f", c, static_cast<double>(to)));
+        note(NSString::stringWithFormat("willEndResizing %u to %.0f", c, static_cast<double>(to)));
     }
     void latticeGridDidEndResizingColumnAtIndexFromWidthToWidth(
         const Ref<LatticeGrid>&, uint32_t c, float from, float to) override
     {
-        calls.push_back(NSString::stringWithFormat(
+        note(NSString::stringWithFormat(
             "didEndResizing %u from %.0f to %.0f", c, static_cast<double>(from), static_cast<double>(to)));
+    }
+
+    // Records a call in `calls`, then tells `onCall` of it (a client that acts on a call).
+    void note(std::string call)
+    {
+        calls.push_back(call);
+        if (onCall)
+            onCall(call);
     }
 
     // The calls whose text starts with `prefix`.
@@ -382,6 +389,8 @@ public:
     std::function<void(int32_t, int32_t)> onColSwitched;
     std::function<void(const Ref<LGridTextInputCell>&)> onFinishEditing;
     std::function<void(LGridRow)> onDidSelectRow;
+    // Told of every call as it is recorded, questions and news alike.
+    std::function<void(const std::string&)> onCall;
     // Whether a cell's style the client is asked to change is noted in `calls`.
     bool noteAlterStyle { false };
     CGPoint arrowOffset { CGPointZero };
