@@ -360,7 +360,11 @@ void LatticeGrid::manageEdgeCells(WindowAxis axis)
     auto window = windowAxis(axis);
     CGFloat offset = window.offset();
     CGFloat last = window.lastOffset();
-    if (offset > window.content() - window.view() + 2)
+    // Past the end of the content (a bounce, or an offset the client set there) the window waits
+    // for the offset to come back. Content shorter than the view ends at offset 0, not at a
+    // negative one: measured from there, every offset was past its end, and the window never
+    // came back from an offset past it.
+    if (offset > std::max<CGFloat>(0, window.content() - window.view()) + 2)
         return;
     if (offset != last && reanchorIfOutOfSight(axis)) {
         // The window is one line at the new offset: grow it forwards, and after a jump back
