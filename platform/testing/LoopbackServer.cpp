@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct LoopbackServer::Impl {
     std::condition_variable stopped;
     bool stopping { false };
     size_t piecesSent { 0 }; // bytes of the long bodies sent so far
+    std::vector<std::shared_ptr<const LoopbackServer::Answer>> answers; // what serve() was given
     std::condition_variable sentMore;
 
     void addRoutes();
@@ -242,6 +244,61 @@ void LoopbackServer::Impl::addRoutes()
                 return true;
             });
     });
+    s.Get(R"(/answer/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+        std::shared_ptr<const LoopbackServer::Answer> answer;
+        {
+            std::lock_guard guard(lock);
+            size_t index = std::stoul(req.matches[1]);
+            if (index >= answers.size()) {
+                res.status = 404;
+                return;
+            }
+            answer = answers[index];
+        }
+        std::string type = "application/octet-stream";
+        for (const auto& [name, value] : answer->headers) {
+            if (strcasecmp(name.c_str(), "Content-Type") == 0)
+                type = value;
+            else
+                res.set_header(name, value);
+        }
+        // Writes the body from `offset` on in its pieces, up to its cut; false once it is cut, or
+        // the client or the server has gone.
+        auto write = [this, answer](size_t offset, httplib::DataSink& sink) {
+            size_t end = std::min(answer->body.size(), answer->cutAfter);
+            for (size_t at = offset; at < end; at += answer->pieceBytes) {
+                {
+                    std::lock_guard guard(lock);
+                    if (stopping)
+                        return false;
+                }
+                if (!sink.write(answer->body.data() + at, std::min(answer->pieceBytes, end - at)))
+                    return false;
+            }
+            return end == answer->body.size();
+        };
+        switch (answer->framing) {
+        case LoopbackServer::Answer::Framing::Length:
+            res.set_content_provider(answer->body.size(), type,
+                [write](size_t offset, size_t, httplib::DataSink& sink) { return write(offset, sink); });
+            break;
+        case LoopbackServer::Answer::Framing::Chunked:
+            res.set_chunked_content_provider(type, [write](size_t offset, httplib::DataSink& sink) {
+                if (!write(offset, sink))
+                    return false;
+                sink.done();
+                return true;
+            });
+            break;
+        case LoopbackServer::Answer::Framing::UntilClose:
+            // The connection is dropped once the body is out, which ends it.
+            res.set_content_provider(type, [write](size_t offset, httplib::DataSink& sink) {
+                write(offset, sink);
+                return false;
+            });
+            break;
+        }
+    });
     s.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Encoding", "gzip");
         res.set_content(zlibCompressed("compressed body", 15 + 16), "text/plain");
@@ -334,6 +391,13 @@ size_t LoopbackServer::longBodyBytesSent() const
 {
     std::lock_guard guard(m_impl->lock);
     return m_impl->piecesSent;
+}
+
+std::string LoopbackServer::serve(Answer answer)
+{
+    std::lock_guard guard(m_impl->lock);
+    m_impl->answers.push_back(std::make_shared<const Answer>(std::move(answer)));
+    return url("/answer/" + std::to_string(m_impl->answers.size() - 1));
 }
 
 int LoopbackServer::requestCount() const

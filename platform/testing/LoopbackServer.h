@@ -2,8 +2,11 @@
 
 #include <chrono>
 
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct TestIdentity;
 
@@ -28,6 +31,7 @@ struct TestIdentity;
 //   /endless[/<anything>][?bytes=N]   a chunked body of 'x' that goes on until the client stops
 //                           reading (at most N bytes, or 512 MiB)
 //   /declared?bytes=N       declares Content-Length N and sends N bytes of 'x' (at most 512 MiB)
+//   /answer/<n>             the n-th answer given to serve(), written out as it says
 // Any thread.
 class LoopbackServer {
 public:
@@ -42,6 +46,25 @@ public:
     // "http://127.0.0.1:<port>" (or https).
     std::string baseURL() const;
     std::string url(const std::string& path) const { return baseURL() + path; }
+    // An answer written out as a test lays it down: its header fields, its body as it goes on the
+    // wire (already coded, if a Content-Encoding field says so), how its end is told, where the
+    // connection drops and the pieces it goes out in (one write each: a trickle, when small).
+    struct Answer {
+        enum class Framing {
+            Length, // a Content-Length of the whole body
+            Chunked, // chunked transfer coding
+            UntilClose, // no length: the body ends where the connection does
+        };
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+        Framing framing { Framing::Length };
+        // The connection drops once this many bytes of the body have gone out.
+        size_t cutAfter { std::numeric_limits<size_t>::max() };
+        size_t pieceBytes { 64 * 1024 };
+    };
+    // Serves `answer` (to every request for it) and gives its URL.
+    std::string serve(Answer answer);
+
     // How many requests reached the server.
     int requestCount() const;
     // Waits until the long bodies (/endless, /declared and /gzip-bomb, counted before encoding) have sent `bytes` in
