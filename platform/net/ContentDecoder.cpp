@@ -34,6 +34,9 @@ struct ContentDecoder::Stage {
     // Decoded bytes the next stage has not taken yet: piece[pendingStart, pendingEnd).
     size_t pendingStart { 0 };
     size_t pendingEnd { 0 };
+    // The library stopped with a full piece, so it may hold more decoded output than it wrote.
+    bool holdsMore { false };
+    // The stream (or its last member) has ended, and no byte has come after it.
     bool finished { false };
 };
 
@@ -46,6 +49,8 @@ std::optional<std::vector<ContentDecoder::Coding>> ContentDecoder::codingsOf(std
         contentEncoding = comma == std::string_view::npos ? std::string_view() : contentEncoding.substr(comma + 1);
         if (coding.empty() || coding == "identity")
             continue;
+        if (codings.size() == kMostCodings)
+            return std::nullopt;
         if (coding == "gzip" || coding == "x-gzip")
             codings.push_back(Coding::Gzip);
         else if (coding == "deflate")
@@ -125,7 +130,11 @@ size_t ContentDecoder::heldBytes() const
 
 bool ContentDecoder::finished() const
 {
-    return m_stages.empty() || m_stages.front().finished;
+    if (m_failed)
+        return false;
+    return std::all_of(m_stages.begin(), m_stages.end(), [](const Stage& stage) {
+        return stage.finished && stage.pendingStart == stage.pendingEnd && !stage.holdsMore;
+    });
 }
 
 ContentDecoder::Result ContentDecoder::decode(const uint8_t* input, size_t length, const Taker& take)
@@ -139,13 +148,7 @@ ContentDecoder::Result ContentDecoder::decode(const uint8_t* input, size_t lengt
     // First what was decoded before and not taken, the stages nearest the taker first: their
     // bytes came from earlier ones.
     for (size_t k = m_stages.size(); k-- > 0;) {
-        Stage& stage = m_stages[k];
-        if (stage.pendingEnd == stage.pendingStart)
-            continue;
-        Result next = pass(k, stage.piece.data() + stage.pendingStart, stage.pendingEnd - stage.pendingStart, take);
-        stage.pendingStart += next.consumed;
-        if (stage.pendingStart >= stage.pendingEnd)
-            stage.pendingStart = stage.pendingEnd = 0;
+        Result next = resume(k, take);
         m_failed = next.failed;
         if (next.failed || next.stopped)
             return { 0, next.stopped, next.failed };
@@ -153,6 +156,23 @@ ContentDecoder::Result ContentDecoder::decode(const uint8_t* input, size_t lengt
     Result result = push(0, input, length, take);
     m_failed = result.failed;
     return result;
+}
+
+ContentDecoder::Result ContentDecoder::resume(size_t k, const Taker& take)
+{
+    Stage& stage = m_stages[k];
+    if (stage.pendingEnd > stage.pendingStart) {
+        Result next = pass(k, stage.piece.data() + stage.pendingStart, stage.pendingEnd - stage.pendingStart, take);
+        stage.pendingStart += next.consumed;
+        if (stage.pendingStart >= stage.pendingEnd)
+            stage.pendingStart = stage.pendingEnd = 0;
+        if (next.failed || next.stopped)
+            return next;
+    }
+    if (!stage.holdsMore)
+        return {};
+    static const uint8_t kNoInput = 0;
+    return push(k, &kNoInput, 0, take);
 }
 
 ContentDecoder::Result ContentDecoder::pass(size_t k, const uint8_t* bytes, size_t length, const Taker& take)
@@ -167,9 +187,18 @@ ContentDecoder::Result ContentDecoder::push(size_t k, const uint8_t* input, size
 {
     Stage& stage = m_stages[k];
     size_t consumed = 0;
+    stage.holdsMore = false;
     for (;;) {
-        if (stage.finished)
-            return { length, false, false };
+        if (stage.finished) {
+            if (consumed == length)
+                return { consumed, false, false };
+            // Bytes after the end. A gzip body may be several members one after another (and
+            // zlib streams may follow each other alike): the next is read as the first was, and
+            // inflate refuses bytes that do not start one. Nothing may follow a brotli stream.
+            if (!stage.zlib || inflateReset(stage.zlib) != Z_OK)
+                return { consumed, false, true };
+            stage.finished = false;
+        }
         size_t made = 0;
         bool wantsInput = false;
         if (stage.zlib) {
@@ -202,8 +231,6 @@ ContentDecoder::Result ContentDecoder::push(size_t k, const uint8_t* input, size
                 stage.finished = true;
             wantsInput = status != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
         }
-        if (stage.finished)
-            consumed = length;
         if (made > 0) {
             Result next = pass(k, stage.piece.data(), made, take);
             if (next.failed)
@@ -212,10 +239,12 @@ ContentDecoder::Result ContentDecoder::push(size_t k, const uint8_t* input, size
                 stage.pendingStart = next.consumed;
                 stage.pendingEnd = made;
             }
-            if (next.stopped)
+            if (next.stopped) {
+                stage.holdsMore = !wantsInput && !stage.finished;
                 return { consumed, true, false };
+            }
         }
-        if (stage.finished || wantsInput)
+        if (!stage.finished && wantsInput)
             return { consumed, false, false };
     }
 }

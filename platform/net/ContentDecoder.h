@@ -22,11 +22,15 @@ public:
     static constexpr size_t kPieceBytes = 64 * 1024;
     // The codings a transport that decodes with this asks for (an Accept-Encoding value).
     static constexpr const char* kAcceptedCodings = "gzip, deflate, br";
+    // The most codings a body may name: each costs a decoder of its own with its piece and
+    // window, and no server applies more than two or three.
+    static constexpr size_t kMostCodings = 5;
 
     enum class Coding { Gzip, Deflate, Brotli };
     // The codings a Content-Encoding value names (the values of several header lines joined
     // with commas), in the order they were applied; none for a plain body ("identity" names
-    // none); nullopt when one of them is a coding this does not decode.
+    // none); nullopt when one of them is a coding this does not decode, or when they are more
+    // than kMostCodings.
     static std::optional<std::vector<Coding>> codingsOf(std::string_view contentEncoding);
 
     // A decoder for a body with `codings` applied in this order (Deflate: zlib-wrapped, or gzip).
@@ -42,9 +46,11 @@ public:
     };
     using Taker = std::function<bool(const uint8_t*, size_t)>;
     // Decodes `input`, handing what comes of it to `take` (false from it stops the decoder).
-    // Bytes after the end of a coded body are taken and dropped.
+    // A gzip or zlib stream may be followed by another (the members of one body), which is
+    // decoded in turn; any other bytes after the end of a coding fail the body.
     Result decode(const uint8_t* input, size_t length, const Taker& take);
-    // Whether the end of the body's outermost coding has been read.
+    // Whether the body is whole: every coding's stream has ended and all they decoded to has
+    // been taken. A body that was cut short, or is not in its codings, is not.
     bool finished() const;
 
     // What the decoder holds now, and the most it has held: the coding libraries' allocations
@@ -60,6 +66,9 @@ private:
     Result push(size_t k, const uint8_t* input, size_t length, const Taker& take);
     // Hands decoded bytes of stage `k` on: to the next stage, or to the taker after the last.
     Result pass(size_t k, const uint8_t* bytes, size_t length, const Taker& take);
+    // Hands on what stage `k` decoded before a stop and has not handed on: the rest of its piece,
+    // then what its library still holds.
+    Result resume(size_t k, const Taker& take);
 
     std::vector<Stage> m_stages; // the first decodes the body as it comes (the coding applied last)
     size_t m_allocated { 0 };
