@@ -142,6 +142,9 @@ size_t writeCallback(char* data, size_t size, size_t count, void* context)
         transfer.held = true;
         return CURL_WRITEFUNC_PAUSE;
     }
+    // An empty body has no coding to end (a server may name one for it all the same).
+    if (length == 0)
+        return 0;
     if (!transfer.codingRead) {
         transfer.codingRead = true;
         std::string encoding;
@@ -548,6 +551,11 @@ private:
     {
         if (transfer.client->isCancelled())
             return finishSilently(transfer);
+        // A coded body whose coding did not end was cut short (with no length, the end of the
+        // connection ends the body as far as libcurl knows) or is not in its coding: the load
+        // fails rather than handing over part of the body as the whole.
+        if (result == CURLE_OK && transfer.decoder && !transfer.decoder->finished())
+            return fail(transfer, NSURLErrorCannotDecodeContentData);
         if (result == CURLE_OK) {
             if (transfer.status >= 200)
                 sendResponse(transfer);
