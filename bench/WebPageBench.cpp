@@ -12,10 +12,15 @@
 // figures and signs, without a letter, also after a right-to-left paragraph whose direction it
 // takes) and the no-spaces case (one paragraph of running text
 // without a space); the plain case is text without markup (a plain text page), one paragraph
-// too, read a bounded length at a time.
+// too, read a bounded length at a time. The fetched case is the in-app web view's page as it comes:
+// the article page loaded from a server on loopback through the URL loading, so that what the
+// load holds of the body counts with the page.
 #include "graphics/CGContext.h"
 #include "graphics/UIGraphics.h"
+#include "net/NSURL.h"
+#include "net/NSURLRequest.h"
 #include "testing/Drain.h"
+#include "testing/LoopbackServer.h"
 #include "testing/PeakMemory.h"
 #include "uikit/UIWebView.h"
 
@@ -104,7 +109,7 @@ double threadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-void runPage(benchmark::State& state, const std::string& html)
+void runPage(benchmark::State& state, const std::string& html, const std::string& url = "")
 {
     double longest = 0;
     double longestCPU = 0;
@@ -117,7 +122,10 @@ void runPage(benchmark::State& state, const std::string& html)
         PeakMemory memory;
         {
             auto webView = UIWebView::initWithFrame(CGRectMake(0, 0, 600, 800));
-            webView->loadHTMLStringBaseURL(html, nullptr);
+            if (url.empty())
+                webView->loadHTMLStringBaseURL(html, nullptr);
+            else
+                webView->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString(url)));
             passes = 0;
             while (webView->isLoading()) {
                 auto start = std::chrono::steady_clock::now();
@@ -160,6 +168,14 @@ void BM_WebPage(benchmark::State& state)
     runPage(state, articleHTML(size_t(state.range(0)) * 1024));
 }
 
+void BM_WebPageFetched(benchmark::State& state)
+{
+    std::string html = articleHTML(size_t(state.range(0)) * 1024);
+    LoopbackServer server;
+    std::string url = server.serve({ .headers = { { "Content-Type", "text/html; charset=utf-8" } }, .body = html });
+    runPage(state, html, url);
+}
+
 void BM_WebPageReleaseNotes(benchmark::State& state)
 {
     runPage(state, releaseNotesHTML(size_t(state.range(0)) * 1024));
@@ -194,6 +210,7 @@ void BM_WebPagePlain(benchmark::State& state)
 
 // 1 MB and 3.9 MB, under the view's limit of 4 MB.
 BENCHMARK(BM_WebPage)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WebPageFetched)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageReleaseNotes)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageOneParagraph)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WebPageDigits)->Arg(1024)->Arg(3994)->Unit(benchmark::kMillisecond)->Iterations(1);
