@@ -284,6 +284,10 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfSectionsInGrid()
         setupPropertiesForEmptyGrid();
         return 0;
     }
+    // The client may have reloaded from inside its answer for the columns: its reload waits for
+    // the running one, which asks nothing more.
+    if (!mayAskClient())
+        return 0;
     int32_t count = 1;
     auto dataSource = this->dataSource();
     if (dataSource && m_respondsToDatasourceNumberOfSectionsSelector) {

@@ -8,7 +8,9 @@
 // exception raised inside it included), and a reload run from inside another (a layout pass a
 // callback asks for) leaves the outer one running. A client reload asked for while one runs (a
 // client callback of the reload reloading the grid) waits here until the running one ends, and
-// then runs: run at once, it would rebuild the window the running one is loading. While a reload
+// then runs: run at once, it would rebuild the window the running one is loading. So does one
+// asked for while a scroll's step of the window runs (the client reloading from inside its answer
+// for a cell the step loads): the step would go on with the lines of the data it began with. While a reload
 // runs, the panes' scroll callbacks pass nothing on (the reload places every pane itself) and an
 // interaction ending asks for no layout pass of its own (the reload is that pass).
 //
@@ -19,15 +21,21 @@ public:
     [[nodiscard]] LGridNestedScope reloadStarted() { return LGridNestedScope(m_running); }
 
     bool reloading() const { return m_running > 0; }
+    // A scroll's step of the window, which loads the lines coming into sight, runs while the
+    // returned scope lives.
+    [[nodiscard]] LGridNestedScope windowStepStarted() { return LGridNestedScope(m_windowSteps); }
+    // Whether a client reload asked for now waits: a reload or a window step runs.
+    bool clientReloadMustWait() const { return m_running > 0 || m_windowSteps > 0; }
 
     // The client asked for a reload while one runs: it runs when that one ends.
     void clientReloadAsked() { m_clientReloadWaits = true; }
     // A client reload waits for the running one to end.
     bool clientReloadWaits() const { return m_clientReloadWaits; }
-    // Once no reload runs: answers whether a client reload waits, and forgets it.
+    // Once no reload and no window step runs: answers whether a client reload waits, and
+    // forgets it.
     bool takeWaitingClientReload()
     {
-        bool waits = m_clientReloadWaits && m_running == 0;
+        bool waits = m_clientReloadWaits && !clientReloadMustWait();
         if (waits)
             m_clientReloadWaits = false;
         return waits;
@@ -35,5 +43,6 @@ public:
 
 private:
     uint32_t m_running { 0 };
+    uint32_t m_windowSteps { 0 };
     bool m_clientReloadWaits { false };
 };

@@ -67,13 +67,19 @@ void LatticeGrid::tellLayoutFinished()
 void LatticeGrid::reloadInternal(bool internal)
 {
     // A client reload asked for from inside a running one (by a callback of it: a cell, a style,
-    // an edit's end) waits for it to end: run at once, it would rebuild the window the running
-    // one goes on loading into.
-    if (!internal && m_reloadProgress.reloading()) {
+    // an edit's end) or from inside a scroll's step of the window (an answer for a cell it loads)
+    // waits for it to end: run at once, it would rebuild the window the running one goes on
+    // loading into.
+    if (!internal && m_reloadProgress.clientReloadMustWait()) {
         m_reloadProgress.clientReloadAsked();
         return;
     }
     reloadOnce(internal);
+    runWaitingClientReload();
+}
+
+void LatticeGrid::runWaitingClientReload()
+{
     while (m_reloadProgress.takeWaitingClientReload())
         reloadOnce(false);
 }

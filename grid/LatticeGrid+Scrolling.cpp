@@ -151,6 +151,9 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
     if (busy)
         return;
     if (!m_visibleRowIndexes.empty()) {
+        // A client reloading from inside its answer for a cell the step loads waits for the step
+        // to end; meanwhile the step asks the client nothing more.
+        auto stepping = m_reloadProgress.windowStepStarted();
         bool animations = UIView::areAnimationsEnabled();
         UIView::setAnimationsEnabled(false);
         manageTopAndBottomEdgeCells();
@@ -161,6 +164,7 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
     }
     m_lineDrag.scrolled(contentOffset());
     windowLaidOutForContentOffset();
+    runWaitingClientReload();
 }
 
 void LatticeGrid::windowLaidOutForContentOffset()

@@ -726,6 +726,8 @@ public:
 private:
     // One reload (a client reload, or a layout pass when `internal`), which reloadInternal runs.
     void reloadOnce(bool internal);
+    // Runs the client reloads that waited for a reload or a window step, once neither runs.
+    void runWaitingClientReload();
     void commonInit();
     // The window's two directions, each over its list of the window's lines.
     LatticeGridWindowAxis windowAxis(WindowAxis axis);

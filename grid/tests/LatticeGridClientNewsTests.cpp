@@ -22,6 +22,19 @@ using TouchSynthesis::TwoFingers;
 
 namespace {
 
+// The text of the exception `run` throws, or nothing.
+std::optional<std::string> exceptionThrownBy(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const NSException& e) {
+        return "NSException " + e.name() + ": " + e.reason();
+    } catch (const std::exception& e) {
+        return std::string("exception: ") + e.what();
+    }
+    return std::nullopt;
+}
+
 // A client that calls back into its grid from inside the news the grid tells it: it reloads with
 // half its data, collapses a section, scrolls or selects a row, once, at the first call of a
 // given kind. Grids of 420 x 340 points, columns of 100 and rows of 40, 8 columns, sections of 4,
@@ -156,19 +169,6 @@ protected:
         return "";
     }
 
-    // The text of the exception `run` throws, or nothing.
-    static std::optional<std::string> exceptionOf(const std::function<void()>& run)
-    {
-        try {
-            run();
-        } catch (const NSException& e) {
-            return "NSException " + e.name() + ": " + e.reason();
-        } catch (const std::exception& e) {
-            return std::string("exception: ") + e.what();
-        }
-        return std::nullopt;
-    }
-
     std::optional<size_t> m_calledBackAt;
     std::vector<std::string> m_faults;
 };
@@ -182,7 +182,7 @@ TEST_F(LatticeGridClientNewsTest, AReloadFromInsideARowSwitchEndsTheDragAndThrow
     auto client = newsClient();
     auto grid = newsGrid(client);
     callBackAt(client, grid, "rowSwitched", CallBack::Reload);
-    auto thrown = exceptionOf([&] {
+    auto thrown = exceptionThrownBy([&] {
         Finger finger(centreOf(grid, 1, row(1, 0)));
         finger.hold(0.6);
         finger.moveBy(0, 90, 9, 0.02);
@@ -231,7 +231,7 @@ TEST_F(LatticeGridClientNewsTest, EachNewsOfADragOrAResizeMeetsEachCallBackWitho
             auto client = newsClient();
             auto grid = newsGrid(client);
             callBackAt(client, grid, n.prefix, callBack);
-            auto thrown = exceptionOf([&] {
+            auto thrown = exceptionThrownBy([&] {
                 switch (n.gesture) {
                 case Gesture::EditThenRowDrag:
                     TouchSynthesis::doubleTap(centreOf(grid, 2, row(2, 0)));
@@ -279,4 +279,188 @@ TEST_F(LatticeGridClientNewsTest, EachNewsOfADragOrAResizeMeetsEachCallBackWitho
             SetUp();
         }
     }
+}
+
+namespace {
+
+// A client whose cells show the ids its model holds at their place ("r<row id>c<column id>"),
+// which answers a style for every row, and which changes its data and reloads from inside its
+// answer for a cell, once, when armed. A question about a line its data lacks, as it is asked, is
+// a fault of the grid's (a client would read past its data).
+class LatticeGridClientAnswerTest : public WindowedGridTest {
+protected:
+    Ref<FakeGridClient> modelClient(int32_t columns, std::vector<int32_t> rows)
+    {
+        auto client = FakeGridClient::make(columns, rows);
+        client->implemented.insert(
+            { LGridSelector::numberOfSectionsInLatticeGrid, LGridSelector::latticeGridStyleForRowAtIndexInSection });
+        for (int32_t c = 0; c < columns; ++c)
+            m_columnIds.push_back(m_nextId++);
+        for (int32_t count : rows) {
+            m_rowIds.emplace_back();
+            for (int32_t i = 0; i < count; ++i)
+                m_rowIds.back().push_back(m_nextId++);
+        }
+        client->rowStyle = [this](int32_t i, int32_t s) -> Ref<LGridColRowStyle> {
+            if (!holds(0, LGridRowMake(i, s)))
+                m_faults.push_back("the grid asked for the style of row " + std::to_string(i) + "," + std::to_string(s)
+                    + ", and the data has rows " + testing::PrintToString(rowCounts()));
+            return nullptr;
+        };
+        client->makeCell = [this](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            if (!holds(coord->column(), coord->row())) {
+                m_faults.push_back("the grid asked for the cell " + coord->description() + ", and the data has "
+                    + std::to_string(m_columnIds.size()) + " columns, rows " + testing::PrintToString(rowCounts()));
+                return pooledTextCell(grid, "");
+            }
+            if (m_changeInsideACell && (!m_changeAtCell || m_changeAtCell(coord))) {
+                auto change = std::move(m_changeInsideACell);
+                m_changeInsideACell = nullptr;
+                change();
+                grid->reload();
+                // The line asked for may be gone from the data now.
+                if (!holds(coord->column(), coord->row()))
+                    return pooledTextCell(grid, "");
+            }
+            return pooledTextCell(grid, textAt(coord->column(), coord->row()));
+        };
+        m_client = client;
+        return client;
+    }
+
+    std::vector<int32_t> rowCounts() const
+    {
+        std::vector<int32_t> counts;
+        for (const auto& ids : m_rowIds)
+            counts.push_back(static_cast<int32_t>(ids.size()));
+        return counts;
+    }
+    bool holds(int32_t column, LGridRow row) const
+    {
+        return column >= 0 && column < static_cast<int32_t>(m_columnIds.size()) && row.section >= 0
+            && row.section < static_cast<int32_t>(m_rowIds.size()) && row.index >= 0
+            && row.index < static_cast<int32_t>(m_rowIds[static_cast<size_t>(row.section)].size());
+    }
+    std::string textAt(int32_t column, LGridRow row) const
+    {
+        return "r" + std::to_string(m_rowIds[static_cast<size_t>(row.section)][static_cast<size_t>(row.index)]) + "c"
+            + std::to_string(m_columnIds[static_cast<size_t>(column)]);
+    }
+    // The client's data changes: the counts it answers follow its model.
+    void dataChanged()
+    {
+        m_client->columns = static_cast<int32_t>(m_columnIds.size());
+        m_client->rowsPerSection = rowCounts();
+    }
+
+    // Every problem with what the grid shows: cells off their place, cells showing another place's
+    // text, and the questions about lines the data lacks.
+    std::vector<std::string> problems(const Ref<LatticeGrid>& grid)
+    {
+        auto found = gridWindowProblems(
+            grid, m_client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+        for (const auto& pane : { grid->liquidLayer(), grid->horizontallyFrozenLayer(), grid->verticallyFrozenLayer(),
+                 grid->staticLayer() }) {
+            for (const auto& view : pane->content()->subviews()) {
+                auto cell = std::dynamic_pointer_cast<LGridTextCell>(view);
+                if (!cell || cell->isHidden() || !cell->gridCoord() || !cell->superview())
+                    continue;
+                auto coord = cell->gridCoord();
+                if (holds(coord->column(), coord->row()) && cell->text() != textAt(coord->column(), coord->row()))
+                    found.push_back("the cell " + coord->description() + " shows " + cell->text() + ", not "
+                        + textAt(coord->column(), coord->row()));
+            }
+        }
+        for (const auto& fault : m_faults)
+            found.push_back(fault);
+        m_faults.clear();
+        return found;
+    }
+
+    Ref<FakeGridClient> m_client;
+    std::vector<int32_t> m_columnIds;
+    std::vector<std::vector<int32_t>> m_rowIds;
+    int32_t m_nextId { 1 };
+    std::vector<std::string> m_faults;
+    // Run, then the client reloads, inside the next answer for a cell (for which
+    // `m_changeAtCell` answers true, when set).
+    std::function<void()> m_changeInsideACell;
+    std::function<bool(const Ref<LGridCoord>&)> m_changeAtCell;
+};
+
+} // namespace
+
+// The client changes its data and reloads from inside its answer for a cell a scroll asks for (a
+// jump down into section 1, or a finger scrolling the content up): section 1 shrinks to 3 rows as
+// its row 3 or a later one comes into sight, or a column arrives at 0 at the first cell. The
+// scroll's step asks for no line the new data lacks, and once it ends every cell shows the new
+// data in its place.
+TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellAScrollAsksForWaitsForTheScrollsStep)
+{
+    enum class Scroll { Jump, Finger };
+    enum class Change { SectionShrinks, ColumnArrivesAtZero };
+    for (auto scroll : { Scroll::Jump, Scroll::Finger }) {
+        for (auto change : { Change::SectionShrinks, Change::ColumnArrivesAtZero }) {
+            SCOPED_TRACE(testing::Message()
+                << (scroll == Scroll::Jump ? "a jump" : "a finger scroll") << ", "
+                << (change == Change::SectionShrinks ? "section 1 shrinks to 3 rows" : "a column arrives at 0"));
+            m_columnIds.clear();
+            m_rowIds.clear();
+            modelClient(6, { 6, 12 });
+            auto grid = hostedGrid(m_client, CGRectMake(0, 0, 420, 340));
+            ASSERT_THAT(problems(grid), testing::IsEmpty());
+            m_changeAtCell = [change](const Ref<LGridCoord>& coord) {
+                return change == Change::ColumnArrivesAtZero || (coord->row().section == 1 && coord->rowIndex() >= 3);
+            };
+            m_changeInsideACell = [this, change] {
+                if (change == Change::SectionShrinks)
+                    m_rowIds[1].resize(3);
+                else
+                    m_columnIds.insert(m_columnIds.begin(), m_nextId++);
+                dataChanged();
+            };
+            auto thrown = exceptionThrownBy([&] {
+                if (scroll == Scroll::Jump) {
+                    grid->setContentOffset(CGPointMake(0, 420));
+                } else {
+                    Finger finger(CGPointMake(210, 300));
+                    finger.moveBy(0, -260, 8, 0.02);
+                    finger.lift();
+                }
+            });
+            EXPECT_EQ(thrown, std::nullopt);
+            EXPECT_FALSE(m_changeInsideACell) << "the scroll asked for a cell";
+            m_clock.advance(3);
+            drainAll();
+            grid->layoutIfNeeded();
+            EXPECT_THAT(problems(grid), testing::IsEmpty());
+            m_client = nullptr;
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// The client reloads from inside its answer for the count of columns, which a reload asks: the
+// reload it asked for waits for the running one, and until then the running one asks nothing
+// more (the section count among it), as the data may have changed.
+TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideTheColumnCountAsksNothingMoreOfTheRunningReload)
+{
+    modelClient(6, { 6, 12 });
+    auto grid = hostedGrid(m_client, CGRectMake(0, 0, 420, 340));
+    bool reloaded = false;
+    std::vector<std::string> askedWhileClosed;
+    m_client->onCall = [&](const std::string& call) {
+        if (call == "numberOfCols" && !reloaded) {
+            reloaded = true;
+            grid->reload();
+        } else if (reloaded && !grid->mayAskClient()) {
+            askedWhileClosed.push_back(call);
+        }
+    };
+    grid->reload();
+    EXPECT_TRUE(reloaded);
+    EXPECT_THAT(askedWhileClosed, testing::IsEmpty());
+    drainAll();
+    EXPECT_THAT(problems(grid), testing::IsEmpty());
 }
