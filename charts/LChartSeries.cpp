@@ -402,13 +402,23 @@ void LChartSeries::endAnimationAtOnce()
     animationEnded(*m_activeAnimation);
 }
 
+void LChartSeries::finishEntryOrExit()
+{
+    // An exit that ends with a re-entry starts the entry: that ends too.
+    for (int round = 0; round < 2 && (m_isEntering || m_isExiting); ++round)
+        endAnimationAtOnce();
+}
+
 void LChartSeries::updateAnimation(double seconds)
 {
     if (m_delayAnimation || !m_activeAnimation)
         return;
     auto* animation = m_activeAnimation;
     animation->setTimeElapsed(Value(animation->timeElapsed().floatValue() + static_cast<float>(seconds)));
-    if (animation->timeElapsed().doubleValue() < animation->duration().doubleValue())
+    // Read in the precision the time is kept and drawn in: a duration a float holds only
+    // rounded is reached once the float sum reaches it, where the drawing shows the end. Read
+    // as doubles, the series went on entering or leaving after that until another frame came.
+    if (animation->timeElapsed().floatValue() < animation->duration().floatValue())
         return;
     animationEnded(*animation);
 }

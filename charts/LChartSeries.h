@@ -129,6 +129,10 @@ public:
     bool hidden() const { return m_hidden; }
     void setHidden(bool hidden);
     void updateAnimation(double seconds);
+    // Ends an entry or exit under way as if its time had run out, with the re-entry an exit may
+    // lead to: the chart calls it where it has no plot area to show the animation in, and so
+    // asks for no frames that would step it.
+    void finishEntryOrExit();
     const Ref<LChartAnimation>& entryAnimation() const { return m_entryAnimation; }
     void setEntryAnimation(const Ref<LChartAnimation>& animation);
     const Ref<LChartAnimation>& exitAnimation() const { return m_exitAnimation; }

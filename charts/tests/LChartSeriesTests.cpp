@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -177,6 +178,50 @@ TEST(LChartSeries, HidingHalfWayThroughTheEntryLeavesFromWhereItGot)
     double before = series->entryAnimation()->timeElapsed().doubleValue();
     series->updateAnimation(1);
     EXPECT_EQ(series->entryAnimation()->timeElapsed().doubleValue(), before);
+}
+
+// Frames step an entry by float sums of their time steps, and the drawing reads it as finished
+// once its elapsed time, read as a float, reaches the duration's. The series ends it there too:
+// a duration a float holds only rounded (0.203782208 s) was reached in float but not in double,
+// so the series stayed entering (or leaving) although the drawing showed it done.
+TEST(LChartSeries, AnEntryOrExitEndsWhenItsElapsedTimeReadsAsItsDuration)
+{
+    const struct {
+        const char* name;
+        double duration;
+        std::vector<double> steps;
+    } cases[] = {
+        { "one step to the rounded duration", 0.203782208, { 0.203782201 } },
+        { "frames of 1/60 s up to the rounded duration", 0.203782208,
+            { 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60,
+                1.0 / 60, 1.0 / 60, 0.203782208 - 12.0 / 60 } },
+        { "a third of a second", 1.0 / 3, { 1.0 / 6, 1.0 / 6 } },
+        { "a tenth of a second", 0.1, { 0.05, 0.05 } },
+    };
+    for (const auto& c : cases) {
+        for (bool exit : { false, true }) {
+            SCOPED_TRACE(testing::Message() << c.name << (exit ? ", leaving" : ", entering"));
+            auto series = PlainSeries::init();
+            series->setAnimationEnabled(true);
+            series->addDataPoint(point(0, 1));
+            series->entryAnimation()->setDuration(Value(c.duration));
+            series->exitAnimation()->setDuration(Value(c.duration));
+            series->setHidden(true);
+            if (!exit) {
+                series->updateAnimation(c.duration * 2);
+                ASSERT_FALSE(series->isExiting());
+                series->setHidden(false);
+            }
+            ASSERT_TRUE(exit ? series->isExiting() : series->isEntering());
+            for (double step : c.steps)
+                series->updateAnimation(step);
+            const auto* animation = series->activeAnimation();
+            ASSERT_TRUE(animation);
+            ASSERT_GE(animation->timeElapsed().floatValue(), animation->duration().floatValue());
+            EXPECT_FALSE(series->isEntering());
+            EXPECT_FALSE(series->isExiting());
+        }
+    }
 }
 
 // An entry or exit that cannot run ends at once: with animations off nothing asks for the

@@ -464,6 +464,10 @@ void LChartCanvas::drawChart(CGRect)
         && (radial || (m_newGlFrame.size.width > 0 && m_newGlFrame.size.height > 0));
     for (const auto& series : m_chart->series()) {
         m_glView->animateSeries(series.get());
+        // Without a plot area (axes and legend taking all the room) no frame would step an
+        // entry or exit, and nothing of it could be seen: it ends now, rather than stand mid-way.
+        if (!drawn && surface.size.width > 0 && surface.size.height > 0)
+            series->finishEntryOrExit();
         more = more
             || (drawn && series->animationEnabled() && (series->isEntering() || series->isExiting())
                 && !series->delayAnimation());

@@ -7,6 +7,7 @@
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartPieSeries.h"
 #include "charts/gl/LChartGLView.h"
+#include "charts/view/LChartLegend.h"
 #include "charts/view/tests/ChartViewTestSupport.h"
 #include "gles/GLCallRecorder.h"
 #include "graphics/CGImage.h"
@@ -22,6 +23,9 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -326,4 +330,83 @@ TEST_F(LChartCanvasTest, ASelectedSliceMovesOutFrameByFrameAndMatchesItsGolden)
     auto snapshot = UIApplicationHost::renderKeyWindow();
     ASSERT_TRUE(snapshot && snapshot->CGImage());
     EXPECT_TRUE(GoldenImage::matches(snapshot->CGImage(), std::string(VX_TEST_DIR "/golden/chart-donut.png"), 8, 0.01));
+}
+
+// A cartesian chart whose axes and legend leave its plot area no room (a narrow chart, or tick
+// labels of values near the largest double) draws nothing and asks for no frames. A series that
+// enters or leaves there ends its animation at once rather than stand mid-way for good: the
+// chart comes to rest, and when room comes back the series stands where its visibility puts it.
+TEST_F(LChartCanvasTest, AnEntryOrExitEndsWhereThePlotAreaHasNoRoom)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    auto values = [](std::vector<double> extremes) {
+        std::vector<std::pair<double, double>> points;
+        for (int i = 0; i < 16; ++i)
+            points.emplace_back(i, i % 4 == 1 && !extremes.empty() ? extremes[(i / 4) % extremes.size()] : i % 7);
+        return points;
+    };
+    const struct {
+        const char* name;
+        CGFloat width;
+        std::vector<std::pair<double, double>> points;
+    } cases[] = {
+        { "a narrow chart", 90, values({}) },
+        { "values near the largest double", 400, values({ 1e308, -1e308 }) },
+        { "values near the largest double and infinite ones", 400, values({ 1e308, inf, -1e308, -inf }) },
+    };
+    auto frames = [&](int n) {
+        for (int frame = 0; frame < n; ++frame) {
+            m_host->clock().moveWithoutDraining(1.0 / 60);
+            for (int pass = 0; pass < 20 && runOnePass(); ++pass) { }
+        }
+    };
+    for (const auto& c : cases) {
+        for (bool entering : { true, false }) {
+            SCOPED_TRACE(testing::Message() << c.name << (entering ? ", entering" : ", leaving"));
+            source.data = { c.points, c.points };
+            source.make = [] {
+                auto series = LChartLineSeries::init();
+                series->setAnimationEnabled(true);
+                return series;
+            };
+            auto chart = show(
+                LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, c.width, 300), 0, 0));
+            // The first entries end; the legend takes the last of the room and the data is read
+            // again. Then a series leaves, or leaves and comes back at once.
+            frames(200);
+            chart->legend()->setHidden(false);
+            chart->reloadData();
+            chart->setNeedsLayout();
+            frames(10);
+            const CGRect plot = chart->canvas()->newGlFrame();
+            ASSERT_TRUE(plot.size.width <= 0 || plot.size.height <= 0)
+                << "the plot area is " << plot.size.width << " by " << plot.size.height;
+            const auto& series = chart->series().front();
+            ASSERT_FALSE(series->isEntering() || series->isExiting());
+            series->setHidden(true);
+            if (entering)
+                series->setHidden(false);
+            chart->redrawChartIncludePlotArea(true);
+            frames(300);
+            EXPECT_FALSE(series->isEntering());
+            EXPECT_FALSE(series->isExiting());
+            int32_t drawn = chart->canvas()->framesDrawn();
+            frames(10);
+            EXPECT_EQ(chart->canvas()->framesDrawn(), drawn);
+
+            // Room again: the series stands as it was left, and the chart comes to rest.
+            chart->legend()->setHidden(true);
+            chart->setFrame(CGRectMake(0, 0, 400, 300));
+            chart->setNeedsLayout();
+            frames(300);
+            EXPECT_EQ(series->hidden(), !entering);
+            EXPECT_FALSE(series->isEntering());
+            EXPECT_FALSE(series->isExiting());
+            drawn = chart->canvas()->framesDrawn();
+            frames(10);
+            EXPECT_EQ(chart->canvas()->framesDrawn(), drawn);
+            chart->removeFromSuperview();
+            m_host->settle(0);
+        }
+    }
 }
