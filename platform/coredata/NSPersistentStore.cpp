@@ -249,15 +249,14 @@ void syncFolderOf(const std::string& path)
     }
 }
 
-// Replaces the damaged store at `path` by a new one holding the rows that still read: from the
-// store file as SQLite's rollback left it (`rolledBack`), else from the file as found. The file as
+// Replaces the damaged store at `path` by a new one holding the rows that still read. The file as
 // found (`found`: the store's, or the copy made before SQLite played a journal beside it) is kept
-// under a name of its own; the new store is made beside the store, its rows carried and a note of
-// what was set aside written, and only then takes the store's place, in one rename. A launch
-// stopped at any point leaves the damaged file (with the copy as found, while there is one), which
-// the next launch recovers again, or the new store whole, whose note the next opening tells of.
-// Answers whether the store was replaced.
-bool replaceDamagedStore(const std::string& path, const std::string& found, bool rolledBack, const std::string& reason,
+// under a name of its own, and the rows are read from it (its journal's pages put back); the new store is made beside
+// the store, its rows carried and a note of what was set aside written, and only then takes the store's place, in one
+// rename. A launch stopped at any point leaves the damaged file (with the copy as found, while there is one), which the
+// next launch recovers again, or the new store whole, whose note the next opening tells of. Answers whether the store
+// was replaced.
+bool replaceDamagedStore(const std::string& path, const std::string& found, const std::string& reason,
     const Value& options, const Ref<NSManagedObjectModel>& model, Ref<NSError>* error)
 {
     auto kept = StoreRecovery::setAside(found, path);
@@ -275,7 +274,7 @@ bool replaceDamagedStore(const std::string& path, const std::string& found, bool
     auto database = openDatabase(built, options, model, identifier, damaged, error);
     if (!database)
         return abandon();
-    auto rows = StoreRecovery::carryOver(*database, rolledBack ? path : *kept, model);
+    auto rows = StoreRecovery::carryOver(*database, *kept, model);
     Value note = Value::mutableDictionary();
     note.setObjectForKey(Value(*kept), Value("kept"));
     Value incomplete = Value::mutableArray();
@@ -326,12 +325,10 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
     std::string asFound = readOnly ? std::string() : StoreRecovery::copyBeforeOpening(path);
     auto database = openDatabase(path, options, model, identifier, damaged, &openError);
     // A save that stopped part way, whose journal cannot restore the file whole, leaves it half
-    // written though it reads as sound: it is damaged. Its rows are read from the file as far as
-    // the rollback restored it.
-    bool rolledBack = false;
+    // written though it reads as sound: it is damaged.
     if (!asFound.empty() && !StoreRecovery::journalRestoresWhole(asFound)) {
         database.reset();
-        damaged = rolledBack = true;
+        damaged = true;
         openError = coreDataError(NSFileReadCorruptFileError,
             "The store's journal is damaged: a save that stopped could not be undone",
             Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } }));
@@ -341,8 +338,7 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
         // takes its place, so what is saved from now on is kept, and whatever rows of the
         // damaged file SQLite can still read are carried into it.
         std::string reason = openError ? openError->localizedDescription() : std::string();
-        if (replaceDamagedStore(
-                path, asFound.empty() ? path : asFound, rolledBack, reason, options, model, &openError)) {
+        if (replaceDamagedStore(path, asFound.empty() ? path : asFound, reason, options, model, &openError)) {
             identifier.clear();
             database = openDatabase(path, options, model, identifier, damaged, &openError);
         }

@@ -5,6 +5,7 @@
 #include "coredata/NSManagedObjectModel.h"
 #include "coredata/NSRelationshipDescription.h"
 #include "coredata/StoreDatabase.h"
+#include "coredata/StoreJournal.h"
 #include "coredata/StoreLayout.h"
 #include "coredata/StorePages.h"
 #include "coredata/StoreSQL.h"
@@ -769,14 +770,37 @@ bool journalRestoresWhole(const std::string& asFound)
         // The journal is one or more segments, each a header (its first sector) and its records;
         // the next segment's header starts at the sector boundary after the records.
         uint64_t at = 0;
+        uint32_t lastSector = 0, lastPagesBefore = 0; // the segment's before
         while (at + kHeader <= size) {
             const std::string header = bytesAt(at, kHeader);
             // A header after synced records whose write never reached the disk reads as zeros:
             // the save was killed before it synced the records after it, so it wrote none of
             // their pages to the file. SQLite's rollback ends there, having restored the pages
-            // synced.
-            if (at > 0 && isZeros(header))
+            // synced. One damaged since it was synced reads so too: the records after it that
+            // check (with the nonce the first gives) must then be of pages the file holds as
+            // recorded.
+            if (at > 0 && isZeros(header)) {
+                const size_t recordSize = filePageSize + 8;
+                uint32_t nonce = 0;
+                for (uint64_t record = at + lastSector; record + recordSize <= size; record += recordSize) {
+                    const std::string bytes = bytesAt(record, recordSize);
+                    const uint32_t page = word(bytes, 0);
+                    uint32_t sum = 0;
+                    for (size_t j = filePageSize - 200; j > 0 && j < filePageSize; j -= 200)
+                        sum += uint8_t(bytes[4 + j]);
+                    nonce = record == at + lastSector ? word(bytes, 4 + filePageSize) - sum : nonce;
+                    if (page < 1 || page > lastPagesBefore || nonce + sum != word(bytes, 4 + filePageSize)
+                        || !restored.insert(page).second)
+                        break;
+                    const uint64_t offset = uint64_t(page - 1) * filePageSize;
+                    held.assign(filePageSize, '\0');
+                    if (offset + filePageSize <= fileSize
+                        && (!readAt(fd, offset, held.data(), filePageSize)
+                            || held.compare(0, filePageSize, bytes, 4, filePageSize) != 0))
+                        return false;
+                }
                 return true;
+            }
             // A header is written with its magic and count zero, and given them once its records
             // are synced, before any page of the file is written.
             bool unsynced = isZeros(std::string_view(header).substr(0, 12));
@@ -793,6 +817,8 @@ bool journalRestoresWhole(const std::string& asFound)
                 || pageSize > 65536 || pageSize != filePageSize)
                 return false;
             const size_t recordSize = size_t(pageSize) + 8;
+            lastSector = sector;
+            lastPagesBefore = pagesBefore;
             uint64_t record = at + sector;
             // A count of all ones: the records run to the journal's end.
             const bool toTheEnd = count == UINT32_MAX;
@@ -828,6 +854,10 @@ bool journalRestoresWhole(const std::string& asFound)
             if (!synced || toTheEnd)
                 return true;
             at = (record + sector - 1) / sector * sector;
+            // The next header is written a sector at once: a journal ending past the records but
+            // short of that sector's end was cut, its later segments lost.
+            if (size > record && size < at + sector)
+                return false;
         }
         return zeroFrom(at); // what is left is too short for a header: nothing, or a header cut off
     };
@@ -836,6 +866,20 @@ bool journalRestoresWhole(const std::string& asFound)
 }
 
 namespace {
+
+// Whether any of `pages` is one of the table's in the database `db`.
+bool holdsAnyOf(sqlite3* db, const std::string& table, const std::set<uint32_t>& pages)
+{
+    NSPersistentStore::Database::Statement find;
+    if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1", -1, &find.statement, nullptr) != SQLITE_OK)
+        return true;
+    sqlite3_bind_text(find.statement, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(find.statement) == SQLITE_ROW) {
+        if (pages.count(uint32_t(sqlite3_column_int64(find.statement, 0))))
+            return true;
+    }
+    return false;
+}
 
 CarriedRows carryRows(
     NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model)
@@ -855,15 +899,28 @@ CarriedRows carryRows(
     FileBytes bytes(kept);
     NSPersistentStore::Database from;
     from.path = kept;
-    // The file itself, unless its header must be mended: then a copy of it.
-    bool opened = mendHeader(bytes)
+    const auto rollback = StoreJournal::rollBack(
+        bytes, FileBytes(kept + "-journal"), [&](uint64_t at, std::string page) { bytes.patch(at, std::move(page)); });
+    // Pages the journal could not give back may lead to those the save added.
+    if (rollback.pagesBefore && !rollback.doubtful)
+        bytes.cutTo(uint64_t(rollback.pagesBefore) * rollback.pageSize);
+    // The file itself, unless its header must be mended or a journal rolled back: then a copy.
+    bool opened = mendHeader(bytes) || !rollback.pages.empty() || rollback.pagesBefore
         ? openScratch(from, bytes)
         : sqlite3_open_v2((uri + "?immutable=1").c_str(), &from.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
             == SQLITE_OK;
     if (!opened)
         return {};
+    // The file as found, where the journal could not give every page back.
+    NSPersistentStore::Database asFound;
+    if (rollback.doubtful && !rollback.pages.empty())
+        sqlite3_open_v2(
+            (uri + "?immutable=1").c_str(), &asFound.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     // Tables whose definitions still parse are read even when another's does not.
-    sqlite3_exec(from.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    for (sqlite3* db : { from.handle, asFound.handle }) {
+        if (db)
+            sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    }
     // Each table is read from `source`: the file as SQLite finds it, or a scratch copy of it.
     sqlite3* source = from.handle;
     auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
@@ -1199,6 +1256,19 @@ CarriedRows carryRows(
             if (carried > before && std::find(incomplete.begin(), incomplete.end(), entity->name()) == incomplete.end())
                 incomplete.push_back(entity->name());
         }
+        // Where the journal could not give every page back, pages it did not may be the save's,
+        // leading to rows the pages put back no longer reach (the save's half of a split page):
+        // the rows of the file as found are read too, under keys not read otherwise, and the
+        // entity told of as possibly not as saved.
+        if (asFound.handle && tableFound) {
+            const size_t before = carried;
+            sqlite3* read = source;
+            source = asFound.handle;
+            copy(select + " ORDER BY rowid", std::nullopt, Rows::New);
+            source = read;
+            if (carried > before && !containsName(incomplete, entity->name()))
+                incomplete.push_back(entity->name());
+        }
         // A row left out for a value outside its range was one of the entity's.
         if (std::any_of(outOfRangeKeys.begin(), outOfRangeKeys.end(), [&](int64_t key) { return !seen.count(key); })
             && std::find(incomplete.begin(), incomplete.end(), entity->name()) == incomplete.end())
@@ -1251,6 +1321,13 @@ CarriedRows carryRows(
             auto text = reinterpret_cast<const char*>(sqlite3_column_text(read.statement, 0));
             into.setMetadata("metadata", text ? text : "", nullptr);
         }
+    }
+    for (const auto& entity : model->entities()) {
+        if (rollback.doubtful && !containsName(incomplete, entity->name())
+            && (rollback.unknown
+                || holdsAnyOf(sourceOf(unquotedTableName(entity->name())), unquotedTableName(entity->name()),
+                    rollback.doubtfulPages)))
+            incomplete.push_back(entity->name());
     }
     if (!into.exec("COMMIT", nullptr, "Carrying rows over")) {
         sqlite3_exec(into.handle, "ROLLBACK", nullptr, nullptr, nullptr);

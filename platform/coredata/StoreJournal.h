@@ -1,0 +1,45 @@
+#pragma once
+
+#include "coredata/StorePages.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+// Reads the rollback journal a save that stopped part way left beside a damaged store, for the
+// recovery (StoreRecovery): the pages it gives back, so that the rows are carried from the file
+// as it was before the save rather than half written by it. Works on the bytes alone, a header or
+// a record at a time. Any thread; holds no state.
+namespace StoreJournal {
+
+// What the journal gives back. Every record that checks (a page the file had before the save,
+// named once, its checksum right) is taken, in every segment, past those that do not: SQLite's
+// own rollback ends at the first record that does not read and leaves the pages after it as the
+// save wrote them.
+struct Rollback {
+    // The contents each page had before the save: where they start in the journal, by page.
+    std::map<uint32_t, uint64_t> pages;
+    // The file's length before the save, in pages: the save's added pages past it go. 0 when no
+    // header told it.
+    uint32_t pagesBefore { 0 };
+    // Whether pages the save may have written are not among those given back: a counted record
+    // that does not check or is cut off, or a header that does not read. The pages such records
+    // still name are in `doubtfulPages`; `unknown` when others may be doubtful too.
+    bool doubtful { false };
+    bool unknown { false };
+    std::set<uint32_t> doubtfulPages;
+    size_t pageSize { 0 };
+};
+
+// Reads the journal `journal` of a file whose pages are `pageSize` bytes.
+Rollback read(const StorePages::Source& journal, size_t pageSize);
+
+// Reads the journal `journal` beside the store file `file` (at the page size its header gives),
+// and hands `put` each page it gives back: its offset in the file and its contents.
+Rollback rollBack(const StorePages::Source& file, const StorePages::Source& journal,
+    const std::function<void(uint64_t, std::string)>& put);
+
+} // namespace StoreJournal

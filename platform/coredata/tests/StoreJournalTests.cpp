@@ -1,0 +1,219 @@
+#include "coredata/tests/CoreDataTestSupport.h"
+#include "testing/ByteSweep.h"
+#include "testing/LogCapture.h"
+#include "testing/TemporarySandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace killedsavejournal {
+
+const uint8_t kJournalMagic[] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
+
+// A save killed part way, as SQLite leaves it: the store's file and its rollback journal, copied
+// while a save that renames every bookmark ("Killed " before each name) holds its transaction
+// open, its page cache so small that it has written changed pages to the file more than once,
+// each time after syncing the records of their contents before (so that the journal has several
+// segments, each a header and its records).
+struct KilledSave {
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> journal;
+    size_t pageSize { 512 };
+    std::vector<size_t> headers; // where each segment's header starts in the journal
+    std::vector<size_t> records; // where each record starts
+
+    static KilledSave make(const std::string& path, int bookmarks)
+    {
+        KilledSave save;
+        {
+            auto stack = Stack::open(path);
+            for (int i = 0; i < bookmarks; ++i) {
+                char name[64];
+                std::snprintf(name, sizeof name, "Bookmark %04d over the northern approach", i);
+                // No identifier, whether or not the subclass that gives one is registered.
+                insert(stack.context, "KESTBookmark", { { "bookmarkName", Value(name) }, { "bookmarkuuid", Value() } });
+            }
+            EXPECT_TRUE(stack.context->save(nullptr));
+        }
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                      "PRAGMA synchronous = FULL; PRAGMA cache_size = 10; BEGIN; "
+                      "UPDATE vx_KESTBookmark SET bookmarkName = 'Killed ' || bookmarkName",
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        save.file = ByteSweep::fileBytes(path);
+        save.journal = ByteSweep::fileBytes(path + "-journal");
+        sqlite3_close(db);
+        // The segments: each header's sector size and count give where its records are and the
+        // next header starts.
+        auto word = [&](size_t at) {
+            return size_t(save.journal[at]) << 24 | size_t(save.journal[at + 1]) << 16
+                | size_t(save.journal[at + 2]) << 8 | save.journal[at + 3];
+        };
+        for (size_t at = 0; at + 28 <= save.journal.size();) {
+            if (!std::equal(std::begin(kJournalMagic), std::end(kJournalMagic), save.journal.begin() + long(at)))
+                break;
+            save.headers.push_back(at);
+            const size_t sector = word(at + 20), count = word(at + 8);
+            size_t record = at + sector;
+            for (size_t i = 0; i < count && record + save.pageSize + 8 <= save.journal.size(); ++i) {
+                save.records.push_back(record);
+                record += save.pageSize + 8;
+            }
+            at = (record + sector - 1) / sector * sector;
+        }
+        return save;
+    }
+};
+
+struct Opened {
+    size_t killed { 0 }; // bookmarks read under a name the killed save gave
+    size_t bookmarks { 0 };
+    bool setAside { false };
+    bool toldOfBookmarks { false }; // the bookmarks told of as possibly not as saved
+};
+
+Opened open(const std::string& path)
+{
+    Opened opened;
+    auto stack = Stack::open(path);
+    if (!stack.store)
+        return opened;
+    for (const auto& name : column(fetch(stack.context, "KESTBookmark"), "bookmarkName")) {
+        ++opened.bookmarks;
+        opened.killed += name.rfind("Killed ", 0) == 0 ? 1 : 0;
+    }
+    if (const auto& setAside = stack.store->setAside()) {
+        opened.setAside = true;
+        const auto& incomplete = setAside->incompleteEntities;
+        opened.toldOfBookmarks = std::find(incomplete.begin(), incomplete.end(), "KESTBookmark") != incomplete.end();
+    }
+    return opened;
+}
+
+// A save killed part way leaves its journal, which restores the file as it was before the save.
+// With the journal damaged too (a byte of a segment's header, of a record's page number or
+// checksum, of the records' contents; cut anywhere, at a later segment's start among them, or a
+// later segment's header zeroed), no value the save wrote is read back as saved: the pages whose
+// records still check are put back before the rows are carried over, and where some cannot be,
+// the user is told that the bookmarks may not be as saved. A rollback taken as whole loses no
+// bookmark. Not told apart: a journal cut where a journal the save left can end. The suite takes the first and last
+// bytes of every header field, the last byte of every third record's page number and checksum, every 5th record's start
+// and every 499th place and length; VX_STORE_SWEEP=full every byte of those and every 7th place.
+TEST(StoreRecovery, AKilledSaveWhoseJournalIsDamagedIsRestoredOrToldOf)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    constexpr int kBookmarks = 400;
+    const auto save = KilledSave::make(sandbox.path("original.sqlite"), kBookmarks);
+    ASSERT_GE(save.headers.size(), 2u) << "the save synced its journal more than once";
+    ASSERT_GE(save.records.size(), 10u);
+
+    const char* sweep = std::getenv("VX_STORE_SWEEP");
+    const bool full = sweep && std::string(sweep) == "full";
+    const size_t stride = full ? 7 : 499;
+    struct Case {
+        std::string label;
+        std::vector<uint8_t> journal;
+    };
+    std::vector<Case> cases { { "whole", save.journal } };
+    std::set<size_t> places;
+    for (size_t header : save.headers) {
+        // Each field's first and last bytes (magic, count, nonce, pages before, sector, page size).
+        for (size_t i = 0; i < 28; ++i) {
+            if (full || i % 4 == 0 || i % 4 == 3)
+                places.insert(header + i);
+        }
+    }
+    for (size_t i = 0; i < save.records.size(); ++i) {
+        for (size_t byte = 0; byte < 4; ++byte) {
+            if (full || (i % 3 == 0 && byte == 3)) {
+                places.insert(save.records[i] + byte); // its page number
+                places.insert(save.records[i] + 4 + save.pageSize + byte); // its checksum
+            }
+        }
+    }
+    for (size_t at = 0; at < save.journal.size(); at += stride)
+        places.insert(at);
+    for (size_t at : places) {
+        for (uint8_t to : { uint8_t(0), uint8_t(0xff), uint8_t(at * 131 + 7) }) {
+            if (save.journal[at] == to || (!full && to == 0xff))
+                continue;
+            auto damaged = save.journal;
+            damaged[at] = to;
+            char label[64];
+            std::snprintf(label, sizeof label, "byte %zu = 0x%02x", at, unsigned(to));
+            cases.push_back({ label, damaged });
+        }
+    }
+    std::set<size_t> cuts;
+    for (size_t length = 0; length < save.journal.size(); length += stride)
+        cuts.insert(length);
+    for (size_t i = 1; i < save.headers.size(); ++i) {
+        cuts.insert(save.headers[i]); // at a later segment's start
+        auto zeroed = save.journal; // its header zeroed
+        std::fill_n(zeroed.begin() + long(save.headers[i]), 28, 0);
+        cases.push_back({ "segment " + std::to_string(i) + "'s header zeroed", zeroed });
+    }
+    for (size_t i = 0; i < save.records.size(); i += full ? 1 : 5)
+        cuts.insert(save.records[i]);
+    for (size_t length : cuts)
+        cases.push_back({ "cut at " + std::to_string(length),
+            std::vector<uint8_t>(save.journal.begin(), save.journal.begin() + long(length)) });
+
+    // Where a journal can end as the save left it: empty (made, its header not yet written), or
+    // right after a counted segment's records (before the next segment's header, a whole sector,
+    // was written). A journal cut there
+    // reads as one the save left, so that nothing tells the pages of the segments cut off.
+    std::set<size_t> ends { 0 };
+    for (size_t i = 1; i < save.headers.size(); ++i) {
+        const auto last = std::find_if(
+            save.records.rbegin(), save.records.rend(), [&](size_t record) { return record < save.headers[i]; });
+        ends.insert(*last + save.pageSize + 8);
+    }
+    const std::string directory = sandbox.path("case");
+    const std::string path = directory + "/Volantrix.sqlite";
+    size_t restored = 0, told = 0, toldLosing = 0, cutWhereItCanEnd = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        ByteSweep::writeFileBytes(path, save.file);
+        ByteSweep::writeFileBytes(path + "-journal", c.journal);
+        const Opened opened = open(path);
+        if (c.label == "whole") {
+            EXPECT_FALSE(opened.setAside) << "a whole journal restores the file";
+        }
+        if (opened.killed == 0 && !opened.toldOfBookmarks) {
+            ++restored;
+            EXPECT_EQ(opened.bookmarks, size_t(kBookmarks)) << "bookmarks lost to a rollback taken as whole";
+            continue;
+        }
+        if (opened.killed && !opened.toldOfBookmarks && c.journal.size() < save.journal.size()
+            && ends.count(c.journal.size())) {
+            ++cutWhereItCanEnd;
+            continue;
+        }
+        EXPECT_TRUE(opened.setAside && opened.toldOfBookmarks)
+            << opened.killed << " bookmarks read as the killed save left them, and the user is not told";
+        ++told;
+        toldLosing += opened.bookmarks < size_t(kBookmarks) ? 1 : 0;
+    }
+    std::printf("killed save's damaged journal: %zu segments, %zu records, %zu cases: %zu restored, %zu told of (%zu "
+                "of them with bookmarks lost), %zu cut where a journal can end read the killed save untold\n",
+        save.headers.size(), save.records.size(), cases.size(), restored, told, toldLosing, cutWhereItCanEnd);
+}
+
+} // namespace killedsavejournal
