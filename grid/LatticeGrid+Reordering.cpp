@@ -19,6 +19,7 @@
 #include "grid/LGridSelector.h"
 #include "grid/LGridViewTinter.h"
 #include "grid/LatticeGridLog.h"
+#include "grid/LatticeGridWindowAxis.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 
 #include <algorithm>
@@ -175,18 +176,23 @@ void LatticeGrid::updateSelectedCellGridCoordsForRowSwitchingWithRow(LGridRow a,
 
 Ref<LGridCell> LatticeGrid::safelyRetrieveCellAtColAtRow(int32_t column, LGridRow row)
 {
-    if (std::find(m_visibleColIndexes.begin(), m_visibleColIndexes.end(), column) == m_visibleColIndexes.end()) {
-        if (column > lastVisibleColumnIndex())
-            addNewRightColumnToGrid();
-        else if (column < firstVisibleNonFrozenColumnIndex())
-            addNewLeftColumnToGrid();
-    }
-    if (std::find(m_visibleRowIndexes.begin(), m_visibleRowIndexes.end(), row) == m_visibleRowIndexes.end()) {
-        if (LGridRowGreaterThanRow(row, lastVisibleRow()))
-            addNewBottomRowToGrid();
-        else if (LGridRowLessThanRow(row, firstVisibleNonFrozenRow()))
-            addNewTopRowToGrid();
-    }
+    // A line next to the window comes in at its edge; a line further off is not the window's,
+    // and has no cell to switch with: the window holds a held line apart from the lines in
+    // sight once those between left, and its neighbours come back as the view nears it.
+    auto takeIn = [this](WindowAxis axis, LGridRow line) {
+        auto window = windowAxis(axis);
+        if (window.contains(line))
+            return true;
+        for (WindowEdge edge : { WindowEdge::Far, WindowEdge::Near }) {
+            if (lineToAdd(axis, edge) == line) {
+                addLineAt(axis, edge, line);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!takeIn(WindowAxis::Columns, LatticeGridWindowAxis::column(column)) || !takeIn(WindowAxis::Rows, row))
+        return nullptr;
     return visibleCellAtColAndRowPrivate(column, row, true);
 }
 

@@ -121,17 +121,16 @@ void parkAndPool(const Ref<LGridCell>& cell)
 // Edge tests. A line leaves at an edge once it lies wholly outside the view, and never when it
 // is the last line after the frozen ones; a line is added at an edge while the line there is
 // still in sight and the grid has a shown line beyond it that the window does not hold yet.
+// A line a finger holds stays, its cells under the finger, wherever its place is, but the lines
+// beside it leave as any line does: the window then holds the lines in sight and the held one
+// apart, and the edges are those of the run of lines in sight.
 
 bool LatticeGrid::lineNeedsRemoved(WindowAxis axis, WindowEdge edge)
 {
     auto window = windowAxis(axis);
-    size_t first = window.firstScrolledPosition();
-    if (first + 1 >= window.size() || window.acrossIsEmpty())
+    if (window.freeScrolledLines() < 2 || window.acrossIsEmpty())
         return false;
-    LGridRow line = edge == WindowEdge::Near ? window.at(first) : window.at(window.size() - 1);
-    // A line a finger holds stays: its cells are under the finger, wherever its place is.
-    if (window.held(line))
-        return false;
+    LGridRow line = window.at(window.outermostFree(edge));
     auto cell = window.cell(line, window.acrossReference());
     if (!cell)
         return false;
@@ -144,10 +143,10 @@ bool LatticeGrid::lineNeedsRemoved(WindowAxis axis, WindowEdge edge)
 std::optional<LGridRow> LatticeGrid::lineToAdd(WindowAxis axis, WindowEdge edge)
 {
     auto window = windowAxis(axis);
-    size_t first = window.firstScrolledPosition();
-    if (first >= window.size())
+    if (window.firstScrolledPosition() >= window.size())
         return std::nullopt;
-    auto line = edge == WindowEdge::Near ? window.before(window.at(first)) : window.after(window.at(window.size() - 1));
+    LGridRow end = window.at(window.runEnd(edge));
+    auto line = edge == WindowEdge::Near ? window.before(end) : window.after(end);
     if (!line || window.isFrozen(*line) || window.contains(*line))
         return std::nullopt;
     return line;
@@ -161,7 +160,7 @@ std::optional<LGridRow> LatticeGrid::lineToAddInSight(WindowAxis axis, WindowEdg
     auto toAdd = lineToAdd(axis, edge);
     if (!toAdd)
         return std::nullopt;
-    LGridRow line = edge == WindowEdge::Near ? window.at(window.firstScrolledPosition()) : window.at(window.size() - 1);
+    LGridRow line = window.at(window.runEnd(edge));
     auto cell = window.cell(line, window.acrossReference());
     if (!cell)
         return std::nullopt;
@@ -179,10 +178,9 @@ std::optional<LGridRow> LatticeGrid::lineToAddInSight(WindowAxis axis, WindowEdg
 bool LatticeGrid::removeLine(WindowAxis axis, WindowEdge edge)
 {
     auto window = windowAxis(axis);
-    size_t first = window.firstScrolledPosition();
-    if (first + 1 >= window.size())
+    if (window.freeScrolledLines() < 2)
         return false;
-    size_t position = edge == WindowEdge::Near ? first : window.size() - 1;
+    size_t position = window.outermostFree(edge);
     LGridRow line = window.at(position);
     for (LGridRow across : window.across())
         parkAndPool(window.cell(line, across));
@@ -203,10 +201,10 @@ bool LatticeGrid::addLine(WindowAxis axis, WindowEdge edge)
 void LatticeGrid::addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line)
 {
     auto window = windowAxis(axis);
-    size_t first = window.firstScrolledPosition();
+    size_t end = window.runEnd(edge);
     // The new line goes against its loaded neighbour in each line across, so that it stays in
     // step with what is on screen even while the neighbour is being dragged.
-    LGridRow neighbour = edge == WindowEdge::Near ? window.at(first) : window.at(window.size() - 1);
+    LGridRow neighbour = window.at(end);
     double step = edge == WindowEdge::Near ? -window.distance(line, neighbour) : window.distance(neighbour, line);
     for (LGridRow across : window.across()) {
         auto next = window.cell(neighbour, across);
@@ -226,7 +224,7 @@ void LatticeGrid::addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line)
         if (joinsHeldLine)
             m_lineDrag.cellJoinedHeldLine(cell);
     }
-    window.insert(edge == WindowEdge::Near ? first : window.size(), line);
+    window.insert(edge == WindowEdge::Near ? end : end + 1, line);
 }
 
 void LatticeGrid::growWindowDownToRow(LGridRow row)
@@ -298,21 +296,30 @@ void LatticeGrid::addNewLeftColumnToGrid()
 bool LatticeGrid::reanchorIfOutOfSight(WindowAxis axis)
 {
     auto window = windowAxis(axis);
-    if (m_lineDrag.reordering() || m_lineDrag.currentlyDragging() || aSectionIsCollapsing() || window.acrossIsEmpty())
+    if (aSectionIsCollapsing() || window.acrossIsEmpty())
         return false;
     size_t first = window.firstScrolledPosition();
     if (first >= window.size())
         return false;
     LGridRow reference = window.acrossReference();
-    auto firstCell = window.cell(window.at(first), reference);
-    auto lastCell = window.cell(window.at(window.size() - 1), reference);
+    auto firstCell = window.cell(window.at(window.runEnd(WindowEdge::Near)), reference);
+    auto lastCell = window.cell(window.at(window.runEnd(WindowEdge::Far)), reference);
     if (!firstCell || !lastCell)
         return false;
+    // A held line's cells follow the finger: the run is measured at their place.
+    auto frameOf = [&](const Ref<LGridCell>& cell, size_t position) {
+        CGRect frame = cell->frame();
+        if (window.cellHeld(window.at(position), reference))
+            frame.origin = originOfCell(cell);
+        return frame;
+    };
     // Within a screen of the window the edge passes step there line by line.
     CGFloat offset = window.offset();
     CGFloat view = window.view();
-    CGFloat nearEnd = window.start(firstCell->frame());
-    CGFloat farEnd = window.start(lastCell->frame()) + window.extent(lastCell->frame());
+    CGRect nearFrame = frameOf(firstCell, window.runEnd(WindowEdge::Near));
+    CGRect farFrame = frameOf(lastCell, window.runEnd(WindowEdge::Far));
+    CGFloat nearEnd = window.start(nearFrame);
+    CGFloat farEnd = window.start(farFrame) + window.extent(farFrame);
     if (farEnd >= offset - view && nearEnd <= offset + 2 * view)
         return false;
     auto anchor = window.lineAt(offset);
@@ -324,6 +331,8 @@ bool LatticeGrid::reanchorIfOutOfSight(WindowAxis axis)
     if (!anchor)
         return false;
     // The lines across keep their place; only the anchor's start along this direction is new.
+    // (Across a held line, the place its cells have under the finger, which the anchor's cell
+    // in it takes too.)
     std::vector<std::pair<LGridRow, CGFloat>> across;
     for (LGridRow line : window.across()) {
         auto cell = window.cell(window.at(first), line);
@@ -332,18 +341,28 @@ bool LatticeGrid::reanchorIfOutOfSight(WindowAxis axis)
             start = axis == WindowAxis::Rows ? cell->frame().origin.x : cell->frame().origin.y;
         across.emplace_back(line, start);
     }
-    while (window.size() > first) {
-        LGridRow line = window.at(window.size() - 1);
+    // Every scrolled line goes but a held one, which stays under the finger.
+    for (size_t position = window.size(); position-- > first;) {
+        LGridRow line = window.at(position);
+        if (window.held(line))
+            continue;
         for (auto [other, start] : across)
             parkAndPool(window.cell(line, other));
-        window.erase(window.size() - 1);
+        window.erase(position);
         window.forget(line);
     }
+    if (window.contains(*anchor))
+        return true;
     double start = window.lineStart(*anchor);
-    window.insert(window.size(), *anchor);
+    bool afterHeld = window.size() > first && window.precedes(window.at(first), *anchor);
+    window.insert(afterHeld ? first + 1 : first, *anchor);
     for (auto [other, acrossStart] : across) {
-        if (auto cell = window.cell(*anchor, other))
-            window.place(cell, *anchor, other, start, acrossStart);
+        auto cell = window.cell(*anchor, other);
+        if (!cell)
+            continue;
+        window.place(cell, *anchor, other, start, acrossStart);
+        if (window.cellHeld(*anchor, other))
+            m_lineDrag.cellJoinedHeldLine(cell);
     }
     return true;
 }

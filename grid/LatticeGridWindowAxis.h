@@ -83,6 +83,45 @@ public:
         return static_cast<size_t>(std::max(position, 0));
     }
 
+    // The ends of the window's run of lines. A line a finger holds stays in the window wherever
+    // its place is, and only it: once the lines between it and the view left, it stands apart at
+    // one end of the window, and the run the edge passes step ends at the line inside it.
+    // The position of the line that ends the run at `edge` (the window holds a scrolled line).
+    size_t runEnd(LatticeGrid::WindowEdge edge) const
+    {
+        size_t first = firstScrolledPosition();
+        size_t last = size() - 1;
+        if (edge == LatticeGrid::WindowEdge::Near) {
+            if (first < last && held(at(first)) && standsApart(at(first + 1), after(at(first))))
+                return first + 1;
+            return first;
+        }
+        if (last > first && held(at(last)) && standsApart(at(last - 1), before(at(last))))
+            return last - 1;
+        return last;
+    }
+    // The position of the outermost line at `edge` that no finger holds, and how many scrolled
+    // lines no finger holds the window has: the held line never leaves at an edge.
+    size_t outermostFree(LatticeGrid::WindowEdge edge) const
+    {
+        size_t first = firstScrolledPosition();
+        size_t position = edge == LatticeGrid::WindowEdge::Near ? first : size() - 1;
+        if (held(at(position)))
+            position = edge == LatticeGrid::WindowEdge::Near ? position + 1 : position - 1;
+        return position;
+    }
+    size_t freeScrolledLines() const
+    {
+        size_t first = firstScrolledPosition();
+        if (first >= size())
+            return 0;
+        size_t lines = size() - first;
+        // The held line stands at an end, or inside the run with free lines at both ends.
+        if (held(at(first)) || held(at(size() - 1)))
+            --lines;
+        return lines;
+    }
+
     // The grid's lines.
     bool isFrozen(LGridRow line) const
     {
@@ -90,6 +129,8 @@ public:
             return static_cast<uint32_t>(line.index) < m_grid.innerNumberOfFrozenColumns();
         return m_grid.innerNumberOfFrozenRows() != 0 && !LGridRowGreaterThanRow(line, m_grid.lastFrozenRow());
     }
+    // Whether line `a` comes before line `b`.
+    bool precedes(LGridRow a, LGridRow b) const { return m_rows ? LGridRowLessThanRow(a, b) : a.index < b.index; }
     // How many lines the grid has: no window holds more.
     int64_t count() const { return m_rows ? m_manager.totalNumberOfRowsInGrid() : m_grid.numberOfColumns(); }
     bool sectionIsCollapsed(int32_t section) const
@@ -264,6 +305,10 @@ public:
     }
 
 private:
+    // Whether a held line stands apart from `inside`, the run's line next to it: whether `next`,
+    // the line shown next to the held one towards the run, is another.
+    static bool standsApart(LGridRow inside, std::optional<LGridRow> next) { return !next || !(*next == inside); }
+
     LatticeGrid& m_grid;
     LGridDataSourceDelegateManager& m_manager;
     bool m_rows;

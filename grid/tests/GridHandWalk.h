@@ -1136,13 +1136,6 @@ protected:
         } else if (kind == 6) {
             double maxY = std::max(0.0, static_cast<double>(m_grid->contentSize().height) - viewHeight());
             CGPoint to = CGPointMake(m_grid->contentOffset().x, maxY * pick(r, 1001) / 1000);
-            // While a line is held the window keeps it and stays one run of lines, so a scroll far
-            // from it makes the window hold every line between, a cost that grows with the
-            // distance: the client scrolls within two screens.
-            if (m_grid->lineDrag().reordering()) {
-                double from = m_grid->contentOffset().y;
-                to.y = static_cast<CGFloat>(std::clamp<double>(to.y, from - 2 * viewHeight(), from + 2 * viewHeight()));
-            }
             bool animated = pick(r, 2);
             what << "the client scrolls to " << to.y << (animated ? ", animated" : "");
             m_grid->setContentOffsetAnimated(to, animated);

@@ -146,26 +146,46 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
         say("the window's rows " + testing::PrintToString(asPairs(windowRows)) + " do not start with the "
             + std::to_string(expectedFrozen.size()) + " frozen rows");
     std::vector<LGridRow> run(windowRows.begin() + static_cast<std::ptrdiff_t>(frozenCount), windowRows.end());
+    // A row a finger holds stays in the window wherever its place is: the others are one run.
+    const bool rowHeld = grid->userDragging() && grid->lineDrag().dragDecision() == LGridLineDrag::Direction::Rows;
+    auto isOneRun = [&](const std::vector<LGridRow>& lines) {
+        auto first = std::find(order.begin(), order.end(), lines.front());
+        return first != order.end() && static_cast<size_t>(order.end() - first) >= lines.size()
+            && std::equal(lines.begin(), lines.end(), first);
+    };
     if (!run.empty()) {
-        auto first = std::find(order.begin(), order.end(), run.front());
-        if (first == order.end() || static_cast<size_t>(order.end() - first) < run.size()
-            || !std::equal(run.begin(), run.end(), first))
+        std::vector<LGridRow> free = run;
+        if (rowHeld && free.size() > 1)
+            std::erase(free, grid->draggingIndex()->row());
+        if (!isOneRun(run) && !isOneRun(free))
             say("the window's scrolled rows " + testing::PrintToString(asPairs(run)) + " are not one run");
     } else if (!order.empty()) {
         say("the window has no scrolled row");
     }
+    // A column a finger holds stands apart from the run as a held row does.
+    const bool columnHeld
+        = grid->userDragging() && grid->lineDrag().dragDecision() == LGridLineDrag::Direction::Columns;
+    std::vector<int32_t> freeColumns = windowColumns;
+    if (columnHeld && freeColumns.size() > frozenColumns + 1)
+        std::erase(freeColumns, grid->draggingIndex()->column());
     for (size_t i = 0; i < windowColumns.size(); ++i) {
         int32_t c = windowColumns[i];
         if (c < 0 || c >= columns)
             say("the window holds column " + std::to_string(c) + " the data does not have");
-        bool ok = i < frozenColumns ? c == static_cast<int32_t>(i)
-            : i == frozenColumns    ? c >= static_cast<int32_t>(frozenColumns)
-                                    : c == windowColumns[i - 1] + 1;
-        if (!ok) {
-            say("the window's columns " + testing::PrintToString(windowColumns) + " are not the frozen ones and a run");
-            break;
-        }
     }
+    auto frozenAndARun = [&](const std::vector<int32_t>& lines) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            int32_t c = lines[i];
+            bool ok = i < frozenColumns ? c == static_cast<int32_t>(i)
+                : i == frozenColumns    ? c >= static_cast<int32_t>(frozenColumns)
+                                        : c == lines[i - 1] + 1;
+            if (!ok)
+                return false;
+        }
+        return true;
+    };
+    if (!frozenAndARun(windowColumns) && !frozenAndARun(freeColumns))
+        say("the window's columns " + testing::PrintToString(windowColumns) + " are not the frozen ones and a run");
     // With every section collapsed no cell shows, whatever columns the window keeps.
     if (shown.empty())
         return found;

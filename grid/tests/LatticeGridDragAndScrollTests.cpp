@@ -1,5 +1,6 @@
 #include "grid/LatticeGrid.h"
 
+#include "grid/LGridCoordMutable.h"
 #include "grid/LGridSelector.h"
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
@@ -7,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -70,5 +72,64 @@ TEST_F(LatticeGridDragAndScrollTest, TheFirstRowIsShownAfterADragMetAScrollPastS
                 SetUp();
             }
         }
+    }
+}
+
+// A finger holds a line of a long grid (3 columns of 3,000 rows, or 3,000 columns of 3 rows, in a
+// view of 320 x 600) and moves it 12 points; the client jumps 100, 1,000 and 2,900 lines away.
+// The window holds the lines in sight, a spare one at most at each edge and the held one, and
+// asks the client for their cells alone, however far the jump: it held every line between the
+// held one and the new offset, and asked for all their cells. The drag goes on where the window
+// is, and the lift puts every cell in its place.
+TEST_F(LatticeGridDragAndScrollTest, AHeldLineCostsTheWindowOnlyTheLinesInSightAfterAFarJump)
+{
+    struct Case {
+        const char* name;
+        bool rows;
+        int32_t lines;
+    };
+    const Case cases[] = { { "a held row", true, 100 }, { "a held row", true, 1000 }, { "a held row", true, 2900 },
+        { "a held column", false, 100 }, { "a held column", false, 1000 }, { "a held column", false, 2900 } };
+    constexpr CGFloat kWidth = 320;
+    constexpr CGFloat kHeight = 600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", a jump of " << c.lines << " lines");
+        auto client = c.rows ? FakeGridClient::make(3, { 3000 }) : FakeGridClient::make(3000, { 3 });
+        auto grid = hostedGrid(client, CGRectMake(0, 0, kWidth, kHeight), 100, 40);
+        grid->setDefaultPermittedDragDirection(c.rows ? 2 : 1);
+        // A line and its grid line are 41 (101) points: the lines in sight, with one cut at each
+        // edge, a spare one at each edge, and the held one.
+        const CGFloat pitch = c.rows ? 41 : 101;
+        const size_t inSight = static_cast<size_t>(std::ceil((c.rows ? kHeight : kWidth) / pitch)) + 1;
+        const size_t most = inSight + 2 + 1;
+        // Each line has three cells across.
+        const size_t across = 3;
+        TouchSynthesis::Finger finger(centreOf(grid, 1, row(1, 0)));
+        finger.hold(0.6);
+        finger.moveBy(c.rows ? 0 : 12, c.rows ? 12 : 0);
+        ASSERT_TRUE(grid->userDragging());
+        client->calls.clear();
+        CGFloat to = static_cast<CGFloat>(c.lines) * (c.rows ? 40 : 100);
+        grid->setContentOffsetAnimated(c.rows ? CGPointMake(0, to) : CGPointMake(to, 0), false);
+        drainAll();
+        size_t held = c.rows ? grid->visibleRows().size() : grid->visibleColumnIndexes().size();
+        size_t asked = client->callsStartingWith("cellFor").size();
+        EXPECT_LE(held, most) << "lines the window holds";
+        EXPECT_LE(asked, most * across) << "cells asked for";
+        EXPECT_THAT(problemsBesidesTheHeldLine(grid,
+                        gridWindowProblems(
+                            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; })),
+            testing::IsEmpty());
+        auto heldIndex = grid->draggingIndex();
+        EXPECT_TRUE(grid->visibleCellAtColAndRow(heldIndex->column(), heldIndex->row())) << "the held cell is gone";
+        finger.moveBy(c.rows ? 0 : 12, c.rows ? 12 : 0, 2, 0.05);
+        finger.lift();
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_THAT(gridWindowProblems(
+                        grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; }),
+            testing::IsEmpty());
+        TearDown();
+        SetUp();
     }
 }
