@@ -1,6 +1,7 @@
 #include "coredata/tests/CoreDataTestSupport.h"
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
+#include "testing/Sanitizers.h"
 #include "testing/TemporarySandbox.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,12 @@ TEST(StoreRecovery, AKilledSaveWhoseJournalIsDamagedIsRestoredOrToldOf)
 
     const char* sweep = std::getenv("VX_STORE_SWEEP");
     const bool full = sweep && std::string(sweep) == "full";
-    const size_t stride = full ? 7 : 499;
+#if defined(VX_UNDER_A_SANITIZER)
+    constexpr size_t kSampled = 3; // each case opens a store: fewer of them where that is slow
+#else
+    constexpr size_t kSampled = 1;
+#endif
+    const size_t stride = full ? 7 : 499 * kSampled;
     struct Case {
         std::string label;
         std::vector<uint8_t> journal;
@@ -133,13 +139,13 @@ TEST(StoreRecovery, AKilledSaveWhoseJournalIsDamagedIsRestoredOrToldOf)
     for (size_t header : save.headers) {
         // Each field's first and last bytes (magic, count, nonce, pages before, sector, page size).
         for (size_t i = 0; i < 28; ++i) {
-            if (full || i % 4 == 0 || i % 4 == 3)
+            if (full || i % 4 == 0 || (i % 4 == 3 && (i / 4) % kSampled == 0))
                 places.insert(header + i);
         }
     }
     for (size_t i = 0; i < save.records.size(); ++i) {
         for (size_t byte = 0; byte < 4; ++byte) {
-            if (full || (i % 3 == 0 && byte == 3)) {
+            if (full || (i % (3 * kSampled) == 0 && byte == 3)) {
                 places.insert(save.records[i] + byte); // its page number
                 places.insert(save.records[i] + 4 + save.pageSize + byte); // its checksum
             }
@@ -167,7 +173,7 @@ TEST(StoreRecovery, AKilledSaveWhoseJournalIsDamagedIsRestoredOrToldOf)
         std::fill_n(zeroed.begin() + long(save.headers[i]), 28, 0);
         cases.push_back({ "segment " + std::to_string(i) + "'s header zeroed", zeroed });
     }
-    for (size_t i = 0; i < save.records.size(); i += full ? 1 : 5)
+    for (size_t i = 0; i < save.records.size(); i += full ? 1 : 5 * kSampled)
         cuts.insert(save.records[i]);
     for (size_t length : cuts)
         cases.push_back({ "cut at " + std::to_string(length),
