@@ -12,12 +12,18 @@
 #include "charts/view/tests/HeldReadSource.h"
 #include "testing/Drain.h"
 #include "testing/LogCapture.h"
+#include "testing/TouchSynthesis.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,7 +94,7 @@ std::string drawnOffTheChartsAxes(LatticeChart& chart)
 }
 
 // The x values of a series' points, in order.
-std::vector<double> xValues(const LChartSeries& series)
+std::vector<double> loadedXValues(const LChartSeries& series)
 {
     std::vector<double> values;
     for (const auto& point : series.dataSeries()->dataPoints())
@@ -96,7 +102,7 @@ std::vector<double> xValues(const LChartSeries& series)
     return values;
 }
 
-std::vector<double> xValues(const std::vector<std::pair<double, double>>& points)
+std::vector<double> loadedXValues(const std::vector<std::pair<double, double>>& points)
 {
     std::vector<double> values;
     for (const auto& point : points)
@@ -157,7 +163,7 @@ TEST_F(LatticeChartLoadingQueueTest, AnAxisReplacedOrRemovedWhileALoadReadsIsLet
 
         ASSERT_EQ(chart->series().size(), 2u);
         EXPECT_EQ(drawnOffTheChartsAxes(*chart), "");
-        EXPECT_EQ(xValues(*chart->series()[0]), xValues(held.data[0]));
+        EXPECT_EQ(loadedXValues(*chart->series()[0]), loadedXValues(held.data[0]));
         EXPECT_EQ(chart->loadingQueueSize(), 0);
         chart->removeFromSuperview();
         m_host->settle(0);
@@ -224,8 +230,8 @@ TEST_F(LatticeChartLoadingQueueTest, PointsAnnouncedWhileALoadReadsAreOnTheSerie
         finishLoading();
 
         ASSERT_EQ(chart->series().size(), 2u);
-        EXPECT_EQ(xValues(*chart->series()[0]), xValues(held.data[0]));
-        EXPECT_EQ(xValues(*chart->series()[1]), xValues(held.data[1]));
+        EXPECT_EQ(loadedXValues(*chart->series()[0]), loadedXValues(held.data[0]));
+        EXPECT_EQ(loadedXValues(*chart->series()[1]), loadedXValues(held.data[1]));
         EXPECT_DOUBLE_EQ(chart->xAxis()->dataRangeInternal()->max(), held.data[0].back().first);
         EXPECT_EQ(drawnOffTheChartsAxes(*chart), "");
         EXPECT_EQ(chart->loadingQueueSize(), 0);
@@ -257,9 +263,391 @@ TEST_F(LatticeChartLoadingQueueTest, ARollingWindowFedWhileALoadReadsIsReadAgain
     finishLoading();
 
     ASSERT_EQ(chart->series().size(), 2u);
-    EXPECT_EQ(xValues(*chart->series()[0]), xValues(held.data[0]));
+    EXPECT_EQ(loadedXValues(*chart->series()[0]), loadedXValues(held.data[0]));
     EXPECT_EQ(held.data[0].size(), 22u);
     EXPECT_TRUE(log.containsText("changed while it was read")) << "nothing logged the change";
     EXPECT_EQ(drawnOffTheChartsAxes(*chart), "");
     EXPECT_EQ(chart->loadingQueueSize(), 0);
+}
+
+namespace {
+
+// Ends a run that cannot go on.
+struct CallerRunStopped { };
+
+// The seed and step the caller walk is at, for a fatal error on the loading queue, which ends the
+// process (a throw out of a queued block) before the walk can name them.
+std::atomic<uint32_t> s_callerWalkSeed { 0 }, s_callerWalkStep { 0 };
+
+class NamesTheCallerWalksStepAtTermination {
+public:
+    NamesTheCallerWalksStepAtTermination()
+        : m_previous(std::set_terminate([] {
+            std::fprintf(stderr, "FAILED: the background-loading caller walk ended the process at seed %u, step %u\n",
+                s_callerWalkSeed.load(), s_callerWalkStep.load());
+            std::abort();
+        }))
+    {
+    }
+    ~NamesTheCallerWalksStepAtTermination() { std::set_terminate(m_previous); }
+    NamesTheCallerWalksStepAtTermination(const NamesTheCallerWalksStepAtTermination&) = delete;
+    NamesTheCallerWalksStepAtTermination& operator=(const NamesTheCallerWalksStepAtTermination&) = delete;
+
+private:
+    std::terminate_handler m_previous;
+};
+
+} // namespace
+
+// A caller of the library that loads in the background, walking random steps: reloads whose
+// reading is held at a random question of the data source while the caller acts, reloads left
+// to run while it acts, and steps between loads. It adds, replaces and removes axes (naming some
+// of them for a series, and naming them no more as they go), appends, drops and rolls points,
+// hides and shows series, and pinches, pans, long-presses and sets the ranges moving between.
+// After every frame: no fatal error, no exception out, every axis' range finite and ordered.
+// Once the loads of a step have finished, every series is drawn against axes the chart holds and
+// holds every point of the data source; at the end the chart comes to rest.
+// VX_CHART_SEEDS=n runs n seeds (VX_CHART_FIRST_SEED=k starts at k).
+TEST_F(LatticeChartLoadingQueueTest, RandomRunsOfABackgroundLoadingCallerKeepTheChartSound)
+{
+    const uint32_t count = environmentCount("VX_CHART_SEEDS", 4), first = environmentCount("VX_CHART_FIRST_SEED", 1);
+    FatalErrorsThrow fatal;
+    NamesTheCallerWalksStepAtTermination naming;
+    size_t failures = 0, heldLoads = 0;
+    for (uint32_t seed = first; seed < first + count; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        s_callerWalkSeed = seed;
+        s_callerWalkStep = 0;
+        Walk walk(seed);
+        // The axes the source names for a series, by orientation: only axes the chart holds.
+        std::map<int32_t, Ref<LChartAxis>> named[2];
+        held.axisFor = [&named](int32_t series, int32_t orientation) -> Ref<LChartAxis> {
+            auto found = named[orientation].find(series);
+            return found == named[orientation].end() ? nullptr : found->second;
+        };
+        const int seriesCount = 1 + static_cast<int>(walk.below(3));
+        held.data.assign(static_cast<size_t>(seriesCount), {});
+        double nextX = 0;
+        for (int i = 0; i < 12; ++i, ++nextX)
+            for (auto& points : held.data)
+                points.emplace_back(nextX, static_cast<double>(walk.below(100)));
+        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0);
+        std::string what = "the first load";
+        bool failed = false;
+        auto fail = [&](const std::string& text) {
+            if (failed)
+                return;
+            ADD_FAILURE() << "after " << what << ": " << text;
+            ++failures;
+            failed = true;
+        };
+        auto rangesSound = [&] {
+            for (const auto& axis : chart->allAxes()) {
+                const auto& range = axis->axisRangeInternal();
+                if (range
+                    && !(std::isfinite(range->min()) && std::isfinite(range->max()) && range->min() <= range->max()))
+                    return "the range " + std::to_string(range->min()) + ".." + std::to_string(range->max()) + " of a "
+                        + axis->className();
+            }
+            return std::string();
+        };
+        // Runs `body`, failing the run on a fatal error or an exception out of it.
+        auto guarded = [&](const std::function<void()>& body) {
+            try {
+                body();
+            } catch (const ChartFatalError& error) {
+                fail(std::string("the fatal error ") + error.what());
+            } catch (const std::exception& error) {
+                fail(std::string("the exception ") + error.what());
+            }
+        };
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                m_host->clock().moveWithoutDraining(1.0 / 60);
+                guarded([] { runOnePass(); });
+                if (auto wrong = rangesSound(); !wrong.empty())
+                    fail(wrong + " is not finite and ordered");
+            }
+        };
+        // Touches and drains run the run loop without moving the clock: a series still entering
+        // or leaving would ask for frames for ever, so its animation ends first.
+        auto animationsEnd = [&] {
+            auto moving = [&] {
+                const auto& all = chart->series();
+                return std::any_of(all.begin(), all.end(),
+                    [](const auto& series) { return series->isEntering() || series->isExiting(); });
+            };
+            for (int frame = 0; frame < 600 && moving(); ++frame)
+                frames(1);
+            if (moving()) {
+                fail("a series still enters or leaves after 10 s of frames");
+                throw CallerRunStopped {};
+            }
+        };
+        auto drain = [&] {
+            animationsEnd();
+            guarded([] { drainAll(); });
+        };
+        // Waits for every load queued to be swapped in, with the layout passes after them.
+        auto loadsEnd = [&] {
+            for (int round = 0; round < 20; ++round) {
+                drain();
+                frames(1);
+                if (chart->loadingQueueSize() == 0 && !chart->shouldReloadData())
+                    return;
+            }
+            fail("the loads never end");
+            throw CallerRunStopped {};
+        };
+        auto enableGestures = [](LChartAxis& axis) {
+            axis.setEnableGestureZooming(true);
+            axis.setEnableGesturePanning(true);
+            axis.setEnableMomentumZooming(true);
+            axis.setEnableMomentumPanning(true);
+        };
+        auto inWindow = [&](CGPoint p) { return chart->canvas()->overlay()->convertPointToView(p, nullptr); };
+        auto plotPoint = [&] {
+            CGRect plot = chart->canvas()->glView()->UIView::frame();
+            return CGPointMake(plot.origin.x + 5 + walk.below(std::max(1, static_cast<int>(plot.size.width) - 10)),
+                plot.origin.y + 5 + walk.below(std::max(1, static_cast<int>(plot.size.height) - 10)));
+        };
+        auto axesOf = [&](int32_t orientation) -> const std::vector<Ref<LChartAxis>>& {
+            return orientation == 0 ? chart->xAxes() : chart->yAxes();
+        };
+        // What the caller does; `withSource`: also what changes the data source (its points or
+        // the axes it names), which the walk does only while no load reads or one is held.
+        auto act = [&](bool withSource) {
+            const uint32_t choice = walk.below(withSource ? 11 : 5);
+            const auto series = static_cast<int32_t>(walk.below(static_cast<uint32_t>(held.data.size())));
+            const auto orientation = static_cast<int32_t>(walk.below(2));
+            switch (choice) {
+            case 0: {
+                what = "a pinch";
+                animationsEnd();
+                CGPoint c = plotPoint();
+                TouchSynthesis::TwoFingers fingers(
+                    inWindow(CGPointMake(c.x - 30, c.y)), inWindow(CGPointMake(c.x + 30, c.y)));
+                fingers.spread(walk.below(2) ? 60 : -30, 4, 0.02);
+                break;
+            }
+            case 1: {
+                what = "a pan";
+                animationsEnd();
+                TouchSynthesis::Finger finger(inWindow(plotPoint()));
+                finger.moveTo(inWindow(plotPoint()), 4, 0.02);
+                break;
+            }
+            case 2: {
+                what = walk.below(2) ? "a long press" : "a tap";
+                animationsEnd();
+                if (what == std::string("a tap")) {
+                    TouchSynthesis::tap(inWindow(plotPoint()));
+                } else {
+                    TouchSynthesis::Finger finger(inWindow(plotPoint()));
+                    finger.hold(0.6);
+                    finger.moveTo(inWindow(plotPoint()), 3, 0.02);
+                }
+                break;
+            }
+            case 3: {
+                what = "the ranges set moving";
+                for (const auto& axis : chart->allAxes()) {
+                    const auto& range = axis->axisRangeInternal();
+                    if (!range)
+                        continue;
+                    const double by = (range->max() - range->min()) * walk.within(-1, 1);
+                    axis->setRangeInternalWithMinimumAndMaximumWithAnimationUsingBounceLimits(
+                        Value(range->min() + by), Value(range->max() + by), true, false);
+                }
+                break;
+            }
+            case 4: {
+                what = "a series hidden or shown";
+                const auto& shown = chart->series();
+                if (shown.empty())
+                    break;
+                const auto& each = shown[walk.below(static_cast<uint32_t>(shown.size()))];
+                each->setHidden(!each->hidden());
+                chart->redrawChartIncludePlotArea(true);
+                break;
+            }
+            case 5: {
+                what = "an axis added";
+                auto axis = LChartNumberAxis::init();
+                axis->setAxisPosition(static_cast<int32_t>(walk.below(2)));
+                enableGestures(*axis);
+                orientation == 0 ? chart->addXAxis(axis) : chart->addYAxis(axis);
+                if (walk.below(2))
+                    named[orientation][series] = axis;
+                chart->setNeedsLayout();
+                break;
+            }
+            case 6: {
+                what = "an axis replaced";
+                const auto& axes = axesOf(orientation);
+                if (axes.empty())
+                    break;
+                // The caller keeps no reference to the axis it replaces.
+                const Ref<LChartAxis>& old = axes[walk.below(static_cast<uint32_t>(axes.size()))];
+                auto axis = LChartNumberAxis::init();
+                enableGestures(*axis);
+                for (auto& [index, choice] : named[orientation])
+                    if (choice == old)
+                        choice = axis;
+                orientation == 0 ? chart->replaceXAxisWithAxis(old, axis) : chart->replaceYAxisWithAxis(old, axis);
+                chart->setNeedsLayout();
+                break;
+            }
+            case 7: {
+                what = "an axis removed";
+                const auto& axes = axesOf(orientation);
+                if (axes.size() < 2)
+                    break;
+                const Ref<LChartAxis> leaving = axes[1 + walk.below(static_cast<uint32_t>(axes.size() - 1))];
+                std::erase_if(named[orientation], [&](const auto& entry) { return entry.second == leaving; });
+                orientation == 0 ? chart->removeXAxis(leaving) : chart->removeYAxis(leaving);
+                chart->setNeedsLayout();
+                break;
+            }
+            case 8: {
+                what = "points appended";
+                const auto added = 1 + static_cast<int32_t>(walk.below(6));
+                for (int32_t i = 0; i < added; ++i, ++nextX)
+                    held.data[series].emplace_back(nextX, static_cast<double>(walk.below(100)));
+                chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(added, series);
+                chart->setNeedsLayout();
+                break;
+            }
+            case 9: {
+                what = "points dropped from the start";
+                auto& points = held.data[series];
+                const auto dropped = static_cast<int32_t>(walk.below(static_cast<uint32_t>(points.size()) + 1));
+                points.erase(points.begin(), points.begin() + dropped);
+                chart->removeNumberOfDataPointsFromStartOfSeriesAtIndex(dropped, series);
+                chart->setNeedsLayout();
+                break;
+            }
+            default: {
+                what = "a rolling window fed";
+                auto& points = held.data[series];
+                const auto dropped = static_cast<int32_t>(walk.below(static_cast<uint32_t>(points.size()) + 1));
+                const auto added = 1 + static_cast<int32_t>(walk.below(10));
+                points.erase(points.begin(), points.begin() + dropped);
+                for (int32_t i = 0; i < added; ++i, ++nextX)
+                    points.emplace_back(nextX, static_cast<double>(walk.below(100)));
+                chart->removeNumberOfDataPointsFromStartOfSeriesAtIndex(dropped, series);
+                chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(added, series);
+                chart->setNeedsLayout();
+                break;
+            }
+            }
+        };
+        // Every point of the data source on its series, once the loads have ended.
+        auto dataShown = [&] {
+            if (chart->series().size() != held.data.size())
+                fail(std::to_string(chart->series().size()) + " series shown of " + std::to_string(held.data.size()));
+            for (size_t i = 0; i < chart->series().size() && i < held.data.size(); ++i)
+                if (loadedXValues(*chart->series()[i]) != loadedXValues(held.data[i]))
+                    fail("series " + std::to_string(i) + " holds "
+                        + std::to_string(chart->series()[i]->dataSeries()->dataPoints().size())
+                        + " points, not the data source's " + std::to_string(held.data[i].size()));
+        };
+        // The question a held load waits at: the count of series, a series, its count or a point.
+        auto someQuestion = [&]() -> std::function<bool(const SourceQuestion&)> {
+            const auto series = static_cast<int32_t>(walk.below(static_cast<uint32_t>(held.data.size())));
+            switch (walk.below(4)) {
+            case 0:
+                return [](const SourceQuestion& q) { return q.kind == SourceQuestion::Kind::SeriesCount; };
+            case 1:
+                return atSeries(series);
+            case 2:
+                return atPointCount(series);
+            default:
+                return atPoint(
+                    series, static_cast<int32_t>(walk.below(static_cast<uint32_t>(held.data[series].size()) + 1)));
+            }
+        };
+        try {
+            guarded([&] { chart = showLoaded(chart, true, &held); });
+            if (!failed) {
+                for (const auto& axis : chart->allAxes())
+                    enableGestures(*axis);
+                chart->canvasOverlayView()->enableAppropriateGestureRecognisers();
+                for (const auto& each : chart->series())
+                    each->setCrosshairEnabled(true);
+            }
+            for (int step = 0; step < 16 && !failed; ++step) {
+                s_callerWalkStep = static_cast<uint32_t>(step + 1);
+                switch (walk.below(3)) {
+                case 0:
+                    // Between loads.
+                    for (uint32_t n = 1 + walk.below(3); n > 0 && !failed; --n) {
+                        guarded([&] { act(true); });
+                        frames(1 + static_cast<int>(walk.below(10)));
+                    }
+                    break;
+                case 1: {
+                    // While a load reads, held at a question.
+                    what = "a reload held while it reads";
+                    held.holdAt(someQuestion());
+                    chart->reloadData();
+                    chart->setNeedsLayout();
+                    drain();
+                    if (held.held()) {
+                        ++heldLoads;
+                        for (uint32_t n = 1 + walk.below(3); n > 0 && !failed; --n) {
+                            guarded([&] { act(true); });
+                            frames(static_cast<int>(walk.below(4)));
+                        }
+                    } else {
+                        held.holdAt(nullptr);
+                    }
+                    held.release();
+                    // The load goes on while the caller touches and moves the chart.
+                    for (uint32_t n = walk.below(3); n > 0 && !failed; --n) {
+                        guarded([&] { act(false); });
+                        frames(1 + static_cast<int>(walk.below(4)));
+                    }
+                    break;
+                }
+                default:
+                    // A reload left to run while the caller touches and moves the chart.
+                    what = "a reload";
+                    chart->reloadData();
+                    chart->setNeedsLayout();
+                    frames(1);
+                    for (uint32_t n = walk.below(3); n > 0 && !failed; --n) {
+                        guarded([&] { act(false); });
+                        frames(1 + static_cast<int>(walk.below(4)));
+                    }
+                    break;
+                }
+                loadsEnd();
+                if (auto wrong = drawnOffTheChartsAxes(*chart); !wrong.empty())
+                    fail(wrong);
+                dataShown();
+            }
+            // The chart comes to rest with every point of the data source on its series.
+            what = "the end of the run";
+            loadsEnd();
+            frames(300);
+            for (const auto& series : chart->series())
+                if (series->isEntering() || series->isExiting() || series->delayAnimation())
+                    fail("a series still enters or leaves at the end of the run");
+            const int32_t drawn = chart->canvas()->framesDrawn();
+            frames(10);
+            if (chart->canvas()->framesDrawn() != drawn)
+                fail("the chart still draws at the end of the run");
+            dataShown();
+        } catch (const CallerRunStopped&) {
+        }
+        held.holdAt(nullptr);
+        held.release();
+        chart->removeFromSuperview();
+        m_host->settle(1);
+        held.axisFor = nullptr;
+    }
+    EXPECT_EQ(failures, 0u);
+    // Enough loads were held for the walk to mean something.
+    EXPECT_GE(heldLoads * 2, count) << heldLoads << " loads held in " << count << " runs";
 }
