@@ -31,6 +31,9 @@ std::vector<Value> buildAlertViewController(const Ref<NSObject>& owner, const Va
                 if (auto self = weak.lock())
                     self->addPress(sender);
             }));
+        // Pushed over the screen that opened it (the menu), the list keeps the way back to it
+        // beside the add button.
+        controller->navigationItem()->setLeftItemsSupplementBackButton(true);
     }
     return { Value(view) };
 }

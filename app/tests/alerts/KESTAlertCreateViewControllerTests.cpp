@@ -11,10 +11,14 @@
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIKeyboard.h"
+#include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UIPopoverController.h"
 #include "uikit/UISegmentedControl.h"
+#include "uikit/UITextField.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +251,76 @@ TEST(KESTAlertCreateViewController, EveryTypeAndTheFieldTakeTapsBelowTheBar)
             drainAll();
         }
     }
+}
+
+// A new alert made with a finger and the keys alone: the airline segment, the value typed and a
+// suggestion taken from the bar over the keys, "Location" chosen and the map dragged, "Save",
+// the name typed into the prompt and its "OK" tapped. The alert is stored as the screen showed
+// it, for the area the map showed.
+TEST(KESTAlertCreateViewController, ANewAlertIsMadeByTouchAndTheKeys)
+{
+    AlertScreenScope scope;
+    ScreenHost host;
+    scope.stub("APPAPIv2/alertSearch.php?searchText=BA&searchType=5", R"([{"title":"British Airways","data":"BAW"}])");
+    auto editor = KESTAlertCreateViewController::init();
+    editor->setManagedObjectContext(scope.context());
+    host.push(UIViewController::init());
+    host.push(editor);
+    auto settle = [&] {
+        scope.filters.map().clock().advance(1);
+        drainAll();
+    };
+    settle();
+    auto tapSegment = [&](const Ref<UISegmentedControl>& control, int32_t segment) {
+        auto span = control->segmentSpans().at(size_t(segment));
+        return TouchSynthesis::tapInReach(
+            control, CGPointMake(span.first + span.second / 2, control->bounds().size.height / 2));
+    };
+
+    ASSERT_TRUE(tapSegment(editor->alertTypeSegmentedControl(), 2)) << "the airline segment is out of reach";
+    settle();
+    EXPECT_EQ(editor->alertTextField()->placeholder(), "Enter part or full airline code");
+    ASSERT_TRUE(TouchSynthesis::tapInReach(editor->alertTextField())) << "the value field is out of reach";
+    settle();
+    ASSERT_TRUE(UIKeyboard::typeText("BA"));
+    settle();
+    auto suggestions = editor->autocompleteBar()->suggestions();
+    ASSERT_EQ(suggestions.size(), 2u);
+    ASSERT_TRUE(TouchSynthesis::tapInReach(suggestions[1])) << "the suggestion is out of reach";
+    settle();
+    EXPECT_EQ(editor->alertTextField()->text(), "BAW");
+
+    ASSERT_TRUE(tapSegment(editor->mapSegmentedControl(), 1)) << "\"Location\" is out of reach";
+    settle();
+    ASSERT_FALSE(editor->mapView()->isHidden()) << "\"Location\" showed no map";
+    auto onMap = TouchSynthesis::pointInReach(editor->mapView());
+    ASSERT_TRUE(onMap) << "the map is out of reach";
+    TouchSynthesis::drag(*onMap, CGPointMake(onMap->x - 40, onMap->y + 30));
+    settle();
+    MKCoordinateRegion shown = editor->mapView()->region();
+
+    ASSERT_TRUE(
+        TouchSynthesis::tapBarItem(host.navigation->navigationBar(), editor->navigationItem()->rightBarButtonItem()))
+        << "Save is out of reach";
+    settle();
+    auto prompts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(prompts.size(), 1u) << "Save asked for no name";
+    auto nameField = prompts[0]->textFieldAtIndex(0);
+    ASSERT_TRUE(TouchSynthesis::tapInReach(nameField)) << "the name field is out of reach";
+    ASSERT_TRUE(UIKeyboard::typeText(" Heathrow"));
+    auto ok = TouchSynthesis::buttonTitled(prompts[0], "OK");
+    ASSERT_TRUE(TouchSynthesis::tapInReach(ok)) << "the prompt's OK is out of reach";
+    settle();
+
+    EXPECT_EQ(host.navigation->topViewController(), host.navigation->viewControllers()[1]) << "the editor stayed";
+    Value alerts = KESTAlertManager::sharedInstance()->alerts();
+    ASSERT_EQ(alerts.count(), 1u);
+    auto alert = alerts[0].objectAs<KESTAlert>();
+    EXPECT_EQ(alert->alertName(), Value("BAW Heathrow"));
+    EXPECT_EQ(alert->alertValue(), Value("BAW"));
+    EXPECT_EQ(alert->alertType(), Value(5));
+    EXPECT_NEAR(alert->alertMaxLat().doubleValue(), shown.center.latitude + shown.span.latitudeDelta / 2, 1e-6);
+    EXPECT_NEAR(alert->alertMinLon().doubleValue(), shown.center.longitude - shown.span.longitudeDelta / 2, 1e-6);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "app/tests/alerts/AlertTestSupport.h"
 #include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,51 @@ TEST(KESTAlertViewController, ShowsNoSectionsWithoutAlerts)
     host.push(screen);
     EXPECT_EQ(screen->numberOfSectionsInTableView(screen->tableView()), 0);
     EXPECT_EQ(KESTAlertViewController::sectionToNumberTranslation(7), 0);
+}
+
+// The list worked by a finger: a tap on a row opens that alert in the editor, the add button a
+// new one, the bar's back button comes back from each, and the list pushed over another screen
+// (the menu) keeps its own way back to it.
+TEST(KESTAlertViewController, IsWorkedByTouch)
+{
+    AlertScreenScope scope;
+    ScreenHost host;
+    scope.stub("APNS/sync_user_alerts.php", R"({"alerts":[]})");
+    scope.addAlert("7700", 3, 1);
+    scope.addAlert("G-ABCD", 0, 2);
+    auto screen = KESTAlertViewController::init();
+    screen->setManagedObjectContext(scope.context());
+    host.push(screen);
+    auto bar = host.navigation->navigationBar();
+    auto settle = [&] {
+        scope.filters.map().clock().advance(1);
+        drainAll();
+    };
+    auto back = [&] {
+        EXPECT_TRUE(TouchSynthesis::tapInReach(bar->backButton())) << "the back button is out of reach";
+        settle();
+    };
+
+    ASSERT_TRUE(TouchSynthesis::tapRow(screen->tableView(), NSIndexPath::indexPathForRowInSection(0, 3)))
+        << "G-ABCD's row is out of reach";
+    settle();
+    auto editor = std::dynamic_pointer_cast<KESTAlertCreateViewController>(host.navigation->topViewController());
+    ASSERT_TRUE(editor) << "a tap on the row opened no editor";
+    EXPECT_EQ(editor->existingAlert()->alertName(), Value("G-ABCD"));
+    back();
+    EXPECT_EQ(host.navigation->topViewController(), screen);
+
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(bar, screen->navigationItem()->leftBarButtonItem()))
+        << "the add button is out of reach";
+    settle();
+    editor = std::dynamic_pointer_cast<KESTAlertCreateViewController>(host.navigation->topViewController());
+    ASSERT_TRUE(editor) << "the add button opened no editor";
+    EXPECT_FALSE(editor->existingAlert());
+    back();
+    EXPECT_EQ(host.navigation->topViewController(), screen);
+
+    back();
+    EXPECT_EQ(host.navigation->topViewController(), host.home) << "the list cannot be left by touch";
 }
 
 } // namespace

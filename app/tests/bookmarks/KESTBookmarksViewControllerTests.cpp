@@ -15,10 +15,13 @@
 #include "testing/LogCapture.h"
 #include "testing/ScreenProbe.h"
 #include "testing/ScreenUsability.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UIKeyboard.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UIPopoverController.h"
@@ -418,6 +421,75 @@ TEST_F(KESTBookmarksViewControllerTest, AModalListClosesBeforeTheMapMoves)
 }
 
 } // namespace
+
+// What a user does on the list and its editor, by touch alone: chooses a home, opens a bookmark
+// in the editor from editing mode, reframes it by dragging the map and renames it with the keys,
+// saves it, and jumps the map to a bookmark and to the current location by tapping their rows.
+TEST_F(KESTBookmarksViewControllerTest, TheListAndItsEditorAreWorkedByTouch)
+{
+    add("London", 51.4775, -0.4614, 0.71, 0.88);
+    auto paris = add("Paris", 48.85, 2.35, 1.0, 1.0);
+    open();
+    auto settle = [&] {
+        m_scope->clock().advance(1);
+        drainAll();
+    };
+    // Pushed over the screen that opened it (the menu), the list keeps the way back to it beside
+    // its add button.
+    EXPECT_TRUE(TouchSynthesis::pointInReach(m_navigation->navigationBar()->backButton()))
+        << "the list shows no back button";
+    auto settings = KESTSettingsManager::sharedInstance();
+
+    ASSERT_TRUE(TouchSynthesis::tapInReach(cell(1)->toggleButton())) << "London's home toggle is out of reach";
+    settle();
+    EXPECT_TRUE(settings->isHomeSet());
+    EXPECT_DOUBLE_EQ(settings->getRegionForHomeBookmarkLocation().centerLatitude, 51.4775);
+    EXPECT_EQ(shown(),
+        (std::vector<std::string> { "Current Location|N/A", "London|51.48, -0.46|home", "Paris|48.85, 2.35" }));
+
+    tapBarItem(m_screen->editButtonItem());
+    settle();
+    ASSERT_TRUE(m_screen->tableView()->isEditing());
+    ASSERT_TRUE(TouchSynthesis::tapRow(m_screen->tableView(), row(2))) << "Paris's row is out of reach";
+    settle();
+    auto editor = std::dynamic_pointer_cast<KESTBookmarksCreateViewController>(m_navigation->topViewController());
+    ASSERT_TRUE(editor) << "a tap on a row in editing mode opened no editor";
+    EXPECT_EQ(editor->existingBookmark(), paris);
+    EXPECT_FALSE(m_screen->isEditing());
+
+    // The map dragged to the right shows what lies west of Paris.
+    auto mapPoint = TouchSynthesis::pointInReach(editor->mapView());
+    ASSERT_TRUE(mapPoint) << "the editor's map is out of reach";
+    TouchSynthesis::drag(*mapPoint, CGPointMake(mapPoint->x + 60, mapPoint->y));
+    settle();
+    double dragged = editor->mapView()->centerCoordinate().longitude;
+    EXPECT_LT(dragged, 2.35 - 0.05) << "the drag did not move the editor's map";
+
+    ASSERT_TRUE(TouchSynthesis::tapInReach(editor->bookmarkNameField())) << "the name field is out of reach";
+    settle();
+    ASSERT_TRUE(UIKeyboard::isVisible());
+    ASSERT_TRUE(UIKeyboard::typeText(" Nord"));
+    tapBarItem(editor->navigationItem()->rightBarButtonItem());
+    settle();
+    EXPECT_EQ(m_navigation->topViewController(), m_screen);
+    EXPECT_EQ(paris->bookmarkName().stringValue(), "Paris Nord");
+    EXPECT_NEAR(paris->bookmarkLon().doubleValue(), dragged, 1e-6);
+    EXPECT_FALSE(m_context->hasChanges());
+
+    ASSERT_TRUE(TouchSynthesis::tapRow(m_screen->tableView(), row(1))) << "London's row is out of reach";
+    settle();
+    EXPECT_NEAR(m_map->centerCoordinate().latitude, 51.4775, 0.01);
+    EXPECT_EQ(m_navigation->topViewController(), m_home);
+
+    KESTBookmarksViewController::setCurrentLocationProviderForTesting([] {
+        return std::optional<CLLocationCoordinate2D>({ -33.86, 151.21 });
+    });
+    open();
+    ASSERT_TRUE(TouchSynthesis::tapRow(m_screen->tableView(), row(0))) << "the current location's row is out of reach";
+    settle();
+    EXPECT_NEAR(m_map->centerCoordinate().latitude, -33.86, 0.01);
+    EXPECT_EQ(m_navigation->topViewController(), m_home);
+}
 
 TEST_F(KESTBookmarksViewControllerTest, TheListAndTheEditorDrawTheirContent)
 {

@@ -9,6 +9,8 @@
 #include "foundation/NSFileManager.h"
 #include "foundation/NSUserDefaults.h"
 #include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
+#include "testing/VirtualClock.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIActionSheet.h"
 #include "uikit/UIApplicationHost.h"
@@ -192,6 +194,46 @@ TEST_F(KESTChartViewTest, DraggingAnActiveChartsGripReordersTheCharts)
     drainAll();
     EXPECT_EQ(list(), (std::vector<std::string> { "B-99999", "C+99999", "A+99999" }));
     EXPECT_EQ(stored(), (std::vector<std::string> { "C:0", "A:1" }));
+}
+
+// The list worked by a finger: a chart's check box switches it, a tap on its row too; the
+// options sheet opened by "Settings" chooses "Deselect all charts" by a tap on its row, and a tap
+// beside it chooses nothing.
+TEST_F(KESTChartViewTest, ChartsAreSwitchedAndDeselectedByTouch)
+{
+    ScopedVirtualClock clock;
+    ASSERT_TRUE(TouchSynthesis::tapInReach(cell(2)->toggleButton())) << "C's check box is out of reach";
+    drainAll();
+    ASSERT_TRUE(TouchSynthesis::tapRow(m_screen->chartTable(), row(0))) << "A's row is out of reach";
+    drainAll();
+    EXPECT_EQ(stored(), (std::vector<std::string> { "A:0", "C:1" }));
+    EXPECT_TRUE(cell(0)->toggleButton()->isSelected());
+
+    auto options = [&] {
+        EXPECT_TRUE(
+            TouchSynthesis::tapBarItem(m_navigation->navigationBar(), m_screen->navigationItem()->rightBarButtonItem()))
+            << "\"Settings\" is out of reach";
+        drainAll();
+        auto sheets = UIActionSheet::visibleActionSheets();
+        return sheets.empty() ? nullptr : sheets.back();
+    };
+    auto sheet = options();
+    ASSERT_TRUE(sheet) << "\"Settings\" opened no options";
+    CGRect panel = sheet->convertRectToView(sheet->bounds(), nullptr);
+    TouchSynthesis::tap(CGPointMake(CGRectGetMidX(panel), CGRectGetMaxY(panel) + 60));
+    clock.advance(1);
+    drainAll();
+    EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty()) << "a tap beside the options left them up";
+    EXPECT_EQ(stored(), (std::vector<std::string> { "A:0", "C:1" }));
+
+    sheet = options();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(sheet, "Deselect all charts")))
+        << "\"Deselect all charts\" is out of reach";
+    clock.advance(1);
+    drainAll();
+    EXPECT_EQ(stored(), (std::vector<std::string> {}));
+    EXPECT_EQ(list(), (std::vector<std::string> { "A-99999", "B-99999", "C-99999" }));
 }
 
 TEST_F(KESTChartViewTest, OnlyActiveChartsMove)

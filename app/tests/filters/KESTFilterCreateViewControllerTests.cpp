@@ -11,10 +11,14 @@
 #include "foundation/NSJSONSerialization.h"
 #include "net/NSURL.h"
 #include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UIButton.h"
+#include "uikit/UIKeyboard.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UISegmentedControl.h"
 #include "uikit/UITextField.h"
@@ -280,6 +284,100 @@ TEST_F(FilterEditor, RenamesAndSharesAStoredFilterAsALink)
         EXPECT_EQ(condition["filterAirportType"].intValue(), 0);
     }
     EXPECT_EQ(sheet->excludedActivityTypes().size(), 4u);
+}
+
+// A filter made and changed with a finger and the keys alone: the airline heading's add button
+// opens a row with the keys up, the value is typed and the return key ends it; an aircraft row
+// is added and taken away again by its delete button; an airport row gets "Outbound";
+// "Create", the name typed into the prompt and its "OK".
+// Opened again, the stored filter is renamed from the toolbar's rename button and shared from
+// its share button.
+TEST_F(FilterEditor, AFilterIsMadeAndChangedByTouchAndTheKeys)
+{
+    auto editor = open();
+    auto table = editor->tableView();
+    auto settle = [&] {
+        scope.map().clock().advance(1);
+        drainAll();
+    };
+    auto tapAccessory = [&](int32_t row, int32_t section) {
+        auto cell = ScreenHost::cellAt(table, row, section);
+        bool tapped = cell && TouchSynthesis::tapInReach(cell->accessoryView());
+        settle();
+        return tapped;
+    };
+    auto prompt = [&](const std::string& typed) {
+        auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "no name prompt";
+        ASSERT_TRUE(TouchSynthesis::tapInReach(alerts[0]->textFieldAtIndex(0))) << "the name field is out of reach";
+        ASSERT_TRUE(UIKeyboard::typeText(typed));
+        auto ok = TouchSynthesis::buttonTitled(alerts[0], "OK");
+        ASSERT_TRUE(TouchSynthesis::tapInReach(ok)) << "the prompt's OK is out of reach";
+        settle();
+    };
+
+    ASSERT_TRUE(tapAccessory(0, 0)) << "the airline heading's add button is out of reach";
+    ASSERT_EQ(editor->tableViewNumberOfRowsInSection(table, 0), 2);
+    ASSERT_TRUE(UIKeyboard::isVisible()) << "the new row did not take the keys";
+    ASSERT_TRUE(UIKeyboard::typeText("baw"));
+    ASSERT_TRUE(UIKeyboard::pressReturn());
+    settle();
+    EXPECT_FALSE(UIKeyboard::isVisible());
+    EXPECT_EQ(matches(editor), "1 matches");
+
+    ASSERT_TRUE(tapAccessory(0, 1)) << "the aircraft heading's add button is out of reach";
+    ASSERT_EQ(editor->tableViewNumberOfRowsInSection(table, 1), 2);
+    ASSERT_TRUE(tapAccessory(1, 1)) << "the aircraft row's delete button is out of reach";
+    EXPECT_EQ(editor->tableViewNumberOfRowsInSection(table, 1), 1);
+
+    ASSERT_TRUE(tapAccessory(0, 2)) << "the airport heading's add button is out of reach";
+    ASSERT_TRUE(UIKeyboard::typeText("LHR"));
+    ASSERT_TRUE(UIKeyboard::pressReturn());
+    settle();
+    auto airport = std::dynamic_pointer_cast<KESTFilterAirportCell>(ScreenHost::cellAt(table, 1, 2));
+    ASSERT_TRUE(airport);
+    auto direction = airport->airportSegment();
+    auto outbound = direction->segmentSpans().at(1);
+    ASSERT_TRUE(TouchSynthesis::tapInReach(
+        direction, CGPointMake(outbound.first + outbound.second / 2, direction->bounds().size.height / 2)))
+        << "\"Outbound\" is out of reach";
+    settle();
+    EXPECT_EQ(direction->selectedSegmentIndex(), 1);
+
+    ASSERT_TRUE(
+        TouchSynthesis::tapBarItem(host.navigation->navigationBar(), editor->navigationItem()->rightBarButtonItem()))
+        << "\"Create\" is out of reach";
+    settle();
+    prompt("Outbound BA");
+    EXPECT_EQ(host.navigation->topViewController(), host.home) << "the editor stayed after saving";
+    Value stored = KESTFilterDataManager::sharedInstance()->filtersIncludingInactive(false);
+    ASSERT_EQ(stored.count(), 1u);
+    auto filter = stored[0].objectAs<KESTFilter>();
+    EXPECT_EQ(filter->filterName(), Value("Outbound BA"));
+    std::vector<std::string> kinds;
+    for (const auto& detail : filter->childFilter()) {
+        kinds.push_back(detail->filterDetailType().description() + ":" + detail->filterTitle().stringValue() + ":"
+            + detail->filterAirportType().description());
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string> { "0:baw:0", "2:LHR:1", "4:ALTITUDETITLE:0", "5:SPEEDTITLE:0" }));
+
+    editor = open(filter);
+    Ref<UIToolbar> toolbar;
+    for (const auto& view : editor->view()->subviews()) {
+        if (auto found = std::dynamic_pointer_cast<UIToolbar>(view))
+            toolbar = found;
+    }
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(toolbar, editor->renameButton())) << "rename is out of reach";
+    settle();
+    prompt(" 2");
+    EXPECT_EQ(filter->filterName(), Value("Outbound BA 2"));
+    EXPECT_EQ(host.navigation->topViewController(), editor);
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(toolbar, editor->shareButton())) << "share is out of reach";
+    settle();
+    EXPECT_TRUE(std::dynamic_pointer_cast<UIActivityViewController>(host.navigation->presentedViewController()))
+        << "share opened no sheet";
 }
 
 // The payload's Base64 holds "+", "/" and "=": the link escapes them, so the link handler reads

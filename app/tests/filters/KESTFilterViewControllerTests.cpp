@@ -9,6 +9,8 @@
 #include "uikit/UILabel.h"
 
 #include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
+#include "uikit/UINavigationBar.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,58 @@ TEST_F(FilterList, OpensTheEditorForARowOrANewFilter)
     editor = std::dynamic_pointer_cast<KESTFilterCreateViewController>(host.navigation->topViewController());
     ASSERT_TRUE(editor);
     EXPECT_FALSE(editor->parentFilter());
+}
+
+// The list worked by a finger: a row's check box switches its filter for the map, a tap on the
+// row opens it in the editor and the bar's back button comes back, the add button opens the
+// editor on a new filter, and the list pushed over another screen keeps its own way back.
+TEST_F(FilterList, IsWorkedByTouch)
+{
+    scope.addFilter("Speedbird", Value(true), withRanges({ { 0, "BAW" } }));
+    auto heavies = scope.addFilter("Heavies", Value(true), withRanges({ { 1, "A388" }, { 1, "B744" } }));
+    ASSERT_TRUE(scope.context()->save(nullptr));
+    KESTFilterDataManager::sharedInstance()->recacheFilters();
+    auto list = open();
+    auto bar = host.navigation->navigationBar();
+    auto settle = [&] {
+        scope.map().clock().advance(1);
+        drainAll();
+    };
+    auto back = [&] {
+        EXPECT_TRUE(TouchSynthesis::tapInReach(bar->backButton())) << "the back button is out of reach";
+        settle();
+    };
+
+    auto cell = std::dynamic_pointer_cast<KESTCheckCellSubtitle>(
+        ScreenHost::cellAt(list->tableView(), rowOf(list, "Heavies")));
+    ASSERT_TRUE(TouchSynthesis::tapInReach(cell->toggleButton())) << "the check box is out of reach";
+    settle();
+    EXPECT_EQ(FilterTestScope::filteredHexes(), (std::vector<std::string> { "A2" }));
+    EXPECT_FALSE(scope.context()->hasChanges()) << "saved at once";
+
+    ASSERT_TRUE(
+        TouchSynthesis::tapRow(list->tableView(), NSIndexPath::indexPathForRowInSection(rowOf(list, "Heavies"), 0)))
+        << "the row is out of reach";
+    settle();
+    auto editor = std::dynamic_pointer_cast<KESTFilterCreateViewController>(host.navigation->topViewController());
+    ASSERT_TRUE(editor) << "a tap on the row opened no editor";
+    EXPECT_EQ(editor->parentFilter(), heavies);
+    back();
+    EXPECT_EQ(host.navigation->topViewController(), list);
+
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(bar, list->navigationItem()->leftBarButtonItem()))
+        << "the add button is out of reach";
+    settle();
+    editor = std::dynamic_pointer_cast<KESTFilterCreateViewController>(host.navigation->topViewController());
+    ASSERT_TRUE(editor) << "the add button opened no editor";
+    EXPECT_FALSE(editor->parentFilter());
+    back();
+    EXPECT_EQ(host.navigation->topViewController(), list);
+
+    // Pushed over the screen that opened it (the menu), the list still shows the way back to it
+    // beside its add button.
+    back();
+    EXPECT_EQ(host.navigation->topViewController(), host.home) << "the list cannot be left by touch";
 }
 
 } // namespace

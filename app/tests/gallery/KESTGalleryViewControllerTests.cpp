@@ -9,14 +9,20 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
 #include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIActivityViewController.h"
+#include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UINib.h"
+#include "uikit/UIScrollView.h"
 #include "uikit/UITapGestureRecognizer.h"
+#include "uikit/UIToolbar.h"
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +71,90 @@ TEST(KESTGalleryViewController, OpensThePagerOnTheChosenPhotoWithItsCredit)
     scope.clock().advance(1);
     ASSERT_TRUE(pager->authorName());
     EXPECT_EQ(pager->authorName()->title(), "© Author 5");
+}
+
+// The gallery worked by a finger: a tap on a thumbnail opens the pager on that photo with its
+// credit; a swipe to the left shows the next photo and its credit; a double tap zooms the photo
+// in and another out; two fingers spread zoom it in; the share button opens the share sheet;
+// the bar's back button returns to the thumbnails, and their "Close" closes the gallery.
+TEST(KESTGalleryViewController, PhotosAreOpenedTurnedZoomedAndSharedByTouch)
+{
+    DetailTestScope scope;
+    scope.image("640thumbs/", 64, 48);
+    scope.image("photos/", 640, 480);
+    UIApplicationHost::resetForTesting();
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 540, 620));
+    auto root = UIViewController::init();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto grid = KESTGalleryViewController::init();
+    grid->setPlaneImages(photos(8));
+    auto navigation = UINavigationController::initWithRootViewController(grid);
+    root->presentViewControllerAnimatedCompletion(navigation, false, nullptr);
+    auto settle = [&](double seconds = 1) {
+        drainAll();
+        scope.clock().advance(seconds);
+        drainAll();
+    };
+    settle();
+
+    auto thumbnails = grid->collectionView();
+    thumbnails->layoutIfNeeded();
+    ASSERT_TRUE(
+        TouchSynthesis::tapInReach(thumbnails->cellForItemAtIndexPath(NSIndexPath::indexPathForItemInSection(4, 0))))
+        << "the fifth thumbnail is out of reach";
+    settle();
+    auto pager = std::dynamic_pointer_cast<KESTGalleryFullScreenViewController>(navigation->topViewController());
+    ASSERT_TRUE(pager) << "the thumbnail opened no pager";
+    settle(2);
+    EXPECT_EQ(pager->authorName()->title(), "© Author 5");
+
+    auto pages = pager->collectionView();
+    CGRect shown = pages->convertRectToView(pages->bounds(), nullptr);
+    CGPoint middle = CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown));
+    TouchSynthesis::drag(middle, CGPointMake(middle.x - 300, middle.y), 6, 0.016);
+    settle(3);
+    EXPECT_EQ(pager->authorName()->title(), "© Author 6") << "a swipe did not turn to the next photo";
+    auto visible = pages->indexPathsForVisibleItems();
+    ASSERT_EQ(visible.size(), 1u) << "the pager rests between two photos";
+    auto page = std::dynamic_pointer_cast<KESTFullScreenGalleryCell>(pages->cellForItemAtIndexPath(visible[0]));
+    ASSERT_TRUE(page);
+    auto scroll = page->scrollView();
+
+    TouchSynthesis::doubleTap(middle);
+    settle();
+    EXPECT_GT(scroll->zoomScale(), 1.5f) << "a double tap did not zoom in";
+    TouchSynthesis::doubleTap(middle);
+    settle();
+    EXPECT_EQ(scroll->zoomScale(), 1) << "a second double tap did not zoom out";
+    TouchSynthesis::twoFingerHoldAndSpread(
+        CGPointMake(middle.x - 40, middle.y), CGPointMake(middle.x + 40, middle.y), 0.05, 160);
+    settle();
+    EXPECT_GT(scroll->zoomScale(), 1.5f) << "spread fingers did not zoom in";
+
+    Ref<UIToolbar> toolbar;
+    for (const auto& view : pager->view()->subviews()) {
+        if (auto found = std::dynamic_pointer_cast<UIToolbar>(view))
+            toolbar = found;
+    }
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(toolbar, toolbar->items().back())) << "share is out of reach";
+    settle();
+    auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(
+        pager->presentedViewController() ? pager->presentedViewController() : navigation->presentedViewController());
+    ASSERT_TRUE(sheet) << "share opened no sheet";
+    ASSERT_TRUE(TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(sheet->view(), "Cancel")));
+    settle();
+
+    ASSERT_TRUE(TouchSynthesis::tapInReach(navigation->navigationBar()->backButton())) << "back is out of reach";
+    settle();
+    EXPECT_EQ(navigation->topViewController(), grid);
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(navigation->navigationBar(), grid->navigationItem()->leftBarButtonItem()))
+        << "\"Close\" is out of reach";
+    settle();
+    EXPECT_FALSE(root->presentedViewController()) << "\"Close\" left the gallery up";
+    window = nullptr;
+    UIApplicationHost::resetForTesting();
 }
 
 TEST(KESTGalleryFullScreenViewController, DoubleTapTogglesZoomAndSharingCreditsThePhoto)

@@ -5,6 +5,7 @@
 #include "graphics/UIImage.h"
 #include "testing/Drain.h"
 #include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIButton.h"
@@ -89,6 +90,45 @@ TEST_F(IntroTest, PagesSnapshotsAndTheEnd)
     drainAll();
     EXPECT_FALSE(m_intro->view()->superview());
     EXPECT_FALSE(m_intro->parentViewController());
+    EXPECT_EQ(ended, 1);
+}
+
+// The tour as a finger goes through it: a swipe to the left turns to the next page, one to the
+// right back, and "Jump in" ends it.
+TEST_F(IntroTest, PagesAreTurnedBySwipesAndTheTourLeftByJumpIn)
+{
+    std::vector<Ref<UIView>> pages;
+    for (const char* title : { "One", "Two", "Three" })
+        pages.push_back(
+            m_intro->pageTemplateWithTitleContentIconAndView(title, title, UIImage::imageNamed("tour1"), nullptr));
+    m_intro->setPages(pages);
+    int ended = 0;
+    m_intro->beginIntroWithCompletionHandler([&] { ++ended; });
+    m_clock.advance(0.5);
+    drainAll();
+    auto settle = [&] {
+        m_clock.advance(2);
+        drainAll();
+    };
+    CGRect bounds = m_intro->view()->bounds();
+    CGPoint middle = CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds) - 150);
+    const struct {
+        CGFloat by;
+        int32_t page;
+    } swipes[] = { { -300, 1 }, { -300, 2 }, { 300, 1 } };
+    for (const auto& swipe : swipes) {
+        SCOPED_TRACE(swipe.page);
+        TouchSynthesis::drag(middle, CGPointMake(middle.x + swipe.by, middle.y), 6, 0.016);
+        settle();
+        EXPECT_EQ(m_intro->currentPage(), swipe.page);
+        EXPECT_EQ(m_intro->pageControl()->currentPage(), swipe.page);
+        CGFloat width = m_intro->scrollView()->bounds().size.width;
+        EXPECT_EQ(m_intro->scrollView()->contentOffset().x, width * CGFloat(swipe.page)) << "the pager rests on a page";
+    }
+
+    ASSERT_TRUE(TouchSynthesis::tapInReach(m_intro->jumpInButton())) << "\"Jump in\" is out of reach";
+    settle();
+    EXPECT_FALSE(m_intro->view()->superview());
     EXPECT_EQ(ended, 1);
 }
 

@@ -16,16 +16,35 @@
 #include "ar/SLKController.h"
 #include "ar/SLKRadarView.h"
 #include "ar/SLKView.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIPopoverController.h"
 #include "uikit/UITextField.h"
+#include "uikit/UIToolbar.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The rows that push their screen onto the menu's navigation controller, each with a check of the
+// screen it pushes.
+struct PushedRow {
+    int32_t row;
+    std::function<bool(const Ref<UIViewController>&)> pushed;
+};
+const std::vector<PushedRow>& pushedRows()
+{
+    static const std::vector<PushedRow> rows = {
+        { 3, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTChartView>(c)); } },
+        { 4, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTBookmarksViewController>(c)); } },
+        { 6, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTSettingsViewController>(c)); } },
+        { 8, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTAppsViewController>(c)); } },
+    };
+    return rows;
+}
 
 class MenuTest : public SettingsScreenTest {
 protected:
@@ -67,6 +86,78 @@ TEST_F(MenuTest, NineRowsWithTheirTitlesAndImages)
     }
 }
 
+// Every row taken with a finger opens its screen, and the user comes back to the menu from each
+// by touch: the navigation bar's back button from a pushed screen, the screen's own close button
+// from a presented one.
+TEST_F(MenuTest, EveryRowIsReachedAndLeftByTouch)
+{
+    auto tapRow = [&](int32_t row) {
+        EXPECT_TRUE(TouchSynthesis::tapRow(m_menu->tableView(), NSIndexPath::indexPathForRowInSection(row, 0)))
+            << "row " << row << " is out of reach";
+        settle();
+    };
+    auto back = [&] {
+        EXPECT_TRUE(TouchSynthesis::tapInReach(m_navigation->navigationBar()->backButton()))
+            << "the back button is out of reach";
+        settle();
+    };
+
+    // No filter and no alert: the editor opens above its list, and Back goes to the list first.
+    const struct {
+        int32_t row;
+        std::function<bool(const Ref<UIViewController>&)> editor;
+        std::function<bool(const Ref<UIViewController>&)> list;
+    } editors[] = {
+        { 0, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTFilterCreateViewController>(c)); },
+            [](auto& c) { return bool(std::dynamic_pointer_cast<KESTFilterViewController>(c)); } },
+        { 1, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTAlertCreateViewController>(c)); },
+            [](auto& c) { return bool(std::dynamic_pointer_cast<KESTAlertViewController>(c)); } },
+    };
+    for (const auto& c : editors) {
+        SCOPED_TRACE(c.row);
+        tapRow(c.row);
+        EXPECT_TRUE(c.editor(m_navigation->topViewController()));
+        back();
+        EXPECT_TRUE(c.list(m_navigation->topViewController()));
+        back();
+        EXPECT_EQ(m_navigation->topViewController(), m_menu);
+    }
+
+    for (const auto& c : pushedRows()) {
+        SCOPED_TRACE(c.row);
+        tapRow(c.row);
+        EXPECT_TRUE(c.pushed(m_navigation->topViewController()));
+        back();
+        EXPECT_EQ(m_navigation->topViewController(), m_menu);
+    }
+
+    // The presented screens: the list's "Close" in its navigation bar, the forum's in its
+    // toolbar, the AR screen's close button.
+    tapRow(2);
+    auto list = std::dynamic_pointer_cast<KESTListViewController>(modalRoot());
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(TouchSynthesis::tapBarItem(
+        list->navigationController()->navigationBar(), list->navigationItem()->leftBarButtonItem()))
+        << "the list's Close is out of reach";
+    settle();
+    EXPECT_FALSE(modalRoot()) << "the list stayed up";
+
+    tapRow(7);
+    auto forum = std::dynamic_pointer_cast<KESTWebViewController>(modalRoot());
+    ASSERT_TRUE(forum);
+    EXPECT_TRUE(TouchSynthesis::tapBarItem(forum->bottomToolbar(), forum->closeButton()))
+        << "the forum's Close is out of reach";
+    settle();
+    EXPECT_FALSE(modalRoot()) << "the forum stayed up";
+
+    tapRow(5);
+    auto ar = std::dynamic_pointer_cast<KESTARViewController>(modalRoot());
+    ASSERT_TRUE(ar);
+    EXPECT_TRUE(TouchSynthesis::tapInReach(ar->closeButton())) << "the AR screen's close button is out of reach";
+    settle();
+    EXPECT_FALSE(modalRoot()) << "the AR screen stayed up";
+}
+
 TEST_F(MenuTest, RowsOpenTheirScreens)
 {
     // No filters at all: the editor opens above the list.
@@ -84,16 +175,7 @@ TEST_F(MenuTest, RowsOpenTheirScreens)
     m_navigation->popToRootViewControllerAnimated(false);
     settle();
 
-    struct Case {
-        int32_t row;
-        std::function<bool(const Ref<UIViewController>&)> pushed;
-    } pushes[] = {
-        { 3, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTChartView>(c)); } },
-        { 4, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTBookmarksViewController>(c)); } },
-        { 6, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTSettingsViewController>(c)); } },
-        { 8, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTAppsViewController>(c)); } },
-    };
-    for (const auto& c : pushes) {
+    for (const auto& c : pushedRows()) {
         SCOPED_TRACE(c.row);
         select(c.row);
         EXPECT_TRUE(c.pushed(m_navigation->topViewController()));

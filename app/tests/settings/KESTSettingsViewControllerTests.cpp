@@ -11,9 +11,16 @@
 #include "net/NSURL.h"
 #include "testing/LogCapture.h"
 #include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
 #include "testing/URLStubs.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIAlertView.h"
+#include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
+#include "uikit/UISegmentedControl.h"
+#include "uikit/UIStepper.h"
+#include "uikit/UISwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +207,128 @@ TEST_F(SettingsTest, HelpAccountAndLegalRows)
     auto account = std::dynamic_pointer_cast<UINavigationController>(presented);
     ASSERT_TRUE(account);
     EXPECT_TRUE(std::dynamic_pointer_cast<KESTAuthMenuView>(account->topViewController()));
+}
+
+// Every control worked by a finger, the rows below the first screen brought up by dragging the
+// table: a tap on a segment selects it and writes it, a tap on a switch turns it over and writes
+// it, a tap on the stepper's right half raises the AR range and its row says so at once; the help
+// rows open their pages, left again by the bar's back button, and "Contact Support" without a
+// mail account shows the error, taken away by its button.
+TEST_F(SettingsTest, EveryControlAndRowIsWorkedByTouch)
+{
+    auto settings = KESTSettingsManager::sharedInstance();
+    auto table = m_screen->tableView();
+    auto shown = [&](int32_t row, int32_t section) -> Ref<UITableViewCell> {
+        auto path = NSIndexPath::indexPathForRowInSection(row, section);
+        if (!TouchSynthesis::scrollRowIntoReach(table, path))
+            return nullptr;
+        return table->cellForRowAtIndexPath(path);
+    };
+    auto tapSegment = [&](const Ref<UISegmentedControl>& control, int32_t segment) {
+        auto span = control->segmentSpans().at(size_t(segment));
+        return TouchSynthesis::tapInReach(
+            control, CGPointMake(span.first + span.second / 2, control->bounds().size.height / 2));
+    };
+
+    struct Case {
+        int32_t section, row;
+        int32_t segment; // the segment tapped; -1 for a switch, which turns over
+        std::function<int32_t()> read;
+    } cases[] = {
+        { 0, 1, 2, [&] { return settings->mapType(); } },
+        { 0, 2, -1, [&] { return int32_t(settings->screenSleep()); } },
+        { 1, 0, 0, [&] { return int32_t(settings->showPlaneLabels()); } },
+        { 1, 1, 1, [&] { return settings->planeLabelContent(); } },
+        { 2, 0, -1, [&] { return int32_t(settings->movePlanes()); } },
+        { 2, 1, -1, [&] { return int32_t(settings->faaData() != 0); } },
+        { 2, 2, -1, [&] { return int32_t(settings->showFlightPaths()); } },
+        { 2, 3, -1, [&] { return int32_t(settings->followPlane()); } },
+        { 2, 4, -1, [&] { return int32_t(settings->showAirports()); } },
+        { 2, 5, 3, [&] { return settings->planeColor(); } },
+        { 3, 0, 2, [&] { return settings->speedUnit(); } },
+        { 3, 1, 1, [&] { return settings->altitudeUnit(); } },
+        { 3, 2, 1, [&] { return settings->distanceUnit(); } },
+        { 3, 3, 0, [&] { return settings->icaoType(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.section) + "," + std::to_string(c.row));
+        auto row = shown(c.row, c.section);
+        ASSERT_TRUE(row) << "the row cannot be brought into reach";
+        if (c.segment < 0) {
+            auto switchCell = std::dynamic_pointer_cast<KESTSettingsSwitchCell>(row);
+            ASSERT_TRUE(switchCell);
+            int32_t before = c.read();
+            EXPECT_TRUE(TouchSynthesis::tapInReach(switchCell->cellSwitch)) << "the switch is out of reach";
+            settle();
+            EXPECT_EQ(c.read(), 1 - before);
+            EXPECT_EQ(int32_t(switchCell->cellSwitch->isOn()), 1 - before);
+            continue;
+        }
+        auto segmentedCell = std::dynamic_pointer_cast<KESTSettingsSegmentedCell>(row);
+        auto control = segmentedCell ? segmentedCell->cellSegmentedControl
+                                     : std::dynamic_pointer_cast<UISegmentedControl>(row->accessoryView());
+        ASSERT_TRUE(control);
+        EXPECT_TRUE(tapSegment(control, c.segment)) << "the segment is out of reach";
+        settle();
+        EXPECT_EQ(c.read(), c.segment);
+        EXPECT_EQ(control->selectedSegmentIndex(), c.segment);
+    }
+
+    // The map provider cannot be changed: a tap on "Google" leaves "Apple".
+    auto provider = std::dynamic_pointer_cast<KESTSettingsSegmentedCell>(shown(0, 0));
+    ASSERT_TRUE(provider);
+    tapSegment(provider->cellSegmentedControl, 1);
+    settle();
+    EXPECT_EQ(settings->mapProvider(), 0);
+
+    auto stepper = std::dynamic_pointer_cast<KESTStepperCell>(shown(0, 4));
+    ASSERT_TRUE(stepper);
+    int32_t range = settings->arRange();
+    ASSERT_LT(range, 4);
+    CGRect bounds = stepper->cellStepper->bounds();
+    EXPECT_TRUE(
+        TouchSynthesis::tapInReach(stepper->cellStepper, CGPointMake(bounds.size.width * 0.75, bounds.size.height / 2)))
+        << "the stepper's plus is out of reach";
+    settle();
+    EXPECT_EQ(settings->arRange(), range + 1);
+    auto reloaded = std::dynamic_pointer_cast<KESTStepperCell>(shown(0, 4));
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->descriptionLabel->text(), settings->realARRangeString());
+
+    URLStubs stubs;
+    auto spec = URLStubSpec::htmlPage(KESTServiceEndpoints::productSiteBaseURL() + "apphelp/", "<p>Help</p>");
+    spec.matchPrefix = true;
+    stubs.add(spec);
+    const struct {
+        int32_t row;
+        std::function<bool(const Ref<UIViewController>&)> opened;
+    } pages[] = {
+        { 1, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTWebViewController>(c)); } },
+        { 3, [](auto& c) { return bool(std::dynamic_pointer_cast<KESTLegalViewController>(c)); } },
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.row);
+        ASSERT_TRUE(shown(page.row, 5));
+        EXPECT_TRUE(TouchSynthesis::tapRow(table, NSIndexPath::indexPathForRowInSection(page.row, 5)));
+        settle();
+        EXPECT_TRUE(page.opened(m_navigation->topViewController()));
+        EXPECT_TRUE(TouchSynthesis::tapInReach(m_navigation->navigationBar()->backButton()))
+            << "the back button is out of reach";
+        settle();
+        EXPECT_EQ(m_navigation->topViewController(), m_screen);
+    }
+
+    MFMailComposeViewController::setCanSendMailForTesting(false);
+    ASSERT_TRUE(shown(0, 5));
+    EXPECT_TRUE(TouchSynthesis::tapRow(table, NSIndexPath::indexPathForRowInSection(0, 5)));
+    settle();
+    EXPECT_EQ(alertText(), "Error: Your device doesn't have a mail account setup");
+    auto alerts = UIAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    auto ok = TouchSynthesis::buttonTitled(alerts.front(), "OK");
+    EXPECT_TRUE(TouchSynthesis::tapInReach(ok)) << "the alert's OK is out of reach";
+    settle();
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
 }
 
 } // namespace
