@@ -3,9 +3,11 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIImage.h"
 #include "uikit/UIImageView.h"
+#include "uikit/UIPanGestureRecognizer.h"
 #include "uikit/UITouch.h"
 
 #include <algorithm>
+#include <cmath>
 
 VX_REGISTER_CLASS(KESTRangeSlider);
 
@@ -166,6 +168,15 @@ void KESTRangeSlider::touchesEnded(const UITouchSet&, const Ref<UIEvent>& event)
     setHighlighted(false);
     sendActions(UIControlEventTouchUpInside, event);
     m_trackingSlider = nullptr;
+}
+
+bool KESTRangeSlider::gestureRecognizerShouldBegin(const Ref<UIGestureRecognizer>& recognizer)
+{
+    auto pan = std::dynamic_pointer_cast<UIPanGestureRecognizer>(recognizer);
+    if (!pan || !m_trackingSlider)
+        return UIControl::gestureRecognizerShouldBegin(recognizer);
+    CGPoint moved = pan->translationInView(self<UIView>());
+    return std::abs(moved.x) < std::abs(moved.y);
 }
 
 void KESTRangeSlider::calculateMinMax()

@@ -43,6 +43,10 @@ public:
     void touchesBegan(const UITouchSet& touches, const Ref<UIEvent>& event) override;
     void touchesMoved(const UITouchSet& touches, const Ref<UIEvent>& event) override;
     void touchesEnded(const UITouchSet& touches, const Ref<UIEvent>& event) override;
+    // A drag along the slider that starts on a thumb moves that thumb: the pan of a scroll view
+    // around the slider (the filter editor's table) does not begin with it. A drag across the
+    // slider, or one that starts beside the thumbs, still scrolls.
+    bool gestureRecognizerShouldBegin(const Ref<UIGestureRecognizer>& recognizer) override;
 
 private:
     float thumbSide() const;

@@ -8,6 +8,26 @@
 
 namespace {
 
+// Whether the views the touches landed in, and their superviews up to the recognizer's own view,
+// let the recognizer begin (UIView::gestureRecognizerShouldBegin).
+bool touchedViewsLetBegin(const Ref<UIGestureRecognizer>& recognizer, const std::vector<Ref<UITouch>>& touches)
+{
+    auto own = recognizer->view();
+    for (const auto& touch : touches) {
+        for (auto view = touch ? touch->view() : nullptr; view; view = view->superview()) {
+            if (!view->gestureRecognizerShouldBegin(recognizer))
+                return false;
+            if (view == own)
+                break;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
 std::vector<Weak<UIGestureRecognizer>> s_pendingResets;
 bool s_flushScheduled = false;
 
@@ -102,7 +122,8 @@ void UIGestureRecognizer::setState(UIGestureRecognizerState state)
                 return;
             }
         }
-        if (auto* d = delegate(); d && !d->gestureRecognizerShouldBegin(self_)) {
+        if (auto* d = delegate();
+            (d && !d->gestureRecognizerShouldBegin(self_)) || !touchedViewsLetBegin(self_, m_touches)) {
             applyState(UIGestureRecognizerStateFailed);
             return;
         }
@@ -160,7 +181,8 @@ void UIGestureRecognizer::requiredRecognizerFinished(const UIGestureRecognizer* 
     }
     auto pending = *m_pendingState;
     m_pendingState.reset();
-    if (auto* d = delegate(); d && !d->gestureRecognizerShouldBegin(self_)) {
+    if (auto* d = delegate();
+        (d && !d->gestureRecognizerShouldBegin(self_)) || !touchedViewsLetBegin(self_, m_touches)) {
         applyState(UIGestureRecognizerStateFailed);
         return;
     }

@@ -493,6 +493,11 @@ CGRect UIView::convertRectFromView(CGRect rect, const Ref<UIView>& view) const
     return layer->convertRectToLayer(rect, m_layer);
 }
 
+bool UIView::gestureRecognizerShouldBegin(const Ref<UIGestureRecognizer>&)
+{
+    return true;
+}
+
 void UIView::addGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer)
 {
     assertIsMainThread();

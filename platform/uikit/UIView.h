@@ -181,6 +181,11 @@ public:
     void addGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer);
     void removeGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer);
     const std::vector<Ref<UIGestureRecognizer>>& gestureRecognizers() const { return m_gestureRecognizers; }
+    // Asked as a gesture recognizer of this view or of one of its ancestors is about to begin
+    // with a touch that landed in this view: false makes the recognizer fail and leaves the touch
+    // to this view (a slider keeps a drag along its travel that starts on its thumb, inside a
+    // scroll view). Yes by default.
+    virtual bool gestureRecognizerShouldBegin(const Ref<UIGestureRecognizer>& recognizer);
 
     // Resigns the first responder found in this subtree; true when none is left.
     bool endEditing(bool force);

@@ -6,6 +6,7 @@
 #include "foundation/NSTimer.h"
 #include "graphics/CGImage.h"
 #include "graphics/UIImage.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
@@ -408,4 +409,31 @@ TEST_F(ARScreen, SharingPresentsTheSnapshotWithTheLogoStrip)
     EXPECT_EQ(image->size().height, 1024 + logo->size().height);
     EXPECT_EQ(items[2].stringValue(), KESTARViewController::shareLink);
     EXPECT_EQ(sheet->excludedActivityTypes().size(), 4u);
+}
+
+// The AR screen's buttons by touch: share opens the sheet with the picture, whose "Cancel" takes
+// it away, and close takes the screen away.
+TEST_F(ARScreen, ShareAndCloseAreReachedByTouch)
+{
+    m_window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+    ARScreenTestScope::resetKits();
+    auto root = UIViewController::init();
+    m_window->setRootViewController(root);
+    m_window->makeKeyAndVisible();
+    m_screen = KESTARViewController::init();
+    root->presentViewControllerAnimatedCompletion(m_screen, false, nullptr);
+    drainAll();
+    ASSERT_TRUE(TouchSynthesis::tapInReach(m_screen->shareButton())) << "share is out of reach";
+    drainAll();
+    auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(m_screen->presentedViewController());
+    ASSERT_TRUE(sheet) << "share opened no sheet";
+    EXPECT_EQ(sheet->activityItems().size(), 3u);
+    ASSERT_TRUE(TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(sheet->view(), "Cancel")));
+    m_scope.clock().advance(1);
+    drainAll();
+    EXPECT_FALSE(m_screen->presentedViewController()) << "the sheet stayed up";
+    ASSERT_TRUE(TouchSynthesis::tapInReach(m_screen->closeButton())) << "close is out of reach";
+    m_scope.clock().advance(1);
+    drainAll();
+    EXPECT_FALSE(root->presentedViewController()) << "close left the screen up";
 }

@@ -4,6 +4,7 @@
 #include "app/tests/filters/FilterTestSupport.h"
 #include "app/view-controllers/filters/KESTFilterAirportCell.h"
 #include "app/view-controllers/filters/KESTFilterDataCell.h"
+#include "app/view-controllers/filters/KESTFilterRangeSliderCell.h"
 #include "app/widgets/KESTRangeSlider.h"
 #include "coredata/NSManagedObjectModel.h"
 #include "coredata/NSPersistentStoreCoordinator.h"
@@ -378,6 +379,31 @@ TEST_F(FilterEditor, AFilterIsMadeAndChangedByTouchAndTheKeys)
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<UIActivityViewController>(host.navigation->presentedViewController()))
         << "share opened no sheet";
+}
+
+// The range rows' thumbs are dragged with a finger inside the editor's table: the altitude's low
+// thumb dragged a quarter of the way along sets the lower limit to a quarter, and the table stays
+// where it was.
+TEST_F(FilterEditor, ARangeThumbIsDraggedAlongItsRow)
+{
+    auto editor = open();
+    auto table = editor->tableView();
+    auto path = NSIndexPath::indexPathForRowInSection(0, 4);
+    ASSERT_TRUE(TouchSynthesis::scrollRowIntoReach(table, path));
+    auto altitude = std::dynamic_pointer_cast<KESTFilterRangeSliderCell>(table->cellForRowAtIndexPath(path));
+    ASSERT_TRUE(altitude);
+    auto slider = altitude->slider();
+    CGFloat side = slider->bounds().size.height;
+    auto low = TouchSynthesis::pointInReach(slider, CGPointMake(side / 2, side / 2));
+    ASSERT_TRUE(low) << "the low thumb is out of reach";
+    CGPoint offset = table->contentOffset();
+    CGFloat length = slider->bounds().size.width - 2 * side;
+    TouchSynthesis::drag(*low, CGPointMake(low->x + length / 4, low->y));
+    scope.map().clock().advance(3);
+    drainAll();
+    EXPECT_NEAR(slider->min(), 0.25f, 0.02f);
+    EXPECT_NEAR(altitude->attachedFilter()->filterLowerLimit().doubleValue(), 0.25, 0.02);
+    EXPECT_EQ(table->contentOffset().y, offset.y) << "the drag scrolled the table";
 }
 
 // The payload's Base64 holds "+", "/" and "=": the link escapes them, so the link handler reads

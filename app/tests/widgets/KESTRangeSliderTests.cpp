@@ -1,9 +1,11 @@
 #include "app/widgets/KESTRangeSlider.h"
 
 #include "testing/Drain.h"
+#include "testing/TouchSynthesis.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIImageView.h"
+#include "uikit/UIScrollView.h"
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +108,43 @@ TEST(KESTRangeSlider, DragsPushTheOtherThumbAndReportChanges)
     scope.drag(150, 200); // outside both thumbs
     EXPECT_EQ(scope.changes, changes);
     EXPECT_EQ(scope.ups, 5) << "every touch ends with touch-up-inside";
+}
+
+// In a scroll view that scrolls up and down (a table's row), a drag along the slider that starts
+// on a thumb moves the thumb in steps, as a finger drags it, and leaves the scroll view where it
+// was; a drag up or down scrolls, whether it starts on a thumb or beside them.
+TEST(KESTRangeSlider, InAScrollViewADragAlongAThumbMovesItAndADragUpOrDownScrolls)
+{
+    SliderScope scope;
+    auto scroll = UIScrollView::initWithFrame(CGRectMake(0, 100, 400, 400));
+    scroll->setContentSize(CGSizeMake(400, 2000));
+    scope.window->addSubview(scroll);
+    scope.slider->removeFromSuperview();
+    scope.slider->setFrame(CGRectMake(50, 500, 300, 30));
+    scroll->addSubview(scope.slider);
+    const struct {
+        const char* name;
+        CGPoint from; // in the slider
+        CGPoint by;
+        float min;
+        bool scrolls;
+    } cases[] = {
+        { "along the left thumb", { 15, 15 }, { 60, 0 }, 0.25f, false },
+        { "down from the left thumb", { 15, 15 }, { 0, -120 }, 0, true },
+        { "down beside the thumbs", { 150, 15 }, { 0, -120 }, 0, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setContentOffset(CGPointMake(0, 400));
+        scope.slider->setMin(0);
+        scope.window->layoutIfNeeded();
+        CGPoint from = scope.slider->convertPointToView(c.from, nullptr);
+        TouchSynthesis::drag(from, CGPointMake(from.x + c.by.x, from.y + c.by.y), 10, 0.016);
+        TouchSynthesis::wait(3);
+        drainAll();
+        EXPECT_NEAR(scope.slider->min(), c.min, 0.01f);
+        EXPECT_EQ(scroll->contentOffset().y != 400, c.scrolls) << scroll->contentOffset().y;
+    }
 }
 
 TEST(KESTRangeSlider, KeepsItsValuesWhenTooNarrowForTwoThumbs)

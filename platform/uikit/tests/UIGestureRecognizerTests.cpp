@@ -8,6 +8,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cmath>
+
 using ::testing::ElementsAre;
 
 namespace {
@@ -59,6 +62,26 @@ public:
     {
         UIPanGestureRecognizer::reset();
         s_log.add("pan reset");
+    }
+};
+
+// A view that keeps sideways drags for itself: a pan of an ancestor may not begin with a touch
+// that landed in it unless the finger went more up or down than sideways.
+class SidewaysKeeper : public TouchLogView {
+    VX_OBJECT(SidewaysKeeper, TouchLogView)
+public:
+    explicit SidewaysKeeper(Passkey key)
+        : TouchLogView(key)
+    {
+    }
+    static Ref<SidewaysKeeper> initWithFrame(CGRect f) { return makeView<SidewaysKeeper>(f); }
+    bool gestureRecognizerShouldBegin(const Ref<UIGestureRecognizer>& recognizer) override
+    {
+        auto pan = std::dynamic_pointer_cast<UIPanGestureRecognizer>(recognizer);
+        if (!pan)
+            return true;
+        CGPoint moved = pan->translationInView(self<UIView>());
+        return std::abs(moved.x) < std::abs(moved.y);
     }
 };
 
@@ -214,4 +237,36 @@ TEST_F(UIGestureRecognizerTest, PanReportsTranslationAndVelocityAndSubclassesSet
     m_clock.advance(1);
     drag({ { 100, 100 }, { 130, 100 } });
     EXPECT_EQ(2u, samples.size());
+}
+
+// The views a touch landed in are asked before a recognizer of theirs or of an ancestor begins:
+// a view inside the pan's view that refuses keeps the whole drag, its touches never cancelled,
+// and the pan fails; a drag it lets go begins the pan, which cancels the view's touches.
+TEST_F(UIGestureRecognizerTest, TheTouchedViewsMayKeepADragFromAnAncestorsPan)
+{
+    auto keeper = SidewaysKeeper::initWithFrame(CGRectMake(100, 100, 200, 50));
+    m_view->addSubview(keeper);
+    auto pan = UIPanGestureRecognizer::init();
+    logActions(pan, "pan");
+    m_view->addGestureRecognizer(pan);
+    const struct {
+        const char* name;
+        std::vector<CGPoint> points;
+        bool panned;
+    } cases[] = {
+        { "sideways from the keeper", { { 150, 120 }, { 170, 122 }, { 210, 125 } }, false },
+        { "down from the keeper", { { 150, 120 }, { 152, 140 }, { 155, 180 } }, true },
+        { "sideways beside the keeper", { { 50, 300 }, { 70, 302 }, { 110, 305 } }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clock.advance(1);
+        s_log.take();
+        drag(c.points);
+        auto seen = s_log.take();
+        auto saw = [&](const std::string& event) { return std::find(seen.begin(), seen.end(), event) != seen.end(); };
+        EXPECT_EQ(saw("pan began"), c.panned);
+        EXPECT_EQ(saw("view cancelled"), c.panned) << "the view's touches cancelled when the pan began";
+        EXPECT_EQ(saw("view ended"), !c.panned) << "the view kept the drag to its end";
+    }
 }
