@@ -14,6 +14,7 @@
 #include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
 #include "testing/ScreenUsability.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
@@ -251,6 +252,65 @@ TEST(KESTAirportViewController, TheOpenRowShowsItsAirlinesLogoAndTheOtherRowsSta
         ASSERT_TRUE(cell);
         EXPECT_GT(ink.inkShare(cell->flightNoLabel()), 0.02);
     }
+    window = nullptr;
+    drainAll();
+}
+
+// The board worked by a finger: the segments switch arrivals and departures, a tap on a row opens
+// it and another on the open row closes it, and the open row's "View on map" shows its flight's
+// live plane on the map.
+TEST(KESTAirportViewController, RowsAndModesAndViewOnMapAreReachedByTouch)
+{
+    DetailTestScope scope;
+    scope.json("APPAPIv2/airportInfo.php",
+        R"({"arr":[)" + boardItem("BA1", "0") + "," + boardItem("BA2", "1") + R"(],"dep":[)" + boardItem("BA3", "2")
+            + "]}");
+    FreshLiveFeed feed;
+    publishLivePlanes({ { "400001", "BAW1" } });
+    auto board = KESTAirportViewController::initWithAirport(heathrow());
+    auto delegate = std::make_shared<RecordingSearchDelegate>();
+    board->setDelegate(delegate);
+    auto navigation = UINavigationController::initWithRootViewController(board);
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 600));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto settle = [&] {
+        drainAll();
+        scope.clock().advance(1);
+        drainAll();
+    };
+    settle();
+    auto table = board->tableView();
+    auto modes = board->toggleControl();
+    auto tapSegment = [&](int32_t segment) {
+        auto span = modes->segmentSpans().at(size_t(segment));
+        return TouchSynthesis::tapInReach(
+            modes, CGPointMake(span.first + span.second / 2, modes->bounds().size.height / 2));
+    };
+    ASSERT_TRUE(tapSegment(1)) << "the departures segment is out of reach";
+    settle();
+    EXPECT_EQ(board->currentKey(), "dep");
+    EXPECT_EQ(board->tableViewNumberOfRowsInSection(table, 0), 1);
+    ASSERT_TRUE(tapSegment(0)) << "the arrivals segment is out of reach";
+    settle();
+    EXPECT_EQ(board->currentKey(), "arr");
+
+    auto first = NSIndexPath::indexPathForRowInSection(0, 0);
+    ASSERT_TRUE(TouchSynthesis::tapRow(table, first)) << "the first row is out of reach";
+    settle();
+    EXPECT_EQ(table->rectForRowAtIndexPath(first).size.height, 300) << "a tap did not open the row";
+    ASSERT_TRUE(TouchSynthesis::tapRow(table, first));
+    settle();
+    EXPECT_EQ(table->rectForRowAtIndexPath(first).size.height, 54) << "a tap on the open row did not close it";
+
+    ASSERT_TRUE(TouchSynthesis::tapRow(table, first));
+    settle();
+    auto open = std::dynamic_pointer_cast<KESTAirportViewCell>(table->cellForRowAtIndexPath(first));
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(TouchSynthesis::tapInReach(open->actionButton())) << "\"View on map\" is out of reach";
+    settle();
+    EXPECT_EQ(delegate->selected, (std::vector<std::string> { "400001 visible" }));
+    board->viewWillDisappear(false);
     window = nullptr;
     drainAll();
 }

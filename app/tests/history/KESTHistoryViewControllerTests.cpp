@@ -10,9 +10,13 @@
 #include "mapkit/MKMapView.h"
 #include "mapkit/MKMultiPoint.h"
 #include "mapkit/MKOverlay.h"
+#include "testing/HostedWindow.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
+#include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,32 @@ TEST(KESTHistoryViewController, FetchesOnLoadAndOpensATrack)
     auto ends = endsOf(line);
     EXPECT_NEAR(ends.first.latitude, 40.64, 0.01);
     EXPECT_NEAR(ends.second.latitude, 51.47, 0.01);
+}
+
+// A tap on a past flight's row opens its track, and the bar's back button comes back to the list.
+TEST(KESTHistoryViewController, ATappedRowOpensItsTrackAndBackReturns)
+{
+    DetailTestScope scope;
+    scope.json("APPAPIv2/getHistoryForPlane.php?querytype=1&adshex=4ca123",
+        R"({"flights":[)" + item("BAW1", "BA1", "2024-05-01 10:00:00", "4ca123-1") + "]}");
+    scope.json("APPAPIv2/getHistoryForPlane.php?querytype=2&flightid=4ca123-1",
+        R"({"locations":{"location":[{"lat":51.5,"lon":-0.4},{"lat":"45.1","lon":"-40.2"}]}})");
+    HostedWindow host(HostedWindow::Window::Key, CGSizeMake(320, 600));
+    auto list = KESTHistoryViewController::initWithADSHEX("4ca123");
+    auto navigation = UINavigationController::initWithRootViewController(list);
+    host.window()->setRootViewController(navigation);
+    host.settle();
+    ASSERT_TRUE(TouchSynthesis::tapRow(list->tableView(), NSIndexPath::indexPathForRowInSection(0, 0)))
+        << "the flight's row is out of reach";
+    host.settle();
+    auto track = std::dynamic_pointer_cast<KESTHistoryDetailViewController>(navigation->topViewController());
+    ASSERT_TRUE(track) << "a tap on the row opened no track";
+    EXPECT_EQ(track->title(), "BA1");
+    EXPECT_EQ(track->mapView()->overlays().size(), 1u);
+    ASSERT_TRUE(TouchSynthesis::tapInReach(navigation->navigationBar()->backButton())) << "back is out of reach";
+    host.settle();
+    EXPECT_EQ(navigation->topViewController(), list);
+    host.window()->setRootViewController(nullptr);
 }
 
 // Routes with fewer than two known airports mark the track's ends; points at 0 are left out.

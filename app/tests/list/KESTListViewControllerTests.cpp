@@ -18,9 +18,11 @@
 #include "grid/datagrid/LatticeDataGrid.h"
 #include "mapkit/MKMapView.h"
 #include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
+#include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UIWindow.h"
@@ -198,6 +200,28 @@ TEST_F(KESTListViewControllerTest, NearbyAndGlobalModes)
     EXPECT_FALSE(list->localFilter());
     EXPECT_EQ(shownRegs().size(), 4u);
     EXPECT_EQ(list->filterButton()->title(), "Nearby");
+}
+
+// The bar's toggle, tapped, shows the nearby planes and then all of them again, and names the
+// mode a tap will switch to.
+TEST_F(KESTListViewControllerTest, TheToggleSwitchesNearbyAndGlobalByTouch)
+{
+    publish(kPlanes);
+    open();
+    auto bar = list->navigationController()->navigationBar();
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(bar, list->navigationItem()->rightBarButtonItem()))
+        << "\"Nearby\" is out of reach";
+    scope.clock().advance(1);
+    drainAll();
+    EXPECT_TRUE(list->localFilter());
+    EXPECT_EQ(shownRegs(), (std::vector<std::string> { "G-AAAA", "G-BBBB", "G-CCCC" }));
+    EXPECT_EQ(list->filterButton()->title(), "Global");
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(bar, list->navigationItem()->rightBarButtonItem()))
+        << "\"Global\" is out of reach";
+    scope.clock().advance(1);
+    drainAll();
+    EXPECT_FALSE(list->localFilter());
+    EXPECT_EQ(shownRegs().size(), 4u);
 }
 
 TEST(KESTListViewController, BoundsAcrossTheAntimeridianTakeTheFarSide)
