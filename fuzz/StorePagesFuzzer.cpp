@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const StorePages::Bytes source(file);
     auto pageSize = StorePages::pageSize(source);
     std::map<std::string, std::vector<size_t>> orders;
-    auto roots = StorePages::findRoots(source, wanted, &orders);
+    auto roots = StorePages::findRoots(source, pageSize.value_or(0), wanted, &orders);
     for (const auto& [name, root] : roots)
         fuzzCheck(pageSize && root >= 2 && root <= file.size() / *pageSize, "a table's root is a page of the file");
     for (const auto& entry : orders) {
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             && sorted.back() == order.size() - 1;
         fuzzCheck(placesEach, "a table's order places each of its columns once, the key first");
     }
-    for (const auto& read : StorePages::leafRows(source, wanted, roots, orders)) {
+    for (const auto& read : StorePages::leafRows(source, pageSize.value_or(0), wanted, roots, orders)) {
         // Named, not bound: clang 14's lambdas take no structured binding.
         const std::string& name = read.first;
         const auto& rows = read.second;
@@ -162,10 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // other): no more rows than its leaves' cell pointers, two bytes each, could give.
     for (const auto& found : roots) {
         size_t rows = 0;
-        StorePages::treeRows(source, found.second, [&](const StorePages::ScannedRow&) { ++rows; });
+        StorePages::treeRows(
+            source, pageSize.value_or(0), found.second, [&](const StorePages::ScannedRow&) { ++rows; });
         fuzzCheck(rows <= file.size() / 2, "a tree's rows are read from each of its leaves once");
     }
-    auto copy = StorePages::withEmptySchema(source);
+    auto copy = StorePages::withEmptySchema(source, pageSize.value_or(0));
     fuzzCheck(copy.has_value() == pageSize.has_value(), "a copy is made whenever a page size fits");
     if (copy) {
         fuzzCheck(copy->length >= *pageSize && copy->length % *pageSize == 0 && copy->length <= file.size()

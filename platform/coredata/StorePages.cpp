@@ -1,6 +1,7 @@
 #include "coredata/StorePages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -520,8 +521,11 @@ size_t parsingPages(const StorePages::Source& file, size_t size)
 // The page size the file's header gives, unless that is invalid or more pages parse at another
 // size; then the size at which most pages parse (the smallest of those that tie: at twice the
 // true size every other page still parses, at smaller ones a page's cells lie past its end).
+std::atomic<uint64_t> s_pageSizesWorkedOut { 0 };
+
 std::optional<size_t> pageSizeOf(const StorePages::Source& file)
 {
+    ++s_pageSizesWorkedOut;
     std::optional<size_t> header;
     uint8_t field[2];
     if (file.size() >= kFileHeader && file.read(16, sizeof field, field)) {
@@ -920,14 +924,13 @@ std::set<uint32_t> leavesOf(const Pages& pages, uint32_t root)
 
 namespace StorePages {
 
-std::map<std::string, uint32_t> findRoots(
-    const Source& file, const std::vector<WantedTable>& wanted, std::map<std::string, std::vector<size_t>>* orders)
+std::map<std::string, uint32_t> findRoots(const Source& file, size_t pageSize, const std::vector<WantedTable>& wanted,
+    std::map<std::string, std::vector<size_t>>* orders)
 {
     std::map<std::string, uint32_t> found;
-    auto pageSize = pageSizeOf(file);
-    if (!pageSize)
+    if (!isPageSize(pageSize))
         return found;
-    Pages pages(file, *pageSize);
+    Pages pages(file, pageSize);
     const std::set<uint32_t> free = freePagesOf(pages, wanted);
     // A page an interior table page points to is not the root of a tree.
     std::set<uint32_t> childPages;
@@ -1125,19 +1128,23 @@ std::optional<size_t> pageSize(const Source& file)
     return pageSizeOf(file);
 }
 
-std::optional<EmptySchema> withEmptySchema(const Source& file)
+uint64_t pageSizesWorkedOut()
 {
-    auto pageSize = pageSizeOf(file);
-    if (!pageSize || file.size() < *pageSize)
+    return s_pageSizesWorkedOut;
+}
+
+std::optional<EmptySchema> withEmptySchema(const Source& file, size_t pageSize)
+{
+    if (!isPageSize(pageSize) || file.size() < pageSize)
         return std::nullopt;
-    const uint64_t pages = file.size() / *pageSize;
-    EmptySchema copy { std::string(*pageSize, '\0'), pages * *pageSize };
+    const uint64_t pages = file.size() / pageSize;
+    EmptySchema copy { std::string(pageSize, '\0'), pages * pageSize };
     auto* header = reinterpret_cast<uint8_t*>(copy.firstPage.data());
     if (!file.read(0, copy.firstPage.size(), header))
         return std::nullopt;
     std::memcpy(header, kMagic, sizeof kMagic);
-    header[16] = uint8_t(*pageSize == 65536 ? 0 : *pageSize >> 8);
-    header[17] = uint8_t(*pageSize == 65536 ? 1 : 0);
+    header[16] = uint8_t(pageSize == 65536 ? 0 : pageSize >> 8);
+    header[17] = uint8_t(pageSize == 65536 ? 1 : 0);
     header[18] = 1; // rollback journal, not the write-ahead log: the copy's writes are held in memory
     header[19] = 1;
     header[20] = 0; // no space reserved at the end of each page: the store's files never have any
@@ -1159,21 +1166,21 @@ std::optional<EmptySchema> withEmptySchema(const Source& file)
     put(56, 1); // UTF-8: the store's files are never written in another encoding
     // Page 1 becomes an empty table leaf: the schema, with no entry yet.
     uint8_t* page = header + kFileHeader;
-    std::memset(page, 0, *pageSize - kFileHeader);
+    std::memset(page, 0, pageSize - kFileHeader);
     page[0] = kLeafTable;
-    page[5] = uint8_t((*pageSize >> 8) & 0xFF); // the cell area starts at the page's end
-    page[6] = uint8_t(*pageSize & 0xFF);
+    page[5] = uint8_t((pageSize >> 8) & 0xFF); // the cell area starts at the page's end
+    page[6] = uint8_t(pageSize & 0xFF);
     return copy;
 }
 
-std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, const std::vector<WantedTable>& wanted,
-    const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders)
+std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, size_t pageSize,
+    const std::vector<WantedTable>& wanted, const std::map<std::string, uint32_t>& roots,
+    const std::map<std::string, std::vector<size_t>>& orders)
 {
     std::map<std::string, std::vector<ScannedRow>> found;
-    auto pageSize = pageSizeOf(file);
-    if (!pageSize)
+    if (!isPageSize(pageSize))
         return found;
-    Pages pages(file, *pageSize);
+    Pages pages(file, pageSize);
     const std::set<uint32_t> free = freePagesOf(pages, wanted);
     auto orderOf = [&](const WantedTable& table) {
         auto order = orders.find(table.name);
@@ -1263,12 +1270,11 @@ std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, cons
     return found;
 }
 
-void treeRows(const Source& file, uint32_t root, const std::function<void(const ScannedRow&)>& visit)
+void treeRows(const Source& file, size_t pageSize, uint32_t root, const std::function<void(const ScannedRow&)>& visit)
 {
-    auto pageSize = pageSizeOf(file);
-    if (!pageSize)
+    if (!isPageSize(pageSize))
         return;
-    Pages pages(file, *pageSize);
+    Pages pages(file, pageSize);
     for (uint32_t page : leavesOf(pages, root)) {
         if (pages.type(page) != kLeafTable)
             continue;

@@ -73,23 +73,29 @@ struct WantedTable {
 // is invalid or fewer pages parse at it than at another size. A table found by its rows alone may hold its columns in
 // another order than its definition's, as one migrated from an older layout does (the columns added since last, which
 // rows saved before lack): `orders`, when given, receives for each such table (or one found by name whose definition's
-// text gives such an order) the definition's column at each place of its rows.
-std::map<std::string, uint32_t> findRoots(const Source& file, const std::vector<WantedTable>& wanted,
+// text gives such an order) the definition's column at each place of its rows. `pageSize` is the one pageSize() gives
+// the file, which the caller works out once, as each of the functions here that takes it reads the pages at it.
+std::map<std::string, uint32_t> findRoots(const Source& file, size_t pageSize, const std::vector<WantedTable>& wanted,
     std::map<std::string, std::vector<size_t>>* orders = nullptr);
 
 // The page size the file's pages are read at (as above); nullopt when no page size fits the file.
+// Working it out reads the whole file at every page size.
 std::optional<size_t> pageSize(const Source& file);
+
+// How many times, in this process, a page size was worked out from a file's pages (each reads the
+// whole file at every page size): a recovery does it once per file it reads. Any thread.
+uint64_t pageSizesWorkedOut();
 
 // What makes a copy of the file with a sound header (magic, page size, formats; no free-page
 // list) and an empty schema on page 1, cut to whole pages: SQLite opens it, and the tables
 // written into its schema read the file's pages as they are (new schema pages are added past the
 // end). The copy is the file's bytes up to `length`, `firstPage` in place of its first page.
-// nullopt when no page size fits the file.
+// nullopt when `pageSize` is none or the file is shorter than a page.
 struct EmptySchema {
     std::string firstPage;
     uint64_t length { 0 };
 };
-std::optional<EmptySchema> withEmptySchema(const Source& file);
+std::optional<EmptySchema> withEmptySchema(const Source& file, size_t pageSize);
 
 // A value of a row read from a page's bytes, as its record stores it.
 struct StoredValue {
@@ -121,8 +127,9 @@ struct ScannedRow {
 // table's. A row whose record runs on to overflow pages is read whole through their chain (followed
 // as far as the record's size needs, each page once); one whose chain does not read to the
 // record's end is not read.
-std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, const std::vector<WantedTable>& wanted,
-    const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders);
+std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, size_t pageSize,
+    const std::vector<WantedTable>& wanted, const std::map<std::string, uint32_t>& roots,
+    const std::map<std::string, std::vector<size_t>>& orders);
 
 // The rows of the table whose tree has its root at `root`, read through its interior pages (each
 // page once) as SQLite reads them, a record that runs on to overflow pages through its chain:
@@ -131,6 +138,6 @@ std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, cons
 // value SQLite reads otherwise than its record holds it (a NaN, which SQLite reads as null) shows
 // here as stored. A page or a record that does not read is passed over. Each row is given to
 // `visit` as it is read, none kept.
-void treeRows(const Source& file, uint32_t root, const std::function<void(const ScannedRow&)>& visit);
+void treeRows(const Source& file, size_t pageSize, uint32_t root, const std::function<void(const ScannedRow&)>& visit);
 
 } // namespace StorePages

@@ -473,11 +473,11 @@ bool knowsTable(sqlite3* db, const std::string& name)
 // as the recovery reads them. For a file whose
 // schema itself is damaged: its page header, a cell pointer, a record's header or serial types,
 // a root page number, the file's header, or the schema's pages cut off.
-bool rebuildSchema(NSPersistentStore::Database& scratch, const FileBytes& bytes,
+bool rebuildSchema(NSPersistentStore::Database& scratch, const FileBytes& bytes, size_t pageSize,
     const std::map<std::string, uint32_t>& roots, const std::map<std::string, std::vector<size_t>>& orders,
     const Ref<NSManagedObjectModel>& model, sqlite3* damaged)
 {
-    auto emptied = StorePages::withEmptySchema(bytes);
+    auto emptied = StorePages::withEmptySchema(bytes, pageSize);
     if (!emptied)
         return false;
     FileBytes copy = bytes;
@@ -544,11 +544,11 @@ bool isRanged(const Ref<NSAttributeDescription>& attribute)
     return attribute && (attribute->range().min || attribute->range().max);
 }
 
-// The rows of the entity's table, as `db` finds it in the file whose bytes are `bytes`, whose
-// records hold a NaN for an attribute with a range: by key, the attributes' names. SQLite reads a
-// NaN as null, so that only the row's bytes show it.
+// The rows of the entity's table, as `db` finds it in the file whose bytes are `bytes` (read at
+// `pageSize`), whose records hold a NaN for an attribute with a range: by key, the attributes'
+// names. SQLite reads a NaN as null, so that only the row's bytes show it.
 std::map<int64_t, std::set<std::string>> rowsHoldingNaN(
-    sqlite3* db, const StorePages::Source& bytes, const Ref<NSEntityDescription>& entity)
+    sqlite3* db, const StorePages::Source& bytes, size_t pageSize, const Ref<NSEntityDescription>& entity)
 {
     std::map<int64_t, std::set<std::string>> found;
     // The table's columns in its records' order, which is its definition's, each ranged one's
@@ -569,7 +569,7 @@ std::map<int64_t, std::set<std::string>> rowsHoldingNaN(
     auto root = listedTable(db, unquotedTableName(entity->name())).first;
     if (!any || !root || *root < 2 || *root > INT64_C(0xFFFFFFFF))
         return found;
-    StorePages::treeRows(bytes, uint32_t(*root), [&](const StorePages::ScannedRow& row) {
+    StorePages::treeRows(bytes, pageSize, uint32_t(*root), [&](const StorePages::ScannedRow& row) {
         for (size_t i = 0; i < row.values.size() && i < ranged.size(); ++i) {
             const auto& value = row.values[i];
             if (!ranged[i].empty() && value && value->kind == StorePages::StoredValue::Kind::Real
@@ -940,8 +940,11 @@ CarriedRows carryRows(
     }
     for (const auto& [name, sql] : kStoreTables)
         wanted.push_back({ name, {} });
+    // The page size the file's pages are read at, worked out once: each working-out reads the
+    // whole file at every page size.
+    const size_t pageSize = StorePages::pageSize(bytes).value_or(0);
     std::map<std::string, std::vector<size_t>> orders;
-    auto roots = StorePages::findRoots(bytes, wanted, &orders);
+    auto roots = StorePages::findRoots(bytes, pageSize, wanted, &orders);
     // A table whose definition was damaged (so that it no longer parses, and SQLite does not know
     // the table, or so that a column has another name or swallowed the next) is read from a copy
     // with its definition written again, its rows being intact. A table whose rows hold its
@@ -960,17 +963,16 @@ CarriedRows carryRows(
         source = from.handle;
     }
     // The rows on leaves whose header or pointers are damaged, which SQLite cannot read.
-    auto leafRows = StorePages::leafRows(bytes, wanted, roots, orders);
+    auto leafRows = StorePages::leafRows(bytes, pageSize, wanted, roots, orders);
     // SQLite reads the file at the page size its header gives: when its pages parse at another,
     // a table it finds at the right page number is read from the wrong place.
     bool samePageSize = false;
     {
         NSPersistentStore::Database::Statement size;
-        auto pageSize = StorePages::pageSize(bytes);
         samePageSize = pageSize
             && sqlite3_prepare_v2(from.handle, "PRAGMA page_size", -1, &size.statement, nullptr) == SQLITE_OK
             && sqlite3_step(size.statement) == SQLITE_ROW
-            && sqlite3_column_int64(size.statement, 0) == int64_t(*pageSize);
+            && sqlite3_column_int64(size.statement, 0) == int64_t(pageSize);
     }
     NSPersistentStore::Database rebuilt;
     std::optional<bool> rebuiltOpen;
@@ -988,7 +990,7 @@ CarriedRows carryRows(
                 && knowsTable(from.handle, table)))
             return from.handle;
         if (!rebuiltOpen)
-            rebuiltOpen = rebuildSchema(rebuilt, bytes, roots, orders, model, from.handle);
+            rebuiltOpen = rebuildSchema(rebuilt, bytes, pageSize, roots, orders, model, from.handle);
         return *rebuiltOpen ? rebuilt.handle : from.handle;
     };
 
@@ -1121,7 +1123,7 @@ CarriedRows carryRows(
         // damaged leaves, in the model's columns.
         std::map<int64_t, std::set<std::string>> holdingNaN;
         if (tableFound) {
-            for (auto& [key, names] : rowsHoldingNaN(source, bytes, entity)) {
+            for (auto& [key, names] : rowsHoldingNaN(source, bytes, pageSize, entity)) {
                 for (const auto& column : columns) {
                     if (std::any_of(names.begin(), names.end(),
                             [&](const std::string& name) { return sameName(name, column.first); }))
@@ -1341,6 +1343,7 @@ CarriedRows carryRows(
 std::optional<std::string> valueOutsideItsRange(NSPersistentStore::Database& db, const Ref<NSManagedObjectModel>& model)
 {
     std::optional<FileBytes> bytes; // the database's pages, read once a ranged column reads null
+    size_t pageSize = 0; // theirs, worked out once
     for (const auto& entity : model->entities()) {
         std::vector<std::string> present;
         NSPersistentStore::Database::Statement info;
@@ -1376,9 +1379,11 @@ std::optional<std::string> valueOutsideItsRange(NSPersistentStore::Database& db,
             return found;
         if (nulls.empty())
             continue;
-        if (!bytes)
+        if (!bytes) {
             bytes.emplace(pagesContents(db));
-        for (const auto& [key, names] : rowsHoldingNaN(db.handle, *bytes, entity)) {
+            pageSize = StorePages::pageSize(*bytes).value_or(0);
+        }
+        for (const auto& [key, names] : rowsHoldingNaN(db.handle, *bytes, pageSize, entity)) {
             for (const auto& name : names) {
                 if (nulls.count({ key, name }))
                     return entity->name() + "." + name;

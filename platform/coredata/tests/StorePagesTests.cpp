@@ -30,6 +30,12 @@ std::string databaseBytes(const std::string& sql)
     return bytes;
 }
 
+// The page size the reader reads the file's pages at.
+size_t pageSizeOf(const std::string& file)
+{
+    return StorePages::pageSize(StorePages::Bytes(file)).value_or(0);
+}
+
 // A column's name in the wide tables below.
 std::string columnName(size_t column)
 {
@@ -67,7 +73,7 @@ TEST(StorePages, FindsAWideMigratedTableByItsRows)
     std::string file = databaseBytes(sql);
 
     std::map<std::string, std::vector<size_t>> orders;
-    auto roots = StorePages::findRoots(StorePages::Bytes(file), { wanted }, &orders);
+    auto roots = StorePages::findRoots(StorePages::Bytes(file), pageSizeOf(file), { wanted }, &orders);
     EXPECT_EQ(roots, (std::map<std::string, uint32_t> { { "vx_Wide", 2 } }));
     EXPECT_EQ(orders, (std::map<std::string, std::vector<size_t>> { { "vx_Wide", order } }));
 }
@@ -135,7 +141,7 @@ TEST(StorePages, FindsAMigratedTableWhoseRowsLackTheAddedColumns)
         std::string file = databaseBytes(sql);
 
         std::map<std::string, std::vector<size_t>> orders;
-        auto roots = StorePages::findRoots(StorePages::Bytes(file), { wanted }, &orders);
+        auto roots = StorePages::findRoots(StorePages::Bytes(file), pageSizeOf(file), { wanted }, &orders);
         EXPECT_EQ(roots.count("vx_Migrated"), c.found ? 1u : 0u);
         EXPECT_EQ(orders["vx_Migrated"], c.found ? order : std::vector<size_t>());
     }
@@ -196,8 +202,9 @@ TEST(StorePages, ReadsARowThatRunsOnToOverflowPagesFromADamagedLeaf)
                     damaged[2 * kPage + size_t(i)] = char(chain.next >> (8 * (3 - i)));
             }
             std::map<std::string, std::vector<size_t>> orders;
-            auto roots = StorePages::findRoots(StorePages::Bytes(damaged), { wanted }, &orders);
-            auto rows = StorePages::leafRows(StorePages::Bytes(damaged), { wanted }, roots, orders);
+            auto roots = StorePages::findRoots(StorePages::Bytes(damaged), pageSizeOf(damaged), { wanted }, &orders);
+            auto rows
+                = StorePages::leafRows(StorePages::Bytes(damaged), pageSizeOf(damaged), { wanted }, roots, orders);
             // The walk finds the cells from the cell area's start, where the latest rows are.
             std::sort(
                 rows["vx_T"].begin(), rows["vx_T"].end(), [](const auto& a, const auto& b) { return a.key < b.key; });
