@@ -580,8 +580,10 @@ TEST_F(LatticeChartLoadingQueueTest, RandomRunsOfABackgroundLoadingCallerKeepThe
                 s_callerWalkStep = static_cast<uint32_t>(step + 1);
                 switch (walk.below(3)) {
                 case 0:
-                    // Between loads.
+                    // Between loads: a step may have asked for one (an axis replaced, points for a
+                    // series no axis holds), which ends before the source changes.
                     for (uint32_t n = 1 + walk.below(3); n > 0 && !failed; --n) {
+                        loadsEnd();
                         guarded([&] { act(true); });
                         frames(1 + static_cast<int>(walk.below(10)));
                     }
