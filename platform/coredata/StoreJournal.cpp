@@ -28,6 +28,19 @@ bool isPowerOfTwo(uint32_t value)
 
 } // namespace
 
+uint32_t sampledSum(const uint8_t* page, size_t pageSize)
+{
+    uint32_t sum = 0;
+    for (size_t j = pageSize - 200; j > 0 && j < pageSize; j -= 200)
+        sum += page[j];
+    return sum;
+}
+
+bool startsWithMagic(const uint8_t* header)
+{
+    return std::equal(std::begin(kJournalMagic), std::end(kJournalMagic), header);
+}
+
 Rollback read(const StorePages::Source& journal, size_t pageSize)
 {
     Rollback rollback;
@@ -49,8 +62,7 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
     // The journal is one or more segments, each a header (its first sector) and its records; the
     // next segment's header starts at the sector boundary after the records.
     auto headerAt = [&](uint64_t at) {
-        return at + kHeader <= size && journal.read(at, kHeader, header)
-            && std::equal(std::begin(kJournalMagic), std::end(kJournalMagic), header);
+        return at + kHeader <= size && journal.read(at, kHeader, header) && startsWithMagic(header);
     };
     uint32_t sector = 0;
     for (uint64_t at = 0; at + kHeader <= size;) {
@@ -63,7 +75,7 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
         // since: its records are taken where they check with the nonce the first gives, which
         // puts back at most pages the save never wrote.
         const bool zeros = at > 0 && isZeros(header, kHeader);
-        const bool magic = std::equal(std::begin(kJournalMagic), std::end(kJournalMagic), header);
+        const bool magic = startsWithMagic(header);
         const bool unsynced = isZeros(header, 12); // magic and count given once its records are synced
         const uint32_t count = word(header + 8);
         uint32_t nonce = word(header + 12);
@@ -92,9 +104,7 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
             }
             const uint32_t page = word(record.data());
             const uint8_t* data = record.data() + 4;
-            uint32_t sum = 0;
-            for (size_t j = pageSize - 200; j > 0 && j < pageSize; j -= 200)
-                sum += data[j];
+            const uint32_t sum = sampledSum(data, pageSize);
             if (zeros && i == 0)
                 nonce = word(data + pageSize) - sum;
             const bool named = page >= 1 && page <= rollback.pagesBefore;

@@ -34,6 +34,13 @@ struct Rollback {
     size_t pageSize { 0 };
 };
 
+// What a record's checksum adds to the segment's nonce: every 200th byte of its page's
+// `pageSize` bytes, counted back from the end (the first byte left out).
+uint32_t sampledSum(const uint8_t* page, size_t pageSize);
+
+// Whether the 8 bytes at `header` are a segment header's magic.
+bool startsWithMagic(const uint8_t* header);
+
 // Reads the journal `journal` of a file whose pages are `pageSize` bytes.
 Rollback read(const StorePages::Source& journal, size_t pageSize);
 

@@ -1,6 +1,7 @@
 #include "coredata/StoreRecovery.h"
 
 #include "coredata/StoreFileBytes.h"
+#include "coredata/StoreJournal.h"
 #include "foundation/CommonDigest.h"
 
 #include <algorithm>
@@ -142,7 +143,6 @@ bool journalRestoresWhole(const std::string& asFound)
         }
         return true;
     };
-    static const uint8_t kMagic[] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
     constexpr size_t kHeader = 28;
     size_t filePageSize = file.size() >= 18 ? size_t(byteAt(file, 16)) << 8 | byteAt(file, 17) : 0;
     if (filePageSize == 1)
@@ -169,9 +169,8 @@ bool journalRestoresWhole(const std::string& asFound)
                 for (uint64_t record = at + lastSector; record + recordSize <= size; record += recordSize) {
                     const std::string bytes = bytesAt(record, recordSize);
                     const uint32_t page = word(bytes, 0);
-                    uint32_t sum = 0;
-                    for (size_t j = filePageSize - 200; j > 0 && j < filePageSize; j -= 200)
-                        sum += uint8_t(bytes[4 + j]);
+                    const uint32_t sum
+                        = StoreJournal::sampledSum(reinterpret_cast<const uint8_t*>(bytes.data()) + 4, filePageSize);
                     nonce = record == at + lastSector ? word(bytes, 4 + filePageSize) - sum : nonce;
                     if (page < 1 || page > lastPagesBefore || nonce + sum != word(bytes, 4 + filePageSize)
                         || !restored.insert(page).second)
@@ -188,9 +187,7 @@ bool journalRestoresWhole(const std::string& asFound)
             // A header is written with its magic and count zero, and given them once its records
             // are synced, before any page of the file is written.
             bool unsynced = isZeros(std::string_view(header).substr(0, 12));
-            if (!unsynced && !std::equal(std::begin(kMagic), std::end(kMagic), header.begin(), [](uint8_t a, char b) {
-                    return a == uint8_t(b);
-                }))
+            if (!unsynced && !StoreJournal::startsWithMagic(reinterpret_cast<const uint8_t*>(header.data())))
                 return zeroFrom(at); // the end of the journal, or a header damaged
             uint32_t count = word(header, 8);
             uint32_t nonce = word(header, 12);
@@ -216,9 +213,8 @@ bool journalRestoresWhole(const std::string& asFound)
                 const std::string bytes = bytesAt(record, recordSize);
                 uint32_t page = word(bytes, 0);
                 const char* data = bytes.data() + 4;
-                uint32_t checksum = nonce;
-                for (size_t j = pageSize - 200; j > 0 && j < pageSize; j -= 200)
-                    checksum += uint8_t(data[j]);
+                const uint32_t checksum
+                    = nonce + StoreJournal::sampledSum(reinterpret_cast<const uint8_t*>(data), pageSize);
                 bool whole = page >= 1 && page <= pagesBefore && checksum == word(bytes, 4 + pageSize)
                     && restored.insert(page).second;
                 if (synced && !whole)

@@ -11,14 +11,8 @@
 #include <algorithm>
 #include <memory>
 
-using StoreSQL::containsName;
 using StoreSQL::createTable;
-using StoreSQL::isStoreType;
-using StoreSQL::kKeyColumn;
-using StoreSQL::modelColumns;
 using StoreSQL::quoted;
-using StoreSQL::sameName;
-using StoreSQL::tableName;
 using StoreSQL::unquotedTableName;
 
 namespace StoreRecovery {

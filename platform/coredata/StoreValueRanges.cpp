@@ -17,12 +17,7 @@
 #include <vector>
 
 using StoreSQL::containsName;
-using StoreSQL::createTable;
-using StoreSQL::isStoreType;
-using StoreSQL::kKeyColumn;
-using StoreSQL::modelColumns;
 using StoreSQL::quoted;
-using StoreSQL::sameName;
 using StoreSQL::tableName;
 using StoreSQL::unquotedTableName;
 
