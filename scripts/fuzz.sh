@@ -34,24 +34,41 @@ else
   seconds="${1:-60}"
   shift || true
 fi
-case "$seconds" in
-  '' | *[!0-9]*)
-    echo "usage: scripts/fuzz.sh [SECONDS | --replay | --build] [TARGET...]; scripts/fuzz.sh --help describes them" >&2
-    exit 2 ;;
-esac
-
-bash scripts/install-deps.sh
-
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  for source in fuzz/*Fuzzer.cpp; do
-    name="$(basename "$source" Fuzzer.cpp)"
-    targets+=("$name")
-  done
+usage="usage: scripts/fuzz.sh [SECONDS | --replay | --build] [TARGET...]; scripts/fuzz.sh --help describes them"
+# SECONDS is a whole number from 1 to 999999, written plainly: libFuzzer reads 0 as no limit at
+# all, which would fuzz until stopped.
+if ! $replay && ! $build_only && ! [[ "$seconds" =~ ^[1-9][0-9]{0,5}$ ]]; then
+  echo "fuzz.sh: SECONDS is a whole number of seconds from 1 to 999999, not \"$seconds\"; $usage" >&2
+  exit 2
 fi
 
-build_dir="${FUZZ_BUILD_DIR:-build-fuzz}"
+# Every target named must be one of fuzz/*Fuzzer.cpp, checked before anything is installed or
+# built.
+known=()
+for source in fuzz/*Fuzzer.cpp; do
+  known+=("$(basename "$source" Fuzzer.cpp)")
+done
+targets=("$@")
+for target in "${targets[@]}"; do
+  case " ${known[*]} " in
+    *" $target "*) ;;
+    *) echo "fuzz.sh: no fuzz target \"$target\"; the targets are: ${known[*]}" >&2; exit 2 ;;
+  esac
+done
+[ ${#targets[@]} -gt 0 ] || targets=("${known[@]}")
+
 jobs="${FUZZ_JOBS:-$(nproc)}"
+if ! [[ "$jobs" =~ ^[1-9][0-9]{0,3}$ ]]; then
+  echo "fuzz.sh: FUZZ_JOBS is a whole number of build jobs from 1 to 9999, not \"$jobs\"" >&2
+  exit 2
+fi
+build_dir="${FUZZ_BUILD_DIR:-build-fuzz}"
+if [ -z "$build_dir" ]; then
+  echo "fuzz.sh: FUZZ_BUILD_DIR names no folder; unset it for build-fuzz" >&2
+  exit 2
+fi
+
+bash scripts/install-deps.sh
 echo "fuzz: configuring $PWD/$build_dir with clang-14"
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVX_FUZZ=ON -DVX_BUILD_BENCH=OFF \

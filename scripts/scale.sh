@@ -37,6 +37,7 @@ cd "$(dirname "$0")/.."
 
 aircraft=100000
 seconds=60
+build_given=false
 build_dir="$PWD/build"
 heap=app
 log=""
@@ -48,7 +49,7 @@ while [ $# -gt 0 ]; do
       case "$1" in
         --aircraft) aircraft="$2" ;;
         --seconds) seconds="$2" ;;
-        --build) build_dir="$2" ;;
+        --build) build_dir="$2"; build_given=true ;;
         --heap) heap="$2" ;;
         --log) log="$2" ;;
       esac
@@ -62,7 +63,7 @@ if ! [[ "$aircraft" =~ ^[0-9]+$ ]] || [ "${#aircraft}" -gt 6 ] || [ "$((10#$airc
   refuse "--aircraft takes a whole number from 1 to 100000, not \"$aircraft\""
 fi
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "${#seconds}" -gt 6 ] || [ "$((10#$seconds))" -lt 5 ]; then
-  refuse "--seconds takes a whole number of seconds from 5, not \"$seconds\""
+  refuse "--seconds takes a whole number of seconds from 5 to 999999, not \"$seconds\""
 fi
 case "$heap" in
   app|defaults|small-pages) ;;
@@ -76,6 +77,9 @@ if [ -n "$log" ]; then
   if ! error=$({ : > "$log"; } 2>&1); then
     refuse "--log: cannot write $log: ${error##*: }"
   fi
+fi
+if [ ! -e "$build_dir" ] && $build_given; then
+  refuse "--build: there is no folder $build_dir"
 fi
 [ ! -e "$build_dir" ] || [ -d "$build_dir" ] || refuse "--build: $build_dir is not a folder"
 for program in app/volantrix tools/servicesim/servicesim; do

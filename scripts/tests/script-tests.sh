@@ -24,7 +24,10 @@
 #      targets alone and runs nothing (CI builds them beside the main build, bundle not yet made).
 #  10. demo.sh --out, scale.sh --build and scale.sh --log read a relative path from the folder
 #      they are run from, not the repository's; scale.sh --log on a path it cannot write, and
-#      scale.sh --build on a file, say so in their own one line.
+#      scale.sh --build on a file or on no folder at all, say so in their own one line.
+#  12. fuzz.sh refuses, before it installs or builds anything, a limit of seconds it cannot keep
+#      (0 would fuzz for ever), a target that is not one of fuzz/, and a FUZZ_JOBS that is no
+#      count; scale.sh names its whole range of seconds when it refuses one.
 #  11. Given a configured build folder, every program whose tests CTest runs with VX_RESOURCES
 #      naming the folder's bundle builds the bundle when it is built alone, so that its tests
 #      do not read a bundle that is missing or out of date.
@@ -269,6 +272,29 @@ for bundle in "$tree/bundle" "" "$tree/fuzz"; do
       || fail "fuzz.sh with VX_RESOURCES=\"$bundle\" (no bundle): built \"$built\", not fuzz_JSON and vxbundle"
   fi
 done
+# What fuzz.sh cannot run with is refused before anything is installed or built: no limit of
+# seconds (libFuzzer would read 0 as none), a target with no fuzz/<Target>Fuzzer.cpp, a count of
+# jobs that is not one.
+expect_refused fuzz.sh <<'CASES'
+0|SECONDS is a whole number of seconds from 1 to 999999, not "0"
+007|SECONDS is a whole number of seconds from 1 to 999999, not "007"
+1000000|SECONDS is a whole number of seconds from 1 to 999999, not "1000000"
+5 Jsonn|no fuzz target "Jsonn"; the targets are: JSON
+--replay JSON Jsonn|no fuzz target "Jsonn"
+CASES
+for jobs in nan 0 -3; do
+  rm -f "$tree/calls.log"
+  output=$(FUZZ_JOBS="$jobs" timeout "$hang_guard" bash "$tree/scripts/fuzz.sh" 5 JSON 2>&1 </dev/null)
+  status=$?
+  [ "$status" -eq 2 ] || fail "fuzz.sh with FUZZ_JOBS=$jobs: status $status, not 2: $output"
+  [ "$output" = "fuzz.sh: FUZZ_JOBS is a whole number of build jobs from 1 to 9999, not \"$jobs\"" ] \
+    || fail "fuzz.sh with FUZZ_JOBS=$jobs: said \"$output\""
+  [ ! -s "$tree/calls.log" ] || fail "fuzz.sh with FUZZ_JOBS=$jobs: ran $(cut -d' ' -f1 "$tree/calls.log" | sort -u | tr '\n' ' ')"
+done
+expect_refused scale.sh <<'CASES'
+--seconds 9999999|--seconds takes a whole number of seconds from 5 to 999999, not "9999999"
+--seconds 4|--seconds takes a whole number of seconds from 5 to 999999, not "4"
+CASES
 # --build: the targets alone, with or without a bundle named, and nothing run (the replay would
 # fail here, nothing being built).
 for bundle in "$tree/bundle" ""; do
@@ -330,9 +356,14 @@ output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/demo.sh" --ou
 output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/scale.sh" --build own-build 2>&1 </dev/null)
 status=$?
 [ "$status" -eq 2 ] || fail "scale.sh --build own-build: status $status, not 2: $output"
+[ "$output" = "scale.sh: --build: there is no folder $caller/own-build" ] \
+  || fail "scale.sh --build own-build from $caller: said \"$output\", not that there is no $caller/own-build"
+# A folder that holds no build: said so, naming the program it lacks.
+mkdir -p "$caller/empty-build"
+output=$(cd "$caller" && timeout "$hang_guard" bash "$tree/scripts/scale.sh" --build empty-build 2>&1 </dev/null)
 case "$output" in
-  *"$caller/own-build/app/volantrix is missing"*) ;;
-  *) fail "scale.sh --build own-build from $caller: said \"$output\", not that $caller/own-build lacks the program" ;;
+  *"$caller/empty-build/app/volantrix is missing"*) ;;
+  *) fail "scale.sh --build empty-build from $caller: said \"$output\", not that $caller/empty-build lacks the program" ;;
 esac
 # A file where the build folder was meant: said so, not that the file lacks the program.
 touch "$caller/a-file"
