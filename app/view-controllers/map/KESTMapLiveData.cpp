@@ -12,7 +12,6 @@
 KESTMapLiveData::Sets KESTMapLiveData::computeLiveDataSets(const std::vector<Ref<KESTPlane>>& planes,
     const std::vector<Ref<KESTAnnotation>>& indexed, const std::vector<Ref<KESTAnnotation>>& shown, bool delta)
 {
-    using KESTMapViewControllerInternal::isPlane;
     Sets sets;
     sets.planeCount = static_cast<int64_t>(planes.size());
     KESTMapViewControllerInternal::AnnotationSet indexedSet = KESTMapViewControllerInternal::setOf(indexed);
@@ -26,11 +25,11 @@ KESTMapLiveData::Sets KESTMapLiveData::computeLiveDataSets(const std::vector<Ref
     if (delta)
         return sets;
     for (const auto& annotation : indexed) {
-        if (isPlane(annotation) && !planeSet.count(annotation.get()))
+        if (KESTMapViewControllerInternal::isPlane(annotation) && !planeSet.count(annotation.get()))
             sets.staleIndexed.push_back(annotation);
     }
     for (const auto& annotation : shown) {
-        if (isPlane(annotation) && !planeSet.count(annotation.get()))
+        if (KESTMapViewControllerInternal::isPlane(annotation) && !planeSet.count(annotation.get()))
             sets.staleShown.push_back(annotation);
     }
     return sets;
