@@ -168,7 +168,7 @@ fi
 
 step "Simulated services on http://127.0.0.1:$port/"
 step "Running the application for $seconds seconds to load the live traffic"
-step "Then opening its screens one by one and writing each into $out (under a minute);"
+step "Then opening its screens one by one and writing each into $out (about a minute more on an idle machine);"
 step "each screen's path is printed as it is written"
 export GALLIUM_DRIVER=llvmpipe
 export VX_RESOURCES="$PWD/$build_dir/resources"
