@@ -202,8 +202,8 @@ public:
     // other edge. Every turn of its loops takes out or puts in one line, so it ends.
     void slideWindow(WindowAxis axis, WindowEdge leaving);
     // After a jump that leaves the loaded lines out of sight, drops every non-frozen line but a
-    // held one (which stays under the finger) and loads the one line at the new offset, so that the edge passes grow the window from there
-    // instead of loading every line in between. Answers whether it did.
+    // held one (which stays under the finger) and loads the one line at the new offset, so that the edge passes grow
+    // the window from there instead of loading every line in between. Answers whether it did.
     bool reanchorIfOutOfSight(WindowAxis axis);
     // The scroll callback's passes for one direction.
     void manageEdgeCells(WindowAxis axis);
