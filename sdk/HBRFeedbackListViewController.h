@@ -42,6 +42,7 @@ public:
     Ref<UIView> tableViewViewForHeaderInSection(const Ref<UITableView>&, int32_t section) override;
     void tableViewDidSelectRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>&) override;
     bool tableViewCanEditRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>&) override;
+    bool respondsToCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(
         const Ref<UITableView>&, UITableViewCellEditingStyle, const Ref<NSIndexPath>&) override;
 

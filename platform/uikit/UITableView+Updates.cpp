@@ -1,4 +1,4 @@
-// UITableView: row and section updates, alone or batched, and editing (the user's deletes and moves).
+// UITableView: row and section updates, alone or batched, and the user's deletes and moves.
 #include "uikit/UITableView.h"
 
 #include "foundation/NSException.h"
@@ -162,6 +162,8 @@ void UITableView::applyUpdates(UIBatchUpdates::Changes changes)
         NSException::raise(NSInternalInconsistencyException, plan.failure);
     }
 
+    // A row's delete button goes with any change of the rows.
+    hideDeleteConfirmation();
     UIBatchUpdates::moveVisibleCells(
         m_visibleCells, plan, [&](Path path, const Ref<UITableViewCell>& cell) { endDisplaying(path, cell); });
     UIBatchUpdates::moveSelection(m_selection.paths(), plan);
@@ -169,21 +171,14 @@ void UITableView::applyUpdates(UIBatchUpdates::Changes changes)
 
     m_rowCounts = std::move(newCounts);
     computeGeometry();
+    // Rows that moved may be editable where they were not.
+    for (auto& [path, cell] : m_visibleCells)
+        configureEditingOfCell(path, cell);
     setNeedsLayout();
     layoutCells();
 }
 
-// Editing
-
-void UITableView::setEditingAnimated(bool editing, bool animated)
-{
-    assertIsMainThread();
-    if (m_editing == editing)
-        return;
-    m_editing = editing;
-    for (auto& [path, cell] : m_visibleCells)
-        cell->setEditingAnimated(editing, animated);
-}
+// The user's deletes and moves
 
 bool UITableView::userCommitDeleteOfRowAtIndexPath(const Ref<NSIndexPath>& indexPath)
 {

@@ -25,6 +25,7 @@ Ref<UITableView> UITableView::initWithFrameStyle(CGRect frame, UITableViewStyle 
     auto table = makeScrollView<UITableView>(frame);
     table->m_style = style;
     table->setAlwaysBounceVertical(true);
+    table->installDeleteGestures();
     if (style == UITableViewStyleGrouped) {
         table->m_sectionHeaderHeight = table->m_sectionFooterHeight = 10;
         // Grouped sections stand out as white rows on a light grey ground, whatever lies
@@ -265,6 +266,7 @@ void UITableView::reloadData()
 {
     assertIsMainThread();
     recordUpdate({ UITableViewRecordedUpdate::Kind::ReloadData, {}, {}, UITableViewRowAnimationNone });
+    hideDeleteConfirmation();
     m_needsReload = true;
     setNeedsGeometry();
 }
@@ -414,6 +416,7 @@ void UITableView::layoutCells()
         cell->setFrame(rowRect(path));
         cell->setSelected(m_selection.isSelected(path));
         cell->setEditing(m_editing);
+        configureEditingOfCell(path, cell);
         // Rows the data source can move show a grip while the table edits.
         cell->setShowsReorderControl(ds->respondsToMoveRow() && ds->tableViewCanMoveRowAtIndexPath(self, indexPath));
         auto* d = tableDelegate();

@@ -71,6 +71,9 @@ public:
         const Ref<UITableView>&, UITableViewCellEditingStyle, const Ref<NSIndexPath>&)
     {
     }
+    // A swipe across a row shows its delete button only for a data source that commits
+    // deletes: answer true when overriding tableViewCommitEditingStyleForRowAtIndexPath.
+    virtual bool respondsToCommitEditingStyle() const { return false; }
     // Rows can be reordered only by a data source that moves them: answer true when overriding
     // tableViewMoveRowAtIndexPathToIndexPath.
     virtual bool respondsToMoveRow() const { return false; }
@@ -178,7 +181,15 @@ struct UITableViewRecordedUpdate {
 // table without a footer view also draws them below its last row, a row height apart, down to
 // the bottom of the view. A data source with section index titles gets an index at the right
 // edge (once the table has sectionIndexMinimumDisplayRowCount rows): touching an entry scrolls
-// the entry's section to the top. Main thread only.
+// the entry's section to the top.
+//
+// While the table edits, each row its data source lets be edited (and its delegate gives the
+// delete style, the default) shows a delete control at its left; a tap on it shows the row's
+// delete button at its right, whose tap has the data source commit the delete. Outside editing
+// mode a leftward swipe over such a row shows the same button, when the data source commits
+// deletes (respondsToCommitEditingStyle). At most one row shows its button; a touch anywhere
+// else in the table hides it and does nothing more, and so do leaving or entering editing mode,
+// a reload and an update. Main thread only.
 class UITableView : public UIScrollView {
     VX_OBJECT(UITableView, UIScrollView)
 public:
@@ -341,6 +352,12 @@ protected:
 
 private:
     using Path = UISectionedRows::Path; // (section, row)
+    // Deleting rows by touch (UITableView+Editing.cpp): the cells' editing controls call the
+    // table, and two recognizers of its own watch its touches.
+    friend class UITableViewCell;
+    class DeleteButtonDismissal;
+    class SwipeToDelete;
+    enum class DeleteButtonShownBy { DeleteControl, Swipe };
     struct SectionGeometry {
         CGFloat top { 0 };
         CGFloat header { 0 };
@@ -377,6 +394,19 @@ private:
     void layoutSectionIndex(CGRect visible);
     void sectionIndexSelected(int32_t entry);
     void updateIndexColors();
+    void installDeleteGestures();
+    // The editing control of the row: none for a row the data source may not edit.
+    UITableViewCellEditingStyle editingStyleOfRow(Path path);
+    void configureEditingOfCell(Path path, const Ref<UITableViewCell>& cell);
+    std::string deleteButtonTitle(Path path);
+    // The row under `point` (in the table's space) when a swipe there would show its delete
+    // button.
+    std::optional<Path> rowSwipeCanDelete(CGPoint point);
+    void showDeleteConfirmation(Path path, DeleteButtonShownBy shownBy);
+    void hideDeleteConfirmation();
+    Ref<UIView> shownDeleteButton();
+    void cellDeleteControlTapped(const Ref<UITableViewCell>& cell);
+    void cellDeleteButtonTapped(const Ref<UITableViewCell>& cell);
 
     UITableViewStyle m_style { UITableViewStylePlain };
     UITableViewDataSource* m_dataSource { nullptr };
@@ -407,6 +437,9 @@ private:
     UIBatchUpdates m_updates;
     bool m_editing { false };
     bool m_allowsSelectionDuringEditing { false };
+    // The row showing its delete button, and what showed it.
+    std::optional<Path> m_deleteConfirmation;
+    DeleteButtonShownBy m_deleteConfirmationShownBy { DeleteButtonShownBy::DeleteControl };
     bool m_inLayout { false };
 
     UITableViewCellSeparatorStyle m_separatorStyle { UITableViewCellSeparatorStyleSingleLine };

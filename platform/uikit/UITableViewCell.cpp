@@ -1,8 +1,12 @@
 #include "uikit/UITableViewCell.h"
 
+#include "graphics/CGContext.h"
 #include "graphics/UIColor.h"
+#include "graphics/UIFont.h"
+#include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIButton.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
 #include "uikit/UIPanGestureRecognizer.h"
@@ -22,6 +26,16 @@ constexpr CGFloat kMargin = 15;
 constexpr CGFloat kIndentationWidth = 10;
 // Room the reorder grip takes on the right while editing.
 constexpr CGFloat kReorderWidth = 38;
+// Room the content leaves on the left while editing, where the delete control stands.
+constexpr CGFloat kEditingControlWidth = 38;
+// The delete control's disc, and the narrowest the delete button is.
+constexpr CGFloat kDeleteDiscSize = 22;
+constexpr CGFloat kDeleteButtonMinimumWidth = 82;
+
+Ref<UIColor> deleteRed()
+{
+    return UIColor::colorWithRedGreenBlueAlpha(1, 59 / 255.0f, 48 / 255.0f, 1);
+}
 
 Ref<UIColor> glyphGrey()
 {
@@ -43,6 +57,16 @@ std::pair<Ref<UIImage>, Ref<UIColor>> accessoryGlyph(UITableViewCellAccessoryTyp
     default:
         return {};
     }
+}
+
+// The table showing the cell.
+Ref<UITableView> tableOf(const Ref<UIView>& cell)
+{
+    for (auto view = cell ? cell->superview() : nullptr; view; view = view->superview()) {
+        if (auto table = std::dynamic_pointer_cast<UITableView>(view))
+            return table;
+    }
+    return nullptr;
 }
 
 // The grip on the right of a movable row while its table edits. Dragging it carries the row
@@ -124,14 +148,6 @@ public:
     }
 
 private:
-    static Ref<UITableView> tableOf(const Ref<UIView>& cell)
-    {
-        for (auto view = cell ? cell->superview() : nullptr; view; view = view->superview()) {
-            if (auto table = std::dynamic_pointer_cast<UITableView>(view))
-                return table;
-        }
-        return nullptr;
-    }
     void finish()
     {
         if (auto table = m_table.lock()) {
@@ -146,6 +162,59 @@ private:
     CGPoint m_start {};
     CGRect m_startFrame {};
 };
+
+// The red disc with a white bar at the left of a row that may be deleted while its table edits.
+// A tap on it shows the row's delete button (or hides it); the bar stands upright while the
+// button shows.
+class DeleteControl final : public UIControl {
+    VX_OBJECT(DeleteControl, UIControl)
+public:
+    explicit DeleteControl(Passkey key)
+        : UIControl(key)
+    {
+    }
+    static Ref<DeleteControl> init() { return makeView<DeleteControl>(CGRectZero); }
+    void setConfirming(bool confirming)
+    {
+        if (confirming == m_confirming)
+            return;
+        m_confirming = confirming;
+        setNeedsDisplay();
+    }
+    void drawRect(CGRect) override
+    {
+        auto c = UIGraphicsGetCurrentContext();
+        if (!c)
+            return;
+        CGRect b = bounds();
+        CGRect disc = CGRectMake(std::round((b.size.width - kDeleteDiscSize) / 2),
+            std::round((b.size.height - kDeleteDiscSize) / 2), kDeleteDiscSize, kDeleteDiscSize);
+        CGContextSetRGBFillColor(c, 1, 59 / 255.0f, 48 / 255.0f, 1);
+        CGContextAddEllipseInRect(c, disc);
+        CGContextFillPath(c);
+        CGContextSetRGBFillColor(c, 1, 1, 1, 1);
+        CGFloat length = 12, thickness = 2;
+        CGFloat midX = CGRectGetMidX(disc), midY = CGRectGetMidY(disc);
+        CGContextFillRect(c,
+            m_confirming ? CGRectMake(midX - thickness / 2, midY - length / 2, thickness, length)
+                         : CGRectMake(midX - length / 2, midY - thickness / 2, length, thickness));
+    }
+
+private:
+    bool m_confirming { false };
+};
+
+// A control's action that hands the cell to one of the methods its table keeps for its editing
+// controls.
+UIControlAction actionOnTableOf(
+    const Ref<UITableViewCell>& cell, void (UITableView::*method)(const Ref<UITableViewCell>&))
+{
+    return [weak = Weak<UITableViewCell>(cell), method](const Ref<UIControl>&, const Ref<UIEvent>&) {
+        auto cell = weak.lock();
+        if (auto table = tableOf(cell))
+            ((*table).*method)(cell);
+    };
+}
 
 } // namespace
 
@@ -211,6 +280,33 @@ void UITableViewCell::setEditingAnimated(bool editing, bool)
     setNeedsLayout();
 }
 
+void UITableViewCell::setEditingStyle(UITableViewCellEditingStyle style)
+{
+    if (style == m_editingStyle)
+        return;
+    m_editingStyle = style;
+    setNeedsLayout();
+}
+
+void UITableViewCell::setShowingDeleteConfirmation(bool shown, const std::string& title)
+{
+    if (shown && !m_deleteButton) {
+        m_deleteButton = UIButton::buttonWithType(UIButtonTypeCustom);
+        m_deleteButton->setBackgroundColor(deleteRed());
+        m_deleteButton->setTitleColorForState(UIColor::whiteColor(), UIControlStateNormal);
+        m_deleteButton->titleLabel()->setFont(UIFont::systemFontOfSize(17));
+        m_deleteButton->addTargetActionForControlEvents(nullptr, "deleteButtonTapped",
+            actionOnTableOf(self<UITableViewCell>(), &UITableView::cellDeleteButtonTapped),
+            UIControlEventTouchUpInside);
+    }
+    if (shown && m_deleteButton->titleForState(UIControlStateNormal) != title)
+        m_deleteButton->setTitleForState(title, UIControlStateNormal);
+    if (shown == m_showingDeleteConfirmation)
+        return;
+    m_showingDeleteConfirmation = shown;
+    setNeedsLayout();
+}
+
 void UITableViewCell::updateSelectionAppearance()
 {
     // A cell with no selection style never looks selected.
@@ -247,6 +343,7 @@ void UITableViewCell::prepareForReuse()
 {
     m_selected = false;
     m_highlighted = false;
+    setShowingDeleteConfirmation(false, {});
     updateSelectionAppearance();
 }
 
@@ -256,8 +353,14 @@ void UITableViewCell::layoutSubviews()
     auto accessory = m_editing ? nullptr : m_accessoryView;
     auto type = m_editing ? m_editingAccessoryType : m_accessoryType;
     CGFloat right = 0;
-    // While editing, the reorder grip takes the place of any accessory.
-    bool reorder = m_editing && m_showsReorderControl;
+    // While editing, the reorder grip takes the place of any accessory; the delete button takes
+    // the place of both.
+    bool confirming = m_showingDeleteConfirmation;
+    bool reorder = m_editing && m_showsReorderControl && !confirming;
+    if (confirming) {
+        accessory = nullptr;
+        type = UITableViewCellAccessoryNone;
+    }
     if (reorder) {
         if (!m_reorderControl) {
             m_reorderControl = ReorderControl::init();
@@ -317,7 +420,11 @@ void UITableViewCell::layoutSubviews()
             right = std::max(right, b.size.width - edge + size.width + 10);
         }
     }
-    CGFloat left = m_editing && m_shouldIndentWhileEditing ? 38 : 0;
+    bool indented = m_editing && m_shouldIndentWhileEditing;
+    CGFloat left = indented ? kEditingControlWidth : 0;
+    layoutEditingControls();
+    if (confirming)
+        right = std::max(right, m_deleteButton->frame().size.width);
     if (m_backgroundView)
         m_backgroundView->setFrame(b);
     if (m_selectedBackgroundView)
@@ -354,5 +461,36 @@ void UITableViewCell::layoutSubviews()
         m_textLabel->setFrame(CGRectMake(x, 0, width / 2, content.size.height));
         m_detailTextLabel->setFrame(CGRectMake(x + width / 2, 0, width / 2, content.size.height));
         break;
+    }
+}
+
+void UITableViewCell::layoutEditingControls()
+{
+    CGRect b = bounds();
+    bool deleteControl = m_editing && m_editingStyle == UITableViewCellEditingStyleDelete;
+    if (deleteControl && !m_deleteControl) {
+        auto control = DeleteControl::init();
+        control->addTargetActionForControlEvents(nullptr, "deleteControlTapped",
+            actionOnTableOf(self<UITableViewCell>(), &UITableView::cellDeleteControlTapped),
+            UIControlEventTouchUpInside);
+        m_deleteControl = control;
+        addSubview(m_deleteControl);
+    }
+    if (m_deleteControl) {
+        m_deleteControl->setHidden(!deleteControl);
+        m_deleteControl->setFrame(CGRectMake(0, 0, kEditingControlWidth, b.size.height));
+        std::static_pointer_cast<DeleteControl>(m_deleteControl)->setConfirming(m_showingDeleteConfirmation);
+    }
+    if (m_deleteButton) {
+        m_deleteButton->setHidden(!m_showingDeleteConfirmation);
+        if (m_showingDeleteConfirmation) {
+            CGFloat width = std::max(kDeleteButtonMinimumWidth,
+                std::ceil(m_deleteButton->titleLabel()->sizeThatFits(b.size).width) + 2 * kMargin);
+            m_deleteButton->setFrame(CGRectMake(b.size.width - width, 0, width, b.size.height));
+            if (m_deleteButton->superview().get() != this)
+                addSubview(m_deleteButton);
+            else
+                bringSubviewToFront(m_deleteButton);
+        }
     }
 }

@@ -4,8 +4,10 @@
 
 #include <string>
 
+class UIButton;
 class UIImageView;
 class UILabel;
+class UITableView;
 
 enum UITableViewCellStyle : int32_t {
     UITableViewCellStyleDefault = 0,
@@ -45,7 +47,9 @@ enum UITableViewCellEditingStyle : int32_t {
 // accessory (a custom accessoryView wins over the accessory type). The default style has a text
 // label; the subtitle and value styles add a detail label below or beside it. A table keeps
 // cells with a reuse identifier for reuse and calls prepareForReuse before handing one out
-// again. Main thread only.
+// again. While its table edits, a row that may be deleted shows a red minus sign at its left
+// (in the room its content moves right to leave); its delete button stands at its right edge,
+// its content drawn narrower beside it, while the table has it shown. Main thread only.
 class UITableViewCell : public UIView {
     VX_OBJECT(UITableViewCell, UIView)
 public:
@@ -98,6 +102,11 @@ public:
     bool isEditing() const { return m_editing; }
     void setEditing(bool editing) { setEditingAnimated(editing, false); }
     virtual void setEditingAnimated(bool editing, bool animated);
+    // The editing control the row shows while its table edits (set by the table from its data
+    // source and delegate): a delete control, or none for a row that may not be edited.
+    UITableViewCellEditingStyle editingStyle() const { return m_editingStyle; }
+    // Whether the row shows its delete button.
+    bool showingDeleteConfirmation() const { return m_showingDeleteConfirmation; }
     bool showsReorderControl() const { return m_showsReorderControl; }
     // Whether the cell shows its reorder grip while editing (a table sets it for rows its data
     // source can move). Dragging the grip moves the row through the table.
@@ -144,6 +153,12 @@ protected:
     void setUpCell(UITableViewCellStyle style, const std::string& reuseIdentifier);
 
 private:
+    // Its table sets the row's editing control and shows or hides its delete button.
+    friend class UITableView;
+    void setEditingStyle(UITableViewCellEditingStyle style);
+    void setShowingDeleteConfirmation(bool shown, const std::string& title);
+    const Ref<UIButton>& deleteButton() const { return m_deleteButton; }
+    void layoutEditingControls();
     void updateSelectionAppearance();
 
     UITableViewCellStyle m_style { UITableViewCellStyleDefault };
@@ -158,6 +173,9 @@ private:
     Ref<UIImageView> m_standardAccessoryView;
     Ref<UIImageView> m_standardChevronView;
     Ref<UIView> m_reorderControl;
+    // The delete control and the delete button; made when first shown.
+    Ref<UIView> m_deleteControl;
+    Ref<UIButton> m_deleteButton;
     Ref<UIView> m_backgroundView;
     Ref<UIView> m_selectedBackgroundView;
     UITableViewCellAccessoryType m_accessoryType { UITableViewCellAccessoryNone };
@@ -169,4 +187,6 @@ private:
     bool m_highlighted { false };
     bool m_editing { false };
     bool m_showsReorderControl { false };
+    UITableViewCellEditingStyle m_editingStyle { UITableViewCellEditingStyleNone };
+    bool m_showingDeleteConfirmation { false };
 };

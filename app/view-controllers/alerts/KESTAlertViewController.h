@@ -41,6 +41,7 @@ public:
     std::optional<CGFloat> tableViewHeightForHeaderInSection(const Ref<UITableView>&, int32_t) override { return 32; }
     Ref<UITableViewCell> tableViewCellForRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>&) override;
     void tableViewDidSelectRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>&) override;
+    bool respondsToCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(
         const Ref<UITableView>&, UITableViewCellEditingStyle style, const Ref<NSIndexPath>& indexPath) override;
 

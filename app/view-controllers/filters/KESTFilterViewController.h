@@ -47,6 +47,7 @@ public:
         return 60;
     }
     void tableViewDidSelectRowAtIndexPath(const Ref<UITableView>&, const Ref<NSIndexPath>&) override;
+    bool respondsToCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(
         const Ref<UITableView>&, UITableViewCellEditingStyle style, const Ref<NSIndexPath>& indexPath) override;
 
