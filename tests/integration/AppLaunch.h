@@ -3,6 +3,7 @@
 #include "app/application/KESTAppDelegate.h"
 #include "app/categories/MKMapView+ZoomLevel.h"
 #include "app/core/KESTLiveDataManager.h"
+#include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapContainerViewController.h"
 #include "foundation/Clock.h"
@@ -12,6 +13,7 @@
 #include "testing/VirtualClock.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
+#include "uikit/UIButton.h"
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,22 @@ inline LaunchedApp launchOntoTheMap()
         app.screen = std::dynamic_pointer_cast<KESTAppleMapViewController>(app.container->mapViewController());
     EXPECT_TRUE(app.screen);
     return app;
+}
+
+// After a first launch the first-run tour stands over the map: a tap on its "Jump in" button, as
+// a user going on to the map gives it. Nothing when no tour is up.
+inline void jumpPastTheFirstRunTour(const LaunchedApp& app)
+{
+    for (const auto& child :
+        app.container ? app.container->childViewControllers() : std::vector<Ref<UIViewController>>()) {
+        auto intro = std::dynamic_pointer_cast<KESTIntroViewController>(child);
+        auto button = intro && intro->isViewLoaded() && intro->view()->superview() ? intro->jumpInButton() : nullptr;
+        if (!button)
+            continue;
+        CGRect bounds = button->bounds();
+        UIApplicationHost::tap(
+            button->convertPointToView(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)), nullptr));
+    }
 }
 
 // The simulated services offer a newer version, and the kit raises its offer in an alert by
