@@ -118,8 +118,10 @@ void UIActivityViewController::finish(const std::string& type, bool completed)
         if (self_->m_completion)
             self_->m_completion(type, completed);
     };
-    if (presentingViewController())
-        dismissViewControllerAnimatedCompletion(true, report);
+    // The sheet goes from its presenter, with whatever an activity presented over it: asked of
+    // the sheet itself, a dismissal would take only what it presents.
+    if (auto presenter = presentingViewController())
+        presenter->dismissViewControllerAnimatedCompletion(true, report);
     else
         report();
 }
