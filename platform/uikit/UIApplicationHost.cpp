@@ -411,11 +411,19 @@ void UIApplicationHost::setDeviceOrientation(UIDeviceOrientation orientation)
 
 namespace {
 
+// What `controller` presents itself, not what a container presents on its behalf (which the
+// walks below reach from the container).
+Ref<UIViewController> presentedBy(const Ref<UIViewController>& controller)
+{
+    auto presented = controller->presentedViewController();
+    return presented && presented->presentingViewController() == controller ? presented : nullptr;
+}
+
 // Places, for the turned interface, the view of every controller presented from `controller`,
 // its children or what these present in turn, presenters first.
 void placePresentedViews(const Ref<UIViewController>& controller)
 {
-    if (auto presented = controller->presentedViewController()) {
+    if (auto presented = presentedBy(controller)) {
         presented->placePresentedView();
         placePresentedViews(presented);
     }
@@ -445,7 +453,7 @@ void collectTurnedScreens(const Ref<UIViewController>& controller, std::vector<R
     screens.push_back(controller);
     for (const auto& child : controller->childViewControllers())
         collectTurnedScreens(child, screens);
-    if (auto presented = controller->presentedViewController())
+    if (auto presented = presentedBy(controller))
         collectTurnedScreens(presented, screens);
 }
 
@@ -464,7 +472,7 @@ void UIApplicationHost::rotateInterface(UIInterfaceOrientation orientation)
     std::vector<Ref<UIViewController>> screens;
     collectTurnedScreens(root, screens);
     forEachControllerApartFromRoot(window, root, [&](const Ref<UIViewController>& controller) {
-        if (auto presented = controller->presentedViewController())
+        if (auto presented = presentedBy(controller))
             collectTurnedScreens(presented, screens);
     });
     for (const auto& screen : screens)

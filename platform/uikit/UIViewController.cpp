@@ -284,6 +284,24 @@ Ref<UITabBarController> UIViewController::tabBarController() const
 
 // MARK: Presentation
 
+Ref<UIViewController> UIViewController::presentedViewController() const
+{
+    auto presenter = presenterOnBehalfOfThis();
+    return presenter ? presenter->m_presented : nullptr;
+}
+
+Ref<UIViewController> UIViewController::presenterOnBehalfOfThis() const
+{
+    if (m_presented)
+        return std::const_pointer_cast<UIViewController>(
+            std::static_pointer_cast<const UIViewController>(shared_from_this()));
+    for (auto c = parentViewController(); c; c = c->parentViewController()) {
+        if (c->m_presented)
+            return c;
+    }
+    return nullptr;
+}
+
 Ref<UIViewController> UIViewController::presentingViewController() const
 {
     if (auto presenter = m_presenting.lock())
@@ -390,10 +408,13 @@ void UIViewController::presentViewControllerAnimatedCompletion(
 void UIViewController::dismissViewControllerAnimatedCompletion(bool animated, Completion completion)
 {
     assertIsMainThread();
-    Ref<UIViewController> presenter = m_presented ? self<UIViewController>() : presentingViewController();
+    // What is presented on this controller's behalf goes first; with nothing, this controller
+    // (or the container presented with it) goes from its presenter.
+    Ref<UIViewController> presenter = presenterOnBehalfOfThis();
+    if (!presenter)
+        presenter = presentingViewController();
     if (!presenter || !presenter->m_presented)
         return;
-    // Children of the presenter ask the presenter itself.
     auto controller = presenter->m_presented;
     if (controller->m_beingDismissed)
         return;

@@ -154,8 +154,12 @@ public:
     using Completion = std::function<void()>;
     void presentViewControllerAnimatedCompletion(
         const Ref<UIViewController>& controller, bool animated, Completion completion);
+    // Dismisses what this controller, or the container presenting on its behalf, presents;
+    // with nothing presented, the controller presented itself (or its presented container).
     void dismissViewControllerAnimatedCompletion(bool animated, Completion completion);
-    Ref<UIViewController> presentedViewController() const { return m_presented; }
+    // What this controller presents, or what its nearest presenting container presents on its
+    // behalf (a contained screen's presentations are made by its outermost container).
+    Ref<UIViewController> presentedViewController() const;
     Ref<UIViewController> presentingViewController() const;
     bool isBeingPresented() const { return m_beingPresented; }
     bool isBeingDismissed() const { return m_beingDismissed; }
@@ -218,6 +222,9 @@ protected:
     void reorderChildren(const std::vector<Ref<UIViewController>>& order);
 
 private:
+    // This controller when it presents, else its nearest container that presents; nullptr when
+    // nothing is presented on its behalf.
+    Ref<UIViewController> presenterOnBehalfOfThis() const;
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     void memoryWarning(const Ref<NSNotification>&);
     void updateEditButtonItem();
