@@ -33,11 +33,20 @@ class LGridZoomDelegateForwarder;
 // are answered from what it keeps, or else with the grid's defaults (a count with nothing); a
 // cell not loaded is not made (nil); and no question or news reaches the delegate
 // (askDelegate), but for the scroll's news (tellScrollNews). Every call of the delegate passes
-// these two. Callers that check the rule first only save the work; one that forgets still asks
-// the client nothing.
+// these two. A caller that forgets the rule still asks the client nothing; the layout pass, a
+// reload of lines and the window's edges check it first all the same, since a pass run while the
+// door makes no cell would lay the window out without the cells it lacks.
+//
+// It answers the grid's parts (cells, sections, panes, the edit) under the interfaces of what they
+// read of the data (LGridCounts, LGridStyles, LGridSections), which it implements privately and
+// hands the grid through counts(), styles() and sections(): no cast of them reaches the manager,
+// whose questions and news reach the client.
 //
 // Main thread only.
-class LGridDataSourceDelegateManager : public NSObject, public LGridCounts, public LGridStyles, public LGridSections {
+class LGridDataSourceDelegateManager : public NSObject,
+                                       private LGridCounts,
+                                       private LGridStyles,
+                                       private LGridSections {
     VX_OBJECT(LGridDataSourceDelegateManager, NSObject)
 public:
     explicit LGridDataSourceDelegateManager(Passkey key)
@@ -48,6 +57,11 @@ public:
     // `sectionHost` is the grid as the sections it makes reach it.
     static Ref<LGridDataSourceDelegateManager> initWithGrid(
         const Ref<LatticeGrid>& grid, const Ref<LGridSectionHost>& sectionHost);
+
+    // The door's answers as the grid hands them to its parts.
+    LGridCounts& counts() { return *this; }
+    LGridStyles& styles() { return *this; }
+    LGridSections& sections() { return *this; }
 
     void setDataSource(const Ref<LGridDataSource>& dataSource);
     // A question put to the delegate or news told it, with the grid to pass it.

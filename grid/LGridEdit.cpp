@@ -9,9 +9,6 @@
 #include "grid/LGridCellHost.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridEditHost.h"
-#include "grid/LGridLayer.h"
-#include "grid/LGridSection.h"
-#include "grid/LGridSections.h"
 #include "grid/LGridTextInputCell.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIKeyboard.h"
@@ -55,9 +52,7 @@ void LGridEdit::cancel()
         // The window may no longer count the edited cell's row or column as shown (new frozen
         // counts came into force): the cell is found where it is loaded, so that the edit still
         // ends and is reported.
-        LGridRow row = m_editedCoord->row();
-        if (const auto& section = m_grid.sections().existingSectionAtIndex(row.section))
-            cell = section->visibleCellAtColAtRowIndex(m_editedCoord->column(), row.index);
+        cell = m_grid.loadedCellAtCoord(m_editedCoord);
     }
     // A collapsing section has let go of its cells while they slide away, the edited one with
     // them: the edit is still the grid's, and ends in the cell holding the first responder.
@@ -112,7 +107,7 @@ void LGridEdit::keyboardWillShow(const Ref<NSNotification>& notification)
             UIEdgeInsets inset { 0, 0, static_cast<float>(d), 0 };
             m_grid.setContentInset(inset);
             m_grid.setScrollIndicatorInsets(inset);
-            CGPoint offset = m_grid.liquidLayer()->contentOffset();
+            CGPoint offset = m_grid.contentOffset();
             m_grid.setContentOffsetAnimated(CGPointMake(offset.x, offset.y + d), true);
         }
     }

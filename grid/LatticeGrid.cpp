@@ -65,17 +65,25 @@ LatticeGrid::~LatticeGrid()
 
 LGridCounts& LatticeGrid::counts()
 {
-    return *m_dataSourceDelegateManager;
+    return m_dataSourceDelegateManager->counts();
 }
 
 LGridStyles& LatticeGrid::styles()
 {
-    return *m_dataSourceDelegateManager;
+    return m_dataSourceDelegateManager->styles();
 }
 
 LGridSections& LatticeGrid::sections()
 {
-    return *m_dataSourceDelegateManager;
+    return m_dataSourceDelegateManager->sections();
+}
+
+Ref<LGridCell> LatticeGrid::loadedCellAtCoord(const Ref<LGridCoord>& coord)
+{
+    if (!coord)
+        return nullptr;
+    const auto& section = m_dataSourceDelegateManager->existingSectionAtIndex(coord->section());
+    return section ? section->visibleCellAtColAtRowIndex(coord->column(), coord->rowIndex()) : nullptr;
 }
 
 std::string LatticeGrid::getInfo()

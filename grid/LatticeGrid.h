@@ -65,8 +65,9 @@ enum LGridSelectionMode : int32_t {
 // data-source manager's door. So do the window's parts: its cells, sections, panes and edit reach
 // it only through the interfaces of what each needs (LGridCellHost, LGridSectionHost,
 // LGridLayerHost, LGridEditHost), and the client's data through the door's answers (LGridCounts,
-// LGridStyles, LGridSections). The manager itself is the grid's own: nothing outside the grid
-// reaches it.
+// LGridStyles, LGridSections), which the manager implements privately, so that no cast of them
+// reaches it. The manager is the grid's own: no accessor hands it out (the tests' seam, a friend,
+// reaches it).
 //
 // Main thread only. The data source and the delegate are weak links.
 class LatticeGrid : public UIScrollView,
@@ -744,6 +745,7 @@ private:
     LGridCounts& counts() final;
     LGridStyles& styles() final;
     LGridSections& sections() final;
+    Ref<LGridCell> loadedCellAtCoord(const Ref<LGridCoord>& coord) final;
     Ref<LGridCellHost> cellHost() final { return hostRef<LGridCellHost>(); }
     bool rowIsHeld(LGridRow row) const final { return m_lineDrag.holdsRow(row); }
     // The rest of what the line drag and the column resize need of the grid.

@@ -4,10 +4,14 @@
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "grid/LGridCellBorder.h"
+#include "grid/LGridCellHost.h"
 #include "grid/LGridCellStyle.h"
+#include "grid/LGridCounts.h"
+#include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridReorderArrow.h"
 #include "grid/LGridSelector.h"
 #include "grid/LGridShadow.h"
+#include "grid/LGridStyles.h"
 #include "grid/LGridTextField.h"
 #include "grid/tests/GridTestSupport.h"
 #include "testing/LogCapture.h"
@@ -199,4 +203,23 @@ TEST_F(LGridCellTest, AFrameChangeLeavesArrowsTextFieldsAndShadowsTheirSize)
             EXPECT_LT(shadow->frame().size.height, 41) << "the bottom shadow keeps its own strip";
         }
     }
+}
+
+// What a cell reaches of its grid's data are doors: the counts and the styles its grid hands it
+// answer the cell's questions, and no cast of them reaches the data-source manager behind them
+// (whose every question and news passes to the client) or any object at all; nor does a cast of
+// the grid as the cell reaches it reach the grid's own type.
+TEST_F(LGridCellTest, WhatACellReachesOfItsGridIsNoWayToTheManagerOrTheGrid)
+{
+    auto host = cell->owningGrid();
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->counts().numberOfRowsInSection(0), 4);
+    LGridCounts* counts = &host->counts();
+    LGridStyles* styles = &host->styles();
+    EXPECT_EQ(dynamic_cast<LGridDataSourceDelegateManager*>(counts), nullptr) << "the counts";
+    EXPECT_EQ(dynamic_cast<NSObject*>(counts), nullptr) << "the counts";
+    EXPECT_EQ(dynamic_cast<LGridStyles*>(counts), nullptr) << "the counts";
+    EXPECT_EQ(dynamic_cast<LGridDataSourceDelegateManager*>(styles), nullptr) << "the styles";
+    EXPECT_EQ(dynamic_cast<NSObject*>(styles), nullptr) << "the styles";
+    EXPECT_EQ(dynamic_cast<LatticeGrid*>(host.get()), nullptr) << "the grid";
 }
