@@ -220,32 +220,13 @@ Ref<LGridLayerHost> LGridLayerContent::owningGrid() const
 float LGridLayerContent::frozenWidth() const
 {
     auto grid = owningGrid();
-    if (!grid)
-        return 0;
-    float width = 0;
-    for (uint32_t c = 0; c < grid->numberOfFrozenColumns(); ++c)
-        width += grid->colStyleSizeForColIndex(static_cast<int32_t>(c));
-    return width;
+    return grid ? grid->frozenColumnsWidth() : 0;
 }
 
 float LGridLayerContent::frozenHeight() const
 {
     auto grid = owningGrid();
-    if (!grid)
-        return 0;
-    LGridRow last = grid->lastFrozenRow();
-    float height = 0;
-    int32_t currentSection = -1;
-    LGridRow row = LGridRowMake(0, 0);
-    while (LGridRowLessThanOrEqualToRow(row, last)) {
-        if (row.section != currentSection) {
-            currentSection = row.section;
-            height += grid->styles().sectionHeaderStyleAtIndex(currentSection)->height();
-        }
-        height += grid->rowStyleSizeForRow(row);
-        row = grid->findRowAfterRow(row);
-    }
-    return height;
+    return grid ? grid->frozenRowsHeight() : 0;
 }
 
 void LGridLayerContent::generateSectionHeadersForSectionAtOrigin(const Ref<LGridSection>& section, float y)

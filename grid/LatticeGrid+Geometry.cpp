@@ -572,3 +572,28 @@ int32_t LatticeGrid::visibleRowIndexFromActualRow(LGridRow row)
         return static_cast<int32_t>(m_numberOfFrozenRows);
     return static_cast<int32_t>(m_visibleRowIndexes.size());
 }
+
+float LatticeGrid::frozenColumnsWidth()
+{
+    float width = 0;
+    for (uint32_t c = 0; c < numberOfFrozenColumns(); ++c)
+        width += colStyleSizeForColIndex(static_cast<int32_t>(c));
+    return width;
+}
+
+float LatticeGrid::frozenRowsHeight()
+{
+    LGridRow last = lastFrozenRow();
+    float height = 0;
+    int32_t currentSection = -1;
+    LGridRow row = LGridRowMake(0, 0);
+    while (LGridRowLessThanOrEqualToRow(row, last)) {
+        if (row.section != currentSection) {
+            currentSection = row.section;
+            height += m_dataSourceDelegateManager->sectionHeaderStyleAtIndex(currentSection)->height();
+        }
+        height += rowStyleSizeForRow(row);
+        row = findRowAfterRow(row);
+    }
+    return height;
+}

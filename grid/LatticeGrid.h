@@ -746,6 +746,8 @@ private:
     LGridStyles& styles() final;
     LGridSections& sections() final;
     Ref<LGridCell> loadedCellAtCoord(const Ref<LGridCoord>& coord) final;
+    float frozenColumnsWidth() final;
+    float frozenRowsHeight() final;
     Ref<LGridCellHost> cellHost() final { return hostRef<LGridCellHost>(); }
     bool rowIsHeld(LGridRow row) const final { return m_lineDrag.holdsRow(row); }
     // The rest of what the line drag and the column resize need of the grid.
