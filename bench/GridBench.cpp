@@ -24,7 +24,6 @@
 // sections one at a time costs the same per section collapsed with 100 and with 10,000 of them.
 #include "foundation/NSObject.h"
 #include "graphics/UIColor.h"
-#include "grid/LGridAutoCell.h"
 #include "grid/LGridCell.h"
 #include "grid/LGridCellPool.h"
 #include "grid/LGridCellStyle.h"
@@ -35,16 +34,19 @@
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
 #include "grid/LGridSelector.h"
+#include "grid/LGridTextCell.h"
 #include "grid/LatticeGrid.h"
 #include "grid/NSValue+LGridRow.h"
 #include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/TouchSynthesis.h"
 #include "testing/VirtualClock.h"
+#include "uikit/UIView.h"
 #include "uikit/UIWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -245,8 +247,10 @@ void BM_MemoryPerRowWithRowStyles(benchmark::State& state)
 BENCHMARK(BM_MemoryPerRowWithRowStyles)->Arg(1000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // What a WideBenchClient's cells are: empty cells and no styles, or the aircraft list's kind of
-// client, text cells (single-line, as the data grid's text cells are) with a row style of its
-// height and an alternate cell style on every odd row, a new one each time it is asked.
+// client: text cells (LGridTextCell, as the data grid's text cells are) showing their item's
+// text, a row style of its height and an alternate cell style on every odd row (a new one each
+// time it is asked), and a style for each column, as the list's columns have (the Big
+// benchmarks put that grid in a key window, as the list is).
 enum class BenchCells { Empty = 0, TextWithRowStyles = 1 };
 
 // A grid of any number of columns and sections of equal row counts, counting the cells and the
@@ -263,6 +267,14 @@ public:
         , m_alternate(LGridCellStyle::styleWithBackgroundColorWithTextColorWithFont(
               UIColor::colorWithRedGreenBlueAlpha(0.2f, 0.2f, 0.25f, 1), UIColor::whiteColor(), nullptr))
     {
+        if (cells != BenchCells::TextWithRowStyles)
+            return;
+        // Each column's look: its width and its text's colour, kept as the list keeps its columns.
+        for (int32_t c = 0; c < columns; ++c) {
+            auto look = LGridCellStyle::styleWithBackgroundColorWithTextColorWithFont(nullptr,
+                UIColor::colorWithRedGreenBlueAlpha(0.1f * static_cast<float>(c % 10), 0.3f, 0.6f, 1), nullptr);
+            m_columnStyles.push_back(LGridColRowStyle::styleWithSizeWithCellStyle(120.0f, look));
+        }
     }
     static Ref<WideBenchClient> make(
         int32_t columns, int32_t sections, int32_t rowsPerSection, BenchCells cells = BenchCells::Empty)
@@ -274,7 +286,8 @@ public:
         if (m_sections != 1 && selector == LGridSelector::numberOfSectionsInLatticeGrid)
             return true;
         return m_cells == BenchCells::TextWithRowStyles
-            && selector == LGridSelector::latticeGridStyleForRowAtIndexInSection;
+            && (selector == LGridSelector::latticeGridStyleForRowAtIndexInSection
+                || selector == LGridSelector::latticeGridStyleForColAtIndex);
     }
     int32_t numberOfColsForLatticeGrid(const Ref<LatticeGrid>&) override { return m_columns; }
     int32_t numberOfSectionsInLatticeGrid(const Ref<LatticeGrid>&) override { return m_sections; }
@@ -287,11 +300,17 @@ public:
             return cell ? cell : LGridCell::initWithReuseIdentifier("Cell");
         }
         auto cell
-            = std::dynamic_pointer_cast<LGridAutoCell>(grid->dequeueReusableCellWithIdentifier(std::string("Text")));
+            = std::dynamic_pointer_cast<LGridTextCell>(grid->dequeueReusableCellWithIdentifier(std::string("Text")));
         if (!cell)
-            cell = LGridAutoCell::initWithReuseIdentifier("Text");
-        cell->setText("R" + std::to_string(coord->row().index) + " C" + std::to_string(coord->column()));
+            cell = LGridTextCell::initWithReuseIdentifier("Text");
+        cell->setText(itemText(coord->column(), coord->row()));
         return cell;
+    }
+    Ref<LGridColRowStyle> latticeGridStyleForColAtIndex(const Ref<LatticeGrid>&, int32_t column) override
+    {
+        return column >= 0 && static_cast<size_t>(column) < m_columnStyles.size()
+            ? m_columnStyles[static_cast<size_t>(column)]
+            : nullptr;
     }
     Ref<LGridColRowStyle> latticeGridStyleForRowAtIndexInSection(
         const Ref<LatticeGrid>&, int32_t index, int32_t) override
@@ -305,11 +324,27 @@ public:
     int64_t rowStylesAskedFor() const { return m_rowStylesAskedFor; }
 
 private:
+    // The text of the item at a place, as the list formats a plane's field: a flight number, a
+    // height or a speed with its unit.
+    static std::string itemText(int32_t column, LGridRow row)
+    {
+        int32_t item = row.section * 100003 + row.index;
+        switch (column % 3) {
+        case 0:
+            return "KST" + std::to_string(1000 + item % 9000);
+        case 1:
+            return std::to_string(item * 37 % 41000) + " ft";
+        default:
+            return std::to_string(120 + item * 7 % 380) + " kt";
+        }
+    }
+
     int32_t m_columns;
     int32_t m_sections;
     int32_t m_rowsPerSection;
     BenchCells m_cells;
     Ref<LGridCellStyle> m_alternate;
+    std::vector<Ref<LGridColRowStyle>> m_columnStyles;
     int64_t m_cellsAskedFor { 0 };
     int64_t m_rowStylesAskedFor { 0 };
 };
@@ -670,7 +705,9 @@ BENCHMARK(BM_LayoutPassAndClientReload)->ArgsProduct({ { 100, 100000 }, { 0, 1, 
 // ---- header a section) in a 768 x 1024 view: what a frame of interaction pays. Each must fit in
 // ---- a 16 ms frame; a client reload, held or not, within 3x a layout pass. Each runs with empty
 // ---- cells and no styles (cells argument 0) and with the aircraft list's kind of client (1): text
-// ---- cells and a row style on every odd row. With text cells and styles every event must still
+// ---- cells with their item's text, a row style on every odd row and a style for each column, the
+// ---- grid in a key window, each event timed with the frame's drawing that follows it (the
+// ---- screen's layout and display pass). With text cells and styles every event must still
 // ---- fit in a frame, a client reload must not grow with the rows (it asks the row styles of what
 // ---- it shows, "stylesPerEvent"), and a layout pass must stay within 3x the empty grid's.
 // ---- 2026-12-15, one run, load 10.9-11.6 on 8 cores, CPU time: a layout pass 1.23 ms (1.33 ms at
@@ -682,6 +719,13 @@ BENCHMARK(BM_LayoutPassAndClientReload)->ArgsProduct({ { 100, 100000 }, { 0, 1, 
 // ---- with a row held, the jump there and back 1.88 ms, a one-row reload 0.06 ms, a client reload
 // ---- 1.44 ms (1.44 ms; 1.3x a layout pass), the held reload at a collapse's end 1.49 ms (1.62 ms;
 // ---- 1.4x and 1.6x): all met.
+// ---- 2026-12-17, the client of text cells with their item's text, odd-row and column styles, in
+// ---- a key window, each event with its frame's drawing, medians of three runs pinned to one core,
+// ---- load 18.5-18.9 on 8 cores, thread CPU time: a layout pass 6.36 ms (6.43 ms at 20,000 rows a
+// ---- section), a turn 7.22 ms at rest and 7.34 ms with a row held, the jump there and back
+// ---- 11.6 ms (two frames), a one-row reload 0.59 ms, a client reload 14.2 ms (14.9 ms; 2.2x and
+// ---- 2.3x a layout pass), the held reload at a collapse's end 14.3 ms (14.4 ms; 2.2x), a step
+// ---- measuring rows again 2.27 ms (1.42 ms; 8.6 and 97 steps a reload): all met.
 
 constexpr int32_t kBigSections = 20;
 constexpr int32_t kBigRows = 2000;
@@ -693,6 +737,47 @@ Ref<WideBenchClient> makeBigClient(int64_t cells, int32_t rows = kBigRows)
 {
     return WideBenchClient::make(kBigColumns, kBigSections, rows, static_cast<BenchCells>(cells));
 }
+
+// A Big benchmark's grid. With the aircraft list's kind of client (`cells` 1) it stands in a key
+// window the size of the screen, as the list does; the window goes with it.
+class BigGrid {
+public:
+    BigGrid(const Ref<WideBenchClient>& client, int64_t cells)
+    {
+        if (static_cast<BenchCells>(cells) == BenchCells::TextWithRowStyles) {
+            m_window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+            m_window->makeKeyAndVisible();
+        }
+        grid = makeGrid(client);
+        if (m_window) {
+            m_window->addSubview(grid);
+            grid->layoutIfNeeded();
+        }
+    }
+    ~BigGrid()
+    {
+        if (grid)
+            grid->removeFromSuperview();
+        grid = nullptr;
+        m_window = nullptr;
+        LGridCellPool::reset();
+    }
+    BigGrid(const BigGrid&) = delete;
+    BigGrid& operator=(const BigGrid&) = delete;
+
+    // The frame's drawing after an event: the screen's layout and display pass, which draws what
+    // the event changed (nothing without a window). Events the run loop's clock runs draw in it.
+    void draw() const
+    {
+        if (m_window)
+            UIViewUpdateCycle::run();
+    }
+
+    Ref<LatticeGrid> grid;
+
+private:
+    Ref<UIWindow> m_window;
+};
 
 // The row styles asked per timed event under the counter "stylesPerEvent".
 void reportStylesPer(benchmark::State& state, const Ref<WideBenchClient>& client, int64_t before)
@@ -706,7 +791,13 @@ void reportStylesPer(benchmark::State& state, const Ref<WideBenchClient>& client
 void BM_BigLayoutPass(benchmark::State& state)
 {
     auto client = makeBigClient(state.range(2), static_cast<int32_t>(state.range(0)));
-    runLayoutPasses(state, makeGrid(client), 0);
+    BigGrid big(client, state.range(2));
+    for (auto _ : state) {
+        big.grid->setNeedsLayout();
+        big.grid->layoutIfNeeded();
+        big.draw();
+    }
+    state.counters["visibleRows"] = static_cast<double>(big.grid->visibleRows().size());
 }
 BENCHMARK(BM_BigLayoutPass)
     ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 0 }, { 0, 1 } })
@@ -743,6 +834,9 @@ void BM_BigTurn(benchmark::State& state)
         grid->orientationChanged();
         grid->setFrame(portrait ? CGRectMake(0, 0, 768, 1024) : CGRectMake(0, 0, 1024, 768));
         grid->layoutIfNeeded();
+        // The frame's drawing, as BigGrid::draw.
+        if (static_cast<BenchCells>(state.range(1)) == BenchCells::TextWithRowStyles)
+            UIViewUpdateCycle::run();
         if (midDrag) {
             state.PauseTiming();
             finger.reset();
@@ -764,15 +858,18 @@ void BM_BigJumpToEndWithCollapsedSections(benchmark::State& state)
 {
     ScopedVirtualClock clock;
     auto client = makeBigClient(state.range(0));
-    auto grid = makeGrid(client);
+    BigGrid big(client, state.range(0));
+    auto grid = big.grid;
     for (uint32_t section = 0; section < 10; ++section) {
         grid->setSectionAtIndexAsCollapsed(section, true);
         clock.advance(1.0);
     }
     const CGPoint end = CGPointMake(0, grid->contentSize().height - grid->bounds().size.height);
-    runMovePairs(state, client, grid, "cellsPerJump", [end](const Ref<LatticeGrid>& grid) {
+    runMovePairs(state, client, grid, "cellsPerJump", [end, &big](const Ref<LatticeGrid>& grid) {
         grid->setContentOffset(end);
+        big.draw();
         grid->setContentOffset(CGPointZero);
+        big.draw();
     });
 }
 BENCHMARK(BM_BigJumpToEndWithCollapsedSections)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -781,10 +878,13 @@ BENCHMARK(BM_BigJumpToEndWithCollapsedSections)->Arg(0)->Arg(1)->Unit(benchmark:
 void BM_BigOneRowReload(benchmark::State& state)
 {
     auto client = makeBigClient(state.range(0));
-    auto grid = makeGrid(client);
+    BigGrid big(client, state.range(0));
+    auto grid = big.grid;
     const Value rows = Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(5, 0)) });
-    for (auto _ : state)
+    for (auto _ : state) {
         grid->reloadRows(rows);
+        big.draw();
+    }
     grid = nullptr;
     LGridCellPool::reset();
 }
@@ -795,10 +895,13 @@ BENCHMARK(BM_BigOneRowReload)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_BigClientReload(benchmark::State& state)
 {
     auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
-    auto grid = makeGrid(client);
+    BigGrid big(client, state.range(1));
+    auto grid = big.grid;
     const int64_t before = client->rowStylesAskedFor();
-    for (auto _ : state)
+    for (auto _ : state) {
         grid->reload();
+        big.draw();
+    }
     reportStylesPer(state, client, before);
     grid = nullptr;
     LGridCellPool::reset();
@@ -813,7 +916,8 @@ void BM_BigRemeasuringStep(benchmark::State& state)
 {
     ScopedVirtualClock clock;
     auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
-    auto grid = makeGrid(client);
+    BigGrid big(client, state.range(1));
+    auto grid = big.grid;
     int64_t reloads = 0;
     int64_t reloadStyles = 0;
     const int64_t before = client->rowStylesAskedFor();
@@ -837,15 +941,18 @@ void BM_BigRemeasuringStep(benchmark::State& state)
 BENCHMARK(BM_BigRemeasuringStep)->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 1 } })->Unit(benchmark::kMillisecond);
 
 // A client reload held while section 1 collapses, timed as the collapse's end runs it (the clock
-// moving to just past the animation's end, before the first step that measures rows again:
-// those are BM_BigRemeasuringStep's); the section is expanded again untimed. 2,000 and 20,000
+// moving from just before the animation's end to just past it, before the first step that
+// measures rows again: those are BM_BigRemeasuringStep's; the slide's frames before its end are
+// untimed, each a frame of its own); the section is expanded again untimed. 2,000 and 20,000
 // rows a section; the second argument is the client's cells. "ranShare" is the share of
-// iterations whose held reload ran in the timed part.
+// iterations whose held reload ran in the timed part. Thirty iterations: the untimed collapse and
+// expansion cost many times the timed part.
 void BM_BigHeldReloadAtCollapseEnd(benchmark::State& state)
 {
     ScopedVirtualClock clock;
     auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
-    auto grid = makeGrid(client);
+    BigGrid big(client, state.range(1));
+    auto grid = big.grid;
     int64_t held = 0;
     int64_t ran = 0;
     for (auto _ : state) {
@@ -854,9 +961,11 @@ void BM_BigHeldReloadAtCollapseEnd(benchmark::State& state)
         grid->reload();
         clock.advance(0.2);
         held += grid->sectionAnimationGate().reloadHeld() ? 1 : 0;
+        // The animation ends 0.5 s after the collapse began: the frames of the slide before its
+        // end are left out (each is a frame of its own, with nothing of the reload in it).
+        clock.advance(0.29);
         state.ResumeTiming();
-        // The animation ends 0.5 s after the collapse began.
-        clock.advance(0.31);
+        clock.advance(0.02);
         state.PauseTiming();
         ran += grid->sectionAnimationGate().reloadHeld() ? 0 : 1;
         clock.advance(0.49);
@@ -871,6 +980,7 @@ void BM_BigHeldReloadAtCollapseEnd(benchmark::State& state)
 }
 BENCHMARK(BM_BigHeldReloadAtCollapseEnd)
     ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 0, 1 } })
+    ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
