@@ -6,7 +6,6 @@
 #include "grid/LGridLayerHost.h"
 #include "grid/LGridStyles.h"
 #include "grid/tests/GridTestSupport.h"
-#include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/LogCapture.h"
 
 #include <cfloat>
@@ -63,7 +62,7 @@ public:
 
 TEST_F(LGridLayerTest, PanesFollowOnlyTheirFreezeTypesComponents)
 {
-    auto grid = LatticeGrid::initWithFrame(CGRectMake(0, 0, 200, 100));
+    auto grid = FakePaneHost::make();
     struct Case {
         int32_t type;
         const char* description;
@@ -73,13 +72,12 @@ TEST_F(LGridLayerTest, PanesFollowOnlyTheirFreezeTypesComponents)
              { 1, "Vertical Freeze", CGPointMake(0, 0) }, { 2, "Horizontal Freeze", CGPointMake(0, 0) },
              { 3, "Static Freeze", CGPointMake(0, 0) }, { 9, "Unkown Freeze", CGPointMake(0, 0) } }) {
         SCOPED_TRACE(c.description);
-        auto pane = LGridLayer::initWithFreezeWithGrid(c.type, LatticeGridTestSeam::layerHost(grid));
+        auto pane = LGridLayer::initWithFreezeWithGrid(c.type, grid);
         EXPECT_EQ(pane->freezeTypeDescription(), c.description);
         pane->setContentOffset(CGPointMake(-5, -7));
         EXPECT_EQ(pane->contentOffset(), c.expected);
     }
-    auto indicator
-        = LGridScrollIndicatorLayer::initAsVerticalIndicatorWithGrid(true, LatticeGridTestSeam::layerHost(grid));
+    auto indicator = LGridScrollIndicatorLayer::initAsVerticalIndicatorWithGrid(true, grid);
     indicator->setContentOffset(CGPointMake(-5, -7));
     EXPECT_EQ(indicator->contentOffset(), CGPointMake(0, -7)) << "indicator panes follow negative offsets";
     EXPECT_FALSE(indicator->shouldHaveBorder());

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "grid/LGridDataSourceDelegateManager.h"
-#include "grid/LGridLayerHost.h"
 #include "grid/LGridSectionHost.h"
 #include "grid/LatticeGrid.h"
 
 // The tests' and benchmarks' way into a grid: its data-source manager, and the grid as its
-// sections and panes reach it, for sections and panes made by hand. A grid's users reach none of
-// these.
+// sections reach it, for sections made by hand (panes made by hand take a fake host). A grid's
+// users reach none of these, but the grid is this class's friend in every build.
 class LatticeGridTestSeam {
 public:
     static const Ref<LGridDataSourceDelegateManager>& manager(const LatticeGrid& grid)
@@ -19,9 +18,5 @@ public:
     static Ref<LGridSectionHost> sectionHost(const Ref<LatticeGrid>& grid)
     {
         return grid ? grid->hostRef<LGridSectionHost>() : nullptr;
-    }
-    static Ref<LGridLayerHost> layerHost(const Ref<LatticeGrid>& grid)
-    {
-        return grid ? grid->hostRef<LGridLayerHost>() : nullptr;
     }
 };
