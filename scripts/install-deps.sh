@@ -34,11 +34,17 @@ PACKAGES=(
 # The reference-data converter in tools/ runs once by hand with the machine's Node.js; its
 # output is committed, so neither the build nor the tests need Node.js.
 
+# One query for every package (a query each took 25 s for the list on a busy machine, and CI and
+# the scripts' tests run this script many times). A package it does not list as installed is
+# missing; it fails when it does not know one at all, and still lists the others.
+listed=$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
+installed=" $(awk '$2 == "install" && $3 == "ok" && $4 == "installed" { printf "%s ", $1 }' <<<"$listed")"
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  case "$installed" in
+    *" $p "*) ;;
+    *) missing+=("$p") ;;
+  esac
 done
 
 if [ ${#missing[@]} -gt 0 ]; then

@@ -31,6 +31,8 @@
 #  11. Given a configured build folder, every program whose tests CTest runs with VX_RESOURCES
 #      naming the folder's bundle builds the bundle when it is built alone, so that its tests
 #      do not read a bundle that is missing or out of date.
+#  12. install-deps.sh asks apt for the packages that are not installed (unknown to the package
+#      database, or removed with their configuration kept) and for no other.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 build_tree="${1:-}"
@@ -48,8 +50,23 @@ for tool in cmake ctest dpkg-query apt-get sudo; do
 done
 # ctest also notes the factor for the time limits it was handed.
 printf '#!/bin/sh\necho ctest "$@" "scale=${VX_TEST_TIME_SCALE:-}" >> "%s/calls.log"\n' "$tree" > "$tree/bin/ctest"
-# The package check finds every package installed.
-echo 'echo "install ok installed"' >> "$tree/bin/dpkg-query"
+# The package check finds every package it is asked about installed, but for those named in
+# STUB_UNKNOWN (which it does not know: it fails, as dpkg-query does, listing the others) and in
+# STUB_REMOVED (removed, their configuration kept).
+cat >>"$tree/bin/dpkg-query" <<'EOF'
+status=0
+for p in "$@"; do
+  case "$p" in -*) continue ;; esac
+  case " ${STUB_UNKNOWN:-} " in
+    *" $p "*) echo "dpkg-query: no packages found matching $p" >&2; status=1; continue ;;
+  esac
+  case " ${STUB_REMOVED:-} " in
+    *" $p "*) echo "$p deinstall ok config-files"; continue ;;
+  esac
+  echo "$p install ok installed"
+done
+exit $status
+EOF
 chmod +x "$tree/bin/"*
 export PATH="$tree/bin:$PATH"
 
@@ -163,6 +180,20 @@ done
 for check in check-deps format; do
   printf '#!/bin/sh\necho %s "$@" >> "%s/calls.log"\n' "$check.sh" "$tree" > "$tree/scripts/$check.sh"
 done
+
+# install-deps.sh asks apt for the packages that are not installed, and for no other.
+rm -f "$tree/calls.log"
+output=$(STUB_UNKNOWN="ninja-build" STUB_REMOVED="libicu-dev lld" timeout "$hang_guard" \
+  bash "$tree/scripts/install-deps.sh" 2>&1 </dev/null)
+status=$?
+[ "$status" -eq 0 ] || fail "install-deps.sh with packages missing: status $status: $output"
+installing=$(grep -E '^(sudo )?apt-get install' "$tree/calls.log" 2>/dev/null)
+[ "${installing#sudo }" = "apt-get install -y -q --no-install-recommends ninja-build lld libicu-dev" ] \
+  || fail "install-deps.sh with ninja-build, lld and libicu-dev missing ran \"$installing\" ($(cat "$tree/calls.log" 2>/dev/null))"
+rm -f "$tree/calls.log"
+timeout "$hang_guard" bash "$tree/scripts/install-deps.sh" >/dev/null 2>&1 </dev/null
+! grep -qE '^(sudo|apt-get) ' "$tree/calls.log" 2>/dev/null \
+  || fail "install-deps.sh with every package installed ran $(grep -E '^(sudo|apt-get) ' "$tree/calls.log")"
 
 # Both commands configure build/ alike: the configure lines they run are the same.
 configure_line() {
