@@ -2,15 +2,13 @@
 
 #include "foundation/DispatchWork.h"
 #include "foundation/Locked.h"
+#include "foundation/NSThread.h"
 
 #include <chrono>
 #include <cmath>
 #include <list>
 #include <map>
 #include <thread>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -61,11 +59,6 @@ struct Waiter {
     uint64_t kickedEpoch;
     bool parked;
 };
-
-bool isMainThread()
-{
-    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
-}
 
 // Wakes every waiter (those whose deadline passed stop counting as parked).
 void kickWaiters(bool all)
@@ -144,7 +137,7 @@ bool waitOnce(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, d
         std::lock_guard guard(globals().waitLock);
         waiter.kickedEpoch = globals().epoch;
         // The main thread drives tests; only tracked work threads count as parked.
-        waiter.parked = DispatchWork::isCurrentThreadTracked() && !isMainThread();
+        waiter.parked = DispatchWork::isCurrentThreadTracked() && !NSThread::isMainThread();
         globals().waiters.push_back(&waiter);
         if (waiter.parked)
             DispatchWork::threadParked();

@@ -4,6 +4,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchWork.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
 
 #include <algorithm>
 #include <array>
@@ -18,15 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
-
-bool onMainThread()
-{
-    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
-}
 
 [[noreturn]] void fatal(const std::string& message)
 {
@@ -343,7 +336,7 @@ void syncOn(const dispatch_queue_t& queue, dispatch_block_t block, bool barrier)
     if (!queue || !block)
         return;
     if (queue->kind == DispatchQueue::Kind::Main) {
-        if (onMainThread())
+        if (NSThread::isMainThread())
             fatal("dispatch_sync onto the main queue from the main thread can never run");
         auto ticket = std::make_shared<DispatchInternal::SyncTicket>();
         postToMain({ std::move(block), false, ticket });
@@ -567,7 +560,8 @@ dispatch_queue_t dispatch_get_current_queue()
         if (auto queue = retainQueue(*t_queueStack.back()))
             return queue;
     }
-    return onMainThread() ? dispatch_get_main_queue() : dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0);
+    return NSThread::isMainThread() ? dispatch_get_main_queue()
+                                    : dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0);
 }
 
 void dispatch_async(const dispatch_queue_t& queue, dispatch_block_t block)
@@ -600,7 +594,7 @@ void dispatch_apply(size_t iterations, const dispatch_queue_t& queue, const std:
         return;
     if (queue->kind == DispatchQueue::Kind::Serial || queue->kind == DispatchQueue::Kind::Main) {
         for (size_t i = 0; i < iterations; ++i) {
-            if (queue->kind == DispatchQueue::Kind::Main && onMainThread())
+            if (queue->kind == DispatchQueue::Kind::Main && NSThread::isMainThread())
                 block(i);
             else
                 dispatch_sync(queue, [&] { block(i); });

@@ -5,6 +5,7 @@
 #include "foundation/DispatchWork.h"
 #include "foundation/NSPort.h"
 #include "foundation/NSRunLoopTimers.h"
+#include "foundation/NSThread.h"
 #include "foundation/NSTimer.h"
 
 #include <algorithm>
@@ -16,15 +17,7 @@
 #include <string_view>
 #include <typeinfo>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
-
-bool onMainThread()
-{
-    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
-}
 
 thread_local Ref<NSRunLoop> t_loop;
 
@@ -73,7 +66,7 @@ Ref<NSRunLoop> NSRunLoop::mainRunLoop()
 
 Ref<NSRunLoop> NSRunLoop::currentRunLoop()
 {
-    if (onMainThread())
+    if (NSThread::isMainThread())
         return mainRunLoop();
     if (!t_loop)
         t_loop = make<NSRunLoop>(false);
@@ -281,7 +274,7 @@ bool NSRunLoop::hasOneShotWorkDue(const std::string& mode, double timersBy, doub
 
 bool NSRunLoop::runPass(const std::string& mode, double timersDueBy)
 {
-    if (m_isMain && !onMainThread()) {
+    if (m_isMain && !NSThread::isMainThread()) {
         std::fprintf(stderr, "NSRunLoop: the main run loop can only run on the main thread\n");
         std::abort();
     }

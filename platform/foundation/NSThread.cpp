@@ -4,7 +4,9 @@
 #include "foundation/Clock.h"
 #include "foundation/DispatchWork.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -85,9 +87,31 @@ void NSThread::setName(const std::string& name)
         pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
+namespace {
+
+// Bumped in the child of every fork(): a thread's kept answer from before is stale there, since
+// the child's one thread is its main thread whichever thread forked.
+std::atomic<uint64_t> s_forks { 0 };
+
+// Whether this thread is the process's main thread, worked out after the fork count below.
+thread_local bool t_isMainThread = false;
+thread_local uint64_t t_isMainThreadAfterForks = UINT64_MAX;
+
+} // namespace
+
+// The answer is kept per thread: asking the system (its thread id against the process id, two
+// system calls) on every call cost a sixth of a screen test's processor time, since every
+// main-thread assertion and main-queue hop asks.
 bool NSThread::isMainThread()
 {
-    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+    static const bool s_watchesForks
+        = pthread_atfork(nullptr, nullptr, [] { s_forks.fetch_add(1, std::memory_order_relaxed); }) == 0;
+    uint64_t forks = s_forks.load(std::memory_order_relaxed);
+    if (!s_watchesForks || t_isMainThreadAfterForks != forks) {
+        t_isMainThread = static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+        t_isMainThreadAfterForks = forks;
+    }
+    return t_isMainThread;
 }
 
 Ref<NSThread> NSThread::mainThread()

@@ -4,13 +4,11 @@
 #include "foundation/DispatchWork.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSThread.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,7 +25,7 @@ constexpr double s_stallSeconds = 60;
 
 void drainAll()
 {
-    if (static_cast<pid_t>(syscall(SYS_gettid)) != getpid())
+    if (!NSThread::isMainThread())
         fatal("must be called on the main thread");
     auto loop = NSRunLoop::mainRunLoop();
     // The first pass also fires due repeating timers; later passes run only for pending work,

@@ -1,14 +1,12 @@
 #include "testing/VirtualClock.h"
 
+#include "foundation/NSThread.h"
 #include "testing/Drain.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 VirtualClock::VirtualClock(double wallEpoch, double mediaEpoch)
     : m_wallBase(wallEpoch)
@@ -69,7 +67,7 @@ void VirtualClock::advanceInSteps(double seconds, double step)
 
 void VirtualClock::advance(double seconds)
 {
-    if (static_cast<pid_t>(syscall(SYS_gettid)) != getpid()) {
+    if (!NSThread::isMainThread()) {
         std::fprintf(stderr, "VirtualClock::advance must be called on the main thread\n");
         std::abort();
     }
