@@ -4,21 +4,21 @@
 # Checks that every source the build compiles in a batch, and every header, compiles on its own:
 # a batch compiles eight sources as one, so a source that uses a name without including what
 # declares it still builds there whenever a source before it in its batch included that. Each
-# library source compiled in a batch (test sources apart), and each header that is not already
-# the first include of a source compiled on its own here or by the build, goes through the
-# compiler alone with its target's flags and -fsyntax-only (no code is made), several at a time.
-# Prints each one that fails with the compiler's messages, and a count at the end; exits 1 when
-# any failed.
+# library source compiled in a batch (test sources apart) but the first of its batch, which the
+# build itself compiles with nothing before it, and each header that is not already the first
+# include of a source compiled on its own here or by the build, goes through the compiler alone
+# with its target's flags and -fsyntax-only (no code is made), several at a time. Prints each one
+# that fails with the compiler's messages, and a count at the end; exits 1 when any failed.
 #
 #   FOLDER...    checks only the sources and headers in these folders (default: the whole tree)
 #   --build DIR  the build folder whose compile_commands.json gives the flags (default: build/ of
 #                the tree). It must have been built: generated headers (the crash log's message
 #                code) are read from it.
 #   --jobs N     compiles N at a time (default: one per core, `nproc`)
-#   --cache      compiles each one for real, unoptimised, through ccache (into objects under
-#                DIR/check-alone that are thrown away) rather than for its syntax alone: slower
-#                the first time, but a later run answers every unchanged one from the cache, as
-#                CI does from its fixed folder. ccache must be on PATH.
+#   --cache      checks each one through ccache (a header through a one-line source under
+#                DIR/check-alone that includes it): as costly the first time, but a later run
+#                answers every unchanged one from the cache, as CI does from its fixed folder.
+#                ccache must be on PATH.
 #   -h, --help   shows this text
 # Relative paths are read from the folder the script is run from.
 set -euo pipefail
@@ -78,8 +78,8 @@ import sys
 source_root, build_dir, jobs, cache = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
 commands_file = os.path.join(build_dir, "compile_commands.json")
 folders = [f.rstrip("/") + "/" for f in sys.argv[5:]] or [source_root + "/"]
-# With --cache: the objects made (thrown away; ccache keeps what it needs), and a one-line source
-# per header that includes it, since ccache answers no compile of standard input.
+# With --cache: a one-line source per header that includes it, since ccache answers no compile of
+# standard input.
 cache_dir = os.path.join(build_dir, "check-alone")
 
 
@@ -90,7 +90,8 @@ include_line = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 def alone(words, source):
     """The compile line `words` made to check `source` alone: no precompiled header, and no
-    output (with --cache, an unoptimised object through ccache)."""
+    output (with --cache, through ccache, which caches a compile for its syntax alone when it is
+    told -c)."""
     out = []
     i = 0
     while i < len(words):
@@ -99,13 +100,11 @@ def alone(words, source):
             i += 2
             continue
         if word == "-c":
-            if cache:
-                out += ["-c", source, "-o", os.path.join(cache_dir, "objects", "%d.o" % len(checks))]
-            else:
-                out += ["-fsyntax-only", source]
+            out += ["-fsyntax-only"] + (["-c"] if cache else []) + [source]
             i += 2
             continue
-        if cache and (re.fullmatch(r"-O[0-3sg]?|-g[0-3]?", word)):
+        # Debug information changes nothing a syntax check sees.
+        if re.fullmatch(r"-g[0-3]?", word):
             i += 1
             continue
         if word == "-Winvalid-pch":
@@ -120,7 +119,7 @@ def alone(words, source):
             continue
         out.append(word)
         i += 1
-    return ["ccache"] + out + ["-O0"] if cache else out
+    return ["ccache"] + out if cache else out
 
 
 def batch_members(path):
@@ -133,6 +132,13 @@ def batch_members(path):
 
 def is_test(path):
     return "/tests/" in path or "/fixtures/" in path
+
+
+def precompiles(words):
+    """Whether the compile line `words` includes a precompiled header (GCC's or clang's)."""
+    return any(w == "-include" and i + 1 < len(words) and "cmake_pch" in words[i + 1] or
+               w == "-Xclang" and i + 1 < len(words) and words[i + 1] in ("-include-pch", "-include")
+               for i, w in enumerate(words))
 
 
 entries = json.load(open(commands_file))
@@ -149,6 +155,7 @@ for entry in entries:
         if path and path not in search_paths:
             search_paths.append(path)
 checks = []  # (label, directory, argv, stdin text or None)
+left_to_the_build = 0  # sources first in their batch, which the build compiles as alone
 compiled_alone = set()  # sources the build or this check compiles on their own
 flags_by_folder = {}  # folder -> (directory, words) of a source in it
 for entry in entries:
@@ -157,12 +164,18 @@ for entry in entries:
     if not os.path.isabs(path):
         path = os.path.join(entry["directory"], path)
     if "/Unity/unity_" in path or re.search(r"/batches/[^/]+/batch_[0-9]+\.cxx$", path):
-        for source in batch_members(path):
+        # The first source of a batch compiled without a precompiled header has nothing before it:
+        # the build compiles it as it would alone.
+        first_alone = not precompiles(words)
+        for at, source in enumerate(batch_members(path)):
             if source.endswith(".cpp"):
                 flags_by_folder.setdefault(os.path.dirname(source), (entry["directory"], words))
             if is_test(source) or not chosen(source):
                 continue
             compiled_alone.add(source)
+            if at == 0 and first_alone:
+                left_to_the_build += 1
+                continue
             checks.append((os.path.relpath(source, source_root), entry["directory"], alone(words, source), None))
     else:
         compiled_alone.add(path)
@@ -199,8 +212,6 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-if cache:
-    os.makedirs(os.path.join(cache_dir, "objects"), exist_ok=True)
 headers_checked = 0
 headers_unplaced = []
 for folder, dirs, files in os.walk(source_root):
@@ -249,7 +260,8 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
 sources = len(checks) - headers_checked
 for header in headers_unplaced:
     print("check-alone: %s: no source of the build in its folder or above gives its flags; not checked" % header)
-print("check-alone: %d sources and %d headers compiled on their own, %d failed%s" % (
-    sources, headers_checked, len(failed), (": " + " ".join(failed)) if failed else ""))
+print("check-alone: %d sources and %d headers compiled on their own (%d sources more, first in their batch, "
+      "compiled so by the build), %d failed%s" % (sources, headers_checked, left_to_the_build, len(failed),
+                                                 (": " + " ".join(failed)) if failed else ""))
 sys.exit(1 if failed else 0)
 EOF

@@ -33,6 +33,8 @@
 #      do not read a bundle that is missing or out of date.
 #  12. install-deps.sh asks apt for the packages that are not installed (unknown to the package
 #      database, or removed with their configuration kept) and for no other.
+#  13. check-alone.sh names each source of a batch and each header that does not compile on its
+#      own, with --cache as without, and leaves the first source of a batch to the build.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 build_tree="${1:-}"
@@ -413,6 +415,35 @@ status=$?
 [ "$status" -eq 2 ] || fail "scale.sh --log /dev/null/samples.log: status $status, not 2: $output"
 [ "$output" = "scale.sh: --log: cannot write /dev/null/samples.log: Not a directory" ] \
   || fail "scale.sh --log /dev/null/samples.log: said \"$output\", not its one line"
+
+# check-alone.sh on a batch of two sources, each using a string, the second without including
+# what declares it, and two headers, one of them alike: the second source and that header are
+# named, with --cache too (through a cache of its own, twice: the second run answered from it),
+# and the first source is left to the build, which compiles it with nothing before it.
+mkdir -p "$tree/lib" "$tree/alone-build/batches/lib"
+printf '#include <string>\nstd::string first() { return "a"; }\n' >"$tree/lib/First.cpp"
+printf 'std::string second() { return "b"; }\n' >"$tree/lib/Second.cpp"
+printf '#pragma once\ninline std::string words() { return "c"; }\n' >"$tree/lib/Words.h"
+printf '#pragma once\ninline int plain() { return 1; }\n' >"$tree/lib/Plain.h"
+printf '#include "%s"\n' "$tree/lib/First.cpp" "$tree/lib/Second.cpp" >"$tree/alone-build/batches/lib/batch_0.cxx"
+printf '[{"directory": "%s", "file": "%s", "command": "g++ -std=c++20 -O2 -g -Wall -Werror -c %s -o batch_0.o"}]\n' \
+  "$tree/alone-build" "$tree/alone-build/batches/lib/batch_0.cxx" "$tree/alone-build/batches/lib/batch_0.cxx" \
+  >"$tree/alone-build/compile_commands.json"
+for run in plain cached "cached again"; do
+  option=()
+  [ "$run" = plain ] || option=(--cache)
+  output=$(CCACHE_DIR="$tree/ccache" timeout "$hang_guard" bash "$tree/scripts/check-alone.sh" "${option[@]}" \
+    --build "$tree/alone-build" "$tree/lib" 2>&1 </dev/null)
+  status=$?
+  [ "$status" -eq 1 ] || fail "check-alone.sh ($run): status $status, not 1: $output"
+  summary=$(tail -n 1 <<<"$output")
+  [ "$summary" = "check-alone: 1 sources and 2 headers compiled on their own (1 sources more, first in their batch, compiled so by the build), 2 failed: lib/Second.cpp lib/Words.h" ] \
+    || fail "check-alone.sh ($run): ended \"$summary\", not naming lib/Second.cpp and lib/Words.h alone: $output"
+  grep -q "check-alone: lib/Second.cpp does not compile on its own" <<<"$output" \
+    || fail "check-alone.sh ($run): did not say why lib/Second.cpp failed: $output"
+done
+ls "$tree/alone-build/check-alone/objects" >/dev/null 2>&1 \
+  && fail "check-alone.sh --cache made objects: a check for the syntax alone makes none"
 
 if [ "$failures" -gt 0 ]; then
   echo "script-tests: $failures failed" >&2
