@@ -852,6 +852,53 @@ void BM_BigTurn(benchmark::State& state)
 }
 BENCHMARK(BM_BigTurn)->ArgsProduct({ { 0, 1 }, { 0, 1 } })->Unit(benchmark::kMillisecond);
 
+// A jump to the end of 20 columns of 10,000 rows, in a key window, with no row held (argument 0)
+// or while a finger holds row 3 and has moved it 12 points (1): the window holds the rows in sight
+// and the held one, so the jump costs the same either way. The press and the lift and the jump
+// back are untimed; "cellsPerJump" counts the cells asked for.
+void BM_JumpToEndWithARowHeld(benchmark::State& state)
+{
+    const bool held = state.range(0) != 0;
+    ScopedVirtualClock clock;
+    auto client = WideBenchClient::make(kColumns, 1, 10000);
+    auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+    window->makeKeyAndVisible();
+    auto grid = makeGrid(client);
+    window->addSubview(grid);
+    grid->setDefaultPermittedDragDirection(2);
+    grid->layoutIfNeeded();
+    const CGPoint end = CGPointMake(0, grid->contentSize().height - grid->bounds().size.height);
+    int64_t cells = 0;
+    int64_t dragging = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<TouchSynthesis::Finger> finger;
+        if (held) {
+            finger.emplace(CGPointMake(180, 41 * 3 + 20));
+            finger->hold(0.6);
+            finger->moveBy(0, 12);
+            dragging += grid->lineDrag().userDragging() ? 1 : 0;
+        }
+        const int64_t before = client->cellsAskedFor();
+        state.ResumeTiming();
+        grid->setContentOffsetAnimated(end, false);
+        state.PauseTiming();
+        cells += client->cellsAskedFor() - before;
+        finger.reset();
+        clock.advance(1);
+        grid->setContentOffset(CGPointZero);
+        clock.advance(1);
+        state.ResumeTiming();
+    }
+    state.counters["cellsPerJump"] = static_cast<double>(cells) / static_cast<double>(state.iterations());
+    state.counters["heldShare"] = static_cast<double>(dragging) / static_cast<double>(state.iterations());
+    grid->removeFromSuperview();
+    grid = nullptr;
+    window = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_JumpToEndWithARowHeld)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 // With sections 0 to 9 collapsed, a programmatic jump to the end of the content and one back to
 // the top (the figure is the pair). The argument is the client's cells.
 void BM_BigJumpToEndWithCollapsedSections(benchmark::State& state)
