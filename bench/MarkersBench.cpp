@@ -2,9 +2,8 @@
 // after a live update, one display-link tick with 250 markers on the map, and the spatial
 // index's rect query against a brute-force scan of the same annotations; and at 10,000 and
 // 100,000 annotations, indexing and removing them, indexing them alone, and moving every one;
-// an update of the index alone beside the plain way (a standard hash map of nodes), indexing and
-// removing with the map annotations made one by one (the plain way beside mapAnnotationsFor's
-// look-ahead), a live change set applied to a map of 10,000 and of 100,000 planes, and a live
+// an update of the index alone beside the plain way (a standard hash map of nodes), a live change
+// set applied to a map of 10,000 and of 100,000 planes, and a live
 // update under a filter taken from its changes beside every plane compared. It runs under the
 // heap settings the application sets for itself.
 #include "PlainAnnotationIndex.h"
@@ -181,32 +180,16 @@ template <typename MakeAnnotations> void warmUp(const Ref<MKMapView>& map, MakeA
     map->removeAnnotations(annotations);
 }
 
-// The plain way to give each plane its map annotation, one after the other, for comparison with
-// KESTMapAnnotation::mapAnnotationsFor, which starts loading the planes a few steps ahead.
-std::vector<Ref<MKAnnotation>> mapAnnotationsOneByOne(const std::vector<Ref<KESTAnnotation>>& annotations)
-{
-    std::vector<Ref<MKAnnotation>> result;
-    result.reserve(annotations.size());
-    for (const auto& annotation : annotations)
-        result.push_back(KESTMapAnnotation::forAnnotation(annotation));
-    return result;
-}
-
 // Indexes n live planes on a map that shows none of them (as the facade's backing map does) and
-// takes them all off again; the removal is timed unless `removal` says otherwise. The map
-// annotations are made by mapAnnotationsFor, or one by one the plain way.
+// takes them all off again; the removal is timed unless `removal` says otherwise.
 enum class Removal { Timed, Untimed };
-enum class Making { Listed, OneByOne };
-void indexAndRemovePlanes(benchmark::State& state, Removal removal, Making making = Making::Listed)
+void indexAndRemovePlanes(benchmark::State& state, Removal removal)
 {
     auto count = static_cast<int>(state.range(0));
     auto planes = makePlanes(count, 6);
     auto annotations = asAnnotations(planes);
     auto map = MKMapView::init();
-    auto make = [&] {
-        return making == Making::Listed ? KESTMapAnnotation::mapAnnotationsFor(annotations)
-                                        : mapAnnotationsOneByOne(annotations);
-    };
+    auto make = [&] { return KESTMapAnnotation::mapAnnotationsFor(annotations); };
     warmUp(map, make);
     for (auto _ : state) {
         auto mapAnnotations = make();
@@ -263,8 +246,8 @@ void BM_IndexUpdate(benchmark::State& state)
 // touches of memory outside the caches: the plane's lock (pthread_mutex_lock 9% of the time at
 // 10,000, 21% at 100,000: 31 -> 114 ns per annotation) and the heap's top, from which each new
 // map annotation is carved (_int_malloc 5% -> 15%: 17 -> 79 ns). With the look-ahead, beside the
-// plain way (BM_*OneByOne) in one run (load 13.6-16.0): 2.70 -> 22.5 ms, 8.3x (270 -> 225 ns);
-// one by one 2.66 -> 33.6 ms, 12.6x (266 -> 336 ns, 1.26x). BM_IndexPlanes 1.49 -> 18.7 ms,
+// plain way (BM_*OneByOne, since removed) in one run (load 13.6-16.0): 2.70 -> 22.5 ms, 8.3x
+// (270 -> 225 ns); one by one 2.66 -> 33.6 ms, 12.6x (266 -> 336 ns, 1.26x). BM_IndexPlanes 1.49 -> 18.7 ms,
 // 12.5x (149 -> 187 ns, 1.25x); one by one 1.48 -> 27.8 ms, 18.8x. A second run (load
 // 13.4-16.1): 2.09 -> 24.5 ms, 11.7x (209 -> 245 ns, 1.17x); one by one 2.48 -> 37.4 ms, 15.1x
 // (248 -> 374 ns, 1.51x); BM_IndexPlanes 1.49 -> 16.8 ms, 11.3x (149 -> 168 ns, 1.13x), one by
@@ -288,6 +271,10 @@ void BM_IndexUpdate(benchmark::State& state)
 // one by one 18.2x and 18.4x. 17:38 (load 8.6-10.7): 2.70 -> 30.2 ms, 11.2x (270 -> 302 ns, 1.12x);
 // BM_IndexPlanes 10.3x. Alternately with the build before it, seven pairs (load 9.7-14.4):
 // medians 10.9x against 11.6x, BM_IndexPlanes 10.2x against 12.1x.
+// 2026-12-17 14:53-15:00, the look-ahead against the plain way, both on one core (taskset -c 6,
+// load 7-21), four runs: no difference at either size (10,000: 2.61-2.74 ms against 2.66-2.74
+// ms; 100,000: 27.0-28.6 ms against 19.9-28.8 ms; BM_IndexPlanes 1.81-2.04 against 1.65-1.92 ms
+// and 18.9-20.5 against 19.0-20.2 ms): the map annotations are made one by one again.
 void BM_AddAndRemovePlanes(benchmark::State& state)
 {
     indexAndRemovePlanes(state, Removal::Timed);
@@ -298,17 +285,6 @@ void BM_AddAndRemovePlanes(benchmark::State& state)
 void BM_IndexPlanes(benchmark::State& state)
 {
     indexAndRemovePlanes(state, Removal::Untimed);
-}
-
-// BM_AddAndRemovePlanes and BM_IndexPlanes with the map annotations made the plain way.
-void BM_AddAndRemovePlanesOneByOne(benchmark::State& state)
-{
-    indexAndRemovePlanes(state, Removal::Timed, Making::OneByOne);
-}
-
-void BM_IndexPlanesOneByOne(benchmark::State& state)
-{
-    indexAndRemovePlanes(state, Removal::Untimed, Making::OneByOne);
 }
 
 // The same with annotations that are followed by observing "coordinate" (MapKit's own points):
@@ -466,8 +442,6 @@ BENCHMARK(BM_AnnotationsInMapRectIndex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnotationsInMapRectScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddAndRemovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexPlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddAndRemovePlanesOneByOne)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexPlanesOneByOne)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddAndRemoveObservedPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCoordinates)

@@ -16,18 +16,6 @@ std::mutex& pairingLock()
     return lock;
 }
 
-// Starts loading what pairing an annotation reads and writes: the shared pointer's counts,
-// which a control block made with the object keeps in the 16 bytes before it, and the fields of
-// KESTAnnotation, its lock, position and move listener among them.
-void prefetchPairing(const KESTAnnotation& annotation)
-{
-    const char* start = reinterpret_cast<const char*>(&annotation) - 16;
-    const char* end = reinterpret_cast<const char*>(&annotation) + sizeof(KESTAnnotation);
-    for (const char* at = start; at < end; at += 64)
-        __builtin_prefetch(at, 1);
-    __builtin_prefetch(end - 1, 1);
-}
-
 } // namespace
 
 KESTMapAnnotation::KESTMapAnnotation(Passkey key, Ref<KESTAnnotation> annotation)
@@ -73,15 +61,8 @@ std::vector<Ref<MKAnnotation>> KESTMapAnnotation::mapAnnotationsFor(const std::v
 {
     std::vector<Ref<MKAnnotation>> result;
     result.reserve(annotations.size());
-    // With many planes, most lie outside the processor's caches, and pairing one waits for its
-    // lock and listener to load: the plane a few steps ahead is asked for meanwhile, so the loads
-    // overlap. What pairing touches lies in its first bytes: the shared pointer's counts just
-    // before it and the fields of KESTAnnotation.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < annotations.size(); ++i) {
-        if (i + kAhead < annotations.size() && annotations[i + kAhead])
-            prefetchPairing(*annotations[i + kAhead]);
-        if (auto mapAnnotation = forAnnotation(annotations[i]))
+    for (const auto& annotation : annotations) {
+        if (auto mapAnnotation = forAnnotation(annotation))
             result.push_back(std::move(mapAnnotation));
     }
     return result;
