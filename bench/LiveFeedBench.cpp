@@ -486,7 +486,9 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes 
 // starts. Each iteration also starts a process that only decodes the answer, the first thing it
 // reads, as the launch's own decode meets the parser's memory untouched (fresh_decode_ms,
 // against_fresh_decode, fresh_decode_faults_per_plane); decode_ms is the answer's process
-// decoding it again after the answer, into memory the answer has touched. `heap` is the children's
+// decoding it again after the answer, into memory the answer has touched: a warm decode, the one
+// the 3x goal is read against (against_decode). The fresh decode is for comparison: its time is
+// mostly memory new to the process, so a ratio against it reads no goal. `heap` is the children's
 // VX_HEAP (null: as this process's).
 void firstAnswerAtLaunch(benchmark::State& state, const char* heap)
 {
@@ -954,11 +956,18 @@ public:
                     counter("faults_per_plane"));
             };
             if (const Run* launch = find("BM_FirstAnswerAtLaunch")) {
-                firstLines(nullptr, "at launch, fresh process, paired", *launch);
+                // The launch's answer against its goal in time, then against a warm decode (the
+                // paired one, the 3x goal's yardstick); a fresh process's decode, whose time is
+                // mostly memory new to the process, is printed for comparison and is no goal's.
+                if (auto time = launch->counters.find("path_ms"); time != launch->counters.end())
+                    std::printf("  %-34s %8.2f ms  goal %s ms\n", "first answer at launch", time->second.value,
+                        std::string_view(planes) == "20000" ? "50" : "250");
+                firstLines(nullptr, "at launch, against a warm decode", *launch);
                 auto fresh = launch->counters.find("against_fresh_decode");
                 auto decode = launch->counters.find("fresh_decode_ms");
                 if (fresh != launch->counters.end() && decode != launch->counters.end())
-                    std::printf("  %-34s %8.2f ms  %5.2fx  (a fresh process's decode)  goal 3x\n",
+                    std::printf("  %-34s %8.2f ms  %5.2fx  (a fresh process's decode: for comparison, not the "
+                                "goal's yardstick)\n",
                         "  against a fresh decode", decode->second.value, fresh->second.value);
             }
             if (const Run* plain = find("BM_FirstAnswerAtLaunchSmallPages"))
