@@ -3,6 +3,9 @@
 #include "grid/LGridNestedScope.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
 
 // Whether the grid is reloading: from a reload's start to its end, however it ends (an
 // exception raised inside it included), and a reload run from inside another (a layout pass a
@@ -21,8 +24,8 @@ public:
     [[nodiscard]] LGridNestedScope reloadStarted() { return LGridNestedScope(m_running); }
 
     bool reloading() const { return m_running > 0; }
-    // A scroll's step of the window, which loads the lines coming into sight, runs while the
-    // returned scope lives.
+    // A scroll's step of the window, which loads the lines coming into sight, or a reload of
+    // lines runs while the returned scope lives.
     [[nodiscard]] LGridNestedScope windowStepStarted() { return LGridNestedScope(m_windowSteps); }
     // Whether a client reload asked for now waits: a reload or a window step runs.
     bool clientReloadMustWait() const { return m_running > 0 || m_windowSteps > 0; }
@@ -41,8 +44,21 @@ public:
         return waits;
     }
 
+    // A call the grid may not act on while a reload or a window step runs: it runs once neither
+    // does, after the client reload waiting.
+    void holdCall(std::function<void()> call) { m_heldCalls.push_back(std::move(call)); }
+    // Once no reload and no window step runs: the calls held, in the order they came, which are
+    // forgotten here.
+    std::vector<std::function<void()>> takeHeldCalls()
+    {
+        if (clientReloadMustWait())
+            return {};
+        return std::exchange(m_heldCalls, {});
+    }
+
 private:
     uint32_t m_running { 0 };
     uint32_t m_windowSteps { 0 };
     bool m_clientReloadWaits { false };
+    std::vector<std::function<void()>> m_heldCalls;
 };

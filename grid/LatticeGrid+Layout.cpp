@@ -80,8 +80,17 @@ void LatticeGrid::reloadInternal(bool internal)
 
 void LatticeGrid::runWaitingClientReload()
 {
-    while (m_reloadProgress.takeWaitingClientReload())
-        reloadOnce(false);
+    // The calls held meanwhile run after the reload that waited (one of them may hold another
+    // reload or call, which runs next).
+    for (;;) {
+        while (m_reloadProgress.takeWaitingClientReload())
+            reloadOnce(false);
+        auto calls = m_reloadProgress.takeHeldCalls();
+        if (calls.empty())
+            return;
+        for (auto& call : calls)
+            call();
+    }
 }
 
 void LatticeGrid::reloadOnce(bool internal)

@@ -248,32 +248,43 @@ Ref<LGridCellStyle> LatticeGrid::blendedStyleFromHierarchyCellIsSelected(
 
 void LatticeGrid::reloadRows(const Value& rows)
 {
-    if (!mayAskClient())
-        return;
-    m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, true);
-    m_lineDrag.lineReloaded();
+    redrawLines([&] {
+        m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, true);
+        m_lineDrag.lineReloaded();
+    });
 }
 
 void LatticeGrid::reloadColsAtIndices(const Value& columns)
 {
-    if (!mayAskClient())
-        return;
-    m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, true);
-    m_lineDrag.lineReloaded();
+    redrawLines([&] {
+        m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, true);
+        m_lineDrag.lineReloaded();
+    });
 }
 
 void LatticeGrid::redrawRows(const Value& rows)
 {
-    if (!mayAskClient())
-        return;
-    m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, false);
+    redrawLines([&] { m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, false); });
 }
 
 void LatticeGrid::redrawColsAtIndices(const Value& columns)
 {
+    redrawLines([&] { m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, false); });
+}
+
+void LatticeGrid::redrawLines(const std::function<void()>& redraw)
+{
     if (!mayAskClient())
         return;
-    m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, false);
+    // A client reloading from inside its answer for a cell or a style the lines ask for waits
+    // for them to be done, as for a scroll's step of the window: the lines after them move by
+    // the sizes the old data gave.
+    {
+        auto protectedThis = protectedGrid();
+        auto redrawing = m_reloadProgress.windowStepStarted();
+        redraw();
+    }
+    runWaitingClientReload();
 }
 
 void LatticeGrid::setNeedsDisplay()
@@ -396,6 +407,19 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
     // that reload: the index is the client's new data's, which the counts the grid holds may not
     // have.
     bool afterClientReload = !mayAskClient();
+    // Asked for while a reload or a scroll's step of the window runs (the client answering a
+    // question of it, or told news from inside it), the toggle waits for it to end: begun now, it
+    // would collapse or expand a section the running one walks. The index is checked then.
+    if (m_reloadProgress.clientReloadMustWait()) {
+        m_reloadProgress.holdCall([weak = weak_from_this(), index, collapsed, queueIfInvalid] {
+            auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock());
+            if (!grid)
+                return;
+            if (grid->toggledSectionRemains(index))
+                grid->setSectionAtIndexAsCollapsedQueueIfInvalid(index, collapsed, queueIfInvalid);
+        });
+        return;
+    }
     if (m_dataSourceDelegateManager->hasDataSource() && !afterClientReload)
         assertSectionIndexValid(index);
     // A grid whose every section is collapsed has loaded its data though its window holds no
@@ -409,15 +433,8 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
             // The client reload that waited runs later (a held one at the animation's end, on the
             // run loop): an exception would reach no caller, so a section the new data lacks is
             // logged and left alone.
-            if (afterClientReload && !grid->sectionIsValidWithIndex(index)) {
-                LatticeGridLog::logMessageFromSource(
-                    NSString::stringWithFormat("Section at index %lu does not exist in this LatticeGrid after its "
-                                               "reload; it is neither collapsed nor expanded.",
-                        index),
-                    grid.get());
-                return;
-            }
-            grid->setSectionAtIndexAsCollapsedQueueIfInvalid(index, collapsed, false);
+            if (!afterClientReload || grid->toggledSectionRemains(index))
+                grid->setSectionAtIndexAsCollapsedQueueIfInvalid(index, collapsed, false);
         });
         return;
     }
@@ -425,6 +442,18 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
     auto section = m_dataSourceDelegateManager->sectionAtIndex(static_cast<int32_t>(index));
     if (section && section->isCollapsed() != collapsed)
         section->collapseOrExpandProgrammaticWithCompletion(true, nullptr);
+}
+
+bool LatticeGrid::toggledSectionRemains(uint32_t index)
+{
+    if (sectionIsValidWithIndex(index))
+        return true;
+    LatticeGridLog::logMessageFromSource(
+        NSString::stringWithFormat("Section at index %lu does not exist in this LatticeGrid after its "
+                                   "reload; it is neither collapsed nor expanded.",
+            index),
+        this);
+    return false;
 }
 
 bool LatticeGrid::sectionAtIndexIsCollapsed(uint32_t index)

@@ -727,8 +727,14 @@ public:
 private:
     // One reload (a client reload, or a layout pass when `internal`), which reloadInternal runs.
     void reloadOnce(bool internal);
-    // Runs the client reloads that waited for a reload or a window step, once neither runs.
+    // Runs the client reloads and the calls that waited for a reload or a window step, once
+    // neither runs.
     void runWaitingClientReload();
+    // Runs a reload or a redraw of lines, and then the client reloads and the calls that waited
+    // for it.
+    void redrawLines(const std::function<void()>& redraw);
+    // Whether the data has section `index` for a toggle that waited; logged when it has not.
+    bool toggledSectionRemains(uint32_t index);
     void commonInit();
     // The window's two directions, each over its list of the window's lines.
     LatticeGridWindowAxis windowAxis(WindowAxis axis);

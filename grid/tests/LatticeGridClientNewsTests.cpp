@@ -42,7 +42,7 @@ std::optional<std::string> exceptionThrownBy(const std::function<void()>& run)
 // columns resized by two fingers.
 class LatticeGridClientNewsTest : public WindowedGridTest {
 protected:
-    enum class CallBack { Reload, Collapse, Scroll, Select };
+    enum class CallBack { Reload, Collapse, Scroll, Select, ReloadAsItIs, Expand };
 
     Ref<FakeGridClient> newsClient()
     {
@@ -107,6 +107,12 @@ protected:
             case CallBack::Collapse:
                 grid->setSectionAtIndexAsCollapsed(0, true);
                 break;
+            case CallBack::ReloadAsItIs:
+                grid->reload();
+                break;
+            case CallBack::Expand:
+                grid->setSectionAtIndexAsCollapsed(0, false);
+                break;
             case CallBack::Scroll: {
                 CGPoint at = grid->contentOffset();
                 grid->setContentOffset(CGPointMake(at.x + 60, at.y + 60));
@@ -165,6 +171,10 @@ protected:
             return "scrolls by 60, 60";
         case CallBack::Select:
             return "selects row 1,0";
+        case CallBack::ReloadAsItIs:
+            return "reloads its data as it is";
+        case CallBack::Expand:
+            return "expands section 0";
         }
         return "";
     }
@@ -281,6 +291,65 @@ TEST_F(LatticeGridClientNewsTest, EachNewsOfADragOrAResizeMeetsEachCallBackWitho
     }
 }
 
+// Each question the grid puts to its client while it loads cells (a cell, a row's style), met
+// by each call back a client may make from inside an answer (one that keeps its data as it is:
+// it answers for the lines it was asked about), in each event that asks: a reload, a jump, a
+// finger scroll and a layout pass for a new frame. A call that cannot run inside the answer waits
+// until the grid may act; the event throws nothing, and once the grid settles every cell is in
+// its place and the grid asked for no line the data lacks.
+TEST_F(LatticeGridClientNewsTest, EachQuestionWhileCellsLoadMeetsEachCallBackWithoutThrowing)
+{
+    enum class Event { Reload, Jump, FingerScroll, NewFrame };
+    const char* questions[] = { "cellFor", "rowStyle" };
+    for (auto event : { Event::Reload, Event::Jump, Event::FingerScroll, Event::NewFrame }) {
+        for (const char* question : questions) {
+            for (auto callBack : { CallBack::ReloadAsItIs, CallBack::Collapse, CallBack::Expand, CallBack::Select }) {
+                SCOPED_TRACE(testing::Message() << "event " << static_cast<int>(event) << ", at " << question
+                                                << " the client " << nameOf(callBack));
+                auto client = newsClient();
+                client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+                auto grid = newsGrid(client);
+                if (callBack == CallBack::Expand) {
+                    grid->setSectionAtIndexAsCollapsed(0, true);
+                    settle();
+                }
+                callBackAt(client, grid, question, callBack);
+                auto thrown = exceptionThrownBy([&] {
+                    switch (event) {
+                    case Event::Reload:
+                        grid->reload();
+                        break;
+                    case Event::Jump: {
+                        CGSize content = grid->contentSize();
+                        grid->setContentOffset(CGPointMake(std::min(300.0, content.width - 420.0),
+                            std::max(0.0, std::min(400.0, content.height - 340.0))));
+                        break;
+                    }
+                    case Event::FingerScroll: {
+                        Finger finger(CGPointMake(210, 300));
+                        finger.moveBy(-150, -260, 8, 0.02);
+                        finger.lift();
+                        break;
+                    }
+                    case Event::NewFrame:
+                        grid->setFrame(CGRectMake(0, 0, 340, 420));
+                        grid->layoutIfNeeded();
+                        break;
+                    }
+                });
+                EXPECT_EQ(thrown, std::nullopt);
+                EXPECT_TRUE(m_calledBackAt) << "the question was asked";
+                settle();
+                grid->layoutIfNeeded();
+                settle();
+                EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+                TearDown();
+                SetUp();
+            }
+        }
+    }
+}
+
 namespace {
 
 // A client whose cells show the ids its model holds at their place ("r<row id>c<column id>"),
@@ -358,7 +427,8 @@ protected:
     std::vector<std::string> problems(const Ref<LatticeGrid>& grid)
     {
         auto found = gridWindowProblems(
-            grid, m_client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+            grid, m_client, [this](int32_t c) { return m_columnWidth ? m_columnWidth(c) : 100.0; },
+            [this](LGridRow r) { return m_rowHeight ? m_rowHeight(r) : 40.0; });
         for (const auto& pane : { grid->liquidLayer(), grid->horizontallyFrozenLayer(), grid->verticallyFrozenLayer(),
                  grid->staticLayer() }) {
             for (const auto& view : pane->content()->subviews()) {
@@ -386,6 +456,9 @@ protected:
     // `m_changeAtCell` answers true, when set).
     std::function<void()> m_changeInsideACell;
     std::function<bool(const Ref<LGridCoord>&)> m_changeAtCell;
+    // The lines' sizes, when not the defaults of 100 and 40.
+    std::function<double(int32_t)> m_columnWidth;
+    std::function<double(LGridRow)> m_rowHeight;
 };
 
 } // namespace
@@ -463,4 +536,67 @@ TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideTheColumnCountAsksNothingMo
     EXPECT_THAT(askedWhileClosed, testing::IsEmpty());
     drainAll();
     EXPECT_THAT(problems(grid), testing::IsEmpty());
+}
+
+// The client reloads from inside its answer for a cell that a reload of lines asks for: row 3,0
+// grown to 70 points or column 2 to 150, reloaded alone, the client keeping its data or dropping
+// section 0's rows from row 2 on. The reload it asked for waits for the lines' to end (which
+// would otherwise go on moving the lines after them by the sizes of the data before), and once it
+// has run every cell is in its place and the grid asked for no line the data lacks.
+TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellAReloadOfLinesAsksForWaitsForIt)
+{
+    for (bool row : { true, false }) {
+        for (bool shrink : { false, true }) {
+            SCOPED_TRACE(testing::Message() << (row ? "row 3,0 grows" : "column 2 grows")
+                                            << (shrink ? ", section 0 keeps 2 rows" : ", the data is kept"));
+            m_columnIds.clear();
+            m_rowIds.clear();
+            modelClient(6, { 6, 12 });
+            m_client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
+            auto grid = hostedGrid(m_client, CGRectMake(0, 0, 420, 340));
+            ASSERT_THAT(problems(grid), testing::IsEmpty());
+            auto grown = LGridColRowStyle::styleWithSizeWithCellStyle(row ? 70 : 150, nullptr);
+            if (row) {
+                int32_t grownId = m_rowIds[0][3];
+                m_client->rowStyle = [this, grown, grownId](int32_t i, int32_t s) -> Ref<LGridColRowStyle> {
+                    return holds(0, LGridRowMake(i, s))
+                            && m_rowIds[static_cast<size_t>(s)][static_cast<size_t>(i)] == grownId
+                        ? grown
+                        : nullptr;
+                };
+                m_rowHeight = [this, grownId](LGridRow r) {
+                    return m_rowIds[static_cast<size_t>(r.section)][static_cast<size_t>(r.index)] == grownId ? 70.0
+                                                                                                             : 40.0;
+                };
+            } else {
+                m_client->colStyle = [grown](int32_t c) -> Ref<LGridColRowStyle> { return c == 2 ? grown : nullptr; };
+                m_columnWidth = [](int32_t c) { return c == 2 ? 150.0 : 100.0; };
+            }
+            m_changeAtCell = [row](const Ref<LGridCoord>& coord) {
+                return row ? coord->row().index == 3 && coord->row().section == 0 : coord->column() == 2;
+            };
+            m_changeInsideACell = [this, shrink] {
+                if (shrink)
+                    m_rowIds[0].resize(2);
+                dataChanged();
+            };
+            auto thrown = exceptionThrownBy([&] {
+                if (row)
+                    grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(3, 0)) }));
+                else
+                    grid->reloadColsAtIndices(Value::array({ Value(2) }));
+            });
+            EXPECT_EQ(thrown, std::nullopt);
+            EXPECT_FALSE(m_changeInsideACell) << "the reload of lines asked for a cell";
+            m_clock.advance(3);
+            drainAll();
+            grid->layoutIfNeeded();
+            EXPECT_THAT(problems(grid), testing::IsEmpty());
+            m_client = nullptr;
+            m_rowHeight = nullptr;
+            m_columnWidth = nullptr;
+            TearDown();
+            SetUp();
+        }
+    }
 }
