@@ -26,6 +26,45 @@ bool isPowerOfTwo(uint32_t value)
     return value != 0 && (value & (value - 1)) == 0;
 }
 
+bool isSector(uint32_t sector)
+{
+    return isPowerOfTwo(sector) && sector >= 32 && sector <= 65536;
+}
+
+// The value most of `values` hold; of those held as often, the first.
+uint32_t mostHeld(const std::vector<uint32_t>& values)
+{
+    uint32_t most = values.empty() ? 0 : values.front();
+    long mostTimes = 0;
+    for (uint32_t value : values) {
+        const long times = std::count(values.begin(), values.end(), value);
+        if (times > mostTimes) {
+            most = value;
+            mostTimes = times;
+        }
+    }
+    return most;
+}
+
+// Hands `header` the offset and fields of every segment header's magic past the first, at each
+// boundary of the smallest sector, reading the journal a piece at a time.
+void findHeaders(const StorePages::Source& journal, const std::function<void(uint64_t, const uint8_t*)>& header)
+{
+    constexpr uint64_t kGrain = 32;
+    constexpr size_t kPieceRead = 1 << 16;
+    const uint64_t size = journal.size();
+    std::vector<uint8_t> piece(kPieceRead + kHeader);
+    for (uint64_t from = kGrain; from + kHeader <= size; from += kPieceRead) {
+        const size_t length = size_t(std::min<uint64_t>(kPieceRead + kHeader, size - from));
+        if (!journal.read(from, length, piece.data()))
+            continue;
+        for (size_t at = 0; at < kPieceRead && at + kHeader <= length; at += kGrain) {
+            if (startsWithMagic(piece.data() + at))
+                header(from + at, piece.data() + at);
+        }
+    }
+}
+
 } // namespace
 
 uint32_t sampledSum(const uint8_t* page, size_t pageSize)
@@ -59,41 +98,83 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
     const size_t recordSize = pageSize + 8;
     std::vector<uint8_t> record(recordSize);
     uint8_t header[kHeader];
-    // The journal is one or more segments, each a header (its first sector) and its records; the
-    // next segment's header starts at the sector boundary after the records.
     auto headerAt = [&](uint64_t at) {
         return at + kHeader <= size && journal.read(at, kHeader, header) && startsWithMagic(header);
     };
-    uint32_t sector = 0;
+    // Every segment's header repeats the file's length before the save, the sector size and the
+    // page size. The headers found are those at offset 0 and, past it, every header's magic at a
+    // boundary of its sector: where one header's field is damaged, the others give it, and where
+    // a count does not lead to the next header, that header still ends its segment's records.
+    std::vector<uint32_t> pagesBefore, sectors, pageSizes;
+    std::vector<uint64_t> found;
+    if (journal.read(0, kHeader, header)) {
+        pagesBefore.push_back(word(header + 16));
+        sectors.push_back(word(header + 20));
+        pageSizes.push_back(word(header + 24));
+    }
+    findHeaders(journal, [&](uint64_t at, const uint8_t* fields) {
+        const uint32_t sector = word(fields + 20);
+        if (!isSector(sector) || at % sector != 0)
+            return;
+        found.push_back(at);
+        pagesBefore.push_back(word(fields + 16));
+        sectors.push_back(sector);
+        pageSizes.push_back(word(fields + 24));
+    });
+    const uint32_t sector = mostHeld(sectors);
+    if (!isSector(sector) || mostHeld(pageSizes) != pageSize) {
+        // Its records cannot be told apart, nor checked.
+        doubt(true);
+        return rollback;
+    }
+    rollback.pagesBefore = mostHeld(pagesBefore);
+    found.erase(std::remove_if(found.begin(), found.end(), [&](uint64_t at) { return at % sector != 0; }), found.end());
+    auto boundaryAfter = [&](uint64_t offset) { return (offset + sector - 1) / sector * sector; };
+    // The record read into `record`: its page, its sampled sum, and whether it checks with `nonce`.
+    auto checksWith = [&](uint32_t nonce, uint32_t& page, uint32_t& sum) {
+        page = word(record.data());
+        sum = sampledSum(record.data() + 4, pageSize);
+        return nonce + sum == word(record.data() + 4 + pageSize);
+    };
+    uint8_t following[kHeader];
     for (uint64_t at = 0; at + kHeader <= size;) {
         if (!journal.read(at, kHeader, header)) {
             doubt(true);
             break;
         }
-        // A later segment's header that reads as zeros was never written (the save stopped before
-        // it synced the records after it, whose pages it therefore never wrote) or was damaged
-        // since: its records are taken where they check with the nonce the first gives, which
-        // puts back at most pages the save never wrote.
+        // A later header that reads as zeros was never written (the save stopped before it synced
+        // the records after it, whose pages it therefore never wrote) or was damaged since: its
+        // records are taken where they check with the nonce the first of them gives, which puts
+        // back at most pages the save never wrote.
         const bool zeros = at > 0 && isZeros(header, kHeader);
         const bool magic = startsWithMagic(header);
         const bool unsynced = isZeros(header, 12); // magic and count given once its records are synced
         const uint32_t count = word(header + 8);
         uint32_t nonce = word(header + 12);
-        if (!zeros)
-            sector = word(header + 20);
-        if (!isPowerOfTwo(sector) || sector < 32 || sector > 65536 || (!zeros && word(header + 24) != pageSize)) {
-            // Its records cannot be told apart, nor checked.
-            doubt(true);
-            break;
+        const auto next = std::upper_bound(found.begin(), found.end(), at);
+        const bool last = next == found.end();
+        // A counted segment has its count of records, which end at the sector boundary where the
+        // next header starts: one found there, one never synced, or one whose magic is damaged
+        // but whose fields are the journal's. A count that leads elsewhere is damaged, as is a
+        // header before one found that gives none: the records then run to the next header found,
+        // and each that does not check there is doubted. The last segment's records, uncounted
+        // (not synced, or its header damaged), run as far as they check.
+        bool counted = count != 0 && count != UINT32_MAX && (magic || !last);
+        if (counted && !last) {
+            const uint64_t end = boundaryAfter(at + sector + uint64_t(count) * recordSize);
+            counted = end == *next
+                || (magic && end < *next && end + kHeader <= size && journal.read(end, kHeader, following)
+                    && (startsWithMagic(following) || isZeros(following, 12)
+                        || (word(following + 16) == rollback.pagesBefore && word(following + 20) == sector
+                            && word(following + 24) == pageSize)));
         }
-        if (at == 0)
-            rollback.pagesBefore = word(header + 16);
-        // A counted segment has its count of records; the others (not synced, or their header
-        // damaged) run as far as their records check.
-        const bool counted = magic && count != 0 && count != UINT32_MAX;
+        const bool bounded = !counted && !last;
+        const uint64_t recordsEnd = last ? size : *next;
         uint64_t offset = at + sector;
         for (uint32_t i = 0; !counted || i < count; ++i, offset += recordSize) {
-            if (offset + recordSize > size) {
+            if (offset + recordSize > recordsEnd) {
+                if (!last)
+                    break;
                 if (counted)
                     doubt(true); // a counted record cut off
                 return rollback;
@@ -102,16 +183,32 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
                 doubt(true);
                 return rollback;
             }
-            const uint32_t page = word(record.data());
-            const uint8_t* data = record.data() + 4;
-            const uint32_t sum = sampledSum(data, pageSize);
+            uint32_t page = 0, sum = 0;
             if (zeros && i == 0)
-                nonce = word(data + pageSize) - sum;
+                nonce = word(record.data() + 4 + pageSize) - sampledSum(record.data() + 4, pageSize);
+            bool checks = checksWith(nonce, page, sum);
+            // A nonce damaged: the first record's checksum gives it, where the second then checks.
+            if (!checks && !zeros && i == 0 && offset + 2 * recordSize <= recordsEnd) {
+                const uint32_t given = word(record.data() + 4 + pageSize) - sum;
+                std::vector<uint8_t> first = record;
+                uint32_t secondPage = 0, secondSum = 0;
+                if (journal.read(offset + recordSize, recordSize, record.data())
+                    && checksWith(given, secondPage, secondSum) && secondPage >= 1
+                    && secondPage <= rollback.pagesBefore) {
+                    nonce = given;
+                    checks = true;
+                }
+                record = std::move(first);
+            }
             const bool named = page >= 1 && page <= rollback.pagesBefore;
-            const bool checks = named && nonce + sum == word(data + pageSize);
+            checks = checks && named;
             if (checks && rollback.pages.emplace(page, offset + 4).second)
                 continue;
-            if (!counted)
+            // Past the records of a segment the next header bounds: zeros, short of the sector at
+            // which that header starts.
+            if (bounded && boundaryAfter(offset) == recordsEnd && isZeros(record.data(), recordSize))
+                break;
+            if (!counted && !bounded)
                 break;
             // A record whose number is damaged may be any page's: one that names no page of the
             // file, or one named before.
@@ -119,10 +216,14 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
             if (named && !checks)
                 rollback.doubtfulPages.insert(page);
         }
-        at = (offset + sector - 1) / sector * sector;
+        if (bounded) {
+            at = *next;
+            continue;
+        }
+        at = boundaryAfter(offset);
         // The next header is written a sector at once: a journal ending past the records but
         // short of that sector's end was cut, its later segments lost.
-        if (counted && size > offset && size < at + sector)
+        if (counted && last && size > offset && size < at + sector)
             doubt(true);
         if (counted || headerAt(at))
             continue;

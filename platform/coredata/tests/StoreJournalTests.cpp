@@ -103,6 +103,48 @@ Opened open(const std::string& path)
     return opened;
 }
 
+// Every segment's header repeats the file's length before the save, the sector size and the page
+// size, and gives its magic, its own count of records and nonce, whose records then check. One
+// field of one header damaged (the first segment's or a later one's) leaves every record whole,
+// each where the other headers place it: every page is put back, no bookmark is lost nor read as
+// the killed save left it, and none is told of as possibly not as saved.
+TEST(StoreRecovery, AJournalHeaderFieldDamagedIsReadFromTheRecordsAndTheOtherHeaders)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    constexpr int kBookmarks = 400;
+    const auto save = KilledSave::make(sandbox.path("original.sqlite"), kBookmarks);
+    ASSERT_GE(save.headers.size(), 3u) << "the save synced its journal more than twice";
+    const struct {
+        const char* field;
+        size_t offset;
+    } fields[] = { { "magic", 0 }, { "count", 8 }, { "nonce", 12 }, { "pages before", 16 }, { "sector size", 20 },
+        { "page size", 24 } };
+    const std::string directory = sandbox.path("case");
+    const std::string path = directory + "/Volantrix.sqlite";
+    for (size_t segment : { size_t(0), size_t(1), save.headers.size() - 2 }) {
+        for (const auto& field : fields) {
+            // Its first byte (a number far out) and its fourth (a number's low byte: one near, a
+            // count that falls short of the records or runs past them).
+            for (size_t byte : { size_t(0), size_t(3) }) {
+                auto damaged = save.journal;
+                damaged[save.headers[segment] + field.offset + byte] ^= byte == 0 ? 0x40 : 0x05;
+                SCOPED_TRACE(
+                    "segment " + std::to_string(segment) + "'s " + field.field + ", byte " + std::to_string(byte));
+                std::filesystem::remove_all(directory);
+                std::filesystem::create_directories(directory);
+                ByteSweep::writeFileBytes(path, save.file);
+                ByteSweep::writeFileBytes(path + "-journal", damaged);
+                const Opened opened = open(path);
+                EXPECT_EQ(opened.bookmarks, size_t(kBookmarks)) << "bookmarks lost";
+                EXPECT_EQ(opened.killed, 0u) << "bookmarks read as the killed save left them";
+                EXPECT_FALSE(opened.toldOfBookmarks) << "every page was put back";
+            }
+        }
+    }
+}
+
 // A save killed part way leaves its journal, which restores the file as it was before the save.
 // With the journal damaged too (a byte of a segment's header, of a record's page number or
 // checksum, of the records' contents; cut anywhere, at a later segment's start among them, or a
