@@ -85,7 +85,11 @@ float HBRFeedbackListViewCell::heightForRowWithMessageTableViewWidth(
 
 void HBRFeedbackListViewCell::layoutSubviews()
 {
+    // The base cell lays out first: the labels take the room its content view leaves, which is
+    // the whole row but where the row shows its delete button (or its table's editing controls).
+    UITableViewCell::layoutSubviews();
     CGFloat width = frame().size.width;
+    CGRect content = contentView()->frame();
     auto background = backgroundColor();
     contentView()->setBackgroundColor(background);
     m_labelTitle->setBackgroundColor(background);
@@ -113,19 +117,19 @@ void HBRFeedbackListViewCell::layoutSubviews()
                                                               : m_dateFormatter->stringFromDate(date);
     }
     m_labelTitle->setText(title);
-    m_labelTitle->setFrame(CGRectMake(10, 11, width - 20, 15));
+    m_labelTitle->setFrame(CGRectMake(CGRectGetMinX(content) + 10, 11, content.size.width - 20, 15));
     NSTextAlignment alignment = m_message && m_message->userMessage ? NSTextAlignmentRight : NSTextAlignmentLeft;
     m_labelTitle->setTextAlignment(alignment);
     m_labelText->setTextAlignment(alignment);
 
     m_labelText->setText(m_message && m_message->text ? *m_message->text : std::string());
     float rowHeight = heightForRowWithMessageTableViewWidth(m_message, width);
-    m_labelText->setFrame(CGRectMake(10, 25, width - 20, rowHeight - 25 - 5));
-    if (m_labelTitle->superview().get() != this)
-        addSubview(m_labelTitle);
+    m_labelText->setFrame(CGRectMake(CGRectGetMinX(content) + 10, 25, content.size.width - 20, rowHeight - 25 - 5));
+    // Just above the content view, so that the row's delete button stays above them.
     if (m_labelText->superview().get() != this)
-        addSubview(m_labelText);
-    UITableViewCell::layoutSubviews();
+        insertSubviewAboveSubview(m_labelText, contentView());
+    if (m_labelTitle->superview().get() != this)
+        insertSubviewAboveSubview(m_labelTitle, contentView());
 }
 
 void HBRFeedbackListViewCell::setFrame(CGRect frame)

@@ -162,8 +162,14 @@ void UITableView::applyUpdates(UIBatchUpdates::Changes changes)
         NSException::raise(NSInternalInconsistencyException, plan.failure);
     }
 
-    // A row's delete button goes with any change of the rows.
-    hideDeleteConfirmation();
+    // A row's delete button stays on its row while the row stays (an empty batch, which only asks
+    // the heights again, as before a turn); it goes when its row is deleted, reloaded or moved.
+    if (m_deleteConfirmation) {
+        auto kept = plan.destinations.find(*m_deleteConfirmation);
+        if (kept == plan.destinations.end() || kept->second != *m_deleteConfirmation
+            || plan.refreshed.contains(*m_deleteConfirmation))
+            hideDeleteConfirmation();
+    }
     UIBatchUpdates::moveVisibleCells(
         m_visibleCells, plan, [&](Path path, const Ref<UITableViewCell>& cell) { endDisplaying(path, cell); });
     UIBatchUpdates::moveSelection(m_selection.paths(), plan);

@@ -14,7 +14,9 @@ namespace {
 
 // A 59-point row: the house check box (added by the cell) at the left, the name above the
 // centre to its right, reaching to the row's right edge; a long name shrinks to fit beside the
-// buttons the row shows while the list is edited.
+// delete control and the delete button the row shows while the list is edited (the longest
+// default, "Amsterdam, Netherlands", among them), and a name longer still ends in an
+// ellipsis.
 std::vector<Value> buildBookmarksCheckCell(const Ref<NSObject>&, const Value&)
 {
     auto cell
@@ -23,7 +25,7 @@ std::vector<Value> buildBookmarksCheckCell(const Ref<NSObject>&, const Value&)
     auto name = UILabel::initWithFrame(CGRectMake(60, 9, 252, 22));
     name->setFont(UIFont::boldSystemFontOfSize(16));
     name->setAdjustsFontSizeToFitWidth(true);
-    name->setMinimumScaleFactor(0.75f);
+    name->setMinimumScaleFactor(0.6f);
     name->setTextColor(UIColor::blackColor());
     name->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     cell->contentView()->addSubview(name);

@@ -10,6 +10,8 @@
 #include "uikit/UILabel.h"
 #include "uikit/UITableViewController.h"
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -324,6 +326,65 @@ TEST_F(UITableViewEditingTest, TheDeleteButtonTurnsWithTheInterfaceAndStillDelet
         EXPECT_THAT(m_list->log.take(), ElementsAre("commit 1 two"));
         EXPECT_THAT(rowsShown(), ElementsAre("fixed", "one", "three"));
         m_list->setEditingAnimated(false, false);
+    }
+}
+
+// A row's delete button stays up through changes of the table that leave its row where it is: a
+// batch with no changes (which asks the heights again, as a screen does before it turns), a
+// reload of another row. It goes when its row is reloaded or the table reloads.
+TEST_F(UITableViewEditingTest, TheDeleteButtonStaysThroughUpdatesThatLeaveItsRow)
+{
+    auto at = [](int32_t row) { return NSIndexPath::indexPathForRowInSection(row, 0); };
+    struct Case {
+        const char* name;
+        std::function<void(const Ref<UITableView>&)> update;
+        bool stays;
+    };
+    const Case cases[] = {
+        { "an empty batch",
+            [](const Ref<UITableView>& table) {
+                table->beginUpdates();
+                table->endUpdates();
+            },
+            true },
+        { "another row reloaded",
+            [&](const Ref<UITableView>& table) {
+                table->reloadRowsAtIndexPathsWithRowAnimation({ at(3) }, UITableViewRowAnimationNone);
+            },
+            true },
+        { "its row reloaded",
+            [&](const Ref<UITableView>& table) {
+                table->reloadRowsAtIndexPathsWithRowAnimation({ at(2) }, UITableViewRowAnimationNone);
+            },
+            false },
+        { "the table reloaded", [](const Ref<UITableView>& table) { table->reloadData(); }, false },
+    };
+    for (bool swiped : { true, false }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (swiped ? ", swiped" : ", editing"));
+            m_list->rows = { "fixed", "one", "two", "three" };
+            table()->reloadData();
+            m_list->setEditingAnimated(!swiped, false);
+            settle();
+            if (swiped)
+                swipe("two", -120);
+            else
+                TouchSynthesis::tap(deleteControlOf("two"));
+            settle();
+            ASSERT_TRUE(deleteButtonOf("two"));
+            c.update(table());
+            settle();
+            auto button = deleteButtonOf("two");
+            EXPECT_EQ(bool(button), c.stays);
+            if (button) {
+                tapOn(button);
+                settle();
+                EXPECT_THAT(m_list->log.take(), ElementsAre("commit 1 two"));
+                EXPECT_THAT(rowsShown(), ElementsAre("fixed", "one", "three"));
+            }
+            m_list->log.take();
+            m_list->setEditingAnimated(false, false);
+        }
     }
 }
 

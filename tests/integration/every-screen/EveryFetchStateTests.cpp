@@ -268,8 +268,9 @@ TEST(EveryScreenState, AirportBoardAndHelpPageWhenTheirFetchFails)
 
 // The lists in the modes the walk does not open them in: the aircraft list showing the planes
 // nearby, and the bookmark, filter and alert lists being edited (the filter and alert lists
-// with the demonstration's saved filters and alerts in them). Each is looked at in the four
-// orientations.
+// with the demonstration's saved filters and alerts in them), each also with a row's delete
+// button shown, the bookmarks' also by a swipe outside editing mode. Each is looked at in the
+// four orientations.
 TEST(EveryScreenState, ListsInNearbyAndEditingModes)
 {
     TouredApp app(600);
@@ -295,7 +296,10 @@ TEST(EveryScreenState, ListsInNearbyAndEditingModes)
     bookmarks->setEditingAnimated(true, false);
     tour.run(1);
     tour.look("bookmarks-editing", [&] { return bookmarks->isEditing(); });
+    lookAtTheDeleteButton(tour, bookmarks->tableView(), "bookmarks-editing-delete-button");
     bookmarks->setEditingAnimated(false, false);
+    tour.run(1);
+    lookAtTheDeleteButton(tour, bookmarks->tableView(), "bookmarks-swiped-delete-button");
     closeMenu(tour, screen);
 
     // The demonstration's filter and alert screens save filters and alerts; each list is edited
@@ -310,7 +314,12 @@ TEST(EveryScreenState, ListsInNearbyAndEditingModes)
             return true;
         shown->setEditingAnimated(true, false);
         tour.run(1);
-        tour.look(name.substr(0, name.rfind(".png")) + "-editing", [&] { return shown->isEditing(); });
+        std::string editingName = name.substr(0, name.rfind(".png")) + "-editing";
+        tour.look(editingName, [&] { return shown->isEditing(); });
+        auto filters = std::dynamic_pointer_cast<KESTFilterViewController>(shown);
+        auto alerts = std::dynamic_pointer_cast<KESTAlertViewController>(shown);
+        lookAtTheDeleteButton(
+            tour, filters ? filters->tableView() : alerts->tableView(), editingName + "-delete-button");
         shown->setEditingAnimated(false, false);
         tour.run(1);
         return true;
@@ -326,6 +335,9 @@ TEST(EveryScreenState, ListsInNearbyAndEditingModes)
     EXPECT_NE(std::find(seen.begin(), seen.end(), "alerts.png"), seen.end());
     EXPECT_TRUE(tour.screens().contains("filters-editing")) << "the filter list was not edited";
     EXPECT_TRUE(tour.screens().contains("alerts-editing")) << "the alert list was not edited";
+    for (const char* name : { "bookmarks-editing-delete-button", "bookmarks-swiped-delete-button",
+             "filters-editing-delete-button", "alerts-editing-delete-button" })
+        EXPECT_TRUE(tour.screens().contains(name)) << name << " was not looked at";
     app.expectNoOffenders();
 }
 

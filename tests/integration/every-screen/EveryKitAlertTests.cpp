@@ -88,8 +88,9 @@ void leaveAndComeBack(ScreenTour& tour)
 
 // The alerts of the kit's feedback, each in the four orientations and answered as a user answers
 // it: the developer's answer arriving while the thread is closed, read; in the thread, a tap on
-// the link in that answer; the thread's "delete all". No control of each can be out of sight or
-// reach, and no text cut off or run into other text.
+// the link in that answer; a message's delete button, shown by a swipe; the thread's "delete
+// all". No control of each can be out of sight or reach, and no text cut off or run into other
+// text.
 TEST(EveryScreenState, KitsFeedbackAlertsCanBeSeenAndAnswered)
 {
     TouredApp app;
@@ -119,6 +120,9 @@ TEST(EveryScreenState, KitsFeedbackAlertsCanBeSeenAndAnswered)
     tour.run(1);
     answer(tour, lookAtTheAlert(tour, "alert-feedback-link", link),
         HBRLocalizedString("HarborFeedbackListLinkActionCancel"));
+
+    // A message of the thread swiped across shows its delete button.
+    lookAtTheDeleteButton(tour, list->tableView(), "feedback-thread-delete-button");
 
     list->deleteAllMessagesAction();
     tour.run(1);

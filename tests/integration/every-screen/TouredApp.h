@@ -12,6 +12,7 @@
 #include "sdk/HBRHarborManager.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenUsability.h"
+#include "testing/TableRowDeletion.h"
 #include "testing/TemporarySandbox.h"
 #include "tests/integration/AppLaunch.h"
 #include "tests/integration/ServiceSimScope.h"
@@ -20,6 +21,7 @@
 #include "uikit/UIAlertView.h"
 #include "uikit/UIPasteboard.h"
 #include "uikit/UIPopoverController.h"
+#include "uikit/UITableView.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +251,32 @@ inline void answer(ScreenTour& tour, const Ref<UIAlertView>& alert, const std::s
         }
     }
     ADD_FAILURE() << "the alert \"" << alert->title() << "\" has no button \"" << button << "\"";
+}
+
+// Shows the delete button of the table's first row on screen that may be deleted, as the user
+// does: a tap on the row's minus sign while the table edits, a leftward swipe across the row
+// otherwise. Looks at it in the four orientations as `name`, the button up throughout, and
+// hides it again with a tap on the row beside it.
+inline void lookAtTheDeleteButton(ScreenTour& tour, const Ref<UITableView>& table, const std::string& name)
+{
+    Ref<UITableViewCell> row;
+    for (const auto& cell : table->visibleCells()) {
+        if (cell->editingStyle() == UITableViewCellEditingStyleDelete) {
+            row = cell;
+            break;
+        }
+    }
+    ASSERT_TRUE(row) << name << ": no row on screen may be deleted";
+    if (table->isEditing())
+        TouchSynthesis::tap(TableRowDeletion::minusSignOf(row));
+    else
+        TableRowDeletion::swipeLeftAcross(row);
+    tour.run(1);
+    ASSERT_TRUE(row->showingDeleteConfirmation()) << name << ": the row shows no delete button";
+    tour.look(name, [&] { return row->showingDeleteConfirmation(); });
+    TouchSynthesis::tap(row->convertPointToView(CGPointMake(60, row->bounds().size.height / 2), nullptr));
+    tour.run(1);
+    EXPECT_FALSE(row->showingDeleteConfirmation()) << name << ": a tap beside the delete button left it";
 }
 
 } // namespace EveryScreen
