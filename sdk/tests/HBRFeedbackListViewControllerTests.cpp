@@ -1,18 +1,27 @@
+#include "sdk/HBRFeedbackComposeViewController.h"
 #include "sdk/HBRFeedbackListViewCell.h"
 #include "sdk/HBRFeedbackListViewController.h"
 #include "sdk/HBRFeedbackManager.h"
+#include "sdk/HBRFeedbackMessage.h"
 #include "sdk/HBRFeedbackUserDataViewController.h"
 #include "sdk/tests/HarborTestSupport.h"
 
 #include "foundation/NSString.h"
 #include "graphics/UIFont.h"
 #include "net/NSURL.h"
+#include "testing/TableRowDeletion.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIApplication.h"
+#include "uikit/UIKeyboard.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPasteboard.h"
 #include "uikit/UIRefreshControl.h"
+#include "uikit/UIScreen.h"
+#include "uikit/UITextField.h"
+#include "uikit/UITextView.h"
 #include "uikit/UIWindow.h"
 
 #include <cmath>
@@ -26,7 +35,8 @@ protected:
     void SetUp() override
     {
         HarborTest::SetUp();
-        m_window = UIWindow::init();
+        // The screen's size, so that touches reach the screens shown in it.
+        m_window = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
         m_root = UIViewController::init();
         m_window->setRootViewController(m_root);
         m_window->makeKeyAndVisible();
@@ -311,6 +321,177 @@ TEST_F(HBRFeedbackListViewControllerTest, RefreshKeepsTheReadersPlaceUnlessThePu
         EXPECT_FALSE(list->isRefreshingWithNewControl());
         EXPECT_FLOAT_EQ(table->contentOffset().y, c.pullEnded ? 40 + after - before : 40);
     }
+}
+
+// The thread worked as a user works it, by touch and the keys alone: the write row opens the
+// compose screen, whose text takes a tap and the keys and whose "Send" sends; the user-data row
+// opens the form, whose fields take taps and the keys and whose "Save" keeps them; a tap on the
+// link in the developer's answer offers to open or copy it; a pull past the top asks the service
+// again; a message swiped across shows its delete button, which deletes it; the delete-all row
+// asks first, and its "Cancel" keeps the messages and "Delete" drops them.
+TEST_F(HBRFeedbackListViewControllerTest, TheThreadIsWorkedByTouchAndTheKeys)
+{
+    URLStubs stubs;
+    sendAndReceive(stubs, R"({"id":7,"text":"See https://air.example/help","created_at":"2014-01-01T10:00:00Z"})");
+    auto list = presentedList();
+    ASSERT_TRUE(list);
+    auto table = list->tableView();
+    auto navigation = list->navigationController();
+    ASSERT_TRUE(navigation);
+    size_t messages = m_manager->numberOfMessages();
+    ASSERT_EQ(messages, 2u);
+    // The screen presented over the thread's own, or nullptr.
+    auto presentedOver = [&]() -> Ref<UINavigationController> {
+        auto shown
+            = list->presentedViewController() ? list->presentedViewController() : navigation->presentedViewController();
+        return std::dynamic_pointer_cast<UINavigationController>(shown);
+    };
+    auto tapRowOf = [&](int32_t section) {
+        auto path = NSIndexPath::indexPathForRowInSection(0, section);
+        EXPECT_TRUE(TouchSynthesis::scrollRowIntoReach(table, path) && TouchSynthesis::tapRow(table, path))
+            << "section " << section << "'s row is out of reach";
+        advance(1.0);
+    };
+
+    // The user-data form in front: a tap on the field of `row`, the keys, then "Save".
+    auto fillTheForm = [&](const Ref<UINavigationController>& formNavigation, int32_t row, const std::string& typed) {
+        auto form = formNavigation
+            ? std::dynamic_pointer_cast<HBRFeedbackUserDataViewController>(formNavigation->topViewController())
+            : nullptr;
+        ASSERT_TRUE(form) << "the user-data form is not in front";
+        auto cell = form->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(row, 0));
+        ASSERT_TRUE(cell);
+        Ref<UITextField> input;
+        for (const auto& subview : cell->contentView()->subviews()) {
+            if (auto field = std::dynamic_pointer_cast<UITextField>(subview))
+                input = field;
+        }
+        ASSERT_TRUE(input);
+        EXPECT_TRUE(TouchSynthesis::tapInReach(input)) << "the form's field is out of reach";
+        advance(1.0);
+        EXPECT_TRUE(UIKeyboard::typeText(typed));
+        EXPECT_TRUE(
+            TouchSynthesis::tapBarItem(formNavigation->navigationBar(), form->navigationItem()->rightBarButtonItem()))
+            << "\"Save\" is out of reach";
+        advance(1.0);
+    };
+
+    // Write and send: the compose screen asks for the name first, as the user was never asked.
+    tapRowOf(0);
+    auto composeNavigation = presentedOver();
+    ASSERT_TRUE(composeNavigation) << "the write row opened nothing";
+    auto compose = std::dynamic_pointer_cast<HBRFeedbackComposeViewController>(composeNavigation->topViewController());
+    ASSERT_TRUE(compose);
+    fillTheForm(std::dynamic_pointer_cast<UINavigationController>(composeNavigation->presentedViewController()), 0,
+        "Pat Flyer");
+    EXPECT_FALSE(composeNavigation->presentedViewController()) << "the form stayed up after saving";
+    EXPECT_EQ(m_manager->userName(), std::optional<std::string>("Pat Flyer"));
+    EXPECT_TRUE(TouchSynthesis::tapInReach(compose->textView())) << "the compose screen's text is out of reach";
+    advance(1.0);
+    EXPECT_TRUE(compose->textView()->isFirstResponder());
+    EXPECT_TRUE(UIKeyboard::typeText("The arrivals board lags too."));
+    EXPECT_TRUE(TouchSynthesis::tapBarItem(composeNavigation->navigationBar(), compose->sendButton()))
+        << "\"Send\" is out of reach";
+    advance(1.0);
+    EXPECT_FALSE(presentedOver()) << "the compose screen stayed up after sending";
+    ASSERT_EQ(m_manager->numberOfMessages(), messages + 1);
+    messages = m_manager->numberOfMessages();
+    bool sent = false;
+    for (size_t i = 0; i < messages; ++i) {
+        auto message = m_manager->messageAtIndex(uint32_t(i));
+        sent = sent || (message && message->text && *message->text == "The arrivals board lags too.");
+    }
+    EXPECT_TRUE(sent) << "the typed message is not in the thread";
+
+    // The user-data row opens the form again: the address added.
+    ASSERT_GE(list->userButtonSection(), 0) << "the thread offers no user-data row";
+    tapRowOf(list->userButtonSection());
+    fillTheForm(presentedOver(), 1, "pat@example.com");
+    EXPECT_FALSE(presentedOver()) << "the form stayed up after saving";
+    EXPECT_EQ(m_manager->userName(), std::optional<std::string>("Pat Flyer"));
+    EXPECT_EQ(m_manager->userEmail(), std::optional<std::string>("pat@example.com"));
+
+    // The link in the developer's answer: "Open", then "Copy".
+    for (const char* choice : { "Open", "Copy" }) {
+        SCOPED_TRACE(choice);
+        Ref<HBRFeedbackListViewCell> linked;
+        for (const auto& cell : table->visibleCells()) {
+            auto row = std::dynamic_pointer_cast<HBRFeedbackListViewCell>(cell);
+            if (row && !row->labelText()->links().empty())
+                linked = row;
+        }
+        ASSERT_TRUE(linked) << "no row on screen shows the link";
+        auto label = linked->labelText();
+        // The middle of the points where the label draws the link.
+        std::vector<CGPoint> onTheLink;
+        CGRect bounds = label->bounds();
+        for (CGFloat y = 1; y < bounds.size.height; y += 2) {
+            for (CGFloat x = 1; x < bounds.size.width; x += 2) {
+                if (label->linkAtPoint(CGPointMake(x, y)))
+                    onTheLink.push_back(CGPointMake(x, y));
+            }
+        }
+        bool found = !onTheLink.empty();
+        CGPoint at = found ? onTheLink[onTheLink.size() / 2] : CGPointZero;
+        ASSERT_TRUE(found) << "the label draws no link";
+        EXPECT_TRUE(TouchSynthesis::tapInReach(label, at)) << "the link is out of reach";
+        advance(1.0);
+        auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "a tap on the link offered nothing";
+        EXPECT_EQ(alerts[0]->title(), "https://air.example/help");
+        EXPECT_TRUE(TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(alerts[0], choice)));
+        advance(1.0);
+        if (std::string(choice) == "Open") {
+            auto opened = UIApplication::sharedApplication()->openedURLs();
+            ASSERT_FALSE(opened.empty());
+            EXPECT_EQ(opened.back(), "https://air.example/help");
+        } else {
+            EXPECT_EQ(UIPasteboard::generalPasteboard()->URL(), "https://air.example/help");
+        }
+    }
+
+    // A pull past the top asks the service for the thread again.
+    size_t asked = stubs.allRequests().size();
+    table->setContentOffset(CGPointMake(0, 0));
+    CGRect frame = table->convertRectToView(table->bounds(), nullptr);
+    CGPoint top = CGPointMake(CGRectGetMidX(frame), CGRectGetMinY(frame) + 120);
+    TouchSynthesis::drag(top, CGPointMake(top.x, top.y + 300), 20, 0.016);
+    EXPECT_TRUE(list->isRefreshingWithNewControl()) << "the pull did not begin a refresh";
+    advance(2.0);
+    EXPECT_GT(stubs.allRequests().size(), asked) << "the pull asked the service nothing";
+    EXPECT_FALSE(list->isRefreshingWithNewControl());
+
+    // One message swiped across shows its delete button; a tap on it deletes the message alone,
+    // and the labels of its row stay clear of the button while it shows.
+    Ref<HBRFeedbackListViewCell> swiped;
+    for (const auto& cell : table->visibleCells()) {
+        if (auto row = std::dynamic_pointer_cast<HBRFeedbackListViewCell>(cell); row && !swiped)
+            swiped = row;
+    }
+    ASSERT_TRUE(swiped);
+    TableRowDeletion::swipeLeftAcross(swiped);
+    advance(1.0);
+    auto deleteButton = TableRowDeletion::deleteButtonIn(swiped);
+    ASSERT_TRUE(deleteButton) << "the swipe showed no delete button";
+    CGFloat buttonLeft = CGRectGetMinX(deleteButton->frame());
+    EXPECT_LE(CGRectGetMaxX(swiped->labelText()->frame()), buttonLeft);
+    EXPECT_LE(CGRectGetMaxX(swiped->labelTitle()->frame()), buttonLeft);
+    EXPECT_TRUE(TouchSynthesis::tapInReach(deleteButton)) << "the delete button is out of reach";
+    advance(1.0);
+    EXPECT_EQ(m_manager->numberOfMessages(), --messages);
+
+    // Delete all: "Cancel" keeps the messages, "Delete" drops them.
+    for (const char* choice : { "Cancel", "Delete" }) {
+        SCOPED_TRACE(choice);
+        ASSERT_GE(list->deleteButtonSection(), 0);
+        tapRowOf(list->deleteButtonSection());
+        auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "the delete-all row asked nothing";
+        EXPECT_TRUE(TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(alerts[0], choice)));
+        advance(1.0);
+        EXPECT_EQ(m_manager->numberOfMessages(), std::string(choice) == "Cancel" ? messages : 0u);
+    }
+    EXPECT_EQ(list->deleteButtonSection(), -1);
 }
 
 } // namespace

@@ -7,15 +7,18 @@
 #include "app/view-controllers/map/KESTMapContainerViewController.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "grid/LGridCell.h"
+#include "grid/LGridTextField.h"
 #include "grid/LatticeGrid.h"
 #include "grid/datagrid/LDataGridCell.h"
 #include "grid/datagrid/LDataGridColumn.h"
 #include "grid/datagrid/LDataGridRow.h"
+#include "grid/datagrid/LDataGridTextCell.h"
 #include "grid/datagrid/LatticeDataGrid.h"
 #include "mapkit/MKMapView.h"
 #include "servicesim/ServiceSimulator.h"
 #include "testing/Drain.h"
 #include "testing/HostedWindow.h"
+#include "testing/TouchSynthesis.h"
 #include "tests/integration/AppLaunch.h"
 #include "tests/integration/ServiceSimScope.h"
 #include "uikit/NSIndexPath.h"
@@ -144,6 +147,87 @@ TEST(AircraftListIntegration, OpenSortTwiceAndSelectOnTheMap)
     CLLocationCoordinate2D center = screen->mapView()->centerCoordinate();
     KESTLocation at = chosen->coordinate();
     EXPECT_NEAR(center.latitude, at.latitude, 0.05);
+
+    UIApplicationHost::terminate();
+}
+
+// The list opened by touch (the menu's bar button, its "List View" row): a long press on the
+// "Reg" header and a drag to the right moves the column past "Callsign"; its cells still show
+// each plane's registration, and a tap on its header, now third, sorts by registration.
+TEST(AircraftListIntegration, AColumnIsMovedByALongPressOnItsHeaderAndADrag)
+{
+    HostedWindow host(HostedWindow::Window::None);
+    resetAppSingletonsForTesting();
+    ServiceSimScope services(heathrowTraffic(24, 200));
+    ASSERT_TRUE(services.started());
+    auto app = launchOntoTheMap();
+    ASSERT_TRUE(app.screen);
+    auto screen = app.screen;
+    host.settle(2);
+    turnDownTheKitsOffer();
+    host.settle(1);
+    jumpPastTheFirstRunTour(app);
+    host.settle(2);
+
+    ASSERT_TRUE(TouchSynthesis::tapInReach(screen->menuBarButtonItem()->customView())) << "the menu is out of reach";
+    host.settle(1);
+    ASSERT_TRUE(screen->poc());
+    auto menuNavigation = std::dynamic_pointer_cast<UINavigationController>(screen->poc()->contentViewController());
+    ASSERT_TRUE(menuNavigation);
+    auto menu = std::dynamic_pointer_cast<KESTMenuViewController>(menuNavigation->viewControllers().front());
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(TouchSynthesis::tapRow(menu->tableView(), NSIndexPath::indexPathForRowInSection(2, 0)))
+        << "\"List View\" is out of reach";
+    host.settle(1);
+    Ref<KESTListViewController> list;
+    for (const Ref<UIViewController>& presenter : { Ref<UIViewController>(menu), Ref<UIViewController>(menuNavigation),
+             Ref<UIViewController>(screen), Ref<UIViewController>(app.container) }) {
+        auto navigation = std::dynamic_pointer_cast<UINavigationController>(presenter->presentedViewController());
+        if (navigation && !list)
+            list = std::dynamic_pointer_cast<KESTListViewController>(navigation->viewControllers().front());
+    }
+    ASSERT_TRUE(list) << "the list is not shown";
+    auto grid = list->gridView();
+    ASSERT_TRUE(grid);
+    ASSERT_FALSE(list->sortedGridContent().empty());
+    ASSERT_EQ(grid->columnAtIndex(1)->title(), "Reg");
+    ASSERT_EQ(grid->columnAtIndex(2)->title(), "Callsign");
+
+    auto reg = headerOf(grid, "Reg");
+    auto callsign = headerOf(grid, "Callsign");
+    ASSERT_TRUE(reg && callsign);
+    auto centre = [](const Ref<UIView>& view) {
+        CGRect b = view->bounds();
+        return view->convertPointToView(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr);
+    };
+    CGPoint from = centre(reg);
+    CGPoint to = centre(callsign);
+    TouchSynthesis::longPressAndDrag(from, CGPointMake(to.x + 20, to.y));
+    host.settle(1);
+    EXPECT_EQ(grid->columnAtIndex(1)->title(), "Callsign");
+    EXPECT_EQ(grid->columnAtIndex(2)->title(), "Reg");
+
+    // The moved column's cells show the registrations, its neighbour's the callsigns.
+    grid->setContentOffset(CGPointMake(0, 0));
+    grid->internalGrid()->layoutIfNeeded();
+    const auto& planes = list->sortedGridContent();
+    for (int32_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        auto text = [&](uint32_t column) {
+            auto cell = std::dynamic_pointer_cast<LDataGridTextCell>(
+                grid->visibleCellAtColAndRow(column, LDataGridRow::rowWithRowIndexSectionIndex(row, 0)));
+            return cell && cell->textField() ? cell->textField()->text() : std::string("(no cell)");
+        };
+        EXPECT_EQ(text(2), planes[size_t(row)]->reg());
+        EXPECT_EQ(text(1), planes[size_t(row)]->callsign());
+    }
+
+    tapOn(headerOf(grid, "Reg"));
+    host.settle(1);
+    EXPECT_EQ(grid->columnAtIndex(2)->sortOrder(), LDataGridColumnSortOrderAscending);
+    const auto& byReg = list->sortedGridContent();
+    EXPECT_TRUE(std::is_sorted(byReg.begin(), byReg.end(),
+        [](const Ref<KESTPlane>& a, const Ref<KESTPlane>& b) { return a->reg() < b->reg(); }));
 
     UIApplicationHost::terminate();
 }

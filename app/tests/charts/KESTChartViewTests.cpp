@@ -260,6 +260,20 @@ TEST_F(KESTChartViewTest, OnlyActiveChartsMove)
 
 TEST_F(KESTChartViewTest, OptionsClearTheCacheFilesOrDeselectEverything)
 {
+    ScopedVirtualClock clock;
+    // Each option is chosen by a tap on its row of the sheet, the sheet put away by a tap beside it.
+    auto choose = [&](const Ref<UIActionSheet>& sheet, const std::string& title) {
+        if (title.empty()) {
+            CGRect panel = sheet->convertRectToView(sheet->bounds(), nullptr);
+            TouchSynthesis::tap(CGPointMake(CGRectGetMidX(panel), CGRectGetMaxY(panel) + 60));
+        } else {
+            EXPECT_TRUE(TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(sheet, title)))
+                << "\"" << title << "\" is out of reach";
+        }
+        clock.advance(1);
+        drainAll();
+        EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty());
+    };
     m_screen->tableViewDidSelectRowAtIndexPath(m_screen->chartTable(), row(1));
     auto cache = DiskDataCache::sharedCache();
     cache->setDataForKey(Value::data("tile", 4), "http://charts.test/B/1/0/0.png");
@@ -279,22 +293,19 @@ TEST_F(KESTChartViewTest, OptionsClearTheCacheFilesOrDeselectEverything)
     EXPECT_EQ(sheet->buttonTitleAtIndex(1), "Deselect all charts");
     EXPECT_EQ(sheet->buttonTitleAtIndex(2), "Manage kestravon ID");
     EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "Cancel");
-    sheet->tapButtonAtIndex(0);
-    drainAll();
+    choose(sheet, "Clear cache");
     EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(file));
     EXPECT_EQ(cache->dataForKey("http://charts.test/B/1/0/0.png"), Value::data("tile", 4));
     EXPECT_EQ(stored(), (std::vector<std::string> { "B:0" }));
 
     sheet = options();
     ASSERT_TRUE(sheet);
-    sheet->tapButtonAtIndex(sheet->cancelButtonIndex());
-    drainAll();
+    choose(sheet, "");
     EXPECT_EQ(stored(), (std::vector<std::string> { "B:0" }));
 
     sheet = options();
     ASSERT_TRUE(sheet);
-    sheet->tapButtonAtIndex(1);
-    drainAll();
+    choose(sheet, "Deselect all charts");
     EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("vxActiveCharts").isArray());
     EXPECT_EQ(stored(), (std::vector<std::string> {}));
     EXPECT_EQ(list(), (std::vector<std::string> { "A-99999", "B-99999", "C-99999" }));
@@ -330,10 +341,13 @@ TEST_F(KESTChartViewTest, OnlyTheRootOffersClose)
 
 TEST_F(KESTChartViewTest, ManagingTheAccountOpensTheAccountScreenOverTheList)
 {
+    ScopedVirtualClock clock;
     tapBarItem(m_screen->navigationItem()->rightBarButtonItem());
     auto sheets = UIActionSheet::visibleActionSheets();
     ASSERT_EQ(sheets.size(), 1u);
-    sheets.back()->tapButtonAtIndex(2);
+    ASSERT_TRUE(TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(sheets.back(), "Manage kestravon ID")))
+        << "\"Manage kestravon ID\" is out of reach";
+    clock.advance(1);
     drainAll();
     // Presented over the list: from the screen, or from the navigation controller holding it.
     auto shown = m_screen->presentedViewController() ? m_screen->presentedViewController()

@@ -18,6 +18,8 @@
 #include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationBar.h"
+#include "uikit/UINavigationController.h"
+#include "uikit/UINavigationItem.h"
 #include "uikit/UISegmentedControl.h"
 #include "uikit/UIStepper.h"
 #include "uikit/UISwitch.h"
@@ -212,8 +214,9 @@ TEST_F(SettingsTest, HelpAccountAndLegalRows)
 // Every control worked by a finger, the rows below the first screen brought up by dragging the
 // table: a tap on a segment selects it and writes it, a tap on a switch turns it over and writes
 // it, a tap on the stepper's right half raises the AR range and its row says so at once; the help
-// rows open their pages, left again by the bar's back button, and "Contact Support" without a
-// mail account shows the error, taken away by its button.
+// rows open their pages, left again by the bar's back button, "Kestravon Account" opens the
+// account menu, put away by its "Close", and "Contact Support" without a mail account shows the
+// error, taken away by its button.
 TEST_F(SettingsTest, EveryControlAndRowIsWorkedByTouch)
 {
     auto settings = KESTSettingsManager::sharedInstance();
@@ -317,6 +320,23 @@ TEST_F(SettingsTest, EveryControlAndRowIsWorkedByTouch)
         settle();
         EXPECT_EQ(m_navigation->topViewController(), m_screen);
     }
+
+    // "Kestravon Account" opens the account menu over the settings; its "Close" puts it away.
+    ASSERT_TRUE(shown(2, 5));
+    EXPECT_TRUE(TouchSynthesis::tapRow(table, NSIndexPath::indexPathForRowInSection(2, 5)));
+    settle();
+    auto presented = m_screen->presentedViewController() ? m_screen->presentedViewController()
+                                                         : m_navigation->presentedViewController();
+    auto account = std::dynamic_pointer_cast<UINavigationController>(presented);
+    ASSERT_TRUE(account) << "the account row opened nothing";
+    auto menu = std::dynamic_pointer_cast<KESTAuthMenuView>(account->topViewController());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(TouchSynthesis::tapBarItem(account->navigationBar(), menu->navigationItem()->leftBarButtonItem()))
+        << "the account menu's Close is out of reach";
+    settle();
+    EXPECT_FALSE(m_screen->presentedViewController());
+    EXPECT_FALSE(m_navigation->presentedViewController());
+    EXPECT_EQ(m_navigation->topViewController(), m_screen);
 
     MFMailComposeViewController::setCanSendMailForTesting(false);
     ASSERT_TRUE(shown(0, 5));
