@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 
 // Carrying the rows of a damaged store over into the new store made in its place.
@@ -162,6 +163,21 @@ bool holdsAnyOf(sqlite3* db, const std::string& table, const std::set<uint32_t>&
             return true;
     }
     return false;
+}
+
+// Whether the table of `entity` in `db` passes SQLite's check of its tree (its pages, each cell's
+// place and row id, each page used once); false when the check cannot run.
+bool treeChecks(sqlite3* db, const Ref<NSEntityDescription>& entity)
+{
+    NSPersistentStore::Database::Statement check;
+    if (sqlite3_prepare_v2(
+            db, ("PRAGMA integrity_check(" + tableName(entity->name()) + ")").c_str(), -1, &check.statement, nullptr)
+        != SQLITE_OK)
+        return false;
+    if (sqlite3_step(check.statement) != SQLITE_ROW)
+        return false;
+    auto verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.statement, 0));
+    return verdict && std::string_view(verdict) == "ok";
 }
 
 CarriedRows carryRows(
@@ -607,11 +623,15 @@ CarriedRows carryRows(
             into.setMetadata("metadata", text ? text : "", nullptr);
         }
     }
+    // A record's checksum samples one byte of its page in 200: a page put back with a byte
+    // damaged elsewhere may cut rows off its table's tree (a row id out of order, an interior
+    // cell naming another child), and the entity whose tree then does not check is told of.
     for (const auto& entity : model->entities()) {
-        if (rollback.doubtful && !containsName(incomplete, entity->name())
-            && (rollback.unknown
-                || holdsAnyOf(sourceOf(unquotedTableName(entity->name())), unquotedTableName(entity->name()),
-                    rollback.doubtfulPages)))
+        const std::string table = unquotedTableName(entity->name());
+        if (containsName(incomplete, entity->name()))
+            continue;
+        if ((rollback.doubtful && (rollback.unknown || holdsAnyOf(sourceOf(table), table, rollback.doubtfulPages)))
+            || (!rollback.pages.empty() && !treeChecks(sourceOf(table), entity)))
             incomplete.push_back(entity->name());
     }
     if (!into.exec("COMMIT", nullptr, "Carrying rows over")) {

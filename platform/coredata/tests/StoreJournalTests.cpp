@@ -145,6 +145,54 @@ TEST(StoreRecovery, AJournalHeaderFieldDamagedIsReadFromTheRecordsAndTheOtherHea
     }
 }
 
+// A record's checksum samples one byte in 200 of its page: a byte damaged elsewhere checks, and
+// the page put back holds the damage. A leaf's cell whose row id reads as 0, or an interior
+// page's cell that names another child, loses rows from the table's tree; whatever the carrying
+// then loses, the user is told the bookmarks may not be as saved.
+TEST(StoreRecovery, APageJournalledWithDamageItsChecksumDoesNotSampleLosesNoRowUntold)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    constexpr int kBookmarks = 400;
+    const auto save = KilledSave::make(sandbox.path("original.sqlite"), kBookmarks);
+    ASSERT_GE(save.records.size(), 10u);
+    const std::string directory = sandbox.path("case");
+    const std::string path = directory + "/Volantrix.sqlite";
+    size_t cases = 0;
+    for (size_t record : save.records) {
+        const uint8_t* page = save.journal.data() + record + 4;
+        const uint32_t number
+            = uint32_t(page[-4]) << 24 | uint32_t(page[-3]) << 16 | uint32_t(page[-2]) << 8 | page[-1];
+        const uint8_t kind = page[0];
+        if (number == 1 || (kind != 0x0d && kind != 0x05))
+            continue;
+        const size_t cells = size_t(page[3]) << 8 | page[4];
+        const size_t pointers = kind == 0x0d ? 8 : 12;
+        for (size_t cell = 0; cell < std::min<size_t>(cells, 2); ++cell) {
+            const size_t at = size_t(page[pointers + 2 * cell]) << 8 | page[pointers + 2 * cell + 1];
+            // A leaf's cell: its payload's size, then its row id (both one byte here); an
+            // interior one's: its child's page number, its low byte last.
+            const size_t byte = kind == 0x0d ? at + 1 : at + 3;
+            if (byte >= save.pageSize || (save.pageSize - byte) % 200 == 0)
+                continue; // sampled by the checksum, or not a cell
+            auto damaged = save.journal;
+            damaged[record + 4 + byte] = kind == 0x0d ? 0 : uint8_t(page[byte] ^ 1);
+            SCOPED_TRACE("page " + std::to_string(number) + "'s cell " + std::to_string(cell));
+            ++cases;
+            std::filesystem::remove_all(directory);
+            std::filesystem::create_directories(directory);
+            ByteSweep::writeFileBytes(path, save.file);
+            ByteSweep::writeFileBytes(path + "-journal", damaged);
+            const Opened opened = open(path);
+            EXPECT_TRUE((opened.bookmarks == size_t(kBookmarks) && opened.killed == 0) || opened.toldOfBookmarks)
+                << opened.bookmarks << " bookmarks read, " << opened.killed
+                << " as the killed save left them, and the user is not told";
+        }
+    }
+    EXPECT_GT(cases, 20u);
+}
+
 // A save killed part way leaves its journal, which restores the file as it was before the save.
 // With the journal damaged too (a byte of a segment's header, of a record's page number or
 // checksum, of the records' contents; cut anywhere, at a later segment's start among them, or a
