@@ -10,6 +10,8 @@
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIScrollView.h"
 
+#include <utility>
+
 LGridTextInputCell::~LGridTextInputCell() = default;
 
 void LGridTextInputCell::initialiseTextInputCell(const std::string& reuseIdentifier)
@@ -190,6 +192,8 @@ void LGridTextInputCell::resetForReuse()
     // the cell can stand for another position and take keystrokes meant for the edited one.
     if (auto input = textInput(); input && input->isFirstResponder())
         input->resignFirstResponder();
+    if (m_editBeginning)
+        endEditWhileItBegins();
     LGridCell::resetForReuse();
     m_useOwnTextColour = false;
     m_useOwnTextAlignment = false;
@@ -222,9 +226,41 @@ bool LGridTextInputCell::textInputShouldBeginEditing(const Ref<UIView>& input)
     }
     if (input)
         m_editingScrollView->addSubview(input);
-    if (auto grid = owningGrid())
+    if (auto grid = owningGrid()) {
+        m_editBeginning = true;
+        m_editEndedWhileBeginning = false;
         grid->cellClient().willBeginEditingAutoCell(protectedThis);
-    return true;
+        m_editBeginning = false;
+    }
+    if (!std::exchange(m_editEndedWhileBeginning, false))
+        return true;
+    // The edit ended (and was reported) from inside the news: the input goes back to the cell
+    // without the keyboard.
+    if (input)
+        addSubview(input);
+    if (m_editingScrollView) {
+        m_editingScrollView->removeFromSuperview();
+        m_editingScrollView = nullptr;
+    }
+    return false;
+}
+
+bool LGridTextInputCell::resignFirstResponder()
+{
+    // The grid ends an edit by resigning its cell (a reload, a collapse of its section): while the
+    // client is told the edit begins, the input is not the first responder yet.
+    if (m_editBeginning)
+        endEditWhileItBegins();
+    return LGridCell::resignFirstResponder();
+}
+
+void LGridTextInputCell::endEditWhileItBegins()
+{
+    m_editBeginning = false;
+    m_editEndedWhileBeginning = true;
+    commitChangesToDelegate();
+    if (auto grid = owningGrid())
+        grid->edit().ended();
 }
 
 void LGridTextInputCell::textInputDidEndEditing(const Ref<UIView>& input)

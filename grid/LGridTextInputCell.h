@@ -55,6 +55,7 @@ public:
     void setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
         bool selected, bool animated, const Ref<LGridCellStyle>& style, int32_t level) override;
     void resetForReuse() override;
+    bool resignFirstResponder() override;
 
     // Editing.
     void respondToEditEvent() override;
@@ -87,6 +88,15 @@ private:
     bool m_useOwnTextColour { false };
     bool m_useOwnTextAlignment { false };
     bool m_useOwnFont { false };
+    // An edit ending while the client is told that it begins (the client scrolled the cell away,
+    // reloaded or collapsed its section from inside the news): reported for this cell's place
+    // before the cell can stand for another, and the input does not take the keyboard.
+    void endEditWhileItBegins();
+
     UIEdgeInsets m_contentInset { 5, 5, 5, 5 };
     Ref<UIScrollView> m_editingScrollView;
+    // The client is being told that an edit of this cell begins.
+    bool m_editBeginning { false };
+    // The edit ended while the client was told that it begins.
+    bool m_editEndedWhileBeginning { false };
 };

@@ -42,7 +42,7 @@ std::optional<std::string> exceptionThrownBy(const std::function<void()>& run)
 // columns resized by two fingers.
 class LatticeGridClientNewsTest : public WindowedGridTest {
 protected:
-    enum class CallBack { Reload, Collapse, Scroll, Select, ReloadAsItIs, Expand };
+    enum class CallBack { Reload, Collapse, Scroll, Select, ReloadAsItIs, Expand, ScrollFar, DropFirstRow };
 
     Ref<FakeGridClient> newsClient()
     {
@@ -113,6 +113,14 @@ protected:
             case CallBack::Expand:
                 grid->setSectionAtIndexAsCollapsed(0, false);
                 break;
+            case CallBack::ScrollFar:
+                grid->setContentOffset(
+                    CGPointMake(grid->contentSize().width - 420, std::max(0.0, grid->contentSize().height - 340.0)));
+                break;
+            case CallBack::DropFirstRow:
+                --self->rowsPerSection[0];
+                grid->reload();
+                break;
             case CallBack::Scroll: {
                 CGPoint at = grid->contentOffset();
                 grid->setContentOffset(CGPointMake(at.x + 60, at.y + 60));
@@ -175,6 +183,10 @@ protected:
             return "reloads its data as it is";
         case CallBack::Expand:
             return "expands section 0";
+        case CallBack::ScrollFar:
+            return "scrolls to the content's end";
+        case CallBack::DropFirstRow:
+            return "drops section 0's first row and reloads";
         }
         return "";
     }
@@ -347,6 +359,62 @@ TEST_F(LatticeGridClientNewsTest, EachQuestionWhileCellsLoadMeetsEachCallBackWit
                 SetUp();
             }
         }
+    }
+}
+
+// A double tap begins an edit of cell {c:2,r:2,s:0}, and from inside the news that it begins the
+// client calls back: it scrolls the cell out of sight, collapses its section, reloads its data as
+// it is, drops the row before it or half its data. The taps throw nothing; an edit that goes on is
+// the tapped cell's, and an edit is reported as ended (if at all) for the tapped cell, never for a
+// cell that took another place meanwhile; an edit that ended while its row and column are still
+// in the data was reported (a reload ends it as it runs, reported at the place the grid knew).
+TEST_F(LatticeGridClientNewsTest, EachCallBackFromInsideTheNewsThatAnEditBeginsLeavesTheEditItsCell)
+{
+    for (auto callBack : { CallBack::ScrollFar, CallBack::Scroll, CallBack::Collapse, CallBack::ReloadAsItIs,
+             CallBack::DropFirstRow, CallBack::Reload, CallBack::Select }) {
+        SCOPED_TRACE(testing::Message() << "the client " << nameOf(callBack));
+        auto client = newsClient();
+        client->implemented.insert(LGridSelector::latticeGridWillBeginEditingAutoCell);
+        auto grid = newsGrid(client);
+        callBackAt(client, grid, "willBeginEditing", callBack);
+        const std::string tapped = "{c:2,r:2,s:0}";
+        auto thrown = exceptionThrownBy([&] {
+            TouchSynthesis::doubleTap(centreOf(grid, 2, row(2, 0)));
+            m_clock.advance(0.5);
+            drainAll();
+        });
+        EXPECT_EQ(thrown, std::nullopt);
+        ASSERT_TRUE(m_calledBackAt) << "the edit began";
+        auto edited = grid->edit().editedCoord();
+        if (edited) {
+            EXPECT_EQ(edited->description(), tapped);
+            auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
+            std::shared_ptr<LGridTextInputCell> cell;
+            for (auto view = responder; view && !cell; view = view->superview())
+                cell = std::dynamic_pointer_cast<LGridTextInputCell>(view);
+            ASSERT_TRUE(cell) << "the edit has the keyboard";
+            EXPECT_EQ(cell->gridCoord()->description(), tapped);
+        }
+        // The edit ends as any does, if it went on.
+        grid->cancelEditing();
+        settle();
+        bool rowRemains = client->rowsPerSection[0] > 2;
+        std::vector<std::string> reported;
+        for (const auto& call : client->calls)
+            if (call.rfind("didFinishEditing", 0) == 0)
+                reported.push_back(call.substr(0, call.find('}') + 1));
+        if (!rowRemains) {
+            EXPECT_THAT(reported, testing::IsEmpty());
+        } else if (callBack == CallBack::DropFirstRow) {
+            // The reload ends the edit as it runs, reported at the place the grid knew.
+            EXPECT_THAT(reported, testing::Each(testing::Eq("didFinishEditing " + tapped)));
+        } else {
+            EXPECT_THAT(reported, testing::ElementsAre("didFinishEditing " + tapped));
+        }
+        EXPECT_FALSE(grid->edit().editedCoord());
+        EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
     }
 }
 
