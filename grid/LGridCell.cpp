@@ -250,6 +250,7 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
     bool becomesSelected = selected && !m_selected;
     auto coord = m_gridCoord ? m_gridCoord->copy() : nullptr;
     auto grid = owningGrid();
+    uint32_t reloads = grid ? grid->clientReloadsAsked() : 0;
     if (level == 0 && grid && !grid->cellClient().shouldSelectCellAtCoord(selected, coord))
         return;
     bool tell = level != 2 && grid;
@@ -260,9 +261,14 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
         UIView::setAnimationDuration(0.15);
         UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
     };
+    // A client reloading from inside the question or the news, or taking this cell for another
+    // place meanwhile (a scroll), leaves the cell standing for a place the selection is not for.
+    auto stands = [&] { return !grid || grid->cellStandsFor(protectedThis, coord, reloads); };
     if (selected) {
         if (tell)
             grid->cellClient().willSelectCellAtCoord(true, coord);
+        if (!stands())
+            return;
         m_selected = true;
         beginAnimation();
         applySelectedStyleCacheDeselectedStyle(selectedStyleFromStylePrecedenceWithDefault(style), becomesSelected);
@@ -274,6 +280,8 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
     } else {
         if (tell)
             grid->cellClient().willSelectCellAtCoord(false, coord);
+        if (!stands())
+            return;
         m_selected = false;
         beginAnimation();
         applyDeselectedStyle();

@@ -66,6 +66,8 @@ void LatticeGrid::tellLayoutFinished()
 
 void LatticeGrid::reloadInternal(bool internal)
 {
+    if (!internal)
+        ++m_clientReloadsAsked;
     // A client reload asked for from inside a running one (by a callback of it: a cell, a style,
     // an edit's end) or from inside a scroll's step of the window (an answer for a cell it loads)
     // waits for it to end: run at once, it would rebuild the window the running one goes on

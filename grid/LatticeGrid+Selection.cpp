@@ -102,6 +102,7 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
     }
     auto protectedThis = protectedGrid();
     auto& door = *m_dataSourceDelegateManager;
+    uint32_t reloads = m_clientReloadsAsked;
     if (level == 0) {
         bool allowed = true;
         door.askDelegate(
@@ -122,6 +123,10 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
                     delegate.latticeGridWillDeselectRow(grid, row);
             });
     }
+    // A client reloading from inside the question or the news renumbered its rows: the row is
+    // another's, or gone, and the selection goes no further.
+    if (reloads != m_clientReloadsAsked)
+        return;
     // The row's loaded cells take the look; the row is recorded as one entry, which replaces
     // what the cells record of themselves. A deselected row leaves the record first, so the
     // cells going back to normal do not split it into its other columns one by one.
@@ -229,11 +234,17 @@ void LatticeGrid::handleSelectionEventOnCell(const Ref<LGridCell>& cell)
         return;
     auto protectedThis = protectedGrid();
     auto previous = selectedCell();
+    auto coord = cell->gridCoord() ? cell->gridCoord()->copy() : nullptr;
+    uint32_t reloads = m_clientReloadsAsked;
     std::vector<Ref<LGridCell>> cells;
     switch (m_selectionMode) {
     case LGridSelectionModeSingleCell:
         if (previous)
             previous->setSelectedAnimatedNeedsDelegateCallBacksFor(false, true, 0);
+        // A client reloading from inside the news of the deselection, or scrolling the cell
+        // away, leaves the cell standing for another place: the tap selects nothing.
+        if (!cellStandsFor(cell, coord, reloads))
+            return;
         if (previous && previous->gridCoord() && cell->gridCoord()
             && previous->gridCoord()->isEqual(cell->gridCoord().get()))
             return;
@@ -248,6 +259,8 @@ void LatticeGrid::handleSelectionEventOnCell(const Ref<LGridCell>& cell)
             if (m_preventSingleRowDeselection && cell->selected())
                 return;
             clearAllSelectedRowsWithAnimationWithDelegateCallbacksForQueueIfInvalid(true, 0, false);
+            if (!cellStandsFor(cell, coord, reloads))
+                return;
         }
         if (previous && previous->gridCoord() && cell->gridCoord()
             && LGridRowEqualToRow(previous->gridCoord()->row(), cell->gridCoord()->row()))

@@ -155,6 +155,9 @@ void LatticeGrid::handleGestureForResponder(int32_t type, const Ref<UIView>& ele
         return;
     }
     cancelEditing();
+    auto cell = std::dynamic_pointer_cast<LGridCell>(element);
+    auto coord = cell && cell->gridCoord() ? cell->gridCoord()->copy() : nullptr;
+    uint32_t reloads = m_clientReloadsAsked;
     if (type == 2) {
         if (auto cell = std::dynamic_pointer_cast<LGridCell>(element))
             handleReorderEventOnCell(cell);
@@ -163,8 +166,9 @@ void LatticeGrid::handleGestureForResponder(int32_t type, const Ref<UIView>& ele
     if (type != 0 && type != 1)
         return;
     dispatchEventToResponder(type == 1 ? m_doubleTapEventMask : m_singleTapEventMask, element);
-    auto cell = std::dynamic_pointer_cast<LGridCell>(element);
-    if (cell) {
+    // The client may have reloaded from inside the news the tap told, or taken the cell for
+    // another place (a scroll, a collapse): the tap is told of only for the place it was made on.
+    if (cell && cellStandsFor(cell, coord, reloads)) {
         m_dataSourceDelegateManager->askDelegate(
             LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap, [&](LGridDelegate& delegate, auto& grid) {
                 delegate.latticeGridDidTapCellAtCoordIsDoubleTap(grid, cell->gridCoord(), type == 1);
@@ -176,18 +180,29 @@ void LatticeGrid::dispatchEventToResponder(int32_t mask, const Ref<UIView>& elem
 {
     auto cell = std::dynamic_pointer_cast<LGridCell>(element);
     auto header = std::dynamic_pointer_cast<LGridSectionHeader>(element);
+    auto coord = cell && cell->gridCoord() ? cell->gridCoord()->copy() : nullptr;
+    uint32_t reloads = m_clientReloadsAsked;
     if (mask & 1) {
         if (cell)
             cell->actUponSelectionEvent();
         else if (header)
             header->actUponSelectionEvent();
     }
+    // An edit begins only on the place tapped (see handleGestureForResponder).
+    if (cell && !cellStandsFor(cell, coord, reloads))
+        return;
     if (mask & 2) {
         if (cell)
             cell->actUponEditEvent();
         else if (header)
             header->actUponEditEvent();
     }
+}
+
+bool LatticeGrid::cellStandsFor(const Ref<LGridCell>& cell, const Ref<LGridCoord>& coord, uint32_t reloads) const
+{
+    return reloads == m_clientReloadsAsked && mayAskClient() && cell && coord && cell->gridCoord()
+        && cell->gridCoord()->isEqual(coord.get());
 }
 
 void LatticeGrid::handleReorderEventOnCell(const Ref<LGridCell>& cell)

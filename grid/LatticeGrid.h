@@ -422,6 +422,8 @@ public:
     // The cells of `row` that are loaded (none when its section is collapsed), in column order.
     std::vector<Ref<LGridCell>> loadedCellsOfRow(LGridRow row);
     void handleSelectionEventOnCell(const Ref<LGridCell>& cell) final;
+    uint32_t clientReloadsAsked() const final { return m_clientReloadsAsked; }
+    bool cellStandsFor(const Ref<LGridCell>& cell, const Ref<LGridCoord>& coord, uint32_t reloads) const final;
     void handleEditEventOnCell(const Ref<LGridCell>& cell) final;
     // Ends the edit in progress, if any, reported to the delegate.
     void cancelEditing() final { m_edit.cancel(); }
@@ -887,6 +889,9 @@ private:
     uint32_t m_innerNumberOfFrozenColumns { 0 };
     uint32_t m_innerNumberOfFrozenRows { 0 };
     LGridReloadProgress m_reloadProgress;
+    // Client reloads asked for (run, held or waiting), counted for the taps and selections that
+    // tell news a client may reload from.
+    uint32_t m_clientReloadsAsked { 0 };
     bool m_deferredLayout { false };
     LGridSectionAnimationGate m_sectionAnimationGate;
     bool m_blendsDelegateRowStylesWithDefaultRowStyle { true };

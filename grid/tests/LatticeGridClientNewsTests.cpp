@@ -75,6 +75,14 @@ protected:
             }
             return pooledTextCell(grid, coord->description());
         };
+        client->rowStyle = [this, weak = Weak<FakeGridClient>(client)](int32_t i, int32_t s) -> Ref<LGridColRowStyle> {
+            auto self = weak.lock();
+            if (self
+                && (s >= static_cast<int32_t>(self->rowsPerSection.size())
+                    || i >= self->rowsPerSection[static_cast<size_t>(s)]))
+                m_faults.push_back(NSString::stringWithFormat("the grid asked for the style of row %d,%d", i, s));
+            return nullptr;
+        };
         return client;
     }
     Ref<LatticeGrid> newsGrid(const Ref<FakeGridClient>& client)
@@ -415,6 +423,73 @@ TEST_F(LatticeGridClientNewsTest, EachCallBackFromInsideTheNewsThatAnEditBeginsL
         EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
         TearDown();
         SetUp();
+    }
+}
+
+// A cell is selected by a tap, and another one double-tapped (which selects it and begins its
+// edit); from inside each piece of news that tap tells, the client calls back: it reloads half its
+// data or drops the first row (the tapped row 3,0 then is gone, or another's), reloads
+// as it is, scrolls the tapped cell out of sight or collapses section 0. The taps throw nothing
+// and the grid asks for no line the data lacks. After a reload the tap tells nothing more (it
+// stands for a place the data renumbered): no selection, no edit, no tap.
+TEST_F(LatticeGridClientNewsTest, EachNewsOfATapMeetsEachCallBackWithoutTheTapGoingOnElsewhere)
+{
+    struct Case {
+        LGridSelectionMode mode;
+        const char* news;
+    };
+    const Case cases[] = {
+        { LGridSelectionModeSingleCell, "willDeselect {" },
+        { LGridSelectionModeSingleCell, "didDeselect {" },
+        { LGridSelectionModeSingleCell, "willSelect {" },
+        { LGridSelectionModeSingleCell, "didSelect {" },
+        { LGridSelectionModeSingleCell, "didDoubleTap" },
+        { LGridSelectionModeSingleRow, "willDeselectRow" },
+        { LGridSelectionModeSingleRow, "didDeselectRow" },
+        { LGridSelectionModeSingleRow, "willSelectRow" },
+        { LGridSelectionModeSingleRow, "didSelectRow" },
+        { LGridSelectionModeSingleRow, "didDoubleTap" },
+    };
+    for (const auto& c : cases) {
+        for (auto callBack : { CallBack::Reload, CallBack::DropFirstRow, CallBack::ReloadAsItIs, CallBack::ScrollFar,
+                 CallBack::Collapse }) {
+            SCOPED_TRACE(
+                testing::Message() << "mode " << c.mode << ", at " << c.news << " the client " << nameOf(callBack));
+            auto client = newsClient();
+            client->implemented.insert({ LGridSelector::latticeGridStyleForRowAtIndexInSection,
+                LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap,
+                LGridSelector::latticeGridWillBeginEditingAutoCell });
+            auto grid = newsGrid(client);
+            grid->setSelectionMode(c.mode);
+            auto thrown = exceptionThrownBy([&] {
+                TouchSynthesis::doubleTap(centreOf(grid, 1, row(1, 1)));
+                m_clock.advance(0.5);
+                drainAll();
+                grid->cancelEditing();
+                callBackAt(client, grid, c.news, callBack);
+                TouchSynthesis::doubleTap(centreOf(grid, 2, row(3, 0)));
+                m_clock.advance(0.5);
+                drainAll();
+            });
+            EXPECT_EQ(thrown, std::nullopt);
+            ASSERT_TRUE(m_calledBackAt) << "the news was told";
+            if (callBack == CallBack::Reload || callBack == CallBack::DropFirstRow
+                || callBack == CallBack::ReloadAsItIs) {
+                std::vector<std::string> told;
+                for (size_t k = *m_calledBackAt; k < client->calls.size(); ++k)
+                    for (const char* prefix : { "shouldSelect", "willSelect", "didSelect", "shouldBeginEditing",
+                             "willBeginEditing", "didTap", "didDoubleTap" })
+                        if (client->calls[k].rfind(prefix, 0) == 0)
+                            told.push_back(client->calls[k]);
+                EXPECT_THAT(told, testing::IsEmpty());
+                EXPECT_FALSE(grid->edit().editedCoord());
+            }
+            grid->cancelEditing();
+            settle();
+            EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+            TearDown();
+            SetUp();
+        }
     }
 }
 
