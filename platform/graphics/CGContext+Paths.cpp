@@ -61,10 +61,10 @@ void CGContextAddRect(const CGContextRef& c, CGRect rect)
 {
     if (!c)
         return;
-    auto path = CGPathCreateMutable();
+    // Straight into the current path: a rect makes no path of its own (drawings that add
+    // thousands of rects, the map's ground for one, paid an allocation for each).
     auto m = ctmOf(c);
-    CGPathAddRect(path, &m, rect);
-    c->path().append(*path, nullptr);
+    c->path().addRect(rect, &m);
 }
 
 void CGContextAddRects(const CGContextRef& c, const CGRect* rects, size_t count)

@@ -138,6 +138,18 @@ void CGPath::addArcToPoint(CGPoint p1, CGPoint p2, CGFloat radius, const CGAffin
     addArc(center, radius, static_cast<CGFloat>(a0), static_cast<CGFloat>(a1), cross > 0, m);
 }
 
+void CGPath::addRect(CGRect rect, const CGAffineTransform* m)
+{
+    if (CGRectIsNull(rect))
+        return;
+    CGFloat x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
+    moveTo(apply(m, { x, y }));
+    lineTo(apply(m, { x + w, y }));
+    lineTo(apply(m, { x + w, y + h }));
+    lineTo(apply(m, { x, y + h }));
+    close();
+}
+
 void CGPath::append(const CGPath& other, const CGAffineTransform* m)
 {
     for (const auto& e : other.m_elements) {
@@ -241,14 +253,8 @@ void CGPathAddLines(const CGMutablePathRef& path, const CGAffineTransform* m, co
 
 void CGPathAddRect(const CGMutablePathRef& path, const CGAffineTransform* m, CGRect rect)
 {
-    if (!path || CGRectIsNull(rect))
-        return;
-    CGFloat x = rect.origin.x, y = rect.origin.y, w = rect.size.width, h = rect.size.height;
-    path->moveTo(apply(m, { x, y }));
-    path->lineTo(apply(m, { x + w, y }));
-    path->lineTo(apply(m, { x + w, y + h }));
-    path->lineTo(apply(m, { x, y + h }));
-    path->close();
+    if (path)
+        path->addRect(rect, m);
 }
 
 void CGPathAddRects(const CGMutablePathRef& path, const CGAffineTransform* m, const CGRect* rects, size_t count)

@@ -38,6 +38,9 @@ public:
     // angle. Joins the current point with a line first.
     void addArc(CGPoint center, CGFloat radius, CGFloat start, CGFloat end, bool clockwise, const CGAffineTransform* m);
     void addArcToPoint(CGPoint p1, CGPoint p2, CGFloat radius, const CGAffineTransform* m);
+    // A closed subpath around `rect`'s corners, from its origin along its width first; a null
+    // rect adds nothing.
+    void addRect(CGRect rect, const CGAffineTransform* m);
     void append(const CGPath& other, const CGAffineTransform* m);
     void clear();
 

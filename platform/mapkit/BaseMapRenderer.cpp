@@ -4,7 +4,9 @@
 #include "mapkit/LandOutlines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace BaseMapRenderer {
@@ -14,21 +16,19 @@ namespace {
 // Clips a closed ring to a rect (Sutherland-Hodgman), so that drawing never sees coordinates far
 // outside the tile, which the rasteriser cannot represent at deep zoom. The clipped ring goes to
 // `out`; `scratch` is working room, both kept by the caller across rings so that a frame of many
-// bands allocates once. A ring whose bounds lie beyond an edge of the rect is empty, and an edge
-// with the whole ring on its inner side is passed over: clipping against it would keep every
-// point (the points clipping adds stay within the ring's bounds), so a ring inside the rect is
-// copied as it is.
-void clipRing(
-    const std::vector<MKMapPoint>& ring, MKMapRect clip, std::vector<MKMapPoint>& out, std::vector<MKMapPoint>& scratch)
+// bands allocates once. `extent` is the ring's, kept with the outlines. A ring whose extent lies
+// beyond an edge of the rect is empty, and an edge with the whole ring on its inner side is
+// passed over: clipping against it would keep every point (the points clipping adds stay within
+// the ring's extent), so a ring inside the rect is copied as it is.
+void clipRing(const std::vector<MKMapPoint>& ring, const LandOutlines::Extent& extent, MKMapRect clip,
+    std::vector<MKMapPoint>& out, std::vector<MKMapPoint>& scratch)
 {
     out.clear();
     if (ring.empty())
         return;
     const double minX = MKMapRectGetMinX(clip), maxX = MKMapRectGetMaxX(clip);
     const double minY = MKMapRectGetMinY(clip), maxY = MKMapRectGetMaxY(clip);
-    const auto alongX = std::ranges::minmax(ring, {}, &MKMapPoint::x);
-    const auto alongY = std::ranges::minmax(ring, {}, &MKMapPoint::y);
-    const double lowX = alongX.min.x, highX = alongX.max.x, lowY = alongY.min.y, highY = alongY.max.y;
+    const double lowX = extent.minX, highX = extent.maxX, lowY = extent.minY, highY = extent.maxY;
     if (highX < minX || lowX > maxX || highY < minY || lowY > maxY)
         return;
     const std::vector<MKMapPoint>* current = &ring;
@@ -113,10 +113,12 @@ uint64_t cellHash(int level, uint64_t x, uint64_t y)
 
 // Fills the cells of grid `level` (2^level cells across the world) that meet `region` (map
 // points, in the world copy that starts at `worldOffset`) with their tones; the caller clips
-// to the land.
+// to the land. Each cell's kind is drawn once and its rect put with its tone's (`byTone`, kept by
+// the caller across polygons); then each tone's cells are filled as one path, tone by tone, in
+// the order the cells were met.
 template <size_t N, typename ToContext>
 void fillGroundCells(const CGContextRef& context, MKMapRect region, double worldOffset, int level,
-    const GroundTone (&tones)[N], const ToContext& toContext)
+    const GroundTone (&tones)[N], const ToContext& toContext, std::array<std::vector<CGRect>, N>& byTone)
 {
     const double cells = std::ldexp(1.0, level);
     const double side = kMKMapWorldSide / cells;
@@ -124,29 +126,33 @@ void fillGroundCells(const CGContextRef& context, MKMapRect region, double world
     const double x1 = std::floor((MKMapRectGetMaxX(region) - worldOffset) / side);
     const double y0 = std::max(0.0, std::floor(MKMapRectGetMinY(region) / side));
     const double y1 = std::min(cells - 1, std::floor(MKMapRectGetMaxY(region) / side));
-    int from = 0;
-    for (const auto& tone : tones) {
-        const int to = from + tone.share;
+    // The tone each of the hash's 100 picks falls to, N where none takes it.
+    std::array<uint8_t, 100> toneOfPick;
+    toneOfPick.fill(static_cast<uint8_t>(N));
+    for (size_t t = 0, from = 0; t < N; from += static_cast<size_t>(tones[t].share), ++t)
+        std::fill_n(toneOfPick.begin() + static_cast<std::ptrdiff_t>(from), tones[t].share, static_cast<uint8_t>(t));
+    for (auto& rects : byTone)
+        rects.clear();
+    for (double y = y0; y <= y1; ++y) {
+        for (double x = x0; x <= x1; ++x) {
+            // Cells repeat with the world.
+            const double wrapped = x - cells * std::floor(x / cells);
+            const size_t tone = toneOfPick[cellHash(level, uint64_t(wrapped), uint64_t(y)) % 100];
+            if (tone == N)
+                continue;
+            CGPoint a = toContext(MKMapPoint { x * side, y * side }, worldOffset);
+            CGPoint b = toContext(MKMapPoint { (x + 1) * side, (y + 1) * side }, worldOffset);
+            byTone[tone].push_back(CGRectMake(a.x, a.y, b.x - a.x, b.y - a.y));
+        }
+    }
+    for (size_t t = 0; t < N; ++t) {
         CGContextBeginPath(context);
-        bool any = false;
-        for (double y = y0; y <= y1; ++y) {
-            for (double x = x0; x <= x1; ++x) {
-                // Cells repeat with the world.
-                const double wrapped = x - cells * std::floor(x / cells);
-                const int pick = static_cast<int>(cellHash(level, uint64_t(wrapped), uint64_t(y)) % 100);
-                if (pick < from || pick >= to)
-                    continue;
-                CGPoint a = toContext(MKMapPoint { x * side, y * side }, worldOffset);
-                CGPoint b = toContext(MKMapPoint { (x + 1) * side, (y + 1) * side }, worldOffset);
-                CGContextAddRect(context, CGRectMake(a.x, a.y, b.x - a.x, b.y - a.y));
-                any = true;
-            }
-        }
-        if (any) {
-            CGContextSetRGBFillColor(context, tone.colour[0], tone.colour[1], tone.colour[2], 1);
-            CGContextFillPath(context);
-        }
-        from = to;
+        if (byTone[t].empty())
+            continue;
+        for (const CGRect& rect : byTone[t])
+            CGContextAddRect(context, rect);
+        CGContextSetRGBFillColor(context, tones[t].colour[0], tones[t].colour[1], tones[t].colour[2], 1);
+        CGContextFillPath(context);
     }
 }
 
@@ -201,10 +207,12 @@ void drawMapRect(MKMapType type, MKMapRect mapRect, MKZoomScale zoomScale, const
         // A polygon's rings, clipped to the tile, as one path: filled, then (for imagery) the clip
         // of the ground's patches, then stroked as the coast.
         std::vector<MKMapPoint> ring, scratch;
+        std::array<std::vector<CGRect>, std::size(kWideTones)> wideCells;
+        std::array<std::vector<CGRect>, std::size(kFieldTones)> fieldCells;
         auto ringsPath = [&](const LandOutlines::Polygon& polygon, double offset) {
             CGMutablePathRef path = CGPathCreateMutable();
-            for (auto& original : polygon.rings) {
-                clipRing(original, MKMapRectOffset(clip, -offset, 0), ring, scratch);
+            for (size_t r = 0; r < polygon.rings.size(); ++r) {
+                clipRing(polygon.rings[r], polygon.ringExtents[r], MKMapRectOffset(clip, -offset, 0), ring, scratch);
                 if (ring.size() < 3)
                     continue;
                 CGPoint last = toContext(ring[0], offset);
@@ -257,8 +265,8 @@ void drawMapRect(MKMapType type, MKMapRect mapRect, MKZoomScale zoomScale, const
                 CGContextAddPath(context, rings);
                 CGContextEOClip(context);
                 MKMapRect region = MKMapRectIntersection(bounds, clip);
-                fillGroundCells(context, region, offset, patchLevel, kWideTones, toContext);
-                fillGroundCells(context, region, offset, fieldLevel, kFieldTones, toContext);
+                fillGroundCells(context, region, offset, patchLevel, kWideTones, toContext, wideCells);
+                fillGroundCells(context, region, offset, fieldLevel, kFieldTones, toContext, fieldCells);
                 CGContextRestoreGState(context);
                 if (coast) {
                     CGContextAddPath(context, rings);

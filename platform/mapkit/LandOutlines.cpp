@@ -2,6 +2,7 @@
 
 #include "foundation/NSBundle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <mutex>
@@ -36,7 +37,7 @@ std::shared_ptr<const LandOutlines> LandOutlines::loadFromFile(const std::string
     for (auto& polygonJson : json["polygons"]) {
         if (!polygonJson.is_array())
             continue;
-        Polygon polygon { MKMapRectNull, {} };
+        Polygon polygon { MKMapRectNull, {}, {} };
         for (auto& ringJson : polygonJson) {
             if (!ringJson.is_array())
                 continue;
@@ -68,8 +69,12 @@ std::shared_ptr<const LandOutlines> LandOutlines::loadFromFile(const std::string
                 ring.push_back(p);
                 polygon.bounds = MKMapRectUnion(polygon.bounds, MKMapRectMake(p.x, p.y, 0, 0));
             }
-            if (ring.size() >= 3)
+            if (ring.size() >= 3) {
+                const auto alongX = std::ranges::minmax(ring, {}, &MKMapPoint::x);
+                const auto alongY = std::ranges::minmax(ring, {}, &MKMapPoint::y);
+                polygon.ringExtents.push_back({ alongX.min.x, alongX.max.x, alongY.min.y, alongY.max.y });
                 polygon.rings.push_back(std::move(ring));
+            }
         }
         if (!polygon.rings.empty())
             outlines->m_polygons.push_back(std::move(polygon));

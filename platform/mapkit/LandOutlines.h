@@ -12,9 +12,15 @@
 // "data/land-50m.json"). Immutable once loaded; any thread.
 class LandOutlines {
 public:
+    // The least and greatest coordinates of a ring's points, kept with it so that drawing,
+    // which clips every ring it meets to each rect it draws, need not walk the ring to find them.
+    struct Extent {
+        double minX, maxX, minY, maxY;
+    };
     struct Polygon {
         MKMapRect bounds;
         std::vector<std::vector<MKMapPoint>> rings;
+        std::vector<Extent> ringExtents; // one per ring, in the same order
     };
 
     // Nullptr when the file is missing or not in the format above.
