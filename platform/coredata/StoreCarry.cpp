@@ -262,7 +262,10 @@ CarriedRows carryRows(
         source = from.handle;
     }
     // The rows on leaves whose header or pointers are damaged, which SQLite cannot read.
-    auto leafRows = StorePages::leafRows(bytes, pageSize, wanted, roots, orders);
+    // Where the journal could not give every page back, the leaves the save wrote may be reached
+    // by no interior page put back or found: every leaf no table holds is read too.
+    auto leafRows = StorePages::leafRows(bytes, pageSize, wanted, roots, orders,
+        rollback.doubtful ? StorePages::Unowned::All : StorePages::Unowned::Damaged);
     // SQLite reads the file at the page size its header gives: when its pages parse at another,
     // a table it finds at the right page number is read from the wrong place.
     bool samePageSize = false;

@@ -127,9 +127,12 @@ struct ScannedRow {
 // table's. A row whose record runs on to overflow pages is read whole through their chain (followed
 // as far as the record's size needs, each page once); one whose chain does not read to the
 // record's end is not read.
+// With `Unowned::All`, a sound leaf no table found holds is read too: a save stopped part way may
+// have written leaves, on pages it added among them, before the interior page that leads to them.
+enum class Unowned { Damaged, All };
 std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, size_t pageSize,
     const std::vector<WantedTable>& wanted, const std::map<std::string, uint32_t>& roots,
-    const std::map<std::string, std::vector<size_t>>& orders);
+    const std::map<std::string, std::vector<size_t>>& orders, Unowned unowned = Unowned::Damaged);
 
 // The rows of the table whose tree has its root at `root`, read through its interior pages (each
 // page once) as SQLite reads them, a record that runs on to overflow pages through its chain:

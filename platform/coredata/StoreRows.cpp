@@ -64,7 +64,7 @@ std::optional<std::vector<StoredValue>> cellValues(const Pages& pages, uint32_t 
 
 std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, size_t pageSize,
     const std::vector<WantedTable>& wanted, const std::map<std::string, uint32_t>& roots,
-    const std::map<std::string, std::vector<size_t>>& orders)
+    const std::map<std::string, std::vector<size_t>>& orders, Unowned unowned)
 {
     std::map<std::string, std::vector<ScannedRow>> found;
     if (!isPageSize(pageSize))
@@ -135,8 +135,8 @@ std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, size
         auto tree = pages.tree(root);
         owned.insert(tree.begin(), tree.end());
     }
-    // A damaged page no table found holds: each row goes to the one table of the model whose
-    // columns it has exactly, in their order.
+    // A damaged page no table found holds (or, with Unowned::All, any table leaf such): each row
+    // goes to the one table of the model whose columns it has exactly, in their order.
     auto tablesOf = [&](const Pages::Cell& cell) {
         std::vector<const WantedTable*> tables;
         for (const auto& table : wanted) {
@@ -149,7 +149,10 @@ std::map<std::string, std::vector<ScannedRow>> leafRows(const Source& file, size
     for (uint32_t page = 2; page <= pages.count(); ++page) {
         if (owned.count(page) || free.count(page))
             continue;
-        auto cells = damagedCells(page, [&](const Pages::Cell& cell) { return tablesOf(cell).size() == 1; });
+        auto ofOneTable = [&](const Pages::Cell& cell) { return tablesOf(cell).size() == 1; };
+        auto cells = damagedCells(page, ofOneTable);
+        if (cells.empty() && unowned == Unowned::All && pages.type(page) == kLeafTable && pages.parses(page))
+            cells = pages.walkedCells(page, ofOneTable);
         for (const auto& cell : cells) {
             const WantedTable& table = *tablesOf(cell).front();
             if (auto row = rowOf(page, cell, table))

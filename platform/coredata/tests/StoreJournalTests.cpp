@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -191,6 +192,57 @@ TEST(StoreRecovery, APageJournalledWithDamageItsChecksumDoesNotSampleLosesNoRowU
         }
     }
     EXPECT_GT(cases, 20u);
+}
+
+// A save larger than the page cache moves rows to pages it adds past the file's end, and writes
+// them with the leaves it rewrote before the interior page that leads to them. With the journal
+// cut short of the records that would put those leaves back, those rows are in the file only on
+// the added pages, which no page of the file as found leads to: they come back (as the killed
+// save left them, the user told), with every other row the file or the journal holds.
+TEST(StoreRecovery, RowsOnPagesAKilledSaveAddedComeBackWhereTheJournalIsCut)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    constexpr int kBookmarks = 400;
+    const auto save = KilledSave::make(sandbox.path("original.sqlite"), kBookmarks);
+    ASSERT_GE(save.headers.size(), 3u);
+    const uint8_t* first = save.journal.data() + 16;
+    const size_t pagesBefore = size_t(first[0]) << 24 | size_t(first[1]) << 16 | size_t(first[2]) << 8 | first[3];
+    ASSERT_GT(save.file.size(), pagesBefore * save.pageSize) << "the save added pages";
+    // The bookmarks on the added pages.
+    std::set<std::string> added;
+    const std::string tail(save.file.begin() + long(pagesBefore * save.pageSize), save.file.end());
+    for (int i = 0; i < kBookmarks; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Bookmark %04d over the northern approach", i);
+        if (tail.find(name) != std::string::npos)
+            added.insert(name);
+    }
+    ASSERT_GT(added.size(), 10u);
+    const std::string directory = sandbox.path("case");
+    const std::string path = directory + "/Volantrix.sqlite";
+    for (size_t cut : { save.records[0], save.headers[1], save.headers[2] }) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        ByteSweep::writeFileBytes(path, save.file);
+        ByteSweep::writeFileBytes(
+            path + "-journal", std::vector<uint8_t>(save.journal.begin(), save.journal.begin() + long(cut)));
+        auto stack = Stack::open(path);
+        ASSERT_TRUE(stack.store);
+        std::set<std::string> read;
+        for (const auto& name : column(fetch(stack.context, "KESTBookmark"), "bookmarkName"))
+            read.insert(name.rfind("Killed ", 0) == 0 ? name.substr(7) : name);
+        std::vector<std::string> lost;
+        std::set_difference(added.begin(), added.end(), read.begin(), read.end(), std::back_inserter(lost));
+        EXPECT_EQ(lost, std::vector<std::string> {}) << "bookmarks on the pages the save added lost";
+        const auto& setAside = stack.store->setAside();
+        ASSERT_TRUE(setAside);
+        EXPECT_NE(std::find(setAside->incompleteEntities.begin(), setAside->incompleteEntities.end(), "KESTBookmark"),
+            setAside->incompleteEntities.end())
+            << "the bookmarks are not told of as possibly not as saved";
+    }
 }
 
 // A save killed part way leaves its journal, which restores the file as it was before the save.
