@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 
 // Carrying the rows of a damaged store over into the new store made in its place.
@@ -198,8 +199,14 @@ CarriedRows carryRows(
     FileBytes bytes(kept);
     NSPersistentStore::Database from;
     from.path = kept;
-    const auto rollback = StoreJournal::rollBack(
-        bytes, FileBytes(kept + "-journal"), [&](uint64_t at, std::string page) { bytes.patch(at, std::move(page)); });
+    const FileBytes journal(kept + "-journal");
+    auto rollback = StoreJournal::rollBack(
+        bytes, journal, [&](uint64_t at, std::string page) { bytes.patch(at, std::move(page)); });
+    // A journal that holds no header beside a file that runs past its header's page count was
+    // cut: no page the save wrote can be put back.
+    if (journal.size() < StoreJournal::kHeaderSize && ::access((kept + "-journal").c_str(), F_OK) == 0
+        && StoreJournal::runsPastItsPageCount(bytes))
+        rollback.doubtful = rollback.unknown = true;
     // Pages the journal could not give back may lead to those the save added.
     if (rollback.pagesBefore && !rollback.doubtful)
         bytes.cutTo(uint64_t(rollback.pagesBefore) * rollback.pageSize);

@@ -8,8 +8,7 @@ namespace StoreJournal {
 namespace {
 
 const uint8_t kJournalMagic[] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
-// The part of a segment's header that is read: magic, count, nonce, pages before, sector, page size.
-constexpr size_t kHeader = 28;
+constexpr size_t kHeader = kHeaderSize;
 
 uint32_t word(const uint8_t* bytes)
 {
@@ -235,6 +234,18 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
         break;
     }
     return rollback;
+}
+
+bool runsPastItsPageCount(const StorePages::Source& file)
+{
+    uint8_t header[100];
+    if (file.size() < sizeof header || !file.read(0, sizeof header, header))
+        return false;
+    const size_t pageSize = header[16] == 0 && header[17] == 1 ? 65536 : size_t(header[16]) << 8 | header[17];
+    const uint32_t pages = word(header + 28);
+    if (pageSize < 512 || !isPowerOfTwo(uint32_t(pageSize)) || pages == 0 || word(header + 92) != word(header + 24))
+        return false;
+    return file.size() > uint64_t(pages) * pageSize;
 }
 
 Rollback rollBack(const StorePages::Source& file, const StorePages::Source& journal,

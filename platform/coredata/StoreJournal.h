@@ -15,6 +15,9 @@
 // a record at a time. Any thread; holds no state.
 namespace StoreJournal {
 
+// The part of a segment's header that is read: magic, count, nonce, pages before, sector, page size.
+constexpr size_t kHeaderSize = 28;
+
 // What the journal gives back. Every record that checks (a page the file had before the save,
 // named once, its checksum right) is taken, in every segment, past those that do not: SQLite's
 // own rollback ends at the first record that does not read and leaves the pages after it as the
@@ -40,6 +43,12 @@ uint32_t sampledSum(const uint8_t* page, size_t pageSize);
 
 // Whether the 8 bytes at `header` are a segment header's magic.
 bool startsWithMagic(const uint8_t* header);
+
+// Whether the store file runs on past the page count its header gives, where that count holds
+// (the header's version-valid-for number is its change counter): a save writes no page before it
+// has synced its journal's header and records, so beside a journal that holds no header, the file
+// was written by a save whose journal was cut.
+bool runsPastItsPageCount(const StorePages::Source& file);
 
 // Reads the journal `journal` of a file whose pages are `pageSize` bytes.
 Rollback read(const StorePages::Source& journal, size_t pageSize);

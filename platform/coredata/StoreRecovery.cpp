@@ -109,8 +109,11 @@ bool journalRestoresWhole(const std::string& asFound)
     constexpr uint64_t kZerosRead = 4 * 65536;
     const FileBytes journal(asFound + "-journal", UINT64_MAX, kZerosRead);
     const uint64_t size = journal.size();
+    // A journal that holds no header (made, its header not yet written) leaves the file as the
+    // last save did, unless the file runs past the page count its header gives.
+    auto unwritten = [&]() { return !StoreJournal::runsPastItsPageCount(FileBytes(asFound)); };
     if (size == 0)
-        return true;
+        return !exists(asFound + "-journal") || unwritten();
     // A part of the journal that does not read leaves it unknown whether it restores the file.
     bool unreadable = false;
     auto bytesAt = [&](uint64_t at, size_t count) {
@@ -149,7 +152,7 @@ bool journalRestoresWhole(const std::string& asFound)
         filePageSize = 65536;
     auto restoresWhole = [&]() {
         if (size < kHeader)
-            return zeroFrom(0);
+            return zeroFrom(0) && unwritten();
         std::set<uint32_t> restored;
         // The journal is one or more segments, each a header (its first sector) and its records;
         // the next segment's header starts at the sector boundary after the records.

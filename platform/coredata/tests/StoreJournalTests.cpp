@@ -245,15 +245,64 @@ TEST(StoreRecovery, RowsOnPagesAKilledSaveAddedComeBackWhereTheJournalIsCut)
     }
 }
 
+// A save writes no page of the file before it has synced its journal's header and records, so
+// an empty journal (made, its header not yet written) leaves the file as the last save left it:
+// no longer than the page count its header gives. A journal cut to nothing beside a file the save
+// ran on past that count (its added pages) was cut: the file is kept, and the bookmarks, read as
+// the killed save left them, are told of as possibly not as saved.
+TEST(StoreRecovery, AnEmptyJournalBesideAFileRunningPastItsPageCountIsToldOf)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    constexpr int kBookmarks = 400;
+    const auto save = KilledSave::make(sandbox.path("original.sqlite"), kBookmarks);
+    const std::string directory = sandbox.path("case");
+    const std::string path = directory + "/Volantrix.sqlite";
+    // The file as the killed save left it, and as it was before the save (a whole journal played
+    // into it): an empty journal beside the latter changes nothing.
+    std::vector<uint8_t> before;
+    {
+        const std::string restored = sandbox.path("restored.sqlite");
+        ByteSweep::writeFileBytes(restored, save.file);
+        ByteSweep::writeFileBytes(restored + "-journal", save.journal);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(restored.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        before = ByteSweep::fileBytes(restored);
+    }
+    ASSERT_LT(before.size(), save.file.size());
+    const std::vector<uint8_t>* files[] = { &save.file, &before };
+    for (const auto* file : files) {
+        const bool killed = file == &save.file;
+        SCOPED_TRACE(killed ? "the file the killed save left" : "the file before the save");
+        std::filesystem::remove_all(directory);
+        std::filesystem::create_directories(directory);
+        ByteSweep::writeFileBytes(path, *file);
+        ByteSweep::writeFileBytes(path + "-journal", {});
+        const Opened opened = open(path);
+        if (killed) {
+            EXPECT_TRUE(opened.setAside && opened.toldOfBookmarks)
+                << opened.killed << " bookmarks read as the killed save left them, and the user is not told";
+        } else {
+            EXPECT_FALSE(opened.setAside);
+            EXPECT_EQ(opened.killed, 0u);
+            EXPECT_EQ(opened.bookmarks, size_t(kBookmarks));
+        }
+    }
+}
+
 // A save killed part way leaves its journal, which restores the file as it was before the save.
 // With the journal damaged too (a byte of a segment's header, of a record's page number or
 // checksum, of the records' contents; cut anywhere, at a later segment's start among them, or a
 // later segment's header zeroed), no value the save wrote is read back as saved: the pages whose
 // records still check are put back before the rows are carried over, and where some cannot be,
 // the user is told that the bookmarks may not be as saved. A rollback taken as whole loses no
-// bookmark. Not told apart: a journal cut where a journal the save left can end. The suite takes the first and last
-// bytes of every header field, the last byte of every third record's page number and checksum, every 5th record's start
-// and every 499th place and length; VX_STORE_SWEEP=full every byte of those and every 7th place.
+// bookmark. Not told apart: a journal cut after a segment's records, where a journal the save left can end. The suite
+// takes the first and last bytes of every header field, the last byte of every third record's page number and checksum,
+// every 5th record's start and every 499th place and length; VX_STORE_SWEEP=full every byte of those and every 7th
+// place.
 TEST(StoreRecovery, AKilledSaveWhoseJournalIsDamagedIsRestoredOrToldOf)
 {
     ByteSweep::InMemoryTemporaryDirectory memory;
@@ -321,11 +370,12 @@ TEST(StoreRecovery, AKilledSaveWhoseJournalIsDamagedIsRestoredOrToldOf)
         cases.push_back({ "cut at " + std::to_string(length),
             std::vector<uint8_t>(save.journal.begin(), save.journal.begin() + long(length)) });
 
-    // Where a journal can end as the save left it: empty (made, its header not yet written), or
-    // right after a counted segment's records (before the next segment's header, a whole sector,
-    // was written). A journal cut there
-    // reads as one the save left, so that nothing tells the pages of the segments cut off.
-    std::set<size_t> ends { 0 };
+    // Where a journal can end as the save left it, right after a counted segment's records
+    // (before the next segment's header, a whole sector, was written): a journal cut there reads
+    // as one the save left, so that nothing tells the pages of the segments cut off. (An empty
+    // one, made before its header was written, leaves the file no longer than its header's page
+    // count, which this file, its pages added by the save, is not.)
+    std::set<size_t> ends;
     for (size_t i = 1; i < save.headers.size(); ++i) {
         const auto last = std::find_if(
             save.records.rbegin(), save.records.rend(), [&](size_t record) { return record < save.headers[i]; });
