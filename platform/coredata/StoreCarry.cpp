@@ -217,16 +217,8 @@ CarriedRows carryRows(
             == SQLITE_OK;
     if (!opened)
         return {};
-    // The file as found, where the journal could not give every page back.
-    NSPersistentStore::Database asFound;
-    if (rollback.doubtful && !rollback.pages.empty())
-        sqlite3_open_v2(
-            (uri + "?immutable=1").c_str(), &asFound.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     // Tables whose definitions still parse are read even when another's does not.
-    for (sqlite3* db : { from.handle, asFound.handle }) {
-        if (db)
-            sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
-    }
+    sqlite3_exec(from.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
     // Each table is read from `source`: the file as SQLite finds it, or a scratch copy of it.
     sqlite3* source = from.handle;
     auto prepare = [&](NSPersistentStore::Database::Statement& statement, const std::string& sql) {
@@ -302,6 +294,23 @@ CarriedRows carryRows(
             rebuiltOpen = rebuildSchema(rebuilt, bytes, pageSize, roots, orders, model, from.handle);
         return *rebuiltOpen ? rebuilt.handle : from.handle;
     };
+
+    // A record's checksum samples one byte of its page in 200: a page put back with a byte
+    // damaged elsewhere may cut rows off its table's tree (a row id out of order, an interior
+    // cell naming another child). The entities whose tree then does not check.
+    std::set<std::string> treeFails;
+    for (const auto& entity : model->entities()) {
+        if (!rollback.pages.empty() && !treeChecks(sourceOf(unquotedTableName(entity->name())), entity))
+            treeFails.insert(entity->name());
+    }
+    // The file as found, where the journal could not give every page back, or a page it gave
+    // back cut rows off a tree.
+    NSPersistentStore::Database asFound;
+    if (!rollback.pages.empty() && (rollback.doubtful || !treeFails.empty())
+        && sqlite3_open_v2(
+               (uri + "?immutable=1").c_str(), &asFound.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+            == SQLITE_OK)
+        sqlite3_exec(asFound.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
 
     // The store's record of the layout the file was last given, where it reads.
     std::optional<StoreLayout::RecordedColumns> recorded;
@@ -568,10 +577,11 @@ CarriedRows carryRows(
                 incomplete.push_back(entity->name());
         }
         // Where the journal could not give every page back, pages it did not may be the save's,
-        // leading to rows the pages put back no longer reach (the save's half of a split page):
-        // the rows of the file as found are read too, under keys not read otherwise, and the
-        // entity told of as possibly not as saved.
-        if (asFound.handle && tableFound) {
+        // leading to rows the pages put back no longer reach (the save's half of a split page),
+        // and where a page it gave back cut rows off the table's tree, they may be only in the
+        // file as found: its rows are read too, under keys not read otherwise, and the entity
+        // told of as possibly not as saved.
+        if (asFound.handle && tableFound && (rollback.doubtful || treeFails.count(entity->name()))) {
             const size_t before = carried;
             sqlite3* read = source;
             source = asFound.handle;
@@ -633,15 +643,12 @@ CarriedRows carryRows(
             into.setMetadata("metadata", text ? text : "", nullptr);
         }
     }
-    // A record's checksum samples one byte of its page in 200: a page put back with a byte
-    // damaged elsewhere may cut rows off its table's tree (a row id out of order, an interior
-    // cell naming another child), and the entity whose tree then does not check is told of.
     for (const auto& entity : model->entities()) {
         const std::string table = unquotedTableName(entity->name());
         if (containsName(incomplete, entity->name()))
             continue;
         if ((rollback.doubtful && (rollback.unknown || holdsAnyOf(sourceOf(table), table, rollback.doubtfulPages)))
-            || (!rollback.pages.empty() && !treeChecks(sourceOf(table), entity)))
+            || treeFails.count(entity->name()))
             incomplete.push_back(entity->name());
     }
     if (!into.exec("COMMIT", nullptr, "Carrying rows over")) {

@@ -148,8 +148,9 @@ TEST(StoreRecovery, AJournalHeaderFieldDamagedIsReadFromTheRecordsAndTheOtherHea
 
 // A record's checksum samples one byte in 200 of its page: a byte damaged elsewhere checks, and
 // the page put back holds the damage. A leaf's cell whose row id reads as 0, or an interior
-// page's cell that names another child, loses rows from the table's tree; whatever the carrying
-// then loses, the user is told the bookmarks may not be as saved.
+// page's cell that names another child, loses rows from the table's tree: those the file as
+// found holds in its tree come too (as the killed save left them, if it wrote them), and the user
+// is told the bookmarks may not be as saved.
 TEST(StoreRecovery, APageJournalledWithDamageItsChecksumDoesNotSampleLosesNoRowUntold)
 {
     ByteSweep::InMemoryTemporaryDirectory memory;
@@ -189,6 +190,10 @@ TEST(StoreRecovery, APageJournalledWithDamageItsChecksumDoesNotSampleLosesNoRowU
             EXPECT_TRUE((opened.bookmarks == size_t(kBookmarks) && opened.killed == 0) || opened.toldOfBookmarks)
                 << opened.bookmarks << " bookmarks read, " << opened.killed
                 << " as the killed save left them, and the user is not told";
+            // The interior page's leaves it no longer reaches are read as found.
+            if (kind == 0x05) {
+                EXPECT_EQ(opened.bookmarks, size_t(kBookmarks)) << "bookmarks the file as found holds are lost";
+            }
         }
     }
     EXPECT_GT(cases, 20u);
