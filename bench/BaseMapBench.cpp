@@ -1,11 +1,13 @@
 // Drawing one 256-point tile of the base map over the land and coast of south-east England, in
 // each look the map has: the land filled (and its coast drawn), and in the satellite and hybrid
 // looks the patchwork of the ground clipped to the land. Then a map view's frame as a moving
-// camera draws it, tilted and flat.
+// camera draws it, tilted and flat. Last, the ground's cells put into a context's path: straight
+// into it against a path of their own for each, appended.
 
 #include "graphics/CALayer.h"
 #include "graphics/CGColor.h"
 #include "graphics/CGContext.h"
+#include "graphics/CGPath.h"
 #include "mapkit/BaseMapRenderer.h"
 #include "mapkit/MKGeometry.h"
 #include "mapkit/MKMapCamera.h"
@@ -97,5 +99,49 @@ void BM_MapViewFrameFoundOutEachTime(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MapViewFrameFoundOutEachTime)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The rects of a tile's ground (a 64 x 64 grid of 4-point cells) added to a context's path and
+// dropped, as the map adds each tone's cells: `CGContextAddRect`, which puts each rect straight
+// into the path, against the plain way it took before, a path made for each rect and appended.
+constexpr int kCellsAcross = 64;
+
+void BM_GroundCellsIntoPath(benchmark::State& state)
+{
+    auto context = CGBitmapContextCreate(
+        nullptr, 256, 256, 8, 256 * 4, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
+    CGContextScaleCTM(context, 0.5, 0.5);
+    for (auto _ : state) {
+        CGContextBeginPath(context);
+        for (int y = 0; y < kCellsAcross; ++y)
+            for (int x = 0; x < kCellsAcross; ++x)
+                CGContextAddRect(context, CGRectMake(x * 8, y * 8, 8, 8));
+        benchmark::DoNotOptimize(CGContextIsPathEmpty(context));
+    }
+    state.SetItemsProcessed(state.iterations() * kCellsAcross * kCellsAcross);
+}
+BENCHMARK(BM_GroundCellsIntoPath)->Unit(benchmark::kMicrosecond);
+
+void BM_GroundCellsIntoPathOneEach_Plain(benchmark::State& state)
+{
+    auto context = CGBitmapContextCreate(
+        nullptr, 256, 256, 8, 256 * 4, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
+    CGContextScaleCTM(context, 0.5, 0.5);
+    for (auto _ : state) {
+        CGContextBeginPath(context);
+        for (int y = 0; y < kCellsAcross; ++y)
+            for (int x = 0; x < kCellsAcross; ++x) {
+                auto path = CGPathCreateMutable();
+                CGPathAddRect(path, nullptr, CGRectMake(x * 8, y * 8, 8, 8));
+                CGContextAddPath(context, path);
+            }
+        benchmark::DoNotOptimize(CGContextIsPathEmpty(context));
+    }
+    state.SetItemsProcessed(state.iterations() * kCellsAcross * kCellsAcross);
+}
+BENCHMARK(BM_GroundCellsIntoPathOneEach_Plain)->Unit(benchmark::kMicrosecond);
 
 } // namespace
