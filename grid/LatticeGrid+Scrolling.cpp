@@ -4,6 +4,7 @@
 
 #include "grid/LGridCell.h"
 #include "grid/LGridCompositeSectionHeader.h"
+#include "grid/LGridCoord.h"
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
 #include "grid/LGridLayer.h"
@@ -267,9 +268,12 @@ void LatticeGrid::showFrozenShade(bool show)
         return;
     auto rows = visibleRowsPrivate(true);
     auto columns = m_visibleColIndexes;
+    // The cells the window has loaded: loading one here would ask the client for it, and a drag
+    // ends here as a client reload starts, when the window's lines are still those of the data
+    // the client has just changed.
     for (LGridRow row : rows) {
         for (int32_t column : columns) {
-            if (auto cell = visibleCellAtColAndRowPrivate(column, row, true))
+            if (auto cell = loadedCellAtCoord(LGridCoord::initWithColumnWithRow(column, row)))
                 cell->showShadows(show);
         }
     }

@@ -743,3 +743,64 @@ TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellAReloadOfLinesAsksForW
         }
     }
 }
+
+// The client changes its data and reloads from inside its answer for a cell that a held row
+// dragged to the view's edge, a fling or an animated jump asks for (section 1 shrinks to 3 rows
+// as its row 3 or a later one comes into sight, or the data is kept). The drag ends with the
+// reload, nothing throws, the grid asks for no line the data lost, and every cell shows the new
+// data in its place.
+TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellADragOrAScrollAsksForAsksForNoLineTheDataLost)
+{
+    enum class Event { RowDraggedToTheEdge, Fling, AnimatedJump };
+    for (auto event : { Event::RowDraggedToTheEdge, Event::Fling, Event::AnimatedJump }) {
+        for (bool shrink : { true, false }) {
+            SCOPED_TRACE(testing::Message() << "event " << static_cast<int>(event)
+                                            << (shrink ? ", section 1 shrinks to 3 rows" : ", the data is kept"));
+            m_columnIds.clear();
+            m_rowIds.clear();
+            modelClient(6, { 6, 12 });
+            auto grid = hostedGrid(m_client, CGRectMake(0, 0, 420, 340));
+            grid->setDefaultPermittedDragDirection(3);
+            ASSERT_THAT(problems(grid), testing::IsEmpty());
+            m_changeAtCell
+                = [](const Ref<LGridCoord>& coord) { return coord->row().section == 1 && coord->rowIndex() >= 3; };
+            m_changeInsideACell = [this, shrink] {
+                if (shrink)
+                    m_rowIds[1].resize(3);
+                dataChanged();
+            };
+            auto thrown = exceptionThrownBy([&] {
+                switch (event) {
+                case Event::RowDraggedToTheEdge: {
+                    Finger finger(centreOf(grid, 1, LGridRowMake(4, 0)));
+                    finger.hold(0.6);
+                    finger.moveBy(0, 150, 10, 0.05);
+                    finger.hold(1.0);
+                    finger.lift();
+                    break;
+                }
+                case Event::Fling: {
+                    Finger flick(CGPointMake(210, 300));
+                    flick.moveBy(0, -200, 3, 0.016);
+                    flick.lift();
+                    break;
+                }
+                case Event::AnimatedJump:
+                    grid->setContentOffsetAnimated(CGPointMake(0, 400), true);
+                    break;
+                }
+                m_clock.advance(3);
+                drainAll();
+            });
+            EXPECT_EQ(thrown, std::nullopt);
+            EXPECT_FALSE(m_changeInsideACell) << "the window asked for a cell of section 1";
+            m_clock.advance(3);
+            drainAll();
+            grid->layoutIfNeeded();
+            EXPECT_THAT(problems(grid), testing::IsEmpty());
+            m_client = nullptr;
+            TearDown();
+            SetUp();
+        }
+    }
+}
