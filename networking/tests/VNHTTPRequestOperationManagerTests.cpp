@@ -26,7 +26,8 @@ namespace {
 
 class VNHTTPRequestOperationManagerTest : public ReachableNetworkTest {
 protected:
-    URLStubs stubs;
+    // Some tests talk to a loopback server of their own beside the stubs.
+    URLStubs stubs { URLStubs::Unmatched::LoopbackToLoader };
 };
 
 TEST_F(VNHTTPRequestOperationManagerTest, BaseURLGetsAFinalSlashSoRelativeStringsResolveBelowIt)

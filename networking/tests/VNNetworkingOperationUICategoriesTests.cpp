@@ -46,7 +46,8 @@ protected:
         stubs.add(spec);
     }
 
-    URLStubs stubs;
+    // Some tests talk to a loopback server of their own beside the stubs.
+    URLStubs stubs { URLStubs::Unmatched::LoopbackToLoader };
 };
 
 TEST_F(VNNetworkingOperationUICategories, ProgressViewFollowsDownloadsAndKeepsTheEarlierBlock)

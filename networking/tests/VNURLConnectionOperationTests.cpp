@@ -71,7 +71,8 @@ protected:
             NSNotificationCenter::defaultCenter()->removeObserver(token);
         resetForTesting();
     }
-    URLStubs stubs;
+    // Some tests talk to a loopback server of their own beside the stubs.
+    URLStubs stubs { URLStubs::Unmatched::LoopbackToLoader };
     int starts { 0 };
     int finishes { 0 };
 

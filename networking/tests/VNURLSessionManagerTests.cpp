@@ -93,7 +93,8 @@ protected:
         return std::nullopt;
     }
 
-    URLStubs stubs;
+    // Some tests talk to a loopback server of their own beside the stubs.
+    URLStubs stubs { URLStubs::Unmatched::LoopbackToLoader };
     std::vector<Ref<VNURLSessionManager>> managers;
     std::vector<Ref<NSObject>> tokens;
     std::mutex lock;

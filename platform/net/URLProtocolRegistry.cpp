@@ -6,26 +6,30 @@
 namespace {
 
 std::mutex& s_lock = *new std::mutex;
-std::vector<std::pair<int, Ref<URLProtocolHandler>>>& s_handlers
-    = *new std::vector<std::pair<int, Ref<URLProtocolHandler>>>;
+struct Entry {
+    int token;
+    URLProtocolRegistry::Order order;
+    Ref<URLProtocolHandler> handler;
+};
+std::vector<Entry>& s_handlers = *new std::vector<Entry>;
 int s_nextToken = 1;
 
 } // namespace
 
 namespace URLProtocolRegistry {
 
-int registerHandler(Ref<URLProtocolHandler> handler)
+int registerHandler(Ref<URLProtocolHandler> handler, Order order)
 {
     std::lock_guard lock(s_lock);
     int token = s_nextToken++;
-    s_handlers.emplace_back(token, std::move(handler));
+    s_handlers.push_back({ token, order, std::move(handler) });
     return token;
 }
 
 void unregisterHandler(int token)
 {
     std::lock_guard lock(s_lock);
-    std::erase_if(s_handlers, [token](const auto& entry) { return entry.first == token; });
+    std::erase_if(s_handlers, [token](const Entry& entry) { return entry.token == token; });
 }
 
 Ref<URLProtocolHandler> handlerForRequest(const Ref<NSURLRequest>& request)
@@ -33,8 +37,12 @@ Ref<URLProtocolHandler> handlerForRequest(const Ref<NSURLRequest>& request)
     std::vector<Ref<URLProtocolHandler>> handlers;
     {
         std::lock_guard lock(s_lock);
-        for (auto it = s_handlers.rbegin(); it != s_handlers.rend(); ++it)
-            handlers.push_back(it->second);
+        for (auto order : { Order::AskedFirst, Order::AskedLast }) {
+            for (auto it = s_handlers.rbegin(); it != s_handlers.rend(); ++it) {
+                if (it->order == order)
+                    handlers.push_back(it->handler);
+            }
+        }
     }
     // Asked outside the lock: a handler may record the request or consult other state.
     for (const auto& handler : handlers) {

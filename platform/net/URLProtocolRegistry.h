@@ -30,9 +30,12 @@ public:
     virtual void startLoading(const Ref<NSURLRequest>& request, const Ref<URLProtocolClient>& client) = 0;
 };
 
-// The registry. Handlers registered later are asked first. Any thread.
+// The registry. Handlers registered later are asked first; those registered to be asked last
+// (a test scope's guard against requests none of its stubs answers) only after every other one,
+// the latest of them first. Any thread.
 namespace URLProtocolRegistry {
-int registerHandler(Ref<URLProtocolHandler> handler);
+enum class Order { AskedFirst, AskedLast };
+int registerHandler(Ref<URLProtocolHandler> handler, Order order = Order::AskedFirst);
 void unregisterHandler(int token);
 Ref<URLProtocolHandler> handlerForRequest(const Ref<NSURLRequest>& request);
 void removeAllForTesting();

@@ -7,6 +7,8 @@
 #include "net/NSURLRequest.h"
 #include "net/URLProtocolRegistry.h"
 
+#include <atomic>
+#include <gtest/gtest.h>
 #include <strings.h>
 
 std::optional<std::string> URLStubRecord::header(const std::string& name) const
@@ -184,15 +186,88 @@ private:
     std::vector<URLStubRecord> m_all;
 };
 
-URLStubs::URLStubs()
+namespace {
+
+// How many scopes alive let loopback requests through: a test that says so inside a fixture whose
+// own scope does not is heard, whichever scope's guard is asked first.
+std::atomic<int> s_scopesLettingLoopbackThrough { 0 };
+
+} // namespace
+
+// Asked after every other handler: whatever reaches it is a request none of the scope's stubs
+// (nor any other handler) answers, which would otherwise go to the network.
+class URLStubs::Guard final : public URLProtocolHandler {
+public:
+    explicit Guard(Unmatched unmatched)
+        : m_unmatched(unmatched)
+    {
+    }
+
+    bool canHandleRequest(const Ref<NSURLRequest>& request) override
+    {
+        return !(s_scopesLettingLoopbackThrough.load() > 0 && isLoopback(request));
+    }
+
+    Unmatched unmatched() const { return m_unmatched; }
+
+    void startLoading(const Ref<NSURLRequest>& request, const Ref<URLProtocolClient>& client) override
+    {
+        std::string named = request->HTTPMethod() + " " + urlWithoutFragment(request);
+        {
+            std::lock_guard lock(m_lock);
+            m_unmatchedRequests.push_back(named);
+        }
+        ADD_FAILURE() << "the test sent a request that none of its URL stubs answers: " << named
+                      << " (it would have gone to the network; stub it, or say URLStubs(URLStubs::Unmatched::"
+                         "LoopbackToLoader) where it goes to a server of the test's own on loopback)";
+        auto queue = dispatch_queue_create("vx.testing.urlstub.unmatched", DISPATCH_QUEUE_SERIAL);
+        dispatch_async(queue, [request, client] {
+            if (!client->isCancelled())
+                client->protocolDidFailWithError(makeURLError(NSURLErrorCannotConnectToHost, request->URL()));
+        });
+    }
+
+    std::vector<std::string> unmatchedRequests() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_unmatchedRequests;
+    }
+
+private:
+    static bool isLoopback(const Ref<NSURLRequest>& request)
+    {
+        if (!request || !request->URL())
+            return false;
+        std::string host = request->URL()->host();
+        return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+    }
+
+    const Unmatched m_unmatched;
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_unmatchedRequests;
+};
+
+URLStubs::URLStubs(Unmatched unmatched)
     : m_handler(std::make_shared<Handler>())
+    , m_guard(std::make_shared<Guard>(unmatched))
     , m_token(URLProtocolRegistry::registerHandler(m_handler))
+    , m_guardToken(URLProtocolRegistry::registerHandler(m_guard, URLProtocolRegistry::Order::AskedLast))
 {
+    if (unmatched == Unmatched::LoopbackToLoader)
+        ++s_scopesLettingLoopbackThrough;
 }
 
 URLStubs::~URLStubs()
 {
+    if (m_guard->unmatched() == Unmatched::LoopbackToLoader)
+        --s_scopesLettingLoopbackThrough;
+    URLProtocolRegistry::unregisterHandler(m_guardToken);
     URLProtocolRegistry::unregisterHandler(m_token);
+}
+
+std::vector<std::string> URLStubs::unmatchedRequests() const
+{
+    return m_guard->unmatchedRequests();
 }
 
 Ref<URLStub> URLStubs::add(URLStubSpec spec)

@@ -2,6 +2,7 @@
 
 #include "foundation/Value.h"
 #include "net/NSHTTPURLResponse.h"
+#include "net/NSURLError.h"
 #include "net/NetForward.h"
 
 #include <functional>
@@ -44,6 +45,17 @@ struct URLStubSpec {
         spec.body = std::move(html);
         return spec;
     }
+
+    // Fails every request whose URL starts with `prefix` as one to a host that cannot be found,
+    // as the network fails a made-up host: for a test's services that are not there.
+    static URLStubSpec hostNotFound(std::string prefix)
+    {
+        URLStubSpec spec;
+        spec.url = std::move(prefix);
+        spec.matchPrefix = true;
+        spec.errorCode = NSURLErrorCannotFindHost;
+        return spec;
+    }
 };
 
 // A registered stub; it records every request it answers.
@@ -66,11 +78,16 @@ private:
 };
 
 // A scope in which stubs answer URL loads of sessions and connections. Later stubs win; a
-// request no stub matches goes to the network. Destroying the scope removes its stubs.
-// Any thread.
+// request no stub matches never reaches the network: it fails with
+// NSURLErrorCannotConnectToHost and fails the running test, naming the request. A test whose
+// requests also go to a server of its own on loopback says so with
+// Unmatched::LoopbackToLoader: those reach the URL loader, any other host still fails. One scope
+// saying so is enough while it lasts, though a fixture's scope around the test's does not.
+// Destroying the scope removes its stubs. Any thread.
 class URLStubs {
 public:
-    URLStubs();
+    enum class Unmatched { FailTheTest, LoopbackToLoader };
+    explicit URLStubs(Unmatched unmatched = Unmatched::FailTheTest);
     ~URLStubs();
     URLStubs(const URLStubs&) = delete;
     URLStubs& operator=(const URLStubs&) = delete;
@@ -79,9 +96,15 @@ public:
     // Every request answered by any stub of this scope, in order.
     std::vector<URLStubRecord> allRequests() const;
 
+    // The requests no stub answered, as "METHOD URL", in order.
+    std::vector<std::string> unmatchedRequests() const;
+
     class Handler;
+    class Guard;
 
 private:
     Ref<Handler> m_handler;
+    Ref<Guard> m_guard;
     int m_token;
+    int m_guardToken;
 };

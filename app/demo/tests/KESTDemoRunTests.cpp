@@ -174,7 +174,8 @@ TEST(DemoRun, StepsWaitForWhatTheyShowRatherThanAFixedTime)
         auto feed = KESTLiveDataManager::sharedInstance();
         ASSERT_FALSE(feed->unfilteredPlaneArray().empty());
 
-        URLStubs stubs;
+        // Everything but the suggestions goes to the simulated services on loopback.
+        URLStubs stubs(URLStubs::Unmatched::LoopbackToLoader);
         if (c.suggestionDelay > 0) {
             URLStubSpec suggestions;
             suggestions.url = launch.services().baseUrl() + "APPAPIv2/filterSearch.php";

@@ -73,7 +73,8 @@ protected:
     }
 
     MapTestScope scope;
-    URLStubs stubs;
+    // The analytics go to this program's held port on loopback, where nothing listens.
+    URLStubs stubs { URLStubs::Unmatched::LoopbackToLoader };
     Ref<URLStub> feed;
     Ref<KESTAppDelegate> app;
     Ref<UIApplication> application;

@@ -273,7 +273,10 @@ TEST(KESTAppDelegate, LaunchSeedsBookmarksOnceAndDrivesTheFeed)
         AppTestScope scope;
         SourceBundle bundle;
         ScopedVirtualClock clock;
-        URLStubs stubs;
+        // The analytics go to this program's held port on loopback, where nothing listens; the
+        // services none of the stubs below answers are not there.
+        URLStubs stubs(URLStubs::Unmatched::LoopbackToLoader);
+        stubs.add(URLStubSpec::hostNotFound("http://feed.invalid/"));
         URLStubSpec spec;
         spec.url = "http://feed.invalid/APPAPIv2/planeUpdate.php";
         spec.matchPrefix = true;
@@ -344,7 +347,9 @@ TEST(KESTAppDelegate, LaunchConfiguresTheServicesAndPollsForMessages)
     AppTestScope scope;
     SourceBundle bundle;
     ScopedVirtualClock clock;
-    URLStubs stubs;
+    // As above: the analytics' held port, and the services no stub below answers.
+    URLStubs stubs(URLStubs::Unmatched::LoopbackToLoader);
+    stubs.add(URLStubSpec::hostNotFound("http://feed.invalid/"));
     URLStubSpec feedSpec;
     feedSpec.url = "http://feed.invalid/APPAPIv2/planeUpdate.php";
     feedSpec.matchPrefix = true;

@@ -64,6 +64,8 @@ TEST_F(AppsTest, FetchesOnAppearanceAndOpensTheProductSheet)
     list.headers = { { "Content-Type", "application/json" } };
     list.body = kReply;
     auto stub = m_stubs.add(list);
+    // The icons' host is not there: the list shows without them.
+    m_stubs.add(URLStubSpec::hostNotFound("http://icons.test/"));
     auto apps = KESTAppsViewController::init();
     auto navigation = show(apps);
     settle();

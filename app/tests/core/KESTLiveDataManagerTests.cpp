@@ -900,6 +900,9 @@ TEST_F(KESTLiveDataManagerTest, BackgroundHandlersAreCalledExactlyOnce)
 
 TEST_F(KESTLiveDataManagerTest, PendingSearchSelectsOrSaysNotTracked)
 {
+    // The cases hand the manager their answers: the full poll a pending search asks for finds no
+    // service.
+    stubs.add(URLStubSpec::hostNotFound(kBase));
     auto map = std::make_shared<MapBounds>();
     manager->setDelegate(map);
     std::vector<std::string> alerts;
@@ -1877,7 +1880,7 @@ TEST_F(KESTLiveDataManagerTest, AnEndlessFeedAnswerIsCutAtItsLimit)
     LoopbackServer server;
     for (bool busy : { false, true }) {
         SCOPED_TRACE(busy ? "network queue busy" : "network queue idle");
-        URLStubs answers;
+        URLStubs answers(URLStubs::Unmatched::LoopbackToLoader);
         answers.add(answer(kBase, R"({"planes":{"A1":)" + planeJSON("BAW1", 51) + "}}"));
         KESTLiveDataManager::setServiceBaseURL(kBase);
         manager->performFullPoll();

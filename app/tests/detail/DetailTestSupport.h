@@ -25,6 +25,9 @@ public:
         m_app.installLookupFixture();
         KESTLiveDataManager::setServiceBaseURL(kBase);
         KESTPlaneMarkerManager::setLogoServiceBaseURL(std::nullopt);
+        // The services a test stubs none of (the logos and photos most tests do not look at)
+        // are not there.
+        m_unstubbed.add(URLStubSpec::hostNotFound(kBase));
     }
     ~DetailTestScope() { drainAll(); }
 
@@ -74,6 +77,9 @@ public:
 private:
     AppTestScope m_app;
     ScopedVirtualClock m_clock;
+    // Asked after m_stubs, and apart from them, so that requestedPaths() lists what the test's
+    // stubs answered.
+    URLStubs m_unstubbed;
     URLStubs m_stubs;
 };
 

@@ -304,7 +304,7 @@ TEST_F(NSURLSessionTransferTest, AnswersPastTheirLimitAreRefusedWhileTheyArrive)
 {
     constexpr int64_t kLimit = int64_t(1) << 20;
     LoopbackServer server;
-    URLStubs stubs;
+    URLStubs stubs(URLStubs::Unmatched::LoopbackToLoader);
     stubs.add({ .url = "http://feed.invalid/big", .body = std::string(2 * kLimit, 'x'), .chunkSize = 64 * 1024 });
     enum class Reader { CompletionHandler, Delegate, Download };
     struct Case {

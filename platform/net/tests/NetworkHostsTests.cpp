@@ -49,7 +49,7 @@ TEST(NetworkHosts, TellsEveryNameLookedUpAndAddressConnectedTo)
 {
     LoopbackServer server;
     std::string port = std::to_string(server.port());
-    URLStubs stubs;
+    URLStubs stubs(URLStubs::Unmatched::LoopbackToLoader);
     stubs.add({ .url = "http://stubbed.invalid/answer", .body = "stubbed" });
     {
         HostRecorder recorder;

@@ -1,20 +1,27 @@
 #include "foundation/Dispatch.h"
+#include "foundation/NSError.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSUserDefaults.h"
 #include "foundation/Sandbox.h"
+#include "net/NSHTTPURLResponse.h"
+#include "net/NSURL.h"
+#include "net/NSURLError.h"
+#include "net/NSURLSession.h"
 #include "testing/Drain.h"
 #include "testing/FixedClock.h"
 #include "testing/LogCapture.h"
 #include "testing/LoopbackServer.h"
 #include "testing/TemporarySandbox.h"
 #include "testing/TestEnvironment.h"
+#include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -166,4 +173,68 @@ TEST(LoopbackServer, TheUnusedPortCannotBeTakenByAnotherListener)
 {
     int port = LoopbackServer::unusedPort();
     EXPECT_FALSE(LoopbackServer::canListenOn(port)) << "port " << port;
+}
+
+namespace {
+
+// Loads `url` through the shared session and waits for its end; gives the HTTP status (0 for
+// none) and the error's code (0 for none).
+std::pair<int32_t, int32_t> loadThroughTheSession(const std::string& url)
+{
+    auto outcome = std::make_shared<std::pair<int32_t, int32_t>>();
+    NSURLSession::sharedSession()
+        ->dataTaskWithURLCompletionHandler(NSURL::URLWithString(url),
+            [outcome](const Value&, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+                if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response))
+                    outcome->first = http->statusCode();
+                outcome->second = error ? error->code() : 0;
+            })
+        ->resume();
+    drainAll();
+    return *outcome;
+}
+
+} // namespace
+
+// A request none of a test's stubs answers never reaches the network (a host such as
+// charts.test would be looked up there): it fails at once and fails the test, naming it. A test
+// that also talks to a server of its own on loopback says so, and only loopback passes.
+TEST(URLStubs, ARequestNoStubAnswersFailsTheTestAndNeverReachesTheNetwork)
+{
+    LoopbackServer server;
+    {
+        URLStubs stubs;
+        URLStubSpec list;
+        list.url = "http://charts.test/list";
+        list.body = "[]";
+        stubs.add(list);
+        EXPECT_EQ(loadThroughTheSession("http://charts.test/list"), std::make_pair(200, 0));
+        std::pair<int32_t, int32_t> outcome;
+        EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(outcome = loadThroughTheSession("http://charts.test/tiles/1"),
+            "none of its URL stubs answers: GET http://charts.test/tiles/1");
+        EXPECT_EQ(outcome, std::make_pair(0, int32_t(NSURLErrorCannotConnectToHost)));
+        EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(loadThroughTheSession(server.url("/hello")), server.url("/hello"));
+        EXPECT_EQ(stubs.unmatchedRequests(),
+            (std::vector<std::string> { "GET http://charts.test/tiles/1", "GET " + server.url("/hello") }));
+        EXPECT_EQ(server.requestCount(), 0);
+    }
+    {
+        URLStubs stubs(URLStubs::Unmatched::LoopbackToLoader);
+        EXPECT_EQ(loadThroughTheSession(server.url("/hello")), std::make_pair(200, 0));
+        EXPECT_EQ(server.requestCount(), 1);
+        EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+            loadThroughTheSession("http://charts.test/tiles/2"), "GET http://charts.test/tiles/2");
+    }
+    // A test that says so inside a fixture's scope that does not, or the other way round.
+    for (bool fixtureSaysSo : { false, true }) {
+        SCOPED_TRACE(fixtureSaysSo ? "the fixture's scope lets loopback through" : "the test's scope does");
+        URLStubs fixture(fixtureSaysSo ? URLStubs::Unmatched::LoopbackToLoader : URLStubs::Unmatched::FailTheTest);
+        URLStubs test(fixtureSaysSo ? URLStubs::Unmatched::FailTheTest : URLStubs::Unmatched::LoopbackToLoader);
+        EXPECT_EQ(loadThroughTheSession(server.url("/hello")), std::make_pair(200, 0));
+        EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+            loadThroughTheSession("http://charts.test/tiles/3"), "GET http://charts.test/tiles/3");
+    }
+    EXPECT_EQ(server.requestCount(), 3);
+    // With no scope, the loader is asked as before.
+    EXPECT_EQ(loadThroughTheSession(server.url("/hello")), std::make_pair(200, 0));
 }
