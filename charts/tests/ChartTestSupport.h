@@ -2,6 +2,7 @@
 
 #include "charts/LatticeChartLog.h"
 #include "testing/ScopedScreenScale.h"
+#include "testing/TestEnvironment.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -89,9 +90,9 @@ private:
     uint32_t m_state;
 };
 
-// A count from the environment (how many seeds a randomized test runs), or the fallback.
+// A count from the environment (how many seeds a randomized test runs), or the fallback; a value
+// that is no count fails the test.
 inline uint32_t environmentCount(const char* name, uint32_t fallback)
 {
-    const char* text = std::getenv(name);
-    return text && *text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+    return TestEnvironment::count(name, fallback);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "foundation/NSException.h"
+#include "testing/TestEnvironment.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -149,11 +151,12 @@ inline std::string currentExceptionText()
     }
 }
 
-// The number in the environment variable `name`, or `fallback` when it is unset or empty.
+// The number in the environment variable `name`, or `fallback` when it is unset or empty; a
+// value that is no whole number fails the test.
 inline int32_t environmentNumber(const char* name, int32_t fallback)
 {
-    const char* value = std::getenv(name);
-    return value && *value ? std::atoi(value) : fallback;
+    uint32_t value = TestEnvironment::count(name, static_cast<uint32_t>(std::max(fallback, 0)));
+    return value > uint32_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(value);
 }
 
 // The seeds a walk runs: `fixed`; with the count variable `countName` set to n, n seeds from

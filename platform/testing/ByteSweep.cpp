@@ -1,6 +1,7 @@
 #include "testing/ByteSweep.h"
 
 #include "foundation/NSPropertyListSerialization.h"
+#include "testing/TestEnvironment.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,8 @@ namespace ByteSweep {
 
 Options sampled(size_t stride, const char* fullVariable)
 {
-    const char* full = std::getenv(fullVariable);
     Options options;
-    options.stride = full && std::string_view(full) == "full" ? 1 : stride;
+    options.stride = TestEnvironment::isSetTo(fullVariable, "full") ? 1 : stride;
     options.third = Options::Third::Drawn;
     return options;
 }

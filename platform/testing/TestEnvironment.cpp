@@ -11,6 +11,8 @@
 #include "location/LocationSimulator.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <regex>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <utility>
@@ -109,6 +111,32 @@ void resetBeforeEachTest()
     LocationSimulator::shared().reset();
     for (const auto& reset : resets())
         reset();
+}
+
+uint32_t count(const char* name, uint32_t fallback)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return fallback;
+    static const std::regex plain("0|[1-9][0-9]{0,9}");
+    if (std::regex_match(text, plain)) {
+        unsigned long long value = std::strtoull(text, nullptr, 10);
+        if (value <= UINT32_MAX)
+            return static_cast<uint32_t>(value);
+    }
+    ADD_FAILURE() << name << " is \"" << text << "\", which is not a whole number from 0 to 4294967295";
+    return fallback;
+}
+
+bool isSetTo(const char* name, const char* word)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return false;
+    if (std::string_view(text) == word)
+        return true;
+    ADD_FAILURE() << name << " is \"" << text << "\"; it takes \"" << word << "\" or nothing";
+    return false;
 }
 
 } // namespace TestEnvironment

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -21,4 +22,13 @@ void addResetBeforeEachTest(std::function<void()> reset);
 // compass reading, lying flat), then runs the resets; the testing main calls it as each test
 // starts.
 void resetBeforeEachTest();
+
+// The whole number in the environment variable `name` (a count of seeds or steps, a first seed),
+// or `fallback` when it is unset or empty. A value that is not a whole number from 0 to
+// 4294967295, written plainly, fails the running test naming the variable and gives `fallback`:
+// a mistyped count would otherwise walk no seed, or seed 0, and pass.
+uint32_t count(const char* name, uint32_t fallback);
+// The same check for a variable whose one value is a word: whether `name` is set to `word`; set
+// to anything else, the running test fails naming the variable and the word it takes.
+bool isSetTo(const char* name, const char* word);
 } // namespace TestEnvironment

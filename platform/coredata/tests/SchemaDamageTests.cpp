@@ -2,6 +2,7 @@
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporarySandbox.h"
+#include "testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -260,8 +261,7 @@ TEST(StoreSchemaDamage, OneDamageOfPageOnesSchemaLosesNoValue)
     ByteSweep::InMemoryTemporaryDirectory memory;
     TemporarySandbox sandbox;
     LogCapture logs;
-    const char* full = std::getenv("VX_STORE_SWEEP");
-    const size_t stride = full && std::string(full) == "full" ? 1 : 23;
+    const size_t stride = TestEnvironment::isSetTo("VX_STORE_SWEEP", "full") ? 1 : 23;
     for (const auto& layout : kLayouts) {
         SCOPED_TRACE(layout.name);
         auto store = SchemaSweepStore::make(sandbox.path(std::string(layout.name) + ".sqlite"), layout.layout);
@@ -277,8 +277,7 @@ TEST(StoreSchemaDamage, TwoDamagesOfPageOnesSchemaLoseNoValue)
     ByteSweep::InMemoryTemporaryDirectory memory;
     TemporarySandbox sandbox;
     LogCapture logs;
-    const char* full = std::getenv("VX_STORE_SWEEP");
-    const bool all = full && std::string(full) == "full";
+    const bool all = TestEnvironment::isSetTo("VX_STORE_SWEEP", "full");
     for (const auto& layout : kLayouts) {
         SCOPED_TRACE(layout.name);
         auto store = SchemaSweepStore::make(sandbox.path(std::string(layout.name) + ".sqlite"), layout.layout);

@@ -3,6 +3,7 @@
 #include "testing/LogCapture.h"
 #include "testing/Sanitizers.h"
 #include "testing/TemporarySandbox.h"
+#include "testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -318,8 +319,7 @@ TEST(StoreRecovery, AKilledSaveWhoseJournalIsDamagedIsRestoredOrToldOf)
     ASSERT_GE(save.headers.size(), 2u) << "the save synced its journal more than once";
     ASSERT_GE(save.records.size(), 10u);
 
-    const char* sweep = std::getenv("VX_STORE_SWEEP");
-    const bool full = sweep && std::string(sweep) == "full";
+    const bool full = TestEnvironment::isSetTo("VX_STORE_SWEEP", "full");
 #if defined(VX_UNDER_A_SANITIZER)
     constexpr size_t kSampled = 3; // each case opens a store: fewer of them where that is slow
 #else

@@ -5,6 +5,7 @@
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporarySandbox.h"
+#include "testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -421,8 +422,7 @@ TEST(NSPersistentStore, DamageToTheFirstPageLosesNoRow)
     ByteSweep::InMemoryTemporaryDirectory memory;
     TemporarySandbox sandbox;
     LogCapture logs;
-    const char* full = std::getenv("VX_STORE_SWEEP");
-    const size_t stride = full && std::string(full) == "full" ? 1 : 29;
+    const size_t stride = TestEnvironment::isSetTo("VX_STORE_SWEEP", "full") ? 1 : 29;
     for (size_t pageSize : { size_t(512), size_t(4096) }) {
         SCOPED_TRACE("pages of " + std::to_string(pageSize) + " bytes");
         auto fixture = SweepFixture::make(sandbox.path("original-" + std::to_string(pageSize) + ".sqlite"), pageSize);
@@ -549,9 +549,8 @@ TEST(NSPersistentStore, KeepsWhatOneBadByteSpares)
     auto fixture = SweepFixture::make(sandbox.path("original.sqlite"));
     ASSERT_EQ(fixture.rows.size(), 24u);
     ASSERT_GT(fixture.bytes.size(), 8 * fixture.pageSize);
-    const char* full = std::getenv("VX_STORE_SWEEP");
     ByteSweep::Options options;
-    options.stride = full && std::string(full) == "full" ? 1 : 29;
+    options.stride = TestEnvironment::isSetTo("VX_STORE_SWEEP", "full") ? 1 : 29;
     options.third = ByteSweep::Options::Third::Drawn;
 
     // Whether the damage is all inside the text of the row's table's definition.

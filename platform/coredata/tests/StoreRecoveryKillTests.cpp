@@ -2,6 +2,7 @@
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporarySandbox.h"
+#include "testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,7 @@ TEST(StoreRecovery, ALaunchKilledWhileItRecoversADamagedStoreLosesNoRow)
     ByteSweep::InMemoryTemporaryDirectory memory;
     TemporarySandbox sandbox;
     LogCapture logs;
-    const char* sweep = std::getenv("VX_STORE_SWEEP");
-    const bool full = sweep && std::string(sweep) == "full";
+    const bool full = TestEnvironment::isSetTo("VX_STORE_SWEEP", "full");
     const int bookmarks = full ? 3000 : 1000;
     std::set<std::string> names;
     const std::string original = sandbox.path("original.sqlite");

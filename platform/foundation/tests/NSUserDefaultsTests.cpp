@@ -8,6 +8,7 @@
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporarySandbox.h"
+#include "testing/TestEnvironment.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -964,9 +965,8 @@ TEST(NSUserDefaults, DamagedApplicationDefaultsAreReadWholeOrKeptAndReported)
     const auto entryBytes = binaryEntryBytes(original);
     ASSERT_EQ(entryBytes.size(), saved.count());
 
-    const char* full = std::getenv("VX_STORE_SWEEP");
     ByteSweep::Options options;
-    options.stride = full && std::string(full) == "full" ? 1 : 7;
+    options.stride = TestEnvironment::isSetTo("VX_STORE_SWEEP", "full") ? 1 : 7;
     options.third = ByteSweep::Options::Third::Drawn;
     LogCapture logs;
     size_t cases = 0, kept = 0, silent = 0, wrong = 0;

@@ -13,6 +13,7 @@
 #include "testing/LoopbackServer.h"
 #include "testing/PeakMemory.h"
 #include "testing/Sanitizers.h"
+#include "testing/TestEnvironment.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 
@@ -727,11 +728,11 @@ private:
 TEST_F(NSURLSessionTransferTest, HeldTransfersCancelledAndInvalidatedInAnyOrderEachCompleteOnce)
 {
     std::vector<int> walked = { 1, 2, 3, 4, 5014, 5015 };
-    const char* count = std::getenv("VX_NET_WALK_SEEDS");
-    const char* from = std::getenv("VX_NET_WALK_FIRST_SEED");
+    const uint32_t count = TestEnvironment::count("VX_NET_WALK_SEEDS", 0);
+    const uint32_t from = TestEnvironment::count("VX_NET_WALK_FIRST_SEED", 0);
     if (count || from) {
-        int seeds = count ? std::max(1, std::atoi(count)) : 4;
-        int first = from ? std::max(0, std::atoi(from)) : 1;
+        int seeds = count ? int(std::min(count, 1000000u)) : 4;
+        int first = from ? int(std::min(from, 1000000000u)) : 1;
         walked.clear();
         for (int seed = first; seed < first + seeds; ++seed)
             walked.push_back(seed);

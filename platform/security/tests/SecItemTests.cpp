@@ -4,6 +4,7 @@
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
 #include "testing/TemporarySandbox.h"
+#include "testing/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -293,9 +294,8 @@ TEST(SecItem, DamagedApplicationKeychainIsReadWholeOrKeptAndReported)
     for (const auto& i : items)
         ASSERT_EQ(secret(i), i.secret);
 
-    const char* full = std::getenv("VX_STORE_SWEEP");
     ByteSweep::Options options;
-    options.stride = full && std::string(full) == "full" ? 1 : 7;
+    options.stride = TestEnvironment::isSetTo("VX_STORE_SWEEP", "full") ? 1 : 7;
     LogCapture logs;
     size_t cases = 0, kept = 0, silent = 0;
     ByteSweep::forEach(original, options, [&](const ByteSweep::Damage& damage) {

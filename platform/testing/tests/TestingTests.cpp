@@ -238,3 +238,46 @@ TEST(URLStubs, ARequestNoStubAnswersFailsTheTestAndNeverReachesTheNetwork)
     // With no scope, the loader is asked as before.
     EXPECT_EQ(loadThroughTheSession(server.url("/hello")), std::make_pair(200, 0));
 }
+
+// A count of seeds or steps mistyped in the environment fails the test that reads it, where it
+// walked no seed (or seed 0) and passed.
+TEST(TestEnvironment, ACountThatIsNoWholeNumberFailsTheTest)
+{
+    const char* name = "VX_TESTING_SAMPLE_SEEDS";
+    const struct {
+        const char* value;
+        uint32_t read;
+        bool fails;
+    } cases[] = {
+        { "", 7, false },
+        { "0", 0, false },
+        { "12", 12, false },
+        { "4294967295", 4294967295u, false },
+        { "nan", 7, true },
+        { "-3", 7, true },
+        { "12x", 7, true },
+        { " 12", 7, true },
+        { "012", 7, true },
+        { "4294967296", 7, true },
+        { "1e3", 7, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        setenv(name, c.value, 1);
+        uint32_t read = 0;
+        if (c.fails)
+            EXPECT_NONFATAL_FAILURE(read = TestEnvironment::count(name, 7), "which is not a whole number");
+        else
+            read = TestEnvironment::count(name, 7);
+        EXPECT_EQ(read, c.read);
+    }
+    unsetenv(name);
+    EXPECT_EQ(TestEnvironment::count(name, 7), 7u);
+    setenv(name, "ful", 1);
+    bool full = true;
+    EXPECT_NONFATAL_FAILURE(full = TestEnvironment::isSetTo(name, "full"), "it takes \"full\" or nothing");
+    EXPECT_FALSE(full);
+    setenv(name, "full", 1);
+    EXPECT_TRUE(TestEnvironment::isSetTo(name, "full"));
+    unsetenv(name);
+}

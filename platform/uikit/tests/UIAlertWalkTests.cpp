@@ -1,5 +1,6 @@
 #include "testing/HostedWindow.h"
 
+#include "testing/TestEnvironment.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIKeyboard.h"
@@ -72,10 +73,10 @@ class UIAlertWalkTest : public HostedWindowTest { };
 TEST_F(UIAlertWalkTest, AlertsComingAndGoingSeveralInOneTurnLeaveOneInFront)
 {
     int seeds = 60, first = 1;
-    if (const char* count = std::getenv("VX_UIKIT_WALK_SEEDS"))
-        seeds = std::max(1, std::atoi(count));
-    if (const char* from = std::getenv("VX_UIKIT_WALK_FIRST_SEED"))
-        first = std::max(0, std::atoi(from));
+    if (uint32_t count = TestEnvironment::count("VX_UIKIT_WALK_SEEDS", 0))
+        seeds = int(std::min(count, 1000000u));
+    if (uint32_t from = TestEnvironment::count("VX_UIKIT_WALK_FIRST_SEED", 0))
+        first = int(std::min(from, 1000000000u));
     const UIDeviceOrientation orientations[] = { UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft,
         UIDeviceOrientationPortraitUpsideDown, UIDeviceOrientationLandscapeRight };
     for (int seed = first; seed < first + seeds; ++seed) {

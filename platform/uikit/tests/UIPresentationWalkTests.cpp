@@ -1,5 +1,6 @@
 #include "testing/HostedWindow.h"
 #include "testing/ScreenTurns.h"
+#include "testing/TestEnvironment.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIDevice.h"
@@ -159,12 +160,12 @@ class UIPresentationWalkTest : public HostedWindowTest { };
 TEST_F(UIPresentationWalkTest, PresentsDismissesPopoversAndTurnsInAnyOrder)
 {
     int seeds = 200, first = 1;
-    const char* count = std::getenv("VX_UIKIT_WALK_SEEDS");
-    const char* from = std::getenv("VX_UIKIT_WALK_FIRST_SEED");
+    const uint32_t count = TestEnvironment::count("VX_UIKIT_WALK_SEEDS", 0);
+    const uint32_t from = TestEnvironment::count("VX_UIKIT_WALK_FIRST_SEED", 0);
     if (count)
-        seeds = std::max(1, std::atoi(count));
+        seeds = int(std::min(count, 1000000u));
     if (from)
-        first = std::max(0, std::atoi(from));
+        first = int(std::min(from, 1000000000u));
     std::vector<int> walked;
     for (int seed = first; seed < first + seeds; ++seed)
         walked.push_back(seed);
