@@ -28,6 +28,32 @@ std::set<NSRunLoop*>& allLoops()
     return *s_loops;
 }
 
+std::mutex& s_keeperLock = *new std::mutex;
+DroppedTimerKeeper& keeperSlot()
+{
+    static auto* s_keeper = new DroppedTimerKeeper;
+    return *s_keeper;
+}
+
+DroppedTimerKeeper droppedTimerKeeper()
+{
+    std::lock_guard guard(s_keeperLock);
+    return keeperSlot();
+}
+
+// The valid repeating timers among a loop's timer entries (timer and mode), read outside the
+// loop's lock: each timer takes its own.
+std::vector<ScheduledRepeatingTimer> repeatingTimersAmong(
+    const std::vector<std::pair<Ref<NSTimer>, std::string>>& timers)
+{
+    std::vector<ScheduledRepeatingTimer> repeating;
+    for (auto& [timer, mode] : timers) {
+        if (timer->repeats() && timer->isValid())
+            repeating.push_back({ timer, timer->timeInterval(), mode, ownerOfTimer(*timer) });
+    }
+    return repeating;
+}
+
 double mediaDeadline(double secondsSince1970)
 {
     if (std::isinf(secondsSince1970))
@@ -75,19 +101,32 @@ Ref<NSRunLoop> NSRunLoop::currentRunLoop()
 
 void NSRunLoop::resetForTesting()
 {
-    std::vector<TimerEntry> timers;
+    std::vector<std::pair<Ref<NSTimer>, std::string>> timers;
     std::vector<DelayedPerform> delayed;
     std::deque<QueuedBlock> queued;
     std::vector<std::pair<Ref<NSPort>, std::string>> ports;
     {
         std::lock_guard guard(m_lock);
-        timers.swap(m_timers);
+        for (auto& entry : m_timers)
+            timers.emplace_back(std::move(entry.timer), std::move(entry.mode));
+        m_timers.clear();
         delayed.swap(m_delayed);
         queued.swap(m_queued);
         ports.swap(m_ports);
     }
-    for (auto& entry : timers)
-        entry.timer->invalidate();
+    // Outside the loop's lock: the keeper reads each timer, and invalidating one may release
+    // its target.
+    std::set<NSTimer*> kept;
+    if (auto keeper = droppedTimerKeeper()) {
+        for (auto& dropped : repeatingTimersAmong(timers)) {
+            if (!kept.contains(dropped.timer.get()) && keeper(*this, dropped))
+                kept.insert(dropped.timer.get());
+        }
+    }
+    for (auto& [timer, mode] : timers) {
+        if (!kept.contains(timer.get()))
+            timer->invalidate();
+    }
 }
 
 void NSRunLoop::bindToCurrentThread(const Ref<NSRunLoop>& loop)
@@ -508,13 +547,27 @@ std::vector<ScheduledRepeatingTimer> scheduledRepeatingTimers(NSRunLoop& loop)
         for (auto& entry : loop.m_timers)
             timers.emplace_back(entry.timer, entry.mode);
     }
-    // Read outside the loop's lock: each timer takes its own.
-    std::vector<ScheduledRepeatingTimer> repeating;
-    for (auto& [timer, mode] : timers) {
-        if (timer->repeats() && timer->isValid())
-            repeating.push_back({ timer, timer->timeInterval(), mode, ownerOfTimer(*timer) });
+    return repeatingTimersAmong(timers);
+}
+
+std::vector<Ref<NSRunLoop>> allRunLoops()
+{
+    std::vector<Ref<NSRunLoop>> loops;
+    std::lock_guard guard(s_loopsLock);
+    for (auto* loop : allLoops()) {
+        // A loop whose last reference has gone may be in its destructor, waiting for the lock
+        // to leave the set: it is passed over.
+        if (auto alive = std::static_pointer_cast<NSRunLoop>(loop->weak_from_this().lock()))
+            loops.push_back(std::move(alive));
     }
-    return repeating;
+    return loops;
+}
+
+DroppedTimerKeeper setDroppedTimerKeeper(DroppedTimerKeeper keeper)
+{
+    std::lock_guard guard(s_keeperLock);
+    std::swap(keeperSlot(), keeper);
+    return keeper;
 }
 
 VX_REGISTER_CLASS(NSRunLoop);

@@ -75,7 +75,8 @@ public:
     void wakeUp();
     // Every loop re-reads its timers' fire dates (after a timer's date changed).
     static void timerScheduleChanged();
-    // Test-only: invalidates the loop's timers and drops its ports, delayed and queued performs.
+    // Test-only: takes the loop's timers off it (invalidating them, unless a dropped-timer keeper
+    // set in NSRunLoopTimers.h takes a repeating one) and drops its ports, delayed and queued performs.
     void resetForTesting();
     // Makes `loop` the calling thread's loop (used by NSThread for the loop it owns).
     static void bindToCurrentThread(const Ref<NSRunLoop>& loop);

@@ -15,7 +15,7 @@ void drainAll();
 // Runs one pass of the main run loop in the default mode; true when anything ran.
 bool runOnePass();
 
-// Test-only: forgets once-only flags, the default notification center's registrations and what
-// is left on the main run loop (timers are invalidated), so tests do not depend on each other's
-// order. Call it after drainAll.
+// Test-only: forgets once-only flags, the default notification center's registrations and what is left
+// on the main run loop (timers are invalidated, but fast repeating ones go to the left-timer check in
+// main/TestMain.cpp), so tests do not depend on each other's order. Call it after drainAll.
 void resetForTesting();

@@ -12,6 +12,9 @@
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObjectContext.h"
+#include "foundation/NSRunLoop.h"
+#include "foundation/NSRunLoopTimers.h"
+#include "foundation/NSTimer.h"
 #include "grid/LGridTextField.h"
 #include "grid/datagrid/LDataGridColumn.h"
 #include "grid/datagrid/LDataGridCoord.h"
@@ -24,6 +27,7 @@
 #include "testing/HostedWindow.h"
 #include "testing/ScreenTurns.h"
 #include "testing/ScreenUsability.h"
+#include "testing/TestEnvironment.h"
 #include "testing/VirtualClock.h"
 #include "tests/integration/AppLaunch.h"
 #include "tests/integration/GridTextCheck.h"
@@ -221,12 +225,12 @@ std::set<std::string> storedBookmarkNames(const Ref<KESTAppleMapViewController>&
 TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
 {
     std::vector<int> walked = { 1, 2, 3, 751 };
-    const char* count = std::getenv("VX_APP_WALK_SEEDS");
-    const char* from = std::getenv("VX_APP_WALK_FIRST_SEED");
+    const uint32_t count = TestEnvironment::count("VX_APP_WALK_SEEDS", 0);
+    const uint32_t from = TestEnvironment::count("VX_APP_WALK_FIRST_SEED", 0);
     bool freshSeeds = count || from;
     if (freshSeeds) {
-        int seeds = count ? std::max(1, std::atoi(count)) : int(walked.size());
-        int first = from ? std::max(0, std::atoi(from)) : 1;
+        int seeds = count ? int(std::min(count, 1000000u)) : int(walked.size());
+        int first = from ? int(std::min(from, 1000000000u)) : 1;
         walked.clear();
         for (int seed = first; seed < first + seeds; ++seed)
             walked.push_back(seed);
@@ -535,6 +539,12 @@ TEST(AppWalk, TurnsPopoversFeedAndRelaunchesInAnyOrder)
                 app.container->teardownVisibleMapController();
                 KESTLiveDataManager::sharedInstance()->invalidateTimers();
                 drainAll();
+                // A killed process keeps no timer: what still runs on the main run loop (an AR
+                // screen's turn animation, the map's move mid-flight) stops with it here, where
+                // the next launch's reset would otherwise hand it to the left-timer check as a
+                // timer its owner left running.
+                for (const auto& running : scheduledRepeatingTimers(*NSRunLoop::mainRunLoop()))
+                    running.timer->invalidate();
                 continue;
             }
             clock.advanceInSteps(2);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -382,8 +383,8 @@ TEST_F(NSRunLoopTest, ListsRepeatingTimersWithWhatSetThem)
     startTicking(0.1)->invalidate();
     Ref<NSRunLoop> elsewhere;
     std::thread([&] { elsewhere = NSRunLoop::currentRunLoop(); }).join();
-    elsewhere->addTimerForMode(
-        NSTimer::timerWithTimeIntervalRepeatsBlock(0.1, true, [](const Ref<NSTimer>&) {}), NSDefaultRunLoopMode);
+    auto onElsewhere = NSTimer::timerWithTimeIntervalRepeatsBlock(0.1, true, [](const Ref<NSTimer>&) {});
+    elsewhere->addTimerForMode(onElsewhere, NSDefaultRunLoopMode);
 
     auto listed = scheduledRepeatingTimers(*m_main);
     struct Expected {
@@ -407,5 +408,61 @@ TEST_F(NSRunLoopTest, ListsRepeatingTimersWithWhatSetThem)
         EXPECT_EQ(listed[i].mode, expected[i].mode);
         EXPECT_EQ(listed[i].owner, expected[i].owner);
     }
-    elsewhere->resetForTesting();
+    for (auto& timer : { targeted, block, weak, tracking, onElsewhere })
+        timer->invalidate();
+}
+
+// The reset hands the keeper each valid repeating timer it drops, once however many modes it was
+// in; those the keeper takes stay valid and fire no more, the rest are invalidated. Without a
+// keeper every timer is invalidated.
+TEST_F(NSRunLoopTest, ResetHandsItsRepeatingTimersToTheKeeper)
+{
+    int fired = 0;
+    auto fast = NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0.1, true, [&](auto&) { ++fired; });
+    m_main->addTimerForMode(fast, UITrackingRunLoopMode);
+    auto slow = startTicking(5);
+    auto oneShot = NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(0.1, false, [](auto&) {});
+    std::vector<std::pair<Ref<NSTimer>, std::string>> offered;
+    auto previous = setDroppedTimerKeeper([&](NSRunLoop& loop, const ScheduledRepeatingTimer& timer) {
+        EXPECT_EQ(&loop, m_main.get());
+        offered.emplace_back(timer.timer, timer.mode);
+        return timer.interval < 1;
+    });
+    m_main->resetForTesting();
+    setDroppedTimerKeeper(nullptr);
+    auto withoutKeeper = startTicking(0.1);
+    m_main->resetForTesting();
+    setDroppedTimerKeeper(previous);
+
+    const std::vector<std::pair<Ref<NSTimer>, std::string>> expected {
+        { fast, NSDefaultRunLoopMode },
+        { slow, NSDefaultRunLoopMode },
+    };
+    EXPECT_EQ(offered, expected);
+    EXPECT_TRUE(fast->isValid());
+    EXPECT_FALSE(slow->isValid());
+    EXPECT_FALSE(oneShot->isValid());
+    EXPECT_FALSE(withoutKeeper->isValid());
+    m_clock.advance(1);
+    drainAll();
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(scheduledRepeatingTimers(*m_main).empty());
+    fast->invalidate();
+}
+
+// Every run loop alive is listed, the main one and other threads'; one whose last holder let go
+// of it is not.
+TEST_F(NSRunLoopTest, ListsEveryRunLoopAlive)
+{
+    Ref<NSRunLoop> kept;
+    NSRunLoop* gone = nullptr;
+    std::thread([&] { kept = NSRunLoop::currentRunLoop(); }).join();
+    std::thread([&] { gone = NSRunLoop::currentRunLoop().get(); }).join();
+    auto loops = allRunLoops();
+    auto listed = [&](const NSRunLoop* loop) {
+        return std::any_of(loops.begin(), loops.end(), [&](auto& l) { return l.get() == loop; });
+    };
+    EXPECT_TRUE(listed(m_main.get()));
+    EXPECT_TRUE(listed(kept.get()));
+    EXPECT_FALSE(listed(gone));
 }

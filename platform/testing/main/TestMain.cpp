@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 class Environment final : public ::testing::Environment {
@@ -23,35 +27,103 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override { TestEnvironment::resetBeforeEachTest(); }
 };
 
-// A test leaves no fast repeating timer on the main run loop. One left behind (a screen or view
-// let go while its frame or refresh timer keeps it alive) fires in every later test, and a test
-// that moves the virtual clock a long way steps through each of its firings. Checked as the test
-// ends, after its teardown and its fixture's destructor, so what the test's scopes held is gone.
-// A timer found is reported as the test's failure and then invalidated, so the failure stays
-// with the test that left it and the next test starts clean. Slow timers (a refresh every few
-// seconds or more) cost little when the clock moves and are left alone.
+// A test leaves no fast repeating timer behind on any run loop. One left behind (a screen or
+// view let go while its frame or refresh timer keeps it alive) fires in every later test, and a
+// test that moves the virtual clock a long way steps through each of its firings. Checked as the
+// test ends, after its teardown and its fixture's destructor, so what the test's scopes held is
+// gone. A timer found is reported as the test's failure and then invalidated, so the failure
+// stays with the test that left it and the next test starts clean. Slow timers (a refresh every
+// few seconds or more) cost little when the clock moves and are left alone.
+//
+// Fixtures often reset the run loop in their teardown, which drops its timers before the check
+// looks. The reset hands its fast repeating timers to this check instead of invalidating them:
+// they fire no more but stay valid. One still valid when the test ends counts as left behind,
+// the same as one still scheduled. A fixture may reset while its members still hold the screen
+// that owns such a timer (members go after the teardown): an owner that stops its timer when it
+// goes has done so by the time the test ends, and passes.
 class NoFastTimersLeft final : public ::testing::EmptyTestEventListener {
 public:
     // Firing more often than this, per second, counts as fast.
     static constexpr double kFastestAllowed = 2;
 
+    NoFastTimersLeft()
+    {
+        setDroppedTimerKeeper(
+            [this](NSRunLoop& loop, const ScheduledRepeatingTimer& timer) { return keep(loop, timer); });
+    }
+    ~NoFastTimersLeft() override { setDroppedTimerKeeper(nullptr); }
+
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        std::lock_guard guard(m_lock);
+        m_inTest = true;
+    }
+
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        for (auto& left : scheduledRepeatingTimers(*NSRunLoop::mainRunLoop())) {
-            if (left.interval * kFastestAllowed >= 1)
-                continue;
-            std::ostringstream message;
-            message << "the test left a repeating timer scheduled on the main run loop, firing ";
-            if (left.interval > 0)
-                message << "every " << left.interval << " s (" << 1 / left.interval << " a second)";
-            else
-                message << "on every pass";
-            message << " in mode " << left.mode << ", set by " << (left.owner.empty() ? "?" : left.owner)
-                    << "; what owns it must invalidate it (or hold its target weakly) when it goes";
-            ADD_FAILURE() << message.str();
-            left.timer->invalidate();
+        std::vector<Left> left;
+        {
+            std::lock_guard guard(m_lock);
+            m_inTest = false;
+            left.swap(m_dropped);
+        }
+        auto main = NSRunLoop::mainRunLoop();
+        for (auto& loop : allRunLoops()) {
+            for (auto& timer : scheduledRepeatingTimers(*loop)) {
+                if (isFast(timer))
+                    left.push_back({ std::move(timer), loop == main, false });
+            }
+        }
+        std::set<NSTimer*> reported; // a timer in several modes, or kept and then scheduled again
+        for (auto& timer : left) {
+            if (timer.timer.timer->isValid() && reported.insert(timer.timer.timer.get()).second)
+                ADD_FAILURE() << describe(timer);
+            timer.timer.timer->invalidate();
         }
     }
+
+private:
+    struct Left {
+        ScheduledRepeatingTimer timer;
+        bool onMainLoop;
+        bool droppedByReset;
+    };
+
+    static bool isFast(const ScheduledRepeatingTimer& timer) { return timer.interval * kFastestAllowed < 1; }
+
+    // Takes the fast repeating timers a reset drops while a test runs; outside a test (a suite's
+    // set-up or tear-down) the reset invalidates them as it would without the check.
+    bool keep(NSRunLoop& loop, const ScheduledRepeatingTimer& timer)
+    {
+        if (!isFast(timer))
+            return false;
+        bool onMainLoop = &loop == NSRunLoop::mainRunLoop().get();
+        std::lock_guard guard(m_lock);
+        if (!m_inTest)
+            return false;
+        m_dropped.push_back({ timer, onMainLoop, true });
+        return true;
+    }
+
+    static std::string describe(const Left& left)
+    {
+        const auto& timer = left.timer;
+        std::ostringstream message;
+        message << "the test left a repeating timer " << (left.droppedByReset ? "running on " : "scheduled on ")
+                << (left.onMainLoop ? "the main run loop" : "another thread's run loop")
+                << (left.droppedByReset ? " (a reset took it off, still valid)" : "") << ", firing ";
+        if (timer.interval > 0)
+            message << "every " << timer.interval << " s (" << 1 / timer.interval << " a second)";
+        else
+            message << "on every pass";
+        message << " in mode " << timer.mode << ", set by " << (timer.owner.empty() ? "?" : timer.owner)
+                << "; what owns it must invalidate it (or hold its target weakly) when it goes";
+        return message.str();
+    }
+
+    std::mutex m_lock;
+    bool m_inTest = false;
+    std::vector<Left> m_dropped;
 };
 } // namespace
 

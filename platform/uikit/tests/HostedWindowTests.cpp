@@ -1,9 +1,15 @@
 #include "foundation/NSRunLoop.h"
+#include "foundation/NSTimer.h"
+#include "net/NSURL.h"
+#include "net/NSURLSession.h"
+#include "testing/DisabledTests.h"
 #include "testing/HostedWindow.h"
+#include "testing/URLStubs.h"
 #include "uikit/UIApplication.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,6 +52,42 @@ TEST(HostedWindow, SettlesBeforeItResets)
             target, "later", [&] { ran.push_back(2); }, 2);
     }
     EXPECT_EQ(ran, std::vector<double> { 0.5 });
+}
+
+// Faults planted under the fixture most tests use, whose teardown resets the host and the run
+// loop: the test kit's checks must still name them. Run by the test below, each in a process of
+// its own.
+class HostedWindowPlanted : public ::testing::Test {
+protected:
+    HostedWindow m_host;
+};
+
+TEST_F(HostedWindowPlanted, DISABLED_LeavesASixtyHertzTimer)
+{
+    NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(1.0 / 60, true, [](const Ref<NSTimer>&) {});
+}
+
+TEST_F(HostedWindowPlanted, DISABLED_LoadsAnUnstubbedURL)
+{
+    URLStubs stubs;
+    NSURLSession::sharedSession()->dataTaskWithURL(NSURL::URLWithString("http://charts.test/list"))->resume();
+    drainAll();
+}
+
+TEST(HostedWindow, ItsTeardownHidesNoLeftTimerAndNoRequestToTheNetwork)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "DISABLED_LeavesASixtyHertzTimer",
+            "a repeating timer running on the main run loop (a reset took it off, still valid), firing every "
+            "0.0166667 s (60 a second)" },
+        { "DISABLED_LoadsAnUnstubbedURL", "none of its URL stubs answers: GET http://charts.test/list" },
+    };
+    for (auto [test, message] : cases) {
+        auto [output, failed] = runDisabledTestsAlone(std::string("HostedWindowPlanted.") + test);
+        SCOPED_TRACE(output);
+        EXPECT_TRUE(failed) << test;
+        EXPECT_NE(output.find(message), std::string::npos) << test;
+    }
 }
 
 } // namespace
