@@ -141,7 +141,7 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
             cell->textInput()->insertText(typed);
             // The typed text is the first suggestion; the service's come after it.
             auto bar = cell->autocompleteBar();
-            if (KESTDemoRun::waitForContent(runFor, "filter-editor.png",
+            if (KESTDemoRun::waitForServiceContent(runFor, "filter-editor.png",
                     "the service's suggestions for \"" + typed + "\"",
                     [&] { return bar->suggestions().size() >= 2; })) {
                 // The bar lays its new suggestions out.

@@ -82,6 +82,39 @@ bool waitForContent(const std::function<void(double)>& run, const std::string& n
     return notShown(name, what + " did not come within " + std::to_string(int(kContentWaitLimit)) + " seconds");
 }
 
+bool serviceDoesNotAnswer()
+{
+    return KESTLiveDataManager::sharedInstance()->failedPollsInOutage() > 0;
+}
+
+namespace {
+
+// Runs the main run loop until `shown` holds, or until the run knows the service does not answer,
+// when the screen `name` is named as not shown at once, `what` followed by `cannotCome`.
+bool waitUnlessTheServiceFails(const std::function<void(double)>& run, const std::string& name, const std::string& what,
+    const std::function<bool()>& shown, const std::string& cannotCome)
+{
+    bool failing = false;
+    runUntil(run, kContentWaitLimit, [&] {
+        failing = serviceDoesNotAnswer();
+        return failing || shown();
+    });
+    if (shown())
+        return true;
+    if (failing)
+        return notShown(name, what + cannotCome);
+    return notShown(name, what + " did not come within " + std::to_string(int(kContentWaitLimit)) + " seconds");
+}
+
+} // namespace
+
+bool waitForServiceContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
+    const std::function<bool()>& shown)
+{
+    return waitUnlessTheServiceFails(
+        run, name, what, shown, " cannot come: the service does not answer (the live feed's polls fail)");
+}
+
 // The compass bearing, in 30-degree steps, at which the most live planes fly within `range`
 // metres of the position.
 double bearingOfDensestTraffic(CLLocationCoordinate2D position, double range)
@@ -186,17 +219,7 @@ size_t planesInView()
 bool waitForLiveContent(
     const RunFunction& run, const std::string& name, const std::string& what, const std::function<bool()>& shown)
 {
-    auto feed = KESTLiveDataManager::sharedInstance();
-    bool failing = false;
-    runUntil(run, kContentWaitLimit, [&] {
-        failing = feed->failedPollsInOutage() > 0;
-        return failing || shown();
-    });
-    if (shown())
-        return true;
-    if (failing)
-        return notShown(name, what + " cannot come: the live feed's polls fail");
-    return notShown(name, what + " did not come within " + std::to_string(int(kContentWaitLimit)) + " seconds");
+    return waitUnlessTheServiceFails(run, name, what, shown, " cannot come: the live feed's polls fail");
 }
 
 // Runs the main run loop until the shown map has a live plane in view (see waitForLiveContent).
@@ -305,8 +328,9 @@ bool writeSettingsPages(
         auto web = std::dynamic_pointer_cast<KESTWebViewController>(navigation->topViewController());
         if (navigation->topViewController() == settings)
             ok = notShown(name, "its row in the settings opened nothing");
-        else if (web
-            && !waitForContent(run, name, "the page", [&] { return web->webView() && !web->webView()->isLoading(); }))
+        else if (web && !waitForServiceContent(run, name, "the page", [&] {
+                     return web->webView() && !web->webView()->isLoading();
+                 }))
             ok = false;
         else if (web && web->webView()->contentHeight() <= 0)
             ok = notShown(name, "the page did not load from the service: the web view is blank");
@@ -362,7 +386,7 @@ bool writeMenuScreens(const Ref<KESTAppleMapViewController>& screen, const Write
     };
     if (!apps)
         ok = notShown("apps.png", "the other apps did not open");
-    else if (!waitForContent(run, "apps.png", "the list of the maker's other apps from the service", listsApps))
+    else if (!waitForServiceContent(run, "apps.png", "the list of the maker's other apps from the service", listsApps))
         ok = false;
     else
         ok = write("apps.png") && ok;
@@ -451,7 +475,8 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
             return message->token == sent;
         });
     };
-    bool reached = runUntil(run, kContentWaitLimit, delivered);
+    bool reached
+        = runUntil(run, kContentWaitLimit, [&] { return delivered() || serviceDoesNotAnswer(); }) && delivered();
     feedback->updateMessagesList();
     run(2);
     feedback->showFeedbackListView();
@@ -460,7 +485,10 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
     // service.
     if (!reached) {
         for (const char* name : { "feedback.png", "feedback-contact.png", "feedback-compose.png" })
-            ok = notShown(name, "the message did not reach the feedback service");
+            ok = notShown(name,
+                serviceDoesNotAnswer() ? "the message cannot reach the feedback service: the service does not answer "
+                                         "(the live feed's polls fail)"
+                                       : "the message did not reach the feedback service");
     } else {
         ok = write("feedback.png") && ok;
         ok = writeFeedbackForms(feedback, write, run) && ok;
@@ -480,12 +508,16 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
         ok = notShown("update.png", "the update screen did not open");
     } else {
         updates->checkForUpdate();
-        runUntil(run, kContentWaitLimit, [&] { return !updates->isCheckInProgress(); });
+        runUntil(run, kContentWaitLimit, [&] { return !updates->isCheckInProgress() || serviceDoesNotAnswer(); });
         // Without an answer the list holds only the installed version's placeholder, which has
         // no date: the screen would say there are no versions.
         const auto& versions = updates->appVersions();
-        if (updates->lastCheck() == checkedBefore
-            || std::none_of(versions.begin(), versions.end(), [](const auto& version) { return version->isValid(); })) {
+        if (updates->lastCheck() == checkedBefore) {
+            ok = notShown("update.png",
+                serviceDoesNotAnswer() ? "the update service does not answer (the live feed's polls fail)"
+                                       : "the update service did not answer");
+        } else if (std::none_of(
+                       versions.begin(), versions.end(), [](const auto& version) { return version->isValid(); })) {
             ok = notShown("update.png", "the update service sent no versions");
         } else {
             // Both versions: the newer one and, revealed, the installed one.

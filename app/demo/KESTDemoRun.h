@@ -72,6 +72,17 @@ constexpr double kContentWaitLimit = 20;
 bool waitForContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
     const std::function<bool()>& shown);
 
+// Whether the run knows the service does not answer: the live feed, which asks the same service
+// as every other request of the application, has had polls fail since the last that succeeded.
+bool serviceDoesNotAnswer();
+
+// As waitForContent, for what the service sends (a page, a list, the planes of the live feed):
+// once the run knows the service does not answer, the screen is named as not shown at once,
+// saying that `what` cannot come because the service does not answer, rather than after the
+// whole wait.
+bool waitForServiceContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
+    const std::function<bool()>& shown);
+
 // The compass bearing, in 30-degree steps, at which the most live planes fly within `range`
 // metres of the position.
 double bearingOfDensestTraffic(CLLocationCoordinate2D position, double range);

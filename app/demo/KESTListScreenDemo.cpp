@@ -69,7 +69,7 @@ bool write(const Ref<KESTAppleMapViewController>& screen, const std::function<bo
     const std::function<void(double)>& run)
 {
     // The list copies the live planes as it opens, so it opens once the service has sent some.
-    if (!KESTDemoRun::waitForContent(run, "aircraft-list.png", "a plane in the live feed",
+    if (!KESTDemoRun::waitForServiceContent(run, "aircraft-list.png", "a plane in the live feed",
             [] { return !KESTLiveDataManager::sharedInstance()->planeArray().empty(); }))
         return false;
     auto list = KESTListViewController::init();

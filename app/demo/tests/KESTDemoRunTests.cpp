@@ -59,6 +59,19 @@ TEST(DemoRun, AScreenWhoseContentNeverComesIsNamedAndFailsTheRun)
                         << said;
                 }
             }
+            // Once the run knows the service does not answer, no step waits out its limit for what
+            // cannot come, and each says why.
+            if (!c.serviceListening) {
+                EXPECT_EQ(said.find("within 20 seconds"), std::string::npos) << said;
+                // The help page fails at once, and says the page did not load.
+                EXPECT_NE(said.find("volantrix: cannot show help.png: "), std::string::npos) << said;
+                for (const char* name : { "apps.png", "aircraft-list.png" }) {
+                    size_t at = said.find(std::string("volantrix: cannot show ") + name + ": ");
+                    ASSERT_NE(at, std::string::npos) << name << "\n" << said;
+                    std::string line = said.substr(at, said.find('\n', at) - at);
+                    EXPECT_NE(line.find("cannot come: the service does not answer"), std::string::npos) << line;
+                }
+            }
             // The screens that need nothing from the service are written either way.
             for (const char* name : { "menu.png", "settings.png", "settings-debug.png", "account.png" })
                 EXPECT_TRUE(launch.wrote(name)) << name << "\n" << said;
@@ -277,6 +290,17 @@ TEST(DemoRun, TheKitScreensShowOnlyWhatThisRunFetched)
                 SCOPED_TRACE(name);
                 EXPECT_EQ(launch.wrote(name), listening) << said;
                 EXPECT_EQ(std::count(notShown.begin(), notShown.end(), name), listening ? 0 : 1) << said;
+            }
+            // With nothing answering, the run says so rather than that the service sent nothing,
+            // and waits out no limit for it.
+            if (!listening) {
+                EXPECT_NE(said.find("cannot show update.png: the update service does not answer"), std::string::npos)
+                    << said;
+                EXPECT_EQ(said.find("sent no versions"), std::string::npos) << said;
+                EXPECT_NE(said.find("cannot show feedback.png: the message cannot reach the feedback service"),
+                    std::string::npos)
+                    << said;
+                EXPECT_EQ(said.find("within 20 seconds"), std::string::npos) << said;
             }
             UIAlertView::resetForTesting();
         }
