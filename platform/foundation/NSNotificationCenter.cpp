@@ -41,7 +41,10 @@ Ref<NSNotificationCenter> NSNotificationCenter::init()
 
 Ref<NSNotificationCenter> NSNotificationCenter::defaultCenter()
 {
-    static Ref<NSNotificationCenter> s_center = init();
+    // Never destroyed: at exit, letting its registrations go runs their blocks' and observers'
+    // destructors, and those may still reach the default center (to take a registration off), as
+    // may threads that outlive main. A center destroyed under them was used while half destroyed.
+    static const Ref<NSNotificationCenter>& s_center = *new Ref<NSNotificationCenter>(init());
     return s_center;
 }
 

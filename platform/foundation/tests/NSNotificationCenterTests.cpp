@@ -130,3 +130,31 @@ TEST_F(NSNotificationCenterTest, BlocksWithAQueueAreDeliveredThereAndOthersOnThe
     EXPECT_EQ(mainDeliveries, (std::vector<std::string> { "A on main" }));
     EXPECT_TRUE(backgroundDelivered);
 }
+
+// A block that holds the last reference to something whose destructor takes a registration off
+// the default center (as observers let go do) is let go when the process exits and the center
+// with it: that call must find a center still whole, where it copied the center's last
+// reference as it was being destroyed, destroyed it a second time and corrupted the heap (the
+// application's tests aborted now and then at exit with "free(): corrupted unsorted chunks").
+TEST(NSNotificationCenterExitTest, ABlockLetGoAtExitMayStillTakeItsRegistrationOff)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct TakesItsRegistrationOff {
+        Ref<NSObject> token;
+        ~TakesItsRegistrationOff()
+        {
+            if (token)
+                NSNotificationCenter::defaultCenter()->removeObserver(token);
+        }
+    };
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < 64; ++i) {
+                auto holder = std::make_shared<TakesItsRegistrationOff>();
+                holder->token = NSNotificationCenter::defaultCenter()->addObserverForName(
+                    "com.example.exit", nullptr, nullptr, [holder](const Ref<NSNotification>&) {});
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
