@@ -303,7 +303,8 @@ Ref<NSPersistentStoreCoordinator> KESTAppDelegate::persistentStoreCoordinator()
         // application running without a store.
         NSLog("Unresolved error %@, %@", error, error ? error->userInfo() : Value());
     }
-    // Told once: at the opening that set the damaged file aside.
+    // Told once: by the first launch that gets this far after the damaged file was set aside (one
+    // stopped before it leaves the note in the store for the next).
     auto stores = m_persistentStoreCoordinator->persistentStores();
     const auto* setAside = stores.empty() || !stores.front()->setAside() ? nullptr : &*stores.front()->setAside();
     if (setAside && !setAside->incompleteEntities.empty()) {
@@ -315,6 +316,8 @@ Ref<NSPersistentStoreCoordinator> KESTAppDelegate::persistentStoreCoordinator()
             nullptr, {}, NSLocalizedString("OK"), {})
             ->show();
     }
+    if (setAside)
+        stores.front()->setAsideWasTold();
     return m_persistentStoreCoordinator;
 }
 

@@ -217,19 +217,13 @@ std::unique_ptr<NSPersistentStore::Database> openDatabase(const std::string& pat
 // until an opening has told of it.
 constexpr const char* kSetAsideKey = "setAside";
 
-// Takes the note of a file set aside from the store `db`: a read-only store keeps it.
-std::optional<NSPersistentStore::SetAside> takeSetAsideNote(NSPersistentStore::Database& db, bool readOnly)
+// The note of a file set aside that the store `db` holds, if any. It stays there until the
+// opening's owner says the user was told of it (setAsideWasTold).
+std::optional<NSPersistentStore::SetAside> setAsideNote(NSPersistentStore::Database& db)
 {
     auto text = db.metadata(kSetAsideKey, nullptr);
     if (!text)
         return std::nullopt;
-    if (!readOnly) {
-        NSPersistentStore::Database::Statement remove;
-        if (db.prepare(remove, "DELETE FROM vx_metadata WHERE key = ?", nullptr, "")) {
-            sqlite3_bind_text(remove.statement, 1, kSetAsideKey, -1, SQLITE_STATIC);
-            db.step(remove, nullptr, "");
-        }
-    }
     Value note = NSJSONSerialization::JSONObjectWithData(*text, 0, nullptr);
     NSPersistentStore::SetAside setAside { note["kept"].stringValue(), {} };
     for (const auto& entity : note["incomplete"].elements())
@@ -352,10 +346,21 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
     }
     auto store = make<NSPersistentStore>(path, options);
     store->m_identifier = identifier;
-    store->m_setAside = takeSetAsideNote(*database, readOnly);
+    store->m_setAside = setAsideNote(*database);
     store->m_database = std::move(database);
     store->readMetadata();
     return store;
+}
+
+void NSPersistentStore::setAsideWasTold()
+{
+    if (!m_setAside || !m_database || m_options[NSReadOnlyPersistentStoreOption].boolValue())
+        return;
+    Database::Statement remove;
+    if (m_database->prepare(remove, "DELETE FROM vx_metadata WHERE key = ?", nullptr, "")) {
+        sqlite3_bind_text(remove.statement, 1, kSetAsideKey, -1, SQLITE_STATIC);
+        m_database->step(remove, nullptr, "");
+    }
 }
 
 void NSPersistentStore::readMetadata()

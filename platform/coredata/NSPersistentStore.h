@@ -52,13 +52,16 @@ public:
     // When the file was found damaged at opening and a new store took its place: where the
     // damaged file is kept, and the entities of which rows may not have come along (their table
     // could not be found in it, or not read to the end). Nullopt for a file that opened as it was.
-    // Told by one opening: the one that made the new store, or, where that launch was stopped
-    // once the new store was in place, the next.
+    // Told by every opening until one calls setAsideWasTold: the opening that made the new store,
+    // or, where that launch was stopped before it had told the user, the next.
     struct SetAside {
         std::string keptPath;
         std::vector<std::string> incompleteEntities;
     };
     const std::optional<SetAside>& setAside() const { return m_setAside; }
+    // Takes the note of the file set aside off the store, once the user has been told of it (a
+    // read-only store keeps it). setAside() still answers it for this opening.
+    void setAsideWasTold();
 
     // The store's metadata: its identifier (NSStoreUUIDKey), its type (NSStoreTypeKey) and the
     // entries last given to setMetadata. Entries given to setMetadata (values JSON can hold) are

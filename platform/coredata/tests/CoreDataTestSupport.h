@@ -80,13 +80,17 @@ struct Stack {
     Ref<NSManagedObjectContext> context;
     Ref<NSError> error;
 
-    static Stack open(
-        const std::string& path, Ref<NSManagedObjectModel> model = currentModel(), Value options = migrationOptions())
+    // Opens the store as a launch does, which tells the user of a file set aside at once
+    // (`told`); a launch that has yet to tell passes false and calls setAsideWasTold itself.
+    static Stack open(const std::string& path, Ref<NSManagedObjectModel> model = currentModel(),
+        Value options = migrationOptions(), bool told = true)
     {
         Stack stack;
         stack.model = model;
         stack.coordinator = NSPersistentStoreCoordinator::initWithManagedObjectModel(model);
         stack.store = stack.coordinator->addPersistentStoreWithType(NSSQLiteStoreType, "", path, options, &stack.error);
+        if (stack.store && told)
+            stack.store->setAsideWasTold();
         stack.context
             = NSManagedObjectContext::initWithConcurrencyType(NSManagedObjectContext::NSMainQueueConcurrencyType);
         stack.context->setPersistentStoreCoordinator(stack.coordinator);

@@ -56,9 +56,13 @@ ChildLaunch launchInChild(const std::string& path, long killAfterNanoseconds)
                 || ::timer_settime(timer, 0, &when, nullptr) != 0)
                 ::_exit(3);
         }
-        auto stack = Stack::open(path);
+        // The launch tells the user (here: the parent) before it takes the note off the store.
+        auto stack = Stack::open(path, currentModel(), migrationOptions(), false);
         char byte = !stack.store ? 'F' : stack.store->setAside() ? 'T' : 'O';
-        ::_exit(::write(report[1], &byte, 1) == 1 ? 0 : 4);
+        const bool reported = ::write(report[1], &byte, 1) == 1;
+        if (stack.store)
+            stack.store->setAsideWasTold();
+        ::_exit(reported ? 0 : 4);
     }
     ::close(report[1]);
     if (child < 0) {
@@ -168,6 +172,35 @@ TEST(StoreRecovery, ALaunchKilledWhileItRecoversADamagedStoreLosesNoRow)
     }
     std::printf("killed recovery sweep: %d bookmarks, %d rounds, %d killed, a whole recovery %.0f ms of CPU time\n",
         bookmarks, rounds, killed, whole.cpuSeconds * 1000);
+}
+
+// A launch that recovered a damaged store but was stopped before it told the user (killed as it
+// put the notice up) leaves the telling to the next launch, and only to that one: the note of the
+// file set aside stays in the store until a launch says it was told.
+TEST(StoreRecovery, ALaunchStoppedBeforeItToldOfARecoveryLeavesTheTellingToTheNext)
+{
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    const std::string original = sandbox.path("original.sqlite");
+    {
+        auto stack = Stack::open(original);
+        ASSERT_TRUE(stack.store);
+        insert(stack.context, "KESTBookmark", { { "bookmarkName", Value("Heathrow") } });
+        ASSERT_TRUE(stack.context->save(nullptr));
+    }
+    auto damaged = ByteSweep::fileBytes(original);
+    ASSERT_GT(damaged.size(), 100u);
+    damaged[100] = 0; // page 1's kind: no b-tree page
+    const std::string path = sandbox.path("Volantrix.sqlite");
+    ByteSweep::writeFileBytes(path, damaged);
+    {
+        auto stopped = Stack::open(path, currentModel(), migrationOptions(), false);
+        ASSERT_TRUE(stopped.store && stopped.store->setAside()) << "the stopped launch did not recover the store";
+    }
+    const auto next = launch(path);
+    EXPECT_EQ(next.first, std::set<std::string> { "Heathrow" });
+    EXPECT_TRUE(next.second) << "the launch after one stopped before it told does not tell";
+    EXPECT_FALSE(launch(path).second) << "told again once a launch had told";
 }
 
 } // namespace recoverykill
