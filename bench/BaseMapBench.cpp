@@ -109,11 +109,18 @@ namespace {
 // into the path, against the plain way it took before, a path made for each rect and appended.
 constexpr int kCellsAcross = 64;
 
-void BM_GroundCellsIntoPath(benchmark::State& state)
+// A tile's context, drawn at half scale as a tile at twice the zoom is.
+CGContextRef groundContext()
 {
     auto context = CGBitmapContextCreate(
         nullptr, 256, 256, 8, 256 * 4, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
     CGContextScaleCTM(context, 0.5, 0.5);
+    return context;
+}
+
+void BM_GroundCellsIntoPath(benchmark::State& state)
+{
+    auto context = groundContext();
     for (auto _ : state) {
         CGContextBeginPath(context);
         for (int y = 0; y < kCellsAcross; ++y)
@@ -127,9 +134,7 @@ BENCHMARK(BM_GroundCellsIntoPath)->Unit(benchmark::kMicrosecond);
 
 void BM_GroundCellsIntoPathOneEach_Plain(benchmark::State& state)
 {
-    auto context = CGBitmapContextCreate(
-        nullptr, 256, 256, 8, 256 * 4, CGColorSpaceCreateDeviceRGB(), kCGImageAlphaPremultipliedLast);
-    CGContextScaleCTM(context, 0.5, 0.5);
+    auto context = groundContext();
     for (auto _ : state) {
         CGContextBeginPath(context);
         for (int y = 0; y < kCellsAcross; ++y)

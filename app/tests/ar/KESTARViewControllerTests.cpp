@@ -42,6 +42,20 @@ protected:
         drainAll();
     }
 
+    // The screen presented over a window's root, as the map presents it; answers the root.
+    Ref<UIViewController> openPresented()
+    {
+        m_window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+        ARScreenTestScope::resetKits();
+        auto root = UIViewController::init();
+        m_window->setRootViewController(root);
+        m_window->makeKeyAndVisible();
+        m_screen = KESTARViewController::init();
+        root->presentViewControllerAnimatedCompletion(m_screen, false, nullptr);
+        drainAll();
+        return root;
+    }
+
     std::vector<std::string> labelTitles() const
     {
         std::vector<std::string> titles;
@@ -338,14 +352,7 @@ TEST_F(ARScreen, ClosingLeavesTheControllerEmpty)
 // keep the screen alive and updating labels no one sees for as long as the application runs.
 TEST_F(ARScreen, GoingStopsTheOneSecondRefresh)
 {
-    m_window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
-    ARScreenTestScope::resetKits();
-    auto root = UIViewController::init();
-    m_window->setRootViewController(root);
-    m_window->makeKeyAndVisible();
-    m_screen = KESTARViewController::init();
-    root->presentViewControllerAnimatedCompletion(m_screen, false, nullptr);
-    drainAll();
+    auto root = openPresented();
     auto timer = m_screen->arUpdateTimer();
     ASSERT_TRUE(timer && timer->isValid());
     root->dismissViewControllerAnimatedCompletion(false, nullptr);
@@ -415,14 +422,7 @@ TEST_F(ARScreen, SharingPresentsTheSnapshotWithTheLogoStrip)
 // it away, and close takes the screen away.
 TEST_F(ARScreen, ShareAndCloseAreReachedByTouch)
 {
-    m_window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
-    ARScreenTestScope::resetKits();
-    auto root = UIViewController::init();
-    m_window->setRootViewController(root);
-    m_window->makeKeyAndVisible();
-    m_screen = KESTARViewController::init();
-    root->presentViewControllerAnimatedCompletion(m_screen, false, nullptr);
-    drainAll();
+    auto root = openPresented();
     ASSERT_TRUE(TouchSynthesis::tapInReach(m_screen->shareButton())) << "share is out of reach";
     drainAll();
     auto sheet = std::dynamic_pointer_cast<UIActivityViewController>(m_screen->presentedViewController());
