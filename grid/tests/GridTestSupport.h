@@ -187,9 +187,11 @@ public:
     }
     void latticeGridDidSelectRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
-        note(NSString::stringWithFormat("didSelectRow %d,%d", r.index, r.section));
+        auto call = NSString::stringWithFormat("didSelectRow %d,%d", r.index, r.section);
+        calls.push_back(call);
         if (onDidSelectRow)
             onDidSelectRow(r);
+        tell(call);
     }
     bool latticeGridShouldDeselectRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
@@ -255,9 +257,11 @@ public:
     }
     void latticeGridDidFinishEditingAutoCell(const Ref<LatticeGrid>&, const Ref<LGridTextInputCell>& c) override
     {
-        note("didFinishEditing " + c->gridCoord()->description() + " " + c->text());
+        auto call = "didFinishEditing " + c->gridCoord()->description() + " " + c->text();
+        calls.push_back(call);
         if (onFinishEditing)
             onFinishEditing(c);
+        tell(call);
     }
 
     // Reordering.
@@ -268,15 +272,19 @@ public:
     }
     void latticeGridRowHasBeenSwitchedWithRow(const Ref<LatticeGrid>&, LGridRow a, LGridRow b) override
     {
-        note(NSString::stringWithFormat("rowSwitched %d,%d with %d,%d", a.index, a.section, b.index, b.section));
+        auto call = NSString::stringWithFormat("rowSwitched %d,%d with %d,%d", a.index, a.section, b.index, b.section);
+        calls.push_back(call);
         if (onRowSwitched)
             onRowSwitched(a, b);
+        tell(call);
     }
     void latticeGridColAtIndexHasBeenSwitchedWithColAtIndex(const Ref<LatticeGrid>&, int32_t a, int32_t b) override
     {
-        note(NSString::stringWithFormat("colSwitched %d with %d", a, b));
+        auto call = NSString::stringWithFormat("colSwitched %d with %d", a, b);
+        calls.push_back(call);
         if (onColSwitched)
             onColSwitched(a, b);
+        tell(call);
     }
     void latticeGridWillEndReorderingRow(const Ref<LatticeGrid>&, LGridRow r) override
     {
@@ -347,6 +355,12 @@ public:
     void note(std::string call)
     {
         calls.push_back(call);
+        tell(call);
+    }
+    // Tells `onCall` of a call, once the client's own hooks for it have run (a model following
+    // a switch has followed it).
+    void tell(const std::string& call)
+    {
         if (onCall)
             onCall(call);
     }
@@ -389,7 +403,8 @@ public:
     std::function<void(int32_t, int32_t)> onColSwitched;
     std::function<void(const Ref<LGridTextInputCell>&)> onFinishEditing;
     std::function<void(LGridRow)> onDidSelectRow;
-    // Told of every call as it is recorded, questions and news alike.
+    // Told of every call as it is recorded, questions and news alike; of a switch, a finished
+    // edit and a selected row after the hooks above.
     std::function<void(const std::string&)> onCall;
     // Whether a cell's style the client is asked to change is noted in `calls`.
     bool noteAlterStyle { false };

@@ -1,0 +1,143 @@
+#include "grid/tests/GridHandWalk.h"
+
+#include <sstream>
+
+namespace {
+
+// The hand walk with held reloads, three events in a turn and turns of the device, whose client
+// calls back into the grid from inside its callbacks, news and questions alike: now and then,
+// told of something or asked something, it reloads, collapses or expands a section, scrolls, or
+// selects a row, once at a time. Inside news it may change its data before it reloads; inside a
+// question it reloads the data it has (a client changing its data there would answer for a line
+// it no longer holds). Every step's checks hold as in the hand walk.
+class LatticeGridCallbackWalkTest : public LatticeGridHandWalkTest {
+protected:
+    void SetUp() override
+    {
+        LatticeGridHandWalkTest::SetUp();
+        // The client is made anew for each seed: it is given its call-backs at the first cell
+        // the grid asks it for.
+        m_beforeCell = [this] { callBackFromInsideCallbacks(); };
+    }
+
+    // The questions the grid puts to the client, by the start of their text in the client's calls.
+    static bool isQuestion(const std::string& call)
+    {
+        for (const char* question : { "numberOf", "cellFor", "rowsIn", "headerView", "rowStyle", "hLine", "colStyle",
+                 "alterStyle", "should", "canDoubleTap", "permittedDragDirection", "arrowOffset", "viewForZooming" })
+            if (call.rfind(question, 0) == 0)
+                return true;
+        return false;
+    }
+
+    void callBackFromInsideCallbacks()
+    {
+        if (!m_client || m_hooked.lock() == m_client)
+            return;
+        m_hooked = m_client;
+        implementSelectionCallbacks(m_client);
+        implementSectionCallbacks(m_client);
+        m_client->implemented.insert(
+            { LGridSelector::scrollViewDidScroll, LGridSelector::latticeGridWillEndReorderingRow,
+                LGridSelector::latticeGridDidEndReorderingRow, LGridSelector::latticeGridWillEndReorderingColumnAtIndex,
+                LGridSelector::latticeGridDidEndReorderingColumnAtIndex,
+                LGridSelector::latticeGridWillBeginResizingColumnAtIndex,
+                LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth,
+                LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth });
+        m_client->onCall = [this](const std::string& call) { maybeCallBack(call); };
+    }
+
+    void maybeCallBack(const std::string& call)
+    {
+        if (m_callingBack || !m_grid)
+            return;
+        bool question = isQuestion(call);
+        if (pick(m_callBackRandom, question ? 150 : 15) != 0)
+            return;
+        m_callingBack = true;
+        std::ostringstream what;
+        switch (pick(m_callBackRandom, 4)) {
+        case 0:
+            ++m_callBacks["reload"];
+            if (question) {
+                what << "reload";
+                m_grid->reload();
+            } else {
+                changeDataAndReload(m_callBackRandom, what);
+            }
+            break;
+        case 1:
+            ++m_callBacks["collapse"];
+            toggleASection(m_callBackRandom, what);
+            break;
+        case 2: {
+            ++m_callBacks["scroll"];
+            CGSize content = m_grid->contentSize();
+            double maxX = std::max(0.0, static_cast<double>(content.width) - viewWidth());
+            double maxY = std::max(0.0, static_cast<double>(content.height) - viewHeight());
+            CGPoint to
+                = CGPointMake(maxX * pick(m_callBackRandom, 101) / 100, maxY * pick(m_callBackRandom, 101) / 100);
+            what << "scroll to (" << to.x << ", " << to.y << ")";
+            m_grid->setContentOffset(to);
+            break;
+        }
+        default: {
+            ++m_callBacks["select"];
+            auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
+            auto s = pick(m_callBackRandom, sections);
+            int32_t rows = sections > 0 ? m_client->rowsPerSection[s] : 0;
+            if (rows > 0) {
+                LGridRow row = LGridRowMake(
+                    static_cast<int32_t>(pick(m_callBackRandom, static_cast<uint32_t>(rows))), static_cast<int32_t>(s));
+                what << "select row " << row.index << "," << row.section;
+                m_grid->setRowAsSelectedAnimated(row, true, false);
+            } else {
+                what << "clear the selection";
+                m_grid->clearAllSelectedCellsWithAnimation(false);
+            }
+            break;
+        }
+        }
+        if (std::getenv("VX_GRID_TRACE"))
+            std::fprintf(stderr, "  inside %s the client calls back: %s\n", call.c_str(), what.str().c_str());
+        m_callingBack = false;
+    }
+
+    // Walks each seed as the hand walk does, the client's call-backs drawn from the seed too.
+    void walkSeedsCallingBack(const std::vector<uint32_t>& seeds)
+    {
+        int32_t steps = environmentNumber("VX_GRID_HAND_STEPS", 150);
+        StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
+        int32_t failed = 0;
+        for (uint32_t seed : seeds) {
+            m_callBackRandom.seed(seed + 0x9e3779b9u);
+            if (!walk(seed, steps, watchdog))
+                ++failed;
+            m_grid = nullptr;
+            TearDown();
+            SetUp();
+        }
+        EXPECT_EQ(failed, 0) << failed << " of " << seeds.size() << " seeds failed";
+    }
+
+    std::mt19937 m_callBackRandom;
+    Weak<FakeGridClient> m_hooked;
+    bool m_callingBack { false };
+    std::map<std::string, int32_t> m_callBacks;
+};
+
+} // namespace
+
+// VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
+// steps (default 150); VX_GRID_FIRST_SEED alone walks as many fresh seeds as the fixed ones.
+TEST_F(LatticeGridCallbackWalkTest,
+    EveryStepOfAHandWhoseClientCallsBackFromInsideItsCallbacksLeavesEveryCellWhereItBelongs)
+{
+    m_meetings = true;
+    m_threeEvents = true;
+    m_heldReloads = true;
+    walkSeedsCallingBack(seedsToWalk("VX_GRID_CALLBACK_SEEDS", { 1, 2, 3, 4, 5, 6 }));
+    // The call-backs of every kind were made.
+    for (const char* kind : { "reload", "collapse", "scroll", "select" })
+        EXPECT_GT(m_callBacks[kind], 0) << kind;
+}
