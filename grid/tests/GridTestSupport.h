@@ -249,7 +249,11 @@ public:
     }
     void latticeGridWillBeginEditingAutoCell(const Ref<LatticeGrid>&, const Ref<LGridTextInputCell>& c) override
     {
-        note("willBeginEditing " + c->gridCoord()->description());
+        auto call = "willBeginEditing " + c->gridCoord()->description();
+        calls.push_back(call);
+        if (onWillBeginEditing)
+            onWillBeginEditing(c);
+        tell(call);
     }
     void latticeGridWillCommenceEditingAutoCell(const Ref<LatticeGrid>&, const Ref<LGridTextInputCell>& c) override
     {
@@ -403,8 +407,9 @@ public:
     std::function<void(int32_t, int32_t)> onColSwitched;
     std::function<void(const Ref<LGridTextInputCell>&)> onFinishEditing;
     std::function<void(LGridRow)> onDidSelectRow;
-    // Told of every call as it is recorded, questions and news alike; of a switch, a finished
-    // edit and a selected row after the hooks above.
+    std::function<void(const Ref<LGridTextInputCell>&)> onWillBeginEditing;
+    // Told of every call as it is recorded, questions and news alike; of a switch, an edit
+    // beginning or finished and a selected row after the hooks above.
     std::function<void(const std::string&)> onCall;
     // Whether a cell's style the client is asked to change is noted in `calls`.
     bool noteAlterStyle { false };

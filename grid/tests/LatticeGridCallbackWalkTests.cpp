@@ -9,7 +9,11 @@ namespace {
 // told of something or asked something, it reloads, collapses or expands a section, scrolls, or
 // selects a row, once at a time. Inside news it may change its data before it reloads; inside a
 // question it reloads the data it has (a client changing its data there would answer for a line
-// it no longer holds). Every step's checks hold as in the hand walk.
+// it no longer holds), and it does not scroll: the grid asks while it lays out, before it sets
+// the content's size, and an offset taken from the size before may lie past the new end, where
+// a scroll view leaves the offset a client sets. The client notes an edit as the grid tells it
+// one begins, since a call-back inside the taps that begin it may end it before the taps are
+// over. Every step's checks hold as in the hand walk.
 class LatticeGridCallbackWalkTest : public LatticeGridHandWalkTest {
 protected:
     void SetUp() override
@@ -43,7 +47,19 @@ protected:
                 LGridSelector::latticeGridDidEndReorderingColumnAtIndex,
                 LGridSelector::latticeGridWillBeginResizingColumnAtIndex,
                 LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth,
-                LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth });
+                LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth,
+                LGridSelector::latticeGridWillBeginEditingAutoCell });
+        m_client->onWillBeginEditing = [this](const Ref<LGridTextInputCell>& cell) {
+            auto text = std::dynamic_pointer_cast<LGridTextCell>(cell);
+            auto coord = cell->gridCoord();
+            if (!text || !coord || m_model.editing || !holdsColumn(coord->column()) || !holdsRow(coord->row()))
+                return;
+            m_model.editing
+                = std::make_pair(rowId(coord->row()), m_model.columnIds[static_cast<size_t>(coord->column())]);
+            m_model.editingCell = text;
+            m_model.editBase = cell->text();
+            m_model.typed.clear();
+        };
         m_client->onCall = [this](const std::string& call) { maybeCallBack(call); };
     }
 
@@ -56,7 +72,10 @@ protected:
             return;
         m_callingBack = true;
         std::ostringstream what;
-        switch (pick(m_callBackRandom, 4)) {
+        uint32_t kind = pick(m_callBackRandom, 4);
+        if (question && kind == 2)
+            kind = 0;
+        switch (kind) {
         case 0:
             ++m_callBacks["reload"];
             if (question) {
