@@ -200,6 +200,18 @@ bool LatticeGrid::addLine(WindowAxis axis, WindowEdge edge)
 
 void LatticeGrid::addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line)
 {
+    // The line's cells are asked of the client: a client reloading from inside its answer waits
+    // until the line is in (run at once, it would rebuild the window this goes on inserting into,
+    // past its new end), and then runs.
+    {
+        auto adding = m_reloadProgress.windowStepStarted();
+        addLineAtNow(axis, edge, line);
+    }
+    runWaitingClientReload();
+}
+
+void LatticeGrid::addLineAtNow(WindowAxis axis, WindowEdge edge, LGridRow line)
+{
     auto window = windowAxis(axis);
     size_t end = window.runEnd(edge);
     // The new line goes against its loaded neighbour in each line across, so that it stays in

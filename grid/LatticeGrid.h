@@ -197,8 +197,10 @@ public:
     // Take out or put in one line at the edge; false when there is none to take or put.
     bool removeLine(WindowAxis axis, WindowEdge edge);
     bool addLine(WindowAxis axis, WindowEdge edge);
-    // Puts in the line lineToAdd found at the edge.
+    // Puts in the line lineToAdd found at the edge, and then runs a client reload asked for
+    // meanwhile (addLineAtNow puts it in).
     void addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line);
+    void addLineAtNow(WindowAxis axis, WindowEdge edge, LGridRow line);
     // Drops the lines that left the view at `leaving` and loads those that entered it at the
     // other edge. Every turn of its loops takes out or puts in one line, so it ends.
     void slideWindow(WindowAxis axis, WindowEdge leaving);
