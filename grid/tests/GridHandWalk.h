@@ -1442,6 +1442,9 @@ protected:
         return true;
     }
 
+    // Called before each seed's walk, to draw what a walk adds from the seed as well.
+    virtual void seedStarting(uint32_t) { }
+
     // Walks every seed of `seeds`, `steps` steps each, or VX_GRID_HAND_STEPS (default 150).
     void walkSeeds(const std::vector<uint32_t>& seeds, std::optional<int32_t> stepsEach = std::nullopt)
     {
@@ -1449,6 +1452,7 @@ protected:
         StepWatchdog watchdog(std::chrono::seconds(environmentNumber("VX_GRID_STEP_SECONDS", 30)));
         int32_t failed = 0;
         for (uint32_t seed : seeds) {
+            seedStarting(seed);
             if (!walk(seed, steps, watchdog))
                 ++failed;
             m_grid = nullptr;
