@@ -263,23 +263,52 @@ endfunction()
 # Registers every GoogleTest test of <program> with CTest, with VX_RESOURCES naming the built
 # bundle (the programs ask for llvmpipe themselves), and gives each a time limit of <seconds>
 # (see vx_test_time_limit). FIRST, for a program of long tests (tens of seconds each), has CTest
-# start its tests before the others: CTest starts the costliest first, and without the record of
-# an earlier run (a fresh build folder, as in CI) it knows a test's cost only from this property.
-# Started last, the longest test of the run would run on alone after every other had ended.
+# start those of its tests that the build folder's record of earlier runs does not name before
+# the others (see vx_first_script). Started last, the longest test of the run would run on alone
+# after every other had ended.
 function(vx_discover_tests program seconds)
-  # One environment entry: GoogleTest's discovery passes the properties on as a flat list, so a
-  # second entry would be read as a property name and every property after it would be lost.
-  set(cost "")
-  if(ARGN STREQUAL "FIRST")
-    set(cost COST 1000)
-  elseif(ARGN)
+  if(ARGN AND NOT ARGN STREQUAL "FIRST")
     message(FATAL_ERROR "vx_discover_tests(${program}): unknown argument ${ARGN}")
   endif()
+  # One environment entry: GoogleTest's discovery passes the properties on as a flat list, so a
+  # second entry would be read as a property name and every property after it would be lost.
   gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VX_RESOURCES=${VX_BUILD_RESOURCES_DIR}" ${cost})
+    PROPERTIES ENVIRONMENT "VX_RESOURCES=${VX_BUILD_RESOURCES_DIR}")
   # The tests read the bundle: a program built on its own builds it too.
   add_dependencies(${program} vxbundle)
   vx_test_time_limit(${seconds} ${program})
+  if(ARGN STREQUAL "FIRST")
+    vx_first_script("\${${program}_TESTS}" script)
+    set(file "${CMAKE_CURRENT_BINARY_DIR}/${program}_first.cmake")
+    file(WRITE "${file}" "${script}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+  endif()
+endfunction()
+
+# Sets <out> to the CTest script that has CTest start <tests> (a CTest list as the script writes
+# it) before the others, each as long as the build folder's record of earlier runs
+# (Testing/Temporary/CTestCostData.txt) does not name it. CTest starts the costliest tests first,
+# taking a test's cost from its COST property, and from the record only where the test has none:
+# a test the record names keeps the place its recorded time gives it, and a test it does not
+# name (a fresh build folder, as in CI before scripts/test.sh gives it one, or a new test) gets a
+# cost above any recorded time.
+function(vx_first_script tests out)
+  set(record "${CMAKE_BINARY_DIR}/Testing/Temporary/CTestCostData.txt")
+  string(CONFIGURE [[
+set(vx_first_tests @tests@)
+set(vx_recorded "")
+if(vx_first_tests AND EXISTS "@record@")
+  file(STRINGS "@record@" vx_recorded REGEX "^[^ ]+ [0-9]+ [0-9.e+-]+$")
+  list(TRANSFORM vx_recorded REPLACE " .*" "")
+endif()
+foreach(vx_test IN LISTS vx_first_tests)
+  list(FIND vx_recorded "${vx_test}" vx_found)
+  if(vx_found EQUAL -1)
+    set_tests_properties("${vx_test}" PROPERTIES COST 1000)
+  endif()
+endforeach()
+]] script @ONLY)
+  set(${out} "${script}" PARENT_SCOPE)
 endfunction()
 
 # vx_test_time_limit(<seconds> <program>)
@@ -316,7 +345,8 @@ function(vx_add_test name seconds)
     string(PREPEND script "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT \"${environment}\")\n")
   endif()
   if(ARG_FIRST)
-    string(PREPEND script "set_tests_properties([==[${name}]==] PROPERTIES COST 1000)\n")
+    vx_first_script("[==[${name}]==]" first)
+    string(APPEND script "${first}")
   endif()
   set(file "${CMAKE_CURRENT_BINARY_DIR}/${name}_test.cmake")
   file(GENERATE OUTPUT "${file}" CONTENT "add_test([==[${name}]==]${words})\n${script}")

@@ -110,9 +110,11 @@ fi
 export VX_TEST_TIME_SCALE
 # CTest starts the tests that took longest first when it has a record of an earlier run; a fresh
 # build folder has none, and a long test that starts late runs on alone at the end. Until the
-# folder has a record of its own, scripts/test-costs.txt stands in for it: the tests of 3 s or
-# more in a run on 8 cores (copy a build folder's Testing/Temporary/CTestCostData.txt, those
-# lines, to refresh it). A test it does not name starts after those it names.
+# folder has a record of its own, scripts/test-costs.txt stands in for it: the tests of 1 s or
+# more in a run on 8 cores and every test of the programs marked FIRST (copy a build folder's
+# Testing/Temporary/CTestCostData.txt, those lines, to refresh it). A test it does not name
+# starts after those it names, but for a test of a FIRST program, which starts before them
+# (cmake/Volantrix.cmake).
 costs="$build_dir/Testing/Temporary/CTestCostData.txt"
 if [ ! -f "$costs" ] && [ -f scripts/test-costs.txt ]; then
   mkdir -p "$(dirname "$costs")"

@@ -35,10 +35,14 @@
 #      database, or removed with their configuration kept) and for no other.
 #  13. check-alone.sh names each source of a batch and each header that does not compile on its
 #      own, with --cache as without, and leaves the first source of a batch to the build.
+#  14. A test marked to start first (FIRST in cmake/Volantrix.cmake) is given a cost of its own
+#      only while the build folder's record of earlier runs does not name it: CTest orders the
+#      tests it names by the times recorded, which a cost of the test's own would override.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 build_tree="${1:-}"
 real_ctest=$(command -v ctest)
+real_cmake=$(command -v cmake)
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/scripts" "$tree/bin"
@@ -444,6 +448,40 @@ for run in plain cached "cached again"; do
 done
 ls "$tree/alone-build/check-alone/objects" >/dev/null 2>&1 \
   && fail "check-alone.sh --cache made objects: a check for the syntax alone makes none"
+
+# Three tests, two of them marked FIRST; the record names one of those and the plain one. Only the
+# FIRST test the record does not name has a cost of its own (what ctest shows of each is its
+# COST, "none" without one), before a record exists and after.
+mkdir -p "$tree/costs"
+cat >"$tree/costs/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(CostCheck NONE)
+set(VX_TEST_TIMEOUT_SCALE 1)
+include("$source_tree/cmake/Volantrix.cmake")
+enable_testing()
+vx_add_test(Unrecorded 60 FIRST COMMAND true)
+vx_add_test(Recorded 60 FIRST COMMAND true)
+vx_add_test(Plain 60 COMMAND true)
+EOF
+test_costs() {
+  "$real_ctest" --test-dir "$tree/costs/build" -N --show-only=json-v1 2>/dev/null | awk '
+    function flush() { if (name != "") printf "%s=%s ", name, (cost == "" ? "none" : cost) }
+    /^      "name" : / { flush(); name = $0; sub(/^ *"name" : "/, "", name); sub(/",?$/, "", name); cost = ""; next }
+    /^          "name" : "COST"/ { getline; cost = $0; sub(/^ *"value" : /, "", cost); cost += 0; next }
+    END { flush() }'
+}
+if "$real_cmake" -S "$tree/costs" -B "$tree/costs/build" -G Ninja >"$tree/costs.log" 2>&1; then
+  got=$(test_costs)
+  [ "$got" = "Unrecorded=1000 Recorded=1000 Plain=none " ] \
+    || fail "the tests' costs with no record of earlier runs: $got, not Unrecorded=1000 Recorded=1000 Plain=none"
+  mkdir -p "$tree/costs/build/Testing/Temporary"
+  printf 'Recorded 1 4.5\nPlain 2 30\n---\nPlain\n' >"$tree/costs/build/Testing/Temporary/CTestCostData.txt"
+  got=$(test_costs)
+  [ "$got" = "Unrecorded=1000 Recorded=none Plain=none " ] \
+    || fail "the tests' costs with Recorded and Plain in the record: $got, not Unrecorded=1000 Recorded=none Plain=none (a cost of the test's own overrides the time recorded)"
+else
+  fail "the project of tests with costs does not configure: $(tail -20 "$tree/costs.log")"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "script-tests: $failures failed" >&2
