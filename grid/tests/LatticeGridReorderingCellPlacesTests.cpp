@@ -1,0 +1,594 @@
+#include "grid/tests/GridReorderingSupport.h"
+
+using TouchSynthesis::Finger;
+
+// A column dragged from a frozen row's cell over a grid of two sections scrolled far down,
+// with rows made taller after the first layout: when the drag ends every cell is where the
+// geometry puts it (the dragged column back in its place, not drawn over its neighbour), with
+// the drag started on that band or on a scrolled row, one way or the other.
+TEST_F(LatticeGridReorderingTest, AColumnDragOverTheFrozenRowBandLeavesEveryCellInPlace)
+{
+    struct Case {
+        const char* name;
+        LGridRow pressed; // the row whose centre is pressed in column 1
+        CGFloat dx, dy;
+    };
+    const std::vector<Case> cases {
+        { "down, over the band", row(38, 0), 0, 79 },
+        { "down and right, over the band", row(38, 0), 30, 79 },
+        { "sideways on a scrolled row", row(40, 0), 60, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 52, 31 });
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+        auto grid = reorderGrid(client);
+        grid->setDefaultRowStyle(LGridColRowStyle::styleWithSizeWithCellStyle(65, nullptr));
+        grid->setNumberOfFrozenRows(1);
+        grid->setNumberOfFrozenColumns(1);
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        grid->setContentOffset(CGPointMake(0, 2556));
+        auto sizes = [](int32_t) { return 100.0; };
+        auto heights = [](LGridRow) { return 65.0; };
+        ASSERT_TRUE(gridWindowProblems(grid, client, sizes, heights).empty());
+        // The centre of the pressed row's cell, computed from the geometry (the band may cover it).
+        CGRect band = windowFrameOf(grid, 1, row(0, 0));
+        double top = 1.5 + 30 + 66.0 * c.pressed.index - 2556;
+        CGPoint at = CGPointMake(band.origin.x + band.size.width / 2, top + 33);
+        {
+            Finger finger(at);
+            finger.hold(0.6);
+            finger.moveBy(c.dx, c.dy, 4, 0.05);
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_FALSE(grid->reordering());
+        auto wrong = gridWindowProblems(grid, client, sizes, heights);
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        TearDown();
+        SetUp();
+    }
+}
+
+// The last row and the first and last columns have no grid line on their outer edge, so they are
+// half a line narrower than the others: dragged into the middle, or a neighbour dragged past
+// them, every row and column ends where the geometry of its new place puts it, with its size.
+TEST_F(LatticeGridReorderingTest, ADraggedEdgeLineTakesTheSizeOfItsNewPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t column;
+        LGridRow pressed;
+        CGFloat dx, dy;
+        const char* switched;
+    };
+    const std::vector<Case> cases {
+        { "the last row up", 1, row(7, 0), 0, -30, "rowSwitched 7,0 with 6,0" },
+        { "a row down into the last place", 1, row(6, 0), 0, 30, "rowSwitched 6,0 with 7,0" },
+        { "the first column right", 0, row(2, 0), 70, 0, "colSwitched 0 with 1" },
+        { "the last column left", 2, row(2, 0), -70, 0, "colSwitched 2 with 1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 8 });
+        auto grid = reorderGrid(client);
+        {
+            // A first clear move decides the direction; the cell follows the finger from there.
+            Finger finger(centreOf(grid, c.column, c.pressed));
+            finger.hold(0.6);
+            decideTheDirection(finger, c.dx, c.dy);
+            finger.moveBy(c.dx, c.dy, 3, 0.05);
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        auto switched = client->callsStartingWith(c.dy != 0 ? "rowSwitched" : "colSwitched");
+        EXPECT_EQ(switched, (std::vector<std::string> { c.switched }));
+        auto wrong = windowProblems(grid, client);
+        EXPECT_TRUE(wrong.empty()) << wrong.front();
+        TearDown();
+        SetUp();
+    }
+}
+
+// A column whose cells were loaded outside the window (the frozen column 0 of a grid scrolled
+// sideways, unfrozen; a neighbour a drag looked at) leaves with the window's other lines: a
+// column dragged afterwards switches its own cells with its neighbour's, so every cell keeps the
+// text of the place it moves to.
+TEST_F(LatticeGridReorderingTest, AColumnDraggedAfterColumnsLeftTheWindowMovesItsOwnCells)
+{
+    auto client = textClient(20, { 12 });
+    auto grid = reorderGrid(client, 1);
+    grid->setFrame(CGRectMake(0, 0, 400, 300));
+    grid->setNumberOfFrozenColumns(1);
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    grid->setContentOffset(CGPointMake(479, 0));
+    grid->setNumberOfFrozenColumns(0);
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    auto dragged = grid->loadAndRetrieveCellAtColAtRow(6, row(2, 0));
+    auto neighbour = grid->loadAndRetrieveCellAtColAtRow(7, row(2, 0));
+    {
+        Finger finger(centreOf(grid, 6, row(2, 0)));
+        finger.hold(0.6);
+        finger.moveBy(12, 0);
+        finger.moveBy(60, 0, 3, 0.05);
+        EXPECT_EQ(client->callsStartingWith("colSwitched"), (std::vector<std::string> { "colSwitched 6 with 7" }));
+        EXPECT_EQ(dragged->gridCoord()->column(), 7);
+        EXPECT_EQ(neighbour->gridCoord()->column(), 6);
+        finger.lift();
+    }
+    m_clock.advance(2);
+    drainAll();
+    EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+    auto wrong = windowProblems(grid, client);
+    EXPECT_THAT(wrong, testing::IsEmpty());
+}
+
+// The client's data changes and it reloads while a finger holds a row or a column: the grid
+// cannot tell which of the new lines the finger holds, so the drag ends there. From the reload
+// on, with the finger still down, moving and lifting, every cell is where the geometry of the
+// new data puts it, once, with the text of its place.
+TEST_F(LatticeGridReorderingTest, AReloadWhileAFingerHoldsALineLeavesEveryCellInItsPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t rows;
+        int32_t pressed;
+        int32_t directions;
+        CGFloat dx, dy;
+        std::function<void(FakeGridClient&)> change;
+    };
+    const std::vector<Case> cases {
+        { "a row arrives at the top", 12, 2, 2, 0, -3.5,
+            [this](FakeGridClient& client) {
+                m_rowIds[0].insert(m_rowIds[0].begin(), 1000);
+                client.rowsPerSection = { 13 };
+            } },
+        { "the first row leaves", 12, 2, 2, 0, 14,
+            [this](FakeGridClient& client) {
+                m_rowIds[0].erase(m_rowIds[0].begin());
+                client.rowsPerSection = { 11 };
+            } },
+        { "nothing changes", 12, 2, 2, 0, 30, [](FakeGridClient&) {} },
+        { "a column arrives at the left", 12, 2, 1, 14, 0,
+            [this](FakeGridClient& client) {
+                m_columnIds.insert(m_columnIds.begin(), 1001);
+                client.columns = 3;
+            } },
+        // The switch scrolls to reveal the row below; the data ends sooner than that scroll.
+        { "the last rows leave while a switch scrolls", 30, 11, 2, 0, 30,
+            [this](FakeGridClient& client) {
+                m_rowIds[0].resize(13);
+                client.rowsPerSection = { 13 };
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(2, { c.rows });
+        auto grid = reorderGrid(client, c.directions);
+        grid->setFrame(CGRectMake(0, 0, 400, 500));
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            expectEveryCellInPlace(grid, client);
+        };
+        {
+            Finger finger(centreOf(grid, 0, row(c.pressed, 0)));
+            finger.hold(0.6);
+            finger.moveBy(c.dx, c.dy);
+            ASSERT_TRUE(grid->userDragging());
+            c.change(*client);
+            grid->reload();
+            m_clock.advance(0.5);
+            check("after the reload");
+            finger.moveBy(c.dx, c.dy);
+            m_clock.advance(0.5);
+            check("after the next move");
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        check("after the lift");
+        EXPECT_FALSE(grid->reordering());
+        TearDown();
+        SetUp();
+    }
+}
+
+// A row dragged onto a collapsed section's header and held there: the section expands under
+// the finger and shows the cells of all its rows that fit, each where the geometry puts it,
+// with the text of its place; the dragged row alone follows the finger until the lift.
+TEST_F(LatticeGridReorderingTest, ASectionExpandedUnderADraggedRowShowsItsRows)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        int32_t collapsed;
+        LGridRow pressed;
+    };
+    const std::vector<Case> cases {
+        { "the section above", { 6, 3 }, 0, row(0, 1) },
+        { "the section below", { 3, 8, 2 }, 1, row(2, 0) },
+        { "a long section below", { 3, 30, 4 }, 1, row(2, 0) },
+        { "a long section above", { 30, 3 }, 0, row(0, 1) },
+        { "a section above longer than the grid can show at once", { 157, 1 }, 0, row(0, 1) },
+        { "a section below the grid's end", { 9, 20, 3 }, 1, row(8, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(2, c.rows);
+        auto grid = gridWithACollapsedSection(client, c.collapsed);
+        ASSERT_TRUE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(c.collapsed)->header();
+        {
+            Finger finger(centreOf(grid, 1, c.pressed));
+            dragRowOntoHeader(finger, grid, c.pressed, header);
+            ASSERT_EQ(grid->lineDrag().sectionWaitingForExpand(), c.collapsed);
+            finger.hold(2);
+            drainAll();
+            ASSERT_FALSE(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(c.collapsed)));
+            EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+            finger.lift();
+        }
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The client scrolls while a finger drags a column or a row: the held line stays loaded under
+// the finger, and every other cell that fits is on screen once, where the geometry puts it,
+// with the text of its place, while the finger is down and after the lift.
+TEST_F(LatticeGridReorderingTest, AScrollWhileAFingerDragsALineLeavesEveryCellInItsPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t directions;
+        int32_t column;
+        LGridRow pressed;
+        CGFloat dx, dy;
+        CGPoint start, scrollBy;
+    };
+    const std::vector<Case> cases {
+        { "a column dragged right, the grid scrolls right", 1, 10, row(26, 1), 90, 0, CGPointMake(680, 2266),
+            CGPointMake(60, 0) },
+        { "a column dragged left, the grid scrolls right past it", 1, 4, row(2, 0), -40, 0, CGPointMake(300, 0),
+            CGPointMake(260, 0) },
+        { "a row dragged up, the grid scrolls down past it", 2, 1, row(3, 0), 0, -30, CGPointMake(0, 40),
+            CGPointMake(0, 300) },
+        { "a column dragged left, the grid scrolls down", 1, 4, row(2, 0), -60, 0, CGPointMake(300, 0),
+            CGPointMake(0, 200) },
+        { "a row dragged down, the grid scrolls right", 2, 3, row(2, 0), 0, 40, CGPointMake(0, 0),
+            CGPointMake(250, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(20, { 30, 30, 30 });
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+        auto grid = reorderGrid(client, c.directions);
+        grid->setFrame(CGRectMake(0, 0, 400, 300));
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        grid->setContentOffset(c.start);
+        ASSERT_THAT(windowProblems(grid, client), testing::IsEmpty());
+        {
+            Finger finger(centreOf(grid, c.column, c.pressed));
+            finger.hold(0.6);
+            decideTheDirection(finger, c.dx, c.dy);
+            finger.moveBy(c.dx, c.dy, 2, 0.05);
+            ASSERT_TRUE(grid->userDragging());
+            CGPoint at = grid->contentOffset();
+            grid->setContentOffset(CGPointMake(at.x + c.scrollBy.x, at.y + c.scrollBy.y));
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+            auto held = grid->draggingIndex();
+            EXPECT_TRUE(grid->visibleCellAtColAndRow(held->column(), held->row())) << "the held cell is gone";
+            finger.moveBy(c.dx, c.dy, 2, 0.05);
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty()) << "after the next move";
+            finger.lift();
+        }
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A column dragged past its neighbour above an empty section: the cell of the section's
+// placeholder row in the dragged column, which no finger carries, goes to the column's new place,
+// so that the columns the client's scroll then brings in beside it stand in their places too. The
+// drag, asked whether it holds that cell, says no.
+TEST_F(LatticeGridReorderingTest, AColumnDraggedAboveAnEmptySectionMovesItsPlaceholderCell)
+{
+    auto client = textClient(20, { 3, 0 });
+    client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+    auto grid = reorderGrid(client, 1);
+    grid->setFrame(CGRectMake(0, 0, 400, 300));
+    grid->setNeedsLayout();
+    grid->layoutIfNeeded();
+    ASSERT_THAT(windowProblems(grid, client), testing::IsEmpty());
+    {
+        Finger finger(centreOf(grid, 2, row(1, 0)));
+        finger.hold(0.6);
+        decideTheDirection(finger, 90, 0);
+        finger.moveBy(90, 0, 2, 0.05);
+        ASSERT_TRUE(grid->userDragging());
+        ASSERT_EQ(grid->draggingIndex()->column(), 3);
+        // The drag holds no cell of the placeholder row: the dragged column's cell there stands
+        // at the column's new place as soon as the switch is done, neither under the finger nor
+        // where the column was, and stays there as the client's scroll brings columns in.
+        auto placeholder = grid->loadAndRetrieveCellAtColAtRow(3, row(0, 1));
+        ASSERT_TRUE(placeholder);
+        EXPECT_FALSE(grid->cellIsHeld(3, row(0, 1)));
+        EXPECT_NEAR(placeholder->frame().origin.x, grid->xPosOfCell(placeholder), 0.5) << "after the switch";
+        grid->setContentOffset(CGPointMake(250, 0));
+        m_clock.advance(0.5);
+        drainAll();
+        EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+        placeholder = grid->loadAndRetrieveCellAtColAtRow(3, row(0, 1));
+        ASSERT_TRUE(placeholder);
+        EXPECT_NEAR(placeholder->frame().origin.x, grid->xPosOfCell(placeholder), 0.5) << "after the scroll";
+        finger.lift();
+    }
+    expectEveryCellInPlaceAfterTheLift(grid, client);
+}
+
+// A finger lifted while its row hovers over a collapsed section's header, before the expansion
+// or while it runs: the drag ends there, no row is switched after the lift, and every cell is
+// in its place once the grid has settled.
+TEST_F(LatticeGridReorderingTest, ALiftDuringAHoverOverACollapsedHeaderEndsTheDrag)
+{
+    struct Case {
+        const char* name;
+        double hover;
+        bool expanded;
+    };
+    const std::vector<Case> cases {
+        { "lifted before the expansion", 0.5, false },
+        { "lifted while the section expands", 1.1, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(2, { 9, 3 });
+        auto grid = gridWithACollapsedSection(client, 0);
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0)->header();
+        {
+            Finger finger(centreOf(grid, 1, row(0, 1)));
+            dragRowOntoHeader(finger, grid, row(0, 1), header);
+            ASSERT_EQ(grid->lineDrag().sectionWaitingForExpand(), 0);
+            finger.hold(c.hover);
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_EQ(grid->sectionAtIndexIsCollapsed(0), !c.expanded);
+        EXPECT_THAT(client->callsStartingWith("rowSwitched"), testing::IsEmpty());
+        EXPECT_FALSE(grid->reordering());
+        EXPECT_FALSE(grid->userDragging());
+        EXPECT_EQ(grid->lineDrag().sectionWaitingForExpand(), -1);
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The table's row for a held row's hover expansion ending (a row held over a collapsed
+// section's header expands it), one case for each interaction it meets: the section animation
+// has laid the grid out at its end and the grid takes touches again; the drag goes on, the held
+// row walked into the section under the finger; an edit begun before the press has already
+// ended (the press ended it); an offset the client set during the expansion stays, the window
+// laid out for it. (No column resize can be in progress while a finger holds a row.)
+TEST_F(LatticeGridReorderingTest, AHeldRowsHoverExpansionEndingMeetsEachInteractionAsTheTableSays)
+{
+    struct Case {
+        const char* state;
+        std::function<void(const Ref<LatticeGrid>&)> before;
+        std::function<void(const Ref<LatticeGrid>&)> during;
+        std::function<void(const Ref<LatticeGrid>&, const Ref<FakeGridClient>&)> check;
+    };
+    auto nothing = [](const Ref<LatticeGrid>&) {};
+    const std::vector<Case> cases = {
+        { "section animation", nothing, nothing,
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                EXPECT_FALSE(grid->aSectionIsCollapsing());
+                EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(0));
+                EXPECT_TRUE(grid->liquidLayer()->isUserInteractionEnabled());
+            } },
+        { "line drag", nothing, nothing,
+            [this](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                EXPECT_TRUE(grid->lineDrag().userDragging());
+                EXPECT_EQ(grid->lineDrag().draggingIndex()->row().section, 0) << "walked into the section";
+                EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+            } },
+        { "edit",
+            [](const Ref<LatticeGrid>& grid) {
+                TouchSynthesis::doubleTap(centreOf(grid, 1, row(2, 1)));
+                ASSERT_TRUE(grid->edit().editedCoord());
+            },
+            nothing,
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                EXPECT_FALSE(grid->edit().editedCoord());
+                EXPECT_EQ(client->callsStartingWith("didFinishEditing").size(), 1u);
+            } },
+        { "scroll", nothing, [](const Ref<LatticeGrid>& grid) { grid->setContentOffset(CGPointMake(0, 30)); },
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                EXPECT_EQ(grid->scrollPosition().windowOffset(), grid->contentOffset());
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        auto client = textClient(2, { 9, 3 });
+        client->implemented.insert(LGridSelector::latticeGridDidFinishEditingAutoCell);
+        auto grid = gridWithACollapsedSection(client, 0);
+        c.before(grid);
+        m_clock.advance(0.5);
+        drainAll();
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0)->header();
+        {
+            Finger finger(centreOf(grid, 1, row(0, 1)));
+            dragRowOntoHeader(finger, grid, row(0, 1), header);
+            ASSERT_EQ(grid->lineDrag().sectionWaitingForExpand(), 0);
+            finger.hold(1.1);
+            ASSERT_TRUE(grid->aSectionIsCollapsing()) << "the section expands";
+            c.during(grid);
+            finger.hold(1.5);
+            ASSERT_EQ(grid->lineDrag().sectionWaitingForExpand(), -1) << "the expansion ended";
+            c.check(grid, client);
+            finger.lift();
+        }
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A finger holds a row or a column and an event that leaves the drag going meets it: a switch
+// past a neighbour (beside an empty section's placeholder row too), the held line's own reload,
+// a layout pass, a section above it collapsing or expanding. Halfway through the section's slide
+// and after it, the held line's cells stand as far from the finger as when the drag began and,
+// across the drag, in step with the other cells of their lines, and every other cell is in its
+// place with its place's text. A half turn ends the drag: the held
+// line goes back to its place at once, the finger still down.
+TEST_F(LatticeGridReorderingTest, AHeldLineStaysUnderTheFingerAndTheOthersInTheirPlacesAsEventsMeetIt)
+{
+    using Event = std::function<void(LatticeGrid&)>;
+    struct Case {
+        const char* name;
+        std::vector<int32_t> rows;
+        int32_t directions;
+        int32_t column;
+        LGridRow pressed;
+        CGFloat dx, dy;
+        Event before, event;
+        bool ends;
+    };
+    Event none = [](LatticeGrid&) {};
+    Event collapseFirst = [](LatticeGrid& grid) { grid.setSectionAtIndexAsCollapsed(0, true); };
+    Event expandFirst = [](LatticeGrid& grid) { grid.setSectionAtIndexAsCollapsed(0, false); };
+    Event reloadHeldRow = [](LatticeGrid& grid) {
+        grid.reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(grid.draggingIndex()->row()) }));
+    };
+    Event reloadHeldColumn
+        = [](LatticeGrid& grid) { grid.reloadColsAtIndices(Value::array({ Value(grid.draggingIndex()->column()) })); };
+    Event layoutPass = [](LatticeGrid& grid) {
+        grid.setNeedsLayout();
+        grid.layoutIfNeeded();
+    };
+    Event halfTurn = [](LatticeGrid&) {
+        auto device = UIDevice::currentDevice();
+        device->setOrientation(device->orientation() == UIDeviceOrientationPortraitUpsideDown
+                ? UIDeviceOrientationPortrait
+                : UIDeviceOrientationPortraitUpsideDown);
+    };
+    const std::vector<Case> cases {
+        { "a row switched down", { 12 }, 2, 1, row(3, 0), 0, 30, none, none, false },
+        { "a column switched right", { 12 }, 1, 1, row(3, 0), 70, 0, none, none, false },
+        { "a column switched left above an empty section", { 3, 0, 4 }, 1, 2, row(1, 0), -70, 0, none, none, false },
+        { "a layout pass while a row is held", { 12 }, 2, 1, row(3, 0), 0, 30, none, layoutPass, false },
+        { "a layout pass while a column is held", { 12 }, 1, 1, row(3, 0), 70, 0, none, layoutPass, false },
+        { "the held row reloaded after a switch", { 12 }, 2, 1, row(3, 0), 0, 30, none, reloadHeldRow, false },
+        { "the held column reloaded after a switch", { 12 }, 1, 1, row(3, 0), 70, 0, none, reloadHeldColumn, false },
+        { "the held column reloaded above an empty section", { 3, 0, 4 }, 1, 2, row(1, 0), 70, 0, none,
+            reloadHeldColumn, false },
+        { "a row held below a section that collapses", { 3, 12 }, 2, 1, row(2, 1), 0, 10, none, collapseFirst, false },
+        { "a row held below a section that expands", { 3, 12 }, 2, 1, row(2, 1), 0, 10, collapseFirst, expandFirst,
+            false },
+        { "a column held across a section that collapses", { 3, 12 }, 1, 1, row(2, 1), 70, 0, none, collapseFirst,
+            false },
+        { "a half turn while a row is held", { 12 }, 2, 1, row(3, 0), 0, 30, none, halfTurn, true },
+        { "a half turn while a column is held above an empty section", { 3, 0, 4 }, 1, 2, row(1, 0), 70, 0, none,
+            halfTurn, true },
+    };
+    // Where a cell's centre stands in the window.
+    auto shown
+        = [](const Ref<LGridCell>& cell) { return cell->superview()->convertPointToView(cell->center(), nullptr); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(5, c.rows);
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+        auto grid = reorderGrid(client, c.directions);
+        grid->setFrame(CGRectMake(0, 0, 600, 500));
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        c.before(*grid);
+        m_clock.advance(1);
+        drainAll();
+        ASSERT_THAT(windowProblems(grid, client), testing::IsEmpty());
+        bool rows = c.directions == 2;
+        Finger finger(centreOf(grid, c.column, c.pressed));
+        finger.hold(0.6);
+        decideTheDirection(finger, c.dx, c.dy);
+        ASSERT_TRUE(grid->userDragging());
+        ASSERT_EQ(grid->lineDrag().dragDecision(), static_cast<LGridLineDrag::Direction>(c.directions));
+        // The held line's distance from the finger, along the drag, once the drag took hold.
+        CGPoint first = shown(grid->visibleCellAtColAndRow(c.column, c.pressed));
+        CGFloat gap = rows ? finger.location().y - first.y : finger.location().x - first.x;
+        // Every cell of the held line the window holds, but the placeholder row of an empty section
+        // (no finger carries it), that stands off the finger.
+        auto offTheFinger = [&] {
+            std::vector<std::string> off;
+            auto held = grid->draggingIndex();
+            for (int32_t column : grid->visibleColumnIndexes()) {
+                for (LGridRow line : grid->visibleRows()) {
+                    if (rows ? line != held->row() : column != held->column() || c.rows.at(line.section) == 0)
+                        continue;
+                    auto cell = grid->visibleCellAtColAndRow(column, line);
+                    if (!cell || !cell->superview())
+                        continue;
+                    CGPoint at = shown(cell);
+                    CGFloat expected = (rows ? finger.location().y : finger.location().x) - gap;
+                    CGFloat along = rows ? at.y : at.x;
+                    if (std::abs(along - expected) > 0.5)
+                        off.push_back("the held cell " + cell->gridCoord()->description() + " stands at "
+                            + std::to_string(along) + ", the finger puts it at " + std::to_string(expected));
+                    // Across the drag it stands in step with its line's cells that no finger holds.
+                    Ref<LGridCell> beside;
+                    for (int32_t other : grid->visibleColumnIndexes()) {
+                        for (LGridRow otherLine : grid->visibleRows()) {
+                            if (!beside
+                                && (rows ? other == column && otherLine != line : otherLine == line && other != column))
+                                beside = grid->visibleCellAtColAndRow(other, otherLine);
+                        }
+                    }
+                    if (beside && beside->superview()
+                        && std::abs(rows ? at.x - shown(beside).x : at.y - shown(beside).y) > 0.5)
+                        off.push_back("the held cell " + cell->gridCoord()->description() + " stands out of step with "
+                            + beside->gridCoord()->description() + " across the drag");
+                }
+            }
+            return off;
+        };
+        finger.moveBy(c.dx, c.dy, 2, 0.05);
+        m_clock.advance(0.3);
+        drainAll();
+        EXPECT_THAT(offTheFinger(), testing::IsEmpty()) << "before the event";
+        EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty()) << "before the event";
+        c.event(*grid);
+        for (const char* when : { "halfway through the event's animations", "after them" }) {
+            SCOPED_TRACE(when);
+            m_clock.advance(0.3);
+            drainAll();
+            EXPECT_EQ(grid->userDragging(), !c.ends);
+            if (c.ends) {
+                expectEveryCellInPlace(grid, client);
+                continue;
+            }
+            EXPECT_THAT(offTheFinger(), testing::IsEmpty());
+            // Halfway through a slide the sections below it are on their way.
+            if (std::string(when) == "after them") {
+                EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty());
+            }
+        }
+        finger.lift();
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}
