@@ -148,6 +148,12 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
         const bool zeros = at > 0 && isZeros(header, kHeader);
         const bool magic = startsWithMagic(header);
         const bool unsynced = isZeros(header, 12); // magic and count given once its records are synced
+        // A header written with its magic and count zero and its other fields given was never
+        // synced: the save writes none of the pages after it to the file before it syncs them, so
+        // the file holds them as recorded, and a record put back would only bring its damage (its
+        // checksum samples one byte in 200). Nothing follows it.
+        if (unsynced && !isZeros(header + 12, kHeader - 12))
+            break;
         const uint32_t count = word(header + 8);
         uint32_t nonce = word(header + 12);
         const auto next = std::upper_bound(found.begin(), found.end(), at);
@@ -157,7 +163,7 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
         // but whose fields are the journal's. A count that leads elsewhere is damaged, as is a
         // header before one found that gives none: the records then run to the next header found,
         // and each that does not check there is doubted. The last segment's records, uncounted
-        // (not synced, or its header damaged), run as far as they check.
+        // (its header damaged), run as far as they check.
         bool counted = count != 0 && count != UINT32_MAX && (magic || !last);
         if (counted && !last) {
             const uint64_t end = boundaryAfter(at + sector + uint64_t(count) * recordSize);

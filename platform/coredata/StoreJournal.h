@@ -21,7 +21,8 @@ constexpr size_t kHeaderSize = 28;
 // What the journal gives back. Every record that checks (a page the file had before the save,
 // named once, its checksum right) is taken, in every segment, past those that do not: SQLite's
 // own rollback ends at the first record that does not read and leaves the pages after it as the
-// save wrote them.
+// save wrote them. The records after a header never synced (its magic and count still zero) are
+// not: the file holds their pages as recorded.
 struct Rollback {
     // The contents each page had before the save: where they start in the journal, by page.
     std::map<uint32_t, uint64_t> pages;

@@ -200,6 +200,10 @@ bool journalRestoresWhole(const std::string& asFound)
             if (!isPowerOfTwo(sector) || sector < 32 || sector > 65536 || !isPowerOfTwo(pageSize) || pageSize < 512
                 || pageSize > 65536 || pageSize != filePageSize)
                 return false;
+            // Magic and count zero, its other fields given: never synced, so the save wrote none
+            // of the pages its records hold, and SQLite's rollback ends before it.
+            if (unsynced)
+                return true;
             const size_t recordSize = size_t(pageSize) + 8;
             lastSector = sector;
             lastPagesBefore = pagesBefore;

@@ -200,6 +200,60 @@ TEST(StoreRecovery, APageJournalledWithDamageItsChecksumDoesNotSampleLosesNoRowU
     EXPECT_GT(cases, 20u);
 }
 
+// The save writes a segment's header with its magic and count zero and gives them once the
+// records after it are synced; it writes none of those records' pages to the file before. So the
+// records after a header still zero there hold what the file itself holds: a byte of them damaged
+// where their checksum does not look loses no bookmark, nor is any read as the killed save left it.
+TEST(StoreRecovery, RecordsAfterAHeaderNeverSyncedPutBackNoDamage)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    constexpr int kBookmarks = 400;
+    const auto save = KilledSave::make(sandbox.path("original.sqlite"), kBookmarks);
+    ASSERT_FALSE(save.records.empty());
+    // The header after the last synced segment's records, at the sector boundary past them.
+    constexpr size_t kSector = 512;
+    const size_t recordSize = save.pageSize + 8;
+    const size_t unsynced = (save.records.back() + recordSize + kSector - 1) / kSector * kSector;
+    ASSERT_LE(unsynced + kSector + recordSize, save.journal.size()) << "the save left records it had not synced";
+    ASSERT_TRUE(std::all_of(save.journal.begin() + long(unsynced), save.journal.begin() + long(unsynced) + 12,
+        [](uint8_t byte) { return byte == 0; }))
+        << "the last header's magic and count are zero";
+    std::set<std::string> names;
+    for (int i = 0; i < kBookmarks; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Bookmark %04d over the northern approach", i);
+        names.insert(name);
+    }
+    const std::string directory = sandbox.path("case");
+    const std::string path = directory + "/Volantrix.sqlite";
+    size_t cases = 0;
+    for (size_t record = unsynced + kSector; record + recordSize <= save.journal.size(); record += recordSize) {
+        for (size_t byte = 6; byte < save.pageSize; byte += 7) {
+            const size_t at = record + 4 + byte;
+            if ((save.pageSize - byte) % 200 == 0 || save.journal[at] == 0)
+                continue; // sampled by the checksum, or zero already
+            auto damaged = save.journal;
+            damaged[at] = 0;
+            SCOPED_TRACE("byte " + std::to_string(at) + " = 0x00");
+            ++cases;
+            std::filesystem::remove_all(directory);
+            std::filesystem::create_directories(directory);
+            ByteSweep::writeFileBytes(path, save.file);
+            ByteSweep::writeFileBytes(path + "-journal", damaged);
+            auto stack = Stack::open(path);
+            ASSERT_TRUE(stack.store);
+            std::set<std::string> read;
+            for (const auto& name : column(fetch(stack.context, "KESTBookmark"), "bookmarkName"))
+                read.insert(name);
+            EXPECT_EQ(read, names) << "the bookmarks are not as they were before the killed save";
+            EXPECT_FALSE(stack.store->setAside()) << "the store was recovered where SQLite's rollback restores it";
+        }
+    }
+    EXPECT_GT(cases, 40u);
+}
+
 // A save larger than the page cache moves rows to pages it adds past the file's end, and writes
 // them with the leaves it rewrote before the interior page that leads to them. With the journal
 // cut short of the records that would put those leaves back, those rows are in the file only on
