@@ -13,6 +13,7 @@ class LGridCellClient;
 class LGridCounts;
 class LGridEdit;
 class LGridStyles;
+class LGridTextInputCell;
 
 // What a grid's cells (and their borders, reorder arrows and text input) need of the grid they
 // are in: their client's questions and news (LGridCellClient), the data's counts and the lines'
@@ -52,6 +53,9 @@ public:
     virtual bool mayAskClient() const = 0;
     virtual LGridEdit& edit() = 0;
     virtual bool dataSourceHasCoord(const Ref<LGridCoord>& coord) = 0;
+    // The edit of `cell` ended: the client is told, for the cell's place, when its data still has
+    // that place. A client reload asked for meanwhile runs once the client has been told.
+    virtual void editOfCellEnded(const Ref<LGridTextInputCell>& cell) = 0;
 
     // Where a cell stands.
     virtual Ref<LGridSection> firstUncollapsedSection() = 0;

@@ -285,13 +285,8 @@ void LGridTextInputCell::textInputDidEndEditing(const Ref<UIView>& input)
 
 void LGridTextInputCell::commitChangesToDelegate()
 {
-    auto grid = owningGrid();
-    // The data may have lost the edited row meanwhile: nothing is reported for a position that
-    // is gone.
-    if (grid && !grid->dataSourceHasCoord(gridCoord()))
-        return;
-    if (grid)
-        grid->cellClient().didFinishEditingAutoCell(self<LGridTextInputCell>());
+    if (auto grid = owningGrid())
+        grid->editOfCellEnded(self<LGridTextInputCell>());
 }
 
 void LGridTextInputCell::prepareToAcceptEditEvents(bool) { }

@@ -30,6 +30,7 @@
 #include "grid/LGridSectionHeaderStyle.h"
 #include "grid/LGridSelector.h"
 #include "grid/LGridStyleMerge.h"
+#include "grid/LGridTextInputCell.h"
 #include "grid/LGridViewTinter.h"
 #include "grid/LatticeGridLog.h"
 #include "uikit/UIDevice.h"
@@ -222,6 +223,22 @@ Ref<LGridCell> LatticeGrid::visibleCellAtCoord(const Ref<LGridCoord>& coord)
 bool LatticeGrid::dataSourceHasCoord(const Ref<LGridCoord>& coord)
 {
     return coord && m_dataSourceDelegateManager->dataSourceHasColumnAtRow(coord->column(), coord->row());
+}
+
+void LatticeGrid::editOfCellEnded(const Ref<LGridTextInputCell>& cell)
+{
+    auto protectedThis = protectedGrid();
+    {
+        // The client's counts are asked afresh, and it may reload from inside an answer (or the
+        // news): the reload waits until the client has been told, since the edit ended before it
+        // and, run at once, it would give the cell to another place first.
+        auto reporting = m_reloadProgress.editReportStarted();
+        // The data may have lost the edited place meanwhile: nothing is reported for a place
+        // that is gone.
+        if (dataSourceHasCoord(cell->gridCoord()))
+            m_clientAsks.didFinishEditingAutoCell(cell);
+    }
+    runWaitingClientReload();
 }
 
 Ref<LGridCell> LatticeGrid::loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row)

@@ -120,6 +120,7 @@ public:
     // data may have changed since the grid last asked (while the grid may not ask its client, the
     // counts the grid holds answer).
     bool dataSourceHasCoord(const Ref<LGridCoord>& coord) final;
+    void editOfCellEnded(const Ref<LGridTextInputCell>& cell) final;
     Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row) final;
     std::vector<Ref<LGridCellStyle>> unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell) final;
     bool poolDequeCalled() const { return m_poolDequeCalled; }

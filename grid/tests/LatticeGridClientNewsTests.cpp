@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using TouchSynthesis::Finger;
@@ -423,6 +424,50 @@ TEST_F(LatticeGridClientNewsTest, EachCallBackFromInsideTheNewsThatAnEditBeginsL
         EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
         TearDown();
         SetUp();
+    }
+}
+
+// An edit of cell {c:2,r:2,s:0} ends (a reload, the client ending it, a collapse of its section),
+// and the grid asks the client whether the edited place is still in its data: from inside each of
+// those answers the client reloads its data as it is. The edit is reported once, for its cell,
+// and the grid then shows the data in place.
+TEST_F(LatticeGridClientNewsTest, AnEditEndedIsReportedWhenTheClientReloadsFromInsideTheQuestionsOfItsPlace)
+{
+    enum class End { Reload, Cancel, Collapse };
+    const std::pair<End, const char*> ends[] = { { End::Reload, "a reload" },
+        { End::Cancel, "the client ends the edit" }, { End::Collapse, "section 0 collapses" } };
+    for (const auto& [end, endName] : ends) {
+        for (const char* question : { "numberOfSections", "rowsIn 0", "numberOfCols" }) {
+            SCOPED_TRACE(testing::Message() << endName << " ends the edit; at " << question << " the client reloads");
+            auto client = newsClient();
+            auto grid = newsGrid(client);
+            const std::string tapped = "{c:2,r:2,s:0}";
+            TouchSynthesis::doubleTap(centreOf(grid, 2, row(2, 0)));
+            m_clock.advance(0.5);
+            drainAll();
+            ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
+            callBackAt(client, grid, question, CallBack::ReloadAsItIs);
+            auto thrown = exceptionThrownBy([&] {
+                if (end == End::Reload)
+                    grid->reload();
+                else if (end == End::Cancel)
+                    grid->cancelEditing();
+                else
+                    grid->setSectionAtIndexAsCollapsed(0, true);
+            });
+            EXPECT_EQ(thrown, std::nullopt);
+            settle();
+            EXPECT_TRUE(m_calledBackAt) << "the client was asked";
+            std::vector<std::string> reported;
+            for (const auto& call : client->calls)
+                if (call.rfind("didFinishEditing", 0) == 0)
+                    reported.push_back(call.substr(0, call.find('}') + 1));
+            EXPECT_THAT(reported, testing::ElementsAre("didFinishEditing " + tapped));
+            EXPECT_FALSE(grid->edit().editedCoord());
+            EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+            TearDown();
+            SetUp();
+        }
     }
 }
 
