@@ -635,6 +635,16 @@ protected:
         return found;
     }
 
+    // Once all is still (a fling or a slide ended, the queues drained, a layout pass run), every
+    // cell shows the client's data in its place.
+    void expectEveryCellInPlaceOnceStill(const Ref<LatticeGrid>& grid)
+    {
+        m_clock.advance(3);
+        drainAll();
+        grid->layoutIfNeeded();
+        EXPECT_THAT(problems(grid), testing::IsEmpty());
+    }
+
     Ref<FakeGridClient> m_client;
     std::vector<int32_t> m_columnIds;
     std::vector<std::vector<int32_t>> m_rowIds;
@@ -691,10 +701,7 @@ TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellAScrollAsksForWaitsFor
             });
             EXPECT_EQ(thrown, std::nullopt);
             EXPECT_FALSE(m_changeInsideACell) << "the scroll asked for a cell";
-            m_clock.advance(3);
-            drainAll();
-            grid->layoutIfNeeded();
-            EXPECT_THAT(problems(grid), testing::IsEmpty());
+            expectEveryCellInPlaceOnceStill(grid);
             m_client = nullptr;
             TearDown();
             SetUp();
@@ -776,10 +783,7 @@ TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellAReloadOfLinesAsksForW
             });
             EXPECT_EQ(thrown, std::nullopt);
             EXPECT_FALSE(m_changeInsideACell) << "the reload of lines asked for a cell";
-            m_clock.advance(3);
-            drainAll();
-            grid->layoutIfNeeded();
-            EXPECT_THAT(problems(grid), testing::IsEmpty());
+            expectEveryCellInPlaceOnceStill(grid);
             m_client = nullptr;
             m_rowHeight = nullptr;
             m_columnWidth = nullptr;
@@ -839,10 +843,60 @@ TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellADragOrAScrollAsksForA
             });
             EXPECT_EQ(thrown, std::nullopt);
             EXPECT_FALSE(m_changeInsideACell) << "the window asked for a cell of section 1";
-            m_clock.advance(3);
-            drainAll();
-            grid->layoutIfNeeded();
-            EXPECT_THAT(problems(grid), testing::IsEmpty());
+            expectEveryCellInPlaceOnceStill(grid);
+            m_client = nullptr;
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// A finger flings the content (up, left, or down past its top), and the client changes its data
+// and reloads from inside its answer for the first cell the fling's end asks for, as the window
+// takes in the lines then in sight (keeping its data, section 1 shrinking to 3 rows, or a column
+// arriving at 0). The reload waits for the line being put in: run at once, it rebuilt the window
+// that line went on being inserted into. Nothing throws, and once all is still every cell shows
+// the new data in its place.
+TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellAFlingsEndAsksForWaitsForTheLineToBeIn)
+{
+    enum class Change { Kept, SectionShrinks, ColumnArrivesAtZero };
+    struct Flick {
+        const char* name;
+        CGFloat dx, dy;
+    };
+    const Flick flicks[] = { { "up", 0, -150 }, { "left", -150, 0 }, { "down", 0, 150 } };
+    for (const auto& flick : flicks) {
+        for (auto change : { Change::Kept, Change::SectionShrinks, Change::ColumnArrivesAtZero }) {
+            SCOPED_TRACE(testing::Message() << "a fling " << flick.name << ", change " << static_cast<int>(change));
+            m_columnIds.clear();
+            m_rowIds.clear();
+            modelClient(12, { 6, 30 });
+            m_client->implemented.insert(LGridSelector::scrollViewDidEndDecelerating);
+            auto grid = hostedGrid(m_client, CGRectMake(0, 0, 400, 300));
+            ASSERT_THAT(problems(grid), testing::IsEmpty());
+            m_client->onCall = [&](const std::string& call) {
+                if (call != "didEndDecelerating" || m_changeInsideACell)
+                    return;
+                m_changeInsideACell = [this, change] {
+                    if (change == Change::SectionShrinks)
+                        m_rowIds[1].resize(3);
+                    else if (change == Change::ColumnArrivesAtZero)
+                        m_columnIds.insert(m_columnIds.begin(), m_nextId++);
+                    dataChanged();
+                };
+            };
+            auto thrown = exceptionThrownBy([&] {
+                Finger finger(CGPointMake(200, 150));
+                finger.moveBy(flick.dx, flick.dy, 3, 0.016);
+                finger.lift();
+                m_clock.advance(4);
+                drainAll();
+            });
+            EXPECT_EQ(thrown, std::nullopt);
+            EXPECT_FALSE(m_changeInsideACell) << "the fling's end asked for no cell";
+            m_client->onCall = nullptr;
+            m_changeInsideACell = nullptr;
+            expectEveryCellInPlaceOnceStill(grid);
             m_client = nullptr;
             TearDown();
             SetUp();
