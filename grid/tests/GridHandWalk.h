@@ -289,13 +289,16 @@ protected:
             what << (collapse ? "collapse" : "expand") << " section " << s << ", then ";
             grid->setSectionAtIndexAsCollapsed(s, collapse);
             uint32_t reload = pick(r, 3);
+            // A client calling back from inside the toggle's news may have changed its data: the
+            // section may be gone.
+            bool sectionRemains = s < m_model.rowIds.size();
             if (reload == 0 && !m_model.columnIds.empty()) {
                 auto c = static_cast<int32_t>(pick(r, static_cast<uint32_t>(m_model.columnIds.size())));
                 auto width = static_cast<float>(30 + pick(r, 170));
                 m_model.columnStyles[m_model.columnIds[static_cast<size_t>(c)]]->setSize(width);
                 what << "column " << c << " becomes " << width << " wide, reload it";
                 grid->reloadColsAtIndices(Value::array({ Value(c) }));
-            } else if (reload == 1 && !m_model.rowIds[s].empty()) {
+            } else if (reload == 1 && sectionRemains && !m_model.rowIds[s].empty()) {
                 LGridRow line
                     = LGridRowMake(static_cast<int32_t>(pick(r, static_cast<uint32_t>(m_model.rowIds[s].size()))),
                         static_cast<int32_t>(s));
@@ -371,6 +374,7 @@ protected:
                 m_clock.advance(2);
                 drainAll();
                 waitForFlingsToEnd();
+                waitForSlidesToEnd();
             } catch (...) {
                 return threw(i, what.empty() ? doing.str() : what);
             }

@@ -115,6 +115,16 @@ protected:
             drainAll();
         }
     }
+    // A section's slide begun late in a step (by a call back from inside the reload that ended the
+    // slide before it, say) ends before the step is checked: the content takes its new height as
+    // the slide begins, and the offset comes inside it with the reload at the slide's end.
+    void waitForSlidesToEnd()
+    {
+        for (int32_t tenths = 0; tenths < 30 && m_grid->aSectionIsCollapsing(); ++tenths) {
+            m_clock.advance(0.1);
+            drainAll();
+        }
+    }
     static std::vector<int32_t> randomRows(std::mt19937& r, int32_t sections)
     {
         std::vector<int32_t> rows;
