@@ -142,8 +142,8 @@ TEST_F(LatticeGridCallbackWalkTest,
     m_meetings = true;
     m_threeEvents = true;
     m_heldReloads = true;
-    walkSeeds(seedsToWalk(
-        "VX_GRID_CALLBACK_SEEDS", { 1, 3, 4, 5, 6, 8, 9, 10, 11, 13, 17, 18, 20, 21, 24 }, FreshSeeds::OnlyWithCount));
+    walkSeeds(seedsToWalk("VX_GRID_CALLBACK_SEEDS",
+        { 1, 3, 4, 5, 6, 8, 9, 10, 11, 13, 17, 18, 20, 21, 22, 24, 1012, 1016, 1028 }, FreshSeeds::OnlyWithCount));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
         EXPECT_GT(m_callBacks[kind], 0) << kind;
