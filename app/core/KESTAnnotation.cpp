@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 KESTAnnotation::KESTAnnotation(Passkey key)
     : NSObject(key)

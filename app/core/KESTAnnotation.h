@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/core/KESTLocation.h"
+#include "app/core/KESTParkingLock.h"
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 #include "mapkit/MKGeometry.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 class UIImage;
@@ -79,10 +79,10 @@ private:
 
 protected:
     // Guards the position fields and the listener, and a subclass's own fields as well: one lock
-    // an annotation rather than one a class, since a live feed makes a hundred thousand planes
-    // and each lock is 40 bytes of every one. Held only for short copies in and out, never while
-    // calling out, so no holder ever waits for itself.
-    mutable std::mutex m_lock;
+    // an annotation rather than one a class, since a live feed makes a hundred thousand planes,
+    // and a lock of 4 bytes where a std::mutex takes 40 of every one. Held only for short copies
+    // in and out, never while calling out, so no holder ever waits for itself.
+    mutable KESTParkingLock m_lock;
 
 private:
     KESTLocation m_coordinate;

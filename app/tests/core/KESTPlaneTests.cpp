@@ -715,6 +715,26 @@ TEST(KESTPlane, TakesEveryTextOfAnAnswerThatChanged)
     }
 }
 
+namespace {
+
+// The bytes of the heap in use, as the C library's allocator counts them.
+double heapInUse()
+{
+    return double(mallinfo2().uordblks);
+}
+
+// `count` planes made from the same report, as a launch makes its first answer's.
+std::vector<Ref<KESTPlane>> planesOfOneReport(int count)
+{
+    std::vector<Ref<KESTPlane>> planes;
+    planes.reserve(size_t(count));
+    for (int index = 0; index < count; ++index)
+        planes.push_back(KESTPlane::initWithAdshexAndInfo("400abc", Report {}.info()));
+    return planes;
+}
+
+} // namespace
+
 // Planes come and go by the thousand; the memory of those gone goes back to the heap, for the
 // rest of the application, rather than staying with planes for good.
 TEST(KESTPlane, GivesItsMemoryBackToTheHeapWhenFreed)
@@ -723,14 +743,31 @@ TEST(KESTPlane, GivesItsMemoryBackToTheHeapWhenFreed)
     GTEST_SKIP() << "the heap's own figures count only the C library's allocator";
 #endif
     PlaneScope scope;
-    auto heapInUse = [] { return double(mallinfo2().uordblks); };
     constexpr int kPlanes = 5000;
-    std::vector<Ref<KESTPlane>> planes;
-    for (int index = 0; index < kPlanes; ++index)
-        planes.push_back(KESTPlane::initWithAdshexAndInfo("400abc", Report {}.info()));
+    auto planes = planesOfOneReport(kPlanes);
     const double held = heapInUse();
     planes = {};
     EXPECT_GE(held - heapInUse(), double(kPlanes * sizeof(KESTPlane))) << "bytes given back to the heap";
+}
+
+// A launch makes every plane of its first answer at once, in memory the process never had, and
+// on a virtual machine each page touched for the first time costs more than the work done on it:
+// a plane and its reference count take at most 256 bytes of the heap, its own lock among them.
+TEST(KESTPlane, TakesAtMost256BytesOfTheHeap)
+{
+#ifdef VX_UNDER_A_SANITIZER
+    GTEST_SKIP() << "the heap's own figures count only the C library's allocator";
+#endif
+    PlaneScope scope;
+    constexpr int kPlanes = 5000;
+    // What the first plane a process makes readies once for every plane is not the planes'.
+    auto first = planesOfOneReport(1);
+    const double before = heapInUse();
+    auto planes = planesOfOneReport(kPlanes);
+    // The list of them apart.
+    const double listed = double(planes.capacity() * sizeof(planes[0]));
+    // 256, and a few bytes besides that the heap took for itself meanwhile.
+    EXPECT_LT((heapInUse() - before - listed) / kPlanes, 260.0) << "heap bytes a plane";
 }
 
 // A plane crosses more threads than any other object; a pointer kept past its last holder must be
