@@ -478,8 +478,10 @@ bool LatticeGrid::sectionAtIndexIsCollapsed(uint32_t index)
     // While a client reload waits (held for a section animation, or for the reload running) the
     // answer is what the grid shows. An index of the client's new data that the grid does not show
     // is no error (a collapse or an expansion of it waits for the reload): the grid shows no such
-    // section collapsed.
-    if (!mayAskClient() && !sectionIsValidWithIndex(index))
+    // section collapsed. So while a reload runs (a client asking from inside news the reload tells
+    // before it takes the new counts, an edit's end or a deselection) or a window step does: a
+    // toggle waits for it then, and its index is checked once it has ended.
+    if ((!mayAskClient() || m_reloadProgress.clientReloadMustWait()) && !sectionIsValidWithIndex(index))
         return false;
     assertSectionIndexValid(index);
     // A section not made yet has never been collapsed.

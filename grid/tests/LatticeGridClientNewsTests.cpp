@@ -471,6 +471,41 @@ TEST_F(LatticeGridClientNewsTest, AnEditEndedIsReportedWhenTheClientReloadsFromI
     }
 }
 
+// The client gains a section 3 and reloads while a cell is edited; from inside the news of the
+// edit's end, which the reload tells before it takes the new counts, the client asks whether its
+// new section is collapsed, or collapses it. The grid does not show that section yet: it answers
+// no and throws nothing, the collapse waits for the reload, and then the new section is collapsed
+// and every cell is in its place.
+TEST_F(LatticeGridClientNewsTest, ANewSectionAskedAboutFromInsideTheNewsOfAReloadIsNoError)
+{
+    for (bool collapse : { false, true }) {
+        SCOPED_TRACE(collapse ? "the client collapses section 3" : "the client asks about section 3");
+        auto client = newsClient();
+        auto grid = newsGrid(client);
+        TouchSynthesis::doubleTap(centreOf(grid, 2, row(2, 0)));
+        m_clock.advance(0.5);
+        drainAll();
+        ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
+        std::optional<bool> answered;
+        client->onCall = [&](const std::string& call) {
+            if (answered || call.rfind("didFinishEditing", 0) != 0)
+                return;
+            answered = grid->sectionAtIndexIsCollapsed(3);
+            if (collapse)
+                grid->setSectionAtIndexAsCollapsed(3, true);
+        };
+        client->rowsPerSection = { 4, 6, 9, 5 };
+        auto thrown = exceptionThrownBy([&] { grid->reload(); });
+        EXPECT_EQ(thrown, std::nullopt);
+        EXPECT_EQ(answered, std::optional<bool>(false));
+        settle();
+        EXPECT_EQ(grid->sectionAtIndexIsCollapsed(3), collapse);
+        EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
 // A cell is selected by a tap, and another one double-tapped (which selects it and begins its
 // edit); from inside each piece of news that tap tells, the client calls back: it reloads half its
 // data or drops the first row (the tapped row 3,0 then is gone, or another's), reloads
