@@ -133,6 +133,10 @@ protected:
 
 } // namespace
 
+// Without VX_GRID_CALLBACK_SEEDS a fixed set of seeds: 1 to 24 but 14, and seeds whose walk once
+// found a fault. On 2, 7, 12, 15, 16, 19, 23, 1004 and 1024 a section's slide begun late in a step
+// (from inside the end of another, or of the reload after it) ran past the step, and the walk
+// checked the window the slide empties until its end.
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone leaves this walk on its fixed seeds, as fresh
 // seeds still find faults in it.
@@ -143,7 +147,9 @@ TEST_F(LatticeGridCallbackWalkTest,
     m_threeEvents = true;
     m_heldReloads = true;
     walkSeeds(seedsToWalk("VX_GRID_CALLBACK_SEEDS",
-        { 1, 3, 4, 5, 6, 8, 9, 10, 11, 13, 17, 18, 20, 21, 22, 24, 1012, 1016, 1028 }, FreshSeeds::OnlyWithCount));
+        { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1000, 1004, 1012, 1016,
+            1024, 1028 },
+        FreshSeeds::OnlyWithCount));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
         EXPECT_GT(m_callBacks[kind], 0) << kind;
