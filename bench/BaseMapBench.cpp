@@ -1,21 +1,26 @@
 // Drawing one 256-point tile of the base map over the land and coast of south-east England, in
 // each look the map has: the land filled (and its coast drawn), and in the satellite and hybrid
 // looks the patchwork of the ground clipped to the land. Then a map view's frame as a moving
-// camera draws it, tilted and flat. Last, the ground's cells put into a context's path: straight
-// into it against a path of their own for each, appended.
+// camera draws it, tilted and flat. Then the ground's cells put into a context's path: straight
+// into it against a path of their own for each, appended. Last, the land's rings clipped to a band
+// of a tilted map, passing over the runs of points far from it against clipping point by point.
 
 #include "graphics/CALayer.h"
 #include "graphics/CGColor.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGPath.h"
 #include "mapkit/BaseMapRenderer.h"
+#include "mapkit/LandOutlines.h"
 #include "mapkit/MKGeometry.h"
 #include "mapkit/MKMapCamera.h"
 #include "mapkit/MKMapView.h"
+#include "mapkit/RingClip.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -148,5 +153,63 @@ void BM_GroundCellsIntoPathOneEach_Plain(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCellsAcross * kCellsAcross);
 }
 BENCHMARK(BM_GroundCellsIntoPathOneEach_Plain)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// Every ring of the detailed outlines (the tilted map's near bands draw them) that meets a band of
+// a tilted map across the coast at The Hague, 100 km east to west and 1 km north to south, clipped
+// to it as the drawing clips them: each ring whose polygon's bounds meet the band, in each of the
+// worlds either side too (a ring that crosses the 180th meridian runs on into the next world).
+template <typename Clip> void clipRingsToBand(benchmark::State& state, const Clip& clip)
+{
+    auto outlines = LandOutlines::detailed();
+    if (!outlines) {
+        state.SkipWithError("the bundle's outlines did not load (VX_RESOURCES)");
+        return;
+    }
+    const MKMapPoint coast = MKMapPointForCoordinate(CLLocationCoordinate2DMake(52.0, 4.3));
+    const double perMetre = MKMapPointsPerMeterAtLatitude(52.0);
+    const MKMapRect band = MKMapRectMake(coast.x - 50000 * perMetre, coast.y, 100000 * perMetre, 1000 * perMetre);
+    // The polygons the band meets, each with the band moved into its world.
+    std::vector<std::pair<const LandOutlines::Polygon*, MKMapRect>> met;
+    for (double world : { -1.0, 0.0, 1.0 }) {
+        const MKMapRect seen = MKMapRectOffset(band, -world * kMKMapWorldSide, 0);
+        for (const auto& polygon : outlines->polygons())
+            if (MKMapRectIntersectsRect(MKMapRectInset(polygon.bounds, -1, -1), seen))
+                met.emplace_back(&polygon, seen);
+    }
+    RingClip::Buffers buffers;
+    size_t rings = 0;
+    for (auto _ : state) {
+        for (const auto& [polygon, seen] : met) {
+            for (size_t r = 0; r < polygon->rings.size(); ++r) {
+                clip(*polygon, r, seen, buffers);
+                benchmark::DoNotOptimize(buffers.out.data());
+                ++rings;
+            }
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(rings));
+}
+
+void BM_ClipRingsToBand(benchmark::State& state)
+{
+    clipRingsToBand(
+        state, [](const LandOutlines::Polygon& polygon, size_t r, MKMapRect band, RingClip::Buffers& buffers) {
+            RingClip::clip(polygon.rings[r], polygon.ringExtents[r], polygon.ringChunks[r], band, buffers);
+        });
+}
+BENCHMARK(BM_ClipRingsToBand)->Unit(benchmark::kMicrosecond);
+
+void BM_ClipRingsToBand_Plain(benchmark::State& state)
+{
+    clipRingsToBand(
+        state, [](const LandOutlines::Polygon& polygon, size_t r, MKMapRect band, RingClip::Buffers& buffers) {
+            RingClip::clip(polygon.rings[r], polygon.ringExtents[r], band, buffers);
+        });
+}
+BENCHMARK(BM_ClipRingsToBand_Plain)->Unit(benchmark::kMicrosecond);
 
 } // namespace

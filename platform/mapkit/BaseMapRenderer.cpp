@@ -2,6 +2,7 @@
 
 #include "graphics/CGPath.h"
 #include "mapkit/LandOutlines.h"
+#include "mapkit/RingClip.h"
 
 #include <algorithm>
 #include <array>
@@ -12,67 +13,6 @@
 namespace BaseMapRenderer {
 
 namespace {
-
-// Clips a closed ring to a rect (Sutherland-Hodgman), so that drawing never sees coordinates far
-// outside the tile, which the rasteriser cannot represent at deep zoom. The clipped ring goes to
-// `out`; `scratch` is working room, both kept by the caller across rings so that a frame of many
-// bands allocates once. `extent` is the ring's, kept with the outlines. A ring whose extent lies
-// beyond an edge of the rect is empty, and an edge with the whole ring on its inner side is
-// passed over: clipping against it would keep every point (the points clipping adds stay within
-// the ring's extent), so a ring inside the rect is copied as it is.
-void clipRing(const std::vector<MKMapPoint>& ring, const LandOutlines::Extent& extent, MKMapRect clip,
-    std::vector<MKMapPoint>& out, std::vector<MKMapPoint>& scratch)
-{
-    out.clear();
-    if (ring.empty())
-        return;
-    const double minX = MKMapRectGetMinX(clip), maxX = MKMapRectGetMaxX(clip);
-    const double minY = MKMapRectGetMinY(clip), maxY = MKMapRectGetMaxY(clip);
-    const double lowX = extent.minX, highX = extent.maxX, lowY = extent.minY, highY = extent.maxY;
-    if (highX < minX || lowX > maxX || highY < minY || lowY > maxY)
-        return;
-    const std::vector<MKMapPoint>* current = &ring;
-    // One pass against one edge: each point inside is kept, and where the ring crosses the edge
-    // the crossing is added. Each pass reads one buffer and writes the other (the ring itself is
-    // only read).
-    auto pass = [&](const auto& inside, const auto& crossing) {
-        std::vector<MKMapPoint>& next = current == &out ? scratch : out;
-        next.clear();
-        const auto& points = *current;
-        const size_t count = points.size();
-        bool aIn = inside(points[0]);
-        for (size_t i = 0; i < count; ++i) {
-            MKMapPoint a = points[i], b = points[i + 1 < count ? i + 1 : 0];
-            bool bIn = inside(b);
-            if (aIn)
-                next.push_back(a);
-            if (aIn != bIn)
-                next.push_back(crossing(a, b));
-            aIn = bIn;
-        }
-        current = &next;
-    };
-    auto atX = [](MKMapPoint a, MKMapPoint b, double x) {
-        double t = (x - a.x) / (b.x - a.x);
-        return MKMapPoint { a.x + t * (b.x - a.x), a.y + t * (b.y - a.y) };
-    };
-    auto atY = [](MKMapPoint a, MKMapPoint b, double y) {
-        double t = (y - a.y) / (b.y - a.y);
-        return MKMapPoint { a.x + t * (b.x - a.x), a.y + t * (b.y - a.y) };
-    };
-    if (lowX < minX)
-        pass([&](MKMapPoint p) { return p.x >= minX; }, [&](MKMapPoint a, MKMapPoint b) { return atX(a, b, minX); });
-    if (highX > maxX && !current->empty())
-        pass([&](MKMapPoint p) { return p.x <= maxX; }, [&](MKMapPoint a, MKMapPoint b) { return atX(a, b, maxX); });
-    if (lowY < minY && !current->empty())
-        pass([&](MKMapPoint p) { return p.y >= minY; }, [&](MKMapPoint a, MKMapPoint b) { return atY(a, b, minY); });
-    if (highY > maxY && !current->empty())
-        pass([&](MKMapPoint p) { return p.y <= maxY; }, [&](MKMapPoint a, MKMapPoint b) { return atY(a, b, maxY); });
-    if (current == &ring)
-        out = ring;
-    else if (current == &scratch)
-        std::swap(out, scratch);
-}
 
 // The look of the ground in a picture taken from above: patches of the land's surface (woods,
 // grass, crops, bare earth, built-up ground), each one cell of a square grid fixed to the map,
@@ -206,13 +146,15 @@ void drawMapRect(MKMapType type, MKMapRect mapRect, MKZoomScale zoomScale, const
         const int patchLevel = std::max(0, fieldLevel - kPatchLevelsAboveFields);
         // A polygon's rings, clipped to the tile, as one path: filled, then (for imagery) the clip
         // of the ground's patches, then stroked as the coast.
-        std::vector<MKMapPoint> ring, scratch;
+        RingClip::Buffers clipped;
+        const std::vector<MKMapPoint>& ring = clipped.out;
         std::array<std::vector<CGRect>, std::size(kWideTones)> wideCells;
         std::array<std::vector<CGRect>, std::size(kFieldTones)> fieldCells;
         auto ringsPath = [&](const LandOutlines::Polygon& polygon, double offset) {
             CGMutablePathRef path = CGPathCreateMutable();
             for (size_t r = 0; r < polygon.rings.size(); ++r) {
-                clipRing(polygon.rings[r], polygon.ringExtents[r], MKMapRectOffset(clip, -offset, 0), ring, scratch);
+                RingClip::clip(polygon.rings[r], polygon.ringExtents[r], polygon.ringChunks[r],
+                    MKMapRectOffset(clip, -offset, 0), clipped);
                 if (ring.size() < 3)
                     continue;
                 CGPoint last = toContext(ring[0], offset);

@@ -25,6 +25,22 @@ std::string pathFor(const std::string& name)
 
 } // namespace
 
+LandOutlines::Extent LandOutlines::extentOf(std::span<const MKMapPoint> points)
+{
+    const auto alongX = std::ranges::minmax(points, {}, &MKMapPoint::x);
+    const auto alongY = std::ranges::minmax(points, {}, &MKMapPoint::y);
+    return { alongX.min.x, alongX.max.x, alongY.min.y, alongY.max.y };
+}
+
+std::vector<LandOutlines::Extent> LandOutlines::chunksOf(const std::vector<MKMapPoint>& ring)
+{
+    std::vector<Extent> chunks;
+    chunks.reserve((ring.size() + kChunkPoints - 1) / kChunkPoints);
+    for (size_t first = 0; first < ring.size(); first += kChunkPoints)
+        chunks.push_back(extentOf(std::span(ring).subspan(first, std::min(kChunkPoints, ring.size() - first))));
+    return chunks;
+}
+
 std::shared_ptr<const LandOutlines> LandOutlines::loadFromFile(const std::string& path)
 {
     std::ifstream file(path);
@@ -37,7 +53,7 @@ std::shared_ptr<const LandOutlines> LandOutlines::loadFromFile(const std::string
     for (auto& polygonJson : json["polygons"]) {
         if (!polygonJson.is_array())
             continue;
-        Polygon polygon { MKMapRectNull, {}, {} };
+        Polygon polygon { MKMapRectNull, {}, {}, {} };
         for (auto& ringJson : polygonJson) {
             if (!ringJson.is_array())
                 continue;
@@ -70,9 +86,8 @@ std::shared_ptr<const LandOutlines> LandOutlines::loadFromFile(const std::string
                 polygon.bounds = MKMapRectUnion(polygon.bounds, MKMapRectMake(p.x, p.y, 0, 0));
             }
             if (ring.size() >= 3) {
-                const auto alongX = std::ranges::minmax(ring, {}, &MKMapPoint::x);
-                const auto alongY = std::ranges::minmax(ring, {}, &MKMapPoint::y);
-                polygon.ringExtents.push_back({ alongX.min.x, alongX.max.x, alongY.min.y, alongY.max.y });
+                polygon.ringExtents.push_back(extentOf(ring));
+                polygon.ringChunks.push_back(chunksOf(ring));
                 polygon.rings.push_back(std::move(ring));
             }
         }

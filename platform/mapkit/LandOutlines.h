@@ -3,6 +3,7 @@
 #include "mapkit/MKGeometry.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,15 @@ public:
         MKMapRect bounds;
         std::vector<std::vector<MKMapPoint>> rings;
         std::vector<Extent> ringExtents; // one per ring, in the same order
+        // Per ring, the extents of its runs of kChunkPoints points (the last run may be shorter),
+        // so that clipping a long ring to a small rect can pass over the runs far from it.
+        std::vector<std::vector<Extent>> ringChunks;
     };
+    static constexpr size_t kChunkPoints = 32;
+    // The least and greatest coordinates of `points`, which holds at least one.
+    static Extent extentOf(std::span<const MKMapPoint> points);
+    // The extents of the ring's runs of kChunkPoints points, as ringChunks holds them.
+    static std::vector<Extent> chunksOf(const std::vector<MKMapPoint>& ring);
 
     // Nullptr when the file is missing or not in the format above.
     static std::shared_ptr<const LandOutlines> loadFromFile(const std::string& path);
