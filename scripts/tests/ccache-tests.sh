@@ -4,9 +4,10 @@
 # them, a cache of its own and each compiler the builds use (GCC for the main build, clang-14 with
 # precompiled headers for the fuzz build):
 #   1. A header changed with its size, its modification time and its name kept is compiled
-#      again, whether it is in the precompiled header or not, in a new build folder (where ccache
-#      alone decides) and in the same one (where ninja decides): the cache never serves what the
-#      old header made.
+#      again, whether it is in the precompiled header or not, in a build folder whose outputs and
+#      whose build records are gone (where ccache alone decides, as in a new build folder: the
+#      compile lines are the same) and in one that keeps them (where ninja decides): the cache
+#      never serves what the old header made.
 #   2. A clone in another folder, built as the first was, takes every batch from the cache (GCC,
 #      which the batched main build uses, takes no precompiled header). With clang's precompiled
 #      header, which names the headers it was made from by their full paths, the clone still
@@ -60,6 +61,13 @@ build() { # compiler folder build-folder
     && cmake --build "$2/$3" >>"$tree/log" 2>&1
 }
 
+# Takes away a build folder's outputs and ninja's records of what it built, keeping what CMake
+# configured there: the next build compiles every source again, each one the cache's to answer,
+# without a configure's detection of the compiler again.
+forget_builds() { # build-folder
+  ninja -C "$1" -t clean >/dev/null && rm -f "$1/.ninja_log" "$1/.ninja_deps"
+}
+
 # Replaces "return N" in a header by "return M", keeping its size and its modification time.
 change_keeping_time() { # header from to
   touch -r "$1" "$tree/time"
@@ -79,16 +87,17 @@ for compiler in g++ clang++-14; do
   # 3. The unbatched program compiled the source the batched one shares with it.
   [ "$("$project/build/apart" 2>&1)" = "1" ] || fail "$compiler: the unbatched program beside a batched one prints \"$("$project/build/apart" 2>&1)\", not \"1\""
 
-  # 1. In a new build folder each header's change is compiled; then in the same folder.
+  # 1. With nothing built kept each header's change is compiled; then with what was built kept.
   expected=("2 1" "2 2")
   for header in precompiled.h other.h; do
     change_keeping_time "$project/$header" 1 2
-    rm -rf "$project/build"
+    forget_builds "$project/build" || fail "$compiler: the build folder's outputs could not be taken away"
+    [ ! -e "$project/build/check" ] || fail "$compiler: the program was left in the build folder after its outputs were taken away"
     build "$compiler" "$project" build || fail "$compiler: the build after $header changed failed: $(tail -20 "$tree/log")"
     want=${expected[0]}
     expected=("${expected[@]:1}")
     got=$("$project/build/check")
-    [ "$got" = "$want" ] || fail "$compiler: with $header changed (size and time kept) a new build folder prints \"$got\", not \"$want\": the cache served the old header's compile"
+    [ "$got" = "$want" ] || fail "$compiler: with $header changed (size and time kept) and nothing built kept, the program prints \"$got\", not \"$want\": the cache served the old header's compile"
   done
   for header in precompiled.h other.h; do
     sed -i "s/return 2;/return 3;/" "$project/$header"
