@@ -38,9 +38,10 @@ LGridEdit::LGridEdit(LGridEditHost& grid)
 {
 }
 
-void LGridEdit::began(const Ref<LGridCoord>& coord)
+void LGridEdit::began(const Ref<LGridCoord>& coord, const Ref<LGridTextInputCell>& cell)
 {
     m_editedCoord = coord ? coord->copy() : nullptr;
+    m_editedCell = cell;
 }
 
 void LGridEdit::cancel()
@@ -64,6 +65,14 @@ void LGridEdit::cancel()
             if (inputGrid && inputGrid->gridView() == m_grid.gridView())
                 cell = input;
         }
+    }
+    // An edit still beginning (its client being told, its input not the first responder yet)
+    // whose section collapses meanwhile ends in the cell that began it, while that cell still
+    // stands for the edited place.
+    if (!cell) {
+        auto began = m_editedCell.lock();
+        if (began && began->gridCoord() && began->gridCoord()->isEqual(m_editedCoord.get()))
+            cell = began;
     }
     if (cell)
         cell->resignFirstResponder();

@@ -4,6 +4,7 @@
 #include "grid/GridForward.h"
 
 class LGridEditHost;
+class LGridTextInputCell;
 class NSNotification;
 
 // An edit: a text cell of the grid taking the keyboard's input. It owns the edited cell's
@@ -20,8 +21,8 @@ public:
     LGridEdit(const LGridEdit&) = delete;
     LGridEdit& operator=(const LGridEdit&) = delete;
 
-    // The cell at `coord` began to edit.
-    void began(const Ref<LGridCoord>& coord);
+    // The cell at `coord` began to edit (`cell`, when given, is that cell).
+    void began(const Ref<LGridCoord>& coord, const Ref<LGridTextInputCell>& cell = nullptr);
     // The edited cell's field resigned (the edit was reported to the delegate).
     void ended() { m_editedCoord = nullptr; }
     // Ends the edit in progress, if any: the edited cell resigns, which reports the edit.
@@ -41,5 +42,6 @@ public:
 private:
     LGridEditHost& m_grid;
     Ref<LGridCoord> m_editedCoord;
+    Weak<LGridTextInputCell> m_editedCell;
     bool m_keyboardShowing { false };
 };

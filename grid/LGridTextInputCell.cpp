@@ -217,7 +217,7 @@ void LGridTextInputCell::respondToEditEvent()
     if (grid && !grid->cellStandsFor(protectedThis, coord, reloads))
         return;
     if (grid)
-        grid->edit().began(gridCoord());
+        grid->edit().began(gridCoord(), protectedThis);
     prepareToAcceptEditEvents(true);
     becomeFirstResponder();
 }

@@ -471,6 +471,51 @@ TEST_F(LatticeGridClientNewsTest, AnEditEndedIsReportedWhenTheClientReloadsFromI
     }
 }
 
+// A double tap begins an edit of cell {c:2,r:2,s:0}; from inside the news of its selection the
+// client collapses section 0, the cell's, and from inside the news that the edit begins it
+// reloads (its data as it is, or without section 0's first row), which waits for the collapse.
+// The edit ends as the client asks for the reload, reported once for the tapped cell's place
+// (after the first row is dropped, for the place the grid knew), and no keyboard stays up.
+TEST_F(LatticeGridClientNewsTest, AnEditBegunInACollapsingSectionEndsReportedAsTheClientReloads)
+{
+    for (const char* collapseAt : { "willSelect", "didSelect" }) {
+        for (auto reload : { CallBack::ReloadAsItIs, CallBack::DropFirstRow }) {
+            SCOPED_TRACE(testing::Message() << "inside " << collapseAt << " the client collapses section 0, then "
+                                            << nameOf(reload) << " inside willBeginEditing");
+            auto client = newsClient();
+            client->implemented.insert(LGridSelector::latticeGridWillBeginEditingAutoCell);
+            auto grid = newsGrid(client);
+            bool collapsed = false;
+            bool reloaded = false;
+            client->onCall = [&](const std::string& call) {
+                if (!collapsed && call.rfind(collapseAt, 0) == 0) {
+                    collapsed = true;
+                    grid->setSectionAtIndexAsCollapsed(0, true);
+                } else if (!reloaded && call.rfind("willBeginEditing", 0) == 0) {
+                    reloaded = true;
+                    if (reload == CallBack::DropFirstRow)
+                        --client->rowsPerSection[0];
+                    grid->reload();
+                }
+            };
+            auto thrown = exceptionThrownBy([&] { TouchSynthesis::doubleTap(centreOf(grid, 2, row(2, 0))); });
+            EXPECT_EQ(thrown, std::nullopt);
+            ASSERT_TRUE(collapsed && reloaded) << "the client called back";
+            settle();
+            std::vector<std::string> reported;
+            for (const auto& call : client->calls)
+                if (call.rfind("didFinishEditing", 0) == 0)
+                    reported.push_back(call.substr(0, call.find('}') + 1));
+            EXPECT_THAT(reported, testing::ElementsAre("didFinishEditing {c:2,r:2,s:0}"));
+            EXPECT_FALSE(grid->edit().editedCoord());
+            EXPECT_FALSE(UIResponder::currentFirstResponder()) << "the keyboard is up";
+            EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
 // The client gains a section 3 and reloads while a cell is edited; from inside the news of the
 // edit's end, which the reload tells before it takes the new counts, the client asks whether its
 // new section is collapsed, or collapses it. The grid does not show that section yet: it answers
