@@ -9,6 +9,7 @@
 #include "foundation/Sandbox.h"
 #include "foundation/ThreadChecks.h"
 #include "location/LocationSimulator.h"
+#include "testing/URLStubs.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -75,12 +76,15 @@ void install()
     NSTimeZone::setDefaultTimeZoneForTesting("UTC");
     // Code that must run on the main thread checks it in every test program.
     setMainThreadChecksEnabled(true);
+    // No test reaches beyond loopback, whether or not it set up URL stubs.
+    URLStubs::guardTheNetwork();
 }
 
 void uninstall()
 {
     if (s_root.empty())
         return;
+    URLStubs::stopGuardingTheNetwork();
     Sandbox::setRoot(s_previousRoot);
     NSUserDefaults::resetStandardUserDefaults();
     NSLocale::resetForTesting();

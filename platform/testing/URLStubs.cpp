@@ -195,16 +195,20 @@ std::atomic<int> s_scopesLettingLoopbackThrough { 0 };
 } // namespace
 
 // Asked after every other handler: whatever reaches it is a request none of the scope's stubs
-// (nor any other handler) answers, which would otherwise go to the network.
+// (nor any other handler) answers, which would otherwise go to the network. The program's own
+// guard, asked last of all, takes only requests beyond loopback.
 class URLStubs::Guard final : public URLProtocolHandler {
 public:
-    explicit Guard(Unmatched unmatched)
+    explicit Guard(Unmatched unmatched, bool programWide = false)
         : m_unmatched(unmatched)
+        , m_programWide(programWide)
     {
     }
 
     bool canHandleRequest(const Ref<NSURLRequest>& request) override
     {
+        if (m_programWide)
+            return request && request->URL() && !request->URL()->host().empty() && !isLoopback(request);
         return !(s_scopesLettingLoopbackThrough.load() > 0 && isLoopback(request));
     }
 
@@ -217,9 +221,13 @@ public:
             std::lock_guard lock(m_lock);
             m_unmatchedRequests.push_back(named);
         }
-        ADD_FAILURE() << "the test sent a request that none of its URL stubs answers: " << named
-                      << " (it would have gone to the network; stub it, or say URLStubs(URLStubs::Unmatched::"
-                         "LoopbackToLoader) where it goes to a server of the test's own on loopback)";
+        if (m_programWide)
+            ADD_FAILURE() << "the test sent a request beyond loopback with no URL stubs in place: " << named
+                          << " (it would have gone to the network; answer it with URLStubs)";
+        else
+            ADD_FAILURE() << "the test sent a request that none of its URL stubs answers: " << named
+                          << " (it would have gone to the network; stub it, or say URLStubs(URLStubs::Unmatched::"
+                             "LoopbackToLoader) where it goes to a server of the test's own on loopback)";
         auto queue = dispatch_queue_create("vx.testing.urlstub.unmatched", DISPATCH_QUEUE_SERIAL);
         dispatch_async(queue, [request, client] {
             if (!client->isCancelled())
@@ -243,6 +251,7 @@ private:
     }
 
     const Unmatched m_unmatched;
+    const bool m_programWide;
     mutable std::mutex m_lock;
     std::vector<std::string> m_unmatchedRequests;
 };
@@ -263,6 +272,28 @@ URLStubs::~URLStubs()
         --s_scopesLettingLoopbackThrough;
     URLProtocolRegistry::unregisterHandler(m_guardToken);
     URLProtocolRegistry::unregisterHandler(m_token);
+}
+
+namespace {
+
+std::mutex& s_networkGuardLock = *new std::mutex;
+int s_networkGuardToken = 0;
+
+} // namespace
+
+void URLStubs::guardTheNetwork()
+{
+    std::lock_guard lock(s_networkGuardLock);
+    if (s_networkGuardToken == 0)
+        s_networkGuardToken = URLProtocolRegistry::registerHandler(
+            std::make_shared<Guard>(Unmatched::LoopbackToLoader, true), URLProtocolRegistry::Order::AskedLast);
+}
+
+void URLStubs::stopGuardingTheNetwork()
+{
+    std::lock_guard lock(s_networkGuardLock);
+    URLProtocolRegistry::unregisterHandler(s_networkGuardToken);
+    s_networkGuardToken = 0;
 }
 
 std::vector<std::string> URLStubs::unmatchedRequests() const

@@ -99,6 +99,13 @@ public:
     // The requests no stub answered, as "METHOD URL", in order.
     std::vector<std::string> unmatchedRequests() const;
 
+    // For the whole test program, installed by the testing main before any test runs: a
+    // request to a host other than loopback that no handler answers (made where no scope is
+    // alive, or in a scope's own loopback) fails the running test, naming it, and never reaches
+    // the network. Requests to loopback go to the URL loader as before.
+    static void guardTheNetwork();
+    static void stopGuardingTheNetwork();
+
     class Handler;
     class Guard;
 

@@ -459,6 +459,9 @@ TEST_F(HBRCrashManagerTest, UndecodablePendingLogIsKeptAsideAndTheDelegateHearsO
 // sent.
 TEST_F(HBRCrashManagerTest, ACrashIsReportedOnceWhateverStopsItsProcessing)
 {
+    // The first launch's upload finds no service; the next launch's is answered.
+    URLStubs stubs;
+    stubs.add(URLStubSpec::hostNotFound("https://kit.test/"));
     auto crash = crashManager(HBRCrashManagerStatusAutoSend);
     NSFileManager::defaultManager()->createDirectoryAtPath(m_reporter->crashReportDirectory(), true, Value(), nullptr);
     writeFile(m_reporter->crashReportPath(), crashLogBytes());
@@ -471,7 +474,6 @@ TEST_F(HBRCrashManagerTest, ACrashIsReportedOnceWhateverStopsItsProcessing)
     resetKit();
     advance(10);
     crash = crashManager(HBRCrashManagerStatusAutoSend);
-    URLStubs stubs;
     auto stub = crashStub(stubs, 201, "<result>ok</result>");
     crash->startManager();
     EXPECT_TRUE(crash->didCrashInLastSession());

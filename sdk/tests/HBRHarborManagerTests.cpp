@@ -85,6 +85,8 @@ TEST_F(HBRHarborManagerTest, ConfigurationChoosesTheIdentifierAndMakesTheCompone
 
 TEST_F(HBRHarborManagerTest, StartsTheComponentsInOrderAndTheBetaUpdateManagerOnce)
 {
+    URLStubs stubs; // the update service is not there
+    stubs.add(URLStubSpec::hostNotFound("https://kit.test/"));
     auto manager = configuredManager();
     manager->setDebugLogEnabled(true);
     manager->crashManager()->setCrashManagerStatus(HBRCrashManagerStatusAutoSend);

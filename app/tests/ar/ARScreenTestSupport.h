@@ -5,16 +5,20 @@
 #include "app/tests/map/MapTestSupport.h"
 #include "ar/tests/ARTestSupport.h"
 #include "foundation/NSJSONSerialization.h"
+#include "testing/URLStubs.h"
 
 #include <string>
 #include <vector>
 
 // The AR screen's world for one test: the live feed and settings made fresh, the sensor and AR
-// kits reset, the device upright at (50, 8.5) and logos asked of an address nothing answers.
+// kits reset, the device upright at (50, 8.5), and logos and the feed's polls asked of addresses
+// whose hosts are not found.
 class ARScreenTestScope {
 public:
     ARScreenTestScope()
     {
+        m_network.add(URLStubSpec::hostNotFound("http://logos.invalid/"));
+        m_network.add(URLStubSpec::hostNotFound("http://feed.invalid/"));
         KESTPlaneMarkerManager::setLogoServiceBaseURL(std::string("http://logos.invalid/"));
         LocationSimulator::shared().setAttitude(0, SNRPi / 2, 0);
     }
@@ -65,6 +69,7 @@ public:
     }
 
 private:
+    URLStubs m_network;
     ARTestScope m_kits;
     MapTestScope m_map;
 };

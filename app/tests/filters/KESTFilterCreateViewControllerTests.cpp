@@ -13,6 +13,7 @@
 #include "net/NSURL.h"
 #include "testing/ScreenProbe.h"
 #include "testing/TouchSynthesis.h"
+#include "testing/URLStubs.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
@@ -295,6 +296,8 @@ TEST_F(FilterEditor, RenamesAndSharesAStoredFilterAsALink)
 // its share button.
 TEST_F(FilterEditor, AFilterIsMadeAndChangedByTouchAndTheKeys)
 {
+    URLStubs stubs; // the service's suggestions for what is typed are not there
+    stubs.add(URLStubSpec::hostNotFound("http://feed.invalid/"));
     auto editor = open();
     auto table = editor->tableView();
     auto settle = [&] {

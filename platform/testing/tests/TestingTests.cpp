@@ -235,8 +235,13 @@ TEST(URLStubs, ARequestNoStubAnswersFailsTheTestAndNeverReachesTheNetwork)
             loadThroughTheSession("http://charts.test/tiles/3"), "GET http://charts.test/tiles/3");
     }
     EXPECT_EQ(server.requestCount(), 3);
-    // With no scope, the loader is asked as before.
+    // With no scope, loopback reaches the loader as before, and any other host fails the test,
+    // naming the request, without being looked up.
     EXPECT_EQ(loadThroughTheSession(server.url("/hello")), std::make_pair(200, 0));
+    std::pair<int32_t, int32_t> outcome;
+    EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(outcome = loadThroughTheSession("https://charts.test/tiles/4"),
+        "no URL stubs in place: GET https://charts.test/tiles/4");
+    EXPECT_EQ(outcome, std::make_pair(0, int32_t(NSURLErrorCannotConnectToHost)));
 }
 
 // A count of seeds or steps mistyped in the environment fails the test that reads it, where it
