@@ -168,9 +168,16 @@ void LatticeGrid::reloadOnce(bool internal)
         m_initialLoad = false;
     generateSectionHeaders();
     tidyRowAndColEdges();
+    windowLaidOutForContentOffset();
     // Calls queued for the client's data wait for its reload when one waits for this one to end,
     // also when one of them makes a reload wait (a client told of a selection reloads).
     m_delayUntilReloadQueue->executeQueueWhile([this] { return mayAskClient(); });
+    // A client scrolling from inside one of them (the news of a section's toggle's end, which
+    // waited for this reload) moved the panes while the reload runs, whose scroll callbacks lay
+    // nothing out: the window steps to the new offset here, as the scroll's own step would.
+    if (!CGPointEqualToPoint(contentOffset(), m_scrollPosition.windowOffset()) && mayAskClient()
+        && !aSectionIsCollapsing() && !m_visibleRowIndexes.empty())
+        stepWindowToContentOffset();
     windowLaidOutForContentOffset();
     if (internal)
         m_lineDrag.layoutPassEnded();

@@ -151,21 +151,25 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
     // it start unless that pass runs.
     if (busy)
         return;
-    if (!m_visibleRowIndexes.empty()) {
-        // A client reloading from inside its answer for a cell the step loads waits for the step
-        // to end; meanwhile the step asks the client nothing more.
-        auto stepping = m_reloadProgress.windowStepStarted();
-        bool animations = UIView::areAnimationsEnabled();
-        UIView::setAnimationsEnabled(false);
-        manageTopAndBottomEdgeCells();
-        manageLeftAndRightEdgeCells();
-        if (contentOffset().y != m_scrollPosition.windowOffset().y)
-            showSectionHeadersInSight();
-        UIView::setAnimationsEnabled(animations);
-    }
+    if (!m_visibleRowIndexes.empty())
+        stepWindowToContentOffset();
     m_lineDrag.scrolled(contentOffset());
     windowLaidOutForContentOffset();
     runWaitingClientReload();
+}
+
+void LatticeGrid::stepWindowToContentOffset()
+{
+    // A client reloading from inside its answer for a cell the step loads waits for the step to
+    // end; meanwhile the step asks the client nothing more.
+    auto stepping = m_reloadProgress.windowStepStarted();
+    bool animations = UIView::areAnimationsEnabled();
+    UIView::setAnimationsEnabled(false);
+    manageTopAndBottomEdgeCells();
+    manageLeftAndRightEdgeCells();
+    if (contentOffset().y != m_scrollPosition.windowOffset().y)
+        showSectionHeadersInSight();
+    UIView::setAnimationsEnabled(animations);
 }
 
 void LatticeGrid::windowLaidOutForContentOffset()

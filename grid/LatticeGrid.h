@@ -784,6 +784,10 @@ private:
     // new size): the scroll position takes it, and the frozen shades are set again when the
     // content now lies scrolled past its start along other axes.
     void windowLaidOutForContentOffset();
+    // A scroll's step of the window: drops the lines that left sight and loads those that came
+    // into it since the window was laid out, and shows the section headers in sight. A client
+    // reload asked for meanwhile waits for the step's end.
+    void stepWindowToContentOffset();
     void stopObservingSize(const Ref<LGridColRowStyle>& style);
     void startObservingSize(const Ref<LGridColRowStyle>& style);
     // Measuring the rows again after a client reload (rowStylesFlushed): up to `budget` rows

@@ -983,3 +983,54 @@ TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellAFlingsEndAsksForWaits
         }
     }
 }
+
+// Two sections collapse or expand together and the client reloads meanwhile: the reload waits for
+// the last slide's end, and the news of the first toggle's end waits for the reload, which tells
+// it once its data is in. Told it, the client scrolls (to the end of the content, or halfway down
+// it). Once all is still the window holds the rows in sight at the new offset.
+TEST_F(LatticeGridClientAnswerTest, AScrollFromInsideTheNewsOfAToggleTheReloadTellsLaysTheWindowOut)
+{
+    for (bool collapse : { true, false }) {
+        for (double to : { 1.0, 0.5 }) {
+            SCOPED_TRACE(testing::Message() << (collapse ? "two sections collapse" : "two sections expand")
+                                            << ", the client scrolls to " << to << " of the content");
+            m_columnIds.clear();
+            m_rowIds.clear();
+            modelClient(6, { 6, 12, 40 });
+            m_client->implemented.insert({ LGridSelector::latticeGridDidCollapseSectionAtIndex,
+                LGridSelector::latticeGridDidExpandSectionAtIndex });
+            auto grid = hostedGrid(m_client, CGRectMake(0, 0, 400, 300));
+            if (!collapse) {
+                grid->setSectionAtIndexAsCollapsed(0, true);
+                grid->setSectionAtIndexAsCollapsed(1, true);
+                m_clock.advance(2);
+                drainAll();
+            }
+            ASSERT_THAT(problems(grid), testing::IsEmpty());
+            bool scrolled = false;
+            m_client->onCall = [&](const std::string& call) {
+                if (scrolled || call != (collapse ? "didCollapse 0" : "didExpand 0"))
+                    return;
+                scrolled = true;
+                CGSize content = grid->contentSize();
+                grid->setContentOffset(CGPointMake(0, (content.height - 300) * to));
+            };
+            auto thrown = exceptionThrownBy([&] {
+                grid->setSectionAtIndexAsCollapsed(0, collapse);
+                m_clock.advance(0.1);
+                drainAll();
+                grid->setSectionAtIndexAsCollapsed(1, collapse);
+                grid->reload();
+                m_clock.advance(3);
+                drainAll();
+            });
+            EXPECT_EQ(thrown, std::nullopt);
+            EXPECT_TRUE(scrolled);
+            m_client->onCall = nullptr;
+            expectEveryCellInPlaceOnceStill(grid);
+            m_client = nullptr;
+            TearDown();
+            SetUp();
+        }
+    }
+}
