@@ -7,6 +7,7 @@
 #include "grid/LGridCell.h"
 #include "grid/LGridColRowStyle.h"
 #include "grid/LGridCompositeSectionHeader.h"
+#include "grid/LGridCoord.h"
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridMultiTouchRecognizer.h"
 #include "grid/LGridSection.h"
@@ -81,9 +82,13 @@ bool LatticeGrid::touchesToColumns(const float touches[2], ColumnBoundary bounda
 void LatticeGrid::setCellsInColAsHidden(int32_t column, bool hidden)
 {
     // The rows of the window only: with frozen rows the window skips from the last frozen row
-    // to the scrolled run, and the rows in between have no cells to hide.
+    // to the scrolled run, and the rows in between have no cells to hide. Showing the column
+    // again touches only the cells loaded (a cell not loaded is not hidden): a resize ends as a
+    // client reload begins, when the client's data may have lost the window's rows.
     for (LGridRow row : std::vector<LGridRow>(m_visibleRowIndexes)) {
-        if (auto cell = loadAndRetrieveCellAtColAtRow(column, row))
+        auto cell = hidden ? loadAndRetrieveCellAtColAtRow(column, row)
+                           : loadedCellAtCoord(LGridCoord::initWithColumnWithRow(column, row));
+        if (cell)
             cell->setHidden(hidden);
     }
 }

@@ -149,7 +149,7 @@ TEST_F(LatticeGridCallbackWalkTest,
     m_heldReloads = true;
     walkSeeds(seedsToWalk("VX_GRID_CALLBACK_SEEDS",
         { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1000, 1004, 1012, 1016,
-            1024, 1028, 1070, 1088, 1123, 1332 },
+            1024, 1028, 1070, 1088, 1123, 1231, 1332 },
         FreshSeeds::OnlyWithCount));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })

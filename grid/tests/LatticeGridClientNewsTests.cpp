@@ -516,6 +516,41 @@ TEST_F(LatticeGridClientNewsTest, AnEditBegunInACollapsingSectionEndsReportedAsT
     }
 }
 
+// Two fingers resize column 1; from inside the news of a step the client scrolls to the content's
+// end, and from inside the next it halves its data and reloads, which ends the resize. Ending it
+// asks the client for no cell its new data lacks, and every cell is then in its place.
+TEST_F(LatticeGridClientNewsTest, AResizeEndedByAReloadAfterAScrollAsksForNoCellTheDataLacks)
+{
+    auto client = newsClient();
+    auto grid = newsGrid(client);
+    int32_t steps = 0;
+    client->onCall = [&](const std::string& call) {
+        if (call.rfind("didResize ", 0) != 0)
+            return;
+        if (++steps == 1) {
+            grid->setContentOffset(
+                CGPointMake(grid->contentSize().width - 420, std::max(0.0, grid->contentSize().height - 340.0)));
+        } else if (steps == 2) {
+            client->columns = 4;
+            client->rowsPerSection = { 2, 3, 4 };
+            grid->reload();
+        }
+    };
+    CGRect frame = windowFrameOf(grid, 1, row(1, 0));
+    CGFloat y = frame.origin.y + frame.size.height / 2;
+    auto thrown = exceptionThrownBy([&] {
+        TwoFingers fingers(CGPointMake(frame.origin.x + 1, y), CGPointMake(frame.origin.x + frame.size.width - 1, y));
+        fingers.hold(0.3);
+        fingers.spread(40, 4, 0.02);
+        fingers.lift();
+    });
+    EXPECT_EQ(thrown, std::nullopt);
+    EXPECT_GE(steps, 2) << "the resize stepped";
+    settle();
+    EXPECT_FALSE(grid->columnResize().resizing());
+    EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+}
+
 // The client gains a section 3 and reloads while a cell is edited; from inside the news of the
 // edit's end, which the reload tells before it takes the new counts, the client asks whether its
 // new section is collapsed, or collapses it. The grid does not show that section yet: it answers
