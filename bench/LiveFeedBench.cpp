@@ -382,9 +382,10 @@ void BM_FirstAnswerTablesAfterPlanes(benchmark::State& state)
 }
 
 // The option that makes this program answer one launch's first answer and exit (see main), and
-// what the launch does: the first answer, or only a decode of the answer.
+// what the launch does: the first answer, only a decode of the answer, or the first answer with
+// its planes and tables made in whatever pages the heap's top has (the plain way).
 constexpr std::string_view kLaunchAnswerOption = "--vx-launch-answer=";
-enum class LaunchDoes { Answer, Decode };
+enum class LaunchDoes { Answer, Decode, AnswerPlanesInSmallPages };
 
 // What a launch child prints: its first answer's CPU time, the same answer's decode after it,
 // the planes made and the page faults the answer took; or, for a launch that only decodes, the
@@ -417,6 +418,8 @@ int runLaunchAnswer(const char* bodyPath, LaunchDoes does)
     auto decodeQueue = dispatch_queue_create("bench.decode", DISPATCH_QUEUE_SERIAL);
     auto manager = KESTLiveDataManager::init();
     LaunchFigures figures;
+    if (does == LaunchDoes::AnswerPlanesInSmallPages)
+        KESTLiveDataManager::setMakesFirstAnswerInLargePagesForTesting(false);
     double faultsBefore = pageFaults();
     if (does == LaunchDoes::Decode) {
         figures.decode = bareDecode(decodeQueue, data);
@@ -490,7 +493,7 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes 
 // the 3x goal is read against (against_decode). The fresh decode is for comparison: its time is
 // mostly memory new to the process, so a ratio against it reads no goal. `heap` is the children's
 // VX_HEAP (null: as this process's).
-void firstAnswerAtLaunch(benchmark::State& state, const char* heap)
+void firstAnswerAtLaunch(benchmark::State& state, const char* heap, LaunchDoes does = LaunchDoes::Answer)
 {
     const auto& body = answers(int(state.range(0))).full;
     char bodyPath[] = "/tmp/vx-feed-bench-XXXXXX";
@@ -503,7 +506,7 @@ void firstAnswerAtLaunch(benchmark::State& state, const char* heap)
     LaunchFigures total;
     LaunchFigures fresh;
     for (auto _ : state) {
-        auto figures = launchOnce(bodyPath, LaunchDoes::Answer, heap);
+        auto figures = launchOnce(bodyPath, does, heap);
         auto decoded = launchOnce(bodyPath, LaunchDoes::Decode, heap);
         if (!figures || !decoded) {
             state.SkipWithError("a launch child failed");
@@ -538,6 +541,14 @@ void BM_FirstAnswerAtLaunch(benchmark::State& state)
 void BM_FirstAnswerAtLaunchSmallPages(benchmark::State& state)
 {
     firstAnswerAtLaunch(state, "small-pages");
+}
+
+// The plain way beside the launch's planes and tables made in 2 MB pages: the same launches, the
+// parser's buffers in 2 MB pages as the application's, the planes and tables in the pages the
+// heap's top has.
+void BM_FirstAnswerAtLaunchPlanesInSmallPages(benchmark::State& state)
+{
+    firstAnswerAtLaunch(state, nullptr, LaunchDoes::AnswerPlanesInSmallPages);
 }
 
 void BM_DeltaAnswerPath(benchmark::State& state)
@@ -831,6 +842,11 @@ BENCHMARK(BM_FullAnswerPathDecodedOnTheCaller)
 BENCHMARK(BM_FullAnswerPathPaired)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FirstAnswerAtLaunch)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_FirstAnswerAtLaunchSmallPages)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FirstAnswerAtLaunchPlanesInSmallPages)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_FullAnswerAfterPlanesLetGo)
     ->Arg(20000)
     ->Arg(100000)
@@ -972,6 +988,8 @@ public:
             }
             if (const Run* plain = find("BM_FirstAnswerAtLaunchSmallPages"))
                 firstLines(nullptr, "at launch, small pages, paired", *plain);
+            if (const Run* plain = find("BM_FirstAnswerAtLaunchPlanesInSmallPages"))
+                firstLines(nullptr, "at launch, planes in small pages", *plain);
             if (const Run* later = find("BM_FullAnswerAfterPlanesLetGo"))
                 firstLines("later answer against decode", "later answer, planes let go, paired", *later);
             if (first)

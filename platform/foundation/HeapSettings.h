@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 // How the process's heap is set up: the application calls this first thing in main, and its
@@ -59,4 +60,25 @@ std::optional<Heap> heapNamed(const char* value);
 // 2 MB page, or when apply() was told to keep to small pages. Memory already written keeps its
 // pages.
 void adviseLargePages(const void* start, size_t bytes);
+
+// Readies the top of the heap for a burst of some `bytes` of small blocks about to be made at once
+// and kept, in memory the process never had: the planes and tables of a first answer into an
+// empty set, a hundred thousand planes at once. The heap is grown at once by what its free top
+// lacks, and the whole 2 MB pages of that free top are asked for in 2 MB pages, so the burst takes
+// one fault for 512 pages of 4 KB. When the burst ends (this goes), the free top it left is asked
+// for pages of 4 KB again, so that the heap grows afterwards as before and nothing is made
+// resident beyond the 2 MB pages the burst wrote into. Nothing when apply() was told to keep to
+// small pages, under an allocator other than the C library's, or where the heap cannot grow in
+// place. Any thread; meant for one burst at a time.
+class LargePageBurst {
+public:
+    explicit LargePageBurst(size_t bytes);
+    ~LargePageBurst();
+    LargePageBurst(const LargePageBurst&) = delete;
+    LargePageBurst& operator=(const LargePageBurst&) = delete;
+
+private:
+    // The end of the 2 MB pages asked for; 0 when none were.
+    uintptr_t m_end { 0 };
+};
 } // namespace HeapSettings

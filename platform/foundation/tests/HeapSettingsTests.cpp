@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,6 +93,51 @@ TEST(HeapSettings, AdvisesLargePagesOnlyWithinTheRange)
     HeapSettings::adviseLargePages(small, kPage - 8192);
     EXPECT_FALSE(asksForLargePages(small));
     munmap(mapped, kMapped);
+}
+
+// A burst of small blocks made at once and kept, as a first answer's planes, lies in memory that
+// asks for 2 MB pages, apart from at most the 2 MB page where the heap's free top began; once the
+// burst ends, the free top it left asks for pages of 4 KB again.
+TEST(HeapSettings, ABurstOfSmallBlocksLiesInLargePagesAndTheTopAfterItDoesNot)
+{
+#ifdef VX_UNDER_A_SANITIZER
+    GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+#endif
+    if (!systemHasLargePages())
+        GTEST_SKIP() << "the system gives no large pages";
+    if (HeapSettings::heapNamed(std::getenv("VX_HEAP")) != HeapSettings::Heap::Application)
+        GTEST_SKIP() << "VX_HEAP asks for another heap";
+    constexpr size_t kBlock = 248;
+    constexpr size_t kCount = 100000;
+    std::vector<void*> blocks(kCount);
+    size_t inSmallPages = 0;
+    // Blocks the heap holds free, which earlier tests left, are taken first, and keep their pages:
+    // the burst's own memory is the heap's free top, from its first whole 2 MB page on.
+    auto topStart = reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
+    auto firstWhole = (topStart + HeapSettings::kLargePageSize - 1) & ~(HeapSettings::kLargePageSize - 1);
+    {
+        HeapSettings::LargePageBurst burst(kCount * (kBlock + 16));
+        for (auto& block : blocks) {
+            block = std::malloc(kBlock);
+            ASSERT_NE(block, nullptr);
+            std::memset(block, 1, kBlock);
+        }
+        // A block in 1,000 is looked at.
+        for (size_t index = 0; index < kCount; index += 1000) {
+            if (reinterpret_cast<uintptr_t>(blocks[index]) >= firstWhole && !asksForLargePages(blocks[index]))
+                ++inSmallPages;
+        }
+    }
+    EXPECT_EQ(inSmallPages, 0U) << "of " << kCount / 1000 << " blocks looked at";
+    // A block the heap takes from its top after the burst, past the 2 MB page the burst ended in.
+    constexpr size_t kAfter = 2 * HeapSettings::kLargePageSize;
+    auto* after = static_cast<char*>(std::malloc(kAfter));
+    ASSERT_NE(after, nullptr);
+    auto flags = mappingFlags(after + kAfter - 1);
+    EXPECT_TRUE(flags && flags->find(" hg ") == std::string::npos) << "the heap's free top after the burst";
+    std::free(after);
+    for (void* block : blocks)
+        std::free(block);
 }
 
 // The heap the tests run with is the application's (the test main applies it). A set of small
