@@ -6,9 +6,16 @@
 # declares it still builds there whenever a source before it in its batch included that. Each
 # library source compiled in a batch (test sources apart) but the first of its batch, which the
 # build itself compiles with nothing before it, and each header that is not already the first
-# include of a source compiled on its own here or by the build, goes through the compiler alone
-# with its target's flags and -fsyntax-only (no code is made), several at a time. Prints each one
-# that fails with the compiler's messages, and a count at the end; exits 1 when any failed.
+# include of a source compiled on its own here or by the build, goes through clang-14 alone with
+# its target's flags (its warnings left to the build) and -fsyntax-only (no code is made), several
+# at a time: clang reads the same standard library as GCC, and only what a check uses of a
+# precompiled header (below), where GCC loads all of it. Prints each one that fails with the compiler's messages, and a count at the end;
+# exits 1 when any failed.
+#
+# Most of such a check is spent reading the standard headers that nearly everything reaches
+# through the foundation's headers (<string>, <memory>, <functional>...). A check whose code
+# reaches every one of them before its first line anyway takes them precompiled, once for each
+# set of flags, which hides nothing from it; any other check reads what it includes itself.
 #
 #   FOLDER...    checks only the sources and headers in these folders (default: the whole tree)
 #   --build DIR  the build folder whose compile_commands.json gives the flags (default: build/ of
@@ -16,8 +23,8 @@
 #                code) are read from it.
 #   --jobs N     compiles N at a time (default: one per core, `nproc`)
 #   --cache      checks each one through ccache (a header through a one-line source under
-#                DIR/check-alone that includes it): as costly the first time, but a later run
-#                answers every unchanged one from the cache, as CI does from its fixed folder.
+#                DIR/check-alone that includes it): about a tenth more the first time, but a later
+#                run answers every unchanged one from the cache, as CI does from its fixed folder.
 #                ccache must be on PATH.
 #   -h, --help   shows this text
 # Relative paths are read from the folder the script is run from.
@@ -62,12 +69,14 @@ while [ $# -gt 0 ]; do
       folders+=("$(cd "$folder" && pwd)") ;;
   esac
 done
+command -v clang++-14 >/dev/null || refuse "clang++-14 is missing (scripts/install-deps.sh installs it)"
 [ -n "$jobs" ] || jobs=$(nproc)
 [ -f "$build_dir/compile_commands.json" ] \
   || refuse "$build_dir/compile_commands.json is missing: configure and build $build_dir first (scripts/configure.sh)"
 
 exec python3 - "$PWD" "$build_dir" "$jobs" "$cache" ${folders[@]+"${folders[@]}"} <<'EOF'
 import concurrent.futures
+import hashlib
 import json
 import os
 import re
@@ -88,26 +97,32 @@ def chosen(path):
 include_line = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
-def alone(words, source):
-    """The compile line `words` made to check `source` alone: no precompiled header, and no
-    output (with --cache, through ccache, which caches a compile for its syntax alone when it is
-    told -c)."""
-    out = []
-    i = 0
+def alone(words, source, precompiled=None):
+    """The compile line `words` made to check `source` alone with clang-14: no precompiled header
+    of the build's, the standard headers `precompiled` (a file made by `standard_header`) when
+    given, no warnings (the build reports those), and no output (with --cache, through ccache,
+    which caches a compile for its syntax alone when it is told -c)."""
+    out = ["clang++-14", "-w"] + (["-include-pch", precompiled] if precompiled else [])
+    i = 1
     while i < len(words):
         word = words[i]
+        # Warnings are the build's (GCC's names, some of which clang does not know), and so is
+        # its precompiled header's check.
+        if word.startswith("-W") and not word.startswith(("-Wl,", "-Wp,", "-Wa,")):
+            i += 1
+            continue
         if word == "-o":
             i += 2
             continue
         if word == "-c":
             out += ["-fsyntax-only"] + (["-c"] if cache else []) + [source]
+            if cache:
+                # The headers read, for ccache's depend mode (see `environment`).
+                out += ["-MD", "-MF", os.path.join(cache_dir, "depends", hashlib.sha1(source.encode()).hexdigest() + ".d")]
             i += 2
             continue
         # Debug information changes nothing a syntax check sees.
         if re.fullmatch(r"-g[0-3]?", word):
-            i += 1
-            continue
-        if word == "-Winvalid-pch":
             i += 1
             continue
         # GCC's forced include of the precompiled header, and clang's (-Xclang pairs).
@@ -155,6 +170,7 @@ for entry in entries:
         if path and path not in search_paths:
             search_paths.append(path)
 checks = []  # (label, directory, argv, stdin text or None)
+sources_to_check = []  # (source, directory, words)
 left_to_the_build = 0  # sources first in their batch, which the build compiles as alone
 compiled_alone = set()  # sources the build or this check compiles on their own
 flags_by_folder = {}  # folder -> (directory, words) of a source in it
@@ -176,7 +192,7 @@ for entry in entries:
             if at == 0 and first_alone:
                 left_to_the_build += 1
                 continue
-            checks.append((os.path.relpath(source, source_root), entry["directory"], alone(words, source), None))
+            sources_to_check.append((source, entry["directory"], words))
     else:
         compiled_alone.add(path)
         if path.endswith(".cpp"):
@@ -212,7 +228,7 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-headers_checked = 0
+headers_to_check = []  # (header, directory, words)
 headers_unplaced = []
 for folder, dirs, files in os.walk(source_root):
     rel = os.path.relpath(folder, source_root)
@@ -232,22 +248,173 @@ for folder, dirs, files in os.walk(source_root):
             continue
         directory, words = flags
         words = words + ["-I" + p for p in search_paths if "-I" + p not in words]
-        label = os.path.relpath(header, source_root)
-        if cache:
-            including = os.path.join(cache_dir, "headers", label + ".cpp")
-            write_if_changed(including, '#include "%s"\n' % header)
-            checks.append((label, directory, alone(words, including), None))
-        else:
-            argv = alone(words, "-")
-            at = argv.index("-fsyntax-only")
-            argv[at:at] = ["-x", "c++"]
-            checks.append((label, directory, argv, '#include "%s"\n' % header))
-        headers_checked += 1
+        headers_to_check.append((header, directory, words))
+
+
+# The standard headers given precompiled to a check whose code reaches them all anyway: those the
+# foundation's object, value and string headers include, which nearly every source and header
+# reaches.
+standard_headers = ["atomic", "cstddef", "cstdint", "functional", "memory", "optional", "set", "string",
+                    "string_view", "vector"]
+directive = re.compile(r"^#\s*(\w+)\s*(.*)$")
+include_spelling = re.compile(r'"([^"]+)"|<([^>]+)>')
+block_comment = re.compile(r"/\*.*?\*/", re.S)
+leading_includes = {}
+
+
+def includes_before_code(path):
+    """The includes of `path` before its first line of code and outside any #if, as (quoted,
+    spelling) pairs: what all of its code can count on. Conservative: an include it leaves out only
+    means fewer standard headers counted as reached."""
+    if path not in leading_includes:
+        found = []
+        try:
+            with open(path) as f:
+                text = block_comment.sub(lambda m: "\n" * m.group(0).count("\n"), f.read())
+        except OSError:
+            text = ""
+        depth = 0
+        for line in text.splitlines():
+            line = line.split("//")[0].strip()
+            if not line:
+                continue
+            match = directive.match(line)
+            if not match:
+                break
+            word, rest = match.groups()
+            if word in ("if", "ifdef", "ifndef"):
+                depth += 1
+            elif word == "endif":
+                depth -= 1
+            elif word == "include" and depth == 0:
+                spelled = include_spelling.match(rest)
+                if spelled:
+                    found.append((spelled.group(1) is not None, spelled.group(1) or spelled.group(2)))
+        leading_includes[path] = found
+    return leading_includes[path]
+
+
+def include_dirs(words):
+    dirs = []
+    for at, word in enumerate(words):
+        if word.startswith("-I") and len(word) > 2:
+            dirs.append(word[2:])
+        elif word in ("-I", "-iquote") and at + 1 < len(words):
+            dirs.append(words[at + 1])
+    return dirs
+
+
+def standard_reached(path, dirs, seen):
+    """The standard headers (by name) that `path` includes, itself or through the project's
+    headers, before its first line of code. Another library's headers count as reaching none."""
+    names = set()
+    for quoted, spelling in includes_before_code(path):
+        if not quoted:
+            if re.fullmatch(r"[a-z_]+", spelling):
+                names.add(spelling)
+            continue
+        for folder in [os.path.dirname(path)] + dirs:
+            candidate = os.path.realpath(os.path.join(folder, spelling))
+            if os.path.isfile(candidate):
+                if candidate not in seen:
+                    seen.add(candidate)
+                    names |= standard_reached(candidate, dirs, seen)
+                break
+    return names
+
+
+def standard_dependencies(name):
+    """The files of the standard library that `#include <name>` reads."""
+    done = subprocess.run(["clang++-14", "-std=c++20", "-M", "-x", "c++", "-"], input="#include <%s>\n" % name,
+                          capture_output=True, text=True)
+    return {os.path.realpath(w) for w in done.stdout.replace("\\\n", " ").split()[1:]} if done.returncode == 0 else set()
+
+
+# Each unit's code and what it reaches: a source with the header it includes first when that
+# header is checked only through it (see below), or a header.
+units = []  # (label, directory, words, checked file, files whose code the check covers)
+for source, directory, words in sources_to_check:
+    covered = [source]
+    sibling = source[:-4] + ".h"
+    if os.path.isfile(sibling) and first_include_is(source, sibling):
+        covered.append(sibling)
+    units.append((os.path.relpath(source, source_root), directory, words, source, covered))
+for header, directory, words in headers_to_check:
+    units.append((os.path.relpath(header, source_root), directory, words, header, [header]))
+reached = []
+for label, directory, words, checked, covered in units:
+    dirs = include_dirs(words)
+    reached.append([standard_reached(os.path.realpath(f), dirs, set()) for f in covered])
+names = sorted(set().union(set(standard_headers), *[n for r in reached for n in r]))
+with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+    dependencies = dict(zip(names, pool.map(standard_dependencies, names)))
+own_file = {h: next((d for d in dependencies[h] if d.endswith("/" + h)), None) for h in standard_headers}
+
+
+def reaches_all(names):
+    files = set().union(*[dependencies.get(n, set()) for n in names])
+    return all(own_file[h] is not None and own_file[h] in files for h in standard_headers)
+
+
+# One precompiled set of the standard headers for each set of flags the checks that take it use.
+standard_folder = os.path.join(build_dir, "check-alone", "standard")
+standard_source = os.path.join(standard_folder, "Standard.h")
+write_if_changed(standard_source, "".join("#include <%s>\n" % h for h in standard_headers))
+precompiled_for = {}  # flags -> path of the precompiled header
+unit_flags = []
+for (label, directory, words, checked, covered), reach in zip(units, reached):
+    flags = None
+    if all(reaches_all(r) for r in reach):
+        flags = alone(words, "@")
+        flags = tuple(w for w in flags[flags.index("clang++-14") + 1:] if w not in ("@", "-fsyntax-only", "-c", "-MD"))
+        flags = tuple(w for at, w in enumerate(flags) if not (w.startswith(("-I", "-iquote", "-isystem", "-MF"))
+                      or at > 0 and flags[at - 1] in ("-I", "-iquote", "-isystem", "-MF")))
+        precompiled_for.setdefault(flags, os.path.join(
+            standard_folder, hashlib.sha1(repr(flags).encode()).hexdigest()[:16] + ".pch"))
+    unit_flags.append(flags)
+
+
+def precompile(item):
+    flags, path = item
+    done = subprocess.run(["clang++-14"] + list(flags) + ["-x", "c++-header", standard_source, "-Xclang",
+                          "-fno-pch-timestamp", "-o", path], capture_output=True, text=True)
+    return flags, done.returncode == 0, done.stderr
+
+
+with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+    for flags, made, output in pool.map(precompile, precompiled_for.items()):
+        if not made:
+            print("check-alone: the standard headers did not precompile with %s; its checks read them:\n%s"
+                  % (" ".join(flags), output))
+            precompiled_for[flags] = None
+headers_checked = len(headers_to_check)
+for (label, directory, words, checked, covered), flags in zip(units, unit_flags):
+    precompiled = precompiled_for[flags] if flags is not None else None
+    if checked.endswith(".cpp"):
+        checks.append((label, directory, alone(words, checked, precompiled), None))
+    elif cache:
+        including = os.path.join(cache_dir, "headers", label + ".cpp")
+        write_if_changed(including, '#include "%s"\n' % checked)
+        checks.append((label, directory, alone(words, including, precompiled), None))
+    else:
+        argv = alone(words, "-", precompiled)
+        at = argv.index("-fsyntax-only")
+        argv[at:at] = ["-x", "c++"]
+        checks.append((label, directory, argv, '#include "%s"\n' % checked))
+
+
+# ccache caches a compile that reads a precompiled header only when told that nothing before it
+# can define a macro it was made without (the header comes first) and that no source reads the
+# date or time. In its depend mode it learns the headers a check read from the compiler's list of
+# them rather than by running the preprocessor first, which cost a check for the syntax alone a
+# third again on an empty cache.
+environment = dict(os.environ, CCACHE_SLOPPINESS="pch_defines,time_macros", CCACHE_DEPEND="1")
+os.makedirs(os.path.join(cache_dir, "depends"), exist_ok=True)
 
 
 def run(check):
     label, directory, argv, text = check
-    done = subprocess.run(argv, cwd=directory, input=text, capture_output=True, text=True)
+    done = subprocess.run(argv, cwd=directory, input=text, capture_output=True, text=True, env=environment)
     return label, done.returncode, done.stdout + done.stderr
 
 

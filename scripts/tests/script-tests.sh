@@ -34,7 +34,8 @@
 #  12. install-deps.sh asks apt for the packages that are not installed (unknown to the package
 #      database, or removed with their configuration kept) and for no other.
 #  13. check-alone.sh names each source of a batch and each header that does not compile on its
-#      own, with --cache as without, and leaves the first source of a batch to the build.
+#      own, with --cache as without, and leaves the first source of a batch to the build; the
+#      standard headers it precompiles hide no missing include.
 #  14. A test marked to start first (FIRST in cmake/Volantrix.cmake) is given a cost of its own
 #      only while the build folder's record of earlier runs does not name it: CTest orders the
 #      tests it names by the times recorded, which a cost of the test's own would override.
@@ -433,12 +434,17 @@ printf '#include "%s"\n' "$tree/lib/First.cpp" "$tree/lib/Second.cpp" >"$tree/al
 printf '[{"directory": "%s", "file": "%s", "command": "g++ -std=c++20 -O2 -g -Wall -Werror -c %s -o batch_0.o"}]\n' \
   "$tree/alone-build" "$tree/alone-build/batches/lib/batch_0.cxx" "$tree/alone-build/batches/lib/batch_0.cxx" \
   >"$tree/alone-build/compile_commands.json"
-for run in plain cached "cached again"; do
-  option=()
-  [ "$run" = plain ] || option=(--cache)
+# Runs check-alone.sh on one folder of the tree, plainly or (any other run) with --cache through a
+# cache of the tree's own: sets output and status.
+check_alone_on() {
+  local option=()
+  [ "$1" = plain ] || option=(--cache)
   output=$(CCACHE_DIR="$tree/ccache" timeout "$hang_guard" bash "$tree/scripts/check-alone.sh" "${option[@]}" \
-    --build "$tree/alone-build" "$tree/lib" 2>&1 </dev/null)
+    --build "$tree/alone-build" "$tree/$2" 2>&1 </dev/null)
   status=$?
+}
+for run in plain cached "cached again"; do
+  check_alone_on "$run" lib
   [ "$status" -eq 1 ] || fail "check-alone.sh ($run): status $status, not 1: $output"
   summary=$(tail -n 1 <<<"$output")
   [ "$summary" = "check-alone: 1 sources and 2 headers compiled on their own (1 sources more, first in their batch, compiled so by the build), 2 failed: lib/Second.cpp lib/Words.h" ] \
@@ -448,6 +454,38 @@ for run in plain cached "cached again"; do
 done
 ls "$tree/alone-build/check-alone/objects" >/dev/null 2>&1 \
   && fail "check-alone.sh --cache made objects: a check for the syntax alone makes none"
+
+# check-alone.sh gives a check the common standard headers precompiled only where the code it
+# checks reaches them all before its first line anyway: a source that uses a function type with
+# nothing before its code that declares one, a source whose first include (its own header, checked
+# through it) does the same, and a source that includes what it needs only after its code are
+# named, beside a header and a source that reach every one of them and compile.
+mkdir -p "$tree/lib2" "$tree/alone-build/batches/lib2"
+{ echo '#pragma once'
+  printf '#include <%s>\n' atomic cstddef cstdint functional memory optional set string string_view vector; } >"$tree/lib2/Core.h"
+printf '#include "Core.h"\nstd::function<void()> first;\n' >"$tree/lib2/First.cpp"
+printf '#include "Core.h"\nstd::function<void()> reaching;\n' >"$tree/lib2/Reaching.cpp"
+printf '#include "Plain.h"\nstd::function<void()> unreached;\n' >"$tree/lib2/Unreached.cpp"
+printf '#pragma once\ninline int plain() { return 1; }\n' >"$tree/lib2/Plain.h"
+printf '#pragma once\nstd::function<void()> sibling();\n' >"$tree/lib2/Sibling.h"
+printf '#include "Sibling.h"\n#include "Core.h"\nstd::function<void()> sibling() { return {}; }\n' >"$tree/lib2/Sibling.cpp"
+printf 'std::function<void()> late;\n#include "Core.h"\n' >"$tree/lib2/Late.cpp"
+printf '#include "%s"\n' "$tree/lib2/First.cpp" "$tree/lib2/Reaching.cpp" "$tree/lib2/Unreached.cpp" \
+  "$tree/lib2/Sibling.cpp" "$tree/lib2/Late.cpp" >"$tree/alone-build/batches/lib2/batch_0.cxx"
+printf '[{"directory": "%s", "file": "%s", "command": "g++ -std=c++20 -O2 -g -Wall -Werror -c %s -o batch_0.o"}]\n' \
+  "$tree/alone-build" "$tree/alone-build/batches/lib2/batch_0.cxx" "$tree/alone-build/batches/lib2/batch_0.cxx" \
+  >"$tree/alone-build/compile_commands.json"
+for run in plain cached; do
+  check_alone_on "$run" lib2
+  [ "$status" -eq 1 ] || fail "check-alone.sh ($run, precompiled): status $status, not 1: $output"
+  summary=$(tail -n 1 <<<"$output")
+  [ "$summary" = "check-alone: 4 sources and 2 headers compiled on their own (1 sources more, first in their batch, compiled so by the build), 3 failed: lib2/Unreached.cpp lib2/Sibling.cpp lib2/Late.cpp" ] \
+    || fail "check-alone.sh ($run, precompiled): ended \"$summary\", not naming the three sources that reach no function type: $output"
+  grep -q "did not precompile" <<<"$output" && fail "check-alone.sh ($run, precompiled): precompiled no header: $output"
+  ls "$tree/alone-build/check-alone/standard/"*.pch >/dev/null 2>&1 \
+    || fail "check-alone.sh ($run, precompiled): precompiled no standard header for the checks that reach them"
+  rm -rf "$tree/alone-build/check-alone"
+done
 
 # Three tests, two of them marked FIRST; the record names one of those and the plain one. Only the
 # FIRST test the record does not name has a cost of its own (what ctest shows of each is its
