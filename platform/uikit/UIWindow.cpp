@@ -10,9 +10,11 @@
 #include <algorithm>
 
 namespace {
+// Never destroyed: a window held by something made before the first window (and so let go after
+// this list at exit) still takes itself off it.
 std::vector<Weak<UIWindow>>& windowRegistry()
 {
-    static std::vector<Weak<UIWindow>> s_windows;
+    static auto& s_windows = *new std::vector<Weak<UIWindow>>;
     return s_windows;
 }
 } // namespace

@@ -16,12 +16,15 @@
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIDevice.h"
+#include "uikit/UILabel.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UIScrollView.h"
 #include "uikit/UIViewController.h"
+#include "uikit/UIWindow.h"
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <future>
 
 using ::testing::ElementsAre;
@@ -552,4 +555,30 @@ TEST(RunUntilSettled, SaysWhenWorkIsStillUnderWayAtTheLimitOrWhenStopped)
     EXPECT_EQ(asked, 3);
     release.set_value();
     EXPECT_TRUE(UIApplicationHost::runUntilSettled(60));
+}
+
+// A window held by something made before the first window and let go at exit (an application's
+// delegate, a screen kept by a static) goes after the lists its views were put on as they were
+// made and drawn (the windows, the text drawn): its going must find them still whole (under the
+// address sanitizer it read their freed memory).
+TEST(UIWindowExitTest, AWindowLetGoAtExitAfterTheListsItsViewsWereOnGoesQuietly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool drawn : { false, true }) {
+        SCOPED_TRACE(drawn ? "a label in it drawn" : "nothing drawn");
+        EXPECT_EXIT(
+            {
+                static Ref<UIWindow> kept;
+                kept = UIWindow::initWithFrame(CGRectMake(0, 0, 320, 480));
+                if (drawn) {
+                    auto label = UILabel::initWithFrame(CGRectMake(10, 10, 200, 40));
+                    label->setText("Kept");
+                    kept->addSubview(label);
+                    label->layer()->setNeedsDisplay();
+                    label->layer()->displayIfNeeded();
+                }
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
