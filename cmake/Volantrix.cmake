@@ -384,6 +384,15 @@ function(vx_include_root target spelling folder)
   endif()
   get_filename_component(parent "${root}/${spelling}" DIRECTORY)
   file(MAKE_DIRECTORY "${parent}")
-  file(CREATE_LINK "${folder}" "${root}/${spelling}" SYMBOLIC)
+  # Made again only when it names another folder: configuring again (as the test run does beside
+  # the check that compiles each file on its own) must not take away, for a moment, a link a
+  # compile is reading through.
+  set(existing "")
+  if(IS_SYMLINK "${root}/${spelling}")
+    file(READ_SYMLINK "${root}/${spelling}" existing)
+  endif()
+  if(NOT existing STREQUAL folder)
+    file(CREATE_LINK "${folder}" "${root}/${spelling}" SYMBOLIC)
+  endif()
   target_include_directories(${target} ${scope} "${root}")
 endfunction()

@@ -314,7 +314,10 @@ def standard_reached(path, dirs, seen):
                 names.add(spelling)
             continue
         for folder in [os.path.dirname(path)] + dirs:
-            candidate = os.path.realpath(os.path.join(folder, spelling))
+            try:
+                candidate = os.path.realpath(os.path.join(folder, spelling))
+            except OSError:
+                continue  # a link taken away as it was read: counted as reaching nothing
             if os.path.isfile(candidate):
                 if candidate not in seen:
                     seen.add(candidate)
