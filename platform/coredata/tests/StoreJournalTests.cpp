@@ -34,16 +34,23 @@ struct KilledSave {
     std::vector<size_t> headers; // where each segment's header starts in the journal
     std::vector<size_t> records; // where each record starts
 
+    // The name the save's bookmark i has before the save.
+    static std::string bookmarkName(int i)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "Bookmark %04d over the northern approach", i);
+        return name;
+    }
+
     static KilledSave make(const std::string& path, int bookmarks)
     {
         KilledSave save;
         {
             auto stack = Stack::open(path);
             for (int i = 0; i < bookmarks; ++i) {
-                char name[64];
-                std::snprintf(name, sizeof name, "Bookmark %04d over the northern approach", i);
                 // No identifier, whether or not the subclass that gives one is registered.
-                insert(stack.context, "KESTBookmark", { { "bookmarkName", Value(name) }, { "bookmarkuuid", Value() } });
+                insert(stack.context, "KESTBookmark",
+                    { { "bookmarkName", Value(bookmarkName(i)) }, { "bookmarkuuid", Value() } });
             }
             EXPECT_TRUE(stack.context->save(nullptr));
         }
@@ -79,6 +86,16 @@ struct KilledSave {
         return save;
     }
 };
+
+// Lays a store down at path, in its folder made anew: the file's bytes and the journal's beside it.
+void layDown(const std::string& path, const std::vector<uint8_t>& file, const std::vector<uint8_t>& journal)
+{
+    const auto directory = std::filesystem::path(path).parent_path();
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    ByteSweep::writeFileBytes(path, file);
+    ByteSweep::writeFileBytes(path + "-journal", journal);
+}
 
 struct Opened {
     size_t killed { 0 }; // bookmarks read under a name the killed save gave
@@ -134,10 +151,7 @@ TEST(StoreRecovery, AJournalHeaderFieldDamagedIsReadFromTheRecordsAndTheOtherHea
                 damaged[save.headers[segment] + field.offset + byte] ^= byte == 0 ? 0x40 : 0x05;
                 SCOPED_TRACE(
                     "segment " + std::to_string(segment) + "'s " + field.field + ", byte " + std::to_string(byte));
-                std::filesystem::remove_all(directory);
-                std::filesystem::create_directories(directory);
-                ByteSweep::writeFileBytes(path, save.file);
-                ByteSweep::writeFileBytes(path + "-journal", damaged);
+                layDown(path, save.file, damaged);
                 const Opened opened = open(path);
                 EXPECT_EQ(opened.bookmarks, size_t(kBookmarks)) << "bookmarks lost";
                 EXPECT_EQ(opened.killed, 0u) << "bookmarks read as the killed save left them";
@@ -183,10 +197,7 @@ TEST(StoreRecovery, APageJournalledWithDamageItsChecksumDoesNotSampleLosesNoRowU
             damaged[record + 4 + byte] = kind == 0x0d ? 0 : uint8_t(page[byte] ^ 1);
             SCOPED_TRACE("page " + std::to_string(number) + "'s cell " + std::to_string(cell));
             ++cases;
-            std::filesystem::remove_all(directory);
-            std::filesystem::create_directories(directory);
-            ByteSweep::writeFileBytes(path, save.file);
-            ByteSweep::writeFileBytes(path + "-journal", damaged);
+            layDown(path, save.file, damaged);
             const Opened opened = open(path);
             EXPECT_TRUE((opened.bookmarks == size_t(kBookmarks) && opened.killed == 0) || opened.toldOfBookmarks)
                 << opened.bookmarks << " bookmarks read, " << opened.killed
@@ -221,11 +232,8 @@ TEST(StoreRecovery, RecordsAfterAHeaderNeverSyncedPutBackNoDamage)
         [](uint8_t byte) { return byte == 0; }))
         << "the last header's magic and count are zero";
     std::set<std::string> names;
-    for (int i = 0; i < kBookmarks; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "Bookmark %04d over the northern approach", i);
-        names.insert(name);
-    }
+    for (int i = 0; i < kBookmarks; ++i)
+        names.insert(KilledSave::bookmarkName(i));
     const std::string directory = sandbox.path("case");
     const std::string path = directory + "/Volantrix.sqlite";
     size_t cases = 0;
@@ -238,10 +246,7 @@ TEST(StoreRecovery, RecordsAfterAHeaderNeverSyncedPutBackNoDamage)
             damaged[at] = 0;
             SCOPED_TRACE("byte " + std::to_string(at) + " = 0x00");
             ++cases;
-            std::filesystem::remove_all(directory);
-            std::filesystem::create_directories(directory);
-            ByteSweep::writeFileBytes(path, save.file);
-            ByteSweep::writeFileBytes(path + "-journal", damaged);
+            layDown(path, save.file, damaged);
             auto stack = Stack::open(path);
             ASSERT_TRUE(stack.store);
             std::set<std::string> read;
@@ -273,22 +278,15 @@ TEST(StoreRecovery, RowsOnPagesAKilledSaveAddedComeBackWhereTheJournalIsCut)
     // The bookmarks on the added pages.
     std::set<std::string> added;
     const std::string tail(save.file.begin() + long(pagesBefore * save.pageSize), save.file.end());
-    for (int i = 0; i < kBookmarks; ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "Bookmark %04d over the northern approach", i);
-        if (tail.find(name) != std::string::npos)
+    for (int i = 0; i < kBookmarks; ++i)
+        if (const auto name = KilledSave::bookmarkName(i); tail.find(name) != std::string::npos)
             added.insert(name);
-    }
     ASSERT_GT(added.size(), 10u);
     const std::string directory = sandbox.path("case");
     const std::string path = directory + "/Volantrix.sqlite";
     for (size_t cut : { save.records[0], save.headers[1], save.headers[2] }) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
-        ByteSweep::writeFileBytes(path, save.file);
-        ByteSweep::writeFileBytes(
-            path + "-journal", std::vector<uint8_t>(save.journal.begin(), save.journal.begin() + long(cut)));
+        layDown(path, save.file, std::vector<uint8_t>(save.journal.begin(), save.journal.begin() + long(cut)));
         auto stack = Stack::open(path);
         ASSERT_TRUE(stack.store);
         std::set<std::string> read;
@@ -337,10 +335,7 @@ TEST(StoreRecovery, AnEmptyJournalBesideAFileRunningPastItsPageCountIsToldOf)
     for (const auto* file : files) {
         const bool killed = file == &save.file;
         SCOPED_TRACE(killed ? "the file the killed save left" : "the file before the save");
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
-        ByteSweep::writeFileBytes(path, *file);
-        ByteSweep::writeFileBytes(path + "-journal", {});
+        layDown(path, *file, {});
         const Opened opened = open(path);
         if (killed) {
             EXPECT_TRUE(opened.setAside && opened.toldOfBookmarks)
@@ -445,10 +440,7 @@ TEST(StoreRecovery, AKilledSaveWhoseJournalIsDamagedIsRestoredOrToldOf)
     size_t restored = 0, told = 0, toldLosing = 0, cutWhereItCanEnd = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
-        ByteSweep::writeFileBytes(path, save.file);
-        ByteSweep::writeFileBytes(path + "-journal", c.journal);
+        layDown(path, save.file, c.journal);
         const Opened opened = open(path);
         if (c.label == "whole") {
             EXPECT_FALSE(opened.setAside) << "a whole journal restores the file";
