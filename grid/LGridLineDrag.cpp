@@ -732,8 +732,14 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
             // The section's rows pushed the held row's place below the window the layout pass at
             // the animation's end loaded, and that pass could not put its cells under the finger:
             // the window grows to take the held row in, so that the walk below passes loaded rows
-            // from under the finger, and the held row's cells go back under the finger.
-            m_window.growWindowDownToRow(m_draggingIndex->row());
+            // from under the finger, and the held row's cells go back under the finger. A client
+            // reloading from inside its answer for a cell of a row taken in ends the drag: the
+            // reload has laid the window out for the view, and nothing more of the drag runs (the
+            // rows it would take in and shade are numbered by data the client may have changed).
+            const uint64_t drag = m_dragNumber;
+            m_window.growWindowDownToRow(m_draggingIndex->row(), [&] { return stillGoing(drag); });
+            if (!stillGoing(drag))
+                return;
             // The held row may have left the window in the pass and come back as new cells: they
             // are shaded as held again.
             setRowBeingDragged(true);
@@ -743,7 +749,6 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
                 if (auto cell = m_cells.loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row()))
                     cell->bringToFront();
             }
-            const uint64_t drag = m_dragNumber;
             for (int32_t i = 0; i <= section->numberOfRows() && stillGoing(drag); ++i)
                 switchRowsIfNeeded();
             if (!stillGoing(drag))

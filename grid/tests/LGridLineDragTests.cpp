@@ -184,7 +184,7 @@ public:
     int32_t firstVisibleNonFrozenColumnIndex() const override { return 0; }
     uint32_t innerNumberOfFrozenColumns() const override { return 0; }
     LGridRow lastFrozenRow() override { return LGridRowMake(-1, -1); }
-    void growWindowDownToRow(LGridRow) override { }
+    void growWindowDownToRow(LGridRow, const std::function<bool()>&) override { }
     void tidyRowAndColEdges() override { ++edgesTidied; }
     void reloadInternal(bool internal) override { ++(internal ? layoutPassesRun : clientReloads); }
     void requestLayoutPass() override { ++layoutPassesRequested; }

@@ -449,6 +449,45 @@ TEST_F(LatticeGridReorderingTest, AHeldRowsHoverExpansionEndingMeetsEachInteract
     }
 }
 
+// A row of section 1 held over the header of section 0, collapsed and 20 rows long: the
+// expansion pushes the held row's place below the window its layout pass loads, and the window
+// grows down to it a row at a time. From inside its answer for a cell of one of those rows the
+// client reloads its data as it is, which ends the drag. The window grows no further (its rows
+// past the view are the old drag's), no row stays shaded as held, and with the finger still down
+// and after the lift every cell is in its place.
+TEST_F(LatticeGridReorderingTest, AReloadWhileAHoverExpansionGrowsTheWindowToTheHeldRowStopsTheGrowth)
+{
+    for (LGridRow reloadAt : { row(13, 0), row(17, 0), row(19, 0) }) {
+        SCOPED_TRACE("the client reloads inside its answer for a cell of row " + std::to_string(reloadAt.index));
+        auto client = textClient(2, { 20, 3 });
+        auto grid = gridWithACollapsedSection(client, 0);
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0)->header();
+        const std::string reloadCall = "cellFor " + LGridCoord::initWithColumnWithRow(0, reloadAt)->description();
+        bool reloaded = false;
+        client->onCall = [&](const std::string& call) {
+            if (reloaded || call != reloadCall)
+                return;
+            reloaded = true;
+            grid->reload();
+        };
+        {
+            Finger finger(centreOf(grid, 1, row(0, 1)));
+            dragRowOntoHeader(finger, grid, row(0, 1), header);
+            ASSERT_EQ(grid->lineDrag().sectionWaitingForExpand(), 0);
+            finger.hold(2.5);
+            ASSERT_TRUE(reloaded);
+            EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(0));
+            EXPECT_FALSE(grid->userDragging()) << "the reload ended the drag";
+            EXPECT_FALSE(grid->lineDrag().currentlyDragging());
+            EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty()) << "with the finger down";
+            finger.lift();
+        }
+        expectEveryCellInPlaceAfterTheLift(grid, client);
+        TearDown();
+        SetUp();
+    }
+}
+
 // A finger holds a row or a column and an event that leaves the drag going meets it: a switch
 // past a neighbour (beside an empty section's placeholder row too), the held line's own reload,
 // a layout pass, a section above it collapsing or expanding. Halfway through the section's slide
