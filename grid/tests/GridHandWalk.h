@@ -199,9 +199,11 @@ protected:
             m_clock.advance(0.5);
             drainAll();
             // A hover that reached the header late (the held row left it and came back as rows
-            // switched) may have its section still sliding: the window waits for the layout pass
-            // at the slide's end, and the check of the window waits for it too, the finger still
-            // down. The count of collapsed sections holds meanwhile.
+            // switched) may have its section still sliding, and so may a slide a client began
+            // from inside a callback, and the slides it begins from inside each one's end: the
+            // window waits for the layout pass at the last slide's end, and the check of the
+            // window waits for it too (as long as a step's end waits), the finger still down. The
+            // count of collapsed sections holds meanwhile.
             const auto& rowsNow = m_client->rowsPerSection;
             if (grid->aSectionIsCollapsing() && m_client->columns > 0
                 && grid->numberOfSections() == static_cast<int32_t>(rowsNow.size())) {
@@ -210,10 +212,7 @@ protected:
                 for (const auto& fault : sliding)
                     m_model.faults.push_back("while a section slides: " + fault);
             }
-            for (int32_t tenth = 0; tenth < 10 && grid->aSectionIsCollapsing(); ++tenth) {
-                m_clock.advance(0.1);
-                drainAll();
-            }
+            waitForSlidesToEnd();
             for (const auto& fault : problemsWhileHeld())
                 m_model.faults.push_back("with the finger down: " + fault);
             finger.moveBy(rows ? 0 : distance / 2, rows ? distance / 2 : 0, 2, 0.05);
