@@ -524,7 +524,9 @@ void LGridLineDrag::switchRowsIfNeeded()
             nextCell = m_cells.safelyRetrieveCellAtColAtRow(reference, next);
     }
     // Tells the client of a switch; false when the client ended the drag from inside the news (a
-    // reload ends it, and the rows the drag would go on with may be gone from the new data).
+    // reload ends it, and the rows the drag would go on with may be gone from the new data). The
+    // held row is at its new place before the client hears of it: a client scrolling from inside
+    // the news has the window keep the held row there, not the neighbour now at its old place.
     const uint64_t drag = m_dragNumber;
     auto tellSwitch = [&](LGridRow from, LGridRow to) {
         m_client.rowHasBeenSwitchedWithRow(from, to);
@@ -535,9 +537,9 @@ void LGridLineDrag::switchRowsIfNeeded()
         && !previousCell->isCollapsed()) {
         switchRowWithStaticRow(previous, true);
         m_cells.updateSelectedCellGridCoordsForRowSwitchingWithRow(dragged, previous);
+        m_draggingIndex->setRow(previous);
         if (!tellSwitch(dragged, previous))
             return;
-        m_draggingIndex->setRow(previous);
         // Reveal the row above when it has gone under the frozen rows or the top edge.
         if (LGridRowGreaterThanRow(m_draggingIndex->row(), m_geometry.findRowAfterRow(m_window.lastFrozenRow()))) {
             LGridRow above = m_geometry.findRowBeforeRowIgnoringCollapsedSections(previous, true);
@@ -563,14 +565,17 @@ void LGridLineDrag::switchRowsIfNeeded()
                 }
             }
         }
+        // One switch a step, as with columns: the row after was found before the switch, and a
+        // client scrolling from inside its news may have given that row's cell another place.
+        return;
     }
     if (nextCell && nextCell->center().y < bottom && !nextCell->verticallyFrozen() && !nextCell->isCollapsed()) {
         LGridRow from = m_draggingIndex->row();
         switchRowWithStaticRow(next, true);
         m_cells.updateSelectedCellGridCoordsForRowSwitchingWithRow(from, next);
+        m_draggingIndex->setRow(next);
         if (!tellSwitch(from, next))
             return;
-        m_draggingIndex->setRow(next);
         // Reveal the row below when it lies beyond the bottom edge.
         if (LGridRowLessThanRow(m_draggingIndex->row(), m_geometry.lastRow())) {
             LGridRow below = m_geometry.findRowAfterRowIgnoringCollapsedSections(next, true);
@@ -862,7 +867,8 @@ void LGridLineDrag::switchColsIfNeeded()
     int32_t last = m_geometry.numberOfColumns() - 1;
     auto previousCell = dragged != 0 ? m_cells.safelyRetrieveCellAtColAtRow(dragged - 1, reference) : nullptr;
     auto nextCell = dragged != last ? m_cells.safelyRetrieveCellAtColAtRow(dragged + 1, reference) : nullptr;
-    // Tells the client of a switch; false when the client ended the drag from inside the news.
+    // Tells the client of a switch; false when the client ended the drag from inside the news. The
+    // held column is at its new place first, as a held row is.
     const uint64_t drag = m_dragNumber;
     auto tellSwitch = [&](int32_t from, int32_t to) {
         m_client.colAtIndexHasBeenSwitchedWithColAtIndex(from, to);
@@ -872,9 +878,9 @@ void LGridLineDrag::switchColsIfNeeded()
         if (previousCell->horizontallyFrozen())
             return;
         switchColWithStaticCol(dragged - 1, true);
+        m_draggingIndex->setColumn(dragged - 1);
         if (!tellSwitch(dragged, dragged - 1))
             return;
-        m_draggingIndex->setColumn(dragged - 1);
         int32_t column = m_draggingIndex->column();
         if (static_cast<uint32_t>(column) > m_window.innerNumberOfFrozenColumns()) {
             auto leftCell = m_cells.safelyRetrieveCellAtColAtRow(column - 1, reference);
@@ -899,9 +905,9 @@ void LGridLineDrag::switchColsIfNeeded()
     }
     if (nextCell && nextCell->center().x < right && !nextCell->horizontallyFrozen()) {
         switchColWithStaticCol(dragged + 1, true);
+        m_draggingIndex->setColumn(dragged + 1);
         if (!tellSwitch(dragged, dragged + 1))
             return;
-        m_draggingIndex->setColumn(dragged + 1);
         int32_t column = m_draggingIndex->column();
         if (column < last) {
             auto rightCell = m_cells.safelyRetrieveCellAtColAtRow(column + 1, reference);

@@ -14,7 +14,25 @@
 
 namespace {
 
-class LatticeGridDragAndScrollTest : public WindowedGridTest { };
+class LatticeGridDragAndScrollTest : public WindowedGridTest {
+protected:
+    // What gridWindowProblems finds wrong with a grid of columns of 100 and rows of 40 points.
+    static std::vector<std::string> problemsOf(const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client)
+    {
+        return gridWindowProblems(
+            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+    }
+    // The finger holding a line of such a grid lifts: once the line has snapped, every cell is
+    // in its place.
+    void liftAndExpectEveryCellInPlace(
+        TouchSynthesis::Finger& finger, const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client)
+    {
+        finger.lift();
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_THAT(problemsOf(grid, client), testing::IsEmpty());
+    }
+};
 
 } // namespace
 
@@ -116,19 +134,71 @@ TEST_F(LatticeGridDragAndScrollTest, AHeldLineCostsTheWindowOnlyTheLinesInSightA
         size_t asked = client->callsStartingWith("cellFor").size();
         EXPECT_LE(held, most) << "lines the window holds";
         EXPECT_LE(asked, most * across) << "cells asked for";
-        EXPECT_THAT(problemsBesidesTheHeldLine(grid,
-                        gridWindowProblems(
-                            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; })),
-            testing::IsEmpty());
+        EXPECT_THAT(problemsBesidesTheHeldLine(grid, problemsOf(grid, client)), testing::IsEmpty());
         auto heldIndex = grid->draggingIndex();
         EXPECT_TRUE(grid->visibleCellAtColAndRow(heldIndex->column(), heldIndex->row())) << "the held cell is gone";
         finger.moveBy(c.rows ? 0 : 12, c.rows ? 12 : 0, 2, 0.05);
-        finger.lift();
-        m_clock.advance(2);
+        liftAndExpectEveryCellInPlace(finger, grid, client);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A finger holds a line of a long grid (3 columns of 60 rows, or 60 columns of 3 rows, in a view
+// of 320 x 600, at its start or scrolled half way) and moves it past a neighbour, before or after
+// it; from inside the news of that switch the client scrolls the held line out of sight, near,
+// far or back to the start. The window keeps the held line at the place the client was told it
+// took, apart from the lines in sight, no other switch is told, and the lift drops the line
+// there: the window kept the line at the place it had left, the neighbour's now, and let the held
+// one go; and a row's switch went on with the neighbour on its other side, which the scroll had
+// moved to another place, and switched rows two apart.
+TEST_F(LatticeGridDragAndScrollTest, AClientScrollingFromInsideTheNewsOfASwitchLeavesTheHeldLineHeld)
+{
+    struct Case {
+        bool rows;
+        CGFloat by;
+        int32_t first;
+        CGFloat to;
+    };
+    std::vector<Case> cases;
+    for (bool rows : { true, false }) {
+        for (CGFloat by : { 1.0f, -1.0f }) {
+            for (auto [first, to] : { std::pair<int32_t, CGFloat> { 0, 700 }, { 0, 1800 }, { 30, 0 } })
+                cases.push_back({ rows, by * (rows ? 30 : 60), rows ? first : first * 2 / 5, to });
+        }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.rows ? "a row" : "a column") << " moved by " << c.by << " from line "
+                                        << c.first << " at the start of the view, the client scrolls to " << c.to);
+        auto client = c.rows ? FakeGridClient::make(3, { 60 }) : FakeGridClient::make(60, { 3 });
+        client->implemented.insert(c.rows ? LGridSelector::latticeGridRowHasBeenSwitchedWithRow
+                                          : LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex);
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 320, 600), 100, 40);
+        grid->setDefaultPermittedDragDirection(c.rows ? 2 : 1);
+        // A line and its grid line are 41 (101) points.
+        grid->setContentOffset(c.rows ? CGPointMake(0, 41 * c.first) : CGPointMake(101 * c.first, 0));
         drainAll();
-        EXPECT_THAT(gridWindowProblems(
-                        grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; }),
-            testing::IsEmpty());
+        // Where the client's data has the held line, by the switches it was told of.
+        int32_t heldAt = c.first + 2;
+        std::vector<std::pair<int32_t, int32_t>> told;
+        auto switched = [&](int32_t a, int32_t b) {
+            heldAt = a == heldAt ? b : b == heldAt ? a : heldAt;
+            told.emplace_back(a, b);
+            if (told.size() == 1)
+                grid->setContentOffset(c.rows ? CGPointMake(0, c.to) : CGPointMake(c.to, 0));
+        };
+        client->onRowSwitched = [&](LGridRow a, LGridRow b) { switched(a.index, b.index); };
+        client->onColSwitched = switched;
+        TouchSynthesis::Finger finger(centreOf(grid, c.rows ? 1 : heldAt, row(c.rows ? heldAt : 1, 0)));
+        finger.hold(0.6);
+        finger.moveBy(c.rows ? 0 : c.by, c.rows ? c.by : 0, 3, 0.05);
+        ASSERT_TRUE(grid->userDragging());
+        EXPECT_THAT(told, testing::ElementsAre(std::pair { c.first + 2, c.first + (c.by > 0 ? 3 : 1) }));
+        auto held = grid->draggingIndex();
+        EXPECT_EQ(c.rows ? held->rowIndex() : held->column(), heldAt);
+        EXPECT_TRUE(grid->visibleCellAtColAndRow(held->column(), held->row())) << "the held cell is gone";
+        EXPECT_THAT(problemsBesidesTheHeldLine(grid, problemsOf(grid, client)), testing::IsEmpty());
+        liftAndExpectEveryCellInPlace(finger, grid, client);
         TearDown();
         SetUp();
     }
