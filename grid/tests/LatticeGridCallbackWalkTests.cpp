@@ -1,5 +1,6 @@
 #include "grid/tests/GridHandWalk.h"
 
+#include <csignal>
 #include <sstream>
 
 namespace {
@@ -71,6 +72,8 @@ protected:
         if (pick(m_callBackRandom, question ? 150 : 15) != 0)
             return;
         m_callingBack = true;
+        if (const char* bt = std::getenv("VX_BT"); bt && call == bt)
+            std::raise(SIGTRAP);
         std::ostringstream what;
         uint32_t kind = pick(m_callBackRandom, 4);
         if (question && kind == 2)
@@ -133,15 +136,17 @@ protected:
 
 } // namespace
 
-// Without VX_GRID_CALLBACK_SEEDS a fixed set of seeds: 1 to 24 but 14, and seeds whose walk once
-// found a fault. On 2, 7, 12, 15, 16, 19, 23, 1004 and 1024 a section's slide begun late in a step
+// Without VX_GRID_CALLBACK_SEEDS a fixed set of seeds: 1 to 24, and seeds whose walk once found a
+// fault. On 2, 7, 12, 15, 16, 19, 23, 1004 and 1024 a section's slide begun late in a step
 // (from inside the end of another, or of the reload after it) ran past the step, and the walk
 // checked the window the slide empties until its end; on 1070 the client scrolled from inside the
 // news of a section's collapse that a reload told, and the window stayed where it was; on 1047,
 // 1048, 1157, 1160 and 1175 the client scrolled from inside the news of a dragged row's switch,
 // and the window kept the neighbour at the row's old place as the held one; on 1023 the walk
 // checked the window halfway through a drag while the client's slides, each begun from inside
-// the end of the one before, still ran.
+// the end of the one before, still ran; on 14, 1264, 1296 and 1481 the client reloaded from inside
+// its answer for a cell of a row the window took in as a hover's expansion ended, and the window
+// grew on below the view to the held row's old place.
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone leaves this walk on its fixed seeds, as fresh
 // seeds still find faults in it.
@@ -152,8 +157,8 @@ TEST_F(LatticeGridCallbackWalkTest,
     m_threeEvents = true;
     m_heldReloads = true;
     walkSeeds(seedsToWalk("VX_GRID_CALLBACK_SEEDS",
-        { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1000, 1004, 1012, 1016,
-            1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1231, 1332 },
+        { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1000, 1004, 1012, 1016,
+            1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1231, 1264, 1296, 1332, 1481 },
         FreshSeeds::OnlyWithCount));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
