@@ -395,8 +395,13 @@ void LatticeGrid::manageEdgeCells(WindowAxis axis)
     // for the offset to come back. Content shorter than the view ends at offset 0, not at a
     // negative one: measured from there, every offset was past its end, and the window never
     // came back from an offset past it.
-    if (offset > std::max<CGFloat>(0, window.content() - window.view()) + 2)
+    const CGFloat end = std::max<CGFloat>(0, window.content() - window.view()) + 2;
+    if (offset > end)
         return;
+    // Back from past the end, the window stands where it was laid out before the offset left the
+    // content, not at the offset it waited at: the offset now may lie on either side of it, and
+    // the window slides both ways.
+    const bool backFromPastTheEnd = last > end;
     if (offset != last && reanchorIfOutOfSight(axis)) {
         // The window is one line at the new offset: grow it forwards, and after a jump back
         // also backwards, so that it has the shape scrolling that way would have given it.
@@ -408,9 +413,9 @@ void LatticeGrid::manageEdgeCells(WindowAxis axis)
             section->sortVisibleRows();
         return;
     }
-    if (offset > last)
+    if (offset > last || backFromPastTheEnd)
         slideWindow(axis, WindowEdge::Near);
-    if (offset < last)
+    if (offset < last || backFromPastTheEnd)
         slideWindow(axis, WindowEdge::Far);
 }
 

@@ -588,6 +588,40 @@ TEST_F(LatticeGridWindowTest, AJumpBackWithinTwoScreensKeepsOneSpareLineAtMost)
     }
 }
 
+// The client sets an offset past the content's end, where the window waits, and then one back
+// inside the content, further on than where the window was laid out, or short of it, down or
+// sideways: the lines that left the view at either edge go, and those that came into it are in.
+TEST_F(LatticeGridWindowTest, BackFromAnOffsetPastTheEndTheWindowFollowsTheOffsetEitherWay)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        std::vector<int32_t> rows;
+        CGPoint from;
+        CGPoint past;
+        CGPoint to;
+    };
+    const Case cases[] = {
+        { "further down", 3, { 80 }, CGPointMake(0, 1000), CGPointMake(0, 9000), CGPointMake(0, 1250) },
+        { "short of it, up", 3, { 80 }, CGPointMake(0, 1000), CGPointMake(0, 9000), CGPointMake(0, 750) },
+        { "further right", 25, { 2 }, CGPointMake(1000, 0), CGPointMake(9000, 0), CGPointMake(1350, 0) },
+        { "short of it, left", 25, { 2 }, CGPointMake(1000, 0), CGPointMake(9000, 0), CGPointMake(650, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(c.columns, c.rows);
+        auto grid = makeGrid(client, CGRectMake(0, 0, kViewWidth, kViewHeight));
+        grid->layoutIfNeeded();
+        grid->setContentOffset(c.from);
+        ASSERT_THAT(problems(grid, client), testing::IsEmpty());
+        grid->setContentOffset(c.past);
+        grid->setContentOffset(c.to);
+        EXPECT_THAT(problems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
 // What a reload and a layout pass ask of the data source does not grow with what was scrolled
 // past: with frozen columns scrolled far sideways, and with frozen rows over many sections
 // scrolled to a row whose index in its section is below the frozen count.
