@@ -52,6 +52,8 @@ public:
         LGridReloadProgress& m_progress;
     };
     [[nodiscard]] EditReport editReportStarted() { return EditReport(*this); }
+    // Whether the grid is reporting an edit's end.
+    bool reportingAnEdit() const { return m_editReports > 0; }
     // Whether a client reload asked for now waits: a reload, a window step or an edit's report runs.
     bool clientReloadMustWait() const { return m_running > 0 || m_windowSteps > 0 || m_editReports > 0; }
 

@@ -71,8 +71,12 @@ void LatticeGrid::reloadInternal(bool internal)
     // A client reload asked for from inside a running one (by a callback of it: a cell, a style,
     // an edit's end) or from inside a scroll's step of the window (an answer for a cell it loads)
     // waits for it to end: run at once, it would rebuild the window the running one goes on
-    // loading into.
+    // loading into. An edit going on ends now, reported, as a reload run at once ends it: while
+    // the reload waits the client is told nothing, and the step going on may let the edited cell
+    // go meanwhile. (An edit whose end is being reported has ended already.)
     if (!internal && m_reloadProgress.clientReloadMustWait()) {
+        if (!m_reloadProgress.reportingAnEdit())
+            cancelEditing();
         m_reloadProgress.clientReloadAsked();
         return;
     }

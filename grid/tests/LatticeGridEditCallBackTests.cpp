@@ -1,0 +1,107 @@
+#include "grid/LatticeGrid.h"
+
+#include "grid/LGridSelector.h"
+#include "grid/LGridTextCell.h"
+#include "grid/tests/GridTestSupport.h"
+#include "grid/tests/GridWindowCheck.h"
+#include "testing/TouchSynthesis.h"
+#include "uikit/UIResponder.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Edits meeting the client's call-backs into the grid: a reload the client asks for that has to
+// wait (for a scroll's step of the window or a reload of lines, from inside whose answer for a
+// cell the client asks for it). Grids of 420 x 340 points, columns of 100 and rows of 40, 20
+// columns, sections of 4, 6 and 9 rows, text cells showing their coordinate; an edit is begun by
+// a double tap.
+class LatticeGridEditCallBackTest : public WindowedGridTest {
+protected:
+    Ref<FakeGridClient> editClient()
+    {
+        auto client = FakeGridClient::make(20, { 4, 6, 9 });
+        client->implemented.insert(
+            { LGridSelector::latticeGridDidFinishEditingAutoCell, LGridSelector::scrollViewDidScroll });
+        client->makeCell = [weak = Weak<FakeGridClient>(client)](
+                               const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            auto self = weak.lock();
+            LGridRow r = coord->row();
+            if (!self || coord->column() >= self->columns
+                || r.section >= static_cast<int32_t>(self->rowsPerSection.size())
+                || r.index >= self->rowsPerSection[static_cast<size_t>(r.section)])
+                return pooledTextCell(grid, "");
+            return pooledTextCell(grid, coord->description());
+        };
+        return client;
+    }
+
+    static std::vector<std::string> editsReported(const Ref<FakeGridClient>& client)
+    {
+        std::vector<std::string> reported;
+        for (const auto& call : client->calls)
+            if (call.rfind("didFinishEditing", 0) == 0)
+                reported.push_back(call.substr(0, call.find('}') + 1));
+        return reported;
+    }
+};
+
+} // namespace
+
+// Cell {c:0,r:1,s:0} is being edited when the content jumps away from it (down and right, or far
+// right and a row down), or column 3 is reloaded alone; from inside its answer for the first cell
+// that step loads, the client asks for a reload (its data as it is, or with section 2 a row
+// shorter), which waits for the step. The edit ends as the client asks, reported once for its
+// cell, as a reload run at once ends it: a step going on past the question may let the edited
+// cell go (the far jump right does) while the client may not be told, and the edit must not end
+// untold. Once all is still the keyboard is down and every cell is in its place.
+TEST_F(LatticeGridEditCallBackTest, AnEditEndsReportedAsTheClientAsksForAReloadThatWaits)
+{
+    enum class Step { JumpFar, JumpRight, ColumnReload };
+    const std::pair<Step, const char*> steps[] = { { Step::JumpFar, "a jump down and right" },
+        { Step::JumpRight, "a jump far right and a row down" }, { Step::ColumnReload, "column 3 reloaded alone" } };
+    for (const auto& [step, stepName] : steps) {
+        for (bool shrink : { false, true }) {
+            SCOPED_TRACE(testing::Message() << stepName << "; inside its first cell the client reloads "
+                                            << (shrink ? "with section 2 a row shorter" : "its data as it is"));
+            auto client = editClient();
+            auto grid = hostedGrid(client, CGRectMake(0, 0, 420, 340));
+            TouchSynthesis::doubleTap(centreOf(grid, 0, row(1, 0)));
+            m_clock.advance(0.5);
+            drainAll();
+            ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
+            bool reloaded = false;
+            client->onCall = [&](const std::string& call) {
+                if (reloaded || call.rfind("cellFor", 0) != 0)
+                    return;
+                reloaded = true;
+                if (shrink)
+                    --client->rowsPerSection[2];
+                grid->reload();
+            };
+            if (step == Step::JumpFar) {
+                grid->setContentOffset(CGPointMake(400, 500));
+            } else if (step == Step::JumpRight) {
+                grid->setContentOffset(CGPointMake(1000, 40));
+            } else {
+                grid->reloadColsAtIndices(Value::array({ Value(3) }));
+            }
+            EXPECT_TRUE(reloaded) << "the step asked for a cell";
+            EXPECT_THAT(editsReported(client), testing::ElementsAre("didFinishEditing {c:0,r:1,s:0}"));
+            m_clock.advance(3);
+            drainAll();
+            EXPECT_THAT(editsReported(client), testing::ElementsAre("didFinishEditing {c:0,r:1,s:0}"));
+            EXPECT_FALSE(grid->edit().editedCoord());
+            EXPECT_FALSE(UIResponder::currentFirstResponder()) << "the keyboard is up";
+            EXPECT_THAT(gridWindowProblems(
+                            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; }),
+                testing::IsEmpty());
+            client->onCall = nullptr;
+            TearDown();
+            SetUp();
+        }
+    }
+}
