@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/KESTAddressKey.h"
 #include "foundation/OpenAddressTable.h"
 
 #include <cstdint>
@@ -62,9 +63,10 @@ public:
     using Position = OpenAddressTable::Position;
     static constexpr Position npos = OpenAddressTable::npos;
 
-    // Laid out as a map's entries are, so `auto& [key, value]` and `->second` read the same.
+    // Laid out as a map's entries are, so `auto& [key, value]` and `->second` read the same. The
+    // key takes eight bytes of the entry (a standard string took 32): a table holds one a plane.
     struct Entry {
-        std::string first;
+        KESTAddressKey first;
         Mapped second {};
     };
 
@@ -172,7 +174,7 @@ public:
             m_hashes[position] = hash;
         } else {
             position = Position(m_entries.size());
-            m_entries.push_back(Entry { std::string(key), Mapped {} });
+            m_entries.push_back(Entry { KESTAddressKey(key), Mapped {} });
             m_hashes.push_back(hash);
         }
         m_index.insert(hash, position);
@@ -188,7 +190,7 @@ public:
     Position appendUnfiled(std::string_view key)
     {
         Position position = Position(m_entries.size());
-        m_entries.push_back(Entry { std::string(key), Mapped {} });
+        m_entries.push_back(Entry { KESTAddressKey(key), Mapped {} });
         m_hashes.push_back(hashOf(key));
         ++m_size;
         ++m_unfiled;

@@ -23,8 +23,8 @@ std::atomic<bool> s_firstAnswerInLargePages { true };
 
 // The heap a first answer takes for each plane it makes: the plane with its reference count and
 // the heap's own header, and its part of the tables the answer fills (the working set's entry and
-// index, the published set, the lists of changes).
-constexpr size_t kFirstAnswerHeapBytesPerPlane = sizeof(KESTPlane) + 32 + 176;
+// index, the published set, the lists of changes; each table's entry holds its key in 8 bytes).
+constexpr size_t kFirstAnswerHeapBytesPerPlane = sizeof(KESTPlane) + 32 + 128;
 
 } // namespace
 
@@ -140,7 +140,7 @@ void KESTLiveWorkingSet::merge(
             entry = place;
             if (inserted) {
                 auto& fresh = m_planes.at(place);
-                fresh.second = WorkingPlane { newPlanes.make(fresh.first, fields), 0, poll };
+                fresh.second = WorkingPlane { newPlanes.make(fresh.first.string(), fields), 0, poll };
                 changes.added.push_back(fresh.second.plane.get());
                 made = true;
                 m_changed = true;

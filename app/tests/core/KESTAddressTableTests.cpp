@@ -1,5 +1,7 @@
 #include "app/core/KESTAddressTable.h"
 
+#include "app/core/KESTLivePlaneTable.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,13 +23,18 @@ std::map<std::string, int> walked(const Table& table)
 
 } // namespace
 
+namespace {
+
 // Addresses come and go by the thousand between answers: whatever was added and erased, in
 // whatever order, every remaining key is found at its position, no erased key is found, and a
 // walk visits each remaining entry once. A small index (grown from empty) makes long probe runs
 // that wrap around its end, where erasing must move the right entries back. Now and then a run
 // of new keys is appended without filing (as a first answer fills the table), then filed at
 // once or by the next insertion or erasure.
-TEST(KESTAddressTable, FindsWhatRemainsThroughAddingAndErasingInAnyOrder)
+//
+// Keys of up to seven bytes are held in the entry itself and longer ones in a block of their own;
+// the walk runs with the service's short keys and again with keys on both sides of that limit.
+void addAndEraseInAnyOrder(std::string (*keyOf)(unsigned))
 {
     std::mt19937 random(20261213);
     Table table;
@@ -35,11 +42,11 @@ TEST(KESTAddressTable, FindsWhatRemainsThroughAddingAndErasingInAnyOrder)
     bool unfiled = false;
     for (int step = 0; step < 20000; ++step) {
         // Few distinct keys, so the same ones are added, erased and added again.
-        std::string key = std::to_string(random() % 600);
+        std::string key = keyOf(random() % 600);
         bool add = random() % 3 != 0;
         if (random() % 100 == 0) {
             for (int run = random() % 40; run > 0; --run) {
-                std::string fresh = std::to_string(random() % 600);
+                std::string fresh = keyOf(random() % 600);
                 if (expected.count(fresh))
                     continue;
                 Table::Position position = table.appendUnfiled(fresh);
@@ -78,7 +85,7 @@ TEST(KESTAddressTable, FindsWhatRemainsThroughAddingAndErasingInAnyOrder)
                 ASSERT_TRUE(table.holds(place.first, key));
             }
             for (int missing = 0; missing < 600; ++missing) {
-                std::string other = std::to_string(missing);
+                std::string other = keyOf(unsigned(missing));
                 if (!expected.count(other)) {
                     ASSERT_EQ(table.find(other), table.end()) << other;
                 }
@@ -86,6 +93,31 @@ TEST(KESTAddressTable, FindsWhatRemainsThroughAddingAndErasingInAnyOrder)
             ASSERT_EQ(walked(table), values);
         }
     }
+}
+
+} // namespace
+
+TEST(KESTAddressTable, FindsWhatRemainsThroughAddingAndErasingInAnyOrder)
+{
+    {
+        SCOPED_TRACE("short keys");
+        addAndEraseInAnyOrder([](unsigned n) { return std::to_string(n); });
+    }
+    {
+        SCOPED_TRACE("keys of 1 to 15 bytes");
+        // Keys on both sides of seven bytes, many differing only past the seventh byte, some
+        // holding NUL bytes.
+        addAndEraseInAnyOrder(
+            [](unsigned n) { return std::string(n % 14, n % 3 == 0 ? '\0' : 'X') + std::to_string(n / 14); });
+    }
+}
+
+// A launch's first answer fills the feed's tables with a plane each, a hundred thousand of them,
+// in memory the process never had: a published entry takes the key's eight bytes and the plane's
+// reference, where a key held in a standard string made it twice that.
+TEST(KESTAddressTable, APublishedEntryTakesAtMost24Bytes)
+{
+    EXPECT_LE(sizeof(KESTLivePlaneTable::PlaneMap::Entry), 24u);
 }
 
 // A published copy keeps every key at the position it had, with the values made from the
@@ -154,7 +186,7 @@ TEST(KESTAddressTable, ARefilledOrClearedTableAnswersAsAFreshOneDoes)
     }
 
     std::weak_ptr<int> held = refilled.begin()->second;
-    std::string key = refilled.begin()->first;
+    std::string key = refilled.begin()->first.string();
     refilled.clear();
     EXPECT_TRUE(held.expired()) << "a cleared table still held its values";
     EXPECT_TRUE(refilled.empty());

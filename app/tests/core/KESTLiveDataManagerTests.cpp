@@ -394,7 +394,7 @@ TEST_F(KESTLiveDataManagerTest, PublishedSetsAreRefilledOnlyOnceNoReaderHoldsThe
         std::set<std::string> keys;
         for (const auto& [key, plane] : set) {
             EXPECT_EQ(plane->adshex(), key);
-            keys.insert(key);
+            keys.insert(key.string());
         }
         return keys;
     };
