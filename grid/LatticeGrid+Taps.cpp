@@ -4,6 +4,7 @@
 #include "grid/LatticeGrid.h"
 
 #include "grid/LGridCell.h"
+#include "grid/LGridCellPool.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridDataSourceDelegateManager.h"
 #include "grid/LGridDelegate.h"
@@ -201,8 +202,10 @@ void LatticeGrid::dispatchEventToResponder(int32_t mask, const Ref<UIView>& elem
 
 bool LatticeGrid::cellStandsFor(const Ref<LGridCell>& cell, const Ref<LGridCoord>& coord, uint32_t reloads) const
 {
+    // A cell the window let go keeps its coordinate in the pool until it is taken for another
+    // place: it stands for none.
     return reloads == m_clientReloadsAsked && mayAskClient() && cell && coord && cell->gridCoord()
-        && cell->gridCoord()->isEqual(coord.get());
+        && cell->gridCoord()->isEqual(coord.get()) && !LGridCellPool::containsObjectInSharedPool(cell);
 }
 
 void LatticeGrid::handleReorderEventOnCell(const Ref<LGridCell>& cell)

@@ -16,9 +16,9 @@ namespace {
 
 // Edits meeting the client's call-backs into the grid: a reload the client asks for that has to
 // wait (for a scroll's step of the window or a reload of lines, from inside whose answer for a
-// cell the client asks for it). Grids of 420 x 340 points, columns of 100 and rows of 40, 20
-// columns, sections of 4, 6 and 9 rows, text cells showing their coordinate; an edit is begun by
-// a double tap.
+// cell the client asks for it), a scroll from inside the news of the tap that begins an edit.
+// Grids of 420 x 340 points, columns of 100 and rows of 40, 20 columns, sections of 4, 6 and 9
+// rows, text cells showing their coordinate; an edit is begun by a double tap.
 class LatticeGridEditCallBackTest : public WindowedGridTest {
 protected:
     Ref<FakeGridClient> editClient()
@@ -103,5 +103,59 @@ TEST_F(LatticeGridEditCallBackTest, AnEditEndsReportedAsTheClientAsksForAReloadT
             TearDown();
             SetUp();
         }
+    }
+}
+
+// A double tap on cell {c:0,r:0,s:0}, whose row's cells have a reuse identifier of their own; from
+// inside the news of its selection the client scrolls down by 120, and the window lets the row go
+// to the pool, where its cells stay (the rows coming in take cells of the other identifier). No
+// edit begins in the pooled cell, which no longer stands for the place tapped, and none is told:
+// the edit began there, and once a scroll back gave the cell to another place, the edit was
+// reported for that place with its text. Scrolled back, nothing is edited and every cell is in
+// its place.
+TEST_F(LatticeGridEditCallBackTest, NoEditBeginsInACellAScrollFromInsideTheTapsNewsTookOutOfSight)
+{
+    for (const char* news : { "willSelect", "didSelect" }) {
+        SCOPED_TRACE(testing::Message() << "inside " << news << " the client scrolls down by 120");
+        auto client = editClient();
+        client->makeCell = [](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            if (coord->rowIndex() != 0 || coord->section() != 0)
+                return pooledTextCell(grid, coord->description());
+            auto cell = std::dynamic_pointer_cast<LGridTextCell>(grid->dequeueReusableCellWithIdentifier("First"));
+            if (!cell)
+                cell = LGridTextCell::initWithReuseIdentifier("First");
+            cell->setText(coord->description());
+            return cell;
+        };
+        implementSelectionCallbacks(client);
+        client->implemented.insert(LGridSelector::latticeGridWillBeginEditingAutoCell);
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 420, 340));
+        bool scrolled = false;
+        client->onCall = [&](const std::string& call) {
+            if (scrolled || call.rfind(news, 0) != 0)
+                return;
+            scrolled = true;
+            grid->setContentOffset(CGPointMake(0, 120));
+        };
+        TouchSynthesis::doubleTap(centreOf(grid, 0, row(0, 0)));
+        m_clock.advance(0.5);
+        drainAll();
+        ASSERT_TRUE(scrolled) << "the client was told of the selection";
+        EXPECT_FALSE(grid->edit().editedCoord());
+        EXPECT_FALSE(UIResponder::currentFirstResponder()) << "the keyboard is up";
+        client->onCall = nullptr;
+        grid->setContentOffset(CGPointMake(0, 0));
+        m_clock.advance(3);
+        drainAll();
+        for (const auto& call : client->calls) {
+            EXPECT_NE(call.rfind("willBeginEditing", 0), 0u) << call;
+            EXPECT_NE(call.rfind("didFinishEditing", 0), 0u) << call;
+        }
+        EXPECT_FALSE(grid->edit().editedCoord());
+        EXPECT_THAT(gridWindowProblems(
+                        grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; }),
+            testing::IsEmpty());
+        TearDown();
+        SetUp();
     }
 }
