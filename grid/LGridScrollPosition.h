@@ -12,7 +12,8 @@
 // being answered. Every event that lays the window out for the offset (a scroll answered, a
 // reload, a line's new size bringing the offset inside the content) passes the offset here; an
 // offset the content takes while the window waits (a section animates, a reload places the
-// panes) is not the window's until then.
+// panes) is not the window's until then. It also knows whether a scroll's step of the window, or a redraw of lines,
+// runs.
 //
 // Main thread only.
 class LGridScrollPosition {
@@ -39,9 +40,15 @@ public:
     // inside another included: the outer is still being answered when the inner ends).
     [[nodiscard]] LGridNestedScope answerCallback() { return LGridNestedScope(m_callbacks); }
 
+    // A scroll's step of the window or a redraw of lines runs while the returned scope lives: a
+    // scroll meanwhile (a client's, from inside news it tells) moves the panes alone, and the
+    // window follows the offset once it is done.
+    [[nodiscard]] LGridNestedScope windowStepStarted() { return LGridNestedScope(m_windowSteps); }
+
     // State.
     CGPoint windowOffset() const { return m_windowOffset; }
     bool answeringCallback() const { return m_callbacks > 0; }
+    bool steppingWindow() const { return m_windowSteps > 0; }
     bool shadedAlongX() const { return m_shadedX; }
     bool shadedAlongY() const { return m_shadedY; }
 
@@ -50,4 +57,5 @@ private:
     bool m_shadedX { false };
     bool m_shadedY { false };
     uint32_t m_callbacks { 0 };
+    uint32_t m_windowSteps { 0 };
 };

@@ -151,11 +151,21 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
     // it start unless that pass runs.
     if (busy)
         return;
+    // A client scrolling from inside news a step of the window or a redraw of lines tells (the
+    // end of an edit whose cell left sight or whose line was reloaded) moves the panes alone: the
+    // window goes on to the offset once the step or the redraw is done.
+    if (m_scrollPosition.steppingWindow())
+        return;
+    windowFollowsContentOffset();
+    runWaitingClientReload();
+}
+
+void LatticeGrid::windowFollowsContentOffset()
+{
     if (!m_visibleRowIndexes.empty())
         stepWindowToContentOffset();
     m_lineDrag.scrolled(contentOffset());
     windowLaidOutForContentOffset();
-    runWaitingClientReload();
 }
 
 void LatticeGrid::stepWindowToContentOffset()
@@ -163,12 +173,24 @@ void LatticeGrid::stepWindowToContentOffset()
     // A client reloading from inside its answer for a cell the step loads waits for the step to
     // end; meanwhile the step asks the client nothing more.
     auto stepping = m_reloadProgress.windowStepStarted();
+    auto scrollStep = m_scrollPosition.windowStepStarted();
     bool animations = UIView::areAnimationsEnabled();
     UIView::setAnimationsEnabled(false);
-    manageTopAndBottomEdgeCells();
-    manageLeftAndRightEdgeCells();
-    if (contentOffset().y != m_scrollPosition.windowOffset().y)
-        showSectionHeadersInSight();
+    // A client scrolling from inside news the step tells (an edit ended as its cell left sight)
+    // moves the content on meanwhile: the window steps again, from the offset it was laid out
+    // for, to the one the content then has. A client scrolling again from inside every step is
+    // followed a few times at the most, so that the grid never steps without end.
+    for (int32_t pass = 0; pass < kMostWindowStepsForOneScroll; ++pass) {
+        CGPoint at = contentOffset();
+        manageTopAndBottomEdgeCells();
+        manageLeftAndRightEdgeCells();
+        if (contentOffset().y != m_scrollPosition.windowOffset().y)
+            showSectionHeadersInSight();
+        if (CGPointEqualToPoint(contentOffset(), at))
+            break;
+        if (m_scrollPosition.windowLaidOutFor(at))
+            showFrozenShade(true);
+    }
     UIView::setAnimationsEnabled(animations);
 }
 

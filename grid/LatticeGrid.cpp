@@ -299,8 +299,15 @@ void LatticeGrid::redrawLines(const std::function<void()>& redraw)
     {
         auto protectedThis = protectedGrid();
         auto redrawing = m_reloadProgress.windowStepStarted();
+        auto scrollWaits = m_scrollPosition.windowStepStarted();
         redraw();
     }
+    // The offset moved meanwhile (a client scrolling from inside the news of an edit the redraw
+    // ended, the offset brought inside content the lines made smaller): the window follows it
+    // now that the lines are drawn, as a scroll's step does.
+    if (!CGPointEqualToPoint(contentOffset(), m_scrollPosition.windowOffset()) && !m_reloadProgress.reloading()
+        && !aSectionIsCollapsing())
+        windowFollowsContentOffset();
     runWaitingClientReload();
 }
 

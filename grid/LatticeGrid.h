@@ -786,8 +786,13 @@ private:
     void windowLaidOutForContentOffset();
     // A scroll's step of the window: drops the lines that left sight and loads those that came
     // into it since the window was laid out, and shows the section headers in sight. A client
-    // reload asked for meanwhile waits for the step's end.
+    // reload asked for meanwhile waits for the step's end; a client scroll meanwhile has the step
+    // go again to the new offset, up to kMostWindowStepsForOneScroll times in all.
     void stepWindowToContentOffset();
+    static constexpr int32_t kMostWindowStepsForOneScroll = 8;
+    // The window follows the content's offset, as a scroll answered does: a step, a held line's
+    // reveal scroll noting its way, and the window laid out for the offset.
+    void windowFollowsContentOffset();
     void stopObservingSize(const Ref<LGridColRowStyle>& style);
     void startObservingSize(const Ref<LGridColRowStyle>& style);
     // Measuring the rows again after a client reload (rowStylesFlushed): up to `budget` rows

@@ -5,13 +5,19 @@
 #include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridShadow.h"
+#include "grid/NSValue+LGridRow.h"
 #include "grid/tests/GridTestSupport.h"
+#include "grid/tests/GridWindowCheck.h"
 #include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UIWindow.h"
 
 #include <gmock/gmock.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -331,6 +337,73 @@ TEST_F(WindowedGridTest, ATurnWhileContentSpringsBackFromItsEdgeShowsEveryCellIn
         drainAll();
         EXPECT_EQ(grid->contentOffset(), CGPointZero);
         EXPECT_THAT(blankCells(), testing::IsEmpty()) << "at rest";
+        TearDown();
+        SetUp();
+    }
+}
+
+// A cell of a grid of 12 columns of 100 and 40 rows of 40 points in a view of 300 x 400, with no
+// frozen column or one, is edited; a scroll takes its row or its column out of sight, or the
+// client reloads its row or its column, which ends the edit, and from inside that news the client
+// scrolls: back to the start, a little way, or to the content's end. The window is laid out for
+// the offset the content rests at: every cell in sight is there once, in its place. The step of
+// the window the first scroll ran went on after the client's scroll had laid the window out, and
+// left lines in sight out of it.
+TEST_F(WindowedGridTest, AClientScrollingFromInsideTheNewsOfAnEditAScrollEndedLeavesEveryCellInPlace)
+{
+    struct Case {
+        uint32_t frozenColumns;
+        std::optional<CGPoint> scroll;
+        const char* reload;
+        CGPoint clientScroll;
+    };
+    std::vector<Case> cases;
+    for (uint32_t frozen : { 0u, 1u }) {
+        for (CGPoint clientScroll : { CGPointZero, CGPointMake(214.3, 18.9), CGPointMake(912, 1241) }) {
+            for (CGPoint scroll : { CGPointMake(520, 0), CGPointMake(0, 700), CGPointMake(520, 700) })
+                cases.push_back({ frozen, scroll, nullptr, clientScroll });
+            for (const char* reload : { "its row", "its column" })
+                cases.push_back({ frozen, std::nullopt, reload, clientScroll });
+        }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frozenColumns << " frozen columns, "
+                                        << (c.scroll ? "a scroll to (" + std::to_string(c.scroll->x) + ", "
+                                                       + std::to_string(c.scroll->y) + ")"
+                                                     : std::string("the client reloads ") + c.reload)
+                                        << ", the client scrolls to (" << c.clientScroll.x << ", " << c.clientScroll.y
+                                        << ")");
+        auto client = FakeGridClient::make(12, { 40 });
+        client->implemented.insert(LGridSelector::latticeGridDidFinishEditingAutoCell);
+        client->makeCell = [](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            return pooledTextCell(grid, coord->description());
+        };
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 300, 400));
+        grid->setNumberOfFrozenColumns(c.frozenColumns);
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        TouchSynthesis::doubleTap(centreOf(grid, 2, row(3, 0)));
+        m_clock.advance(0.5);
+        drainAll();
+        ASSERT_TRUE(grid->edit().editedCoord());
+        int32_t told = 0;
+        client->onFinishEditing = [&](const Ref<LGridTextInputCell>&) {
+            if (++told == 1)
+                grid->setContentOffset(c.clientScroll);
+        };
+        if (c.scroll)
+            grid->setContentOffset(*c.scroll);
+        else if (std::string(c.reload) == "its row")
+            grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(row(3, 0)) }));
+        else
+            grid->reloadColsAtIndices(Value::array({ Value(2) }));
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_EQ(told, 1) << "the edit ended";
+        EXPECT_EQ(grid->contentOffset(), c.clientScroll);
+        EXPECT_THAT(gridWindowProblems(
+                        grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; }),
+            testing::IsEmpty());
         TearDown();
         SetUp();
     }
