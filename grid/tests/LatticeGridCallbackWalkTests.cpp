@@ -146,7 +146,8 @@ protected:
 // checked the window halfway through a drag while the client's slides, each begun from inside
 // the end of the one before, still ran; on 14, 1264, 1296 and 1481 the client reloaded from inside
 // its answer for a cell of a row the window took in as a hover's expansion ended, and the window
-// grew on below the view to the held row's old place.
+// grew on below the view to the held row's old place; on 1439 the client scrolled from inside the
+// news of an edit a scroll's step ended, and the step went on with a window laid out again.
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone leaves this walk on its fixed seeds, as fresh
 // seeds still find faults in it.
@@ -158,7 +159,7 @@ TEST_F(LatticeGridCallbackWalkTest,
     m_heldReloads = true;
     walkSeeds(seedsToWalk("VX_GRID_CALLBACK_SEEDS",
         { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1000, 1004, 1012, 1016,
-            1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1231, 1264, 1296, 1332, 1481 },
+            1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1231, 1264, 1296, 1332, 1439, 1481 },
         FreshSeeds::OnlyWithCount));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
