@@ -673,6 +673,15 @@ void LGridLineDrag::switchRowWithStaticRow(LGridRow staticRow, bool fromCurrentS
         auto staticCoord = staticCell->gridCoord()->copy();
         staticCell->setGridCoord(draggedCoord);
         draggedCell->setGridCoord(staticCoord);
+        // Each cell shows as its new section does: the held row's cells, loaded again while the
+        // client had collapsed their section under the finger, were made see-through there, and
+        // show once the row walks into an expanded one.
+        for (const auto& cell : { staticCell, draggedCell }) {
+            auto section = m_cells.sectionAtIndex(cell->gridCoord()->section());
+            bool collapsed = section && section->isCollapsed();
+            if (cell->isCollapsed() != collapsed)
+                cell->setCollapsed(collapsed);
+        }
         if (staticCell->gridCoord()->rowIndex() == 0 || draggedCell->gridCoord()->rowIndex() == 0
             || isLastRowOfGrid(staticCell) || isLastRowOfGrid(draggedCell)) {
             staticCell->border()->refreshBorderWithFrameRestyleBorders(staticCell->frame(), true);
