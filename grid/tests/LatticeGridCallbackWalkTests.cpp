@@ -147,7 +147,11 @@ protected:
 // the end of the one before, still ran; on 14, 1264, 1296 and 1481 the client reloaded from inside
 // its answer for a cell of a row the window took in as a hover's expansion ended, and the window
 // grew on below the view to the held row's old place; on 1439 the client scrolled from inside the
-// news of an edit a scroll's step ended, and the step went on with a window laid out again.
+// news of an edit a scroll's step ended, and the step went on with a window laid out again; on
+// 1254, 1458 and 2266 an edit ended untold while a client reload waited for a jump's step; on 2014
+// an edit began in a cell a scroll from inside the tap's news had sent to the pool; on 1362, 2007,
+// 2090, 2337, 2452, 2605 and 2714 a held row came out of the section the client collapsed under
+// it with its cells see-through.
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone leaves this walk on its fixed seeds, as fresh
 // seeds still find faults in it.
@@ -159,7 +163,8 @@ TEST_F(LatticeGridCallbackWalkTest,
     m_heldReloads = true;
     walkSeeds(seedsToWalk("VX_GRID_CALLBACK_SEEDS",
         { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1000, 1004, 1012, 1016,
-            1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1231, 1264, 1296, 1332, 1439, 1481 },
+            1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1231, 1254, 1264, 1296, 1332, 1362, 1439,
+            1458, 1481, 2007, 2014, 2090, 2266, 2337, 2452, 2605, 2714 },
         FreshSeeds::OnlyWithCount));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
