@@ -1,6 +1,5 @@
 #include "grid/tests/GridHandWalk.h"
 
-#include <csignal>
 #include <sstream>
 
 namespace {
@@ -72,8 +71,6 @@ protected:
         if (pick(m_callBackRandom, question ? 150 : 15) != 0)
             return;
         m_callingBack = true;
-        if (const char* bt = std::getenv("VX_BT"); bt && call == bt)
-            std::raise(SIGTRAP);
         std::ostringstream what;
         uint32_t kind = pick(m_callBackRandom, 4);
         if (question && kind == 2)
