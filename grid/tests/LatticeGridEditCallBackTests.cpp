@@ -16,9 +16,10 @@ namespace {
 
 // Edits meeting the client's call-backs into the grid: a reload the client asks for that has to
 // wait (for a scroll's step of the window or a reload of lines, from inside whose answer for a
-// cell the client asks for it), a scroll from inside the news of the tap that begins an edit.
-// Grids of 420 x 340 points, columns of 100 and rows of 40, 20 columns, sections of 4, 6 and 9
-// rows, text cells showing their coordinate; an edit is begun by a double tap.
+// cell the client asks for it), a scroll from inside the news of the tap that begins an edit,
+// and a scroll from inside the news of an edit a step ended. Grids of 420 x 340 points, columns
+// of 100 and rows of 40, 20 columns, sections of 4, 6 and 9 rows, text cells showing their
+// coordinate; an edit is begun by a double tap.
 class LatticeGridEditCallBackTest : public WindowedGridTest {
 protected:
     Ref<FakeGridClient> editClient()
@@ -37,6 +38,23 @@ protected:
             return pooledTextCell(grid, coord->description());
         };
         return client;
+    }
+
+    // A grid of 420 x 340 points showing `client`'s data, where a double tap has begun an edit of
+    // the cell at `column` of `edited`.
+    Ref<LatticeGrid> gridEditing(const Ref<FakeGridClient>& client, int32_t column, LGridRow edited)
+    {
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 420, 340));
+        TouchSynthesis::doubleTap(centreOf(grid, column, edited));
+        m_clock.advance(0.5);
+        drainAll();
+        return grid;
+    }
+
+    static std::vector<std::string> windowProblems(const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client)
+    {
+        return gridWindowProblems(
+            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
     }
 
     static std::vector<std::string> editsReported(const Ref<FakeGridClient>& client)
@@ -68,10 +86,7 @@ TEST_F(LatticeGridEditCallBackTest, AnEditEndsReportedAsTheClientAsksForAReloadT
             SCOPED_TRACE(testing::Message() << stepName << "; inside its first cell the client reloads "
                                             << (shrink ? "with section 2 a row shorter" : "its data as it is"));
             auto client = editClient();
-            auto grid = hostedGrid(client, CGRectMake(0, 0, 420, 340));
-            TouchSynthesis::doubleTap(centreOf(grid, 0, row(1, 0)));
-            m_clock.advance(0.5);
-            drainAll();
+            auto grid = gridEditing(client, 0, row(1, 0));
             ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
             bool reloaded = false;
             client->onCall = [&](const std::string& call) {
@@ -96,9 +111,7 @@ TEST_F(LatticeGridEditCallBackTest, AnEditEndsReportedAsTheClientAsksForAReloadT
             EXPECT_THAT(editsReported(client), testing::ElementsAre("didFinishEditing {c:0,r:1,s:0}"));
             EXPECT_FALSE(grid->edit().editedCoord());
             EXPECT_FALSE(UIResponder::currentFirstResponder()) << "the keyboard is up";
-            EXPECT_THAT(gridWindowProblems(
-                            grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; }),
-                testing::IsEmpty());
+            EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
             client->onCall = nullptr;
             TearDown();
             SetUp();
@@ -152,9 +165,55 @@ TEST_F(LatticeGridEditCallBackTest, NoEditBeginsInACellAScrollFromInsideTheTapsN
             EXPECT_NE(call.rfind("didFinishEditing", 0), 0u) << call;
         }
         EXPECT_FALSE(grid->edit().editedCoord());
-        EXPECT_THAT(gridWindowProblems(
-                        grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; }),
-            testing::IsEmpty());
+        EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// A cell is being edited when the content scrolls on by a little more than two lines, so that
+// its line leaves the window at the near edge (a column scrolling right, a row scrolling down);
+// from inside the news that the edit ended, which letting the cell go tells, the client scrolls
+// somewhere else: back, further on, or along the other direction. The edit is reported once, and
+// the window is then the lines in sight, one run, every cell in its place: the step that let the
+// cell go went on with the window as the client's scroll left it.
+TEST_F(LatticeGridEditCallBackTest, AClientScrollingFromInsideTheNewsOfAnEditAStepEndedLeavesTheWindowWhole)
+{
+    struct Case {
+        const char* name;
+        LGridRow edited;
+        int32_t column;
+        CGPoint step;
+        CGPoint clientScrollsTo;
+    };
+    const Case cases[] = {
+        { "right, then back", row(1, 0), 1, CGPointMake(250, 0), CGPointMake(150, 0) },
+        { "right, then further", row(1, 0), 1, CGPointMake(250, 0), CGPointMake(480, 0) },
+        { "right, then down", row(1, 0), 1, CGPointMake(250, 0), CGPointMake(250, 200) },
+        { "down, then back", row(2, 0), 0, CGPointMake(0, 170), CGPointMake(0, 90) },
+        { "down, then further", row(2, 0), 0, CGPointMake(0, 170), CGPointMake(0, 400) },
+        { "down, then right", row(2, 0), 0, CGPointMake(0, 170), CGPointMake(330, 170) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = editClient();
+        auto grid = gridEditing(client, c.column, c.edited);
+        ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
+        bool scrolled = false;
+        client->onCall = [&](const std::string& call) {
+            if (scrolled || call.rfind("didFinishEditing", 0) != 0)
+                return;
+            scrolled = true;
+            grid->setContentOffset(c.clientScrollsTo);
+        };
+        grid->setContentOffset(c.step);
+        EXPECT_TRUE(scrolled) << "the step let the edited cell go";
+        m_clock.advance(3);
+        drainAll();
+        EXPECT_EQ(editsReported(client).size(), 1u);
+        EXPECT_EQ(grid->contentOffset(), c.clientScrollsTo);
+        EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+        client->onCall = nullptr;
         TearDown();
         SetUp();
     }
