@@ -148,7 +148,8 @@ protected:
 // 1254, 1458 and 2266 an edit ended untold while a client reload waited for a jump's step; on 2014
 // an edit began in a cell a scroll from inside the tap's news had sent to the pool; on 1362, 2007,
 // 2090, 2337, 2452, 2605 and 2714 a held row came out of the section the client collapsed under
-// it with its cells see-through.
+// it with its cells see-through; on 1230 the client scrolled back inside the content after a
+// fling a collapse had left past its end, and the window slid only one way.
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone leaves this walk on its fixed seeds, as fresh
 // seeds still find faults in it.
@@ -160,8 +161,8 @@ TEST_F(LatticeGridCallbackWalkTest,
     m_heldReloads = true;
     walkSeeds(seedsToWalk("VX_GRID_CALLBACK_SEEDS",
         { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1000, 1004, 1012, 1016,
-            1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1231, 1254, 1264, 1296, 1332, 1362, 1439,
-            1458, 1481, 2007, 2014, 2090, 2266, 2337, 2452, 2605, 2714 },
+            1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1230, 1231, 1254, 1264, 1296, 1332, 1362,
+            1439, 1458, 1481, 2007, 2014, 2090, 2266, 2337, 2452, 2605, 2714 },
         FreshSeeds::OnlyWithCount));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
