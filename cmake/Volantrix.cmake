@@ -276,6 +276,11 @@ function(vx_discover_tests program seconds)
     PROPERTIES ENVIRONMENT "VX_RESOURCES=${VX_BUILD_RESOURCES_DIR}")
   # The tests read the bundle: a program built on its own builds it too.
   add_dependencies(${program} vxbundle)
+  # The program's own sources (its tests, fixtures and helpers) compile with -Og rather than the
+  # build's -O2; the libraries it links, which the tests exercise, keep -O2. The tests' own code is
+  # mostly GoogleTest's and GoogleMock's templates, which -O2 spends the most time optimising:
+  # nine of the test programs' batches took 213 s of processor time at -O2 and 140 s at -Og.
+  target_compile_options(${program} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og>")
   vx_test_time_limit(${seconds} ${program})
   if(ARGN STREQUAL "FIRST")
     vx_first_script("\${${program}_TESTS}" script)
