@@ -87,7 +87,9 @@ private:
         if (key.size() <= kInlineBytes) {
             std::memset(m_bytes, 0, sizeof m_bytes);
             m_bytes[0] = char((key.size() << 1) | 1);
-            std::memcpy(m_bytes + 1, key.data(), key.size());
+            // The empty key's view may have no bytes at all (a null pointer), which memcpy may not take.
+            if (!key.empty())
+                std::memcpy(m_bytes + 1, key.data(), key.size());
             return;
         }
         char* block = allocateBlock(key);
