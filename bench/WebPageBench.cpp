@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -109,8 +110,27 @@ double threadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// VX_BENCH_PASSES, the milliseconds past which a pass is listed: -1 when unset or empty, and
+// false when it is set to anything but a number of milliseconds, so that a mistyped value is
+// refused rather than read as 0 (which would list every pass).
+bool passesToList(double& milliseconds)
+{
+    milliseconds = -1;
+    const char* text = std::getenv("VX_BENCH_PASSES");
+    if (!text || !*text)
+        return true;
+    char* end = nullptr;
+    milliseconds = std::strtod(text, &end);
+    return *end == '\0' && std::isfinite(milliseconds) && milliseconds >= 0;
+}
+
 void runPage(benchmark::State& state, const std::string& html, const std::string& url = "")
 {
+    double listPast = -1;
+    if (!passesToList(listPast)) {
+        state.SkipWithError("VX_BENCH_PASSES is not a number of milliseconds");
+        return;
+    }
     double longest = 0;
     double longestCPU = 0;
     double first = 0;
@@ -134,7 +154,7 @@ void runPage(benchmark::State& state, const std::string& html, const std::string
                 double pass
                     = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 longestCPU = std::max(longestCPU, threadMilliseconds() - startCPU);
-                if (std::getenv("VX_BENCH_PASSES") && pass > std::atof(std::getenv("VX_BENCH_PASSES")))
+                if (listPast >= 0 && pass > listPast)
                     std::fprintf(stderr, "pass %lld: %.1f ms, %.1f ms of CPU\n", static_cast<long long>(passes), pass,
                         threadMilliseconds() - startCPU);
                 (passes == 0 ? first : later) = std::max(passes == 0 ? first : later, pass);
