@@ -166,6 +166,9 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
         default:
             break;
         }
+        // The held line's cells loaded to be shaded may have had the client reload.
+        if (!stillGoing(drag))
+            return;
         for (int32_t orientation = 0; orientation < 4; ++orientation)
             arrowForOrientationAtGridCoord(orientation, m_heldCoord)->fadeTo(alphas[static_cast<size_t>(orientation)]);
         if (m_dragDecision == Direction::Undecided)
@@ -488,8 +491,10 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
             if (!stillGoing(drag))
                 return;
             // The held row may have left the window in the pass and come back as new cells: they
-            // are shaded as held again.
+            // are shaded as held again (loaded, they may have the client reload and end the drag).
             setRowBeingDragged(true);
+            if (!stillGoing(drag))
+                return;
             keepLineUnderFinger();
             auto columns = m_window.visibleColumnIndexes();
             for (int32_t column : columns) {

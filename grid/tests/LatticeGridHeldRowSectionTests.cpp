@@ -2,9 +2,10 @@
 
 namespace {
 
-// A row held by a drag while the client collapses or expands sections from inside the news the
-// drag brings about. The client's model and the checks are the hand walk's: every cell that fits
-// is on screen once, where the client's sizes put it, showing its text, and none is see-through.
+// A row held by a drag while the client collapses or expands sections, or reloads, from inside
+// the news and the questions the drag brings about. The client's model and the checks are the
+// hand walk's: every cell that fits is on screen once, where the client's sizes put it, showing
+// its text, and none is see-through.
 class LatticeGridHeldRowSectionTest : public LatticeGridHandWalkTest {
 protected:
     void start(CGRect frame, int32_t columns, std::vector<int32_t> rows)
@@ -68,6 +69,61 @@ TEST_F(LatticeGridHeldRowSectionTest, AHeldRowWalkingOutOfItsCollapsedSectionSho
         m_client->onCall = nullptr;
         settle();
         EXPECT_THAT(problems(), testing::IsEmpty());
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// Sections of 6, 12 and 4 rows, sections 0 and 1 collapsed. Row 0 of section 2 is held and hovers
+// over section 1's header until the section expands; the expansion pushes the rows after it past
+// the view, and the drag walks the held row up into the section, taking the row after the held
+// one in at the window's edge. From inside its answer for a cell of that row the client reloads, keeping its
+// data or dropping its first row. The reload ends the drag: nothing is switched or told after it,
+// and every cell shows the client's data in its place, the finger still down and once it lifts.
+// The walk went on after the reload with the cells of the window from before it, and switched the
+// held row with the one above it in the window the reload laid out.
+TEST_F(LatticeGridHeldRowSectionTest, AReloadFromInsideACellOfTheRowAfterAHoveringRowEndsTheWalkThere)
+{
+    for (bool dropFirst : { false, true }) {
+        SCOPED_TRACE(dropFirst ? "the client drops its first row and reloads" : "the client reloads");
+        start(CGRectMake(0, 0, 300, 400), 3, { 6, 12, 4 });
+        m_grid->setSectionAtIndexAsCollapsed(0, true);
+        m_grid->setSectionAtIndexAsCollapsed(1, true);
+        settle();
+        ASSERT_THAT(problems(), testing::IsEmpty());
+        std::optional<size_t> reloadedAt;
+        m_client->onCall = [&](const std::string& call) {
+            if (reloadedAt || call.rfind("cellFor", 0) != 0 || call.find("r:1,s:2") == std::string::npos)
+                return;
+            reloadedAt = m_client->calls.size();
+            if (dropFirst) {
+                m_model.rowIds[0].erase(m_model.rowIds[0].begin());
+                --m_client->rowsPerSection[0];
+            }
+            m_grid->reload();
+        };
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(0, 2)));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            ASSERT_FALSE(reloadedAt) << "the row after the held one was asked for before the hover";
+            EXPECT_EQ(hoverOverACollapsedHeader(finger), "hover over the header of collapsed section 1");
+            m_clock.advance(0.5);
+            drainAll();
+            ASSERT_TRUE(reloadedAt) << "the expansion's walk asked for no cell of the row after the held one";
+            std::vector<std::string> told;
+            for (size_t k = *reloadedAt; k < m_client->calls.size(); ++k) {
+                if (m_client->calls[k].rfind("rowSwitched", 0) == 0)
+                    told.push_back(m_client->calls[k]);
+            }
+            EXPECT_THAT(told, testing::IsEmpty());
+            EXPECT_FALSE(m_grid->userDragging());
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty()) << "with the finger down";
+            m_client->onCall = nullptr;
+        }
+        settle();
+        EXPECT_THAT(problems(), testing::IsEmpty()) << "once the finger lifted";
         m_grid = nullptr;
         TearDown();
         SetUp();
