@@ -219,7 +219,11 @@ void LGridTextInputCell::respondToEditEvent()
     if (grid)
         grid->edit().began(gridCoord(), protectedThis);
     prepareToAcceptEditEvents(true);
-    becomeFirstResponder();
+    // An edit the client ended from inside the news that it begins leaves the input without the
+    // keyboard, and taking touches no more: a tap on it would give it the keyboard with no edit
+    // of the grid's begun, whose end the client would never be told.
+    if (!becomeFirstResponder())
+        prepareToAcceptEditEvents(false);
 }
 
 bool LGridTextInputCell::textInputShouldBeginEditing(const Ref<UIView>& input)

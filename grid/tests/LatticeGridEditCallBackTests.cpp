@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -214,6 +215,69 @@ TEST_F(LatticeGridEditCallBackTest, AClientScrollingFromInsideTheNewsOfAnEditASt
         EXPECT_EQ(grid->contentOffset(), c.clientScrollsTo);
         EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
         client->onCall = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// A double tap on cell {c:1,r:1,s:0} begins an edit, and from inside the news that it begins the
+// client ends it: it reloads its data as it is, scrolls the cell out of sight, or collapses the
+// cell's section. The edit ends without the keyboard; then a single tap on each cell in sight
+// begins no edit, none is told and the keyboard stays down. The input of the cell whose edit
+// ended as it began kept taking touches: a tap on the place the cell then stood for gave it the
+// keyboard without the grid's edit, an edit the client was told began and never told ended.
+TEST_F(LatticeGridEditCallBackTest, ATapBeginsNoEditInACellWhoseEditTheClientEndedAsItBegan)
+{
+    enum class CallBack { Reload, ScrollAway, Collapse };
+    const std::pair<CallBack, const char*> callBacks[] = { { CallBack::Reload, "reloads its data as it is" },
+        { CallBack::ScrollAway, "scrolls the cell out of sight" }, { CallBack::Collapse, "collapses section 0" } };
+    for (const auto& [callBack, name] : callBacks) {
+        SCOPED_TRACE(testing::Message() << "inside willBeginEditing the client " << name);
+        auto client = editClient();
+        client->implemented.insert(LGridSelector::latticeGridWillBeginEditingAutoCell);
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 420, 340));
+        bool calledBack = false;
+        client->onWillBeginEditing = [&](const Ref<LGridTextInputCell>&) {
+            if (std::exchange(calledBack, true))
+                return;
+            if (callBack == CallBack::Reload)
+                grid->reload();
+            else if (callBack == CallBack::ScrollAway)
+                grid->setContentOffset(CGPointMake(500, 100));
+            else
+                grid->setSectionAtIndexAsCollapsed(0, true);
+        };
+        TouchSynthesis::doubleTap(centreOf(grid, 1, row(1, 0)));
+        m_clock.advance(1);
+        drainAll();
+        ASSERT_TRUE(calledBack) << "the edit began";
+        EXPECT_FALSE(UIResponder::currentFirstResponder()) << "the keyboard is up";
+        client->onWillBeginEditing = nullptr;
+        std::vector<std::pair<std::string, CGPoint>> inSight;
+        for (LGridRow r : grid->visibleRows()) {
+            for (int32_t c : grid->visibleColumnIndexes()) {
+                auto cell = grid->visibleCellAtColAndRow(c, r);
+                if (!cell || cell->isHidden() || !cell->superview())
+                    continue;
+                CGPoint centre = cell->superview()->convertPointToView(cell->center(), nullptr);
+                if (centre.x > 1 && centre.x < 419 && centre.y > 1 && centre.y < 339)
+                    inSight.emplace_back(cell->gridCoord()->description(), centre);
+            }
+        }
+        ASSERT_FALSE(inSight.empty());
+        size_t told = client->callsStartingWith("willBeginEditing").size();
+        for (const auto& [place, centre] : inSight) {
+            SCOPED_TRACE("a tap on " + place);
+            TouchSynthesis::tap(centre);
+            m_clock.advance(1);
+            drainAll();
+            EXPECT_FALSE(UIResponder::currentFirstResponder()) << "the keyboard is up";
+            EXPECT_EQ(client->callsStartingWith("willBeginEditing").size(), told) << "an edit was told to begin";
+            told = client->callsStartingWith("willBeginEditing").size();
+            if (auto responder = UIResponder::currentFirstResponder())
+                responder->resignFirstResponder();
+        }
+        EXPECT_FALSE(grid->edit().editedCoord());
         TearDown();
         SetUp();
     }
