@@ -501,7 +501,10 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
                 if (auto cell = m_cells.loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row()))
                     cell->bringToFront();
             }
-            for (int32_t i = 0; i <= section->numberOfRows() && stillGoing(drag); ++i)
+            // A client reload from inside the news of a switch ends the drag, and its data may no
+            // longer have this section: the drag is asked about first, so that the section's rows
+            // are not asked of the client then.
+            for (int32_t i = 0; stillGoing(drag) && i <= section->numberOfRows(); ++i)
                 switchRowsIfNeeded();
             if (!stillGoing(drag))
                 return;

@@ -26,6 +26,17 @@ protected:
             drainAll();
         }
     }
+    // Ends a case of a table: the client stops calling back, the grid settles and every cell is
+    // checked at rest, and the fixture is made anew for the next case.
+    void endCase()
+    {
+        m_client->onCall = nullptr;
+        settle();
+        EXPECT_THAT(problems(), testing::IsEmpty());
+        m_grid = nullptr;
+        TearDown();
+        SetUp();
+    }
 };
 
 } // namespace
@@ -66,12 +77,66 @@ TEST_F(LatticeGridHeldRowSectionTest, AHeldRowWalkingOutOfItsCollapsedSectionSho
             EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
             finger.lift();
         }
-        m_client->onCall = nullptr;
-        settle();
-        EXPECT_THAT(problems(), testing::IsEmpty());
-        m_grid = nullptr;
-        TearDown();
-        SetUp();
+        endCase();
+    }
+}
+
+// A held row hovers over a collapsed section's header until the section expands, and the drag
+// walks it into the section row by row; from inside the news of a switch of that walk (or of the
+// expansion) the client drops sections, the expanded one among them, and reloads. A reload from
+// inside a switch ends the drag there: the grid asks nothing more of the sections it had, and a
+// client asked for the rows of a section it no longer has would crash (this one throws).
+TEST_F(LatticeGridHeldRowSectionTest, AReloadDroppingTheExpandedSectionFromInsideTheHoverWalkAsksNothingOfIt)
+{
+    struct Case {
+        std::vector<int32_t> rows;
+        int32_t collapsed;
+        LGridRow held; // in the section below the collapsed one
+        std::vector<int32_t> after;
+    };
+    for (const std::string news : { "rowSwitched", "willExpand", "didExpand" }) {
+        for (const Case& c : { Case { { 4, 4, 4 }, 1, row(0, 2), { 4 } }, Case { { 4, 4, 4 }, 1, row(2, 2), { 4 } },
+                 Case { { 4, 4, 4 }, 1, row(0, 2), {} }, Case { { 4, 4, 4 }, 1, row(1, 2), { 3, 5 } },
+                 Case { { 3, 4, 2 }, 1, row(1, 2), { 3, 1, 2 } } }) {
+            SCOPED_TRACE(testing::Message()
+                << "inside " << news << ", rows " << testing::PrintToString(c.rows) << ", row " << c.held.index
+                << " of section " << c.held.section << " over section " << c.collapsed << ", then rows "
+                << testing::PrintToString(c.after));
+            start(CGRectMake(0, 0, 300, 400), 3, c.rows);
+            m_grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(c.collapsed), true);
+            settle();
+            ASSERT_THAT(problems(), testing::IsEmpty());
+            implementSectionCallbacks(m_client);
+            const std::string expanding = "willExpand " + std::to_string(c.collapsed);
+            bool expanded = false;
+            bool reloaded = false;
+            std::mt19937 r(2);
+            m_client->onCall = [&](const std::string& call) {
+                if (call.rfind(expanding, 0) == 0)
+                    expanded = true;
+                if (!expanded || reloaded || call.rfind(news, 0) != 0)
+                    return;
+                reloaded = true;
+                setRows(r, c.after);
+                m_grid->reload();
+            };
+            {
+                TouchSynthesis::Finger finger(centreOf(m_grid, 0, c.held));
+                finger.hold(0.6);
+                finger.moveBy(0, -12);
+                EXPECT_NO_THROW({
+                    EXPECT_EQ(hoverOverACollapsedHeader(finger),
+                        "hover over the header of collapsed section " + std::to_string(c.collapsed));
+                    m_clock.advance(0.5);
+                    drainAll();
+                    waitForSlidesToEnd();
+                });
+                EXPECT_TRUE(reloaded) << "the client reloaded inside the news";
+                EXPECT_TRUE(news != "rowSwitched" || !m_grid->userDragging()) << "the reload ended the drag";
+                finger.lift();
+            }
+            endCase();
+        }
     }
 }
 
