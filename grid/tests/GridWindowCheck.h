@@ -308,9 +308,10 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
 }
 
 // The problems `found` with a grid that a finger may be holding a line of, less those the hold
-// explains: the held line's cells standing off their place (they follow the finger) and the
-// window reaching further than a line past the view (it keeps the held line, and the lines a
-// switch looked at, until the lift). Without a drag, all of them.
+// explains: the held line's cells standing off their place (they follow the finger; so do the
+// pressed row's while the drag has not taken a direction, as a layout pass puts that row back
+// under the finger) and the window reaching further than a line past the view (it keeps the held
+// line, and the lines a switch looked at, until the lift). Without a drag, all of them.
 inline std::vector<std::string> problemsBesidesTheHeldLine(
     const Ref<LatticeGrid>& grid, const std::vector<std::string>& found)
 {
@@ -326,7 +327,9 @@ inline std::vector<std::string> problemsBesidesTheHeldLine(
         bool heldCell = false;
         for (int32_t column : grid->visibleColumnIndexes()) {
             for (LGridRow shown : grid->visibleRows()) {
-                bool inHeldLine = (decision == LGridLineDrag::Direction::Rows && shown == held->row())
+                bool inHeldLine
+                    = ((decision == LGridLineDrag::Direction::Rows || decision == LGridLineDrag::Direction::Undecided)
+                          && shown == held->row())
                     || (decision == LGridLineDrag::Direction::Columns && column == held->column());
                 std::string name = "the cell " + LGridCoord::initWithColumnWithRow(column, shown)->description();
                 heldCell = heldCell || (inHeldLine && line.rfind(name + " is at (", 0) == 0);

@@ -194,3 +194,49 @@ TEST_F(LatticeGridHeldRowSectionTest, AReloadFromInsideACellOfTheRowAfterAHoveri
         SetUp();
     }
 }
+
+// A long press ends an edit, and from inside the news the client collapses a section below the
+// pressed row. The finger's moves while the section slides are not the drag's, so the drag has
+// not taken a direction when the slide ends; the layout pass at its end puts the pressed row back
+// under the finger, where it stays until the finger moves on and the drag takes the rows. Every
+// other cell stands in its place.
+TEST_F(LatticeGridHeldRowSectionTest, APressWhoseEndOfAnEditCollapsesASectionKeepsItsRowUnderTheFinger)
+{
+    for (int32_t collapsed : { 1, 2 }) {
+        SCOPED_TRACE(testing::Message() << "section " << collapsed << " collapses");
+        start(CGRectMake(0, 0, 300, 400), 3, { 8, 2, 6 });
+        settle();
+        ASSERT_THAT(problems(), testing::IsEmpty());
+        implementSectionCallbacks(m_client);
+        noteEditBegun(m_grid->visibleCellAtColAndRow(1, row(1, 0)), centreOf(m_grid, 1, row(1, 0)));
+        ASSERT_TRUE(m_model.editing);
+        bool toggled = false;
+        m_client->onCall = [&](const std::string& call) {
+            if (toggled || call.rfind("didFinishEditing", 0) != 0)
+                return;
+            toggled = true;
+            m_grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(collapsed), true);
+        };
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 2, row(4, 0)));
+            finger.hold(0.6);
+            finger.moveBy(0, 12);
+            finger.moveBy(0, 16, 2, 0.05);
+            m_clock.advance(0.5);
+            drainAll();
+            waitForSlidesToEnd();
+            ASSERT_TRUE(toggled) << "the press ended the edit";
+            EXPECT_EQ(m_grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Undecided);
+            auto pressed = m_grid->visibleCellAtColAndRow(2, row(4, 0));
+            ASSERT_TRUE(pressed && pressed->superview());
+            EXPECT_TRUE(CGRectContainsPoint(
+                pressed->superview()->convertRectToView(pressed->frame(), nullptr), finger.location()))
+                << "the pressed row is under the finger";
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+            finger.moveBy(0, 16, 2, 0.05);
+            EXPECT_EQ(m_grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Rows);
+            finger.lift();
+        }
+        endCase();
+    }
+}
