@@ -240,3 +240,48 @@ TEST_F(LatticeGridHeldRowSectionTest, APressWhoseEndOfAnEditCollapsesASectionKee
         endCase();
     }
 }
+
+// Four columns of 100 pt and eight rows of 40 pt in a grid 300 pt wide: the window ends with
+// column 2. A cell of column 2 is held and the finger moves right; the step deciding the drag
+// takes column 3 into the window to look at the neighbour after the held column, and the client
+// reloads from inside its answer for a cell of column 3 (each in turn). The reload ends the drag
+// and lays the window out anew with the cells it took back; the step went on with the cells it
+// had found before the reload, now standing for other places, switched the held column with
+// one of them and told the client, whose data then no longer matched what the user did.
+TEST_F(LatticeGridHeldRowSectionTest, AReloadFromInsideACellADragStepTakesInEndsTheStep)
+{
+    for (int32_t k = 0; k < 8; ++k) {
+        SCOPED_TRACE(testing::Message() << "the reload inside the cell of row " << k << " of column 3");
+        start(CGRectMake(0, 0, 300, 400), 4, { 8 });
+        for (int32_t id : m_model.columnIds)
+            m_model.columnStyles[id]->setSize(100);
+        for (int32_t id : m_model.rowIds[0])
+            m_model.rowStyles[id]->setSize(40);
+        m_grid->reload();
+        settle();
+        ASSERT_THAT(problems(), testing::IsEmpty());
+        ASSERT_EQ(m_grid->visibleColumnIndexes().back(), 2);
+        auto taken = LGridCoord::initWithColumnWithRow(3, row(k, 0));
+        bool reloaded = false;
+        auto make = m_client->makeCell;
+        m_client->makeCell = [&, make](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) {
+            if (!reloaded && coord->isEqual(taken.get())) {
+                reloaded = true;
+                m_grid->reload();
+            }
+            return make(grid, coord);
+        };
+        m_client->calls.clear();
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 2, row(1, 0)));
+            finger.hold(0.6);
+            finger.moveBy(12, 0);
+            EXPECT_TRUE(reloaded) << "the step asked for the cell";
+            EXPECT_THAT(m_client->callsStartingWith("colSwitched"), testing::IsEmpty());
+            EXPECT_FALSE(m_grid->userDragging());
+            finger.moveBy(20, 0);
+            finger.lift();
+        }
+        endCase();
+    }
+}
