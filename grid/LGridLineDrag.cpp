@@ -255,7 +255,9 @@ LGridLineDrag::Direction LGridLineDrag::decideDirection()
 
 void LGridLineDrag::keepLineUnderFinger()
 {
-    if (m_phase == Phase::Idle || !m_gesture.holdToReorder() || !m_window.liquidLayer())
+    // A press that has picked up no cell holds no line: the dragging index is still the last
+    // drag's.
+    if (m_phase != Phase::Dragging || !m_gesture.holdToReorder() || !m_window.liquidLayer())
         return;
     // The same position a drag step gives: the finger less the offset taken when the drag began.
     CGPoint finger = m_gesture.holdToReorder()->locationInView(m_window.liquidLayer()->content());

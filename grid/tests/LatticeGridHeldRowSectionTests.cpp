@@ -285,3 +285,58 @@ TEST_F(LatticeGridHeldRowSectionTest, AReloadFromInsideACellADragStepTakesInEnds
         endCase();
     }
 }
+
+// Two sections of 3 rows of 40 pt, the content shorter than the grid. A row (a column) is
+// dragged and dropped; then a finger holds the grid below the content, where no cell is to pick
+// up, and a layout pass runs while it is down (the client's, or the one at the end of a
+// section's slide). The pass put the row of the cell the earlier drag had held under that
+// finger, as if it were still held, and its cells stayed off their place after the lift.
+TEST_F(LatticeGridHeldRowSectionTest, AFingerHoldingNoLineLeavesTheLineOfAnEarlierDragInPlace)
+{
+    for (bool rows : { true, false }) {
+        for (bool slide : { false, true }) {
+            SCOPED_TRACE(testing::Message() << (rows ? "a row" : "a column") << " dragged before, then "
+                                            << (slide ? "a section slides" : "a layout pass"));
+            start(CGRectMake(0, 0, 300, 400), 3, { 3, 3 });
+            for (int32_t id : m_model.columnIds)
+                m_model.columnStyles[id]->setSize(90);
+            for (const auto& section : m_model.rowIds)
+                for (int32_t id : section)
+                    m_model.rowStyles[id]->setSize(40);
+            m_grid->reload();
+            settle();
+            ASSERT_THAT(problems(), testing::IsEmpty());
+            {
+                TouchSynthesis::Finger finger(centreOf(m_grid, 1, row(1, 0)));
+                finger.hold(0.6);
+                finger.moveBy(rows ? 0 : 12, rows ? 12 : 0);
+                finger.moveBy(rows ? 0 : 10, rows ? 10 : 0);
+                finger.lift();
+            }
+            settle();
+            ASSERT_THAT(problems(), testing::IsEmpty());
+            {
+                TouchSynthesis::Finger finger(CGPointMake(150, 380));
+                finger.hold(0.6);
+                if (slide) {
+                    m_grid->setSectionAtIndexAsCollapsed(1, true);
+                    for (int32_t tenth = 0; tenth < 10 && m_grid->aSectionIsCollapsing(); ++tenth) {
+                        m_clock.advance(0.1);
+                        drainAll();
+                    }
+                } else {
+                    m_grid->setNeedsLayout();
+                    m_grid->layoutIfNeeded();
+                }
+                EXPECT_FALSE(m_grid->userDragging());
+                EXPECT_THAT(problems(), testing::IsEmpty());
+                finger.lift();
+            }
+            settle();
+            EXPECT_THAT(problems(), testing::IsEmpty());
+            m_grid = nullptr;
+            TearDown();
+            SetUp();
+        }
+    }
+}
