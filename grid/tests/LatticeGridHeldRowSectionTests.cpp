@@ -26,6 +26,33 @@ protected:
             drainAll();
         }
     }
+    // An edit begins in a cell of row 1,0; the long press that ends it has the client collapse
+    // or expand `section` from inside the news (noted in m_toggled).
+    void beginAnEditWhoseEndTogglesASection(int32_t section, bool collapse)
+    {
+        implementSectionCallbacks(m_client);
+        noteEditBegun(m_grid->visibleCellAtColAndRow(1, row(1, 0)), centreOf(m_grid, 1, row(1, 0)));
+        ASSERT_TRUE(m_model.editing);
+        m_toggled = false;
+        m_client->onCall = [this, section, collapse](const std::string& call) {
+            if (m_toggled || call.rfind("didFinishEditing", 0) != 0)
+                return;
+            m_toggled = true;
+            m_grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(section), collapse);
+        };
+    }
+    // A long press, and a move down halfway through a drag; the slides the press began end.
+    void pressAndMoveDown(TouchSynthesis::Finger& finger)
+    {
+        finger.hold(0.6);
+        finger.moveBy(0, 12);
+        finger.moveBy(0, 16, 2, 0.05);
+        m_clock.advance(0.5);
+        drainAll();
+        waitForSlidesToEnd();
+        EXPECT_TRUE(m_toggled) << "the press ended the edit";
+    }
+    bool m_toggled { false };
     // Ends a case of a table: the client stops calling back, the grid settles and every cell is
     // checked at rest, and the fixture is made anew for the next case.
     void endCase()
@@ -207,25 +234,10 @@ TEST_F(LatticeGridHeldRowSectionTest, APressWhoseEndOfAnEditCollapsesASectionKee
         start(CGRectMake(0, 0, 300, 400), 3, { 8, 2, 6 });
         settle();
         ASSERT_THAT(problems(), testing::IsEmpty());
-        implementSectionCallbacks(m_client);
-        noteEditBegun(m_grid->visibleCellAtColAndRow(1, row(1, 0)), centreOf(m_grid, 1, row(1, 0)));
-        ASSERT_TRUE(m_model.editing);
-        bool toggled = false;
-        m_client->onCall = [&](const std::string& call) {
-            if (toggled || call.rfind("didFinishEditing", 0) != 0)
-                return;
-            toggled = true;
-            m_grid->setSectionAtIndexAsCollapsed(static_cast<uint32_t>(collapsed), true);
-        };
+        beginAnEditWhoseEndTogglesASection(collapsed, true);
         {
             TouchSynthesis::Finger finger(centreOf(m_grid, 2, row(4, 0)));
-            finger.hold(0.6);
-            finger.moveBy(0, 12);
-            finger.moveBy(0, 16, 2, 0.05);
-            m_clock.advance(0.5);
-            drainAll();
-            waitForSlidesToEnd();
-            ASSERT_TRUE(toggled) << "the press ended the edit";
+            pressAndMoveDown(finger);
             EXPECT_EQ(m_grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Undecided);
             auto pressed = m_grid->visibleCellAtColAndRow(2, row(4, 0));
             ASSERT_TRUE(pressed && pressed->superview());
@@ -337,6 +349,41 @@ TEST_F(LatticeGridHeldRowSectionTest, AFingerHoldingNoLineLeavesTheLineOfAnEarli
             m_grid = nullptr;
             TearDown();
             SetUp();
+        }
+    }
+}
+
+// A row is dragged and dropped; then a long press ends an edit, and from inside the news the
+// client expands a section above the pressed row, which slides from under the finger: the press
+// picks up no line. The layout pass at the slide's end moved the row the last drag held under
+// this finger, where it stayed after the lift, off its place.
+TEST_F(LatticeGridHeldRowSectionTest, APressThatPicksUpNoLineMovesNoRow)
+{
+    for (int32_t draggedBefore : { 0, 2 }) {
+        for (int32_t pressed : { 0, 1 }) {
+            SCOPED_TRACE(
+                testing::Message() << "row " << draggedBefore << ",0 dragged before, row " << pressed << ",2 pressed");
+            start(CGRectMake(0, 0, 300, 400), 3, { 3, 4, 3 });
+            m_grid->setSectionAtIndexAsCollapsed(1, true);
+            settle();
+            {
+                TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(draggedBefore, 0)));
+                finger.hold(0.6);
+                finger.moveBy(3, 0);
+                finger.lift();
+            }
+            settle();
+            ASSERT_THAT(problems(), testing::IsEmpty());
+            beginAnEditWhoseEndTogglesASection(1, false);
+            {
+                TouchSynthesis::Finger finger(centreOf(m_grid, 2, row(pressed, 2)));
+                pressAndMoveDown(finger);
+                EXPECT_FALSE(m_grid->userDragging());
+                EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+                finger.moveBy(0, 16, 2, 0.05);
+                finger.lift();
+            }
+            endCase();
         }
     }
 }
