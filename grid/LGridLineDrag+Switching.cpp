@@ -10,6 +10,7 @@
 #include "grid/LGridCompositeSectionHeader.h"
 #include "grid/LGridCoord.h"
 #include "grid/LGridCoordMutable.h"
+#include "grid/LGridLayer.h"
 #include "grid/LGridSection.h"
 #include "uikit/UILongPressGestureRecognizer.h"
 
