@@ -131,12 +131,19 @@ bool LGridColumnResize::startWithTouches(const float touches[2])
     }
     m_floater->setHidden(false);
     CGRect floater = m_floater->frame();
-    if (auto cell = m_grid.loadAndRetrieveCellAtColAtRow(m_columnIndex, m_grid.firstVisibleRow()))
+    if (auto cell = m_grid.cellOfColumnInWindow(m_columnIndex))
         m_floater->setFrame(
             CGRectMake(cell->frame().origin.x, floater.origin.y, cell->frame().size.width, floater.size.height));
     m_grid.masterContent()->bringSubviewToFront(m_floater);
     m_grid.setCellsInColAsHidden(m_columnIndex, true);
     return true;
+}
+
+LGridColumnResize::Span LGridColumnResize::columnSpan() const
+{
+    double left = m_grid.widthOfColumnsBefore(m_columnIndex);
+    auto width = static_cast<float>(m_grid.widthOfColumnsBefore(m_columnIndex + 1) - left);
+    return { width, m_grid.widthOfLeftBorder() + static_cast<float>(left) + width / 2 };
 }
 
 void LGridColumnResize::dragWithTouches(const float touches[2])
@@ -156,8 +163,10 @@ void LGridColumnResize::dragWithTouches(const float touches[2])
     }
     float target = rect.size.width;
     float current = m_floater->bounds().size.width;
-    float centre = 0;
-    auto cell = m_grid.loadAndRetrieveCellAtColAtRow(m_columnIndex, m_grid.firstVisibleRow());
+    // The column's centre in the view: a column the client scrolled out of the window has no cell
+    // to measure, and its place gives it.
+    float centre = columnSpan().centre - static_cast<float>(offset.x);
+    auto cell = m_grid.cellOfColumnInWindow(m_columnIndex);
     if (cell && cell->owningContentPane())
         centre = cell->owningContentPane()->convertPointToView(cell->center(), m_grid.gridView()).x;
     auto column = static_cast<uint32_t>(m_columnIndex);
@@ -187,10 +196,9 @@ void LGridColumnResize::endWithTouches(const float touches[2])
     auto protectedGrid = m_grid.gridView();
     int32_t c = m_columnIndex;
     auto column = static_cast<uint32_t>(c);
-    LGridRow row = m_grid.firstVisibleRow();
-    auto cell = m_grid.loadAndRetrieveCellAtColAtRow(c, row);
-    float oldWidth = cell ? cell->frame().size.width : 0;
-    float centre = cell ? cell->center().x : 0;
+    auto cell = m_grid.cellOfColumnInWindow(c);
+    float oldWidth = cell ? cell->frame().size.width : columnSpan().width;
+    float centre = cell ? cell->center().x : columnSpan().centre;
     float leftReference = m_grid.widthOfLeftBorder();
     float newWidth = 0;
     auto setWidth = [&](int32_t index, float width) { m_grid.setColumnWidth(index, width); };

@@ -57,6 +57,14 @@ public:
     const Ref<UIImageView>& floater() const { return m_floater; }
 
 private:
+    // The resized column's width and the x of its centre in the content, from the columns'
+    // widths: for a column the window does not hold.
+    struct Span {
+        float width;
+        float centre;
+    };
+    Span columnSpan() const;
+
     LGridColumnResizeHost& m_grid;
     LGridColumnResizeClient& m_client;
     bool m_resizing { false };

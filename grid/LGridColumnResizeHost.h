@@ -43,6 +43,12 @@ public:
     virtual Ref<LGridCell> firstVisibleCell() = 0;
     virtual Ref<LGridCell> lastVisibleCell() = 0;
     virtual Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row) = 0;
+    // The cell of `column` in the first row shown, loaded when needed, while the window holds
+    // the column; null when it does not (the client scrolled the column out of sight from inside
+    // the resize's news): the window's rows keep cells of its own columns alone.
+    virtual Ref<LGridCell> cellOfColumnInWindow(int32_t column) = 0;
+    // Hides (shows) the column's cells in the window's rows; a column the window does not hold
+    // has none loaded to hide.
     virtual void setCellsInColAsHidden(int32_t column, bool hidden) = 0;
 
     // The columns' geometry.

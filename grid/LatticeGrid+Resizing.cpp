@@ -12,6 +12,7 @@
 #include "grid/LGridMultiTouchRecognizer.h"
 #include "grid/LGridSection.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -84,13 +85,25 @@ void LatticeGrid::setCellsInColAsHidden(int32_t column, bool hidden)
     // The rows of the window only: with frozen rows the window skips from the last frozen row
     // to the scrolled run, and the rows in between have no cells to hide. Showing the column
     // again touches only the cells loaded (a cell not loaded is not hidden): a resize ends as a
-    // client reload begins, when the client's data may have lost the window's rows.
+    // client reload begins, when the client's data may have lost the window's rows. A column
+    // out of the window (the client scrolled it away as its resize began) has no cell loaded:
+    // one loaded here would stay in rows that hold only the window's columns, where a column
+    // switch finds the cells it exchanges by their place among those columns.
+    const bool inWindow
+        = std::find(m_visibleColIndexes.begin(), m_visibleColIndexes.end(), column) != m_visibleColIndexes.end();
     for (LGridRow row : std::vector<LGridRow>(m_visibleRowIndexes)) {
-        auto cell = hidden ? loadAndRetrieveCellAtColAtRow(column, row)
-                           : loadedCellAtCoord(LGridCoord::initWithColumnWithRow(column, row));
+        auto cell = hidden && inWindow ? loadAndRetrieveCellAtColAtRow(column, row)
+                                       : loadedCellAtCoord(LGridCoord::initWithColumnWithRow(column, row));
         if (cell)
             cell->setHidden(hidden);
     }
+}
+
+Ref<LGridCell> LatticeGrid::cellOfColumnInWindow(int32_t column)
+{
+    if (std::find(m_visibleColIndexes.begin(), m_visibleColIndexes.end(), column) == m_visibleColIndexes.end())
+        return nullptr;
+    return loadAndRetrieveCellAtColAtRow(column, firstVisibleRow());
 }
 
 Ref<LGridCell> LatticeGrid::firstVisibleCell()

@@ -517,6 +517,7 @@ public:
     // False also when no column is visible: there is no boundary to snap to.
     bool touchesToColumns(const float touches[2], ColumnBoundary boundaries[2]) final;
     void setCellsInColAsHidden(int32_t column, bool hidden) final;
+    Ref<LGridCell> cellOfColumnInWindow(int32_t column) final;
     Ref<LGridCell> firstVisibleCell() final;
     Ref<LGridCell> lastVisibleCell() final;
 

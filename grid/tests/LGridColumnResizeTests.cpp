@@ -141,6 +141,7 @@ public:
     {
         return cellAt(column, row.index);
     }
+    Ref<LGridCell> cellOfColumnInWindow(int32_t column) override { return cellAt(column, 0); }
     void setCellsInColAsHidden(int32_t column, bool hidden) override
     {
         if (hidden)

@@ -387,3 +387,51 @@ TEST_F(LatticeGridHeldRowSectionTest, APressThatPicksUpNoLineMovesNoRow)
         }
     }
 }
+
+// Twelve columns of 100 pt and six rows of 40 pt in a grid 600 pt wide. Two fingers take the
+// edges of column 1, and from inside the news that the resize begins the client scrolls the
+// content to x = 600, column 1 far out of the window; the fingers spread wider than the grid,
+// which ends the resize without a width. Then a finger drags column 8 left past column 7. The
+// resize had loaded cells of column 1 into the rows the window took in (columns 5 to 11), where
+// they stayed; the switch exchanged the cells at the window's positions of columns 7 and 8 in
+// those rows, which were columns 6 and 7 there, so columns showed each other's texts.
+TEST_F(LatticeGridHeldRowSectionTest, AColumnDragAfterAResizeTheClientScrolledAwaySwitchesTheRightCells)
+{
+    start(CGRectMake(0, 0, 600, 400), 12, { 6 });
+    for (int32_t id : m_model.columnIds)
+        m_model.columnStyles[id]->setSize(100);
+    for (int32_t id : m_model.rowIds[0])
+        m_model.rowStyles[id]->setSize(40);
+    m_grid->setCanResizeColumnsViaPinch(true);
+    m_client->implemented.insert(LGridSelector::latticeGridWillBeginResizingColumnAtIndex);
+    m_grid->reload();
+    settle();
+    ASSERT_THAT(problems(), testing::IsEmpty());
+    m_client->onCall = [this](const std::string& call) {
+        if (call.rfind("willBeginResizing", 0) == 0)
+            m_grid->setContentOffset(CGPointMake(600, 0));
+    };
+    CGRect column1 = m_grid->visibleCellAtColAndRow(1, row(1, 0))->frame();
+    CGFloat y = centreOf(m_grid, 1, row(1, 0)).y;
+    {
+        TouchSynthesis::TwoFingers fingers(
+            CGPointMake(column1.origin.x + 1, y), CGPointMake(column1.origin.x + column1.size.width - 1, y));
+        fingers.hold(0.3);
+        fingers.spread(900, 4, 0.02);
+        fingers.lift();
+    }
+    m_client->onCall = nullptr;
+    settle();
+    ASSERT_EQ(m_grid->contentOffset().x, 600);
+    ASSERT_THAT(problems(), testing::IsEmpty());
+    {
+        TouchSynthesis::Finger finger(centreOf(m_grid, 8, row(1, 0)));
+        finger.hold(0.6);
+        finger.moveBy(-12, 0);
+        finger.moveBy(-60, 0, 3, 0.05);
+        EXPECT_EQ(m_client->callsStartingWith("colSwitched"), std::vector<std::string> { "colSwitched 8 with 7" });
+        EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+        finger.lift();
+    }
+    endCase();
+}
