@@ -162,7 +162,9 @@ protected:
 // client reloaded from inside its answer for a cell of the row after a hovering row, and the walk
 // into the expanded section went on switching the held row in the window the reload laid out; on
 // 2672, 7539 and 7693 a cell whose edit the client ended as it began kept its input taking touches,
-// and a fling's tap gave it the keyboard without the grid's edit.
+// and a fling's tap gave it the keyboard without the grid's edit; on 2237 the client scrolled
+// a column out of the window from inside the news that its resize began, the resize loaded cells
+// of it into the window's rows, and a later column switch exchanged the wrong cells.
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone leaves this walk on its fixed seeds, as fresh
 // seeds still find faults in it.
@@ -175,8 +177,8 @@ TEST_F(LatticeGridCallbackWalkTest,
     walkSeeds(seedsToWalk("VX_GRID_CALLBACK_SEEDS",
         { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1000, 1004, 1012, 1016,
             1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1230, 1231, 1254, 1264, 1296, 1332, 1362,
-            1439, 1458, 1481, 1922, 1974, 2007, 2014, 2090, 2266, 2337, 2452, 2454, 2605, 2672, 2714, 2990, 4044, 4278,
-            4639, 4951, 7539, 7693 },
+            1439, 1458, 1481, 1922, 1974, 2007, 2014, 2090, 2237, 2266, 2337, 2452, 2454, 2605, 2672, 2714, 2990, 4044,
+            4278, 4639, 4951, 7539, 7693 },
         FreshSeeds::OnlyWithCount));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
