@@ -16,7 +16,7 @@ using TouchSynthesis::TwoFingers;
 // A grid of 5 columns of 100 points and 6 rows that resizes columns with two fingers.
 class LatticeGridResizingTest : public WindowedGridTest {
 protected:
-    Ref<LatticeGrid> resizeGrid(const Ref<FakeGridClient>& client)
+    Ref<LatticeGrid> resizeGrid(const Ref<FakeGridClient>& client, CGRect frame = CGRectMake(0, 0, 600, 400))
     {
         client->implemented.insert({ LGridSelector::latticeGridShouldBeginResizingColumnAtIndex,
             LGridSelector::latticeGridWillBeginResizingColumnAtIndex,
@@ -24,7 +24,7 @@ protected:
             LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth,
             LGridSelector::latticeGridWillEndResizingColumnAtIndexFromWidthToWidth,
             LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth });
-        auto grid = hostedGrid(client, CGRectMake(0, 0, 600, 400));
+        auto grid = hostedGrid(client, frame);
         grid->setCanResizeColumnsViaPinch(true);
         return grid;
     }
@@ -299,6 +299,77 @@ TEST_F(LatticeGridResizingTest, TheColumnBeforeTakesTheWidthUpToTheLeftFingerWhe
         };
         EXPECT_NEAR(widthOf(19), offset + c.left + 10 - (1 + 101 * 19), 0.01);
         EXPECT_THAT(gridWindowProblems(grid, client, widthOf, [](LGridRow) { return 40.0; }), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// From inside the news of a resize of column 1 (its start, a step, or its end), the client
+// scrolls far down and across, out of the column's sight; the resize ends (with a new width, or
+// without one as the fingers spread wider than the grid). Then a finger drags a row in sight up
+// past its neighbour, and the client scrolls back a little down and across while the finger is
+// down: every cell but the held row's is where it belongs, and after the lift every cell is. The
+// resize had loaded cells of column 1 for the rows in sight, which the window, holding other
+// columns, never let go: filed with their rows, they took a held row's switch for another's, and
+// the window lost the cells of the columns in sight.
+TEST_F(LatticeGridResizingTest, AColumnScrolledOutOfSightDuringItsResizeLeavesNoCellBehind)
+{
+    struct Case {
+        const char* news;
+        CGFloat spread;
+    };
+    // (Fingers spread wider than the grid end the resize untold.)
+    const Case cases[] = { { "willBeginResizing", 40 }, { "willBeginResizing", 900 }, { "willResize", 40 },
+        { "willResize", 900 }, { "didResize", 40 }, { "didResize", 900 }, { "willEndResizing", 40 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << "the client scrolls inside " << c.news << ", the fingers spread by " << c.spread);
+        auto client = FakeGridClient::make(25, { 40 });
+        auto grid = resizeGrid(client, CGRectMake(0, 0, 300, 400));
+        grid->setDefaultPermittedDragDirection(3);
+        bool scrolled = false;
+        client->onCall = [&](const std::string& call) {
+            if (scrolled || call.rfind(c.news, 0) != 0)
+                return;
+            scrolled = true;
+            grid->setContentOffset(CGPointMake(1666, 483));
+        };
+        {
+            auto [left, right] = edgesOf(grid, 1);
+            TwoFingers fingers(left, right);
+            fingers.hold(0.3);
+            fingers.spread(c.spread, 4, 0.02);
+            fingers.lift();
+        }
+        m_clock.advance(1);
+        drainAll();
+        ASSERT_TRUE(scrolled);
+        client->onCall = nullptr;
+        auto manager = LatticeGridTestSeam::manager(grid);
+        auto widthOf = [&](int32_t column) {
+            auto style = manager->styleOfCellAtColForReading(column);
+            return style && style->size() ? static_cast<double>(*style->size()) : 100.0;
+        };
+        auto heightOf = [](LGridRow) { return 40.0; };
+        // Row 20 (content 821 to 861) stands at the foot of the view (483 to 883); the finger
+        // holds it in mid-view, whichever column stands there (a new width of column 0 runs from
+        // its left edge to the left finger, which the scroll took far into the content).
+        {
+            TouchSynthesis::Finger finger(CGPointMake(150, 821 + 20 - 483));
+            finger.hold(0.6);
+            finger.moveBy(0, -12);
+            finger.moveBy(0, -45, 2, 0.05);
+            ASSERT_TRUE(grid->userDragging());
+            CGPoint at = grid->contentOffset();
+            grid->setContentOffset(CGPointMake(at.x + 79, at.y - 90));
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_THAT(problemsBesidesTheHeldLine(grid, gridWindowProblems(grid, client, widthOf, heightOf)),
+                testing::IsEmpty());
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_THAT(gridWindowProblems(grid, client, widthOf, heightOf), testing::IsEmpty());
         TearDown();
         SetUp();
     }
