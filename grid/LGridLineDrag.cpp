@@ -96,21 +96,30 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
         }
         if (!stillGoing(drag))
             return;
+        bool undecidedRowMoved = m_undecidedRowMoved;
         reset();
         // The switched lines took their sizes with them: the first and last row and column lack
         // the half grid line on their outer edge. A layout pass gives every line the size and
-        // place of where it ended.
-        if (moved)
+        // place of where it ended, and puts a row that followed the finger with no direction
+        // taken back in its place (the lines the window took in beside it were placed against
+        // it).
+        if (moved || undecidedRowMoved)
             m_window.reloadInternal(true);
         else
             m_window.tidyRowAndColEdges();
         return;
     }
     if (state == UIGestureRecognizerStateCancelled || state == UIGestureRecognizerStateFailed) {
+        bool undecidedRowMoved = m_undecidedRowMoved;
         reset();
         // The window kept the held line while the grid scrolled; it lets go of what left sight
-        // (a reload ending the drag lays the window out itself, from the new data).
-        if (!m_window.reloadingGrid())
+        // (a reload ending the drag lays the window out itself, from the new data). A row that
+        // followed the finger with no direction taken goes back in its place with a layout pass.
+        if (m_window.reloadingGrid())
+            return;
+        if (undecidedRowMoved)
+            m_window.reloadInternal(true);
+        else
             m_window.tidyRowAndColEdges();
         return;
     }
@@ -262,9 +271,10 @@ void LGridLineDrag::keepLineUnderFinger()
     // The same position a drag step gives: the finger less the offset taken when the drag began.
     CGPoint finger = m_gesture.holdToReorder()->locationInView(m_window.liquidLayer()->content());
     // Undecided drags too: a row is put back under the finger until the drag takes a direction.
-    if (static_cast<int32_t>(m_dragDecision) & 2)
+    if (static_cast<int32_t>(m_dragDecision) & 2) {
+        m_undecidedRowMoved = m_undecidedRowMoved || m_dragDecision == Direction::Undecided;
         m_cells.dragRowToPositionFromCurrentState(m_draggingIndex->row(), finger.y - m_cellReorderOffset, false);
-    else if (m_dragDecision == Direction::Columns)
+    } else if (m_dragDecision == Direction::Columns)
         m_cells.dragColToPositionFromCurrentState(m_draggingIndex->column(), finger.x - m_cellReorderOffset, false);
 }
 
@@ -415,6 +425,7 @@ void LGridLineDrag::reset()
         },
         0.3);
     m_needsDrawArrows = true;
+    m_undecidedRowMoved = false;
     m_dragDecision = Direction::Undecided;
     m_phase = Phase::Idle;
     m_autoScroll = RevealScroll::None;

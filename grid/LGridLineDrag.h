@@ -176,6 +176,10 @@ private:
     Ref<LGridCoord> m_heldCoord;
     DecisionStep m_decisionStep { DecisionStep::Open };
     bool m_needsDrawArrows { true };
+    // A layout pass put the row of a drag that has no direction yet back under the finger (the
+    // content moved under the press): the press ending with no drop lays the window out, so that
+    // the row goes back to its place.
+    bool m_undecidedRowMoved { false };
     float m_cellReorderOffset { 0 };
     // -1 = none, so hovering over section 0 is scheduled at once.
     int32_t m_sectionWaitingForExpand { -1 };

@@ -435,3 +435,46 @@ TEST_F(LatticeGridHeldRowSectionTest, AColumnDragAfterAResizeTheClientScrolledAw
     }
     endCase();
 }
+
+// Sections of 3, 3 and 8 rows of 30 points. A cell of row 1 of section 0 is being edited when a
+// finger presses a cell of row 0 of section 2; the press ends the edit, and from inside its news
+// the client collapses section 1 (or expands it, collapsed before, the finger then on row 4, so
+// that a row the window holds comes under it as the rows slide down). The finger's first move
+// comes while the section slides, which takes no move, so the drag has not taken a direction when
+// the slide's end puts the pressed row back under the finger. Then the finger lifts (or the touch
+// is cancelled) without moving again: the row goes back to its place, and every cell is where it
+// belongs. The row stayed where the finger had left it.
+TEST_F(LatticeGridHeldRowSectionTest, ARowPickedUpWithoutADirectionGoesBackToItsPlaceAtTheLift)
+{
+    for (bool expand : { false, true }) {
+        for (bool cancel : { false, true }) {
+            SCOPED_TRACE(testing::Message() << "the client " << (expand ? "expands" : "collapses")
+                                            << " section 1, the touch " << (cancel ? "is cancelled" : "lifts"));
+            start(CGRectMake(0, 0, 300, 400), 3, { 3, 3, 8 });
+            // Rows of 30 points: the rows the edit and the finger take are in sight.
+            for (auto& [id, style] : m_model.rowStyles)
+                style->setSize(30);
+            m_grid->reload();
+            if (expand) {
+                m_grid->setSectionAtIndexAsCollapsed(1, true);
+                settle();
+            }
+            beginAnEditWhoseEndTogglesASection(1, !expand);
+            {
+                TouchSynthesis::Finger finger(centreOf(m_grid, 0, row(expand ? 4 : 0, 2)));
+                finger.hold(0.6);
+                EXPECT_TRUE(m_toggled) << "the press ended the edit";
+                finger.moveBy(0, -12);
+                settle();
+                ASSERT_TRUE(m_grid->userDragging());
+                EXPECT_EQ(m_grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Undecided);
+                EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+                if (cancel)
+                    finger.cancel();
+                else
+                    finger.lift();
+            }
+            endCase();
+        }
+    }
+}
