@@ -166,10 +166,10 @@ protected:
 // a column out of the window from inside the news that its resize began, the resize loaded cells
 // of it into the window's rows, and a later column switch exchanged the wrong cells; on 1336, 1411,
 // 2872, 2895, 5403 and 5702, as on 4044, the pressed row followed the finger with no direction
-// taken; on 2356 the client scrolled from inside the news of a resize's start, and the resize made
-// cells of its column, then out of the window, which stayed filed with their rows and took a held
-// row's switch for another's; on 5492 a row a press picked up as on 1336, which followed the finger
-// with no direction taken, stayed where the finger left it after the lift.
+// taken; on 2356 and 4761 the client scrolled from inside the news of a resize's start, and the
+// resize made cells of its column, then out of the window, which stayed filed with their rows and
+// took a held row's switch for another's; on 5492 a row a press picked up as on 1336, which
+// followed the finger with no direction taken, stayed where the finger left it after the lift.
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone leaves this walk on its fixed seeds, as fresh
 // seeds still find faults in it.
@@ -183,7 +183,7 @@ TEST_F(LatticeGridCallbackWalkTest,
         { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1000, 1004, 1012, 1016,
             1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1230, 1231, 1254, 1264, 1296, 1332, 1336,
             1362, 1411, 1439, 1458, 1481, 1922, 1974, 2007, 2014, 2090, 2237, 2266, 2337, 2356, 2452, 2454, 2605, 2672,
-            2714, 2872, 2895, 2990, 4044, 4278, 4639, 4951, 5403, 5492, 5702, 7539, 7693 },
+            2714, 2872, 2895, 2990, 4044, 4278, 4639, 4761, 4951, 5403, 5492, 5702, 7539, 7693 },
         FreshSeeds::OnlyWithCount));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
