@@ -48,7 +48,18 @@ void LGridEdit::cancel()
 {
     if (!m_editedCoord)
         return;
-    auto cell = m_grid.visibleCellAtCoord(m_editedCoord);
+    // The cell that began the edit ends it while it still stands for the edited place with the
+    // keyboard: a collapsing section lets it go to slide away, and the section expanding again
+    // meanwhile (or a resize's start, for its picture) may load another cell for the same place,
+    // which never had the keyboard and whose resigning would leave the edit going.
+    Ref<LGridCell> cell;
+    if (auto began = m_editedCell.lock();
+        began && began->gridCoord() && began->gridCoord()->isEqual(m_editedCoord.get())) {
+        if (auto input = began->textInput(); input && input->isFirstResponder())
+            cell = began;
+    }
+    if (!cell)
+        cell = m_grid.visibleCellAtCoord(m_editedCoord);
     if (!cell) {
         // The window may no longer count the edited cell's row or column as shown (new frozen
         // counts came into force): the cell is found where it is loaded, so that the edit still

@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,19 @@ protected:
     {
         return gridWindowProblems(
             grid, client, [](int32_t) { return 100.0; }, [](LGridRow) { return 40.0; });
+    }
+
+    // Once all is still, the edit was reported once, for `place`; nothing is edited, the keyboard
+    // is down and every cell is in its place.
+    void expectEditReportedOnceWhenStill(
+        const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client, const std::string& place)
+    {
+        m_clock.advance(3);
+        drainAll();
+        EXPECT_THAT(editsReported(client), testing::ElementsAre("didFinishEditing " + place));
+        EXPECT_FALSE(grid->edit().editedCoord());
+        EXPECT_FALSE(UIResponder::currentFirstResponder()) << "the keyboard is up";
+        EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
     }
 
     static std::vector<std::string> editsReported(const Ref<FakeGridClient>& client)
@@ -107,12 +121,7 @@ TEST_F(LatticeGridEditCallBackTest, AnEditEndsReportedAsTheClientAsksForAReloadT
             }
             EXPECT_TRUE(reloaded) << "the step asked for a cell";
             EXPECT_THAT(editsReported(client), testing::ElementsAre("didFinishEditing {c:0,r:1,s:0}"));
-            m_clock.advance(3);
-            drainAll();
-            EXPECT_THAT(editsReported(client), testing::ElementsAre("didFinishEditing {c:0,r:1,s:0}"));
-            EXPECT_FALSE(grid->edit().editedCoord());
-            EXPECT_FALSE(UIResponder::currentFirstResponder()) << "the keyboard is up";
-            EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+            expectEditReportedOnceWhenStill(grid, client, "{c:0,r:1,s:0}");
             client->onCall = nullptr;
             TearDown();
             SetUp();
@@ -280,5 +289,64 @@ TEST_F(LatticeGridEditCallBackTest, ATapBeginsNoEditInACellWhoseEditTheClientEnd
         EXPECT_FALSE(grid->edit().editedCoord());
         TearDown();
         SetUp();
+    }
+}
+
+// In a grid of one section of 5 rows, cell {c:0,r:0,s:0} is being edited when the client
+// collapses the section (at once, or from inside the news that two fingers begin to resize column
+// 0), expands it again while it still slides, and reloads (its data as it is, or with a column
+// fewer), which waits for the slides. The edit ends as the client asks, reported once for its
+// cell: the expansion (and the resize's start, for its picture of the column) loaded another cell
+// for the edited place while the edited one slid away, and the edit, ended in that cell, which
+// never had the keyboard, went on until the collapse let the edited cell go to the pool, while the
+// held reload kept the client from being told. Once all is still the keyboard is down and every
+// cell is in its place.
+TEST_F(LatticeGridEditCallBackTest, AnEditEndsReportedWhenItsSectionCollapsesAndExpandsBeforeAHeldReload)
+{
+    for (bool pinch : { false, true }) {
+        for (bool fewerColumns : { false, true }) {
+            SCOPED_TRACE(testing::Message()
+                << "the client collapses section 0 " << (pinch ? "inside willBeginResizing" : "at once")
+                << ", then reloads " << (fewerColumns ? "with a column fewer" : "its data as it is"));
+            auto client = editClient();
+            client->implemented.insert(LGridSelector::latticeGridWillBeginResizingColumnAtIndex);
+            client->rowsPerSection = { 5 };
+            auto grid = gridEditing(client, 0, row(0, 0));
+            grid->setCanResizeColumnsViaPinch(true);
+            ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
+            std::optional<TouchSynthesis::TwoFingers> fingers;
+            if (pinch) {
+                bool collapsed = false;
+                client->onCall = [&](const std::string& call) {
+                    if (!collapsed && call.rfind("willBeginResizing", 0) == 0) {
+                        collapsed = true;
+                        grid->setSectionAtIndexAsCollapsed(0, true);
+                    }
+                };
+                CGRect frame = windowFrameOf(grid, 0, row(1, 0));
+                CGFloat y = frame.origin.y + frame.size.height / 2;
+                fingers.emplace(
+                    CGPointMake(frame.origin.x + 1, y), CGPointMake(frame.origin.x + frame.size.width - 1, y));
+                fingers->hold(0.3);
+                fingers->spread(40, 2, 0.02);
+                client->onCall = nullptr;
+                ASSERT_TRUE(collapsed) << "the resize began";
+            } else {
+                grid->setSectionAtIndexAsCollapsed(0, true);
+            }
+            grid->setSectionAtIndexAsCollapsed(0, false);
+            if (fewerColumns)
+                --client->columns;
+            grid->reload();
+            EXPECT_THAT(editsReported(client), testing::ElementsAre("didFinishEditing {c:0,r:0,s:0}"));
+            if (fingers) {
+                fingers->spread(40, 2, 0.02);
+                fingers->lift();
+            }
+            expectEditReportedOnceWhenStill(grid, client, "{c:0,r:0,s:0}");
+            fingers.reset();
+            TearDown();
+            SetUp();
+        }
     }
 }
