@@ -57,8 +57,7 @@ protected:
             if (m_client->rowsPerSection.size() < 4) {
                 auto at = pick(r, static_cast<uint32_t>(m_client->rowsPerSection.size()) + 1);
                 auto count = static_cast<int32_t>(pick(r, 3000));
-                what << "a section of " << count << " rows arrives at " << at << ", reload";
-                sectionArrives(r, at, count);
+                sectionArrives(r, at, count, what);
             } else {
                 m_grid->cancelEditing();
                 auto rows = m_client->rowsPerSection;

@@ -2,6 +2,8 @@
 
 #include "grid/tests/GridHandWalkModel.h"
 
+#include <algorithm>
+
 // What a hand and a client do to the grid in the hand walks: fingers on cells and headers, turns
 // of the device, edits, sections collapsing and expanding, the data changing, and several of
 // these in one run-loop turn or while a section animates or a reload is held.
@@ -207,8 +209,7 @@ protected:
         } else if (kind == 1) {
             auto at = pick(r, static_cast<uint32_t>(m_client->rowsPerSection.size()) + 1);
             auto count = static_cast<int32_t>(1 + pick(r, 12));
-            what << "a section of " << count << " rows arrives at " << at << ", reload";
-            sectionArrives(r, at, count);
+            sectionArrives(r, at, count, what);
         } else {
             changeDataAndReload(r, what);
         }
@@ -217,10 +218,14 @@ protected:
     // A section of `count` new rows arrives at index `at` of the client's data, and it reloads.
     // The rows after it move to new coordinates, which the grid learns only from the reload, and
     // an edit the reload ended would be reported by the coordinate the grid held: the client
-    // ends an edit in progress first, as a client moving its rows must.
-    void sectionArrives(std::mt19937& r, uint32_t at, int32_t count)
+    // ends an edit in progress first, as a client moving its rows must. A client that changes its
+    // data from inside the news of that end may have dropped sections: the new one then arrives
+    // at the end of the sections left, as `at` may lie past it.
+    void sectionArrives(std::mt19937& r, uint32_t at, int32_t count, std::ostream& what)
     {
         m_grid->cancelEditing();
+        at = std::min(at, static_cast<uint32_t>(m_client->rowsPerSection.size()));
+        what << "a section of " << count << " rows arrives at " << at << ", reload";
         auto rows = m_client->rowsPerSection;
         m_model.rowIds.insert(m_model.rowIds.begin() + at, std::vector<int32_t>());
         rows.insert(rows.begin() + at, count);

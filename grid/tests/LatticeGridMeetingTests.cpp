@@ -917,7 +917,8 @@ TEST_F(LatticeGridMeetingTest, AnEditEndedBeforeRowsArriveAboveItIsReportedForIt
         typeKeys("k");
         if (held)
             m_grid->setSectionAtIndexAsCollapsed(2, true);
-        sectionArrives(m_random, 0, 8);
+        std::ostringstream what;
+        sectionArrives(m_random, 0, 8, what);
         EXPECT_FALSE(m_model.editing);
         settle();
         expectIdleAndRight("after the reload");
