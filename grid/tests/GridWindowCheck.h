@@ -84,8 +84,14 @@ inline std::vector<std::string> gridWindowProblems(const Ref<LatticeGrid>& grid,
     CGPoint offset = grid->contentOffset();
     double ox = offset.x;
     double oy = offset.y;
-    if (ox < 0 || oy < 0 || ox > std::max(0.0, g.contentWidth - viewWidth) + kSlack
-        || oy > std::max(0.0, g.contentHeight - viewHeight) + kSlack) {
+    // An animated scroll or a bounce on its way back passes over the content's end (a reveal
+    // scroll that set out from an offset a section's slide left past the new end goes on after
+    // the slide's end brought the offset inside, a frame at a time): the offset is held to the
+    // content once the content stops moving by itself.
+    bool moving = grid->liquidLayer() && grid->liquidLayer()->isMovingByItself();
+    if (!moving
+        && (ox < 0 || oy < 0 || ox > std::max(0.0, g.contentWidth - viewWidth) + kSlack
+            || oy > std::max(0.0, g.contentHeight - viewHeight) + kSlack)) {
         std::ostringstream text;
         text << "offset (" << ox << ", " << oy << ") outside the content";
         say(text.str());
