@@ -487,12 +487,18 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
     // collapsed ones by their header alone, as a reload leaves it.
     setContentSize(CGSizeMake(contentSize().width, currentContentHeightForAllSections()));
     keepContentOffsetInsideContent();
+    // The window is tidied around this offset. A client scrolling from inside news the tidying
+    // tells (an edit ended as its line left the window) moves the panes alone, and the window is
+    // still laid out for the offset before, from which it steps to the client's once the lines
+    // are redrawn.
+    CGPoint tidiedFor = contentOffset();
     // While a section slides its cells stand where the slide puts them, not where the geometry
     // does, and the window would take in every line between the two: the layout pass at the
     // slide's end lays the window out.
     if (!aSectionIsCollapsing())
         tidyRowAndColEdges();
-    windowLaidOutForContentOffset();
+    if (m_scrollPosition.windowLaidOutFor(tidiedFor))
+        showFrozenShade(true);
 }
 
 void LatticeGrid::removeSectionFromVisibleRows(int32_t section)

@@ -42,15 +42,32 @@ protected:
         return client;
     }
 
-    // A grid of 420 x 340 points showing `client`'s data, where a double tap has begun an edit of
-    // the cell at `column` of `edited`.
-    Ref<LatticeGrid> gridEditing(const Ref<FakeGridClient>& client, int32_t column, LGridRow edited)
+    // A grid of 420 x 340 points showing `client`'s data scrolled to `at`, where a double tap has
+    // begun an edit of the cell at `column` of `edited`.
+    Ref<LatticeGrid> gridEditing(
+        const Ref<FakeGridClient>& client, int32_t column, LGridRow edited, CGPoint at = CGPointZero)
     {
         auto grid = hostedGrid(client, CGRectMake(0, 0, 420, 340));
+        if (!CGPointEqualToPoint(at, CGPointZero))
+            grid->setContentOffset(at);
         TouchSynthesis::doubleTap(centreOf(grid, column, edited));
         m_clock.advance(0.5);
         drainAll();
         return grid;
+    }
+
+    // From inside the first news that an edit ended, the client scrolls the grid to `to`;
+    // `scrolled` says whether it has.
+    static void scrollFromInsideTheEditsEnd(
+        const Ref<FakeGridClient>& client, const Ref<LatticeGrid>& grid, CGPoint to, bool& scrolled)
+    {
+        scrolled = false;
+        client->onCall = [grid = grid.get(), to, &scrolled](const std::string& call) {
+            if (scrolled || call.rfind("didFinishEditing", 0) != 0)
+                return;
+            scrolled = true;
+            grid->setContentOffset(to);
+        };
     }
 
     static std::vector<std::string> windowProblems(const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client)
@@ -210,12 +227,7 @@ TEST_F(LatticeGridEditCallBackTest, AClientScrollingFromInsideTheNewsOfAnEditASt
         auto grid = gridEditing(client, c.column, c.edited);
         ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
         bool scrolled = false;
-        client->onCall = [&](const std::string& call) {
-            if (scrolled || call.rfind("didFinishEditing", 0) != 0)
-                return;
-            scrolled = true;
-            grid->setContentOffset(c.clientScrollsTo);
-        };
+        scrollFromInsideTheEditsEnd(client, grid, c.clientScrollsTo, scrolled);
         grid->setContentOffset(c.step);
         EXPECT_TRUE(scrolled) << "the step let the edited cell go";
         m_clock.advance(3);
@@ -223,6 +235,44 @@ TEST_F(LatticeGridEditCallBackTest, AClientScrollingFromInsideTheNewsOfAnEditASt
         EXPECT_EQ(editsReported(client).size(), 1u);
         EXPECT_EQ(grid->contentOffset(), c.clientScrollsTo);
         EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+        client->onCall = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// With the content at (300, 0), cell {c:6,r:1,s:0} is being edited when the client widens
+// column 1 to 250 points and reloads it alone, which pushes the edited column out of sight on the
+// right; from inside the news that the edit ended, the client scrolls somewhere else: far down,
+// back to the start, or further right. The edit is reported once, and the window is then the
+// lines in sight, one run, every cell in its place: the reload of the column took the window as
+// laid out for the client's offset when it had only tidied its edges around the offset before.
+TEST_F(LatticeGridEditCallBackTest, AClientScrollingFromInsideTheNewsOfAnEditAColumnReloadEndedLeavesTheWindowWhole)
+{
+    const std::pair<const char*, CGPoint> scrolls[] = {
+        { "far down", CGPointMake(300, 400) },
+        { "back to the start", CGPointMake(0, 0) },
+        { "further right and down", CGPointMake(1200, 200) },
+    };
+    for (const auto& [name, to] : scrolls) {
+        SCOPED_TRACE(name);
+        auto client = editClient();
+        client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
+        auto grid = gridEditing(client, 6, row(1, 0), CGPointMake(300, 0));
+        ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
+        bool scrolled = false;
+        scrollFromInsideTheEditsEnd(client, grid, to, scrolled);
+        auto wide = LGridColRowStyle::styleWithSizeWithCellStyle(250, nullptr);
+        client->colStyle = [wide](int32_t c) -> Ref<LGridColRowStyle> { return c == 1 ? wide : nullptr; };
+        grid->reloadColsAtIndices(Value::array({ Value(1) }));
+        EXPECT_TRUE(scrolled) << "the reload of the column ended the edit";
+        m_clock.advance(3);
+        drainAll();
+        EXPECT_EQ(editsReported(client).size(), 1u);
+        EXPECT_EQ(grid->contentOffset(), to);
+        EXPECT_THAT(gridWindowProblems(
+                        grid, client, [](int32_t c) { return c == 1 ? 250.0 : 100.0; }, [](LGridRow) { return 40.0; }),
+            testing::IsEmpty());
         client->onCall = nullptr;
         TearDown();
         SetUp();
