@@ -155,10 +155,24 @@ void LatticeGrid::handleGestureForResponder(int32_t type, const Ref<UIView>& ele
             "A tap while a client reload waits for a section animation is not acted on.", this);
         return;
     }
-    cancelEditing();
     auto cell = std::dynamic_pointer_cast<LGridCell>(element);
     auto coord = cell && cell->gridCoord() ? cell->gridCoord()->copy() : nullptr;
+    auto header = std::dynamic_pointer_cast<LGridSectionHeader>(element);
+    auto section = header ? header->section() : nullptr;
     uint32_t reloads = m_clientReloadsAsked;
+    cancelEditing();
+    // The end of an edit is news the client may call back from: a tap whose cell or header no
+    // longer stands for the place touched (the client reloaded, which numbers its data anew, or
+    // took the cell for another place) selects, toggles and tells nothing. A header left standing
+    // for a section the data has lost would have the grid ask the client about that section.
+    if (type != 2
+        && ((cell && coord && !cellStandsFor(cell, coord, reloads))
+            || (header && !headerStandsFor(header, section, reloads)))) {
+        LatticeGridLog::logMessageFromSource(
+            "A tap whose place the client's data changed under as the tap ended an edit is not acted on.", this);
+        return;
+    }
+    reloads = m_clientReloadsAsked;
     if (type == 2) {
         if (auto cell = std::dynamic_pointer_cast<LGridCell>(element))
             handleReorderEventOnCell(cell);
@@ -182,6 +196,7 @@ void LatticeGrid::dispatchEventToResponder(int32_t mask, const Ref<UIView>& elem
     auto cell = std::dynamic_pointer_cast<LGridCell>(element);
     auto header = std::dynamic_pointer_cast<LGridSectionHeader>(element);
     auto coord = cell && cell->gridCoord() ? cell->gridCoord()->copy() : nullptr;
+    auto section = header ? header->section() : nullptr;
     uint32_t reloads = m_clientReloadsAsked;
     if (mask & 1) {
         if (cell)
@@ -189,8 +204,10 @@ void LatticeGrid::dispatchEventToResponder(int32_t mask, const Ref<UIView>& elem
         else if (header)
             header->actUponSelectionEvent();
     }
-    // An edit begins only on the place tapped (see handleGestureForResponder).
-    if (cell && !cellStandsFor(cell, coord, reloads))
+    // An edit begins only on the place tapped (see handleGestureForResponder); a header toggles
+    // again only while it stands for its section (the client may have reloaded from inside the
+    // news of the first toggle).
+    if ((cell && !cellStandsFor(cell, coord, reloads)) || (header && !headerStandsFor(header, section, reloads)))
         return;
     if (mask & 2) {
         if (cell)
@@ -206,6 +223,18 @@ bool LatticeGrid::cellStandsFor(const Ref<LGridCell>& cell, const Ref<LGridCoord
     // place: it stands for none.
     return reloads == m_clientReloadsAsked && mayAskClient() && cell && coord && cell->gridCoord()
         && cell->gridCoord()->isEqual(coord.get()) && !LGridCellPool::containsObjectInSharedPool(cell);
+}
+
+bool LatticeGrid::headerStandsFor(
+    const Ref<LGridSectionHeader>& header, const Ref<LGridSection>& section, uint32_t reloads) const
+{
+    // A client reload numbers the client's data anew; a section object the grid no longer keeps at
+    // its index (the data lost the section) stands for none.
+    if (reloads != m_clientReloadsAsked || !mayAskClient() || !header || !section || header->section() != section)
+        return false;
+    int32_t index = section->index();
+    return index >= 0 && index < m_dataSourceDelegateManager->totalNumberOfSectionsInGrid()
+        && m_dataSourceDelegateManager->existingSectionAtIndex(index) == section;
 }
 
 void LatticeGrid::handleReorderEventOnCell(const Ref<LGridCell>& cell)

@@ -457,6 +457,11 @@ public:
     void handleGestureForResponder(int32_t type, const Ref<UIView>& element);
     void dispatchEventToResponder(int32_t mask, const Ref<UIView>& element);
     void handleReorderEventOnCell(const Ref<LGridCell>& cell);
+    // Whether a header touched while it showed `section` still stands for it: no client reload
+    // was asked for since (`reloads`), the client may be asked, and the grid keeps that section
+    // object at its index.
+    bool headerStandsFor(
+        const Ref<LGridSectionHeader>& header, const Ref<LGridSection>& section, uint32_t reloads) const;
     // The edited cell's coordinate (nil when none is edited).
     const Ref<LGridCoord>& editedCellCoord() const { return m_edit.editedCoord(); }
     // The primary cell's coordinate: the edited cell's while a text edit runs, else the cell a

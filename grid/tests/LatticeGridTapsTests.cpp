@@ -16,11 +16,59 @@
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
+#include <set>
 
 // Grids in a key window, tapped with synthesized touches in window coordinates.
 class LatticeGridTapsTest : public WindowedGridTest {
 protected:
     void doubleTap(CGPoint point, double gap = 0.1) { TouchSynthesis::doubleTap(point, gap); }
+
+    // A grid of 400 x 600 points showing 3 columns and four sections of 2 rows in text cells
+    // showing their coordinate, whose client implements the sections', the selection's and the
+    // edit's news.
+    Ref<LatticeGrid> gridOfFourSections(const Ref<FakeGridClient>& client)
+    {
+        implementSectionCallbacks(client);
+        implementSelectionCallbacks(client);
+        client->implemented.insert(
+            { LGridSelector::latticeGridShouldBeginEditingAutoCell, LGridSelector::latticeGridDidFinishEditingAutoCell,
+                LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap });
+        client->makeCell = [](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            return pooledTextCell(grid, coord->description());
+        };
+        return hostedGrid(client, CGRectMake(0, 0, 400, 600));
+    }
+
+    // Where a finger taps the header of `section` (its part over the scrolling columns).
+    static CGPoint headerPoint(const Ref<LatticeGrid>& grid, int32_t section)
+    {
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(section)->header()->headerAtIndex(1);
+        return header->superview()->convertPointToView(header->center(), nullptr);
+    }
+
+    // What the client heard of selections, taps and sections' toggles, in order.
+    static std::vector<std::string> selectionsTapsAndToggles(const Ref<FakeGridClient>& client)
+    {
+        std::vector<std::string> heard;
+        for (const auto& call : client->calls) {
+            for (const char* told : { "shouldSelect", "willSelect", "didSelect", "didTap", "didDoubleTap",
+                     "shouldCollapse", "willCollapse", "didCollapse", "shouldExpand", "willExpand", "didExpand" }) {
+                if (call.rfind(told, 0) == 0)
+                    heard.push_back(call);
+            }
+        }
+        return heard;
+    }
+
+    // Once all is still, the grid shows `sections` sections, slides none and has collapsed those
+    // of `collapsed`.
+    static void expectSections(const Ref<LatticeGrid>& grid, int32_t sections, const std::set<uint32_t>& collapsed)
+    {
+        EXPECT_EQ(grid->numberOfSections(), sections);
+        EXPECT_FALSE(grid->aSectionIsCollapsing());
+        for (int32_t s = 0; s < grid->numberOfSections(); ++s)
+            EXPECT_EQ(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(s)), collapsed.count(s) == 1) << s;
+    }
 };
 
 TEST_F(LatticeGridTapsTest, SingleAndDoubleTapsSendTheirMasksEvents)
@@ -135,6 +183,25 @@ TEST_F(LatticeGridTapsTest, WhileAClientReloadIsHeldTheClientHearsOfNoPositionOf
                 UIApplicationHost::tap(header->superview()->convertPointToView(header->center(), nullptr));
             },
             { "didCollapse 0" } },
+        { "a double tap on a section header", 0,
+            [this](const Ref<LatticeGrid>& grid) {
+                auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1)->header()->headerAtIndex(1);
+                TouchSynthesis::doubleTap(header->superview()->convertPointToView(header->center(), nullptr));
+                m_clock.advance(0.5);
+                drainAll();
+            },
+            { "didCollapse 0" } },
+        { "a long press on a section header", 0,
+            [this](const Ref<LatticeGrid>& grid) {
+                grid->setDefaultPermittedDragDirection(3);
+                auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1)->header()->headerAtIndex(1);
+                auto touch
+                    = UIApplicationHost::touchDown(header->superview()->convertPointToView(header->center(), nullptr));
+                m_clock.advance(0.7);
+                UIApplicationHost::touchUp(touch);
+                drainAll();
+            },
+            { "didCollapse 0" } },
         { "the client clears the selection", 0,
             [](const Ref<LatticeGrid>& grid) { grid->clearAllSelectedCellsWithAnimation(false); },
             { "didCollapse 0" } },
@@ -199,6 +266,164 @@ TEST_F(LatticeGridTapsTest, WhileAClientReloadIsHeldTheClientHearsOfNoPositionOf
             c.name == std::string("the client selects a row of its new data") ? 1 : 0);
         for (int32_t s = 0; s < 2; ++s)
             EXPECT_EQ(grid->sectionAtIndexIsCollapsed(static_cast<uint32_t>(s)), s == 0 && c.collapsing == 0);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A tap on the header of section 3 while an edit goes on in section 0: the tap ends the edit
+// first, and from inside the news of its end the client calls back into the grid. A header the
+// client's data was numbered anew under meanwhile (a reload, run at once or held for a section
+// animation) stands for no section of that data: the tap toggles nothing and asks nothing (the
+// grid asked the client for the rows of a section its data no longer had). A call back that
+// leaves the numbering alone (a collapse of another section) lets the tap toggle its section.
+TEST_F(LatticeGridTapsTest, AHeaderTapTogglesNothingOnceTheClientsDataWasNumberedAnewFromInsideItsNews)
+{
+    using Step = std::function<void(const Ref<LatticeGrid>&, const Ref<FakeGridClient>&)>;
+    struct Case {
+        const char* name;
+        // Between the tap's lift and the moment it is recognised (the double-tap pause).
+        Step beforeRecognised;
+        Step insideEditsEnd;
+        // The sections' news the client hears from the tap on, in order.
+        std::vector<std::string> heard;
+        int32_t sections;
+        std::set<uint32_t> collapsed;
+    };
+    const std::vector<Case> cases {
+        { "the client drops every section but one and reloads", nullptr,
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                client->rowsPerSection = { 5 };
+                grid->reload();
+            },
+            {}, 1, {} },
+        { "the client drops sections, reloads and collapses section 0 as the reload counts its sections", nullptr,
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                client->rowsPerSection = { 5, 3 };
+                // The reload waits until the client has been told the edit ended.
+                client->onCall = [collapsed = false, grid = grid.get()](const std::string& call) mutable {
+                    if (collapsed || call != "numberOfSections")
+                        return;
+                    collapsed = true;
+                    grid->setSectionAtIndexAsCollapsed(0, true);
+                };
+                grid->reload();
+            },
+            { "willCollapse 0", "didCollapse 0" }, 2, { 0 } },
+        { "the client reloads its data as it is", nullptr,
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) { grid->reload(); }, {}, 4, {} },
+        { "a section animates as the tap is recognised, and the client drops sections and reloads (held)",
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                grid->setSectionAtIndexAsCollapsed(0, true);
+            },
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>& client) {
+                client->rowsPerSection = { 2, 2 };
+                grid->reload();
+            },
+            { "willCollapse 0", "didCollapse 0" }, 2, { 0 } },
+        { "the client collapses section 1", nullptr,
+            [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
+                grid->setSectionAtIndexAsCollapsed(1, true);
+            },
+            { "willCollapse 1", "shouldCollapse 3", "willCollapse 3", "didCollapse 1", "didCollapse 3" }, 4, { 1, 3 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 2, 2, 2, 2 });
+        auto grid = gridOfFourSections(client);
+        TouchSynthesis::doubleTap(centreOf(grid, 2, row(0, 0)));
+        m_clock.advance(0.5);
+        drainAll();
+        ASSERT_TRUE(grid->edit().editedCoord());
+        bool calledBack = false;
+        client->onFinishEditing = [&](const Ref<LGridTextInputCell>&) {
+            if (calledBack)
+                return;
+            calledBack = true;
+            c.insideEditsEnd(grid, client);
+        };
+        CGPoint point = headerPoint(grid, 3);
+        client->calls.clear();
+        UIApplicationHost::tap(point);
+        if (c.beforeRecognised)
+            c.beforeRecognised(grid, client);
+        m_clock.advance(2);
+        drainAll();
+        client->onFinishEditing = nullptr;
+        client->onCall = nullptr;
+
+        EXPECT_TRUE(calledBack) << "the tap ended the edit";
+        std::vector<std::string> toggles;
+        for (const auto& call : selectionsTapsAndToggles(client))
+            if (call.find("Collapse") != std::string::npos || call.find("Expand") != std::string::npos)
+                toggles.push_back(call);
+        EXPECT_EQ(toggles, c.heard);
+        expectSections(grid, c.sections, c.collapsed);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The same for a tap on cell {c:1,r:1,s:3} of a grid selecting rows: once the client reloaded
+// from inside the news of the edit the tap ended, the cell was taken for another place, and the
+// tap selected row 0,0 and told the client it tapped {c:1,r:0,s:0}. It selects and tells nothing.
+// A double tap on the header of section 3 toggles it twice (its selection and its edit event);
+// once the client has reloaded from inside the news of the first toggle (the reload held for
+// that toggle's slide), the second toggles nothing.
+TEST_F(LatticeGridTapsTest, ATapActsOnNothingOnceTheClientReloadedFromInsideTheNewsItTold)
+{
+    struct Case {
+        const char* name;
+        bool doubleTapOnHeader;
+        std::vector<int32_t> data;
+        std::vector<std::string> heard;
+        std::set<uint32_t> collapsed;
+    };
+    const std::vector<Case> cases {
+        { "a tap on a cell; the client drops sections and reloads", false, { 5 }, {}, {} },
+        { "a tap on a cell; the client reloads its data as it is", false, { 2, 2, 2, 2 }, {}, {} },
+        { "a double tap on a header; the client drops sections and reloads", true, { 5 }, { "shouldCollapse 3" }, {} },
+        { "a double tap on a header; the client reloads its data as it is", true, { 2, 2, 2, 2 },
+            { "shouldCollapse 3", "didCollapse 3" }, { 3 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 2, 2, 2, 2 });
+        auto grid = gridOfFourSections(client);
+        grid->setSelectionMode(LGridSelectionModeSingleRow);
+        auto reloadOnce = [&, done = false]() mutable {
+            if (done)
+                return;
+            done = true;
+            client->rowsPerSection = c.data;
+            grid->reload();
+        };
+        if (c.doubleTapOnHeader) {
+            client->onCall = [&](const std::string& call) {
+                if (call == "shouldCollapse 3")
+                    reloadOnce();
+            };
+            CGPoint point = headerPoint(grid, 3);
+            client->calls.clear();
+            TouchSynthesis::doubleTap(point);
+        } else {
+            TouchSynthesis::doubleTap(centreOf(grid, 2, row(0, 0)));
+            m_clock.advance(0.5);
+            drainAll();
+            ASSERT_TRUE(grid->edit().editedCoord());
+            client->onFinishEditing = [&](const Ref<LGridTextInputCell>&) { reloadOnce(); };
+            CGPoint point = centreOf(grid, 1, row(1, 3));
+            client->calls.clear();
+            UIApplicationHost::tap(point);
+        }
+        m_clock.advance(2);
+        drainAll();
+        client->onFinishEditing = nullptr;
+        client->onCall = nullptr;
+
+        EXPECT_EQ(selectionsTapsAndToggles(client), c.heard);
+        EXPECT_TRUE(grid->selectedRowList().empty());
+        expectSections(grid, static_cast<int32_t>(c.data.size()), c.collapsed);
         TearDown();
         SetUp();
     }
