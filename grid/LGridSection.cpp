@@ -613,36 +613,50 @@ void LGridSection::switchDragginColWithColAtIndexWithNewOriginOfColToSwitchWithF
     auto grid = owningGrid();
     if (!grid)
         return;
-    int32_t pt = grid->visibleColIndexFromActualIndex(target);
-    int32_t pd = grid->visibleColIndexFromActualIndex(grid->draggingIndex()->column());
-    if (pt < 0 || pd < 0)
-        return;
+    const int32_t dragged = grid->draggingIndex()->column();
+    const int32_t columns = numberOfCols();
+    // A cell moved into or out of the first or last column gains or loses the outer border.
+    const bool atAnEdge = target == 0 || dragged == 0 || target + 1 == columns || dragged + 1 == columns;
+    // Each row's two cells are found by their columns, not by the columns' places in the window:
+    // a row may hold other columns than the window's, or only some of them (the held cell alone,
+    // loaded again for the drag in a row the window has not taken in yet, as a section expands),
+    // and the switch must still give the cells it finds their new columns. A row holding one of
+    // the two cells gives it the other's column; no cell lies between two neighbouring columns,
+    // so the row stays in the order of its columns.
     for (auto& cells : m_visibleRows) {
-        if (cells.empty() || static_cast<size_t>(std::max(pt, pd)) >= cells.size())
+        int32_t pt = NSArray_LGridBinarySearch::binarySearchNSArrayOfCellsForCol(cells, target);
+        int32_t pd = NSArray_LGridBinarySearch::binarySearchNSArrayOfCellsForCol(cells, dragged);
+        auto t = pt == NSArray_LGridBinarySearch::notFound ? nullptr : cells[static_cast<size_t>(pt)];
+        auto d = pd == NSArray_LGridBinarySearch::notFound ? nullptr : cells[static_cast<size_t>(pd)];
+        if ((!t && !d) || (t && t->horizontallyFrozen()))
             continue;
-        auto t = cells[static_cast<size_t>(pt)];
-        auto d = cells[static_cast<size_t>(pd)];
-        if (!t || !d || t->horizontallyFrozen())
-            continue;
-        grid->animateGridElementToPositionInFrontFromCurrentState(
-            t, CGPointMake(originX + t->frame().size.width / 2, t->center().y), false, fromCurrentState);
-        std::swap(cells[static_cast<size_t>(pd)], cells[static_cast<size_t>(pt)]);
-        auto draggedCoord = d->gridCoord()->copy();
-        auto targetCoord = t->gridCoord()->copy();
-        t->setGridCoord(draggedCoord);
-        d->setGridCoord(targetCoord);
+        auto draggedCoord = d ? d->gridCoord()->copy() : nullptr;
+        if (t) {
+            grid->animateGridElementToPositionInFrontFromCurrentState(
+                t, CGPointMake(originX + t->frame().size.width / 2, t->center().y), false, fromCurrentState);
+            auto targetCoord = t->gridCoord()->copy();
+            if (d) {
+                std::swap(cells[static_cast<size_t>(pd)], cells[static_cast<size_t>(pt)]);
+                t->setGridCoord(draggedCoord);
+                d->setGridCoord(targetCoord);
+            } else {
+                t->setGridCoord(LGridCoord::initWithColumnWithRow(dragged, targetCoord->row()));
+            }
+        } else {
+            d->setGridCoord(LGridCoord::initWithColumnWithRow(target, draggedCoord->row()));
+        }
         // A cell of the dragged column that no finger carries (the placeholder row of an empty
         // section) goes to the column's new place at once, as the static cell went to its. The
         // drag holds the column at its index from before the switch until the switch is done, so
         // it is asked with the cell's coordinate from before the switch.
-        if (!grid->cellIsHeld(draggedCoord->column(), draggedCoord->row()))
+        if (d && !grid->cellIsHeld(draggedCoord->column(), draggedCoord->row()))
             grid->animateGridElementToPositionInFrontFromCurrentState(d,
                 CGPointMake(grid->xPosOfCell(d) + d->frame().size.width / 2, d->center().y), false, fromCurrentState);
-        int32_t columns = numberOfCols();
-        if (d->gridCoord()->column() == 0 || t->gridCoord()->column() == 0 || d->gridCoord()->column() + 1 == columns
-            || t->gridCoord()->column() + 1 == columns) {
-            t->border()->refreshBorderWithFrameRestyleBorders(t->frame(), true);
-            d->border()->refreshBorderWithFrameRestyleBorders(d->frame(), true);
+        if (atAnEdge) {
+            for (const auto& cell : { t, d }) {
+                if (cell)
+                    cell->border()->refreshBorderWithFrameRestyleBorders(cell->frame(), true);
+            }
         }
     }
 }

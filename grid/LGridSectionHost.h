@@ -62,7 +62,6 @@ public:
     // Whether a line drag holds row `row`.
     virtual bool rowIsHeld(LGridRow row) const = 0;
     virtual bool cellIsHeld(int32_t column, LGridRow row) const = 0;
-    virtual int32_t visibleColIndexFromActualIndex(int32_t column) = 0;
     virtual const Ref<LGridCoordMutable>& draggingIndex() const = 0;
     virtual void animateGridElementToPositionInFrontFromCurrentState(
         const Ref<LGridCell>& cell, CGPoint position, bool inFront, bool fromCurrentState)

@@ -732,7 +732,7 @@ public:
     float xPosOfCell(const Ref<LGridCell>& cell) final;
     float yPosOfCell(const Ref<LGridCell>& cell);
     CGPoint originOfCell(const Ref<LGridCell>& cell);
-    int32_t visibleColIndexFromActualIndex(int32_t column) final;
+    int32_t visibleColIndexFromActualIndex(int32_t column);
     int32_t visibleRowIndexFromActualRow(LGridRow row);
 
 private:

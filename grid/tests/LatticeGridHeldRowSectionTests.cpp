@@ -478,3 +478,82 @@ TEST_F(LatticeGridHeldRowSectionTest, ARowPickedUpWithoutADirectionGoesBackToIts
         }
     }
 }
+
+// Ten columns of 100 points and sections of 1, 4 and 12 rows of 40 points in a grid 400 x 300. A
+// finger holds column 1 by its cell in row 1 of section 1 and takes it to the grid's right edge,
+// where the grid scrolls a column at a time to reveal the next and the column switches on. Section
+// 1 collapses meanwhile (a call of the client's between the finger's moves and the run loop's
+// turn, or from inside the news of the first switch), and from inside the news of a step of the
+// reveal scroll the client expands it again (and may collapse section 2 from inside the news of
+// that). The reveal scroll's end loaded the held cell again for its place while the expanding
+// section's rows were not yet in the window, in a row of that cell alone; the next switch found
+// the cells it exchanges by their columns' places in the window, found none there, and the held
+// cell kept the column it had passed: after the lift it showed the held column's text in that
+// column ("the cell {c:3,r:1,s:1} shows r280c2, not r280c5").
+TEST_F(LatticeGridHeldRowSectionTest, AColumnHeldWhileItsCellsSectionCollapsesAndExpandsKeepsItsCellsColumn)
+{
+    struct Case {
+        const char* what;
+        // The news from inside which the client collapses section 1; empty: a call between moves.
+        std::string collapseInside;
+        // The news from inside which the client expands it again.
+        std::string expandInside;
+        // Whether the client collapses section 2 from inside the news that section 1 expanded.
+        bool collapseTheNext;
+    };
+    const Case cases[] = {
+        { "collapsed between moves, expanded inside a scroll", "", "didScroll grid", false },
+        { "collapsed between moves, expanded inside a scroll, 2 collapsed inside its news", "", "didScroll grid",
+            true },
+        { "collapsed inside the second switch, expanded inside a scroll", "colSwitched 2 with 3", "didScroll grid",
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(CGRectMake(0, 0, 400, 300), 10, { 1, 4, 12 });
+        for (int32_t id : m_model.columnIds)
+            m_model.columnStyles[id]->setSize(100);
+        for (auto& [id, style] : m_model.rowStyles)
+            style->setSize(40);
+        implementSectionCallbacks(m_client);
+        m_client->implemented.insert(LGridSelector::scrollViewDidScroll);
+        m_grid->reload();
+        settle();
+        ASSERT_THAT(problems(), testing::IsEmpty());
+        bool collapsed = false;
+        bool expanded = false;
+        int32_t switchesAfter = 0;
+        m_client->onCall = [&](const std::string& call) {
+            if (call.rfind("colSwitched", 0) == 0 && expanded)
+                ++switchesAfter;
+            if (!collapsed && call == c.collapseInside) {
+                collapsed = true;
+                m_grid->setSectionAtIndexAsCollapsed(1, true);
+            } else if (collapsed && !expanded && call == c.expandInside) {
+                expanded = true;
+                m_grid->setSectionAtIndexAsCollapsed(1, false);
+            } else if (c.collapseTheNext && call == "didExpand 1") {
+                m_grid->setSectionAtIndexAsCollapsed(2, true);
+            }
+        };
+        {
+            TouchSynthesis::Finger finger(centreOf(m_grid, 1, row(1, 1)));
+            finger.hold(0.6);
+            finger.moveBy(12, 0);
+            finger.moveTo(CGPointMake(398, finger.location().y), 3, 0.05);
+            if (c.collapseInside.empty()) {
+                collapsed = true;
+                m_grid->setSectionAtIndexAsCollapsed(1, true);
+            }
+            m_clock.advance(0.3);
+            drainAll();
+            finger.hold(0.4);
+            waitForSlidesToEnd();
+            EXPECT_TRUE(expanded) << "the client expanded section 1";
+            EXPECT_GT(switchesAfter, 0) << "the column switched on after the expansion";
+            EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+            finger.lift();
+        }
+        endCase();
+    }
+}
