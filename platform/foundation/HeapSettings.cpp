@@ -1,5 +1,6 @@
 #include "foundation/HeapSettings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,19 @@ namespace {
 
 // Whether apply() set the heap up for large pages, so that adviseLargePages asks for them.
 std::atomic<bool> s_largePages { false };
+
+// Cleared only by a benchmark that measures the plain way beside the default (see
+// setMakesWrittenLargePagesWholeForTesting).
+std::atomic<bool> s_wholeLargePages { true };
+
+// Asks the system to make the pages of a range 2 MB pages at once (Linux 6.1 and later; the C
+// library's headers may not name it yet). Refused by an older system, which leaves them as they
+// were.
+#ifdef MADV_COLLAPSE
+constexpr int kCollapseAdvice = MADV_COLLAPSE;
+#else
+constexpr int kCollapseAdvice = 25;
+#endif
 
 } // namespace
 
@@ -42,11 +56,41 @@ void HeapSettings::adviseLargePages(const void* start, size_t bytes)
 {
     if (!s_largePages.load(std::memory_order_relaxed))
         return;
-    auto first = (reinterpret_cast<uintptr_t>(start) + kLargePageSize - 1) & ~(kLargePageSize - 1);
-    auto last = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kLargePageSize - 1);
+    auto address = reinterpret_cast<uintptr_t>(start);
+    auto last = (address + bytes) & ~(kLargePageSize - 1);
+    // A block just past a 2 MB boundary: the heap has written the block's header there, in a page
+    // of 4 KB, so that the rest of that 2 MB page would come in pages of 4 KB as well when written
+    // (511 faults); it is made one 2 MB page at once, the header kept.
+    auto page = address & ~(kLargePageSize - 1);
+    if (address > page && address - page <= kBlockHeaderBytes && page < last
+        && s_wholeLargePages.load(std::memory_order_relaxed)) {
+        madvise(reinterpret_cast<void*>(page), last - page, MADV_HUGEPAGE);
+        madvise(reinterpret_cast<void*>(page), kLargePageSize, kCollapseAdvice);
+        return;
+    }
+    auto first = (address + kLargePageSize - 1) & ~(kLargePageSize - 1);
     // Where the system has no large pages the advice is refused, and the pages stay as they were.
     if (first < last)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void HeapSettings::setMakesWrittenLargePagesWholeForTesting(bool whole)
+{
+    s_wholeLargePages = whole;
+}
+
+size_t HeapSettings::largePageBlockBytes(size_t bytes)
+{
+    if (!s_largePages.load(std::memory_order_relaxed) || !s_wholeLargePages.load(std::memory_order_relaxed)
+        || bytes < kLargePageSize)
+        return bytes;
+    // The heap maps a block with its header and rounds the mapping up to the system's page: a
+    // block two headers short of a whole number of 2 MB pages fills its mapping. A block under the
+    // threshold is asked for at least that, so that it is mapped on its own as well: only what is
+    // written of it is ever resident.
+    size_t mapped
+        = (std::max(bytes, kLargeBlockThreshold) + 2 * kBlockHeaderBytes + kLargePageSize - 1) & ~(kLargePageSize - 1);
+    return mapped - 2 * kBlockHeaderBytes;
 }
 
 namespace {
@@ -97,11 +141,15 @@ HeapSettings::LargePageBurst::LargePageBurst(size_t bytes)
     // holds: one just short of the size the heap would map on its own instead, grown by it and
     // by the pad, and freed back into the top at once, which it is beside.
     constexpr size_t kGrowingBlock = kLargeBlockThreshold - 64 * 1024;
+    // Where the heap wrote the header of the rest of its top after the growing block: a page of
+    // 4 KB in memory that is to be in 2 MB pages.
+    uintptr_t written = 0;
     if (room < bytes && room < kGrowingBlock && bytes - room < size_t(INT32_MAX) - kLargePageSize) {
         mallopt(M_TOP_PAD, int(bytes - room + kLargePageSize));
         void* block = std::malloc(kGrowingBlock);
         // Kept from the compiler, which would drop a block made and freed unused.
         asm volatile("" : : "r"(block) : "memory");
+        written = reinterpret_cast<uintptr_t>(block) + kGrowingBlock;
         std::free(block);
         mallopt(M_TOP_PAD, kDefaultTopPad);
         FreeTop grown = freeTop();
@@ -113,8 +161,13 @@ HeapSettings::LargePageBurst::LargePageBurst(size_t bytes)
     auto last = top.end & ~(kLargePageSize - 1);
     if (first >= last)
         return;
-    if (madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) == 0)
-        m_end = last;
+    if (madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
+        return;
+    m_end = last;
+    // The rest of the 2 MB page written to would come in pages of 4 KB: made one 2 MB page at once.
+    auto page = written & ~(kLargePageSize - 1);
+    if (page >= first && page < last && s_wholeLargePages.load(std::memory_order_relaxed))
+        madvise(reinterpret_cast<void*>(page), kLargePageSize, kCollapseAdvice);
 }
 
 HeapSettings::LargePageBurst::~LargePageBurst()

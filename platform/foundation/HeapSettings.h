@@ -59,17 +59,41 @@ std::optional<Heap> heapNamed(const char* value);
 // unwritten rest of the last 2 MB page of each range. Nothing for a range that holds no whole
 // 2 MB page, or when apply() was told to keep to small pages. Memory already written keeps its
 // pages.
+//
+// A range that starts within kBlockHeaderBytes past a 2 MB boundary (a block made with
+// largePageBlockBytes) has that first 2 MB page made a 2 MB page at once, the block's header that
+// the heap wrote there kept, rather than left to pages of 4 KB because of it.
 void adviseLargePages(const void* start, size_t bytes);
+
+// The header the heap keeps before each block it hands out.
+inline constexpr size_t kBlockHeaderBytes = 16;
+
+// How many bytes to ask the heap for, for a buffer of at least `bytes` that is to lie in 2 MB
+// pages from its first byte: asked for this size, the block is mapped on its own (it is at least
+// kLargeBlockThreshold) and its mapping is a whole number of 2 MB pages, which the system places
+// on a 2 MB boundary, so that the block begins just past one (after its header). Asked for its own
+// size, a block began anywhere within a 2 MB page, whose part before the next boundary stayed in
+// pages of 4 KB (a parser's buffer written from its start took up to 511 faults there), or lay in
+// the heap among other blocks. At most 2 MB more than `bytes` (or than the threshold) of address
+// space, none of it resident until written. `bytes` itself for a block under a 2 MB page, or when
+// apply() was told to keep to small pages.
+size_t largePageBlockBytes(size_t bytes);
+
+// Benchmarks only: false measures the plain way beside the default, large blocks asked for the
+// bytes they need and the 2 MB page a block's header (or the heap's own, after a burst grew the
+// heap) was written into left to pages of 4 KB. Set it before the blocks are made.
+void setMakesWrittenLargePagesWholeForTesting(bool whole);
 
 // Readies the top of the heap for a burst of some `bytes` of small blocks about to be made at once
 // and kept, in memory the process never had: the planes and tables of a first answer into an
 // empty set, a hundred thousand planes at once. The heap is grown at once by what its free top
 // lacks, and the whole 2 MB pages of that free top are asked for in 2 MB pages, so the burst takes
-// one fault for 512 pages of 4 KB. When the burst ends (this goes), the free top it left is asked
-// for pages of 4 KB again, so that the heap grows afterwards as before and nothing is made
-// resident beyond the 2 MB pages the burst wrote into. Nothing when apply() was told to keep to
-// small pages, under an allocator other than the C library's, or where the heap cannot grow in
-// place. Any thread; meant for one burst at a time.
+// one fault for 512 pages of 4 KB; the 2 MB page where growing the heap wrote its top's header is
+// made a 2 MB page at once rather than left to pages of 4 KB because of it. When the burst ends
+// (this goes), the free top it left is asked for pages of 4 KB again, so that the heap grows
+// afterwards as before and nothing is made resident beyond the 2 MB pages the burst wrote into.
+// Nothing when apply() was told to keep to small pages, under an allocator other than the C
+// library's, or where the heap cannot grow in place. Any thread; meant for one burst at a time.
 class LargePageBurst {
 public:
     explicit LargePageBurst(size_t bytes);

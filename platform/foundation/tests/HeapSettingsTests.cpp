@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -54,6 +57,32 @@ bool systemHasLargePages()
     return !setting.empty() && setting.find("[never]") == std::string::npos;
 }
 
+// Page faults this thread has taken so far: each a page touched for the first time, 4 KB or 2 MB.
+long pageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Whether the system gives a 2 MB page to memory that asks for one at this moment: a machine
+// whose memory is all in small pieces gives pages of 4 KB instead, and a count of faults then says
+// nothing about the advice.
+bool systemGivesALargePageNow()
+{
+    constexpr size_t kPage = HeapSettings::kLargePageSize;
+    void* mapped = mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    auto* page = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(mapped) + kPage - 1) & ~(kPage - 1));
+    madvise(page, kPage, MADV_HUGEPAGE);
+    long before = pageFaults();
+    std::memset(page, 1, kPage);
+    bool large = pageFaults() - before <= 2;
+    munmap(mapped, 2 * kPage);
+    return large;
+}
+
 TEST(HeapSettings, NamesTheHeapsTheEnvironmentCanAskFor)
 {
     using enum HeapSettings::Heap;
@@ -93,6 +122,126 @@ TEST(HeapSettings, AdvisesLargePagesOnlyWithinTheRange)
     HeapSettings::adviseLargePages(small, kPage - 8192);
     EXPECT_FALSE(asksForLargePages(small));
     munmap(mapped, kMapped);
+}
+
+// A large buffer made for 2 MB pages (a block mapped on its own, its mapping a whole number of
+// 2 MB pages, which the system places on a 2 MB boundary) and advised lies in them from its first
+// byte: the heap's header before it, written when the heap mapped the block, does not leave the
+// buffer's first 2 MB page to pages of 4 KB (511 faults where one does). Written from its start to
+// its last 2 MB boundary, as a parser writes its buffers, it takes a fault for each 2 MB page and
+// a few more.
+TEST(HeapSettings, ALargeBufferLiesInLargePagesFromItsFirstByte)
+{
+    if (!systemHasLargePages())
+        GTEST_SKIP() << "the system gives no large pages";
+    if (HeapSettings::heapNamed(std::getenv("VX_HEAP")) != HeapSettings::Heap::Application)
+        GTEST_SKIP() << "VX_HEAP asks for another heap";
+    if (!systemGivesALargePageNow())
+        GTEST_SKIP() << "the system has no 2 MB page to give at the moment";
+    constexpr size_t kPage = HeapSettings::kLargePageSize;
+    constexpr size_t kHeader = HeapSettings::kBlockHeaderBytes;
+    for (size_t bytes : { 8 * kPage - 2 * kHeader, HeapSettings::largePageBlockBytes(6 * kPage + 100),
+             HeapSettings::largePageBlockBytes(HeapSettings::kLargeBlockThreshold),
+             HeapSettings::largePageBlockBytes(3 * kPage) }) {
+        SCOPED_TRACE(bytes);
+        // The mapping the heap makes for such a block, and the header it writes at its start.
+        size_t mapped = bytes + 2 * kHeader;
+        ASSERT_EQ(mapped % kPage, 0U);
+        void* mapping = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapping, MAP_FAILED);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(mapping) % kPage, 0U) << "the system places it on a 2 MB boundary";
+        std::memset(mapping, 0, kHeader);
+        auto* buffer = static_cast<char*>(mapping) + kHeader;
+        HeapSettings::adviseLargePages(buffer, bytes);
+        size_t written = mapped - kPage;
+        long before = pageFaults();
+        std::memset(buffer, 1, written);
+        long faults = pageFaults() - before;
+        EXPECT_LE(faults, long(written / kPage) + 4) << "page faults writing " << written << " bytes";
+        munmap(mapping, mapped);
+    }
+}
+
+// A block made for 2 MB pages is mapped on its own: no smaller than asked nor than the threshold
+// for blocks mapped so, and at most a 2 MB page larger than that, its mapping a whole number of
+// 2 MB pages. A block under a 2 MB page is asked for as it is.
+TEST(HeapSettings, ABlockMadeForLargePagesIsMappedOnItsOwnInWholeLargePages)
+{
+    if (HeapSettings::heapNamed(std::getenv("VX_HEAP")) != HeapSettings::Heap::Application)
+        GTEST_SKIP() << "VX_HEAP asks for another heap";
+    constexpr size_t kPage = HeapSettings::kLargePageSize;
+    constexpr size_t kThreshold = HeapSettings::kLargeBlockThreshold;
+    for (size_t bytes : { kPage, kPage + 1, kThreshold - 1, kThreshold, kThreshold + 1, 8 * kPage - 32, 8 * kPage - 31,
+             8 * kPage, 8 * kPage + 1, size_t(100) << 20 }) {
+        SCOPED_TRACE(bytes);
+        size_t made = HeapSettings::largePageBlockBytes(bytes);
+        EXPECT_GE(made, std::max(bytes, kThreshold));
+        EXPECT_LT(made, std::max(bytes, kThreshold) + kPage);
+        EXPECT_EQ((made + 2 * HeapSettings::kBlockHeaderBytes) % kPage, 0U);
+    }
+    for (size_t bytes : { size_t(0), size_t(1), kPage - 1 })
+        EXPECT_EQ(HeapSettings::largePageBlockBytes(bytes), bytes) << bytes;
+}
+
+// A burst that grows the heap lies in 2 MB pages from the first whole one of the heap's free top:
+// growing the heap wrote the header of its new top in the middle of it, which does not leave that
+// 2 MB page to pages of 4 KB (511 faults where one does).
+TEST(HeapSettings, ABurstThatGrowsTheHeapTakesAFaultForEachLargePage)
+{
+#ifdef VX_UNDER_A_SANITIZER
+    GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+#endif
+    if (!systemHasLargePages())
+        GTEST_SKIP() << "the system gives no large pages";
+    if (HeapSettings::heapNamed(std::getenv("VX_HEAP")) != HeapSettings::Heap::Application)
+        GTEST_SKIP() << "VX_HEAP asks for another heap";
+    if (!systemGivesALargePageNow())
+        GTEST_SKIP() << "the system has no 2 MB page to give at the moment";
+    constexpr size_t kPage = HeapSettings::kLargePageSize;
+    // The heap grows for a burst only when its free top is short of a large block: what earlier
+    // tests left there is taken first, in blocks the heap keeps in itself, never written.
+    constexpr size_t kBlock = 248;
+    constexpr size_t kBytes = 40 * kPage;
+    // Written before the burst, so that only the blocks' pages are counted.
+    std::vector<void*> blocks(kBytes / (kBlock + 16));
+    std::vector<void*> taken;
+    while (mallinfo2().keepcost > 4 * kPage) {
+        taken.push_back(std::malloc(std::min(mallinfo2().keepcost - 2 * kPage, 4 * kPage)));
+        ASSERT_NE(taken.back(), nullptr);
+    }
+    auto topStart = reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
+    auto firstWhole = (topStart + kPage - 1) & ~(kPage - 1);
+    // The blocks counted are those the heap makes in what it grew by, from its second whole 2 MB
+    // page on: blocks that earlier tests freed are taken first, and the memory before that may be
+    // in pages of 4 KB.
+    auto counted = ((reinterpret_cast<uintptr_t>(sbrk(0)) + kPage - 1) & ~(kPage - 1)) + kPage;
+    long before = -1;
+    long faults = 0;
+    uintptr_t highest = 0;
+    {
+        HeapSettings::LargePageBurst burst(kBytes);
+        for (auto& block : blocks) {
+            block = std::malloc(kBlock);
+            auto at = reinterpret_cast<uintptr_t>(block);
+            if (before < 0 && at >= counted)
+                before = pageFaults();
+            highest = std::max(highest, at);
+            std::memset(block, 1, kBlock);
+        }
+        faults = pageFaults() - before;
+    }
+    ASSERT_GE(before, 0) << "the heap did not grow for the burst";
+    EXPECT_LE(faults, long((highest - counted) / kPage) + 8)
+        << "page faults making the blocks in " << (highest - counted) << " bytes the heap grew by";
+    for (void* block : blocks)
+        std::free(block);
+    for (void* block : taken)
+        std::free(block);
+    // The burst's memory, now the heap's free top, asks for pages of 4 KB again, as the rest of the
+    // heap, for the tests after this one.
+    auto end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kPage - 1);
+    if (firstWhole < end)
+        madvise(reinterpret_cast<void*>(firstWhole), end - firstWhole, MADV_NOHUGEPAGE);
 }
 
 // A burst of small blocks made at once and kept, as a first answer's planes, lies in memory that

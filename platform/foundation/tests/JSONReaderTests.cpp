@@ -335,3 +335,34 @@ TEST(JSONReader, GrowsItsSharedBuffersWithRoomToSpare)
     EXPECT_LT(JSONReader::sharedBuffers().capacity, large / 8);
     EXPECT_GE(JSONReader::sharedBuffers().capacity, large / 100);
 }
+
+// Texts whose parse fills each of the parser's buffers to the end of what it takes for their
+// size, in buffers large enough that each is mapped on its own (made then for 2 MB pages): every
+// element reads back.
+TEST(JSONReader, ReadsTextsThatFillItsLargeBuffersToTheirEnd)
+{
+    FreshSharedBuffers fresh;
+    constexpr size_t kBytes = 8 * 1024 * 1024;
+    struct Case {
+        const char* what;
+        std::string element;
+    };
+    // One structural a byte ("0,"), and five bytes of strings for three of text ("\"\",").
+    for (const Case& c : std::vector<Case> { { "numbers", "0" }, { "empty strings", R"("")" } }) {
+        SCOPED_TRACE(c.what);
+        size_t count = kBytes / (c.element.size() + 1);
+        std::string text = "[";
+        text.reserve(kBytes + 2);
+        for (size_t index = 0; index < count; ++index) {
+            text += c.element;
+            text += index + 1 < count ? "," : "]";
+        }
+        auto document = JSONReader::parse(text);
+        ASSERT_TRUE(document);
+        size_t read = 0;
+        for (JSONReader::Element element : document->root().elements())
+            read += element.kind() != JSONReader::Element::Kind::Null;
+        EXPECT_EQ(read, count);
+        EXPECT_GE(JSONReader::sharedBuffers().capacity, text.size());
+    }
+}
