@@ -141,8 +141,7 @@ HeapSettings::LargePageBurst::LargePageBurst(size_t bytes)
     // holds: one just short of the size the heap would map on its own instead, grown by it and
     // by the pad, and freed back into the top at once, which it is beside.
     constexpr size_t kGrowingBlock = kLargeBlockThreshold - 64 * 1024;
-    // Where the heap wrote the header of the rest of its top after the growing block: a page of
-    // 4 KB in memory that is to be in 2 MB pages.
+    // Where the heap wrote the header of the rest of its top after the growing block.
     uintptr_t written = 0;
     if (room < bytes && room < kGrowingBlock && bytes - room < size_t(INT32_MAX) - kLargePageSize) {
         mallopt(M_TOP_PAD, int(bytes - room + kLargePageSize));
@@ -164,9 +163,16 @@ HeapSettings::LargePageBurst::LargePageBurst(size_t bytes)
     if (madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
         return;
     m_end = last;
-    // The rest of the 2 MB page written to would come in pages of 4 KB: made one 2 MB page at once.
+    if (!s_wholeLargePages.load(std::memory_order_relaxed))
+        return;
+    // Two 2 MB pages would come in pages of 4 KB, each made one 2 MB page at once, what is written
+    // in it kept: the page where the free top begins, which holds blocks made before it, and the
+    // page where growing the heap wrote its top's header.
+    auto head = top.start & ~(kLargePageSize - 1);
+    if (head < top.start)
+        madvise(reinterpret_cast<void*>(head), kLargePageSize, kCollapseAdvice);
     auto page = written & ~(kLargePageSize - 1);
-    if (page >= first && page < last && s_wholeLargePages.load(std::memory_order_relaxed))
+    if (page >= first && page < last)
         madvise(reinterpret_cast<void*>(page), kLargePageSize, kCollapseAdvice);
 }
 

@@ -88,8 +88,9 @@ void setMakesWrittenLargePagesWholeForTesting(bool whole);
 // and kept, in memory the process never had: the planes and tables of a first answer into an
 // empty set, a hundred thousand planes at once. The heap is grown at once by what its free top
 // lacks, and the whole 2 MB pages of that free top are asked for in 2 MB pages, so the burst takes
-// one fault for 512 pages of 4 KB; the 2 MB page where growing the heap wrote its top's header is
-// made a 2 MB page at once rather than left to pages of 4 KB because of it. When the burst ends
+// one fault for 512 pages of 4 KB; the 2 MB page where the free top begins (beside blocks made
+// before it) and the one where growing the heap wrote its top's header are made 2 MB pages at
+// once rather than left to pages of 4 KB because of what is written in them. When the burst ends
 // (this goes), the free top it left is asked for pages of 4 KB again, so that the heap grows
 // afterwards as before and nothing is made resident beyond the 2 MB pages the burst wrote into.
 // Nothing when apply() was told to keep to small pages, under an allocator other than the C

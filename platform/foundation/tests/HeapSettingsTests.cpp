@@ -183,9 +183,10 @@ TEST(HeapSettings, ABlockMadeForLargePagesIsMappedOnItsOwnInWholeLargePages)
         EXPECT_EQ(HeapSettings::largePageBlockBytes(bytes), bytes) << bytes;
 }
 
-// A burst that grows the heap lies in 2 MB pages from the first whole one of the heap's free top:
-// growing the heap wrote the header of its new top in the middle of it, which does not leave that
-// 2 MB page to pages of 4 KB (511 faults where one does).
+// A burst that grows the heap lies in 2 MB pages from its first block: growing the heap wrote the
+// header of its new top in the middle of the burst's memory, and the 2 MB page where the heap's
+// free top began holds blocks made before, in pages of 4 KB; neither leaves that 2 MB page to
+// pages of 4 KB (up to 511 faults each where one does).
 TEST(HeapSettings, ABurstThatGrowsTheHeapTakesAFaultForEachLargePage)
 {
 #ifdef VX_UNDER_A_SANITIZER
@@ -209,28 +210,41 @@ TEST(HeapSettings, ABurstThatGrowsTheHeapTakesAFaultForEachLargePage)
         taken.push_back(std::malloc(std::min(mallinfo2().keepcost - 2 * kPage, 4 * kPage)));
         ASSERT_NE(taken.back(), nullptr);
     }
+    // A block written below the free top, which then begins 1 MB before a 2 MB boundary.
     auto topStart = reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
+    size_t toBoundary = ((topStart + kPage - 1) & ~(kPage - 1)) - topStart;
+    size_t spacer = (toBoundary > kPage / 2 + 64 * 1024 ? toBoundary : toBoundary + kPage) - kPage / 2 - 16;
+    taken.push_back(std::malloc(spacer));
+    ASSERT_NE(taken.back(), nullptr);
+    std::memset(taken.back(), 1, spacer);
+    topStart = reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
     auto firstWhole = (topStart + kPage - 1) & ~(kPage - 1);
-    // The blocks counted are those the heap makes in what it grew by, from its second whole 2 MB
-    // page on: blocks that earlier tests freed are taken first, and the memory before that may be
-    // in pages of 4 KB.
+    // The blocks counted apart from those in the 2 MB page where the free top began are those the
+    // heap makes in what it grew by, from its second whole 2 MB page on: blocks that earlier tests
+    // freed are taken first.
     auto counted = ((reinterpret_cast<uintptr_t>(sbrk(0)) + kPage - 1) & ~(kPage - 1)) + kPage;
     long before = -1;
     long faults = 0;
+    long firstPageFaults = 0;
     uintptr_t highest = 0;
     {
         HeapSettings::LargePageBurst burst(kBytes);
         for (auto& block : blocks) {
+            long made = pageFaults();
             block = std::malloc(kBlock);
             auto at = reinterpret_cast<uintptr_t>(block);
             if (before < 0 && at >= counted)
                 before = pageFaults();
             highest = std::max(highest, at);
             std::memset(block, 1, kBlock);
+            if (at >= topStart && at < firstWhole)
+                firstPageFaults += pageFaults() - made;
         }
         faults = pageFaults() - before;
     }
     ASSERT_GE(before, 0) << "the heap did not grow for the burst";
+    EXPECT_LE(firstPageFaults, 4) << "page faults making the blocks in the " << (firstWhole - topStart)
+                                  << " bytes of the 2 MB page where the free top began";
     EXPECT_LE(faults, long((highest - counted) / kPage) + 8)
         << "page faults making the blocks in " << (highest - counted) << " bytes the heap grew by";
     for (void* block : blocks)
