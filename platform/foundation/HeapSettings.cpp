@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <malloc.h>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -40,6 +42,25 @@ std::optional<HeapSettings::Heap> HeapSettings::heapNamed(const char* value)
     return std::nullopt;
 }
 
+bool HeapSettings::offersLargePages(std::string_view setting)
+{
+    return setting.find("[always]") != std::string_view::npos || setting.find("[madvise]") != std::string_view::npos;
+}
+
+namespace {
+
+// The system's setting for large pages, "always [madvise] never" or the like; empty where the
+// system has none.
+std::string largePageSetting()
+{
+    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string setting;
+    std::getline(file, setting);
+    return setting;
+}
+
+} // namespace
+
 bool HeapSettings::apply()
 {
     auto heap = heapNamed(std::getenv("VX_HEAP"));
@@ -48,7 +69,8 @@ bool HeapSettings::apply()
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, int(kLargeBlockThreshold));
     mallopt(M_TRIM_THRESHOLD, int(kKeptFreeMemory));
-    s_largePages.store(heap != Heap::ApplicationSmallPages, std::memory_order_relaxed);
+    s_largePages.store(
+        heap != Heap::ApplicationSmallPages && offersLargePages(largePageSetting()), std::memory_order_relaxed);
     return true;
 }
 
@@ -127,6 +149,84 @@ FreeTop freeTop()
 // The heap's growth beyond what a block asks for, the allocator's default.
 constexpr int kDefaultTopPad = 128 * 1024;
 
+// The block the heap is grown with: just short of the size the heap would map on its own
+// instead, for the heap grows in place only for a block under that size.
+constexpr size_t kGrowingBlock = HeapSettings::kLargeBlockThreshold - 64 * 1024;
+
+// What the heap keeps of its free top when a block takes the rest of it.
+constexpr size_t kTopLeft = 64 * 1024;
+
+// The most blocks taken while growing the heap; more would be free memory enough for a burst.
+constexpr int kMostBlocksTaken = 32;
+
+// Grows the heap in place so that its free top, from `top.start`, holds at least `bytes` and a
+// 2 MB page more, and answers its free top then; `top` as it was where the heap did not grow in
+// place. The heap grows when a block asks for more than its free top and than any free block it
+// holds: blocks are taken until one grows it, from any free block long enough (which the heap
+// hands out before its top), then from the top itself (one short of its length, for a block longer
+// than the blocks mapped on their own is mapped rather than grown for), then one that grows it by
+// the pad it is given; all are freed at once, back into the top they were taken from or beside.
+FreeTop growTop(FreeTop top, size_t bytes)
+{
+    void* taken[kMostBlocksTaken];
+    int count = 0;
+    auto heapEnd = reinterpret_cast<uintptr_t>(sbrk(0));
+    uintptr_t wanted = top.start + bytes + HeapSettings::kLargePageSize;
+    while (count < kMostBlocksTaken) {
+        FreeTop now = freeTop();
+        size_t room = now.end - now.start;
+        size_t asked = room < kGrowingBlock + kTopLeft ? kGrowingBlock : room - kTopLeft;
+        // The pad that, should this block grow the heap, leaves the top ending where wanted.
+        uintptr_t grownTo = now.start + asked;
+        size_t pad = wanted > grownTo ? std::max<size_t>(wanted - grownTo, kDefaultTopPad) : kDefaultTopPad;
+        if (pad > size_t(INT32_MAX))
+            break;
+        mallopt(M_TOP_PAD, int(pad));
+        void* block = std::malloc(asked);
+        mallopt(M_TOP_PAD, kDefaultTopPad);
+        if (!block)
+            break;
+        // Kept from the compiler, which would drop a block made and freed unused.
+        asm volatile("" : : "r"(block) : "memory");
+        taken[count++] = block;
+        auto at = reinterpret_cast<uintptr_t>(block);
+        if (reinterpret_cast<uintptr_t>(sbrk(0)) != heapEnd)
+            break;
+        // Mapped apart from the heap, which could not grow in place: no block will grow it.
+        if (at >= heapEnd)
+            break;
+    }
+    while (count > 0)
+        std::free(taken[--count]);
+    FreeTop grown = freeTop();
+    // The heap grew in place, or its top is as it was (it could not grow, or grew elsewhere).
+    return grown.start == top.start && grown.end >= top.end ? grown : top;
+}
+
+// Makes each 2 MB page within [from, to) that holds some pages of 4 KB, and not all of them, a
+// 2 MB page at once, what is written in it kept: the rest of such a page would come in pages of
+// 4 KB when written (up to 511 faults where one does). So are the heap's first page for a burst,
+// which holds blocks made before it, and the pages where growing the heap wrote its top's header
+// or freed blocks left theirs. Each page is asked for 2 MB pages first, as a burst before may have
+// asked it back for pages of 4 KB.
+void collapsePartlyWrittenPages(uintptr_t from, uintptr_t to)
+{
+    constexpr size_t kSmallPage = 4096;
+    constexpr size_t kSmallPagesInOne = HeapSettings::kLargePageSize / kSmallPage;
+    for (uintptr_t page = from; page < to; page += HeapSettings::kLargePageSize) {
+        unsigned char resident[kSmallPagesInOne];
+        if (mincore(reinterpret_cast<void*>(page), HeapSettings::kLargePageSize, resident) != 0)
+            continue;
+        size_t count = 0;
+        for (unsigned char flags : resident)
+            count += flags & 1;
+        if (count == 0 || count == kSmallPagesInOne)
+            continue;
+        madvise(reinterpret_cast<void*>(page), HeapSettings::kLargePageSize, MADV_HUGEPAGE);
+        madvise(reinterpret_cast<void*>(page), HeapSettings::kLargePageSize, kCollapseAdvice);
+    }
+}
+
 } // namespace
 
 HeapSettings::LargePageBurst::LargePageBurst(size_t bytes)
@@ -136,26 +236,8 @@ HeapSettings::LargePageBurst::LargePageBurst(size_t bytes)
     FreeTop top = freeTop();
     if (top.end == 0)
         return;
-    size_t room = top.end - top.start;
-    // The heap grows when a block asks for more than its free top and than any free block it
-    // holds: one just short of the size the heap would map on its own instead, grown by it and
-    // by the pad, and freed back into the top at once, which it is beside.
-    constexpr size_t kGrowingBlock = kLargeBlockThreshold - 64 * 1024;
-    // Where the heap wrote the header of the rest of its top after the growing block.
-    uintptr_t written = 0;
-    if (room < bytes && room < kGrowingBlock && bytes - room < size_t(INT32_MAX) - kLargePageSize) {
-        mallopt(M_TOP_PAD, int(bytes - room + kLargePageSize));
-        void* block = std::malloc(kGrowingBlock);
-        // Kept from the compiler, which would drop a block made and freed unused.
-        asm volatile("" : : "r"(block) : "memory");
-        written = reinterpret_cast<uintptr_t>(block) + kGrowingBlock;
-        std::free(block);
-        mallopt(M_TOP_PAD, kDefaultTopPad);
-        FreeTop grown = freeTop();
-        // The heap grew in place, or its top is as it was (a free block taken instead).
-        if (grown.start == top.start)
-            top = grown;
-    }
+    if (top.end - top.start < bytes && bytes < size_t(INT32_MAX))
+        top = growTop(top, bytes);
     auto first = (top.start + kLargePageSize - 1) & ~(kLargePageSize - 1);
     auto last = top.end & ~(kLargePageSize - 1);
     if (first >= last)
@@ -165,15 +247,8 @@ HeapSettings::LargePageBurst::LargePageBurst(size_t bytes)
     m_end = last;
     if (!s_wholeLargePages.load(std::memory_order_relaxed))
         return;
-    // Two 2 MB pages would come in pages of 4 KB, each made one 2 MB page at once, what is written
-    // in it kept: the page where the free top begins, which holds blocks made before it, and the
-    // page where growing the heap wrote its top's header.
-    auto head = top.start & ~(kLargePageSize - 1);
-    if (head < top.start)
-        madvise(reinterpret_cast<void*>(head), kLargePageSize, kCollapseAdvice);
-    auto page = written & ~(kLargePageSize - 1);
-    if (page >= first && page < last)
-        madvise(reinterpret_cast<void*>(page), kLargePageSize, kCollapseAdvice);
+    // The 2 MB pages the burst reaches, from the one where the free top begins.
+    collapsePartlyWrittenPages(top.start & ~(kLargePageSize - 1), std::min(last, top.start + bytes));
 }
 
 HeapSettings::LargePageBurst::~LargePageBurst()

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // How the process's heap is set up: the application calls this first thing in main, and its
 // benchmarks call the same, so what they measure is the heap the application runs with.
@@ -34,12 +35,18 @@ inline constexpr size_t kLargePageSize = size_t(2) << 20;
 // highest rather than falling back when planes leave; it still levels off, as the planes of each
 // answer take the room of those before.
 //
-// Lets adviseLargePages ask for 2 MB pages.
+// Lets adviseLargePages and LargePageBurst ask for 2 MB pages, where the system offers them
+// (offersLargePages): set to "never", it is given no 2 MB page, whether asked for or made at once.
 //
 // With VX_HEAP=defaults in the environment nothing is set, so a run can be compared with the
 // allocator's own defaults; with VX_HEAP=small-pages everything is set but the large pages, to
 // compare with the plain way. Answers whether the settings were applied.
 bool apply();
+
+// Whether the system's setting for large pages ("always [madvise] never", the choice in
+// brackets) gives them to memory that asks for them: false for "never" and for an empty or unknown
+// setting (a system without large pages).
+bool offersLargePages(std::string_view setting);
 
 // The heaps VX_HEAP names: "app" the settings above, "defaults" the allocator's own,
 // "small-pages" the settings above in pages of the system's usual size.
@@ -86,15 +93,19 @@ void setMakesWrittenLargePagesWholeForTesting(bool whole);
 
 // Readies the top of the heap for a burst of some `bytes` of small blocks about to be made at once
 // and kept, in memory the process never had: the planes and tables of a first answer into an
-// empty set, a hundred thousand planes at once. The heap is grown at once by what its free top
-// lacks, and the whole 2 MB pages of that free top are asked for in 2 MB pages, so the burst takes
-// one fault for 512 pages of 4 KB; the 2 MB page where the free top begins (beside blocks made
-// before it) and the one where growing the heap wrote its top's header are made 2 MB pages at
-// once rather than left to pages of 4 KB because of what is written in them. When the burst ends
+// empty set, a hundred thousand planes at once, at launch or later. The heap is grown at once by
+// what its free top lacks, whatever it holds before (a free top or a free block longer than the
+// blocks it maps on its own, which it hands out before growing), and the whole 2 MB pages of that
+// free top are asked for in 2 MB pages, so the burst takes one fault for 512 pages of 4 KB. The
+// 2 MB pages the burst reaches that hold some pages of 4 KB already, and would take the rest in
+// pages of 4 KB (the page where the free top begins, beside blocks made before it, and those where
+// growing the heap or freed blocks wrote a header), are made 2 MB pages at once, what is written in
+// them kept, even where a burst before asked them back for pages of 4 KB. When the burst ends
 // (this goes), the free top it left is asked for pages of 4 KB again, so that the heap grows
 // afterwards as before and nothing is made resident beyond the 2 MB pages the burst wrote into.
-// Nothing when apply() was told to keep to small pages, under an allocator other than the C
-// library's, or where the heap cannot grow in place. Any thread; meant for one burst at a time.
+// Nothing when apply() was told to keep to small pages or the system offers no large pages, under
+// an allocator other than the C library's, or where the heap cannot grow in place. Any thread;
+// meant for one burst at a time.
 class LargePageBurst {
 public:
     explicit LargePageBurst(size_t bytes);

@@ -54,7 +54,7 @@ bool systemHasLargePages()
     std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string setting;
     std::getline(enabled, setting);
-    return !setting.empty() && setting.find("[never]") == std::string::npos;
+    return HeapSettings::offersLargePages(setting);
 }
 
 // Page faults this thread has taken so far: each a page touched for the first time, 4 KB or 2 MB.
@@ -94,6 +94,20 @@ TEST(HeapSettings, NamesTheHeapsTheEnvironmentCanAskFor)
              { "defaults", AllocatorDefaults }, { "small-pages", ApplicationSmallPages }, { "fast", std::nullopt },
              { "App", std::nullopt }, { "small-pages ", std::nullopt } })
         EXPECT_EQ(HeapSettings::heapNamed(c.value), c.heap) << (c.value ? c.value : "(unset)");
+}
+
+// A system set to "never", or with no setting, is given no large page; the choice is the one in
+// brackets, wherever it stands.
+TEST(HeapSettings, ReadsWhetherTheSystemOffersLargePages)
+{
+    struct Case {
+        const char* setting;
+        bool offered;
+    };
+    for (const Case& c : std::vector<Case> { { "always [madvise] never", true }, { "[always] madvise never", true },
+             { "always madvise [never]", false }, { "", false }, { "madvise never", false },
+             { "[never] madvise always", false } })
+        EXPECT_EQ(HeapSettings::offersLargePages(c.setting), c.offered) << '"' << c.setting << '"';
 }
 
 // Only the whole 2 MB pages inside the range are advised: the memory on either side, which may be
@@ -183,10 +197,42 @@ TEST(HeapSettings, ABlockMadeForLargePagesIsMappedOnItsOwnInWholeLargePages)
         EXPECT_EQ(HeapSettings::largePageBlockBytes(bytes), bytes) << bytes;
 }
 
-// A burst that grows the heap lies in 2 MB pages from its first block: growing the heap wrote the
-// header of its new top in the middle of the burst's memory, and the 2 MB page where the heap's
-// free top began holds blocks made before, in pages of 4 KB; neither leaves that 2 MB page to
-// pages of 4 KB (up to 511 faults each where one does).
+// What the heap holds when a burst begins, as the work before it leaves it.
+enum class HeapBefore {
+    // A free top shorter than the blocks the heap would map on its own.
+    ShortFreeTop,
+    // A free top of some 24 MB, longer than those blocks and shorter than the burst: planes freed
+    // since an earlier answer, kept at the top.
+    LongFreeTop,
+    // A free block of some 24 MB below the top, written before (an earlier table freed), which
+    // the heap hands out before its top.
+    LongFreeBlockBelowTheTop,
+    // A free top whose first 2 MB page an earlier burst, which did not reach it, asked back for
+    // pages of 4 KB.
+    TopAnEarlierBurstGaveBack,
+};
+
+const char* describe(HeapBefore before)
+{
+    switch (before) {
+    case HeapBefore::ShortFreeTop:
+        return "a free top shorter than a mapped block";
+    case HeapBefore::LongFreeTop:
+        return "a free top of 24 MB";
+    case HeapBefore::LongFreeBlockBelowTheTop:
+        return "a free block of 24 MB below the top";
+    case HeapBefore::TopAnEarlierBurstGaveBack:
+        return "a free top an earlier burst gave back to pages of 4 KB";
+    }
+    return "";
+}
+
+// A burst that grows the heap lies in 2 MB pages from its first block, whatever the heap held
+// before: growing the heap wrote the header of its new top in the middle of the burst's memory,
+// the 2 MB page where the heap's free top began holds blocks made before, in pages of 4 KB, and
+// may have been given back to pages of 4 KB by an earlier burst; a free top or a free block longer
+// than the block the heap is grown with is taken before the heap grows. None of them leaves the
+// burst's memory to pages of 4 KB (up to 511 faults for each 2 MB page where one does).
 TEST(HeapSettings, ABurstThatGrowsTheHeapTakesAFaultForEachLargePage)
 {
 #ifdef VX_UNDER_A_SANITIZER
@@ -199,63 +245,97 @@ TEST(HeapSettings, ABurstThatGrowsTheHeapTakesAFaultForEachLargePage)
     if (!systemGivesALargePageNow())
         GTEST_SKIP() << "the system has no 2 MB page to give at the moment";
     constexpr size_t kPage = HeapSettings::kLargePageSize;
-    // The heap grows for a burst only when its free top is short of a large block: what earlier
-    // tests left there is taken first, in blocks the heap keeps in itself, never written.
     constexpr size_t kBlock = 248;
     constexpr size_t kBytes = 40 * kPage;
-    // Written before the burst, so that only the blocks' pages are counted.
-    std::vector<void*> blocks(kBytes / (kBlock + 16));
-    std::vector<void*> taken;
-    while (mallinfo2().keepcost > 4 * kPage) {
-        taken.push_back(std::malloc(std::min(mallinfo2().keepcost - 2 * kPage, 4 * kPage)));
-        ASSERT_NE(taken.back(), nullptr);
-    }
-    // A block written below the free top, which then begins 1 MB before a 2 MB boundary.
-    auto topStart = reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
-    size_t toBoundary = ((topStart + kPage - 1) & ~(kPage - 1)) - topStart;
-    size_t spacer = (toBoundary > kPage / 2 + 64 * 1024 ? toBoundary : toBoundary + kPage) - kPage / 2 - 16;
-    taken.push_back(std::malloc(spacer));
-    ASSERT_NE(taken.back(), nullptr);
-    std::memset(taken.back(), 1, spacer);
-    topStart = reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
-    auto firstWhole = (topStart + kPage - 1) & ~(kPage - 1);
-    // The blocks counted apart from those in the 2 MB page where the free top began are those the
-    // heap makes in what it grew by, from its second whole 2 MB page on: blocks that earlier tests
-    // freed are taken first.
-    auto counted = ((reinterpret_cast<uintptr_t>(sbrk(0)) + kPage - 1) & ~(kPage - 1)) + kPage;
-    long before = -1;
-    long faults = 0;
-    long firstPageFaults = 0;
-    uintptr_t highest = 0;
-    {
-        HeapSettings::LargePageBurst burst(kBytes);
-        for (auto& block : blocks) {
-            long made = pageFaults();
-            block = std::malloc(kBlock);
-            auto at = reinterpret_cast<uintptr_t>(block);
-            if (before < 0 && at >= counted)
-                before = pageFaults();
-            highest = std::max(highest, at);
-            std::memset(block, 1, kBlock);
-            if (at >= topStart && at < firstWhole)
-                firstPageFaults += pageFaults() - made;
+    constexpr size_t kLong = 4 * kPage;
+    auto topStart = [] { return reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost; };
+    for (HeapBefore state : { HeapBefore::ShortFreeTop, HeapBefore::LongFreeTop, HeapBefore::LongFreeBlockBelowTheTop,
+             HeapBefore::TopAnEarlierBurstGaveBack }) {
+        SCOPED_TRACE(describe(state));
+        // Written before the burst, so that only the blocks' pages are counted.
+        std::vector<void*> blocks(kBytes / (kBlock + 16));
+        std::vector<void*> taken;
+        // The heap gives back what it holds free, which earlier tests and cases wrote, so that
+        // what the case makes before the burst is what it holds; what is left at its top is taken
+        // first, in blocks the heap keeps in itself, never written.
+        malloc_trim(0);
+        while (mallinfo2().keepcost > 2 * kLong) {
+            taken.push_back(std::malloc(std::min(mallinfo2().keepcost - kLong, 2 * kLong)));
+            ASSERT_NE(taken.back(), nullptr);
         }
-        faults = pageFaults() - before;
+        std::vector<void*> freedBeforeTheBurst;
+        for (int index = 0;
+             index < 3 && state != HeapBefore::ShortFreeTop && state != HeapBefore::TopAnEarlierBurstGaveBack;
+             ++index) {
+            freedBeforeTheBurst.push_back(std::malloc(kLong));
+            ASSERT_NE(freedBeforeTheBurst.back(), nullptr);
+            if (state == HeapBefore::LongFreeBlockBelowTheTop)
+                std::memset(freedBeforeTheBurst.back(), 1, kLong);
+        }
+        if (state == HeapBefore::LongFreeTop) {
+            for (void* block : freedBeforeTheBurst)
+                std::free(block);
+            freedBeforeTheBurst.clear();
+        } else if (state == HeapBefore::TopAnEarlierBurstGaveBack) {
+            for (void* block : freedBeforeTheBurst)
+                std::free(block);
+            freedBeforeTheBurst.clear();
+            HeapSettings::LargePageBurst earlier(kBytes);
+        }
+        // A block written below the free top, which then begins 1 MB before a 2 MB boundary, in
+        // what was the free top's first whole 2 MB page: taken from the top, not from a free block
+        // below it.
+        for (;;) {
+            auto start = topStart();
+            size_t spacer = ((start + kPage - 1) & ~(kPage - 1)) - start + kPage / 2 - 16;
+            taken.push_back(std::malloc(spacer));
+            ASSERT_NE(taken.back(), nullptr);
+            std::memset(taken.back(), 1, spacer);
+            if (reinterpret_cast<uintptr_t>(taken.back()) == start + 16)
+                break;
+        }
+        for (void* block : freedBeforeTheBurst)
+            std::free(block);
+        auto start = topStart();
+        auto firstWhole = (start + kPage - 1) & ~(kPage - 1);
+        ASSERT_GT(firstWhole - start, kPage / 4) << "the free top begins in the middle of a 2 MB page";
+        long before = -1;
+        long faults = 0;
+        long firstPageFaults = 0;
+        uintptr_t highest = 0;
+        {
+            HeapSettings::LargePageBurst burst(kBytes);
+            for (auto& block : blocks) {
+                long made = pageFaults();
+                block = std::malloc(kBlock);
+                auto at = reinterpret_cast<uintptr_t>(block);
+                // Blocks freed before are taken first, below the top.
+                if (before < 0 && at >= firstWhole)
+                    before = made;
+                highest = std::max(highest, at);
+                std::memset(block, 1, kBlock);
+                if (at >= start && at < firstWhole)
+                    firstPageFaults += pageFaults() - made;
+            }
+            faults = pageFaults() - before;
+        }
+        ASSERT_GE(before, 0) << "the burst did not reach the heap's top";
+        EXPECT_GE(highest, start + kBytes / 2) << "the burst was made below the heap's top";
+        EXPECT_LE(firstPageFaults, 4) << "page faults making the blocks in the " << (firstWhole - start)
+                                      << " bytes of the 2 MB page where the free top began";
+        EXPECT_LE(faults, long((highest - firstWhole) / kPage) + 8)
+            << "page faults making the blocks in the " << (highest - firstWhole)
+            << " bytes from the top's first 2 MB page";
+        for (void* block : blocks)
+            std::free(block);
+        for (void* block : taken)
+            std::free(block);
+        // The burst's memory, now the heap's free top, asks for pages of 4 KB again, as the rest of
+        // the heap, for the cases and tests after this one.
+        auto end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kPage - 1);
+        if (firstWhole < end)
+            madvise(reinterpret_cast<void*>(firstWhole), end - firstWhole, MADV_NOHUGEPAGE);
     }
-    ASSERT_GE(before, 0) << "the heap did not grow for the burst";
-    EXPECT_LE(firstPageFaults, 4) << "page faults making the blocks in the " << (firstWhole - topStart)
-                                  << " bytes of the 2 MB page where the free top began";
-    EXPECT_LE(faults, long((highest - counted) / kPage) + 8)
-        << "page faults making the blocks in " << (highest - counted) << " bytes the heap grew by";
-    for (void* block : blocks)
-        std::free(block);
-    for (void* block : taken)
-        std::free(block);
-    // The burst's memory, now the heap's free top, asks for pages of 4 KB again, as the rest of the
-    // heap, for the tests after this one.
-    auto end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kPage - 1);
-    if (firstWhole < end)
-        madvise(reinterpret_cast<void*>(firstWhole), end - firstWhole, MADV_NOHUGEPAGE);
 }
 
 // A burst of small blocks made at once and kept, as a first answer's planes, lies in memory that
