@@ -53,6 +53,38 @@ protected:
         EXPECT_TRUE(m_toggled) << "the press ended the edit";
     }
     bool m_toggled { false };
+    // Ten columns of 100 points and sections of 1, 4 and 12 rows of 40 points in a grid 400 x 300,
+    // at rest, whose client implements the section callbacks and the scroll's news.
+    void startTenColumnsBySectionsOf1And4And12Rows()
+    {
+        start(CGRectMake(0, 0, 400, 300), 10, { 1, 4, 12 });
+        for (int32_t id : m_model.columnIds)
+            m_model.columnStyles[id]->setSize(100);
+        for (auto& [id, style] : m_model.rowStyles)
+            style->setSize(40);
+        implementSectionCallbacks(m_client);
+        m_client->implemented.insert(LGridSelector::scrollViewDidScroll);
+        m_grid->reload();
+        settle();
+    }
+    // A long press, and the held row or column taken to the grid's bottom or right edge, where the
+    // grid scrolls a line at a time to reveal the next. Section 1 collapses as the moves end when
+    // `collapse` (noted in `collapsed`); the slides end before the finger lifts.
+    void takeToTheEdgeWhileSection1Collapses(TouchSynthesis::Finger& finger, bool rows, bool collapse, bool& collapsed)
+    {
+        finger.hold(0.6);
+        finger.moveBy(rows ? 0 : 12, rows ? 12 : 0);
+        CGPoint at = finger.location();
+        finger.moveTo(rows ? CGPointMake(at.x, 298) : CGPointMake(398, at.y), 3, 0.05);
+        if (collapse) {
+            collapsed = true;
+            m_grid->setSectionAtIndexAsCollapsed(1, true);
+        }
+        m_clock.advance(0.3);
+        drainAll();
+        finger.hold(0.4);
+        waitForSlidesToEnd();
+    }
     // Ends a case of a table: the client stops calling back, the grid settles and every cell is
     // checked at rest, and the fixture is made anew for the next case.
     void endCase()
@@ -510,15 +542,7 @@ TEST_F(LatticeGridHeldRowSectionTest, AColumnHeldWhileItsCellsSectionCollapsesAn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        start(CGRectMake(0, 0, 400, 300), 10, { 1, 4, 12 });
-        for (int32_t id : m_model.columnIds)
-            m_model.columnStyles[id]->setSize(100);
-        for (auto& [id, style] : m_model.rowStyles)
-            style->setSize(40);
-        implementSectionCallbacks(m_client);
-        m_client->implemented.insert(LGridSelector::scrollViewDidScroll);
-        m_grid->reload();
-        settle();
+        startTenColumnsBySectionsOf1And4And12Rows();
         ASSERT_THAT(problems(), testing::IsEmpty());
         bool collapsed = false;
         bool expanded = false;
@@ -538,22 +562,79 @@ TEST_F(LatticeGridHeldRowSectionTest, AColumnHeldWhileItsCellsSectionCollapsesAn
         };
         {
             TouchSynthesis::Finger finger(centreOf(m_grid, 1, row(1, 1)));
-            finger.hold(0.6);
-            finger.moveBy(12, 0);
-            finger.moveTo(CGPointMake(398, finger.location().y), 3, 0.05);
-            if (c.collapseInside.empty()) {
-                collapsed = true;
-                m_grid->setSectionAtIndexAsCollapsed(1, true);
-            }
-            m_clock.advance(0.3);
-            drainAll();
-            finger.hold(0.4);
-            waitForSlidesToEnd();
+            takeToTheEdgeWhileSection1Collapses(finger, false, c.collapseInside.empty(), collapsed);
             EXPECT_TRUE(expanded) << "the client expanded section 1";
             EXPECT_GT(switchesAfter, 0) << "the column switched on after the expansion";
             EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
             finger.lift();
         }
         endCase();
+    }
+}
+
+// The neighbours of the case above, on the same grid: a row or a column held by the same cell and
+// taken to the grid's bottom or right edge; section 1 collapses between the moves, or from inside
+// the news of the first or second switch or of a step of the reveal scroll; then, from inside the
+// first switch's news, a scroll's news, the news of that collapse or a question the grid puts
+// after it, the client expands the section again, reloads (its data changed, in news), or toggles
+// section 2. Every cell is where it belongs, with its text, once the slides end under the finger
+// and after the lift.
+TEST_F(LatticeGridHeldRowSectionTest, AHeldLineWhoseSectionCollapsesAndThenTogglesOrReloadsLeavesEveryCellInPlace)
+{
+    enum class Then { Expand, Reload, ChangeAndReload, ToggleTheNext };
+    const char* const thenNames[]
+        = { "expands section 1", "reloads", "changes its data and reloads", "toggles section 2" };
+    for (bool rows : { false, true }) {
+        for (std::string collapseInside : { "", "switch 1", "switch 2", "scroll" }) {
+            for (std::string thenInside : { "switch", "scroll", "didCollapse 1", "question" }) {
+                for (Then then : { Then::Expand, Then::Reload, Then::ChangeAndReload, Then::ToggleTheNext }) {
+                    SCOPED_TRACE(testing::Message()
+                        << (rows ? "a row" : "a column") << " held, section 1 collapsed inside '" << collapseInside
+                        << "', then the client " << thenNames[static_cast<int>(then)] << " inside " << thenInside);
+                    startTenColumnsBySectionsOf1And4And12Rows();
+                    ASSERT_THAT(problems(), testing::IsEmpty());
+                    bool collapsed = false;
+                    bool done = false;
+                    int32_t switches = 0;
+                    m_client->onCall = [&](const std::string& call) {
+                        bool aSwitch = call.rfind("colSwitched", 0) == 0 || call.rfind("rowSwitched", 0) == 0;
+                        bool question = call.rfind("rowStyle", 0) == 0 || call.rfind("cellFor", 0) == 0;
+                        std::string news = aSwitch     ? "switch " + std::to_string(++switches)
+                            : call == "didScroll grid" ? "scroll"
+                                                       : call;
+                        if (!collapsed && !collapseInside.empty() && news == collapseInside) {
+                            collapsed = true;
+                            m_grid->setSectionAtIndexAsCollapsed(1, true);
+                            return;
+                        }
+                        if (!collapsed || done
+                            || !(news == thenInside || (aSwitch && thenInside == "switch")
+                                || (question && thenInside == "question")))
+                            return;
+                        done = true;
+                        if (then == Then::Expand) {
+                            m_grid->setSectionAtIndexAsCollapsed(1, false);
+                        } else if (then == Then::ToggleTheNext) {
+                            m_grid->setSectionAtIndexAsCollapsed(2, !m_grid->sectionAtIndexIsCollapsed(2));
+                        } else {
+                            // A client answering a question reloads the data it has.
+                            if (then == Then::ChangeAndReload && !question) {
+                                std::mt19937 r(7);
+                                setRows(r, { 1, 3, 12 });
+                            }
+                            m_grid->reload();
+                        }
+                    };
+                    {
+                        TouchSynthesis::Finger finger(centreOf(m_grid, 1, row(1, 1)));
+                        takeToTheEdgeWhileSection1Collapses(finger, rows, collapseInside.empty(), collapsed);
+                        EXPECT_TRUE(collapsed);
+                        EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+                        finger.lift();
+                    }
+                    endCase();
+                }
+            }
+        }
     }
 }
