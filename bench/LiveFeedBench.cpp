@@ -400,9 +400,9 @@ struct LaunchFigures {
 };
 
 // In a fresh process, as the application meets it at launch: the heap set up as the application
-// sets it up, a manager made, and the first full answer read, merged and published into memory
-// no earlier answer has touched; then a bare decode of the same bytes on a pool worker, as the
-// other benchmarks pair theirs. Prints the figures on one line for the parent.
+// sets it up, the settings and a manager made, and the first full answer read, merged and
+// published into memory no earlier answer has touched; then a bare decode of the same bytes on a
+// pool worker, as the other benchmarks pair theirs. Prints the figures on one line for the parent.
 int runLaunchAnswer(const char* bodyPath, LaunchDoes does)
 {
     std::FILE* file = std::fopen(bodyPath, "rb");
@@ -419,6 +419,10 @@ int runLaunchAnswer(const char* bodyPath, LaunchDoes does)
     HeldLog log;
     auto decodeQueue = dispatch_queue_create("bench.decode", DISPATCH_QUEUE_SERIAL);
     auto manager = KESTLiveDataManager::init();
+    // The application's poll reads the settings on the main thread before its request goes out,
+    // so the settings (and the locale they read) are made before any answer comes back; made
+    // here as well, lest the answer pay for making them on the merge queue.
+    KESTSettingsManager::sharedInstance();
     LaunchFigures figures;
     if (does == LaunchDoes::AnswerPlanesInSmallPages)
         KESTLiveDataManager::setMakesFirstAnswerInLargePagesForTesting(false);
