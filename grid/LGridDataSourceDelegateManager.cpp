@@ -6,6 +6,7 @@
 #include "foundation/Value.h"
 #include "graphics/UIColor.h"
 #include "grid/LGridCell.h"
+#include "grid/LGridCellPool.h"
 #include "grid/LGridCellStyle.h"
 #include "grid/LGridColRowStyle.h"
 #include "grid/LGridCoord.h"
@@ -491,9 +492,20 @@ Ref<LGridCell> LGridDataSourceDelegateManager::loadAndRetrieveCellAtColAtRow(int
     // A cell not loaded is the client's to make: none is made while it may not be asked.
     if (!mayAskClient())
         return nullptr;
+    const uint32_t reloads = owner->clientReloadsAsked();
     if (!sectionIsEmpty(row.section)) {
         owner->setPoolDequeCalled(false);
         cell = dataSource()->latticeGridCellForGridCoord(owner, coord);
+        // A client reload run from inside the answer laid the window out anew for the client's
+        // data, with cells of its own for every place it shows: the cell answered stands for a
+        // place of the data before (in a section collapsed meanwhile, say), and placed now it would
+        // stay on screen beside the window. (A reload that waits, for a running one or a section
+        // animation, lays everything out again when it runs.)
+        if (reloads != owner->clientReloadsAsked() && mayAskClient()) {
+            if (cell)
+                LGridCellPool::returnCell(cell);
+            return nullptr;
+        }
         if (!owner->poolDequeCalled() && !s_loggedMissingDequeue) {
             s_loggedMissingDequeue = true;
             LatticeGridLog::logMessageFromSource("LatticeGrid's datasource should call "

@@ -56,8 +56,15 @@ void LatticeGrid::dragRowToPositionFromCurrentState(LGridRow row, float y, bool 
     float h = 0;
     bool first = true;
     auto columns = m_visibleColIndexes;
+    // The client may reload from inside its answer for a cell loaded here (at the drop, say, of a
+    // row whose cells its section's collapse let go): the reload ends the drag, and the cells
+    // after it would be loaded and moved for a row of the data before, left on screen (in a
+    // section collapsed meanwhile, too) with no layout pass to take them back.
+    const uint32_t reloads = m_clientReloadsAsked;
     for (int32_t column : columns) {
         auto cell = loadAndRetrieveCellAtColAtRow(column, row);
+        if (reloads != m_clientReloadsAsked)
+            return;
         if (!cell)
             continue;
         animateGridElementToPositionInFrontFromCurrentState(
@@ -84,8 +91,12 @@ void LatticeGrid::dragColToPositionFromCurrentState(int32_t column, float x, boo
     float w = 0;
     bool first = true;
     auto rows = visibleRowsPrivate(true);
+    // As for a row: a client reload from inside the answer for a cell ends the drag there.
+    const uint32_t reloads = m_clientReloadsAsked;
     for (LGridRow row : rows) {
         auto cell = loadAndRetrieveCellAtColAtRow(column, row);
+        if (reloads != m_clientReloadsAsked)
+            return;
         if (!cell)
             continue;
         animateGridElementToPositionInFrontFromCurrentState(

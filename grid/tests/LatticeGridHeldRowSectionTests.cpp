@@ -53,17 +53,22 @@ protected:
         EXPECT_TRUE(m_toggled) << "the press ended the edit";
     }
     bool m_toggled { false };
-    // Ten columns of 100 points and sections of 1, 4 and 12 rows of 40 points in a grid 400 x 300,
-    // at rest, whose client implements the section callbacks and the scroll's news.
-    void startTenColumnsBySectionsOf1And4And12Rows()
+    // Ten columns of 100 points and sections of `rows` rows of 40 points in a grid 400 x 300, whose
+    // client implements the section callbacks and the scroll's news; not yet reloaded.
+    void startTenColumnsOf100BySectionsOf(std::vector<int32_t> rows)
     {
-        start(CGRectMake(0, 0, 400, 300), 10, { 1, 4, 12 });
+        start(CGRectMake(0, 0, 400, 300), 10, std::move(rows));
         for (int32_t id : m_model.columnIds)
             m_model.columnStyles[id]->setSize(100);
         for (auto& [id, style] : m_model.rowStyles)
             style->setSize(40);
         implementSectionCallbacks(m_client);
         m_client->implemented.insert(LGridSelector::scrollViewDidScroll);
+    }
+    // The grid above with sections of 1, 4 and 12 rows, at rest.
+    void startTenColumnsBySectionsOf1And4And12Rows()
+    {
+        startTenColumnsOf100BySectionsOf({ 1, 4, 12 });
         m_grid->reload();
         settle();
     }
@@ -635,6 +640,83 @@ TEST_F(LatticeGridHeldRowSectionTest, AHeldLineWhoseSectionCollapsesAndThenToggl
                     endCase();
                 }
             }
+        }
+    }
+}
+
+// Ten columns of 100 points and sections of 8, 4 and 12 rows of 40 points in a grid 400 x 300, two
+// rows and a column frozen, section 2 collapsed. A row (a column) is held by its cell in row 4 of
+// section 0 and moved on past its neighbour; from inside the news of the switch the client
+// collapses section 0, the held line's own, which lets the held line's cells go; from inside its
+// answer for a cell the collapse loads it expands section 2, and from inside the news of that
+// expansion scrolls. At the lift the drop of a row loads the held row's cells again, asking the
+// client for them (a column's drop finds its cells, and the layout pass after it asks), and from
+// inside its answer for one of them the client reloads. The reload ends the drag and lays the
+// window out for the client's data: the cell answered, and the cells the drop loaded after it,
+// stayed on screen in the collapsed section ("the cell {c:5,r:5,s:0} is on screen inside a
+// collapsed section").
+TEST_F(LatticeGridHeldRowSectionTest, AReloadFromInsideACellTheDropLoadsLeavesNoCellOfTheHeldLine)
+{
+    for (bool rows : { true, false }) {
+        for (int32_t nth : { 1, 2, 3 }) {
+            SCOPED_TRACE(testing::Message()
+                << (rows ? "a row" : "a column") << " held, the client reloads inside the lift's question " << nth
+                << " for a cell");
+            startTenColumnsOf100BySectionsOf({ 8, 4, 12 });
+            m_client->implemented.insert({ LGridSelector::latticeGridWillEndReorderingRow,
+                LGridSelector::latticeGridWillEndReorderingColumnAtIndex });
+            m_grid->setNumberOfFrozenRows(2);
+            m_grid->setNumberOfFrozenColumns(1);
+            m_grid->reload();
+            m_grid->setSectionAtIndexAsCollapsed(2, true);
+            settle();
+            ASSERT_THAT(problems(), testing::IsEmpty());
+            bool switched = false;
+            bool collapsing = false;
+            bool ending = false;
+            int32_t asked = 0;
+            std::string reloadedInside;
+            m_client->onCall = [&](const std::string& call) {
+                if (!switched && (call.rfind("rowSwitched", 0) == 0 || call.rfind("colSwitched", 0) == 0)) {
+                    switched = true;
+                    collapsing = true;
+                    m_grid->setSectionAtIndexAsCollapsed(0, true);
+                } else if (collapsing && call.rfind("cellFor", 0) == 0) {
+                    collapsing = false;
+                    m_grid->setSectionAtIndexAsCollapsed(2, false);
+                } else if (call == "didExpand 2") {
+                    m_grid->setContentOffset(CGPointMake(rows ? 300 : 0, rows ? 0 : 200));
+                } else if (call.rfind("willEndReordering", 0) == 0) {
+                    ending = true;
+                } else if (ending && call.rfind("cellFor", 0) == 0 && ++asked == nth) {
+                    reloadedInside = call;
+                    m_grid->reload();
+                }
+            };
+            std::string held;
+            {
+                TouchSynthesis::Finger finger(centreOf(m_grid, 2, row(4, 0)));
+                finger.hold(0.6);
+                finger.moveBy(rows ? 0 : 12, rows ? 12 : 0);
+                finger.moveBy(rows ? 0 : 100, rows ? 40 : 0, 3, 0.05);
+                m_clock.advance(0.5);
+                drainAll();
+                waitForSlidesToEnd();
+                ASSERT_TRUE(switched);
+                ASSERT_TRUE(m_grid->userDragging());
+                EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
+                auto index = m_grid->draggingIndex();
+                held = "r:" + std::to_string(index->row().index) + ",s:0}";
+                finger.lift();
+            }
+            // A held column keeps its cells in every row the window holds: the cells asked for at the
+            // lift are the layout pass's after the drop.
+            if (rows)
+                EXPECT_THAT(reloadedInside, testing::HasSubstr(held)) << "the drop asked for a cell of the held row";
+            else
+                EXPECT_THAT(reloadedInside, testing::StartsWith("cellFor")) << "the lift asked for a cell";
+            EXPECT_FALSE(m_grid->userDragging());
+            endCase();
         }
     }
 }
