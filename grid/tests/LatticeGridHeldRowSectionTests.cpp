@@ -720,3 +720,75 @@ TEST_F(LatticeGridHeldRowSectionTest, AReloadFromInsideACellTheDropLoadsLeavesNo
         }
     }
 }
+
+// The grid above with sections of 1, 4 and 12 rows. Section 1 collapses, by a tap on its header
+// or by the client, and a finger then presses where a cell of its row 1 stood, while the section
+// slides or once the slide has ended: a long press held and lifted, a row or a column dragged, or
+// two fingers on the column's edges spreading. The press takes the line that came under it, of
+// section 2 (the slide is over before a press is long): no switch names a row of the collapsed
+// section, and every cell is where it belongs, the finger down (a line held) and once the fingers
+// lift.
+TEST_F(LatticeGridHeldRowSectionTest, AGestureJustAfterASectionCollapsesTakesNothingOfTheSection)
+{
+    enum class Gesture { Press, Row, Column, Pinch };
+    const char* const names[] = { "a long press", "a row drag", "a column drag", "a pinch" };
+    for (bool tap : { true, false }) {
+        for (bool sliding : { true, false }) {
+            for (Gesture gesture : { Gesture::Press, Gesture::Row, Gesture::Column, Gesture::Pinch }) {
+                SCOPED_TRACE(testing::Message()
+                    << (tap ? "a tap on the header" : "the client") << " collapses section 1, "
+                    << names[static_cast<int>(gesture)] << (sliding ? " while it slides" : " after the slide"));
+                startTenColumnsBySectionsOf1And4And12Rows();
+                m_grid->setCanResizeColumnsViaPinch(true);
+                ASSERT_THAT(problems(), testing::IsEmpty());
+                CGPoint at = centreOf(m_grid, 2, row(1, 1));
+                CGRect frame = m_grid->visibleCellAtColAndRow(2, row(1, 1))->frame();
+                CGRect cell
+                    = m_grid->visibleCellAtColAndRow(2, row(1, 1))->superview()->convertRectToView(frame, nullptr);
+                if (tap) {
+                    auto header
+                        = LatticeGridTestSeam::manager(m_grid)->sectionAtIndex(1)->existingHeader()->headerAtIndex(0);
+                    ASSERT_TRUE(header && header->superview());
+                    TouchSynthesis::tap(header->superview()->convertPointToView(header->center(), nullptr));
+                    // The single tap waits for the double tap to fail.
+                    for (int32_t frames = 0; frames < 40 && !m_grid->sectionAtIndexIsCollapsed(1); ++frames) {
+                        m_clock.advance(1.0 / 60);
+                        drainAll();
+                    }
+                } else {
+                    m_grid->setSectionAtIndexAsCollapsed(1, true);
+                }
+                ASSERT_TRUE(m_grid->sectionAtIndexIsCollapsed(1));
+                if (!sliding)
+                    waitForSlidesToEnd();
+                ASSERT_EQ(m_grid->aSectionIsCollapsing(), sliding);
+                m_client->calls.clear();
+                if (gesture == Gesture::Pinch) {
+                    TouchSynthesis::TwoFingers fingers(
+                        CGPointMake(cell.origin.x + 1, at.y), CGPointMake(cell.origin.x + cell.size.width - 1, at.y));
+                    fingers.hold(0.3);
+                    fingers.spread(40, 4, 0.02);
+                    waitForSlidesToEnd();
+                    fingers.lift();
+                } else {
+                    bool rows = gesture == Gesture::Row;
+                    TouchSynthesis::Finger finger(at);
+                    finger.hold(0.6);
+                    if (gesture != Gesture::Press) {
+                        finger.moveBy(rows ? 0 : 12, rows ? 12 : 0);
+                        finger.moveBy(rows ? 0 : 110, rows ? 50 : 0, 3, 0.05);
+                    }
+                    waitForSlidesToEnd();
+                    EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty()) << "the finger down";
+                    finger.lift();
+                }
+                std::vector<std::string> switches = m_client->callsStartingWith("rowSwitched");
+                for (const auto& call : m_client->callsStartingWith("colSwitched"))
+                    switches.push_back(call);
+                for (const auto& call : switches)
+                    EXPECT_THAT(call, testing::Not(testing::HasSubstr(",1 "))) << "a row of section 1 switched";
+                endCase();
+            }
+        }
+    }
+}
