@@ -755,8 +755,17 @@ void LGridDataSourceDelegateManager::exchangeRowStyleAtRowWithRowStyleAtRow(LGri
 {
     if (m_rowStyles.empty())
         return;
+    auto owner = grid();
+    if (!owner)
+        return;
+    // Either style may be asked of the client (a row's style is kept only while the row is
+    // loaded), and a client reloading from inside its answer has numbered the rows by its new
+    // data, whose styles the reload took: nothing is exchanged then.
+    const uint32_t reloads = owner->clientReloadsAsked();
     auto styleA = styleOfCellAtRow(a);
     auto styleB = styleOfCellAtRow(b);
+    if (owner->clientReloadsAsked() != reloads)
+        return;
     m_rowStyles[std::make_pair(b.section, b.index)] = styleA;
     m_rowStyles[std::make_pair(a.section, a.index)] = styleB;
     for (LGridRow row : { a, b }) {

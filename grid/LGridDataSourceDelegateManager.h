@@ -192,7 +192,9 @@ public:
     void discardColumnsOutsideWindow();
     int32_t countStoredRowStyles() const { return static_cast<int32_t>(m_rowStyles.size()); }
 
-    // Keeping the caches in step with a dragged row or column.
+    // Keeping the caches in step with a dragged row or column. The rows' exchange may ask the
+    // client for their styles; a client reloading from inside its answer leaves the styles as its
+    // reload took them.
     void exchangeRowStyleAtRowWithRowStyleAtRow(LGridRow a, LGridRow b);
     void switchColStyleAtIndexWithColStyleAtIndex(int32_t a, int32_t b);
     // Moves column `target`'s cells to `originX` in every section, exchanging them with the

@@ -200,7 +200,12 @@ void LGridLineDrag::switchRowWithStaticRow(LGridRow staticRow, bool fromCurrentS
     // The two rows' styles change places first: moving up, the static row starts below the
     // dragged row's height at its new place, which gains or loses the half grid line of the
     // grid's outer edge when that place is the first or last.
+    // The exchange may ask the client for the rows' styles (the held row's is dropped while its
+    // section is collapsed under the finger), and a client reloading from inside its answer ends
+    // the drag: the cells taken stand for the reloaded data, and nothing is switched.
     m_geometry.exchangeRowStyleAtRowWithRowStyleAtRow(staticRow, dragged);
+    if (!stillGoing(drag))
+        return;
     float newY = 0;
     auto moveHeader = [&](int32_t section, float centreY) {
         auto object = m_cells.sectionAtIndex(section);

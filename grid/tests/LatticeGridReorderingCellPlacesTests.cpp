@@ -631,3 +631,66 @@ TEST_F(LatticeGridReorderingTest, AHeldLineStaysUnderTheFingerAndTheOthersInThei
         SetUp();
     }
 }
+
+// A row of section 1 held over the header of section 0, collapsed: the client collapses the held
+// row's section under the finger, which drops the held row's style, and when the hover's
+// expansion walks the row into section 0 the switch asks the client for that style again. From
+// inside its answer the client reloads, its data as it was or with two rows exchanged, which ends
+// the drag. Nothing of the switch runs after it: with the finger still down and after the lift
+// every cell is in its place with its place's text.
+TEST_F(LatticeGridReorderingTest, AReloadFromInsideTheHeldRowsStyleAskedByAHoverSwitchEndsTheDrag)
+{
+    for (bool changed : { false, true }) {
+        SCOPED_TRACE(changed ? "the client exchanges two rows and reloads" : "the client reloads its data as it is");
+        auto client = textClient(3, { 5, 6 });
+        // Section 1's rows are 60 high: a style the switch took to another row would show.
+        client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+        client->rowStyle = [](int32_t, int32_t s) {
+            return LGridColRowStyle::styleWithSizeWithCellStyle(s == 1 ? 60.0f : 40.0f, nullptr);
+        };
+        auto grid = gridWithACollapsedSection(client, 0);
+        auto problems = [&] {
+            auto found = gridWindowProblems(
+                grid, client, [](int32_t) { return 100.0; }, [](LGridRow r) { return r.section == 1 ? 60.0 : 40.0; });
+            for (const auto& line : wrongTexts(grid))
+                found.push_back(line);
+            return found;
+        };
+        auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0)->header();
+        bool armed = false;
+        bool reloaded = false;
+        client->onCall = [&](const std::string& call) {
+            if (!armed || reloaded || call != "rowStyle 0,1")
+                return;
+            reloaded = true;
+            if (changed)
+                std::swap(m_rowIds[0][0], m_rowIds[0][1]);
+            grid->reload();
+        };
+        {
+            Finger finger(centreOf(grid, 1, row(0, 1)));
+            dragRowOntoHeader(finger, grid, row(0, 1), header);
+            ASSERT_EQ(grid->lineDrag().sectionWaitingForExpand(), 0);
+            finger.hold(0.5);
+            grid->setSectionAtIndexAsCollapsed(1, true);
+            m_clock.advance(0.55);
+            drainAll();
+            armed = true;
+            finger.hold(1.5);
+            ASSERT_TRUE(reloaded) << "the switch asked for the held row's style";
+            EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(0));
+            EXPECT_FALSE(grid->userDragging()) << "the reload ended the drag";
+            EXPECT_THAT(problems(), testing::IsEmpty()) << "with the finger down";
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_THAT(problems(), testing::IsEmpty()) << "after the lift";
+        grid->setSectionAtIndexAsCollapsed(1, false);
+        m_clock.advance(1);
+        drainAll();
+        EXPECT_THAT(problems(), testing::IsEmpty()) << "with section 1 expanded again";
+        TearDown();
+        SetUp();
+    }
+}
