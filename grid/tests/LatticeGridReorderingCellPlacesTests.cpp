@@ -694,3 +694,124 @@ TEST_F(LatticeGridReorderingTest, AReloadFromInsideTheHeldRowsStyleAskedByAHover
         SetUp();
     }
 }
+
+// The client calls back into the grid once from inside a callback of a row held over a collapsed
+// header, which the hover expands, and walks the row into it: the expansion's news, its answers
+// for the section's cells and styles, the held row's style, the news of the walk's switches, and
+// the news of the held row's section collapsing under the finger. It reloads, collapses or expands
+// a section, or collapses the section the hover expands and at once expands it again. With the
+// finger still down (while the drag goes on and nothing slides) and after the lift, every cell is
+// in its place with its place's text.
+TEST_F(LatticeGridReorderingTest, AHoverExpansionLeavesEveryCellInPlaceWhateverTheClientDoesFromInsideItsCallbacks)
+{
+    struct CallBack {
+        const char* name;
+        std::function<void(LatticeGrid&)> run;
+    };
+    const std::vector<CallBack> callBacks {
+        { "reloads", [](LatticeGrid& grid) { grid.reload(); } },
+        { "collapses section 0", [](LatticeGrid& grid) { grid.setSectionAtIndexAsCollapsed(0, true); } },
+        { "collapses section 1", [](LatticeGrid& grid) { grid.setSectionAtIndexAsCollapsed(1, true); } },
+        { "expands section 0", [](LatticeGrid& grid) { grid.setSectionAtIndexAsCollapsed(0, false); } },
+        { "collapses section 0 and expands it again",
+            [](LatticeGrid& grid) {
+                grid.setSectionAtIndexAsCollapsed(0, true);
+                grid.setSectionAtIndexAsCollapsed(0, false);
+            } },
+    };
+    for (const char* inside : { "willExpand 0", "didExpand 0", "cellFor {c:0,r:4,s:0}", "rowStyle 4,0", "rowStyle 0,1",
+             "rowSwitched 0,1 with 4,0", "rowSwitched 4,0 with 3,0", "cellFor {c:1,r:0,s:0}", "didCollapse 1" }) {
+        for (const auto& callBack : callBacks) {
+            for (bool heldSectionCollapsed : { false, true }) {
+                SCOPED_TRACE(std::string("inside ") + inside + " the client " + callBack.name
+                    + (heldSectionCollapsed ? ", the held row's section collapsed under the finger" : ""));
+                auto client = textClient(3, { 5, 6 });
+                implementSectionCallbacks(client);
+                client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+                auto grid = gridWithACollapsedSection(client, 0);
+                auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0)->header();
+                bool armed = false;
+                bool calledBack = false;
+                client->onCall = [&](const std::string& call) {
+                    if (!armed || calledBack || call != inside)
+                        return;
+                    calledBack = true;
+                    callBack.run(*grid);
+                };
+                {
+                    Finger finger(centreOf(grid, 1, row(0, 1)));
+                    dragRowOntoHeader(finger, grid, row(0, 1), header);
+                    finger.hold(0.5);
+                    if (heldSectionCollapsed)
+                        grid->setSectionAtIndexAsCollapsed(1, true);
+                    armed = true;
+                    m_clock.advance(0.2);
+                    drainAll();
+                    finger.hold(2.5);
+                    if (grid->userDragging() && !grid->aSectionIsCollapsing()) {
+                        EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty())
+                            << "with the finger down";
+                    }
+                    finger.lift();
+                }
+                expectEveryCellInPlaceAfterTheLift(grid, client);
+                TearDown();
+                SetUp();
+            }
+        }
+    }
+}
+
+// A tap on an expanded section's header collapses it, and while the collapse slides or after, the
+// client expands the section again. The client calls back into the grid once from inside the
+// news of the collapse or of the expansion, or its answer for a cell the expansion loads: it
+// reloads, expands the section, collapses the section below, or reloads and expands the section.
+// Every cell ends in its place with its place's text.
+TEST_F(LatticeGridReorderingTest, ASectionExpandedAgainAsItsTapCollapseSlidesLeavesEveryCellInPlace)
+{
+    struct CallBack {
+        const char* name;
+        std::function<void(LatticeGrid&)> run;
+    };
+    const std::vector<CallBack> callBacks {
+        { "reloads", [](LatticeGrid& grid) { grid.reload(); } },
+        { "expands section 0", [](LatticeGrid& grid) { grid.setSectionAtIndexAsCollapsed(0, false); } },
+        { "collapses section 1", [](LatticeGrid& grid) { grid.setSectionAtIndexAsCollapsed(1, true); } },
+        { "reloads and expands section 0",
+            [](LatticeGrid& grid) {
+                grid.reload();
+                grid.setSectionAtIndexAsCollapsed(0, false);
+            } },
+    };
+    for (const char* inside :
+        { "willCollapse 0", "didCollapse 0", "willExpand 0", "didExpand 0", "cellFor {c:0,r:1,s:0}" }) {
+        for (const auto& callBack : callBacks) {
+            for (double expandAfter : { 0.05, 0.25, 0.45, 0.6 }) {
+                SCOPED_TRACE(std::string("inside ") + inside + " the client " + callBack.name
+                    + ", and expands section 0 " + std::to_string(expandAfter) + " s after the tap");
+                auto client = textClient(3, { 5, 6 });
+                implementSectionCallbacks(client);
+                client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+                client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+                auto grid = reorderGrid(client, 2);
+                grid->setFrame(CGRectMake(0, 0, 400, 500));
+                grid->layoutIfNeeded();
+                bool calledBack = false;
+                client->onCall = [&](const std::string& call) {
+                    if (calledBack || call != inside)
+                        return;
+                    calledBack = true;
+                    callBack.run(*grid);
+                };
+                auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(0)->header()->headerAtIndex(0);
+                TouchSynthesis::tap(header->superview()->convertPointToView(header->center(), nullptr));
+                m_clock.advance(expandAfter);
+                drainAll();
+                grid->setSectionAtIndexAsCollapsed(0, false);
+                expectEveryCellInPlaceAfterTheLift(grid, client);
+                TearDown();
+                SetUp();
+            }
+        }
+    }
+}
