@@ -159,16 +159,12 @@ inline int32_t environmentNumber(const char* name, int32_t fallback)
     return value > uint32_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(value);
 }
 
-// Whether VX_GRID_FIRST_SEED alone, without the walk's count variable, gives a walk fresh seeds.
-enum class FreshSeeds { FromFirstSeed, OnlyWithCount };
-
 // The seeds a walk runs: `fixed`; with the count variable `countName` set to n, n seeds from
 // VX_GRID_FIRST_SEED (default 1); with only VX_GRID_FIRST_SEED set, as many fresh seeds from there
-// as `fixed` holds (CI walks fresh seeds that way), unless `fresh` is OnlyWithCount.
-inline std::vector<uint32_t> seedsToWalk(
-    const char* countName, std::vector<uint32_t> fixed, FreshSeeds fresh = FreshSeeds::FromFirstSeed)
+// as `fixed` holds (CI walks fresh seeds that way).
+inline std::vector<uint32_t> seedsToWalk(const char* countName, std::vector<uint32_t> fixed)
 {
-    const bool firstSet = fresh == FreshSeeds::FromFirstSeed && environmentNumber("VX_GRID_FIRST_SEED", 0) > 0;
+    const bool firstSet = environmentNumber("VX_GRID_FIRST_SEED", 0) > 0;
     int32_t count = environmentNumber(countName, firstSet ? static_cast<int32_t>(fixed.size()) : 0);
     if (count <= 0)
         return fixed;

@@ -195,8 +195,7 @@ protected:
 // section asked for: the switch went on with the cells of the data before, and the reloaded
 // section's cells took each other's places.
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
-// steps (default 150); VX_GRID_FIRST_SEED alone leaves this walk on its fixed seeds, as fresh
-// seeds still find faults in it.
+// steps (default 150); VX_GRID_FIRST_SEED alone walks as many fresh seeds as there are fixed ones.
 TEST_F(LatticeGridCallbackWalkTest,
     EveryStepOfAHandWhoseClientCallsBackFromInsideItsCallbacksLeavesEveryCellWhereItBelongs)
 {
@@ -208,8 +207,7 @@ TEST_F(LatticeGridCallbackWalkTest,
             1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1230, 1231, 1254, 1264, 1296, 1332, 1336,
             1362, 1411, 1439, 1458, 1481, 1922, 1974, 2007, 2014, 2090, 2237, 2266, 2337, 2356, 2452, 2454, 2605, 2672,
             2714, 2872, 2895, 2990, 4044, 4278, 4639, 4669, 4761, 4951, 5403, 5492, 5702, 7539, 7693, 9403, 10458,
-            11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941 },
-        FreshSeeds::OnlyWithCount));
+            11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941 }));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
         EXPECT_GT(m_callBacks[kind], 0) << kind;
