@@ -108,8 +108,13 @@ void LatticeGrid::reloadOnce(bool internal)
     // it meanwhile.
     // An edit going on ends now too, reported as a reload run at once reports it: once the reload
     // is held the grid tells the client of no position until it runs.
-    if (!internal && m_sectionAnimationGate.animating())
+    // The client's data is new already while the reload is not yet held: the calls the client
+    // makes from inside the edit's news (a section's toggle) wait for the reload to be held, and
+    // then for the reload itself, rather than run on the counts the grid shows.
+    if (!internal && m_sectionAnimationGate.animating()) {
+        auto reporting = m_reloadProgress.editReportStarted();
         cancelEditing();
+    }
     if (!internal && m_sectionAnimationGate.holdClientReload()) {
         LatticeGridLog::logMessageFromSource("Cannot call reload on a grid that is about to expand/collapse a section "
                                              "as a grid internally reloads itself at the appropriate time.",

@@ -400,3 +400,55 @@ TEST_F(LatticeGridEditCallBackTest, AnEditEndsReportedWhenItsSectionCollapsesAnd
         }
     }
 }
+
+// Cell {c:0,r:1,s:1} is being edited while section 0 collapses; the client drops rows of section 2
+// (or all but its first) and reloads, which the collapse holds and which ends the edit. From
+// inside the news of the edit's end the client collapses section 2, or expands it (collapsed
+// before the edit). The toggle waits for the held reload: run with the counts the grid showed, it
+// would measure rows of section 2 that the client no longer has and ask for their styles.
+TEST_F(LatticeGridEditCallBackTest, ASectionToggledFromInsideTheEditsEndAHeldReloadReportsWaitsForTheReload)
+{
+    for (bool collapse : { true, false }) {
+        for (int32_t rowsLeft : { 3, 1 }) {
+            SCOPED_TRACE(testing::Message() << "section 2 left with " << rowsLeft << " rows; inside didFinishEditing "
+                                            << "the client " << (collapse ? "collapses" : "expands") << " section 2");
+            auto client = editClient();
+            client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+            std::vector<std::string> faults;
+            client->rowStyle = [&](int32_t i, int32_t s) -> Ref<LGridColRowStyle> {
+                if (s >= static_cast<int32_t>(client->rowsPerSection.size())
+                    || i >= client->rowsPerSection[static_cast<size_t>(s)])
+                    faults.push_back(NSString::stringWithFormat("the grid asked for the style of row %d,%d", i, s));
+                return nullptr;
+            };
+            auto grid = hostedGrid(client, CGRectMake(0, 0, 420, 340));
+            if (!collapse) {
+                grid->setSectionAtIndexAsCollapsed(2, true);
+                m_clock.advance(2);
+                drainAll();
+            }
+            TouchSynthesis::doubleTap(centreOf(grid, 0, row(1, 1)));
+            m_clock.advance(0.5);
+            drainAll();
+            ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
+            bool toggled = false;
+            client->onCall = [&](const std::string& call) {
+                if (toggled || call.rfind("didFinishEditing", 0) != 0)
+                    return;
+                toggled = true;
+                grid->setSectionAtIndexAsCollapsed(2, collapse);
+            };
+            grid->setSectionAtIndexAsCollapsed(0, true);
+            client->rowsPerSection[2] = rowsLeft;
+            grid->reload();
+            EXPECT_TRUE(toggled) << "the edit's end was told";
+            EXPECT_THAT(faults, testing::IsEmpty());
+            faults.clear();
+            expectEditReportedOnceWhenStill(grid, client, "{c:0,r:1,s:1}");
+            EXPECT_THAT(faults, testing::IsEmpty());
+            EXPECT_EQ(grid->sectionAtIndexIsCollapsed(2), collapse);
+            TearDown();
+            SetUp();
+        }
+    }
+}
