@@ -39,6 +39,12 @@
 #  14. A test marked to start first (FIRST in cmake/Volantrix.cmake) is given a cost of its own
 #      only while the build folder's record of earlier runs does not name it: CTest orders the
 #      tests it names by the times recorded, which a cost of the test's own would override.
+#  15. check-summary.sh passes the log of a run that accounts for every test its program lists
+#      (passed, failed, skipped and disabled) and fails, naming the program, a log that ends
+#      before its summary or whose summary counts fewer tests, whatever a test printed before.
+#  16. .ci/run empties only a folder it made: it refuses, with status 2 and a message, a folder
+#      that holds files and has no mark of its own (or a file), leaving everything in it; it
+#      takes a new or empty folder and marks it, and empties a folder it marked before its copy.
 set -uo pipefail
 source_tree="$(cd "$(dirname "$0")/../.." && pwd)"
 build_tree="${1:-}"
@@ -164,7 +170,7 @@ done
 
 # Every script's --help: its usage, and nothing run. The source checks are the real ones here.
 cp "$source_tree/scripts/check-deps.sh" "$source_tree/scripts/format.sh" "$tree/scripts/"
-for script in check-alone.sh check-deps.sh configure.sh demo.sh format.sh install-deps.sh scale.sh test.sh; do
+for script in check-alone.sh check-deps.sh check-summary.sh configure.sh demo.sh format.sh install-deps.sh scale.sh test.sh; do
   for help in --help -h; do
     rm -f "$tree/calls.log"
     output=$(timeout "$hang_guard" bash "$tree/scripts/$script" "$help" 2>&1 </dev/null)
@@ -520,6 +526,98 @@ if "$real_cmake" -S "$tree/costs" -B "$tree/costs/build" -G Ninja >"$tree/costs.
 else
   fail "the project of tests with costs does not configure: $(tail -20 "$tree/costs.log")"
 fi
+
+# check-summary.sh against a program that lists four tests, one of them disabled.
+mkdir -p "$tree/summary"
+cat >"$tree/summary/program" <<'EOF'
+#!/bin/sh
+printf 'Suite.\n  Passes\n  Skips\n  DISABLED_Later\nOther/Typed.  # TypeParam = int\n  Fails\n'
+EOF
+chmod +x "$tree/summary/program"
+summary_case() {
+  local name=$1 expected_status=$2 expected=$3 output status
+  cat >"$tree/summary/log"
+  output=$(timeout "$hang_guard" bash "$source_tree/scripts/check-summary.sh" "$tree/summary/program" "$tree/summary/log" 2>&1)
+  status=$?
+  [ "$status" -eq "$expected_status" ] || fail "check-summary.sh, $name: status $status, not $expected_status: $output"
+  case "$output" in
+    *"$expected"*) ;;
+    *) fail "check-summary.sh, $name: said \"$output\", not \"$expected\"" ;;
+  esac
+}
+summary_case "every test accounted for" 0 "" <<'EOF'
+[==========] 3 tests from 2 test suites ran. (3 ms total)
+[  PASSED  ] 1 test.
+[  SKIPPED ] 1 test, listed below:
+[  SKIPPED ] Suite.Skips
+[  FAILED  ] 1 test, listed below:
+[  FAILED  ] Other/Typed.Fails
+
+ 1 FAILED TEST
+  YOU HAVE 1 DISABLED TEST
+
+EOF
+summary_case "a run that stopped in its second test" 1 "$tree/summary/program ended without the summary of its run (it lists 4 tests)" <<'EOF'
+[==========] Running 3 tests from 2 test suites.
+[ RUN      ] Suite.Passes
+[       OK ] Suite.Passes (0 ms)
+[ RUN      ] Suite.Skips
+EOF
+summary_case "a summary of fewer tests than listed" 1 "$tree/summary/program lists 4 tests, but its run accounts for 2" <<'EOF'
+[==========] 2 tests from 1 test suite ran. (3 ms total)
+[  PASSED  ] 2 tests.
+EOF
+summary_case "a test that printed a whole summary of its own, then a stop" 1 "ended without the summary of its run" <<'EOF'
+[ RUN      ] Suite.Passes
+[==========] 3 tests from 2 test suites ran. (3 ms total)
+[  PASSED  ] 2 tests.
+[  SKIPPED ] 1 test, listed below:
+[  SKIPPED ] Suite.Skips
+  YOU HAVE 1 DISABLED TEST
+[       OK ] Suite.Passes (0 ms)
+[ RUN      ] Suite.Skips
+EOF
+# A usage error is not taken for a failed run.
+output=$(bash "$source_tree/scripts/check-summary.sh" "$tree/summary/program" 2>&1)
+[ $? -eq 2 ] || fail "check-summary.sh with no log: not refused with status 2: $output"
+
+# .ci/run's folder: a copy of .ci/run in a tree of its own, whose package step (its first after
+# the copy) notes the run and stops it.
+ci_tree="$tree/ci-tree"
+mkdir -p "$ci_tree/.ci" "$ci_tree/scripts"
+cp "$source_tree/.ci/run" "$ci_tree/.ci/run"
+printf '#!/bin/sh\necho install-deps "$PWD" >> "%s/calls.log"\nexit 42\n' "$tree" >"$ci_tree/scripts/install-deps.sh"
+ci_run() {
+  rm -f "$tree/calls.log"
+  output=$(cd "$ci_tree" && VX_CI_DIR="$1" timeout "$hang_guard" bash .ci/run 2>&1 </dev/null)
+  status=$?
+}
+mkdir -p "$tree/ci-user"
+echo "a note" >"$tree/ci-user/notes.txt"
+ci_run "$tree/ci-user"
+[ "$status" -eq 2 ] || fail ".ci/run on a folder of the user's: status $status, not 2: $output"
+case "$output" in
+  *"$tree/ci-user holds files and was not made by CI"*) ;;
+  *) fail ".ci/run on a folder of the user's: said \"$output\", not that it holds files CI did not make" ;;
+esac
+[ "$(cat "$tree/ci-user/notes.txt" 2>/dev/null)" = "a note" ] || fail ".ci/run on a folder of the user's: the user's file is gone"
+[ ! -s "$tree/calls.log" ] || fail ".ci/run on a folder of the user's: went on to $(cat "$tree/calls.log")"
+echo "a note" >"$tree/ci-file"
+ci_run "$tree/ci-file"
+[ "$status" -eq 2 ] || fail ".ci/run on a file: status $status, not 2: $output"
+[ "$(cat "$tree/ci-file" 2>/dev/null)" = "a note" ] || fail ".ci/run on a file: the file is changed or gone"
+mkdir -p "$tree/ci-empty"
+for folder in "$tree/ci-new" "$tree/ci-empty" "$tree/ci-new"; do
+  [ ! -d "$folder" ] || echo "left from the last run" >"$folder/stale.txt"
+  [ "$folder" != "$tree/ci-empty" ] || rm -f "$folder/stale.txt"
+  ci_run "$folder"
+  [ "$status" -eq 42 ] || fail ".ci/run on $folder: status $status, not 42 (its package step): $output"
+  [ "$(cat "$tree/calls.log" 2>/dev/null)" = "install-deps $folder" ] \
+    || fail ".ci/run on $folder: did not go on in the folder: $(cat "$tree/calls.log" 2>/dev/null)"
+  [ -f "$folder/.ci/run" ] || fail ".ci/run on $folder: the checkout was not copied there"
+  [ -e "$folder/.made-by-volantrix-ci" ] || fail ".ci/run on $folder: the folder was not marked"
+  [ ! -e "$folder/stale.txt" ] || fail ".ci/run on $folder: what the folder held before was kept"
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "script-tests: $failures failed" >&2
