@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -125,6 +130,36 @@ private:
     bool m_inTest = false;
     std::vector<Left> m_dropped;
 };
+// A program that is ended (exit, from a test or from any thread) before its run of tests has
+// returned would end with the status exit was given, 0 included, and print a summary of the
+// tests that ran so far, or none: a run of it would look passed. The handler below, run by exit,
+// turns such an end into a failure that names the test it came from. Only the program's own
+// process is judged: a death test's child, or a child a test forks, ends as its test expects.
+std::atomic<bool> s_runReturned { false };
+pid_t s_programProcess = 0;
+
+void failAnEndBeforeTheRunReturned()
+{
+    if (s_runReturned.load() || getpid() != s_programProcess)
+        return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string where = test ? std::string(" in ") + test->test_suite_name() + "." + test->name() : std::string();
+    std::fprintf(stderr,
+        "\nthe program was ended (by exit)%s before its tests had all run: the run fails, whatever status exit was "
+        "given\n",
+        where.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+bool isDeathTestsChild(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 #if defined(VX_UNDER_ADDRESS_SANITIZER)
@@ -151,9 +186,16 @@ int main(int argc, char** argv)
     // defaults, its threshold for mapping large blocks moves with what was freed last, and a
     // body buffer grown on the heap stays resident after it is freed).
     HeapSettings::apply();
+    const bool deathTestsChild = isDeathTestsChild(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new Environment);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSingletons);
     ::testing::UnitTest::GetInstance()->listeners().Append(new NoFastTimersLeft);
-    return RUN_ALL_TESTS();
+    if (!deathTestsChild) {
+        s_programProcess = getpid();
+        std::atexit(failAnEndBeforeTheRunReturned);
+    }
+    int status = RUN_ALL_TESTS();
+    s_runReturned = true;
+    return status;
 }
