@@ -190,6 +190,12 @@ TEST_F(HBRCrashManagerTest, PendingLogIsKeptWithItsMetaDataAndSentAutomatically)
     EXPECT_NE(
         xml.find("<description><![CDATA[last screen: map ]]]]><![CDATA[> end]]></description>"), std::string::npos);
     EXPECT_NE(xml.find("<log><![CDATA[Incident Identifier:"), std::string::npos);
+    // The report's own identifier, on which the service keeps each report once when a launch
+    // ended before the sent copy was removed sends it again.
+    auto report = HBRPMCrashReport::initWithData(crashLogBytes(), nullptr);
+    ASSERT_TRUE(report && report->uuidString());
+    EXPECT_FALSE(report->uuidString()->empty());
+    EXPECT_NE(xml.find("<uuid>" + *report->uuidString() + "</uuid>"), std::string::npos);
 
     EXPECT_FALSE(exists(stored));
     EXPECT_FALSE(exists(stored + ".meta"));

@@ -1,10 +1,12 @@
 // The crash, feedback and update service: integration ping, crash upload (the documents are
-// kept for tests), the feedback thread and the version list with its install manifest.
+// kept for tests, each report once), the feedback thread and the version list with its install manifest.
 #include "servicesim/ServiceSimulatorImpl.h"
 #include "servicesim/SimMultipart.h"
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <set>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -61,6 +63,53 @@ bool isCrashDocument(const std::string& xml)
     bool crashes = root && xmlStrcmp(root->name, BAD_CAST "crashes") == 0;
     xmlFreeDoc(document);
     return crashes;
+}
+
+// The text of a crash's "uuid" element, the report's own identifier; "" when it has none.
+std::string crashIdentifier(xmlNode* crash)
+{
+    for (xmlNode* child = crash->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || xmlStrcmp(child->name, BAD_CAST "uuid") != 0)
+            continue;
+        xmlChar* text = xmlNodeGetContent(child);
+        std::string identifier = text ? reinterpret_cast<const char*>(text) : "";
+        xmlFree(text);
+        return identifier;
+    }
+    return "";
+}
+
+// The crash document `xml` (one isCrashDocument accepts) without the crashes whose identifier
+// `known` holds, whose identifiers it then adds: the document as it arrived when every crash in
+// it is new, nullopt when none is. A crash without an identifier is always new.
+std::optional<std::string> newCrashesOf(const std::string& xml, std::set<std::string>& known)
+{
+    xmlDoc* document = xmlReadMemory(
+        xml.data(), int(xml.size()), "crash.xml", "UTF-8", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!document)
+        return std::nullopt;
+    xmlNode* root = xmlDocGetRootElement(document);
+    std::string kept;
+    bool anyKnown = false;
+    bool anyNew = false;
+    for (xmlNode* child = root ? root->children : nullptr; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && xmlStrcmp(child->name, BAD_CAST "crash") == 0) {
+            std::string identifier = crashIdentifier(child);
+            if (!identifier.empty() && !known.insert(identifier).second) {
+                anyKnown = true;
+                continue;
+            }
+            anyNew = true;
+        }
+        xmlBuffer* buffer = xmlBufferCreate();
+        xmlNodeDump(buffer, document, child, 0, 0);
+        kept.append(reinterpret_cast<const char*>(xmlBufferContent(buffer)), size_t(xmlBufferLength(buffer)));
+        xmlBufferFree(buffer);
+    }
+    xmlFreeDoc(document);
+    if (!anyNew)
+        return std::nullopt;
+    return anyKnown ? "<crashes>" + kept + "</crashes>" : xml;
 }
 
 } // namespace
@@ -132,7 +181,8 @@ void ServiceSimulator::Impl::addHarborRoutes()
             return SimReply::error(400, "The crash report is not a well-formed crashes document");
         {
             std::lock_guard lock(mutex);
-            crashReports.push_back(xml);
+            if (auto crashes = newCrashesOf(xml, crashIdentifiers))
+                crashReports.push_back(std::move(*crashes));
         }
         SimReply reply;
         reply.status = 201;

@@ -58,6 +58,7 @@ struct ServiceSimulator::Impl {
     std::map<std::string, std::string> feedbackThreadApps; // token to application identifier
     int nextFeedbackId = 1;
     std::vector<std::string> crashReports; // the "xml" documents of crash uploads, in order
+    std::set<std::string> crashIdentifiers; // the reports' own identifiers kept so far
     std::map<std::string, int> photoCounts; // registration to photos answered, where not three
     bool boardLongNamedAirportsOnly = false;
     std::set<std::string> leftOutOfFeed; // addresses the live feed does not list

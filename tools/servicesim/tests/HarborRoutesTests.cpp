@@ -93,6 +93,43 @@ TEST_F(HarborRoutesTest, CrashUploadsAreKeptOnlyWhenTheServiceCanReadThem)
     EXPECT_EQ(m_simulator->receivedCrashReports(), std::vector<std::string> { good });
 }
 
+// A crash the service already holds (the same report identifier, its "uuid") is not kept again:
+// a launch ended between the service's answer and the removal of its copy sends the report once
+// more at the next. The answer is the same, so the sender removes its copy. Crashes without an
+// identifier cannot be told apart and are each kept.
+TEST_F(HarborRoutesTest, CrashUploadsKeepEachReportOnce)
+{
+    const std::string path = "/api/2/apps/" + kApp + "/crashes?sdk=HarborSDK&sdk_version=3.5.2&feedbackEnabled=no";
+    auto crash = [](const std::string& uuid, const std::string& log) {
+        return "<crash><uuid>" + uuid + "</uuid><log><![CDATA[" + log + "]]></log></crash>";
+    };
+    const struct {
+        const char* label;
+        std::string sent;
+        std::string kept; // "" when nothing new is kept
+    } cases[] = {
+        { "a new report", "<crashes>" + crash("A1", "a") + "</crashes>",
+            "<crashes>" + crash("A1", "a") + "</crashes>" },
+        { "the same report again", "<crashes>" + crash("A1", "a") + "</crashes>", "" },
+        { "the same report with a new one", "<crashes>" + crash("A1", "a") + crash("B2", "b") + "</crashes>",
+            "<crashes>" + crash("B2", "b") + "</crashes>" },
+        { "two without an identifier", "<crashes>" + crash("", "c") + crash("", "c") + "</crashes>",
+            "<crashes>" + crash("", "c") + crash("", "c") + "</crashes>" },
+        { "the same without an identifier again", "<crashes>" + crash("", "c") + "</crashes>",
+            "<crashes>" + crash("", "c") + "</crashes>" },
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto result = post(path, crashBody(c.sent));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 201) << result->body;
+        if (!c.kept.empty())
+            expected.push_back(c.kept);
+        EXPECT_EQ(m_simulator->receivedCrashReports(), expected);
+    }
+}
+
 // A message the service already holds (the same message token) is not added again, neither to
 // its thread nor as a new thread; the answer is the thread that holds it, so the sender sees its
 // message confirmed. A body the service cannot read is answered 400 and opens no thread.
