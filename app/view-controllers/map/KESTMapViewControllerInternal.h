@@ -1,7 +1,9 @@
 #pragma once
 
-// Private to KESTMapViewController's source files: the numbers and small helpers its parts share.
-// Never include from a header.
+// Private to the map screen's source files: the numbers and small helpers shared by the parts of
+// KESTMapViewController and by the two classes split out of it, the live data it keeps
+// (KESTMapLiveData) and the marker budget (KESTMapMarkerBudget). Never include from a header, nor
+// from a source outside the map screen.
 
 #include "app/core/KESTAnnotation.h"
 #include "app/core/KESTPlane.h"
