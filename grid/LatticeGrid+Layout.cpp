@@ -178,6 +178,10 @@ void LatticeGrid::reloadOnce(bool internal)
     generateSectionHeaders();
     tidyRowAndColEdges();
     windowLaidOutForContentOffset();
+    // Toggles of sections the grid did not hold when asked wait for the client's next reload.
+    if (!internal)
+        for (auto& toggle : std::exchange(m_togglesForClientReload, {}))
+            m_delayUntilReloadQueue->addBlock(std::move(toggle));
     // Calls queued for the client's data wait for its reload when one waits for this one to end,
     // also when one of them makes a reload wait (a client told of a selection reloads).
     m_delayUntilReloadQueue->executeQueueWhile([this] { return mayAskClient(); });

@@ -425,11 +425,11 @@ void LatticeGrid::assertSectionIndexValid(uint32_t index)
 
 void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, bool collapsed, bool queueIfInvalid)
 {
-    // With a data source the section count is known now: a bad index is refused here rather than
-    // by the queued call in the next layout pass. Without one the call waits for the data, and
-    // while a client reload waits (on a section animation, or for the reload running) it waits for
-    // that reload: the index is the client's new data's, which the counts the grid holds may not
-    // have.
+    // Queued if invalid, the call waits for the data: while the grid holds no row yet (before its
+    // first load), for the next layout pass; while a client reload waits (on a section animation,
+    // or for the reload running), for that reload; for an index the counts the grid holds lack (a
+    // section the client added and has not reloaded yet), for the client's next reload. The index
+    // is checked then: one the data still lacks is logged and dropped.
     bool afterClientReload = !mayAskClient();
     // Asked for while a reload or a scroll's step of the window runs (the client answering a
     // question of it, or told news from inside it), the toggle waits for it to end: begun now, it
@@ -444,22 +444,22 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
         });
         return;
     }
-    if (m_dataSourceDelegateManager->hasDataSource() && !afterClientReload)
-        assertSectionIndexValid(index);
     // A grid whose every section is collapsed has loaded its data though its window holds no
     // row: it takes the call at once.
     bool loaded = !m_visibleRowIndexes.empty() || !m_visibleColIndexes.empty();
     if (queueIfInvalid && (afterClientReload || !sectionIsValidWithIndex(index) || !loaded)) {
-        m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), index, collapsed, afterClientReload] {
+        // The reload it waits for runs later (a held one at the animation's end, on the run
+        // loop): an exception would reach no caller, so a section the data lacks then is logged
+        // and left alone.
+        auto toggle = [weak = weak_from_this(), index, collapsed] {
             auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock());
-            if (!grid)
-                return;
-            // The client reload that waited runs later (a held one at the animation's end, on the
-            // run loop): an exception would reach no caller, so a section the new data lacks is
-            // logged and left alone.
-            if (!afterClientReload || grid->toggledSectionRemains(index))
+            if (grid && grid->toggledSectionRemains(index))
                 grid->setSectionAtIndexAsCollapsedQueueIfInvalid(index, collapsed, false);
-        });
+        };
+        if (loaded && !afterClientReload)
+            m_togglesForClientReload.push_back(std::move(toggle));
+        else
+            m_delayUntilReloadQueue->addBlock(std::move(toggle));
         return;
     }
     assertSectionIndexValid(index);

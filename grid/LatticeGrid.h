@@ -910,6 +910,8 @@ private:
     // Client reloads asked for (run, held or waiting), counted for the taps and selections that
     // tell news a client may reload from.
     uint32_t m_clientReloadsAsked { 0 };
+    // Section toggles asked for sections the grid did not hold yet, run after the client's next reload.
+    std::vector<std::function<void()>> m_togglesForClientReload;
     bool m_deferredLayout { false };
     LGridSectionAnimationGate m_sectionAnimationGate;
     bool m_blendsDelegateRowStylesWithDefaultRowStyle { true };

@@ -479,20 +479,24 @@ TEST_F(LatticeGridTest, OneSectionLeavesLaterReloadsTheirHeaders)
     }
 }
 
-// A section index the grid does not have is refused by the call that gives it, not later by
-// the next layout pass.
+// A section index the grid does not have is refused by the call that gives it when the call does
+// not queue; queued (the default), it waits for the data and is logged, not refused, if the data
+// lacks the section then.
 TEST_F(LatticeGridTest, ABadSectionIndexIsRefusedWhereItIsGiven)
 {
     auto client = FakeGridClient::make(3, { 4, 4 });
     auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
     // Before the first layout the data source already tells how many sections there are.
-    EXPECT_THROW(grid->setSectionAtIndexAsCollapsed(2, true), NSException);
+    EXPECT_THROW(grid->setSectionAtIndexAsCollapsedQueueIfInvalid(2, true, false), NSException);
+    EXPECT_NO_THROW(grid->setSectionAtIndexAsCollapsed(2, true));
     EXPECT_NO_THROW(grid->setSectionAtIndexAsCollapsed(1, true));
+    LogCapture log;
     EXPECT_NO_THROW(grid->layoutIfNeeded());
     m_clock.advance(1);
     drainAll();
     EXPECT_TRUE(grid->sectionAtIndexIsCollapsed(1));
-    EXPECT_THROW(grid->setSectionAtIndexAsCollapsed(7, false), NSException);
+    EXPECT_TRUE(log.containsText("Section at index 2 does not exist in this LatticeGrid after its reload"));
+    EXPECT_THROW(grid->setSectionAtIndexAsCollapsedQueueIfInvalid(7, false, false), NSException);
     grid->setNeedsLayout();
     EXPECT_NO_THROW(grid->layoutIfNeeded());
 }

@@ -128,6 +128,56 @@ TEST_F(LatticeGridTest, CollapsingBeforeTheFirstLayoutIsQueuedUntilTheFirstReloa
     EXPECT_THROW(grid->setSectionAtIndexAsCollapsedQueueIfInvalid(7, true, false), NSException);
 }
 
+// A section's collapse asked with queue-if-invalid (the default) waits for the next reload when
+// the grid holds no row yet (a deferred first layout) or does not know the index yet (a section the
+// client added and has not reloaded): it runs at the end of that reload, and an index the data
+// still lacks then is logged and dropped. Without queue-if-invalid a bad index is refused at once.
+TEST_F(LatticeGridTest, ACollapseOfASectionTheGridDoesNotHoldYetWaitsForTheNextReload)
+{
+    struct Case {
+        const char* name;
+        bool deferred;
+        bool laidOut;
+        std::vector<int32_t> rowsAtTheCall;
+        uint32_t section;
+        bool collapses;
+    };
+    const Case cases[] = {
+        { "before a deferred first layout", true, false, { 3, 3, 3 }, 2, true },
+        { "a section the client added, not reloaded yet", false, true, { 3, 3, 3, 3 }, 3, true },
+        { "a section the client added, before a deferred first layout", true, false, { 3, 3, 3, 3 }, 3, true },
+        { "a section the data never has", false, true, { 3, 3, 3 }, 7, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 3, 3, 3 });
+        client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 800));
+        grid->setDeferredLayout(c.deferred);
+        grid->layoutIfNeeded();
+        if (c.laidOut) {
+            ASSERT_FALSE(grid->visibleRows().empty());
+        }
+        client->rowsPerSection = c.rowsAtTheCall;
+        LogCapture log;
+        EXPECT_NO_THROW(grid->setSectionAtIndexAsCollapsed(c.section, true));
+        if (c.laidOut)
+            grid->reload();
+        m_clock.advance(2);
+        drainAll();
+        grid->layoutIfNeeded();
+        ASSERT_FALSE(grid->visibleRows().empty());
+        if (c.collapses) {
+            EXPECT_TRUE(grid->sectionAtIndexIsCollapsed(c.section));
+        } else {
+            EXPECT_EQ(grid->numberOfSectionsCollapsed(), 0u);
+            EXPECT_TRUE(log.containsText(NSString::stringWithFormat(
+                "Section at index %u does not exist in this LatticeGrid after its reload", c.section)));
+        }
+        EXPECT_THROW(grid->setSectionAtIndexAsCollapsedQueueIfInvalid(9, true, false), NSException);
+    }
+}
+
 TEST_F(LatticeGridTest, AClientReloadIsRefusedWhileASectionCollapses)
 {
     auto client = FakeGridClient::make(3, { 3, 3 });

@@ -28,6 +28,11 @@
 #include "uikit/UIViewController.h"
 #include "uikit/UIWindow.h"
 
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <utility>
+
 namespace {
 
 std::vector<std::string> titlesOf(const std::vector<Ref<LDataGridColumn>>& columns)
@@ -512,6 +517,32 @@ TEST_F(LatticeDataGridTest, ADoubleTapOnAnEditableCellStartsEditingIt)
         drainAll();
         EXPECT_EQ(cell->textField()->isFirstResponder(), column == 1);
         cell->textField()->resignFirstResponder();
+    }
+}
+
+// A group the client added and has not reloaded yet, or one its data never has, collapsed with
+// the data grid's setSectionAtIndexAsCollapsed: the call waits for the next reload, which
+// collapses the group the data now has and logs one it lacks.
+TEST_F(LatticeDataGridTest, ACollapseOfAGroupNotReloadedYetWaitsForTheNextReload)
+{
+    for (uint32_t group : { 3u, 8u }) {
+        SCOPED_TRACE(group);
+        auto client = FakeDataGridClient::make({ 3, 3, 3 });
+        auto grid = makeGrid(client, columnsTitled({ "A", "B" }));
+        ASSERT_EQ(grid->numberOfSections(), 3u);
+        client->rowsPerSection = { 3, 3, 3, 3 };
+        LogCapture log;
+        EXPECT_NO_THROW(grid->setSectionAtIndexAsCollapsed(group, true));
+        grid->reload();
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_EQ(grid->numberOfSections(), 4u);
+        if (group == 3) {
+            EXPECT_TRUE(grid->sectionAtIndexIsCollapsed(3));
+        } else {
+            EXPECT_FALSE(grid->sectionAtIndexIsCollapsed(3));
+            EXPECT_TRUE(log.containsText("does not exist in this LatticeGrid after its reload"));
+        }
     }
 }
 
