@@ -141,9 +141,13 @@ bool writeFilterAndAlertScreens(const Ref<KESTMapViewController>& screen, const 
             cell->textInput()->insertText(typed);
             // The typed text is the first suggestion; the service's come after it.
             auto bar = cell->autocompleteBar();
-            if (KESTDemoRun::waitForServiceContent(runFor, "filter-editor.png",
-                    "the service's suggestions for \"" + typed + "\"",
-                    [&] { return bar->suggestions().size() >= 2; })) {
+            if (KESTDemoRun::waitForServiceContent(
+                    runFor, "filter-editor.png", "the service's suggestions for \"" + typed + "\"",
+                    [&] { return bar->suggestions().size() >= 2; },
+                    [&] {
+                        return bar->lastReplyFailed() ? std::optional<std::string>("the suggestion service sent none")
+                                                      : std::nullopt;
+                    })) {
                 // The bar lays its new suggestions out.
                 runFor(0.5);
                 ok = writePNG("filter-editor.png") && ok;

@@ -82,37 +82,26 @@ bool waitForContent(const std::function<void(double)>& run, const std::string& n
     return notShown(name, what + " did not come within " + std::to_string(int(kContentWaitLimit)) + " seconds");
 }
 
-bool serviceDoesNotAnswer()
+bool waitForServiceContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
+    const std::function<bool()>& shown, const std::function<std::optional<std::string>()>& fails)
 {
-    return KESTLiveDataManager::sharedInstance()->failedPollsInOutage() > 0;
-}
-
-namespace {
-
-// Runs the main run loop until `shown` holds, or until the run knows the service does not answer,
-// when the screen `name` is named as not shown at once, `what` followed by `cannotCome`.
-bool waitUnlessTheServiceFails(const std::function<void(double)>& run, const std::string& name, const std::string& what,
-    const std::function<bool()>& shown, const std::string& cannotCome)
-{
-    bool failing = false;
+    std::optional<std::string> failure;
     runUntil(run, kContentWaitLimit, [&] {
-        failing = serviceDoesNotAnswer();
-        return failing || shown();
+        failure = fails();
+        return failure || shown();
     });
     if (shown())
         return true;
-    if (failing)
-        return notShown(name, what + cannotCome);
+    if (failure)
+        return notShown(name, what + " cannot come: " + *failure);
     return notShown(name, what + " did not come within " + std::to_string(int(kContentWaitLimit)) + " seconds");
 }
 
-} // namespace
-
-bool waitForServiceContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
-    const std::function<bool()>& shown)
+std::optional<std::string> liveFeedFails()
 {
-    return waitUnlessTheServiceFails(
-        run, name, what, shown, " cannot come: the service does not answer (the live feed's polls fail)");
+    if (KESTLiveDataManager::sharedInstance()->failedPollsInOutage() > 0)
+        return std::string("the live feed's polls fail");
+    return std::nullopt;
 }
 
 // The compass bearing, in 30-degree steps, at which the most live planes fly within `range`
@@ -219,7 +208,7 @@ size_t planesInView()
 bool waitForLiveContent(
     const RunFunction& run, const std::string& name, const std::string& what, const std::function<bool()>& shown)
 {
-    return waitUnlessTheServiceFails(run, name, what, shown, " cannot come: the live feed's polls fail");
+    return waitForServiceContent(run, name, what, shown, liveFeedFails);
 }
 
 // Runs the main run loop until the shown map has a live plane in view (see waitForLiveContent).
@@ -328,9 +317,8 @@ bool writeSettingsPages(
         auto web = std::dynamic_pointer_cast<KESTWebViewController>(navigation->topViewController());
         if (navigation->topViewController() == settings)
             ok = notShown(name, "its row in the settings opened nothing");
-        else if (web && !waitForServiceContent(run, name, "the page", [&] {
-                     return web->webView() && !web->webView()->isLoading();
-                 }))
+        else if (web
+            && !waitForContent(run, name, "the page", [&] { return web->webView() && !web->webView()->isLoading(); }))
             ok = false;
         else if (web && web->webView()->contentHeight() <= 0)
             ok = notShown(name, "the page did not load from the service: the web view is blank");
@@ -386,7 +374,9 @@ bool writeMenuScreens(const Ref<KESTAppleMapViewController>& screen, const Write
     };
     if (!apps)
         ok = notShown("apps.png", "the other apps did not open");
-    else if (!waitForServiceContent(run, "apps.png", "the list of the maker's other apps from the service", listsApps))
+    else if (!waitForServiceContent(run, "apps.png", "the list of the maker's other apps", listsApps, [&] {
+                 return apps->fetchFailed() ? std::optional<std::string>("the service sent no list") : std::nullopt;
+             }))
         ok = false;
     else
         ok = write("apps.png") && ok;
@@ -469,14 +459,30 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
         if (message->token && !earlier.count(*message->token))
             sent = message->token;
     }
-    auto delivered = [&] {
-        auto messages = feedback->messagesWithStatus(HBRFeedbackMessageStatusDelivered);
-        return sent && std::any_of(messages.begin(), messages.end(), [&](const auto& message) {
-            return message->token == sent;
-        });
+    // The thread stands on the feedback service alone: the wait ends when the message's request
+    // has ended, delivered or not.
+    auto sentMessage = [&]() -> Ref<HBRFeedbackMessage> {
+        for (const auto& message : feedback->feedbackList()) {
+            if (sent && message->token == sent)
+                return message;
+        }
+        return nullptr;
     };
-    bool reached
-        = runUntil(run, kContentWaitLimit, [&] { return delivered() || serviceDoesNotAnswer(); }) && delivered();
+    bool tried = false;
+    auto delivered = [&] {
+        auto message = sentMessage();
+        return message && message->status == HBRFeedbackMessageStatusDelivered;
+    };
+    auto requestEnded = [&] {
+        auto message = sentMessage();
+        if (!message)
+            return true;
+        if (message->status == HBRFeedbackMessageStatusSendInProgress)
+            tried = true;
+        return delivered() || (tried && message->status != HBRFeedbackMessageStatusSendInProgress);
+    };
+    bool ended = runUntil(run, kContentWaitLimit, requestEnded);
+    bool reached = delivered();
     feedback->updateMessagesList();
     run(2);
     feedback->showFeedbackListView();
@@ -486,9 +492,9 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
     if (!reached) {
         for (const char* name : { "feedback.png", "feedback-contact.png", "feedback-compose.png" })
             ok = notShown(name,
-                serviceDoesNotAnswer() ? "the message cannot reach the feedback service: the service does not answer "
-                                         "(the live feed's polls fail)"
-                                       : "the message did not reach the feedback service");
+                ended ? "the message did not reach the feedback service: the service did not take it"
+                      : "the message did not reach the feedback service within "
+                        + std::to_string(int(kContentWaitLimit)) + " seconds");
     } else {
         ok = write("feedback.png") && ok;
         ok = writeFeedbackForms(feedback, write, run) && ok;
@@ -508,14 +514,16 @@ bool writeKitScreens(const Ref<KESTAppleMapViewController>& screen, const WriteF
         ok = notShown("update.png", "the update screen did not open");
     } else {
         updates->checkForUpdate();
-        runUntil(run, kContentWaitLimit, [&] { return !updates->isCheckInProgress() || serviceDoesNotAnswer(); });
+        // The screen stands on the update service alone: the wait ends with its check.
+        bool ended = runUntil(run, kContentWaitLimit, [&] { return !updates->isCheckInProgress(); });
         // Without an answer the list holds only the installed version's placeholder, which has
         // no date: the screen would say there are no versions.
         const auto& versions = updates->appVersions();
         if (updates->lastCheck() == checkedBefore) {
             ok = notShown("update.png",
-                serviceDoesNotAnswer() ? "the update service does not answer (the live feed's polls fail)"
-                                       : "the update service did not answer");
+                ended ? std::string("the update service did not answer")
+                      : "the update service did not answer within " + std::to_string(int(kContentWaitLimit))
+                        + " seconds");
         } else if (std::none_of(
                        versions.begin(), versions.end(), [](const auto& version) { return version->isValid(); })) {
             ok = notShown("update.png", "the update service sent no versions");

@@ -72,16 +72,17 @@ constexpr double kContentWaitLimit = 20;
 bool waitForContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
     const std::function<bool()>& shown);
 
-// Whether the run knows the service does not answer: the live feed, which asks the same service
-// as every other request of the application, has had polls fail since the last that succeeded.
-bool serviceDoesNotAnswer();
-
-// As waitForContent, for what the service sends (a page, a list, the planes of the live feed):
-// once the run knows the service does not answer, the screen is named as not shown at once,
-// saying that `what` cannot come because the service does not answer, rather than after the
-// whole wait.
+// As waitForContent, for what a service sends (a page, a list, a reply, the live feed's planes).
+// `fails` says why the service the screen stands on cannot send it ("the chart service does not
+// answer"), nullopt while it still may: a screen waits on its own service alone, and once that
+// has failed it is named as not shown at once, saying that `what` cannot come and why, rather
+// than after the whole wait. Another service failing meanwhile says nothing of this one.
 bool waitForServiceContent(const std::function<void(double)>& run, const std::string& name, const std::string& what,
-    const std::function<bool()>& shown);
+    const std::function<bool()>& shown, const std::function<std::optional<std::string>()>& fails);
+
+// Why the live feed's planes cannot come ("the live feed's polls fail"): its polls have failed
+// since the last that succeeded. Nullopt while they succeed, or before the first has ended.
+std::optional<std::string> liveFeedFails();
 
 // The compass bearing, in 30-degree steps, at which the most live planes fly within `range`
 // metres of the position.

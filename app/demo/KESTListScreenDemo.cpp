@@ -69,8 +69,9 @@ bool write(const Ref<KESTAppleMapViewController>& screen, const std::function<bo
     const std::function<void(double)>& run)
 {
     // The list copies the live planes as it opens, so it opens once the service has sent some.
-    if (!KESTDemoRun::waitForServiceContent(run, "aircraft-list.png", "a plane in the live feed",
-            [] { return !KESTLiveDataManager::sharedInstance()->planeArray().empty(); }))
+    if (!KESTDemoRun::waitForServiceContent(
+            run, "aircraft-list.png", "a plane in the live feed",
+            [] { return !KESTLiveDataManager::sharedInstance()->planeArray().empty(); }, KESTDemoRun::liveFeedFails))
         return false;
     auto list = KESTListViewController::init();
     auto navigation = UINavigationController::initWithRootViewController(list);

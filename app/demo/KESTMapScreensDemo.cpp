@@ -172,8 +172,8 @@ bool writeCharts(const Ref<KESTAppleMapViewController>& screen, const WriteFunct
     };
     if (!list || !list->chartTable() || !radar()) {
         std::string why = !list || !list->chartTable() ? "the menu's charts row did not open the chart list"
-            : KESTDemoRun::serviceDoesNotAnswer() ? "the chart service does not answer (the live feed's polls fail)"
-                                                  : "the chart service sent no rain radar";
+            : KESTChartManager::sharedInstance()->hasPendingRetry() ? "the chart service did not answer"
+                                                                    : "the chart service sent no rain radar";
         KESTDemoRun::notShown("charts.png", why);
         KESTDemoRun::notShown("chart-overlay.png", why);
         closeBarPopover(screen, run);

@@ -141,14 +141,20 @@ void KESTAutocompleteBarView::showSuggestionsForTextFromURL(
         DownloadLimit::limited(NSURLRequest::requestWithURL(address), DownloadLimit::kSearch));
     operation->setResponseSerializer(VNJSONResponseSerializer::serializer());
     Weak<KESTAutocompleteBarView> weak = self<KESTAutocompleteBarView>();
+    m_lastReplyFailed = false;
     operation->setCompletionBlockWithSuccessFailure(
         [weak, text](const Ref<VNHTTPRequestOperation>&, const Value& reply) {
             auto self = weak.lock();
             if (!self)
                 return;
-            if (auto tokens = suggestionsForReply(text, reply))
+            auto tokens = suggestionsForReply(text, reply);
+            self->m_lastReplyFailed = !tokens;
+            if (tokens)
                 self->showSuggestions(*tokens);
         },
-        nullptr);
+        [weak](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>&) {
+            if (auto self = weak.lock())
+                self->m_lastReplyFailed = true;
+        });
     operation->start();
 }

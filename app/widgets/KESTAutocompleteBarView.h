@@ -45,6 +45,9 @@ public:
     // are not matched to later texts: the last to arrive decides. A failed request, or a reply
     // that is not an array, changes nothing.
     void showSuggestionsForTextFromURL(const std::string& text, const std::optional<std::string>& url);
+    // Whether the request of the last reply to arrive failed, or its reply was not an array: the
+    // service sent no suggestions for it. False again as the next request starts.
+    bool lastReplyFailed() const { return m_lastReplyFailed; }
     // The suggestions of a reply to `text`; nullopt when the reply is not an array.
     static std::optional<std::vector<Ref<KESTTokenButton>>> suggestionsForReply(
         const std::string& text, const Value& reply);
@@ -62,4 +65,5 @@ private:
     std::vector<Ref<KESTTokenButton>> m_suggestions;
     KESTAutocompleteDelegate* m_delegate { nullptr };
     Weak<NSObject> m_delegateOwner;
+    bool m_lastReplyFailed { false };
 };

@@ -5,6 +5,7 @@
 #include "app/demo/tests/DemoLaunch.h"
 #include "ar/SLKController.h"
 #include "ar/SLKPoi.h"
+#include "net/NSURLError.h"
 #include "sdk/HBRHarborManager.h"
 #include "sdk/HBRUpdateManager.h"
 #include "testing/TemporarySandbox.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,11 +67,13 @@ TEST(DemoRun, AScreenWhoseContentNeverComesIsNamedAndFailsTheRun)
                 EXPECT_EQ(said.find("within 20 seconds"), std::string::npos) << said;
                 // The help page fails at once, and says the page did not load.
                 EXPECT_NE(said.find("volantrix: cannot show help.png: "), std::string::npos) << said;
-                for (const char* name : { "apps.png", "aircraft-list.png" }) {
+                // Each blames the service it stands on.
+                for (auto [name, why] : { std::pair { "apps.png", "cannot come: the service sent no list" },
+                         std::pair { "aircraft-list.png", "cannot come: the live feed's polls fail" } }) {
                     size_t at = said.find(std::string("volantrix: cannot show ") + name + ": ");
                     ASSERT_NE(at, std::string::npos) << name << "\n" << said;
                     std::string line = said.substr(at, said.find('\n', at) - at);
-                    EXPECT_NE(line.find("cannot come: the service does not answer"), std::string::npos) << line;
+                    EXPECT_NE(line.find(why), std::string::npos) << line;
                 }
             }
             // The screens that need nothing from the service are written either way.
@@ -294,10 +298,11 @@ TEST(DemoRun, TheKitScreensShowOnlyWhatThisRunFetched)
             // With nothing answering, the run says so rather than that the service sent nothing,
             // and waits out no limit for it.
             if (!listening) {
-                EXPECT_NE(said.find("cannot show update.png: the update service does not answer"), std::string::npos)
+                EXPECT_NE(said.find("cannot show update.png: the update service did not answer"), std::string::npos)
                     << said;
                 EXPECT_EQ(said.find("sent no versions"), std::string::npos) << said;
-                EXPECT_NE(said.find("cannot show feedback.png: the message cannot reach the feedback service"),
+                EXPECT_NE(said.find("cannot show feedback.png: the message did not reach the feedback service: the "
+                                    "service did not take it"),
                     std::string::npos)
                     << said;
                 EXPECT_EQ(said.find("within 20 seconds"), std::string::npos) << said;
@@ -427,4 +432,86 @@ TEST(DemoRun, AnARScreenWithNoLabelOnItIsNotShown)
     EXPECT_FALSE(launch.wrote("ar.png")) << said;
     EXPECT_EQ(KESTDemoRun::screensNotShown(), std::vector<std::string> { "ar.png" }) << said;
     EXPECT_NE(said.find("volantrix: cannot show ar.png: "), std::string::npos) << said;
+}
+
+// Each screen that stands on what a service sends waits on that service and, when it fails,
+// blames it alone. The live feed failing alone (nothing listening where it is asked, an HTML page
+// or an empty list where its planes are expected) says nothing of the kit's services, the help
+// page or the other apps, which answer: their screens are written. The kit's service failing
+// alone leaves the live feed's screens alone, and its own screens say it is the kit's service
+// that does not answer.
+TEST(DemoRun, EachScreenBlamesOnlyTheServiceItStandsOn)
+{
+    const char* const kitScreens[] = { "feedback.png", "feedback-contact.png", "feedback-compose.png", "update.png" };
+    const char* const otherScreens[] = { "help.png", "apps.png" };
+    enum class Failing { Feed, Kit };
+    struct Case {
+        const char* name;
+        Failing failing;
+        std::optional<int32_t> error; // the request fails with this; else the body below answers
+        const char* contentType;
+        const char* body;
+    } cases[] = {
+        { "the feed: nothing listening", Failing::Feed, NSURLErrorCannotConnectToHost, "", "" },
+        { "the feed: an HTML page", Failing::Feed, std::nullopt, "text/html",
+            "<html><body>Service unavailable</body></html>" },
+        { "the feed: an empty list", Failing::Feed, std::nullopt, "application/json", "[]" },
+        { "the kit's service: nothing listening", Failing::Kit, NSURLErrorCannotConnectToHost, "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            TemporarySandbox sandbox;
+            HBRHarborManager::resetSharedHarborManagerForTesting();
+            DemoLaunch launch(1797183600, 1500);
+            ASSERT_TRUE(launch.ready());
+            auto feed = KESTLiveDataManager::sharedInstance();
+            URLStubs stubs(URLStubs::Unmatched::LoopbackToLoader);
+            URLStubSpec failure;
+            failure.url = launch.services().baseUrl()
+                + (c.failing == Failing::Feed ? "APPAPIv2/planeUpdate.php" : "api/2/apps/");
+            failure.matchPrefix = true;
+            failure.errorCode = c.error;
+            if (!c.error) {
+                failure.headers = { { "Content-Type", c.contentType } };
+                failure.body = c.body;
+            }
+            stubs.add(failure);
+            if (c.failing == Failing::Feed) {
+                // The run goes on once the feed's polls have failed, as a run that started
+                // without it finds them.
+                ASSERT_TRUE(KESTDemoRun::runUntil(launch.run, 60, [&] { return feed->failedPollsInOutage() > 0; }));
+            }
+
+            KESTDemoRun::Screens screens;
+            screens.menuScreens = screens.kitScreens = true;
+            testing::internal::CaptureStderr();
+            KESTDemoRun::writeScreens(launch.app.application, screens, launch.write, launch.run);
+            std::string said = testing::internal::GetCapturedStderr();
+            const auto& notShown = KESTDemoRun::screensNotShown();
+            bool kitAnswers = c.failing != Failing::Kit;
+            for (const char* name : kitScreens) {
+                SCOPED_TRACE(name);
+                EXPECT_EQ(launch.wrote(name), kitAnswers) << said;
+                EXPECT_EQ(std::count(notShown.begin(), notShown.end(), name), kitAnswers ? 0 : 1) << said;
+            }
+            for (const char* name : otherScreens) {
+                SCOPED_TRACE(name);
+                EXPECT_TRUE(launch.wrote(name)) << said;
+            }
+            // No screen here stands on the live feed: none blames it, whichever service failed.
+            EXPECT_EQ(said.find("live feed"), std::string::npos) << said;
+            if (!kitAnswers) {
+                EXPECT_NE(said.find("cannot show update.png: the update service did not answer"), std::string::npos)
+                    << said;
+                EXPECT_NE(said.find("cannot show feedback.png: the message did not reach the feedback service: the "
+                                    "service did not take it"),
+                    std::string::npos)
+                    << said;
+                EXPECT_EQ(said.find("within 20 seconds"), std::string::npos) << said;
+            }
+            UIAlertView::resetForTesting();
+        }
+        HBRHarborManager::resetSharedHarborManagerForTesting();
+    }
 }

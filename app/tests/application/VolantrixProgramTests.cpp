@@ -382,19 +382,21 @@ TEST(VolantrixProgram, AScreenRunSaysWhichScreensItCouldNotShowAndWhy)
     for (const char* line : {
              "volantrix: cannot show flight-graph.png and chart-crosshair.png: there is no plane on the map",
              "volantrix: cannot show cockpit.png: there is no plane on the map",
-             "volantrix: cannot show feedback.png: the message cannot reach the feedback service: the service does "
-             "not answer",
-             "volantrix: cannot show feedback-contact.png: the message cannot reach the feedback service",
-             "volantrix: cannot show feedback-compose.png: the message cannot reach the feedback service",
-             "volantrix: cannot show update.png: the update service does not answer",
-             "volantrix: cannot show filter-editor.png: the service's suggestions for \"BA\" cannot come: the service "
-             "does not answer",
+             "volantrix: cannot show feedback.png: the message did not reach the feedback service: the service did "
+             "not take it",
+             "volantrix: cannot show feedback-contact.png: the message did not reach the feedback service: the "
+             "service did not take it",
+             "volantrix: cannot show feedback-compose.png: the message did not reach the feedback service: the "
+             "service did not take it",
+             "volantrix: cannot show update.png: the update service did not answer",
+             "volantrix: cannot show filter-editor.png: the service's suggestions for \"BA\" cannot come: the "
+             "suggestion service sent none",
              "volantrix: cannot show alerts.png: ",
-             "volantrix: cannot show charts.png: the chart service does not answer",
+             "volantrix: cannot show charts.png: the chart service did not answer",
          })
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
-    // Nothing answered, and the run knew it: it says so rather than that the service sent nothing,
-    // and waits out no step's limit.
+    // Nothing answered, and each step knew its own service had not: it says so rather than that
+    // the service sent nothing, and waits out no step's limit.
     for (const char* line : { "sent no versions", "within 20 seconds" })
         EXPECT_EQ(output.find(line), std::string::npos) << line << "\n" << output;
     // A screen that cannot be shown leaves no file: not the unsent thread, not an update screen

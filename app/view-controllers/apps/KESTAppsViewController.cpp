@@ -133,10 +133,15 @@ void KESTAppsViewController::fetch()
                 return;
             self->m_data = filteredGroups(
                 reply, phone ? "iphone" : "ipad", NSBundle::mainBundle()->bundleIdentifier().value_or(""));
+            self->m_fetchFailed = false;
             if (auto table = self->tableView())
                 table->reloadData();
         },
-        nullptr);
+        [weak](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>&) {
+            if (auto self = weak.lock())
+                self->m_fetchFailed = true;
+        });
+    m_fetchFailed = false;
     operation->start();
 }
 

@@ -36,6 +36,8 @@ public:
     // The filtered groups; nil before the first answer.
     const Value& data() const { return m_data; }
     void setData(const Value& data) { m_data = data; }
+    // Whether the last fetch of the list failed (the service did not answer, or not with a list).
+    bool fetchFailed() const { return m_fetchFailed; }
     // The groups of a reply that run on the device word ("iphone" or "ipad"), without the
     // application of that bundle identifier.
     static Value filteredGroups(const Value& reply, const std::string& deviceWord, const std::string& bundleIdentifier);
@@ -48,6 +50,7 @@ private:
 
     Value m_data;
     std::map<std::string, Ref<UIImage>> m_appIcons;
+    bool m_fetchFailed { false };
 };
 
 // A row of the list: subtitle style, icon 35 points square at the left, title and wrapping
