@@ -143,14 +143,14 @@ void TSConfirmButton::cancel()
 
 void TSConfirmButton::touchesBegan(const UITouchSet& touches, const Ref<UIEvent>& event)
 {
-    if (m_disabled.empty() && !m_confirmed && isUserInteractionEnabled())
+    if (!isDisabled() && !m_confirmed && isUserInteractionEnabled())
         darken();
     UIButton::touchesBegan(touches, event);
 }
 
 void TSConfirmButton::touchesEnded(const UITouchSet& touches, const Ref<UIEvent>& event)
 {
-    if (!m_disabled.empty() || m_confirmed || !isUserInteractionEnabled())
+    if (isDisabled() || m_confirmed || !isUserInteractionEnabled())
         return;
     auto touch = touches.empty() ? nullptr : touches.front();
     auto parent = superview();
@@ -198,8 +198,8 @@ void TSConfirmButton::toggle()
     titleLabel()->setAlpha(0);
     std::string text;
     Ref<UIColor> colour;
-    if (!m_disabled.empty()) {
-        text = m_disabled;
+    if (isDisabled()) {
+        text = *m_disabled;
         colour = disabledGrey();
     } else if (isSelected()) {
         text = m_confirm;
@@ -217,7 +217,7 @@ void TSConfirmButton::toggle()
     CATransaction::setAnimationDuration(0.25);
     auto animation = CABasicAnimation::animationWithKeyPath("borderColor");
     Ref<UIColor> from, to;
-    if (!m_disabled.empty()) {
+    if (isDisabled()) {
         from = confirmGreen();
         to = disabledGrey();
     } else if (isSelected()) {

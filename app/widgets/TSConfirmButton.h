@@ -3,6 +3,7 @@
 #include "graphics/CALayer.h"
 #include "uikit/UIButton.h"
 
+#include <optional>
 #include <string>
 
 class UIColor;
@@ -37,7 +38,9 @@ public:
 
     const std::string& title() const { return m_title; }
     const std::string& confirm() const { return m_confirm; }
-    const std::string& disabled() const { return m_disabled; }
+    // The disabled text; set (even to an empty text) while the button is disabled.
+    const std::optional<std::string>& disabled() const { return m_disabled; }
+    bool isDisabled() const { return m_disabled.has_value(); }
     bool isConfirmed() const { return m_confirmed; }
     const Ref<UIColor>& tint() const { return m_tint; }
     int32_t toggleAnimation() const { return m_toggleAnimation; }
@@ -54,7 +57,8 @@ private:
     Ref<CALayer> m_colorLayer;
     Ref<CALayer> m_darkenLayer;
     Ref<UIButton> m_cancelOverlay;
-    std::string m_title, m_confirm, m_disabled;
+    std::string m_title, m_confirm;
+    std::optional<std::string> m_disabled;
     Ref<UIColor> m_tint;
     int32_t m_toggleAnimation { 0 };
 };

@@ -102,4 +102,54 @@ TEST_F(ConfirmButtonTest, ADisabledButtonIgnoresTouchesAndShowsNoPress)
     EXPECT_FALSE(button->isSelected());
 }
 
+// A disabled button is disabled whatever its disabled text, the empty one included, and however
+// it came to be disabled: made disabled, or disabled from its normal or its confirming state.
+// Two taps on it fire nothing, select nothing and show no press.
+TEST_F(ConfirmButtonTest, EveryWayToDisableDisablesWhateverTheText)
+{
+    enum class Way { Made, FromNormal, FromConfirming };
+    const std::pair<Way, const char*> ways[] = {
+        { Way::Made, "made disabled" },
+        { Way::FromNormal, "disabled from its normal state" },
+        { Way::FromConfirming, "disabled while confirming" },
+    };
+    for (const auto& [way, wayName] : ways) {
+        for (const char* text : { "Unavailable", "" }) {
+            SCOPED_TRACE(std::string(wayName) + ", text \"" + text + "\"");
+            Ref<TSConfirmButton> button;
+            if (way == Way::Made) {
+                button = place(TSConfirmButton::buttonWithDisabledTitle(text), CGPointMake(400, 200));
+            } else {
+                button
+                    = place(TSConfirmButton::buttonWithTitleConfirm("Delete", "Really delete?"), CGPointMake(400, 200));
+                if (way == Way::FromConfirming) {
+                    tapOn(button);
+                    finishAnimation();
+                    ASSERT_TRUE(button->isSelected());
+                }
+                button->disableWithTitle(text);
+                finishAnimation();
+            }
+            m_fired = 0;
+            for (int tap = 0; tap < 2; ++tap) {
+                CGPoint centre = button->superview()->convertPointToView(
+                    CGPointMake(CGRectGetMidX(button->frame()), CGRectGetMidY(button->frame())), nullptr);
+                auto touch = UIApplicationHost::touchDown(centre);
+                EXPECT_FALSE(button->darkenLayer()) << "a press shows on a disabled button";
+                UIApplicationHost::touchUp(touch);
+                drainAll();
+                finishAnimation();
+            }
+            EXPECT_EQ(m_fired, 0);
+            if (way != Way::FromConfirming) {
+                EXPECT_FALSE(button->isSelected());
+            }
+            EXPECT_EQ(button->titleForState(UIControlStateNormal), text);
+            button->removeFromSuperview();
+            if (button->cancelOverlay())
+                button->cancelOverlay()->removeFromSuperview();
+        }
+    }
+}
+
 } // namespace
