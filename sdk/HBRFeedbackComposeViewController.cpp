@@ -73,11 +73,13 @@ void HBRFeedbackComposeViewController::viewDidLoad()
                 if (auto screen = weak.lock())
                     screen->sendAction();
             }));
-    m_textView = UITextView::initWithFrame(view()->frame());
+    // The text fills the screen's view, whatever size the sheet gives it, down to the keys while
+    // they are up (keyboardWasShown).
+    m_textView = UITextView::initWithFrame(view()->bounds());
     m_textView->setFont(UIFont::systemFontOfSize(17));
     m_textView->setTextViewDelegate(this, self<HBRFeedbackComposeViewController>());
     m_textView->setBackgroundColor(UIColor::whiteColor());
-    m_textView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    m_textView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     view()->addSubview(m_textView);
 }
 
@@ -107,7 +109,7 @@ void HBRFeedbackComposeViewController::viewWillAppear(bool animated)
     auto bar = navigation ? navigation->navigationBar() : nullptr;
     application->setStatusBarStyle(
         bar && bar->barStyle() != UIBarStyleDefault ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault);
-    m_textView->setFrame(view()->frame());
+    m_textView->setFrame(view()->bounds());
     if (m_text) {
         m_textView->setText(*m_text);
         sendButton()->setEnabled(true);
@@ -185,7 +187,7 @@ void HBRFeedbackComposeViewController::keyboardWasShown(const Ref<NSNotification
 void HBRFeedbackComposeViewController::keyboardWillBeHidden(const Ref<NSNotification>&)
 {
     if (m_textView)
-        m_textView->setFrame(CGRectMake(0, 0, view()->frame().size.width, view()->frame().size.height));
+        m_textView->setFrame(view()->bounds());
 }
 
 void HBRFeedbackComposeViewController::textViewDidChange(const Ref<UITextView>& textView)

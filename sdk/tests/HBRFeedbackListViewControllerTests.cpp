@@ -495,3 +495,55 @@ TEST_F(HBRFeedbackListViewControllerTest, TheThreadIsWorkedByTouchAndTheKeys)
 }
 
 } // namespace
+
+// The compose screen's text stands inside the screen in every phase of its keys: as the screen
+// comes up (before the keys do), with the keys up (above them), and once they go again. Its
+// bottom never runs past the screen's own view, nor past the window's bottom edge, where a line
+// typed there could not be seen.
+TEST_F(HBRFeedbackListViewControllerTest, TheComposeTextStaysOnTheScreenWithAndWithoutTheKeys)
+{
+    // Not asked for a name or an address: the compose screen comes straight up.
+    m_manager->setRequireUserName(HBRFeedbackUserDataElementDontShow);
+    m_manager->setRequireUserEmail(HBRFeedbackUserDataElementDontShow);
+    URLStubs stubs;
+    sendAndReceive(stubs, "");
+    auto list = presentedList();
+    ASSERT_TRUE(list);
+    auto table = list->tableView();
+    auto path = NSIndexPath::indexPathForRowInSection(0, 0);
+    ASSERT_TRUE(TouchSynthesis::scrollRowIntoReach(table, path) && TouchSynthesis::tapRow(table, path));
+    // The screen is up; the keys are on their way, and the text view has heard nothing of them.
+    drainAll();
+    auto navigation = list->navigationController();
+    auto shown
+        = list->presentedViewController() ? list->presentedViewController() : navigation->presentedViewController();
+    auto composeNavigation = std::dynamic_pointer_cast<UINavigationController>(shown);
+    ASSERT_TRUE(composeNavigation) << "the write row opened nothing";
+    auto compose = std::dynamic_pointer_cast<HBRFeedbackComposeViewController>(composeNavigation->topViewController());
+    ASSERT_TRUE(compose);
+    auto text = compose->textView();
+    auto check = [&](const char* phase) {
+        SCOPED_TRACE(phase);
+        CGRect frame = text->convertRectToView(text->bounds(), nullptr);
+        CGRect screen = compose->view()->convertRectToView(compose->view()->bounds(), nullptr);
+        EXPECT_LE(CGRectGetMaxY(frame), CGRectGetMaxY(screen) + 0.5f)
+            << "the text " << NSStringFromCGRect(frame) << " runs past its screen " << NSStringFromCGRect(screen);
+        EXPECT_LE(CGRectGetMaxY(frame), CGRectGetMaxY(m_window->bounds()) + 0.5f)
+            << "the text " << NSStringFromCGRect(frame) << " runs past the window's bottom";
+        EXPECT_GT(frame.size.height, 40) << "the text has no room: " << NSStringFromCGRect(frame);
+        if (UIKeyboard::isVisible()) {
+            EXPECT_LE(CGRectGetMaxY(frame), CGRectGetMinY(UIKeyboard::frame()) + 0.5f)
+                << "the text " << NSStringFromCGRect(frame) << " runs under the keys "
+                << NSStringFromCGRect(UIKeyboard::frame());
+        }
+    };
+    check("as the screen comes up");
+    advance(1.0);
+    ASSERT_TRUE(text->isFirstResponder());
+    ASSERT_TRUE(UIKeyboard::isVisible());
+    check("with the keys up");
+    text->resignFirstResponder();
+    advance(1.0);
+    ASSERT_FALSE(UIKeyboard::isVisible());
+    check("once the keys have gone");
+}
