@@ -317,15 +317,17 @@ Ref<NSPersistentStore> NSPersistentStore::openSQLiteStore(
     Ref<NSError> openError;
     bool readOnly = options[NSReadOnlyPersistentStoreOption].boolValue();
     std::string asFound = readOnly ? std::string() : StoreRecovery::copyBeforeOpening(path);
-    auto database = openDatabase(path, options, model, identifier, damaged, &openError);
     // A save that stopped part way, whose journal cannot restore the file whole, leaves it half
-    // written though it reads as sound: it is damaged.
+    // written though it reads as sound: it is damaged. The journal is checked before SQLite plays
+    // it into the file, which is then left as found.
+    std::unique_ptr<NSPersistentStore::Database> database;
     if (!asFound.empty() && !StoreRecovery::journalRestoresWhole(asFound)) {
-        database.reset();
         damaged = true;
         openError = coreDataError(NSFileReadCorruptFileError,
             "The store's journal is damaged: a save that stopped could not be undone",
             Value::dictionary({ { Value(NSFilePathErrorKey), Value(path) } }));
+    } else {
+        database = openDatabase(path, options, model, identifier, damaged, &openError);
     }
     if (!database && damaged && !readOnly) {
         // A damaged file is kept, with its journal or log, under a name of its own; a new store

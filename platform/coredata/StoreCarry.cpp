@@ -9,6 +9,7 @@
 #include "coredata/StoreJournal.h"
 #include "coredata/StoreLayout.h"
 #include "coredata/StorePages.h"
+#include "coredata/StoreRestore.h"
 #include "coredata/StoreSQL.h"
 #include "coredata/StoreSchemaCopy.h"
 #include "coredata/StoreValueRanges.h"
@@ -166,21 +167,6 @@ bool holdsAnyOf(sqlite3* db, const std::string& table, const std::set<uint32_t>&
     return false;
 }
 
-// Whether the table of `entity` in `db` passes SQLite's check of its tree (its pages, each cell's
-// place and row id, each page used once); false when the check cannot run.
-bool treeChecks(sqlite3* db, const Ref<NSEntityDescription>& entity)
-{
-    NSPersistentStore::Database::Statement check;
-    if (sqlite3_prepare_v2(
-            db, ("PRAGMA integrity_check(" + tableName(entity->name()) + ")").c_str(), -1, &check.statement, nullptr)
-        != SQLITE_OK)
-        return false;
-    if (sqlite3_step(check.statement) != SQLITE_ROW)
-        return false;
-    auto verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.statement, 0));
-    return verdict && std::string_view(verdict) == "ok";
-}
-
 CarriedRows carryRows(
     NSPersistentStore::Database& into, const std::string& kept, const Ref<NSManagedObjectModel>& model)
 {
@@ -194,22 +180,13 @@ CarriedRows carryRows(
             uri += c;
         }
     }
-    // The file's data, read a page at a time: past it, a file a rollback left long runs on in
-    // zeros that hold no page.
-    FileBytes bytes(kept);
+    // The file's data, read a page at a time (past it, a file a rollback left long runs on in
+    // zeros that hold no page), with the pages its journal gives back.
+    Restored restored = restore(kept);
+    FileBytes& bytes = restored.bytes;
+    StoreJournal::Rollback& rollback = restored.rollback;
     NSPersistentStore::Database from;
     from.path = kept;
-    const FileBytes journal(kept + "-journal");
-    auto rollback = StoreJournal::rollBack(
-        bytes, journal, [&](uint64_t at, std::string page) { bytes.patch(at, std::move(page)); });
-    // A journal that holds no header beside a file that runs past its header's page count was
-    // cut: no page the save wrote can be put back.
-    if (journal.size() < StoreJournal::kHeaderSize && ::access((kept + "-journal").c_str(), F_OK) == 0
-        && StoreJournal::runsPastItsPageCount(bytes))
-        rollback.doubtful = rollback.unknown = true;
-    // Pages the journal could not give back may lead to those the save added.
-    if (rollback.pagesBefore && !rollback.doubtful)
-        bytes.cutTo(uint64_t(rollback.pagesBefore) * rollback.pageSize);
     // The file itself, unless its header must be mended or a journal rolled back: then a copy.
     bool opened = mendHeader(bytes) || !rollback.pages.empty() || rollback.pagesBefore
         ? openScratch(from, bytes)
@@ -217,6 +194,12 @@ CarriedRows carryRows(
             == SQLITE_OK;
     if (!opened)
         return {};
+    // A record's checksum samples its page, not its number, and one byte in 200 of the page: a
+    // page put back in another's place, or with damage elsewhere, may leave a table's rows on
+    // another's page or a tree that no longer holds. The pages the records truly came from are
+    // then not known: each may still hold what the save wrote.
+    if (!rollback.pages.empty() && !holdsTogether(from.handle, bytes))
+        rollback.doubtful = rollback.unknown = true;
     // Tables whose definitions still parse are read even when another's does not.
     sqlite3_exec(from.handle, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
     // Each table is read from `source`: the file as SQLite finds it, or a scratch copy of it.
@@ -295,18 +278,10 @@ CarriedRows carryRows(
         return *rebuiltOpen ? rebuilt.handle : from.handle;
     };
 
-    // A record's checksum samples one byte of its page in 200: a page put back with a byte
-    // damaged elsewhere may cut rows off its table's tree (a row id out of order, an interior
-    // cell naming another child). The entities whose tree then does not check.
-    std::set<std::string> treeFails;
-    for (const auto& entity : model->entities()) {
-        if (!rollback.pages.empty() && !treeChecks(sourceOf(unquotedTableName(entity->name())), entity))
-            treeFails.insert(entity->name());
-    }
-    // The file as found, where the journal could not give every page back, or a page it gave
-    // back cut rows off a tree.
+    // The file as found, where the journal could not give every page back, or the file it
+    // restored does not hold together.
     NSPersistentStore::Database asFound;
-    if (!rollback.pages.empty() && (rollback.doubtful || !treeFails.empty())
+    if (!rollback.pages.empty() && rollback.doubtful
         && sqlite3_open_v2(
                (uri + "?immutable=1").c_str(), &asFound.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
             == SQLITE_OK)
@@ -581,7 +556,7 @@ CarriedRows carryRows(
         // and where a page it gave back cut rows off the table's tree, they may be only in the
         // file as found: its rows are read too, under keys not read otherwise, and the entity
         // told of as possibly not as saved.
-        if (asFound.handle && tableFound && (rollback.doubtful || treeFails.count(entity->name()))) {
+        if (asFound.handle && tableFound && rollback.doubtful) {
             const size_t before = carried;
             sqlite3* read = source;
             source = asFound.handle;
@@ -647,8 +622,7 @@ CarriedRows carryRows(
         const std::string table = unquotedTableName(entity->name());
         if (containsName(incomplete, entity->name()))
             continue;
-        if ((rollback.doubtful && (rollback.unknown || holdsAnyOf(sourceOf(table), table, rollback.doubtfulPages)))
-            || treeFails.count(entity->name()))
+        if (rollback.doubtful && (rollback.unknown || holdsAnyOf(sourceOf(table), table, rollback.doubtfulPages)))
             incomplete.push_back(entity->name());
     }
     if (!into.exec("COMMIT", nullptr, "Carrying rows over")) {

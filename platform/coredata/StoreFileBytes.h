@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -130,6 +131,8 @@ public:
         if (offset > m_size || size > m_size - offset
             || !readAt(m_file->fd, offset, reinterpret_cast<char*>(into), size))
             return false;
+        if (m_putBack && !m_putBack->read(offset, size, into))
+            return false;
         for (const auto& [at, bytes] : m_patches) {
             const uint64_t from = std::max(at, offset), to = std::min(at + bytes.size(), offset + size);
             if (from < to)
@@ -140,11 +143,39 @@ public:
 
     // Reads `bytes` at `offset` in place of the file's, over those patched before.
     void patch(uint64_t offset, std::string bytes) { m_patches.emplace_back(offset, std::move(bytes)); }
+    // Reads the pages of `pageSize` bytes that `pages` names (by number, from 1) from `journal`,
+    // where each one's contents start at the offset given, in place of the file's, under those
+    // patched: a rollback's pages, read as they are asked for, none held.
+    void putBack(std::shared_ptr<const StorePages::Source> journal, std::map<uint32_t, uint64_t> pages, size_t pageSize)
+    {
+        m_putBack = std::make_shared<const PutBack>(PutBack { std::move(journal), std::move(pages), pageSize });
+    }
     // Ends the bytes at `size`, where they run on past it.
     void cutTo(uint64_t size) { m_size = std::min(m_size, size); }
 
 private:
+    struct PutBack {
+        std::shared_ptr<const StorePages::Source> journal;
+        std::map<uint32_t, uint64_t> pages;
+        size_t pageSize { 0 };
+        bool read(uint64_t offset, size_t size, uint8_t* into) const
+        {
+            if (pageSize == 0 || size == 0)
+                return true;
+            const uint64_t last = (offset + size - 1) / pageSize + 1;
+            for (auto page = pages.lower_bound(uint32_t(std::min<uint64_t>(offset / pageSize + 1, UINT32_MAX)));
+                 page != pages.end() && page->first <= last; ++page) {
+                const uint64_t start = uint64_t(page->first - 1) * pageSize;
+                const uint64_t from = std::max(start, offset), to = std::min(start + pageSize, offset + size);
+                if (from < to
+                    && !journal->read(page->second + (from - start), size_t(to - from), into + (from - offset)))
+                    return false;
+            }
+            return true;
+        }
+    };
     std::shared_ptr<const FileDescriptor> m_file;
+    std::shared_ptr<const PutBack> m_putBack;
     uint64_t m_size { 0 };
     std::vector<std::pair<uint64_t, std::string>> m_patches;
 };

@@ -74,6 +74,16 @@ uint32_t sampledSum(const uint8_t* page, size_t pageSize)
     return sum;
 }
 
+bool mayRestore(uint32_t page, const uint8_t* contents, size_t pageSize, uint32_t pagesBefore)
+{
+    static const uint8_t kFileMagic[16]
+        = { 'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0 };
+    constexpr uint64_t kLockByte = uint64_t(1) << 30;
+    if (page < 1 || page > pagesBefore || pageSize < sizeof kFileMagic || page == uint32_t(kLockByte / pageSize + 1))
+        return false;
+    return (page == 1) == std::equal(std::begin(kFileMagic), std::end(kFileMagic), contents);
+}
+
 bool startsWithMagic(const uint8_t* header)
 {
     return std::equal(std::begin(kJournalMagic), std::end(kJournalMagic), header);
@@ -198,14 +208,14 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
                 std::vector<uint8_t> first = record;
                 uint32_t secondPage = 0, secondSum = 0;
                 if (journal.read(offset + recordSize, recordSize, record.data())
-                    && checksWith(given, secondPage, secondSum) && secondPage >= 1
-                    && secondPage <= rollback.pagesBefore) {
+                    && checksWith(given, secondPage, secondSum)
+                    && mayRestore(secondPage, record.data() + 4, pageSize, rollback.pagesBefore)) {
                     nonce = given;
                     checks = true;
                 }
                 record = std::move(first);
             }
-            const bool named = page >= 1 && page <= rollback.pagesBefore;
+            const bool named = mayRestore(page, record.data() + 4, pageSize, rollback.pagesBefore);
             checks = checks && named;
             if (checks && rollback.pages.emplace(page, offset + 4).second)
                 continue;
@@ -254,20 +264,13 @@ bool runsPastItsPageCount(const StorePages::Source& file)
     return file.size() > uint64_t(pages) * pageSize;
 }
 
-Rollback rollBack(const StorePages::Source& file, const StorePages::Source& journal,
-    const std::function<void(uint64_t, std::string)>& put)
+Rollback rollBack(const StorePages::Source& file, const StorePages::Source& journal)
 {
     uint8_t header[18];
     if (journal.size() == 0 || file.size() < sizeof header || !file.read(0, sizeof header, header))
         return {};
     const size_t pageSize = header[16] == 0 && header[17] == 1 ? 65536 : size_t(header[16]) << 8 | header[17];
-    auto rollback = read(journal, pageSize);
-    for (const auto& [page, at] : rollback.pages) {
-        std::string contents(pageSize, '\0');
-        if (journal.read(at, pageSize, reinterpret_cast<uint8_t*>(contents.data())))
-            put(uint64_t(page - 1) * pageSize, std::move(contents));
-    }
-    return rollback;
+    return read(journal, pageSize);
 }
 
 } // namespace StoreJournal

@@ -38,6 +38,15 @@ struct Rollback {
     size_t pageSize { 0 };
 };
 
+// Whether a record may put `contents` (`pageSize` bytes) back as page `page` of a file that was
+// `pagesBefore` pages long before the save: a page the save could have written. A save writes
+// only pages the file had (those it adds past them go with the rollback), never the page that
+// holds the byte at 1 GiB (the file's locks, which no page's contents use), and the first page,
+// the file's header, is the only one that starts with the header's text. A record's checksum
+// samples its page, not its number: a number damaged into another page's is found by these, or
+// by the restored file not checking.
+bool mayRestore(uint32_t page, const uint8_t* contents, size_t pageSize, uint32_t pagesBefore);
+
 // What a record's checksum adds to the segment's nonce: every 200th byte of its page's
 // `pageSize` bytes, counted back from the end (the first byte left out).
 uint32_t sampledSum(const uint8_t* page, size_t pageSize);
@@ -54,9 +63,7 @@ bool runsPastItsPageCount(const StorePages::Source& file);
 // Reads the journal `journal` of a file whose pages are `pageSize` bytes.
 Rollback read(const StorePages::Source& journal, size_t pageSize);
 
-// Reads the journal `journal` beside the store file `file` (at the page size its header gives),
-// and hands `put` each page it gives back: its offset in the file and its contents.
-Rollback rollBack(const StorePages::Source& file, const StorePages::Source& journal,
-    const std::function<void(uint64_t, std::string)>& put);
+// Reads the journal `journal` beside the store file `file`, at the page size its header gives.
+Rollback rollBack(const StorePages::Source& file, const StorePages::Source& journal);
 
 } // namespace StoreJournal

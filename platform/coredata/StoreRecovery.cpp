@@ -1,7 +1,10 @@
 #include "coredata/StoreRecovery.h"
 
+#include "coredata/StoreDatabase.h"
 #include "coredata/StoreFileBytes.h"
 #include "coredata/StoreJournal.h"
+#include "coredata/StoreRestore.h"
+#include "coredata/StoreSchemaCopy.h"
 #include "foundation/CommonDigest.h"
 
 #include <algorithm>
@@ -175,8 +178,9 @@ bool journalRestoresWhole(const std::string& asFound)
                     const uint32_t sum
                         = StoreJournal::sampledSum(reinterpret_cast<const uint8_t*>(bytes.data()) + 4, filePageSize);
                     nonce = record == at + lastSector ? word(bytes, 4 + filePageSize) - sum : nonce;
-                    if (page < 1 || page > lastPagesBefore || nonce + sum != word(bytes, 4 + filePageSize)
-                        || !restored.insert(page).second)
+                    if (!StoreJournal::mayRestore(
+                            page, reinterpret_cast<const uint8_t*>(bytes.data()) + 4, filePageSize, lastPagesBefore)
+                        || nonce + sum != word(bytes, 4 + filePageSize) || !restored.insert(page).second)
                         break;
                     const uint64_t offset = uint64_t(page - 1) * filePageSize;
                     held.assign(filePageSize, '\0');
@@ -222,8 +226,9 @@ bool journalRestoresWhole(const std::string& asFound)
                 const char* data = bytes.data() + 4;
                 const uint32_t checksum
                     = nonce + StoreJournal::sampledSum(reinterpret_cast<const uint8_t*>(data), pageSize);
-                bool whole = page >= 1 && page <= pagesBefore && checksum == word(bytes, 4 + pageSize)
-                    && restored.insert(page).second;
+                bool whole
+                    = StoreJournal::mayRestore(page, reinterpret_cast<const uint8_t*>(data), pageSize, pagesBefore)
+                    && checksum == word(bytes, 4 + pageSize) && restored.insert(page).second;
                 if (synced && !whole)
                     return false;
                 if (!synced) {
@@ -248,8 +253,14 @@ bool journalRestoresWhole(const std::string& asFound)
         }
         return zeroFrom(at); // what is left is too short for a header: nothing, or a header cut off
     };
-    const bool whole = restoresWhole();
-    return whole && !unreadable;
+    if (!restoresWhole() || unreadable)
+        return false;
+    // The file the journal restores must hold together before SQLite plays the journal into the
+    // store: a record whose page number was damaged puts its page back in another's place.
+    Restored restored = restore(asFound);
+    NSPersistentStore::Database copy;
+    return restored.rollback.pages.empty()
+        || (openScratch(copy, restored.bytes) && holdsTogether(copy.handle, restored.bytes));
 }
 
 } // namespace StoreRecovery

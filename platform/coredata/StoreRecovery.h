@@ -35,11 +35,13 @@ std::string copyBeforeOpening(const std::string& path);
 // Whether the rollback journal found beside the store (in the copy `asFound` that
 // copyBeforeOpening made, beside the file as found) restores every page a stopped save wrote, as
 // SQLite plays it: none, or one whose header reads (its magic, its sizes, the file's page size)
-// and whose every counted page record is whole, of a page the file had before the save, listed
-// once, with its checksum right; pages recorded past the count (not yet synced when the save
-// stopped, so never written to the file) must be as the file holds them. SQLite ends a rollback
-// at the first record that does not read, and deletes a journal whose header does not, leaving
-// the save half written in a file that reads as sound.
+// and whose every counted page record is whole, of a page the save could have written
+// (StoreJournal::mayRestore), listed once, with its checksum right, and the file it restores then
+// holds together (holdsTogether: a record's checksum does not cover its page number, which damage
+// can make another page's); pages recorded past the count (not yet synced when the save stopped,
+// so never written to the file) must be as the file holds them. SQLite ends a rollback at the
+// first record that does not read, and deletes a journal whose header does not, leaving the save
+// half written in a file that reads as sound. Called before SQLite plays the journal.
 bool journalRestoresWhole(const std::string& asFound);
 
 // Where a file SQLite reads whole holds a number outside its attribute's range, a NaN among them

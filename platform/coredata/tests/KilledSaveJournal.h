@@ -67,16 +67,20 @@ struct KilledSave {
     std::vector<uint8_t> journal; // its journal, all its records counted
     std::vector<size_t> records; // where each record starts in it
 
-    // Made at `scratch`; no records when it could not be.
-    static KilledSave make(const SweepFixture& fixture, const std::string& scratch)
+    // Made at `scratch`, renaming the rows of `entities` (all four when none are given); no records
+    // when it could not be.
+    static KilledSave make(
+        const SweepFixture& fixture, const std::string& scratch, std::vector<std::string> entities = {})
     {
         KilledSave save;
         ByteSweep::writeFileBytes(scratch, fixture.bytes);
         sqlite3* db = nullptr;
         std::string sql = "BEGIN;";
-        for (const char* entity : kKilledSaveEntities) {
+        if (entities.empty())
+            entities.assign(std::begin(kKilledSaveEntities), std::end(kKilledSaveEntities));
+        for (const auto& entity : entities) {
             const std::string& name = SweepFixture::attributes(entity).front();
-            sql += std::string("UPDATE vx_") + entity + " SET " + name + " = 'Killed ' || " + name + ";";
+            sql += "UPDATE vx_" + entity + " SET " + name + " = 'Killed ' || " + name + ";";
         }
         bool saved = sqlite3_open(scratch.c_str(), &db) == SQLITE_OK
             && sqlite3_exec(db, (sql + "COMMIT").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;

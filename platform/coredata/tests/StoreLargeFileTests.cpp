@@ -305,26 +305,33 @@ TEST(StoreRecovery, AFileIsSetAsideUnderItsDigestReadAPieceAtATime)
     }
 }
 
-// A journal of 64 MiB is checked a record at a time: the check holds no more than a page of it,
-// and answers as it does for a small one.
+// A journal of 64 MiB is checked a record at a time, and the file it restores read through it a
+// page at a time: the check holds no more than a few pages of either, and answers as it does for
+// a small one.
 TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
 {
     TemporarySandbox sandbox;
     const std::string path = sandbox.path("Volantrix.sqlite");
     constexpr uint32_t kPageSize = 4096, kSector = 512, kNonce = 0x5A17C0DE;
 #ifndef VX_UNDER_A_SANITIZER
-    constexpr uint32_t kPages = 16384; // 64 MiB of records
+    constexpr uint32_t kRows = 16384; // 64 MiB of records
 #else
-    constexpr uint32_t kPages = 1024; // a sanitizer's run is far slower, and measures no memory
+    constexpr uint32_t kRows = 1024; // a sanitizer's run is far slower, and measures no memory
 #endif
-    // The file as found: a header giving its page size, and as many pages as the journal restores.
+    // The file as found: a database of a row of 4000 bytes a page, as a save that changed every
+    // page left it before it wrote any, its journal holding each page as the file does.
     {
-        std::vector<uint8_t> header(kPageSize);
-        std::memcpy(header.data(), "SQLite format 3", 16);
-        header[16] = uint8_t(kPageSize >> 8);
-        ByteSweep::writeFileBytes(path, header);
-        std::filesystem::resize_file(path, uintmax_t(kPages) * kPageSize);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string fill = "PRAGMA page_size = " + std::to_string(kPageSize)
+            + "; CREATE TABLE filler (bytes BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < "
+            + std::to_string(kRows) + ") INSERT INTO filler SELECT randomblob(4000) FROM n";
+        ASSERT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
     }
+    const auto kPages = uint32_t(std::filesystem::file_size(path) / kPageSize);
+    ASSERT_GT(kPages, kRows);
     auto put = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
         for (size_t i = 0; i < 4; ++i)
             bytes[at + i] = uint8_t(value >> (24 - 8 * i));
@@ -339,7 +346,8 @@ TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
         // Written a record at a time, so that the test holds no more.
         {
             std::FILE* journal = std::fopen((path + "-journal").c_str(), "wb");
-            ASSERT_TRUE(journal);
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            ASSERT_TRUE(journal && file);
             std::vector<uint8_t> header(kSector);
             const uint8_t magic[] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
             std::copy(std::begin(magic), std::end(magic), header.begin());
@@ -353,13 +361,13 @@ TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
             for (uint32_t page = 1; page <= kPages; ++page) {
                 put(record, 0, page);
                 uint32_t checksum = kNonce;
-                for (uint32_t i = 0; i < kPageSize; ++i)
-                    record[4 + i] = uint8_t(page * 31 + i);
+                ASSERT_EQ(std::fread(record.data() + 4, 1, kPageSize, file), kPageSize);
                 for (uint32_t j = kPageSize - 200; j > 0 && j < kPageSize; j -= 200)
                     checksum += record[4 + j];
                 put(record, 4 + kPageSize, checksum + (c.lastChecksumWrong && page == kPages ? 1 : 0));
                 ASSERT_EQ(std::fwrite(record.data(), 1, record.size(), journal), record.size());
             }
+            std::fclose(file);
             std::fclose(journal);
         }
         ASSERT_GE(std::filesystem::file_size(path + "-journal"), uintmax_t(kPages) * (kPageSize + 8));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,6 +93,101 @@ TEST(NSPersistentStore, AKilledSaveWhoseJournalIsDamagedIsNeverReadAsSaved)
     std::printf("killed save's journal sweep: %zu cases, %zu set aside (%zu of them carrying rows of the killed save), "
                 "%zu read the killed save\n",
         cases.size(), setAside, setAsideKilled, readKilled);
+}
+
+// A record's checksum samples its page's bytes, not its page number: one byte of the number
+// damaged names another page of the file, whose contents the rollback would replace by the
+// record's, leaving the page the record was taken from as the killed save wrote it (the filters'
+// leaf given the bookmarks' old rows, the bookmarks read as the save left them). A record may
+// only restore a page the save could have written, and a restore whose result does not check is
+// told of, the files kept. Over every record named as every other page of the file, in stores of
+// three page sizes killed before, half way through and after writing the save's pages: no row of an entity not told
+// of is lost, read as the killed save left it, or read where it was never saved.
+TEST(NSPersistentStore, AJournalRecordNamingAnotherPageLosesNoRowUntold)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    size_t cases = 0, toldOf = 0;
+    // Stores of three page sizes, and saves that rename every entity's rows or the bookmarks' alone
+    // (the other tables' pages then in no record).
+    const struct {
+        size_t pageSize;
+        std::vector<std::string> renamed;
+    } saves[] = { { 512, {} }, { 512, { "KESTBookmark" } }, { 1024, {} }, { 4096, {} }, { 4096, { "KESTBookmark" } } };
+    for (const auto& [pageSize, renamed] : saves) {
+        const std::string name = std::to_string(pageSize) + (renamed.empty() ? "" : "-" + renamed.front());
+        SCOPED_TRACE("pages of " + std::to_string(pageSize)
+            + (renamed.empty() ? ", every entity renamed" : ", the bookmarks renamed"));
+        const std::string original = sandbox.path("original-" + name + ".sqlite");
+        auto fixture = SweepFixture::make(original, pageSize);
+        const auto save = KilledSave::make(fixture, sandbox.path("saved-" + name + ".sqlite"), renamed);
+        ASSERT_GE(save.records.size(), 2u);
+        const size_t pages = fixture.bytes.size() / pageSize;
+        // Each entity's rows before the save, as read.
+        std::map<std::string, std::multiset<std::vector<std::pair<std::string, std::string>>>> before;
+        for (const auto& row : fixture.rows)
+            before[row.entity].insert(row.values);
+        auto [directory, path] = storeFolder(sandbox, "case-" + name);
+        std::vector<uint8_t> file;
+        // Opens the file beside `journal`: every entity not told of reads as before the save.
+        auto expectRestoredOrTold = [&, &directory = directory, &path = path](const std::vector<uint8_t>& journal) {
+            ++cases;
+            std::filesystem::remove_all(directory);
+            std::filesystem::create_directories(directory);
+            ByteSweep::writeFileBytes(path, file);
+            ByteSweep::writeFileBytes(path + "-journal", journal);
+            auto stack = Stack::open(path);
+            if (!stack.store) {
+                ADD_FAILURE() << "the store does not open: " << stack.error->description();
+                return true;
+            }
+            const auto& setAside = stack.store->setAside();
+            toldOf += setAside ? 1 : 0;
+            for (const auto& [entity, rows] : before) {
+                if (setAside
+                    && std::count(setAside->incompleteEntities.begin(), setAside->incompleteEntities.end(), entity))
+                    continue;
+                std::multiset<std::vector<std::pair<std::string, std::string>>> read;
+                size_t killed = 0;
+                for (auto& values : SweepFixture::rowValues(stack, entity)) {
+                    killed += values.front().second.rfind("Killed ", 0) == 0 ? 1 : 0;
+                    read.insert(values);
+                }
+                size_t lost = 0;
+                for (const auto& values : rows)
+                    lost += read.count(values) ? 0 : 1;
+                EXPECT_TRUE(lost == 0 && killed == 0 && read.size() == rows.size())
+                    << entity << ": " << lost << " of " << rows.size() << " rows lost, " << killed
+                    << " read as the killed save left them, " << read.size() << " read, and the user is not told"
+                    << (setAside ? "" : " (nothing set aside)");
+            }
+            return bool(setAside);
+        };
+        // Killed before it wrote a page, half way through writing them, and once it had written
+        // them all.
+        for (size_t written : { size_t(0), save.records.size() / 2, save.records.size() }) {
+            SCOPED_TRACE("killed once it had written " + std::to_string(written) + " of "
+                + std::to_string(save.records.size()) + " pages");
+            file = save.fileWritten(fixture, written);
+            EXPECT_FALSE(expectRestoredOrTold(save.journal)) << "the whole journal restores the file";
+            for (size_t record : save.records) {
+                const size_t named = size_t(save.journal[record]) << 24 | size_t(save.journal[record + 1]) << 16
+                    | size_t(save.journal[record + 2]) << 8 | save.journal[record + 3];
+                for (size_t page = 1; page <= pages; ++page) {
+                    if (page == named)
+                        continue;
+                    auto journal = save.journal;
+                    for (size_t i = 0; i < 4; ++i)
+                        journal[record + i] = uint8_t(page >> (8 * (3 - i)));
+                    SCOPED_TRACE("the record at " + std::to_string(record) + " of page " + std::to_string(named)
+                        + " naming page " + std::to_string(page));
+                    expectRestoredOrTold(journal);
+                }
+            }
+        }
+    }
+    std::printf("journal records naming another page: %zu cases, %zu set aside\n", cases, toldOf);
 }
 
 // A save larger than the page cache syncs its journal more than once: each time, the header of
