@@ -228,6 +228,7 @@ Ref<LChartRange> LChartAxis::transformRangeToExternal(const Ref<LChartRange>& ra
 
 void LChartAxis::setDefaultRange(const Ref<LChartRange>& range)
 {
+    noteSettingsChanged();
     if (!range) {
         m_defaultRangeInternal = nullptr;
         m_defaultRangeSet = false;
@@ -295,6 +296,7 @@ Ref<LChartRange> LChartAxis::paddedUnlessCrossed(const Ref<LChartRange>& range) 
 
 void LChartAxis::setDefaultRangeInternalAsIfUserSet(const Ref<LChartRange>& range, bool userSet)
 {
+    noteSettingsChanged();
     setDefaultRangeInternal(range);
     if (userSet)
         m_defaultRangeSet = true;
@@ -868,12 +870,14 @@ bool LChartAxis::addSkipFromTo(double start, double end)
             NSString::stringWithFormat("Ignoring skip from %g to %g: its ends must be finite", start, end), this);
         return false;
     }
+    noteSettingsChanged();
     m_skipList->addSkip(LChartSkip::skipWithStartAndEnd(start, end));
     return true;
 }
 
 void LChartAxis::clearSkips()
 {
+    noteSettingsChanged();
     m_skipList->removeAllSkips();
 }
 

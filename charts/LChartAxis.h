@@ -243,6 +243,10 @@ public:
     // A copy of the receiver's class carrying what point mapping needs; never touches views.
     virtual Ref<LChartAxis> stubCopyOfAxisForDataLoading() const;
     virtual void reconfigureFromStubbedAxisCopy(const LChartAxis& copy);
+    // Counts the caller's changes of what a load's copy reads and hands back at its swap-in (the
+    // skips, the periods left out, the default range): the chart reads a load again that took
+    // its copy before one, rather than undo the change.
+    uint64_t settingsChanged() const { return m_settingsChanged; }
     virtual void sortDataIfRequired(std::vector<Ref<LChartInternalDataPoint>>& points) const;
     virtual void willAddDataPointToSeriesWithValue(const Value&) { }
     virtual void configureWithDataMinAndDataMax(const Value&, const Value&) { }
@@ -476,6 +480,8 @@ protected:
     // One screen refresh, on the run loop's clock: range animation and momentum take one step
     // per frame at most, since a frame is all the screen shows.
     static constexpr double kFrameInterval = 1.0 / 60;
+    // Called by each of the caller's setters counted by settingsChanged().
+    void noteSettingsChanged() { ++m_settingsChanged; }
 
     // Creates a new axis of this object's class; stub copies start from it.
     virtual Ref<LChartAxis> makeEmptyAxis() const;
@@ -549,6 +555,7 @@ protected:
     Ref<LChartTickLabelFormatter> m_labelFormatter;
     Ref<LChartTitle> m_titleLabel;
     Ref<LChartSkipList> m_skipList;
+    uint64_t m_settingsChanged { 0 };
     std::vector<Ref<LChartTickMark>> m_tickMarks;
     bool m_calculateMajorTickFrequencyFromDiscontinuousRange { false };
     CGSize m_lastTickLabelSize {};

@@ -36,6 +36,8 @@ Ref<LChartDataLoader> LChartDataLoader::initWithChartDatasourceErrorHandler(
     loader->m_chart = chart;
     loader->m_datasource = datasource;
     loader->m_errorHandler = std::move(handler);
+    if (chart)
+        loader->m_changesAnnouncedBefore = chart->changesAnnounced();
     if (datasource) {
         loader->m_respondsToTexture = datasource->respondsToTextureForPoint();
         loader->m_respondsToRadius = datasource->respondsToRadiusForDataPoint();
@@ -138,15 +140,14 @@ Ref<LChartData> LChartDataLoader::readPointAtIndexOfSeries(int32_t index, int32_
 {
     auto point = m_datasource->sChartDataPointAtIndexForSeriesAtIndex(*m_chart, index, seriesIndex);
     if (!point)
-        endOfPointsBeforeIndex(index, seriesIndex, counted, true);
+        endOfPointsBeforeIndex(index, seriesIndex, counted);
     return point;
 }
 
-void LChartDataLoader::endOfPointsBeforeIndex(int32_t index, int32_t seriesIndex, int32_t counted, bool askAgain)
+void LChartDataLoader::endOfPointsBeforeIndex(int32_t index, int32_t seriesIndex, int32_t counted)
 {
-    int32_t now = m_datasource->sChartNumberOfDataPointsForSeriesAtIndex(*m_chart, seriesIndex);
-    if (now > index && now == counted
-        && !(askAgain && m_datasource->sChartDataPointAtIndexForSeriesAtIndex(*m_chart, index, seriesIndex))) {
+    const bool announced = m_chart->changesAnnounced() != m_changesAnnouncedBefore;
+    if (!announced && m_datasource->sChartNumberOfDataPointsForSeriesAtIndex(*m_chart, seriesIndex) == counted) {
         m_errorHandler->handleFatalErrorWithMessageFromSource(
             NSString::stringWithFormat("Datapoint cannot be nil. (series %lu, index %ld)",
                 static_cast<unsigned long>(seriesIndex), static_cast<long>(index)),
@@ -193,7 +194,7 @@ void LChartDataLoader::fillChartSeriesAtIndexFromPointsXAxisYAxis(const Ref<LCha
     for (int32_t i = 0; i < read.count; ++i) {
         // A bulk answer shorter than the count: its data may have shrunk since it was counted.
         if (static_cast<size_t>(i) >= points.size()) {
-            endOfPointsBeforeIndex(i, seriesIndex, read.count, false);
+            endOfPointsBeforeIndex(i, seriesIndex, read.count);
             break;
         }
         addChartDataPointToChartSeriesWithIndexAtDataIndexXAxisYAxis(

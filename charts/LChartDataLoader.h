@@ -74,9 +74,11 @@ public:
     const Value& dataMaxY() const { return m_dataMaxY; }
     const std::shared_ptr<LChartErrorHandler>& errorHandler() const { return m_errorHandler; }
     // Whether the data source was found to have changed while it was read: it answered nil for a
-    // point and then counted otherwise, or answered the point when asked again. What was read is
-    // kept (and logged); the caller may read again.
+    // point it had counted, and the chart was told of a change since the read began (or the
+    // source counts otherwise now). What was read is kept (and logged); the caller may read again.
     bool sourceChangedWhileRead() const { return m_sourceChanged; }
+    // The chart's changesAnnounced() when the read began; by default, when the loader was made.
+    void setChangesAnnouncedBefore(uint64_t count) { m_changesAnnouncedBefore = count; }
 
 private:
     // Asks the data source for the count and the points, and empties the series' data.
@@ -87,13 +89,13 @@ private:
     // Point `index` of the series, read from the data source, or nil at the end of its points
     // (endOfPointsBeforeIndex).
     Ref<LChartData> readPointAtIndexOfSeries(int32_t index, int32_t seriesIndex, int32_t counted);
-    // The data source has no point at `index` though it counted `counted`. When it now counts
-    // otherwise, or (`askAgain`, reading one by one) answers the point when asked once more, its
-    // data changed since it was counted (a rolling window fed from another thread while the
-    // loading queue reads): that is logged, naming the series and the index, and the caller keeps
-    // the points read before. A source that still counts the point and answers nil for it again
-    // made a programming error (fatal).
-    void endOfPointsBeforeIndex(int32_t index, int32_t seriesIndex, int32_t counted, bool askAgain);
+    // The data source has no point at `index` though it counted `counted`. When the application
+    // announced a change of the data to the chart since the read began, or the source now counts
+    // otherwise, its data changed since it was counted (a rolling window fed while the loading
+    // queue reads; any answer, asked again, may have changed once more): that is logged, naming
+    // the series and the index, and the caller keeps the points read before. A source that
+    // still counts the point without a change announced made a programming error (fatal).
+    void endOfPointsBeforeIndex(int32_t index, int32_t seriesIndex, int32_t counted);
     // Tells the axes the extremes of the points' user values that have a finite place, starting
     // from the given ones.
     void configureAxesWithExtremesOfPoints(LChartAxis& xAxis, LChartAxis& yAxis,
@@ -112,6 +114,7 @@ private:
     bool m_respondsToRadius { false };
     bool m_respondsToInnerRadius { false };
     bool m_sourceChanged { false };
+    uint64_t m_changesAnnouncedBefore { 0 };
     Value m_dataMinX, m_dataMaxX, m_dataMinY, m_dataMaxY;
     int32_t m_indexOfDataMinX { 0 }, m_indexOfDataMinY { 0 }, m_indexOfDataMaxX { 0 }, m_indexOfDataMaxY { 0 };
 };

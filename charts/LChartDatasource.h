@@ -33,6 +33,10 @@ public:
     virtual bool isRadial() const = 0;
     virtual void setIsRadial(bool radial) = 0;
     virtual Weak<NSObject> delegate() const = 0;
+    // How many changes of its data the application has announced to the chart so far (points
+    // appended or dropped). Any thread: a load on the loading queue compares it with the count
+    // when it began to tell a source that changed while it was read from a broken one.
+    virtual uint64_t changesAnnounced() const { return 0; }
 };
 
 // A chart's source of series and points. Optional operations answer nullopt (or their probe

@@ -94,6 +94,7 @@ void LChartDiscontinuousDateTimeAxis::removeExcludedRepeatedTimePeriod(const Ref
 
 void LChartDiscontinuousDateTimeAxis::singlePeriodsChanged()
 {
+    noteSettingsChanged();
     // The repeated periods' occurrences stay known; the list is laid again from them.
     m_needSkipUpdate = true;
     m_laid.reset();
@@ -101,6 +102,7 @@ void LChartDiscontinuousDateTimeAxis::singlePeriodsChanged()
 
 void LChartDiscontinuousDateTimeAxis::periodsChanged()
 {
+    noteSettingsChanged();
     m_needSkipUpdate = true;
     m_occurrences.clear();
     m_laid.reset();

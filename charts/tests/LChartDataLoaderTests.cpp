@@ -76,6 +76,8 @@ public:
 class FakeChart : public LChartLoaderHost {
 public:
     bool radial { false };
+    uint64_t announced { 0 };
+    uint64_t changesAnnounced() const override { return announced; }
     bool isRadial() const override { return radial; }
     void setIsRadial(bool r) override { radial = r; }
     Weak<NSObject> delegate() const override { return {}; }
@@ -114,8 +116,12 @@ public:
         // A window fed between two questions: the next question finds the points given here.
         if (pointsAfterNil)
             points = *std::exchange(pointsAfterNil, std::nullopt);
+        if (onNil)
+            onNil();
         return nullptr;
     }
+    // Run as the source answers nil for a point.
+    std::function<void()> onNil;
     std::optional<std::vector<Ref<LChartData>>> pointsAfterNil;
     std::optional<std::vector<Ref<LChartData>>> sChartDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override
     {
@@ -271,21 +277,25 @@ TEST(LChartDataLoader, ASeriesWhoseDataShrinksWhileItIsReadKeepsThePointsRead)
         << log.messages()[0];
 }
 
-// A data source fed while it is read (a rolling window on another thread than the loading
-// queue's) answers nil for a point it counted, then counts otherwise or has the point when asked
-// once more: the series keeps the points read before it, the loader says the source changed, and
-// nothing is fatal. Only a source that still counts the point and answers nil again is fatal.
+// A data source fed while it is read (a rolling window fed on the main thread while the loading
+// queue reads) answers nil for a point it counted, and the chart was told of a change since the
+// read began, or the source counts otherwise now: the series keeps the points read before it, the
+// loader says the source changed, and nothing is fatal. Any answer asked again may have changed
+// once more (shrunk, grown back, shrunk again), so only the announcements tell: a source that
+// still counts the point with no change announced is fatal, whatever it answers when asked again.
 TEST(LChartDataLoader, ASourceFedWhileItIsReadKeepsThePointsReadAndSaysItChanged)
 {
     FatalErrorsThrow fatal;
     struct Case {
         const char* name;
         std::optional<int32_t> countLater;
+        bool announced;
         bool hasThePointWhenAskedAgain;
     };
     const Case cases[] = {
-        { "counting more points now", 7, false },
-        { "counting as many and having the point when asked again", std::nullopt, true },
+        { "counting more points now", 7, false, false },
+        { "a change announced, counting as many", std::nullopt, true, false },
+        { "a change announced, counting as many and having the point when asked again", std::nullopt, true, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +307,8 @@ TEST(LChartDataLoader, ASourceFedWhileItIsReadKeepsThePointsReadAndSaysItChanged
         if (c.hasThePointWhenAskedAgain)
             f.source.pointsAfterNil = std::vector<Ref<LChartData>> { pointAt(3, 30), pointAt(4, 40), pointAt(5, 50),
                 pointAt(6, 60), pointAt(7, 70) };
+        if (c.announced)
+            f.source.onNil = [&f] { ++f.chart.announced; };
         auto series = FakeSeries::create();
         EXPECT_FALSE(f.loader->sourceChangedWhileRead());
         f.loader->populateChartSeriesAtIndexXAxisYAxis(series, 0, *f.x, *f.y);
@@ -309,6 +321,19 @@ TEST(LChartDataLoader, ASourceFedWhileItIsReadKeepsThePointsReadAndSaysItChanged
     steady.source.points = { pointAt(1, 10), pointAt(2, 20) };
     steady.loader->populateChartSeriesAtIndexXAxisYAxis(FakeSeries::create(), 0, *steady.x, *steady.y);
     EXPECT_FALSE(steady.loader->sourceChangedWhileRead());
+
+    // Announcements made before the read began tell nothing of it.
+    LogCapture log;
+    Fixture broken;
+    broken.chart.announced = 3;
+    broken.loader->setChangesAnnouncedBefore(3);
+    broken.source.count = 5;
+    broken.source.points = { pointAt(1, 10), pointAt(2, 20), pointAt(3, 30) };
+    broken.source.pointsAfterNil = std::vector<Ref<LChartData>> { pointAt(1, 10), pointAt(2, 20), pointAt(3, 30),
+        pointAt(4, 40), pointAt(5, 50) };
+    EXPECT_THROW(broken.loader->populateChartSeriesAtIndexXAxisYAxis(FakeSeries::create(), 0, *broken.x, *broken.y),
+        ChartFatalError);
+    EXPECT_EQ(log.messages().back().rfind("Datapoint cannot be nil. (series 0, index 3)\nFrom: ", 0), 0u);
 }
 
 TEST(LChartDataLoader, TheAxesLearnOnlyTheExtremesOfValuesWithAFinitePlace)

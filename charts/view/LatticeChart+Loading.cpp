@@ -53,6 +53,71 @@ Ref<LChartCartesianSeries> asCartesian(const Ref<LChartSeries>& series)
     return std::dynamic_pointer_cast<LChartCartesianSeries>(series);
 }
 
+// Thrown out of a question to a data source the main thread has replaced since the load took it;
+// the load stops reading there.
+struct SourceReplacedWhileRead { };
+
+// The data source as a load took it: each question goes to it unless the main thread has
+// replaced it since, in which case nothing more is asked.
+class LoadSourceQuestions final : public LChartDatasource {
+public:
+    explicit LoadSourceQuestions(std::function<LChartDatasource&()> source)
+        : m_source(std::move(source))
+    {
+    }
+    int32_t numberOfSeriesInSChart(LChartLoaderHost& chart) override
+    {
+        return m_source().numberOfSeriesInSChart(chart);
+    }
+    Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost& chart, int32_t index) override
+    {
+        return m_source().sChartSeriesAtIndex(chart, index);
+    }
+    int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost& chart, int32_t series) override
+    {
+        return m_source().sChartNumberOfDataPointsForSeriesAtIndex(chart, series);
+    }
+    Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(
+        LChartLoaderHost& chart, int32_t index, int32_t series) override
+    {
+        return m_source().sChartDataPointAtIndexForSeriesAtIndex(chart, index, series);
+    }
+    std::optional<std::vector<Ref<LChartData>>> sChartDataPointsForSeriesAtIndex(
+        LChartLoaderHost& chart, int32_t series) override
+    {
+        return m_source().sChartDataPointsForSeriesAtIndex(chart, series);
+    }
+    bool respondsToTextureForPoint() const override { return m_source().respondsToTextureForPoint(); }
+    Ref<UIImage> sChartTextureForPointDataPointAtIndexForSeriesAtIndex(
+        LChartLoaderHost& chart, int32_t index, int32_t series) override
+    {
+        return m_source().sChartTextureForPointDataPointAtIndexForSeriesAtIndex(chart, index, series);
+    }
+    bool respondsToRadiusForDataPoint() const override { return m_source().respondsToRadiusForDataPoint(); }
+    float sChartRadiusForDataPointDataPointAtIndexForSeriesAtIndex(
+        LChartLoaderHost& chart, int32_t index, int32_t series) override
+    {
+        return m_source().sChartRadiusForDataPointDataPointAtIndexForSeriesAtIndex(chart, index, series);
+    }
+    bool respondsToInnerRadiusForDataPoint() const override { return m_source().respondsToInnerRadiusForDataPoint(); }
+    float sChartInnerRadiusForDataPointDataPointAtIndexForSeriesAtIndex(
+        LChartLoaderHost& chart, int32_t index, int32_t series) override
+    {
+        return m_source().sChartInnerRadiusForDataPointDataPointAtIndexForSeriesAtIndex(chart, index, series);
+    }
+    Ref<LChartAxis> sChartXAxisForSeriesAtIndex(LChartLoaderHost& chart, int32_t series) override
+    {
+        return m_source().sChartXAxisForSeriesAtIndex(chart, series);
+    }
+    Ref<LChartAxis> sChartYAxisForSeriesAtIndex(LChartLoaderHost& chart, int32_t series) override
+    {
+        return m_source().sChartYAxisForSeriesAtIndex(chart, series);
+    }
+
+private:
+    std::function<LChartDatasource&()> m_source;
+};
+
 } // namespace
 
 void LatticeChart::setLoadingIndicator(const Ref<UIView>& indicator)
@@ -114,19 +179,22 @@ void LatticeChart::loadOnMainThread()
 
 void LatticeChart::queueLoad(bool readInBackground)
 {
-    // The block holds the chart until it has run.
-    auto self = std::static_pointer_cast<LatticeChart>(shared_from_this());
+    // The block holds the chart until it has run, and lets it go on the main thread: the caller
+    // may have let it go meanwhile, and a chart (its axes removing their views) goes there only.
+    auto held = std::make_shared<Ref<LatticeChart>>(std::static_pointer_cast<LatticeChart>(shared_from_this()));
     incrementQueueSize();
     ++m_loadsQueued;
-    dispatch_async(m_loadingDataQueue, [self, readInBackground] {
+    dispatch_async(m_loadingDataQueue, [held, readInBackground] {
+        LatticeChart* self = held->get();
         if (!readInBackground) {
             dispatch_sync(dispatch_get_main_queue(), [&] {
                 self->startLoadingIndicator();
                 self->loadOnMainThread();
                 self->stopLoadingIndicator();
                 self->setNeedsLayout();
+                self->decrementQueueSize();
+                held->reset();
             });
-            self->decrementQueueSize();
             return;
         }
         // The queue reads the data source against copies taken on the main thread and hands
@@ -149,8 +217,9 @@ void LatticeChart::queueLoad(bool readInBackground)
             self->notifyDidFinishLoadingData();
             self->stopLoadingIndicator();
             self->setNeedsLayout();
+            self->decrementQueueSize();
+            held->reset();
         });
-        self->decrementQueueSize();
     });
 }
 
@@ -162,7 +231,7 @@ void LatticeChart::finishLoad(LoadResult& result, const LoadSnapshot& snapshot)
     // The axes the series were read against must be those the chart gives them now, else the
     // points were placed by axes (or copies of axes) the chart no longer draws with: the load is
     // dropped and read again.
-    const bool stale = loadIsStale(result);
+    const bool stale = loadIsStale(result, snapshot);
     if (!stale) {
         m_isRadial = result.radial;
         updateChartWithNewChartSeriesNewSeriesGroups(result.entries, result.groups);
@@ -171,8 +240,8 @@ void LatticeChart::finishLoad(LoadResult& result, const LoadSnapshot& snapshot)
     if (result.sourceChanged)
         LatticeChartLog::logger()->handleErrorWithMessageFromSource(
             "The datasource changed while it was read: the chart keeps what it read and reads it again", this);
-    // A load queued after this one reads the data source afresh; otherwise the chart asks for
-    // another one.
+    // A load queued after this one reads the data source (and the settings) afresh; otherwise the
+    // chart asks for another one.
     if ((stale || missed || result.sourceChanged) && m_loadsQueued == 0) {
         reloadData();
         setNeedsLayout();
@@ -181,6 +250,11 @@ void LatticeChart::finishLoad(LoadResult& result, const LoadSnapshot& snapshot)
 
 void LatticeChart::setDatasource(LChartDatasource* datasource)
 {
+    if (datasource != m_datasource) {
+        // A load reading the source replaced asks it nothing more.
+        m_loadSource->replaced = true;
+        m_loadSource = std::make_shared<LoadSource>(datasource);
+    }
     m_datasource = datasource;
     reloadData();
 }
@@ -293,10 +367,13 @@ LatticeChart::LoadSnapshot LatticeChart::makeLoadSnapshot() const
     const auto& views = subviews();
     snapshot.hasCanvas = std::any_of(views.begin(), views.end(),
         [](const Ref<UIView>& view) { return view && view->isMemberOfClass(LChartCanvas::classObject()); });
+    snapshot.source = m_loadSource;
     for (auto [axes, copies] : { std::pair { &m_xAxes, &snapshot.xAxes }, std::pair { &m_yAxes, &snapshot.yAxes } })
         for (const auto& axis : *axes)
-            copies->push_back({ axis, axis->axisKey(), axis->axisOrientation(), axis->stubCopyOfAxisForDataLoading() });
+            copies->push_back({ axis, axis->axisKey(), axis->axisOrientation(), axis->stubCopyOfAxisForDataLoading(),
+                axis->settingsChanged() });
     snapshot.theme = m_theme;
+    snapshot.themeChanges = m_themeChanges;
     snapshot.announcements = m_announcements;
     return snapshot;
 }
@@ -309,17 +386,15 @@ std::vector<LChartNewSeriesEntry> LatticeChart::loadNewChartSeriesEntries()
     return entries;
 }
 
-Ref<LChartAxis> LatticeChart::loadAxisForSeries(
-    const LoadSnapshot& snapshot, int32_t orientation, int32_t seriesIndex, bool& standIn) const
+Ref<LChartAxis> LatticeChart::loadAxisForSeries(const LoadSnapshot& snapshot, LChartDatasource& source,
+    int32_t orientation, int32_t seriesIndex, bool& standIn) const
 {
     standIn = false;
     const auto& copies = orientation == 1 ? snapshot.yAxes : snapshot.xAxes;
     const Ref<LChartAxis> primary = copies.empty() ? nullptr : copies.front().axis;
-    if (!m_datasource)
-        return primary;
     auto& host = const_cast<LatticeChart&>(*this);
-    Ref<LChartAxis> chosen = orientation == 1 ? m_datasource->sChartYAxisForSeriesAtIndex(host, seriesIndex)
-                                              : m_datasource->sChartXAxisForSeriesAtIndex(host, seriesIndex);
+    Ref<LChartAxis> chosen = orientation == 1 ? source.sChartYAxisForSeriesAtIndex(host, seriesIndex)
+                                              : source.sChartXAxisForSeriesAtIndex(host, seriesIndex);
     if (!chosen)
         return primary;
     // Only what the snapshot recorded is read here: the main thread may be adding the chosen
@@ -335,11 +410,33 @@ Ref<LChartAxis> LatticeChart::loadAxisForSeries(
 
 LatticeChart::LoadResult LatticeChart::readLoad(const LoadSnapshot& snapshot)
 {
-    LoadResult result;
     if (!snapshot.hasCanvas)
         LatticeChartLog::logger()->handleFatalErrorWithMessageFromSource(
             "LatticeChart: Couldn't find canvas subview", this);
-    auto loader = LChartDataLoader::initWithChartDatasourceErrorHandler(this, m_datasource, LatticeChartLog::logger());
+    // The load reads the source it took, never m_datasource, and stops at the first question
+    // after the main thread replaced it: what it read of it is dropped.
+    LoadSourceQuestions source([&snapshot]() -> LChartDatasource& {
+        if (snapshot.source->replaced)
+            throw SourceReplacedWhileRead {};
+        return *snapshot.source->source;
+    });
+    // A chart given no source (`setDatasource(nullptr)`, as the caller lets it go) after the load
+    // was queued reads nothing either.
+    try {
+        if (snapshot.source->source)
+            return readLoadFrom(snapshot, source);
+    } catch (const SourceReplacedWhileRead&) {
+    }
+    LoadResult result;
+    result.sourceReplaced = true;
+    return result;
+}
+
+LatticeChart::LoadResult LatticeChart::readLoadFrom(const LoadSnapshot& snapshot, LChartDatasource& source)
+{
+    LoadResult result;
+    auto loader = LChartDataLoader::initWithChartDatasourceErrorHandler(this, &source, LatticeChartLog::logger());
+    loader->setChangesAnnouncedBefore(snapshot.announcements);
     // The stub copy of a chosen axis among the snapshot's, or of the primary axis when the
     // series was read against a stand-in; null without axes of the orientation.
     auto stubOf = [&snapshot](int32_t orientation, const Ref<LChartAxis>& axis, bool standIn) -> Ref<LChartAxis> {
@@ -382,7 +479,8 @@ LatticeChart::LoadResult LatticeChart::readLoad(const LoadSnapshot& snapshot)
         LoadResult::ReadAgainst against;
         Pending entry { series, {}, {} };
         for (int32_t orientation : { 0, 1 }) {
-            against.axes[orientation] = loadAxisForSeries(snapshot, orientation, index, against.standIn[orientation]);
+            against.axes[orientation]
+                = loadAxisForSeries(snapshot, source, orientation, index, against.standIn[orientation]);
             entry.mapping[orientation] = stubOf(orientation, against.axes[orientation], against.standIn[orientation]);
         }
         result.readAgainst.push_back(std::move(against));
@@ -436,8 +534,16 @@ LatticeChart::LoadResult LatticeChart::readLoad(const LoadSnapshot& snapshot)
     return result;
 }
 
-bool LatticeChart::loadIsStale(const LoadResult& result) const
+bool LatticeChart::loadIsStale(const LoadResult& result, const LoadSnapshot& snapshot) const
 {
+    if (result.sourceReplaced || snapshot.source != m_loadSource || snapshot.themeChanges != m_themeChanges)
+        return true;
+    // What the caller set on an axis since the load took its copy (skips, left-out periods, a
+    // default range) would be undone by what the copy hands back at the swap-in.
+    for (const auto& copies : { &snapshot.xAxes, &snapshot.yAxes })
+        for (const auto& copy : *copies)
+            if (copy.axis->settingsChanged() != copy.settings)
+                return true;
     if (result.radial)
         return false;
     for (size_t i = 0; i < result.entries.size() && i < result.readAgainst.size(); ++i) {

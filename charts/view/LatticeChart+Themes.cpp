@@ -178,6 +178,8 @@ void LatticeChart::applyThemeToSeriesAtIndexPreservingSetValues(
 
 void LatticeChart::applyThemeToChart()
 {
+    // A load on the queue that took the theme before is read again with this one.
+    ++m_themeChanges;
     if (!m_theme)
         return;
     const LChartTheme& theme = *m_theme;

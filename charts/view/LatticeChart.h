@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,7 +64,10 @@ public:
     // 5 discontinuous date-time; any other is fatal.
     static Ref<LatticeChart> initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRect frame, int32_t xType, int32_t yType);
 
-    // The data source is not retained; setting it asks for a reload.
+    // The data source is not retained; setting it asks for a reload. Once this returns the chart
+    // asks the source it replaces nothing more, but for a question its loading queue may be
+    // answering at that moment: the replaced source may go once loadingQueueSize() is 0 (see the
+    // README's threads section).
     LChartDatasource* datasource() const { return m_datasource; }
     void setDatasource(LChartDatasource* datasource);
     void reloadData();
@@ -195,6 +199,8 @@ public:
     // change under it.
     void setIsRadial(bool radial) override;
     Weak<NSObject> delegate() const override { return {}; }
+    // The appends and removals announced so far. Any thread.
+    uint64_t changesAnnounced() const override { return m_announcements; }
 
     // Construction with a theme: the theme is kept without being applied (the library's
     // default theme stays on the chart's parts until `applyTheme` is called). A null theme is
@@ -382,6 +388,18 @@ private:
         std::string key;
         int32_t orientation { 0 };
         Ref<LChartAxis> stub;
+        // The axis' settingsChanged() then.
+        uint64_t settings { 0 };
+    };
+    // The data source a load reads. The main thread marks it replaced when another source takes
+    // its place; from then on the load asks it nothing more and is dropped.
+    struct LoadSource {
+        explicit LoadSource(LChartDatasource* source)
+            : source(source)
+        {
+        }
+        LChartDatasource* const source;
+        std::atomic<bool> replaced { false };
     };
     // What a load reads of the chart, taken on the main thread: a load on the loading queue then
     // works on these copies and never on the axes and theme the main thread draws and animates.
@@ -389,9 +407,12 @@ private:
     // meanwhile: it is let go on the main thread, as an axis let go removes its views.
     struct LoadSnapshot {
         bool hasCanvas { false };
+        std::shared_ptr<LoadSource> source;
         std::vector<LoadAxis> xAxes;
         std::vector<LoadAxis> yAxes;
         Ref<LChartTheme> theme;
+        // m_themeChanges then.
+        uint64_t themeChanges { 0 };
         // The announcements of points made before the copies were taken (see m_announcements).
         uint64_t announcements { 0 };
     };
@@ -412,21 +433,28 @@ private:
         std::vector<Ref<LChartAxis>> throwaway;
         // The data source answered differently while it was read (the loader logged it).
         bool sourceChanged { false };
+        // The data source was replaced while it was read (the read stopped there), or the chart
+        // had none when the load took its snapshot.
+        bool sourceReplaced { false };
         bool radial { false };
     };
     LoadSnapshot makeLoadSnapshot() const;
     // Reads the data source against the snapshot's copies: on the loading queue or in the layout
     // pass. Never fatal over an axis the data source names that the copies lack.
     LoadResult readLoad(const LoadSnapshot& snapshot);
-    // Whether the axes changed since the load read: some series was read against other axes than
-    // the chart would give it now (asked on the main thread, where a data source naming an axis
-    // the chart does not hold is fatal), or against a stand-in.
-    bool loadIsStale(const LoadResult& result) const;
+    // The read itself, asking `source` (the snapshot's source behind its replacement check).
+    LoadResult readLoadFrom(const LoadSnapshot& snapshot, LChartDatasource& source);
+    // Whether the load no longer reads what the chart holds: its data source was replaced, a
+    // setting of the chart or of an axis it read (the theme, skips, left-out periods, a default
+    // range) was changed since it was taken, or some series was read against other axes than the
+    // chart would give it now (asked on the main thread, where a data source naming an axis the
+    // chart does not hold is fatal), or against a stand-in.
+    bool loadIsStale(const LoadResult& result, const LoadSnapshot& snapshot) const;
     // The axis the data source names for a series among the snapshot's axes (its primary when it
     // names none); with `standIn` set when it names one the snapshot lacks or of the other
     // orientation, the primary being read against in its place.
-    Ref<LChartAxis> loadAxisForSeries(
-        const LoadSnapshot& snapshot, int32_t orientation, int32_t seriesIndex, bool& standIn) const;
+    Ref<LChartAxis> loadAxisForSeries(const LoadSnapshot& snapshot, LChartDatasource& source, int32_t orientation,
+        int32_t seriesIndex, bool& standIn) const;
     // Swaps a load in on the main thread, or drops it when the axes changed while it read, and
     // asks for a reload when it may have missed a change (see m_announcements).
     void finishLoad(LoadResult& result, const LoadSnapshot& snapshot);
@@ -466,13 +494,19 @@ private:
     // the load takes its snapshot is read by it; one made after (while it reads) may have come
     // too late for the read, so a reload follows the swap-in unless another load is queued.
     int32_t m_loadsQueued { 0 };
-    uint64_t m_announcements { 0 };
+    // Written on the main thread; the loading queue reads it to tell a source that changed, and
+    // said so, from one that answers nil for a point it still counts.
+    std::atomic<uint64_t> m_announcements { 0 };
+    // Main thread only: the themes applied so far; a load that took an older one is read again.
+    uint64_t m_themeChanges { 0 };
     bool m_isRadial { false };
     // Written and read only by the load running on the loading queue; its swap-in on the main
     // thread hands it over to m_isRadial.
     bool m_loadingIsRadial { false };
     bool m_autoCalculateAxisRanges { true };
     LChartDatasource* m_datasource { nullptr };
+    // What the next load takes of m_datasource. Main thread only.
+    std::shared_ptr<LoadSource> m_loadSource { std::make_shared<LoadSource>(nullptr) };
     Ref<LChartCanvas> m_canvas;
     Ref<LChartTheme> m_theme;
     Ref<LChartTitle> m_titleLabel;

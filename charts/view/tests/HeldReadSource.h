@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -33,6 +34,10 @@ struct SourceQuestion {
 class HeldReadSource final : public AxisChoosingSource {
 public:
     std::vector<std::vector<std::pair<double, double>>> data;
+    // The x values as dates (seconds since 1970), for date axes.
+    bool datesAlongX { false };
+    // The questions asked so far, on any thread.
+    std::atomic<int64_t> questions { 0 };
 
     ~HeldReadSource() override { release(); }
 
@@ -74,7 +79,8 @@ public:
         if (index < 0 || static_cast<size_t>(index) >= data[series].size())
             return nullptr;
         auto point = LChartDataPoint::init();
-        point->setXValue(Value(data[series][index].first));
+        const double x = data[series][index].first;
+        point->setXValue(datesAlongX ? Value::date(x) : Value(x));
         point->setYValue(Value(data[series][index].second));
         return point;
     }
@@ -82,6 +88,7 @@ public:
 private:
     void ask(const SourceQuestion& question)
     {
+        ++questions;
         if (NSThread::isMainThread())
             return;
         {

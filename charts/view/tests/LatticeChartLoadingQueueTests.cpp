@@ -1,15 +1,32 @@
 #include "charts/view/LatticeChart.h"
 
 #include "charts/LChartAxis.h"
+#include "charts/LChartDarkTheme.h"
 #include "charts/LChartDataSeries.h"
+#include "charts/LChartDateFrequency.h"
+#include "charts/LChartDateRange.h"
+#include "charts/LChartDateTimeAxis.h"
+#include "charts/LChartDiscontinuousDateTimeAxis.h"
+#include "charts/LChartDiscontinuousNumberAxis.h"
 #include "charts/LChartInternalDataPoint.h"
+#include "charts/LChartLineSeries.h"
 #include "charts/LChartNumberAxis.h"
+#include "charts/LChartPointSeriesStyle.h"
 #include "charts/LChartRange.h"
+#include "charts/LChartRepeatedTimePeriod.h"
 #include "charts/LChartSeriesGroup.h"
+#include "charts/LChartTheme.h"
+#include "charts/LChartTimePeriod.h"
 #include "charts/tests/ChartTestSupport.h"
+#include "charts/view/LChartAnnotation.h"
 #include "charts/view/LChartCanvas.h"
 #include "charts/view/tests/ChartViewTestSupport.h"
 #include "charts/view/tests/HeldReadSource.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSCalendar.h"
+#include "foundation/NSDate.h"
+#include "foundation/NSTimeZone.h"
+#include "graphics/UIColor.h"
 #include "testing/Drain.h"
 #include "testing/LogCapture.h"
 #include "testing/TouchSynthesis.h"
@@ -18,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A load on the loading queue reads the data source while the main thread goes on: it may add,
@@ -59,6 +78,36 @@ protected:
         chart.setNeedsLayout();
         drainAll();
         ASSERT_TRUE(held.held()) << "the load never reached the question it was to be held at";
+    }
+    // Where a load on the queue is stopped while the main thread acts: queued (the layout pass
+    // queued it, its snapshot not yet taken), reading (held at a question of series 0) and about
+    // to swap in (every question answered, the swap-in waiting for the main thread).
+    enum class Phase { Queued, Reading, AboutToSwapIn };
+    static const char* nameOf(Phase phase)
+    {
+        return phase == Phase::Queued ? "queued" : phase == Phase::Reading ? "reading" : "about to swap in";
+    }
+    void reloadStoppedAt(LatticeChart& chart, Phase phase)
+    {
+        if (phase == Phase::Queued) {
+            chart.reloadData();
+            chart.setNeedsLayout();
+            chart.layoutIfNeeded();
+            ASSERT_EQ(chart.loadingQueueSize(), 1);
+            return;
+        }
+        reloadHeldAt(chart, phase == Phase::Reading ? atPoint(0, 10) : atPoint(1, 19));
+        if (phase == Phase::Reading)
+            return;
+        // The last question answered, the queue reads nothing more: it maps the series and waits
+        // for the main thread to swap them in.
+        held.release();
+        const auto start = std::chrono::steady_clock::now();
+        while (!DispatchMainQueue::hasPendingBlocks()) {
+            ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+                << "the load never asked the main thread to swap it in";
+            std::this_thread::yield();
+        }
     }
     // Lets the held load go on and the chart settle with whatever it queues after it.
     void finishLoading()
@@ -268,6 +317,368 @@ TEST_F(LatticeChartLoadingQueueTest, ARollingWindowFedWhileALoadReadsIsReadAgain
     EXPECT_TRUE(log.containsText("changed while it was read")) << "nothing logged the change";
     EXPECT_EQ(drawnOffTheChartsAxes(*chart), "");
     EXPECT_EQ(chart->loadingQueueSize(), 0);
+}
+
+// A screen closed while a load is on the queue: the caller takes the chart out of its window and
+// lets it go (giving it no data source first, or not), and the load holds the chart's last
+// reference. The chart, whose axes remove their views as they go, is let go on the main thread
+// once the load has ended, whatever the load was doing when the caller let go; a source taken
+// away first is asked nothing more.
+TEST_F(LatticeChartLoadingQueueTest, AChartLetGoWhileALoadIsOnTheQueueGoesOnTheMainThread)
+{
+    FatalErrorsThrow fatal;
+    for (bool sourceTakenAway : { false, true }) {
+        for (Phase phase : { Phase::Queued, Phase::Reading, Phase::AboutToSwapIn }) {
+            SCOPED_TRACE(testing::Message() << nameOf(phase) << (sourceTakenAway ? ", its source taken away" : ""));
+            auto chart = loadedChart([](LatticeChart& chart) { chart.addYAxis(LChartNumberAxis::init()); });
+            reloadStoppedAt(*chart, phase);
+            Weak<LatticeChart> gone = chart;
+            chart->removeFromSuperview();
+            if (sourceTakenAway)
+                chart->setDatasource(nullptr);
+            const int64_t asked = held.questions;
+            chart.reset();
+            finishLoading();
+            EXPECT_TRUE(gone.expired()) << "the chart outlived its load";
+            if (sourceTakenAway) {
+                EXPECT_EQ(held.questions - asked, 0) << "questions asked of the source taken away";
+            }
+        }
+    }
+}
+
+// A data source replaced while a load is on the queue is asked nothing once setDatasource has
+// returned (the question the queue was answering then excepted), so the caller may free it as
+// the README says. The chart ends with the new source's data.
+TEST_F(LatticeChartLoadingQueueTest, ADataSourceReplacedWhileALoadIsOnTheQueueIsAskedNothingMore)
+{
+    FatalErrorsThrow fatal;
+    for (Phase phase : { Phase::Queued, Phase::Reading, Phase::AboutToSwapIn }) {
+        SCOPED_TRACE(nameOf(phase));
+        HeldReadSource other;
+        other.data = { { { 0, 50 }, { 1, 51 }, { 2, 52 } } };
+        auto chart = loadedChart();
+        reloadStoppedAt(*chart, phase);
+        chart->setDatasource(&other);
+        const int64_t asked = held.questions;
+        finishLoading();
+
+        EXPECT_EQ(held.questions - asked, 0) << "questions asked of the replaced source";
+        ASSERT_EQ(chart->series().size(), 1u);
+        EXPECT_EQ(loadedXValues(*chart->series()[0]), loadedXValues(other.data[0]));
+        EXPECT_EQ(drawnOffTheChartsAxes(*chart), "");
+        EXPECT_EQ(chart->loadingQueueSize(), 0);
+        chart->removeFromSuperview();
+        m_host->settle(0);
+    }
+}
+
+// A rolling window fed between three questions of one read of series 0, each change announced:
+// counted 20, point 15 is gone (5 dropped from the start); counted 20 again (5 appended); point 15
+// gone again (5 more dropped). Every answer was true when it was given: the announcements tell the
+// chart its source changed, nothing is fatal, and the chart reads again.
+TEST_F(LatticeChartLoadingQueueTest, AWindowFedBetweenThreeQuestionsOfOneReadIsReadAgain)
+{
+    FatalErrorsThrow fatal;
+    LogCapture log;
+    auto chart = loadedChart();
+    auto& points = held.data[0];
+    double next = 20;
+    auto drop = [&] {
+        points.erase(points.begin(), points.begin() + 5);
+        chart->removeNumberOfDataPointsFromStartOfSeriesAtIndex(5, 0);
+    };
+    auto append = [&] {
+        for (int i = 0; i < 5; ++i, ++next)
+            points.emplace_back(next, next);
+        chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(5, 0);
+    };
+    reloadHeldAt(*chart, atPoint(0, 15));
+    drop();
+    // The window grows back before a count of series 0 asked after the missing point, and shrinks
+    // again before point 15 is asked once more, if the chart asks them.
+    held.holdAt(atPointCount(0));
+    held.release();
+    drainAll();
+    if (held.held()) {
+        append();
+        held.holdAt(atPoint(0, 15));
+        held.release();
+        drainAll();
+        if (held.held())
+            drop();
+    }
+    finishLoading();
+
+    ASSERT_EQ(chart->series().size(), 2u);
+    EXPECT_EQ(loadedXValues(*chart->series()[0]), loadedXValues(held.data[0]));
+    EXPECT_TRUE(log.containsText("changed while it was read")) << "nothing logged the change";
+    EXPECT_EQ(drawnOffTheChartsAxes(*chart), "");
+    EXPECT_EQ(chart->loadingQueueSize(), 0);
+}
+
+namespace {
+
+// 2023-11-14 00:00:00 UTC, and an hour.
+constexpr double kMidnight = 1699920000;
+constexpr double kHour = 3600;
+
+// What the caller may call on the main thread while a load is on the queue: a setter of the
+// chart, of one of its axes or of a series it shows. `before` sets the chart up before the load;
+// `kept` answers what is wrong once every load has ended (empty when what the caller set holds).
+struct SetterCase {
+    const char* name;
+    // The primary x axis' type (see initWithFramePrimaryXAxisTypePrimaryYAxisType); date-time
+    // axes take series 0 and 1 along hours from kMidnight.
+    int32_t xType { 0 };
+    std::function<void(LatticeChart&)> before;
+    std::function<void(LatticeChart&)> set;
+    std::function<std::string(LatticeChart&)> kept;
+};
+
+bool dated(int32_t xType)
+{
+    return xType == 1 || xType == 5;
+}
+
+LChartDiscontinuousDateTimeAxis& discontinuousDates(LatticeChart& chart)
+{
+    return static_cast<LChartDiscontinuousDateTimeAxis&>(*chart.xAxis());
+}
+
+LChartDiscontinuousNumberAxis& discontinuousNumbers(LatticeChart& chart)
+{
+    return static_cast<LChartDiscontinuousNumberAxis&>(*chart.xAxis());
+}
+
+// Every night from 20:00 for 8 hours.
+Ref<LChartRepeatedTimePeriod> nights()
+{
+    static const auto period = LChartRepeatedTimePeriod::initWithStartAndLengthAndFrequency(
+        NSDate::dateWithTimeIntervalSince1970(kMidnight - 4 * kHour), LChartDateFrequency::initWithHour(8),
+        LChartDateFrequency::initWithDay(1));
+    return period;
+}
+
+// From 05:00 for 3 hours on the first day.
+Ref<LChartTimePeriod> morning()
+{
+    static const auto period = LChartTimePeriod::initWithStartAndLength(
+        NSDate::dateWithTimeIntervalSince1970(kMidnight + 5 * kHour), LChartDateFrequency::initWithHour(3));
+    return period;
+}
+
+std::string unless(bool holds, const std::string& wrong)
+{
+    return holds ? std::string() : wrong;
+}
+
+const std::vector<SetterCase>& setterCases()
+{
+    static const std::vector<SetterCase> cases = {
+        { "a skip added to a number axis", 0, nullptr,
+            [](LatticeChart& chart) { chart.xAxis()->addSkipFromTo(5.5, 7.5); },
+            [](LatticeChart& chart) {
+                return unless(chart.xAxis()->isSkippedData(Value(6.0)), "the skip 5.5..7.5 is gone");
+            } },
+        { "a number axis' skips cleared", 0, [](LatticeChart& chart) { chart.xAxis()->addSkipFromTo(5.5, 7.5); },
+            [](LatticeChart& chart) { chart.xAxis()->clearSkips(); },
+            [](LatticeChart& chart) {
+                return unless(!chart.xAxis()->isSkippedData(Value(6.0)), "the skip 5.5..7.5 is back");
+            } },
+        { "a skip added to a discontinuous number axis", 4, nullptr,
+            [](LatticeChart& chart) {
+                discontinuousNumbers(chart).addSkip({ 10, 30 });
+            },
+            [](LatticeChart& chart) {
+                return unless(discontinuousNumbers(chart).skips() == std::vector<LChartNumberSkip> { { 10, 30 } },
+                    "the skip 10..30 is gone");
+            } },
+        { "a discontinuous number axis' skip removed, and one over it added after", 4,
+            [](LatticeChart& chart) {
+                discontinuousNumbers(chart).addSkip({ 10, 30 });
+            },
+            [](LatticeChart& chart) {
+                discontinuousNumbers(chart).removeSkip({ 10, 30 });
+            },
+            [](LatticeChart& chart) {
+                if (!discontinuousNumbers(chart).skips().empty())
+                    return std::string("the skip 10..30 is back");
+                discontinuousNumbers(chart).addSkip({ 20, 40 });
+                return std::string();
+            } },
+        { "a daily period excluded", 5, nullptr,
+            [](LatticeChart& chart) { discontinuousDates(chart).addExcludedRepeatedTimePeriod(nights()); },
+            [](LatticeChart& chart) {
+                auto& axis = discontinuousDates(chart);
+                return unless(axis.excludedRepeatedTimePeriods().size() == 1
+                        && axis.isSkippedData(Value::date(kMidnight + 2 * kHour)),
+                    "the nights are not left out");
+            } },
+        { "a daily period no longer excluded", 5,
+            [](LatticeChart& chart) { discontinuousDates(chart).addExcludedRepeatedTimePeriod(nights()); },
+            [](LatticeChart& chart) {
+                auto& axis = discontinuousDates(chart);
+                axis.removeExcludedRepeatedTimePeriod(axis.excludedRepeatedTimePeriods().front());
+            },
+            [](LatticeChart& chart) {
+                auto& axis = discontinuousDates(chart);
+                return unless(axis.excludedRepeatedTimePeriods().empty()
+                        && !axis.isSkippedData(Value::date(kMidnight + 2 * kHour)),
+                    "the nights are left out again");
+            } },
+        { "a single period excluded", 5, nullptr,
+            [](LatticeChart& chart) { discontinuousDates(chart).addExcludedTimePeriod(morning()); },
+            [](LatticeChart& chart) {
+                auto& axis = discontinuousDates(chart);
+                return unless(
+                    axis.excludedTimePeriods().size() == 1 && axis.isSkippedData(Value::date(kMidnight + 6 * kHour)),
+                    "the morning is not left out");
+            } },
+        { "a single period no longer excluded", 5,
+            [](LatticeChart& chart) { discontinuousDates(chart).addExcludedTimePeriod(morning()); },
+            [](LatticeChart& chart) { discontinuousDates(chart).removeExcludedTimePeriod(morning()); },
+            [](LatticeChart& chart) {
+                auto& axis = discontinuousDates(chart);
+                return unless(
+                    axis.excludedTimePeriods().empty() && !axis.isSkippedData(Value::date(kMidnight + 6 * kHour)),
+                    "the morning is left out again");
+            } },
+        { "a date axis' default range", 1, nullptr,
+            [](LatticeChart& chart) {
+                chart.xAxis()->setDefaultRange(LChartDateRange::initWithMinimumAndMaximum(
+                    Value::date(kMidnight + 2 * kHour), Value::date(kMidnight + 8 * kHour)));
+            },
+            [](LatticeChart& chart) {
+                auto range = chart.xAxis()->defaultRange();
+                const double hours = range ? (range->max() - range->min()) / kHour : 0;
+                return unless(
+                    std::abs(hours - 6) < 1e-6, "the default range spans " + std::to_string(hours) + " hours");
+            } },
+        { "a number axis' default range", 0, nullptr,
+            [](LatticeChart& chart) {
+                chart.xAxis()->setDefaultRange(LChartRange::initWithMinimumAndMaximum(Value(2.0), Value(6.0)));
+            },
+            [](LatticeChart& chart) {
+                auto range = chart.xAxis()->defaultRange();
+                return unless(range && range->min() == 2 && range->max() == 6, "the default range 2..6 is gone");
+            } },
+        { "the theme", 0, nullptr, [](LatticeChart& chart) { chart.setTheme(LChartDarkTheme::init()); },
+            [](LatticeChart& chart) {
+                auto theme = LChartDarkTheme::init();
+                for (size_t i = 0; i < chart.series().size(); ++i) {
+                    auto* line = dynamic_cast<LChartLineSeries*>(chart.series()[i].get());
+                    auto wanted = theme->lineSeriesStyleForSeriesAtIndex(static_cast<int32_t>(i), false)->lineColor();
+                    if (!line || !line->style()->lineColor() || !line->style()->lineColor()->isEqual(wanted.get()))
+                        return "series " + std::to_string(i) + " does not have the theme's line colour";
+                }
+                return std::string();
+            } },
+        { "the chart's title", 0, nullptr, [](LatticeChart& chart) { chart.setTitle("Fuel"); },
+            [](LatticeChart& chart) { return unless(chart.title() == "Fuel", "the title is " + chart.title()); } },
+        { "an axis' title", 0, nullptr, [](LatticeChart& chart) { chart.yAxis()->setTitle("Feet"); },
+            [](LatticeChart& chart) { return unless(chart.yAxis()->title() == "Feet", "the y axis' title is gone"); } },
+        { "an axis' gestures", 0, nullptr,
+            [](LatticeChart& chart) {
+                chart.xAxis()->setEnableGesturePanning(true);
+                chart.xAxis()->setEnableGestureZooming(true);
+            },
+            [](LatticeChart& chart) {
+                return unless(chart.xAxis()->enableGesturePanning() && chart.xAxis()->enableGestureZooming(),
+                    "the x axis' gestures are off");
+            } },
+        { "the chart's colours", 0, nullptr,
+            [](LatticeChart& chart) {
+                chart.setBackgroundColor(UIColor::redColor());
+                chart.setPlotAreaBackgroundColor(UIColor::blueColor());
+            },
+            [](LatticeChart& chart) {
+                return unless(chart.backgroundColor() && chart.backgroundColor()->isEqual(UIColor::redColor().get())
+                        && chart.plotAreaBackgroundColor()
+                        && chart.plotAreaBackgroundColor()->isEqual(UIColor::blueColor().get()),
+                    "the chart's colours are gone");
+            } },
+        { "an annotation added", 0, nullptr,
+            [](LatticeChart& chart) {
+                auto annotation = LChartAnnotation::init();
+                annotation->setXAxis(chart.xAxes().front());
+                annotation->setYAxis(chart.yAxes().front());
+                annotation->setXValue(Value(4.0));
+                annotation->setYValue(Value(4.0));
+                chart.addAnnotation(annotation);
+            },
+            [](LatticeChart& chart) { return unless(chart.annotations().size() == 1, "the annotation is gone"); } },
+        { "a series hidden", 0, nullptr, [](LatticeChart& chart) { chart.series()[0]->setHidden(true); },
+            [](LatticeChart&) { return std::string(); } },
+        { "a reload asked for", 0, nullptr, [](LatticeChart& chart) { chart.reloadData(); },
+            [](LatticeChart&) { return std::string(); } },
+        { "loading moved to the main thread", 0, nullptr,
+            [](LatticeChart& chart) { chart.setLoadDataInBackground(false); },
+            [](LatticeChart& chart) {
+                return unless(!chart.loadDataInBackground(), "the chart loads in the background again");
+            } },
+    };
+    return cases;
+}
+
+} // namespace
+
+// Every setter x every phase of a load on the queue: what the caller set while the load was
+// queued, read or waited to swap in holds once the loads have ended; nothing is fatal; every
+// series is drawn against the axes the chart holds, with every point of the data source.
+TEST_F(LatticeChartLoadingQueueTest, WhatTheCallerSetsWhileALoadIsOnTheQueueHolds)
+{
+    FatalErrorsThrow fatal;
+    NSTimeZone::setDefaultTimeZoneForTesting("UTC");
+    for (const auto& c : setterCases()) {
+        for (Phase phase : { Phase::Queued, Phase::Reading, Phase::AboutToSwapIn }) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << nameOf(phase));
+            held.datesAlongX = dated(c.xType);
+            held.data = { {}, {} };
+            for (int i = 0; i < 20; ++i) {
+                const double x = dated(c.xType) ? kMidnight + i * kHour : i;
+                held.data[0].emplace_back(x, i);
+                held.data[1].emplace_back(x, 100 + i);
+            }
+            auto chart
+                = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), c.xType, 0);
+            if (dated(c.xType))
+                static_cast<LChartDateTimeAxis&>(*chart->xAxis()).setCal(NSCalendar::currentCalendar());
+            if (c.before)
+                c.before(*chart);
+            chart = showLoaded(chart, true, &held);
+            reloadStoppedAt(*chart, phase);
+            std::string wrong;
+            try {
+                c.set(*chart);
+                finishLoading();
+                wrong = c.kept(*chart);
+            } catch (const ChartFatalError& error) {
+                wrong = std::string("the fatal error ") + error.what();
+            }
+            EXPECT_EQ(wrong, "");
+            EXPECT_EQ(chart->loadingQueueSize(), 0);
+            EXPECT_FALSE(chart->shouldReloadData());
+            EXPECT_EQ(drawnOffTheChartsAxes(*chart), "");
+            ASSERT_EQ(chart->series().size(), 2u);
+            for (size_t i = 0; i < 2; ++i) {
+                std::vector<double> shown;
+                for (const auto& point : chart->series()[i]->dataSeries()->dataPoints())
+                    shown.push_back(point->yValue().doubleValue());
+                // Points in left-out time are left out of the series.
+                std::vector<double> wanted;
+                for (const auto& [x, y] : held.data[i])
+                    if (!chart->xAxis()->isSkippedData(dated(c.xType) ? Value::date(x) : Value(x)))
+                        wanted.push_back(y);
+                EXPECT_EQ(shown, wanted) << "series " << i;
+            }
+            held.holdAt(nullptr);
+            held.release();
+            chart->removeFromSuperview();
+            m_host->settle(0);
+        }
+    }
+    NSTimeZone::resetForTesting();
 }
 
 namespace {
