@@ -78,7 +78,7 @@ Ref<LGridColRowStyle> LGridDataSourceDelegateManager::styleOfCellAtColAddToDicti
     auto owner = grid();
     auto delegate = askableDelegate();
     if (delegate && m_respondsToDelegateColStyleSelector) {
-        auto style = delegate->latticeGridStyleForColAtIndex(owner, column);
+        auto style = callOut(owner, [&] { return delegate->latticeGridStyleForColAtIndex(owner, column); });
         if (!style)
             style = LGridColRowStyle::init();
         m_colStyles[column] = style;
@@ -125,7 +125,8 @@ Ref<LGridColRowStyle> LGridDataSourceDelegateManager::styleOfCellAtRowKeepingIt(
     }
     auto owner = grid();
     if (asks && mayAskClient()) {
-        auto style = delegate->latticeGridStyleForRowAtIndexInSection(owner, row.index, row.section);
+        auto style = callOut(
+            owner, [&] { return delegate->latticeGridStyleForRowAtIndexInSection(owner, row.index, row.section); });
         if (!style)
             style = LGridColRowStyle::init();
         if (keep)
@@ -172,8 +173,10 @@ Ref<LGridLineStyle> LGridDataSourceDelegateManager::gridLineStyleHorizontalAtInd
     auto delegate = askableDelegate();
     auto owner = grid();
     return cachedLineStyle(m_horizontalGridLineStylesGroupedBySection, std::make_pair(section, index),
-        delegate && m_respondsToDelegateHorizontalGridLineStyleSelector ? std::function<Ref<LGridLineStyle>()>(
-            [&] { return delegate->latticeGridStyleForHorizontalGridLineAtIndexInSection(owner, index, section); })
+        delegate && m_respondsToDelegateHorizontalGridLineStyleSelector ? std::function<Ref<LGridLineStyle>()>([&] {
+            return callOut(owner,
+                [&] { return delegate->latticeGridStyleForHorizontalGridLineAtIndexInSection(owner, index, section); });
+        })
                                                                         : nullptr);
 }
 
@@ -184,8 +187,9 @@ Ref<LGridLineStyle> LGridDataSourceDelegateManager::gridLineStyleVerticalAtIndex
     auto delegate = askableDelegate();
     auto owner = grid();
     return cachedLineStyle(m_verticalGridLineStyles, index,
-        delegate && m_respondsToDelegateVerticalGridLineStyleSelector ? std::function<Ref<LGridLineStyle>()>(
-            [&] { return delegate->latticeGridStyleForVerticalGridLineAtIndex(owner, index); })
+        delegate && m_respondsToDelegateVerticalGridLineStyleSelector ? std::function<Ref<LGridLineStyle>()>([&] {
+            return callOut(owner, [&] { return delegate->latticeGridStyleForVerticalGridLineAtIndex(owner, index); });
+        })
                                                                       : nullptr);
 }
 
@@ -212,7 +216,7 @@ Ref<LGridSectionHeaderStyle> LGridDataSourceDelegateManager::sectionHeaderStyleA
     auto delegate = askableDelegate();
     auto owner = grid();
     if (!style && delegate && m_respondsToDelegateSectionHeaderStyleSelector) {
-        style = delegate->latticeGridStyleForSectionHeaderAtIndex(owner, index);
+        style = callOut(owner, [&] { return delegate->latticeGridStyleForSectionHeaderAtIndex(owner, index); });
         if (style)
             m_headerStyles[index] = style;
     }
@@ -250,8 +254,10 @@ std::string LGridDataSourceDelegateManager::titleFor(std::map<int32_t, std::stri
     std::string_view selector = frozen ? LGridSelector::latticeGridTitleForFrozenHeaderInSection
                                        : LGridSelector::latticeGridTitleForHeaderInSection;
     if (dataSource && dataSource->respondsToSelector(selector)) {
-        auto title = frozen ? dataSource->latticeGridTitleForFrozenHeaderInSection(owner, index)
-                            : dataSource->latticeGridTitleForHeaderInSection(owner, index);
+        auto title = callOut(owner, [&] {
+            return frozen ? dataSource->latticeGridTitleForFrozenHeaderInSection(owner, index)
+                          : dataSource->latticeGridTitleForHeaderInSection(owner, index);
+        });
         if (title) {
             cache[index] = *title;
             return *title;
@@ -283,8 +289,10 @@ Ref<UIView> LGridDataSourceDelegateManager::viewFor(
     if (!dataSource || !dataSource->respondsToSelector(selector))
         return nullptr;
     CGRect local = CGRectMake(0, 0, frame.size.width, frame.size.height);
-    auto view = frozen ? dataSource->latticeGridViewForFrozenHeaderInSectionInFrame(owner, index, local)
-                       : dataSource->latticeGridViewForHeaderInSectionInFrame(owner, index, local);
+    auto view = callOut(owner, [&] {
+        return frozen ? dataSource->latticeGridViewForFrozenHeaderInSectionInFrame(owner, index, local)
+                      : dataSource->latticeGridViewForHeaderInSectionInFrame(owner, index, local);
+    });
     if (view)
         cache[index] = view;
     return view;

@@ -176,8 +176,22 @@ bool LGridDataSourceDelegateManager::callDelegate(std::string_view selector, con
     auto owner = grid();
     if (!delegate || !owner || !delegate->respondsToSelector(selector))
         return false;
+    CallOut calling(owner);
     call(*delegate, owner);
     return true;
+}
+
+LGridDataSourceDelegateManager::CallOut::CallOut(const Ref<LatticeGrid>& grid)
+    : m_grid(grid)
+{
+    if (m_grid)
+        m_grid->clientCallOutBegan();
+}
+
+LGridDataSourceDelegateManager::CallOut::~CallOut()
+{
+    if (m_grid)
+        m_grid->clientCallOutEnded();
 }
 
 bool LGridDataSourceDelegateManager::delegateAnswers(std::string_view selector) const
@@ -258,7 +272,8 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfColumnsInGrid()
         return 0;
     auto dataSource = this->dataSource();
     auto owner = grid();
-    int32_t count = dataSource && owner ? dataSource->numberOfColsForLatticeGrid(owner) : 0;
+    int32_t count
+        = dataSource && owner ? callOut(owner, [&] { return dataSource->numberOfColsForLatticeGrid(owner); }) : 0;
     if (count < 0)
         LatticeGridLog::fatalLogMessageFromSource(
             NSString::stringWithFormat(
@@ -292,7 +307,7 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfSectionsInGrid()
     int32_t count = 1;
     auto dataSource = this->dataSource();
     if (dataSource && m_respondsToDatasourceNumberOfSectionsSelector) {
-        count = dataSource->numberOfSectionsInLatticeGrid(owner);
+        count = callOut(owner, [&] { return dataSource->numberOfSectionsInLatticeGrid(owner); });
         if (count < 0)
             LatticeGridLog::fatalLogMessageFromSource(
                 "numberOfSectionsInLatticeGrid must be greater than, or zero", this);
@@ -334,7 +349,7 @@ int32_t LGridDataSourceDelegateManager::numberOfRowsInSectionAskingOf(
         const Ref<LatticeGrid>& owner = grid ? grid : ownGrid;
         if (!dataSource || !owner)
             return 0;
-        int32_t count = dataSource->latticeGridNumberOfRowsInSection(owner, section);
+        int32_t count = callOut(owner, [&] { return dataSource->latticeGridNumberOfRowsInSection(owner, section); });
         if (count == 0) {
             m_emptySections.insert(section);
             count = 1;
@@ -385,11 +400,13 @@ bool LGridDataSourceDelegateManager::dataSourceHasColumnAtRow(int32_t column, LG
     if (!source || !owner)
         return row.section < totalNumberOfSectionsInGrid() && !sectionIsEmpty(row.section)
             && row.index < numberOfRowsInSection(row.section) && column < totalNumberOfColumnsInGrid();
-    int32_t sections = source->respondsToSelector(LGridSelector::numberOfSectionsInLatticeGrid)
-        ? source->numberOfSectionsInLatticeGrid(owner)
-        : 1;
-    return row.section < sections && row.index < source->latticeGridNumberOfRowsInSection(owner, row.section)
-        && column < source->numberOfColsForLatticeGrid(owner);
+    return callOut(owner, [&] {
+        int32_t sections = source->respondsToSelector(LGridSelector::numberOfSectionsInLatticeGrid)
+            ? source->numberOfSectionsInLatticeGrid(owner)
+            : 1;
+        return row.section < sections && row.index < source->latticeGridNumberOfRowsInSection(owner, row.section)
+            && column < source->numberOfColsForLatticeGrid(owner);
+    });
 }
 
 uint32_t LGridDataSourceDelegateManager::absoluteIndexForGridRow(LGridRow row)
@@ -495,7 +512,7 @@ Ref<LGridCell> LGridDataSourceDelegateManager::loadAndRetrieveCellAtColAtRow(int
     const uint32_t reloads = owner->clientReloadsAsked();
     if (!sectionIsEmpty(row.section)) {
         owner->setPoolDequeCalled(false);
-        cell = dataSource()->latticeGridCellForGridCoord(owner, coord);
+        cell = callOut(owner, [&] { return dataSource()->latticeGridCellForGridCoord(owner, coord); });
         // A client reload run from inside the answer laid the window out anew for the client's
         // data, with cells of its own for every place it shows: the cell answered stands for a
         // place of the data before (in a section collapsed meanwhile, say), and placed now it would

@@ -219,6 +219,24 @@ private:
     Ref<LatticeGrid> grid() const;
     // Runs `call` when there is a delegate and a grid and the delegate answers `selector`.
     bool callDelegate(std::string_view selector, const DelegateCall& call) const;
+    // The grid calls out to its client while one lives (see LatticeGrid::CallOut).
+    class CallOut {
+    public:
+        explicit CallOut(const Ref<LatticeGrid>& grid);
+        ~CallOut();
+        CallOut(const CallOut&) = delete;
+        CallOut& operator=(const CallOut&) = delete;
+
+    private:
+        Ref<LatticeGrid> m_grid;
+    };
+    // Puts `ask` (a question or news) to the client as the grid's call-out: a call the client
+    // makes to the grid from inside it waits for the grid's operation to end.
+    template <typename Ask> static decltype(auto) callOut(const Ref<LatticeGrid>& grid, Ask&& ask)
+    {
+        CallOut calling(grid);
+        return ask();
+    }
     // The data source or the delegate to put a question to, or nil while the grid may not ask its
     // client: for the door's own questions (counts, cells, styles, titles, header views).
     Ref<LGridDataSource> askableDataSource() const;

@@ -7,19 +7,19 @@
 #include <utility>
 #include <vector>
 
-// Whether the grid is reloading: from a reload's start to its end, however it ends (an
-// exception raised inside it included), and a reload run from inside another (a layout pass a
-// callback asks for) leaves the outer one running. A client reload asked for while one runs (a
-// client callback of the reload reloading the grid) waits here until the running one ends, and
-// then runs: run at once, it would rebuild the window the running one is loading. So does one
-// asked for while a scroll's step of the window runs (the client reloading from inside its answer
-// for a cell the step loads): the step would go on with the lines of the data it began with. So
-// does one asked for while the grid reports an edit's end (from inside the client's answers
-// whether the edited place is still in its data, or inside the news): the edit ended before it,
-// so the client stays askable until the report is over, and a reload run at once would give the
-// edited cell to another place before it is reported. While a reload
-// runs, the panes' scroll callbacks pass nothing on (the reload places every pane itself) and an
-// interaction ending asks for no layout pass of its own (the reload is that pass).
+// The grid runs to completion: whatever it does that calls out to its client (a reload, a layout
+// pass, a scroll's step of the window, a redraw of lines, a tap's, a selection's or an edit's news,
+// a drag's or a resize's step, a toggle's end) is one operation, and a reload, a collapse, a
+// scroll, a selection, a frame or a column change the client asks for from inside a call-out
+// waits here, to run once the outermost operation has returned, in the order asked. While a client
+// reload waits, the counts the grid holds are no longer the client's: the grid asks its client
+// nothing until it has run (LatticeGrid::mayAskClient). A client reload asked for while a reload
+// or a scroll's step of the window runs waits the same way, however it was asked (a cell of the
+// client's own calling the grid). One asked for from inside the client's answers whether an edited
+// place is still in its data waits too, but leaves the client askable until the edit's end has
+// been told (the edit ended before it). While a reload runs, the panes' scroll callbacks pass
+// nothing on (the reload places every pane itself) and an interaction ending asks for no layout
+// pass of its own (the reload is that pass).
 //
 // Main thread only.
 class LGridReloadProgress {
@@ -54,46 +54,72 @@ public:
     [[nodiscard]] EditReport editReportStarted() { return EditReport(*this); }
     // Whether the grid is reporting an edit's end.
     bool reportingAnEdit() const { return m_editReports > 0; }
-    // Whether a client reload asked for now waits: a reload, a window step or an edit's report runs.
-    bool clientReloadMustWait() const { return m_running > 0 || m_windowSteps > 0 || m_editReports > 0; }
 
-    // The client asked for a reload while one runs: it runs when that one ends. Asked for during
-    // an edit's report, it waits without keeping the client from being asked until the report ends.
-    void clientReloadAsked()
+    // The grid calls out to its client (LatticeGrid::CallOut), or runs an operation that may
+    // (LatticeGrid::Operation), from the first call to the second.
+    void callOutBegan() { ++m_callOuts; }
+    void callOutEnded() { --m_callOuts; }
+    void operationBegan() { ++m_operations; }
+    void operationEnded() { --m_operations; }
+    // Whether the grid is inside a call-out to its client: a call made now is the client's, asked
+    // from inside the grid's operation.
+    bool callingClient() const { return m_callOuts > 0; }
+    // Whether the grid is busy, so that a client reload asked for now waits: an operation, a
+    // call-out, a reload, a window step or an edit's report runs.
+    bool clientReloadMustWait() const
     {
+        return m_running > 0 || m_windowSteps > 0 || m_editReports > 0 || m_callOuts > 0 || m_operations > 0;
+    }
+
+    // The client asked for a reload while the grid is busy: it runs in its turn among the calls
+    // waiting (answers whether no reload waited already). Asked for during an edit's report, it
+    // waits without keeping the client from being asked until the report ends.
+    bool clientReloadAsked()
+    {
+        bool first = !m_clientReloadWaits && !m_clientReloadAskedInReport;
         if (m_editReports > 0)
             m_clientReloadAskedInReport = true;
         else
             m_clientReloadWaits = true;
+        return first;
     }
-    // A client reload waits for the running one to end.
+    // A client reload waits for the grid's operation to end.
     bool clientReloadWaits() const { return m_clientReloadWaits; }
-    // Once no reload and no window step runs: answers whether a client reload waits, and
-    // forgets it.
+    // Answers whether a client reload waits, and forgets it: it runs now.
     bool takeWaitingClientReload()
     {
-        bool waits = m_clientReloadWaits && !clientReloadMustWait();
-        if (waits)
-            m_clientReloadWaits = false;
+        bool waits = m_clientReloadWaits || m_clientReloadAskedInReport;
+        m_clientReloadWaits = false;
+        m_clientReloadAskedInReport = false;
         return waits;
     }
 
-    // A call the grid may not act on while a reload or a window step runs: it runs once neither
-    // does, after the client reload waiting.
+    // A call the client asked for while the grid was busy: it runs once the grid is not, in the
+    // order the calls came.
     void holdCall(std::function<void()> call) { m_heldCalls.push_back(std::move(call)); }
-    // Once no reload and no window step runs: the calls held, in the order they came, which are
-    // forgotten here.
-    std::vector<std::function<void()>> takeHeldCalls()
+    // Once the grid is not busy and is not running the calls that waited already: the first call
+    // waiting, which is forgotten here (none otherwise). The calls run one at a time, so that one
+    // asked for from inside another runs after those asked before it.
+    std::function<void()> takeHeldCall()
     {
-        if (clientReloadMustWait())
-            return {};
-        return std::exchange(m_heldCalls, {});
+        if (clientReloadMustWait() || m_runningHeldCalls > 0 || m_heldCalls.empty())
+            return nullptr;
+        auto call = std::move(m_heldCalls.front());
+        m_heldCalls.erase(m_heldCalls.begin());
+        return call;
     }
+    // Whether calls wait.
+    bool callsWait() const { return !m_heldCalls.empty(); }
+    // A call that waited runs while the returned scope lives.
+    [[nodiscard]] LGridNestedScope heldCallRuns() { return LGridNestedScope(m_runningHeldCalls); }
 
 private:
     uint32_t m_running { 0 };
     uint32_t m_windowSteps { 0 };
     uint32_t m_editReports { 0 };
+    uint32_t m_callOuts { 0 };
+    uint32_t m_operations { 0 };
+    uint32_t m_runningHeldCalls { 0 };
     bool m_clientReloadWaits { false };
     bool m_clientReloadAskedInReport { false };
     std::vector<std::function<void()>> m_heldCalls;

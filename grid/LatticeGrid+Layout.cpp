@@ -38,10 +38,52 @@ void LatticeGrid::layoutSubviews()
         m_initialLoad = false;
         return;
     }
-    auto protectedThis = protectedGrid();
+    if (clientCallWaits([this] { layoutSubviews(); }))
+        return;
+    auto operation = this->operation();
     UIScrollView::layoutSubviews();
     reloadInternal(true);
     tellLayoutFinished();
+}
+
+LatticeGrid::Operation::Operation(LatticeGrid& grid)
+    : m_grid(grid)
+    , m_protected(grid.weak_from_this().lock())
+    , m_exceptions(std::uncaught_exceptions())
+{
+    m_grid.m_reloadProgress.operationBegan();
+}
+
+LatticeGrid::Operation::~Operation() noexcept(false)
+{
+    m_grid.m_reloadProgress.operationEnded();
+    if (std::uncaught_exceptions() == m_exceptions)
+        m_grid.runWaitingClientReload();
+}
+
+bool LatticeGrid::clientCallWaits(std::function<void()> call)
+{
+    if (!m_reloadProgress.callingClient())
+        return false;
+    holdClientCall(std::move(call));
+    return true;
+}
+
+void LatticeGrid::holdClientCall(std::function<void()> call)
+{
+    bool first = !m_reloadProgress.callsWait();
+    m_reloadProgress.holdCall(std::move(call));
+    // Each operation runs the calls waiting as it returns; one that ends some other way (the
+    // client calling the grid from inside a question the client's own call asked) leaves them to
+    // the run loop's next turn.
+    if (first)
+        performSelectorAfterDelay(
+            protectedGrid(), "runWaitingClientReload",
+            [weak = weak_from_this()] {
+                if (auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock()))
+                    grid->runWaitingClientReload();
+            },
+            0.0);
 }
 
 void LatticeGrid::tellLayoutFinished()
@@ -68,34 +110,33 @@ void LatticeGrid::reloadInternal(bool internal)
 {
     if (!internal)
         ++m_clientReloadsAsked;
-    // A client reload asked for from inside a running one (by a callback of it: a cell, a style,
-    // an edit's end) or from inside a scroll's step of the window (an answer for a cell it loads)
-    // waits for it to end: run at once, it would rebuild the window the running one goes on
-    // loading into. An edit going on ends now, reported, as a reload run at once ends it: while
-    // the reload waits the client is told nothing, and the step going on may let the edited cell
-    // go meanwhile. (An edit whose end is being reported has ended already.)
+    // A client reload asked for while the grid is busy (from inside a call-out, a running reload
+    // or a scroll's step of the window) waits for the outermost operation to end: run at once, it
+    // would rebuild the window the running one goes on loading into. An edit going on ends now,
+    // reported, as a reload run at once ends it: while the reload waits the client is told
+    // nothing, and the step going on may let the edited cell go meanwhile. (An edit whose end is
+    // being reported has ended already.)
     if (!internal && m_reloadProgress.clientReloadMustWait()) {
         if (!m_reloadProgress.reportingAnEdit())
             cancelEditing();
-        m_reloadProgress.clientReloadAsked();
+        if (m_reloadProgress.clientReloadAsked())
+            holdClientCall([this] {
+                if (m_reloadProgress.takeWaitingClientReload())
+                    reloadOnce(false);
+            });
         return;
     }
+    auto operation = this->operation();
     reloadOnce(internal);
-    runWaitingClientReload();
 }
 
 void LatticeGrid::runWaitingClientReload()
 {
-    // The calls held meanwhile run after the reload that waited (one of them may hold another
-    // reload or call, which runs next).
-    for (;;) {
-        while (m_reloadProgress.takeWaitingClientReload())
-            reloadOnce(false);
-        auto calls = m_reloadProgress.takeHeldCalls();
-        if (calls.empty())
-            return;
-        for (auto& call : calls)
-            call();
+    // The calls the client asked for while the grid was busy (a reload among them) run one at a
+    // time, in the order asked; one asked for from inside another runs after those before it.
+    while (auto call = m_reloadProgress.takeHeldCall()) {
+        auto running = m_reloadProgress.heldCallRuns();
+        call();
     }
 }
 

@@ -27,6 +27,9 @@ void LatticeGrid::setContentOffset(CGPoint offset)
         UIScrollView::setContentOffset(offset);
         return;
     }
+    if (clientCallWaits([this, offset] { setContentOffset(offset); }))
+        return;
+    auto operation = this->operation();
     directionLockContentOffset(&offset);
     m_liquidLayer->setContentOffset(offset);
     panesFollowContentOffset();
@@ -41,8 +44,16 @@ void LatticeGrid::panesFollowContentOffset()
     }
 }
 
+void LatticeGrid::setFrame(CGRect frame)
+{
+    if (!clientCallWaits([this, frame] { setFrame(frame); }))
+        UIScrollView::setFrame(frame);
+}
+
 void LatticeGrid::setBounds(CGRect bounds)
 {
+    if (clientCallWaits([this, bounds] { setBounds(bounds); }))
+        return;
     // The scroll view would pass the bounds' origin on as a content offset, which here would
     // move every pane back to the origin whenever the grid is resized.
     bool resized = !CGSizeEqualToSize(bounds.size, this->bounds().size);
@@ -55,6 +66,8 @@ void LatticeGrid::setBounds(CGRect bounds)
 
 void LatticeGrid::setContentOffsetAnimated(CGPoint offset, bool animated)
 {
+    if (clientCallWaits([this, offset, animated] { setContentOffsetAnimated(offset, animated); }))
+        return;
     directionLockContentOffset(&offset);
     if (m_liquidLayer)
         m_liquidLayer->setContentOffsetAnimated(offset, animated);
@@ -129,6 +142,7 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
     // scroll): every pane follows it at once all the same.
     bool busy = aSectionIsCollapsing();
     auto protectedThis = protectedGrid();
+    auto operation = this->operation();
     auto answering = m_scrollPosition.answerCallback();
     if (!busy)
         passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewDidScroll,
@@ -157,7 +171,6 @@ void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)
     if (m_scrollPosition.steppingWindow())
         return;
     windowFollowsContentOffset();
-    runWaitingClientReload();
 }
 
 void LatticeGrid::windowFollowsContentOffset()

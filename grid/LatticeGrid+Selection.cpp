@@ -90,6 +90,11 @@ Ref<LGridCell> LatticeGrid::selectedCell()
 void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvalid(
     LGridRow row, bool selected, bool animated, int32_t level, bool queueIfInvalid)
 {
+    if (clientCallWaits([this, row, selected, animated, level, queueIfInvalid] {
+            setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvalid(
+                row, selected, animated, level, queueIfInvalid);
+        }))
+        return;
     if (selectionWaitsForData()) {
         if (queueIfInvalid) {
             m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), row, selected, animated, level] {
@@ -100,7 +105,7 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
         }
         return;
     }
-    auto protectedThis = protectedGrid();
+    auto operation = this->operation();
     auto& door = *m_dataSourceDelegateManager;
     uint32_t reloads = m_clientReloadsAsked;
     if (level == 0) {
@@ -149,7 +154,9 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
 
 void LatticeGrid::setSelectedRowsAnimated(const Value& rows, bool animated)
 {
-    auto protectedThis = protectedGrid();
+    if (clientCallWaits([this, rows, animated] { setSelectedRowsAnimated(rows, animated); }))
+        return;
+    auto operation = this->operation();
     // A copy: the list may be a mutable one the delegate changes while it is told.
     std::vector<Value> entries = rows.elements();
     clearAllSelectedRowsWithAnimationWithDelegateCallbacksForQueueIfInvalid(animated, 1, true);
@@ -171,6 +178,10 @@ void LatticeGrid::setSelectedRowsAnimated(const Value& rows, bool animated)
 void LatticeGrid::clearAllSelectedRowsWithAnimationWithDelegateCallbacksForQueueIfInvalid(
     bool animated, int32_t level, bool queueIfInvalid)
 {
+    if (clientCallWaits([this, animated, level, queueIfInvalid] {
+            clearAllSelectedRowsWithAnimationWithDelegateCallbacksForQueueIfInvalid(animated, level, queueIfInvalid);
+        }))
+        return;
     if (selectionWaitsForData()) {
         if (queueIfInvalid) {
             m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), animated, level] {
@@ -188,6 +199,10 @@ void LatticeGrid::clearAllSelectedRowsWithAnimationWithDelegateCallbacksForQueue
 void LatticeGrid::clearAllSelectedCellsWithAnimationWithDelegateCallbacksForQueueIfInvalid(
     bool animated, int32_t level, bool queueIfInvalid)
 {
+    if (clientCallWaits([this, animated, level, queueIfInvalid] {
+            clearAllSelectedCellsWithAnimationWithDelegateCallbacksForQueueIfInvalid(animated, level, queueIfInvalid);
+        }))
+        return;
     if (selectionWaitsForData()) {
         if (queueIfInvalid) {
             m_delayUntilReloadQueue->addBlock([weak = weak_from_this(), animated, level] {

@@ -203,11 +203,9 @@ void LatticeGrid::addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line)
     // The line's cells are asked of the client: a client reloading from inside its answer waits
     // until the line is in (run at once, it would rebuild the window this goes on inserting into,
     // past its new end), and then runs.
-    {
-        auto adding = m_reloadProgress.windowStepStarted();
-        addLineAtNow(axis, edge, line);
-    }
-    runWaitingClientReload();
+    auto operation = this->operation();
+    auto adding = m_reloadProgress.windowStepStarted();
+    addLineAtNow(axis, edge, line);
 }
 
 void LatticeGrid::addLineAtNow(WindowAxis axis, WindowEdge edge, LGridRow line)

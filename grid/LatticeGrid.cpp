@@ -227,18 +227,15 @@ bool LatticeGrid::dataSourceHasCoord(const Ref<LGridCoord>& coord)
 
 void LatticeGrid::editOfCellEnded(const Ref<LGridTextInputCell>& cell)
 {
-    auto protectedThis = protectedGrid();
-    {
-        // The client's counts are asked afresh, and it may reload from inside an answer (or the
-        // news): the reload waits until the client has been told, since the edit ended before it
-        // and, run at once, it would give the cell to another place first.
-        auto reporting = m_reloadProgress.editReportStarted();
-        // The data may have lost the edited place meanwhile: nothing is reported for a place
-        // that is gone.
-        if (dataSourceHasCoord(cell->gridCoord()))
-            m_clientAsks.didFinishEditingAutoCell(cell);
-    }
-    runWaitingClientReload();
+    auto operation = this->operation();
+    // The client's counts are asked afresh, and it may reload from inside an answer: the reload
+    // waits until the client has been told, since the edit ended before it and, run at once, it
+    // would give the cell to another place first.
+    auto reporting = m_reloadProgress.editReportStarted();
+    // The data may have lost the edited place meanwhile: nothing is reported for a place that is
+    // gone.
+    if (dataSourceHasCoord(cell->gridCoord()))
+        m_clientAsks.didFinishEditingAutoCell(cell);
 }
 
 Ref<LGridCell> LatticeGrid::loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row)
@@ -265,6 +262,8 @@ Ref<LGridCellStyle> LatticeGrid::blendedStyleFromHierarchyCellIsSelected(
 
 void LatticeGrid::reloadRows(const Value& rows)
 {
+    if (clientCallWaits([this, rows] { reloadRows(rows); }))
+        return;
     redrawLines([&] {
         m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, true);
         m_lineDrag.lineReloaded();
@@ -273,6 +272,8 @@ void LatticeGrid::reloadRows(const Value& rows)
 
 void LatticeGrid::reloadColsAtIndices(const Value& columns)
 {
+    if (clientCallWaits([this, columns] { reloadColsAtIndices(columns); }))
+        return;
     redrawLines([&] {
         m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, true);
         m_lineDrag.lineReloaded();
@@ -281,11 +282,15 @@ void LatticeGrid::reloadColsAtIndices(const Value& columns)
 
 void LatticeGrid::redrawRows(const Value& rows)
 {
+    if (clientCallWaits([this, rows] { redrawRows(rows); }))
+        return;
     redrawLines([&] { m_dataSourceDelegateManager->redrawRowsForceDataSourceCheck(rows, false); });
 }
 
 void LatticeGrid::redrawColsAtIndices(const Value& columns)
 {
+    if (clientCallWaits([this, columns] { redrawColsAtIndices(columns); }))
+        return;
     redrawLines([&] { m_dataSourceDelegateManager->redrawColsAtIndicesForceDataSourceCheck(columns, false); });
 }
 
@@ -296,8 +301,8 @@ void LatticeGrid::redrawLines(const std::function<void()>& redraw)
     // A client reloading from inside its answer for a cell or a style the lines ask for waits
     // for them to be done, as for a scroll's step of the window: the lines after them move by
     // the sizes the old data gave.
+    auto operation = this->operation();
     {
-        auto protectedThis = protectedGrid();
         auto redrawing = m_reloadProgress.windowStepStarted();
         auto scrollWaits = m_scrollPosition.windowStepStarted();
         redraw();
@@ -308,7 +313,6 @@ void LatticeGrid::redrawLines(const std::function<void()>& redraw)
     if (!CGPointEqualToPoint(contentOffset(), m_scrollPosition.windowOffset()) && !m_reloadProgress.reloading()
         && !aSectionIsCollapsing())
         windowFollowsContentOffset();
-    runWaitingClientReload();
 }
 
 void LatticeGrid::setNeedsDisplay()
@@ -392,6 +396,8 @@ bool LatticeGrid::cellCoordIsValidAtColAndRow(int32_t column, LGridRow row)
 
 void LatticeGrid::setNumberOfFrozenRows(uint32_t count)
 {
+    if (clientCallWaits([this, count] { setNumberOfFrozenRows(count); }))
+        return;
     if (count == m_numberOfFrozenRows)
         return;
     m_numberOfFrozenRows = count;
@@ -399,6 +405,8 @@ void LatticeGrid::setNumberOfFrozenRows(uint32_t count)
 
 void LatticeGrid::setNumberOfFrozenColumns(uint32_t count)
 {
+    if (clientCallWaits([this, count] { setNumberOfFrozenColumns(count); }))
+        return;
     if (count == m_numberOfFrozenColumns)
         return;
     m_numberOfFrozenColumns = count;
@@ -431,15 +439,13 @@ void LatticeGrid::setSectionAtIndexAsCollapsedQueueIfInvalid(uint32_t index, boo
     // section the client added and has not reloaded yet), for the client's next reload. The index
     // is checked then: one the data still lacks is logged and dropped.
     bool afterClientReload = !mayAskClient();
-    // Asked for while a reload or a scroll's step of the window runs (the client answering a
-    // question of it, or told news from inside it), the toggle waits for it to end: begun now, it
-    // would collapse or expand a section the running one walks. The index is checked then.
+    // Asked for while the grid is busy (the client answering a question of its operation, or told
+    // news from inside it), the toggle waits for the operation to end: begun now, it would collapse
+    // or expand a section the running one walks. The index is checked then.
     if (m_reloadProgress.clientReloadMustWait()) {
-        m_reloadProgress.holdCall([weak = weak_from_this(), index, collapsed, queueIfInvalid] {
+        holdClientCall([weak = weak_from_this(), index, collapsed, queueIfInvalid] {
             auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock());
-            if (!grid)
-                return;
-            if (grid->toggledSectionRemains(index))
+            if (grid && grid->toggledSectionRemains(index))
                 grid->setSectionAtIndexAsCollapsedQueueIfInvalid(index, collapsed, queueIfInvalid);
         });
         return;

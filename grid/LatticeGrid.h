@@ -274,6 +274,25 @@ public:
     {
         return m_sectionAnimationGate.mayAskClient() && !m_reloadProgress.clientReloadWaits();
     }
+    // One operation of the grid's that may call out to its client (see LGridReloadProgress): the
+    // calls the client asks for from inside it run, in the order asked, once the outermost
+    // operation returns (not when it ends by an exception).
+    class Operation {
+    public:
+        explicit Operation(LatticeGrid& grid);
+        ~Operation() noexcept(false);
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+
+    private:
+        LatticeGrid& m_grid;
+        std::shared_ptr<NSObject> m_protected;
+        int m_exceptions;
+    };
+    [[nodiscard]] Operation operation() { return Operation(*this); }
+    // The data-source manager calls out to the client from the first call to the second.
+    void clientCallOutBegan() { m_reloadProgress.callOutBegan(); }
+    void clientCallOutEnded() { m_reloadProgress.callOutEnded(); }
     // A section animation starts: the grid is busy until the last one running has ended.
     void sectionAnimationWillStart() final;
     // A section animation ended (`ran` false: it was refused before it began). Whatever happened to
@@ -565,6 +584,7 @@ public:
     // the lines may stretch to the new size, and the layout pass that follows puts every cell
     // where it belongs. An edit ends in that pass; a scroll goes on inside the new content.
     void setBounds(CGRect bounds) override;
+    void setFrame(CGRect frame) override;
 
     // Scroll-view settings, passed on to the panes.
     CGPoint contentOffset() const final;
@@ -741,6 +761,10 @@ private:
     // Runs the client reloads and the calls that waited for a reload or a window step, once
     // neither runs.
     void runWaitingClientReload();
+    // A call the client asks for while the grid is busy waits for the grid's operation to end.
+    void holdClientCall(std::function<void()> call);
+    // Holds `call` when the client asks for it from inside a call-out (answers whether it did).
+    bool clientCallWaits(std::function<void()> call);
     // Runs a reload or a redraw of lines, and then the client reloads and the calls that waited
     // for it.
     void redrawLines(const std::function<void()>& redraw);

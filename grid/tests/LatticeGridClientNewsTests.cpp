@@ -653,6 +653,94 @@ TEST_F(LatticeGridClientNewsTest, EachNewsOfATapMeetsEachCallBackWithoutTheTapGo
     }
 }
 
+// An edit of {c:2,r:1,s:0} begun by a double tap ends: a tap on {c:1,r:2,s:1}, the client ending
+// it, or the client's own reload after it dropped rows (sections of 2, 3 and 4 rows). From inside
+// the news of the end the client (unless its reload ended the edit) drops those rows and reloads,
+// and then, still inside the news, scrolls down or right, lays the grid out, changes its frame,
+// freezes two rows or reloads column 1. The grid asks for no line the data lacks, throws
+// nothing, ends showing the client's data with every cell in place, and takes a tap afterwards.
+TEST_F(LatticeGridClientNewsTest, ACallFromInsideTheNewsOfAnEditsEndAsksForNoLineTheDataLacks)
+{
+    enum class End { Tap, Cancel, ClientReload };
+    const std::pair<End, const char*> ends[] = { { End::Tap, "a tap on {c:1,r:2,s:1}" },
+        { End::Cancel, "cancelEditing()" }, { End::ClientReload, "the client's reload" } };
+    const std::pair<const char*, std::function<void(const Ref<LatticeGrid>&)>> calls[] = {
+        { "scrolls to (0, 200)", [](const auto& g) { g->setContentOffset(CGPointMake(0, 200)); } },
+        { "scrolls to (300, 0)", [](const auto& g) { g->setContentOffset(CGPointMake(300, 0)); } },
+        { "lays the grid out",
+            [](const auto& g) {
+                g->setNeedsLayout();
+                g->layoutIfNeeded();
+            } },
+        { "changes the frame and lays out",
+            [](const auto& g) {
+                g->setFrame(CGRectMake(0, 0, 380, 300));
+                g->layoutIfNeeded();
+            } },
+        { "freezes two rows and lays out",
+            [](const auto& g) {
+                g->setNumberOfFrozenRows(2);
+                g->setNeedsLayout();
+                g->layoutIfNeeded();
+            } },
+        { "reloads column 1", [](const auto& g) { g->reloadColsAtIndices(Value::array({ Value(1) })); } },
+    };
+    for (const auto& [end, endName] : ends) {
+        for (const auto& [callName, call] : calls) {
+            SCOPED_TRACE(testing::Message()
+                << endName << " ends the edit; inside its news the client "
+                << (end == End::ClientReload ? "" : "reloads with fewer rows and ") << callName);
+            auto client = newsClient();
+            auto grid = newsGrid(client);
+            TouchSynthesis::doubleTap(centreOf(grid, 2, row(1, 0)));
+            m_clock.advance(0.5);
+            drainAll();
+            ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
+            CGPoint tapAt = centreOf(grid, 1, row(2, 1));
+            bool told = false;
+            client->onCall = [&, end = end, call = call](const std::string& news) {
+                if (told || news.rfind("didFinishEditing", 0) != 0)
+                    return;
+                told = true;
+                if (end != End::ClientReload) {
+                    client->rowsPerSection = { 2, 3, 4 };
+                    grid->reload();
+                }
+                call(grid);
+            };
+            auto thrown = exceptionThrownBy([&] {
+                if (end == End::Tap) {
+                    TouchSynthesis::tap(tapAt);
+                } else if (end == End::Cancel) {
+                    grid->cancelEditing();
+                } else {
+                    client->rowsPerSection = { 2, 3, 4 };
+                    grid->reload();
+                }
+                m_clock.advance(0.5);
+                drainAll();
+            });
+            EXPECT_EQ(thrown, std::nullopt);
+            EXPECT_TRUE(told) << "the edit's end was told";
+            settle();
+            EXPECT_FALSE(grid->edit().editedCoord());
+            EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+            // The grid takes a tap afterwards: the tapped cell is selected.
+            client->onCall = nullptr;
+            grid->setContentOffset(CGPointZero);
+            grid->layoutIfNeeded();
+            TouchSynthesis::tap(centreOf(grid, 1, row(0, 0)));
+            m_clock.advance(0.5);
+            drainAll();
+            auto selected = grid->selectedGridCoord();
+            EXPECT_TRUE(selected && selected->description() == "{c:1,r:0,s:0}")
+                << "selected: " << (selected ? selected->description() : "nothing");
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
 namespace {
 
 // A client whose cells show the ids its model holds at their place ("r<row id>c<column id>"),

@@ -147,13 +147,13 @@ TEST_F(LatticeGridEditCallBackTest, AnEditEndsReportedAsTheClientAsksForAReloadT
 }
 
 // A double tap on cell {c:0,r:0,s:0}, whose row's cells have a reuse identifier of their own; from
-// inside the news of its selection the client scrolls down by 120, and the window lets the row go
-// to the pool, where its cells stay (the rows coming in take cells of the other identifier). No
-// edit begins in the pooled cell, which no longer stands for the place tapped, and none is told:
-// the edit began there, and once a scroll back gave the cell to another place, the edit was
-// reported for that place with its text. Scrolled back, nothing is edited and every cell is in
-// its place.
-TEST_F(LatticeGridEditCallBackTest, NoEditBeginsInACellAScrollFromInsideTheTapsNewsTookOutOfSight)
+// inside the news of its selection the client scrolls down by 120. The scroll waits for the taps
+// to end: the edit begins in the tapped cell, at its place, and the scroll then takes the row out
+// of the window (its cells to the pool, where they stay: the rows coming in take cells of the
+// other identifier), which ends the edit, reported once for the tapped place and its text. No
+// edit is told for another place, and scrolled back, nothing is edited and every cell is in its
+// place.
+TEST_F(LatticeGridEditCallBackTest, AScrollFromInsideTheTapsNewsWaitsForTheEditToBeginAndThenEndsIt)
 {
     for (const char* news : { "willSelect", "didSelect" }) {
         SCOPED_TRACE(testing::Message() << "inside " << news << " the client scrolls down by 120");
@@ -187,10 +187,12 @@ TEST_F(LatticeGridEditCallBackTest, NoEditBeginsInACellAScrollFromInsideTheTapsN
         grid->setContentOffset(CGPointMake(0, 0));
         m_clock.advance(3);
         drainAll();
-        for (const auto& call : client->calls) {
-            EXPECT_NE(call.rfind("willBeginEditing", 0), 0u) << call;
-            EXPECT_NE(call.rfind("didFinishEditing", 0), 0u) << call;
-        }
+        std::vector<std::string> edits;
+        for (const auto& call : client->calls)
+            if (call.rfind("willBeginEditing", 0) == 0 || call.rfind("didFinishEditing", 0) == 0)
+                edits.push_back(call);
+        EXPECT_THAT(edits,
+            testing::ElementsAre("willBeginEditing {c:0,r:0,s:0}", "didFinishEditing {c:0,r:0,s:0} {c:0,r:0,s:0}"));
         EXPECT_FALSE(grid->edit().editedCoord());
         EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
         TearDown();

@@ -520,6 +520,117 @@ TEST_F(LatticeDataGridTest, ADoubleTapOnAnEditableCellStartsEditingIt)
     }
 }
 
+namespace {
+
+// A data-grid client that is told an edit ended, and notes a cell it is asked to prepare at a row
+// its data lacks (a client indexing its own arrays would read past them).
+class EditEndClient : public FakeDataGridClient {
+public:
+    explicit EditEndClient(Passkey key)
+        : FakeDataGridClient(key)
+    {
+    }
+    static Ref<EditEndClient> make(std::vector<uint32_t> rows)
+    {
+        auto client = NSObject::make<EditEndClient>();
+        client->rowsPerSection = std::move(rows);
+        client->implemented.insert({ LDataGridSelector::numberOfSectionsInLatticeDataGrid,
+            LDataGridSelector::latticeDataGridDidFinishEditingCellAtCoordinate });
+        return client;
+    }
+    void latticeDataGridPrepareCellForDisplay(const Ref<LatticeDataGrid>& grid, const Ref<LDataGridCell>& cell) override
+    {
+        auto coord = cell->coordinate();
+        if (coord
+            && (coord->sectionIndex() < 0 || static_cast<size_t>(coord->sectionIndex()) >= rowsPerSection.size()
+                || coord->rowIndex() >= static_cast<int32_t>(rowsPerSection[coord->sectionIndex()])))
+            faults.push_back("prepare " + coord->description());
+        FakeDataGridClient::latticeDataGridPrepareCellForDisplay(grid, cell);
+    }
+    void latticeDataGridDidFinishEditingCellAtCoordinate(
+        const Ref<LatticeDataGrid>&, const Ref<LDataGridCoord>&) override
+    {
+        if (onFinishEditing)
+            std::exchange(onFinishEditing, nullptr)();
+    }
+
+    std::function<void()> onFinishEditing;
+    std::vector<std::string> faults;
+};
+
+} // namespace
+
+// A data grid of sections of 4, 6 and 9 rows edits a cell of section 0; the edit ends (the client
+// ends it, or its reload after dropping rows does), and from inside the news of the end the client
+// drops rows and reloads, then scrolls, lays the grid out, changes its frame or reloads a column.
+// The data grid prepares no cell of a row the data lacks, and every row it shows is the data's.
+TEST_F(LatticeDataGridTest, ACallFromInsideTheNewsOfAnEditsEndPreparesNoRowTheDataLacks)
+{
+    const std::pair<const char*, std::function<void(const Ref<LatticeDataGrid>&)>> calls[] = {
+        { "scrolls down", [](const auto& g) { g->setContentOffset(CGPointMake(0, 200)); } },
+        { "lays the grid out",
+            [](const auto& g) {
+                g->internalGrid()->setNeedsLayout();
+                g->internalGrid()->layoutIfNeeded();
+            } },
+        { "changes the frame",
+            [](const auto& g) {
+                g->setFrame(CGRectMake(0, 0, 380, 300));
+                g->internalGrid()->layoutIfNeeded();
+            } },
+        { "reloads column B", [](const auto& g) { g->reloadColumns({ g->columns()[1] }); } },
+    };
+    for (bool clientReloadEnds : { false, true }) {
+        for (const auto& [callName, call] : calls) {
+            SCOPED_TRACE(testing::Message() << (clientReloadEnds ? "the client's reload" : "the client")
+                                            << " ends the edit; inside its news the client " << callName);
+            auto client = EditEndClient::make({ 4, 6, 9 });
+            auto columns = columnsTitled({ "A", "B", "C" });
+            columns[1]->setEditable(true);
+            auto window = UIWindow::initWithFrame(CGRectMake(0, 0, 768, 1024));
+            window->setRootViewController(UIViewController::init());
+            window->makeKeyAndVisible();
+            auto grid = makeGrid(client, columns, CGRectMake(0, 0, 420, 340));
+            window->addSubview(grid);
+            grid->layoutIfNeeded();
+            grid->internalGrid()->layoutIfNeeded();
+            auto cell = std::dynamic_pointer_cast<LDataGridTextCell>(
+                grid->visibleCellAtColAndRow(1, LDataGridRow::rowWithRowIndexSectionIndex(1, 0)));
+            ASSERT_TRUE(cell);
+            TouchSynthesis::doubleTap(cell->superview()->convertPointToView(cell->center(), nullptr), 0.1);
+            m_clock.advance(0.5);
+            drainAll();
+            ASSERT_TRUE(cell->textField()->isFirstResponder()) << "the edit began";
+            client->onFinishEditing = [&, call = call, clientReloadEnds = clientReloadEnds] {
+                if (!clientReloadEnds) {
+                    client->rowsPerSection = { 2, 3, 4 };
+                    grid->reload();
+                }
+                call(grid);
+            };
+            if (clientReloadEnds) {
+                client->rowsPerSection = { 2, 3, 4 };
+                grid->reload();
+            } else {
+                grid->internalGrid()->cancelEditing();
+            }
+            EXPECT_FALSE(client->onFinishEditing) << "the edit's end was told";
+            m_clock.advance(2);
+            drainAll();
+            grid->internalGrid()->layoutIfNeeded();
+            EXPECT_THAT(client->faults, testing::IsEmpty());
+            for (auto row : grid->internalGrid()->visibleRows()) {
+                if (row.section > 0) {
+                    EXPECT_LT(row.index, static_cast<int32_t>(client->rowsPerSection[row.section - 1]))
+                        << "row " << row.index << "," << row.section << " is shown";
+                }
+            }
+            window->removeFromSuperview();
+            grid->removeFromSuperview();
+        }
+    }
+}
+
 // A group the client added and has not reloaded yet, or one its data never has, collapsed with
 // the data grid's setSectionAtIndexAsCollapsed: the call waits for the next reload, which
 // collapses the group the data now has and logs one it lacks.
