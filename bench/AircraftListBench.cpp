@@ -1,6 +1,9 @@
 // The aircraft list with 20,000 live planes: re-sorting the planes by each of its twelve columns
 // (values read from the live planes, the order stable), next to std::sort of the same values
 // already in a plain vector as the floor; and refreshing the rows on screen after a live update.
+// The sorts also at 100,040 planes (the second argument), the most the feed gives the list: each
+// within a 16 ms frame; beside them the plain way (a stable sort of the planes' places comparing
+// the keys they index).
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/view-controllers/list/KESTListViewController.h"
@@ -14,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <variant>
 
@@ -25,14 +29,14 @@ constexpr int kPlanes = 20000;
 const char* const kTypes[] = { "B738", "A320", "B744", "A388", "E190", "B77W" };
 const char* const kAirlines[] = { "BAW", "DLH", "AFR", "UAE", "RYR", "EZY", "KLM" };
 
-Value planeAnswer(uint32_t seed, double altitudeShift)
+Value planeAnswer(uint32_t seed, double altitudeShift, int count = kPlanes)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> altitude(0, 45000), speed(0, 620), lat(-60, 70), lon(-180, 180),
         heading(0, 360);
     std::uniform_int_distribution<int> letter(0, 25), digit(0, 9);
     Value planes = Value::mutableDictionary();
-    for (int i = 0; i < kPlanes; ++i) {
+    for (int i = 0; i < count; ++i) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "%06X", (i * 2654435761u) & 0xffffff);
         std::string reg = "G-";
@@ -77,6 +81,22 @@ ListOnScreen& listOnScreen()
     return shown;
 }
 
+// The planes the list holds for the benchmark's second argument: the 20,000 of the list on
+// screen, or as many copies made from an answer of that many planes, as the list makes them.
+const std::vector<Ref<KESTPlane>>& listedPlanes(int64_t count)
+{
+    if (count == kPlanes)
+        return listOnScreen().list->gridContent();
+    static std::map<int64_t, std::vector<Ref<KESTPlane>>> made;
+    auto& planes = made[count];
+    if (planes.empty()) {
+        Value answer = planeAnswer(2, 0, static_cast<int>(count))["planes"];
+        for (const auto& key : answer.allKeys())
+            planes.push_back(KESTPlane::initWithAdshexAndInfo(key.string(), answer.objectForKey(key)));
+    }
+    return planes;
+}
+
 bool isNumeric(Field field)
 {
     return field == Field::Lat || field == Field::Lon || field == Field::Altitude || field == Field::Heading
@@ -86,10 +106,73 @@ bool isNumeric(Field field)
 void ListSortByColumn(benchmark::State& state)
 {
     auto field = static_cast<Field>(state.range(0));
-    const auto& planes = listOnScreen().list->gridContent();
+    const auto& planes = listedPlanes(state.range(1));
     bool ascending = false;
     for (auto _ : state) {
         auto sorted = KESTListViewController::planesSortedByField(planes, field, ascending);
+        benchmark::DoNotOptimize(sorted.data());
+        ascending = !ascending;
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(planes.size()));
+}
+
+// The plain way beside the list's sort: the same keys read once a plane, and a stable sort of the
+// planes' places comparing the keys they index.
+void PlainKeySort(benchmark::State& state)
+{
+    auto field = static_cast<Field>(state.range(0));
+    const auto& planes = listedPlanes(state.range(1));
+    auto text = [field](const Ref<KESTPlane>& plane) {
+        switch (field) {
+        case Field::Adshex:
+            return plane->adshex();
+        case Field::Reg:
+            return plane->reg();
+        case Field::Callsign:
+            return plane->callsign();
+        case Field::Type:
+            return plane->type();
+        case Field::Route:
+            return plane->route();
+        case Field::Squawk:
+            return plane->squawk();
+        default:
+            return plane->fltno();
+        }
+    };
+    auto number = [field](const Ref<KESTPlane>& plane) {
+        return field == Field::Lat     ? plane->lat()
+            : field == Field::Lon      ? plane->lon()
+            : field == Field::Altitude ? plane->altitude()
+            : field == Field::Heading  ? plane->heading()
+                                       : plane->speed();
+    };
+    auto sortBy = [&planes](auto keys, bool ascending) {
+        std::vector<uint32_t> order(planes.size());
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; });
+        std::vector<Ref<KESTPlane>> sorted;
+        sorted.reserve(planes.size());
+        for (uint32_t index : order)
+            sorted.push_back(planes[index]);
+        return sorted;
+    };
+    bool ascending = false;
+    for (auto _ : state) {
+        std::vector<Ref<KESTPlane>> sorted;
+        if (isNumeric(field)) {
+            std::vector<double> keys;
+            for (const auto& plane : planes)
+                keys.push_back(number(plane));
+            sorted = sortBy(std::move(keys), ascending);
+        } else {
+            std::vector<std::string> keys;
+            for (const auto& plane : planes)
+                keys.push_back(text(plane));
+            sorted = sortBy(std::move(keys), ascending);
+        }
         benchmark::DoNotOptimize(sorted.data());
         ascending = !ascending;
     }
@@ -101,7 +184,7 @@ void ListSortByColumn(benchmark::State& state)
 void StdSortFloor(benchmark::State& state)
 {
     auto field = static_cast<Field>(state.range(0));
-    const auto& planes = listOnScreen().list->gridContent();
+    const auto& planes = listedPlanes(state.range(1));
     std::vector<double> numbers;
     std::vector<std::string> texts;
     for (const auto& plane : planes) {
@@ -162,6 +245,13 @@ void RefreshVisibleRowsAfterLiveUpdate(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ListSortByColumn)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
-BENCHMARK(StdSortFloor)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListSortByColumn)
+    ->ArgsProduct({ benchmark::CreateDenseRange(0, 11, 1), { kPlanes, 100040 } })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainKeySort)
+    ->ArgsProduct({ benchmark::CreateDenseRange(0, 11, 1), { kPlanes, 100040 } })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(StdSortFloor)
+    ->ArgsProduct({ benchmark::CreateDenseRange(0, 11, 1), { kPlanes, 100040 } })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshVisibleRowsAfterLiveUpdate)->Unit(benchmark::kMillisecond);

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <optional>
 
@@ -252,6 +253,80 @@ TEST(KESTListViewController, BoundsAcrossTheAntimeridianTakeTheFarSide)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lat << "," << c.lon);
         EXPECT_EQ(KESTListViewController::planeIsInsideBounds(planeAt(c.lat, c.lon), c.bounds), c.inside);
+    }
+}
+
+// Every column's sort, both ways, orders as a stable sort of its values compared plainly (texts
+// by their bytes): texts alike in their first eight bytes or more, one the start of another,
+// empty, with bytes past 127 and with a zero byte, equal values (kept in the planes' order), and
+// numbers of either sign; a NaN counts as above every number.
+TEST(KESTListViewController, EverySortOrdersAsAStableSortOfItsValues)
+{
+    using Field = KESTListViewController::Field;
+    const std::vector<std::string> texts { "LHR-JFK-B", "LHR-JFK-A", "LHR-JFK", "LHR-JFK-A", "", "\xc3\x9c-ABC", "ZZZ",
+        "LHR-JFK-A\x01", std::string("LHR\0JFK", 7), "LHR-JFK-AA", "a", "A" };
+    const std::vector<double> numbers { 3, -1, 0, 3, 1e9, -0.5, 3, 2.5, -1e9, 0, 7, 3 };
+    std::vector<Ref<KESTPlane>> planes;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        KESTPlane::Fields fields;
+        fields.type = fields.route = fields.reg = fields.callsign = fields.squawk = fields.fltno
+            = texts[(i * 5) % texts.size()];
+        fields.lat = fields.lon = fields.altitude = fields.heading = fields.speed = numbers[(i * 7) % numbers.size()];
+        planes.push_back(KESTPlane::initWithAdshexAndFields(texts[i] + "#" + std::to_string(i), fields));
+    }
+    KESTPlane::Fields unknown;
+    unknown.altitude = std::nan("");
+    planes.insert(planes.begin() + 3, KESTPlane::initWithAdshexAndFields("nan", unknown));
+    for (auto field : { Field::Adshex, Field::Reg, Field::Callsign, Field::Type, Field::Route, Field::Squawk,
+             Field::Fltno, Field::Lat, Field::Lon, Field::Altitude, Field::Heading, Field::Speed }) {
+        for (bool ascending : { true, false }) {
+            SCOPED_TRACE(testing::Message() << "field " << static_cast<int>(field) << (ascending ? " up" : " down"));
+            std::vector<Ref<KESTPlane>> expected = planes;
+            auto before = [&](const Ref<KESTPlane>& a, const Ref<KESTPlane>& b) {
+                auto number = [&](const Ref<KESTPlane>& plane) {
+                    return field == Field::Lat     ? plane->lat()
+                        : field == Field::Lon      ? plane->lon()
+                        : field == Field::Altitude ? plane->altitude()
+                        : field == Field::Heading  ? plane->heading()
+                                                   : plane->speed();
+                };
+                bool numeric = field == Field::Lat || field == Field::Lon || field == Field::Altitude
+                    || field == Field::Heading || field == Field::Speed;
+                if (!numeric) {
+                    auto text = [&](const Ref<KESTPlane>& plane) {
+                        switch (field) {
+                        case Field::Adshex:
+                            return plane->adshex();
+                        case Field::Reg:
+                            return plane->reg();
+                        case Field::Callsign:
+                            return plane->callsign();
+                        case Field::Type:
+                            return plane->type();
+                        case Field::Route:
+                            return plane->route();
+                        case Field::Squawk:
+                            return plane->squawk();
+                        default:
+                            return plane->fltno();
+                        }
+                    };
+                    return ascending ? text(a) < text(b) : text(b) < text(a);
+                }
+                double x = number(a), y = number(b);
+                if (std::isnan(x) || std::isnan(y))
+                    return !std::isnan(x) && std::isnan(y) ? ascending : std::isnan(x) && !std::isnan(y) && !ascending;
+                return ascending ? x < y : y < x;
+            };
+            std::stable_sort(expected.begin(), expected.end(), before);
+            auto sorted = KESTListViewController::planesSortedByField(planes, field, ascending);
+            std::vector<std::string> got, wanted;
+            for (const auto& plane : sorted)
+                got.push_back(plane->adshex());
+            for (const auto& plane : expected)
+                wanted.push_back(plane->adshex());
+            EXPECT_EQ(got, wanted);
+        }
     }
 }
 

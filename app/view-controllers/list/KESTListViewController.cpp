@@ -24,6 +24,8 @@
 #include "uikit/UITextField.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 VX_REGISTER_CREATABLE_CLASS(KESTListViewController);
 
@@ -118,22 +120,80 @@ std::string textOf(const Ref<KESTPlane>& plane, Field field)
     }
 }
 
-// Sorts by keys read once per plane, so each comparison is a plain comparison of values.
-template <typename Key>
-std::vector<Ref<KESTPlane>> sortByKeys(const std::vector<Ref<KESTPlane>>& planes, std::vector<Key> keys, bool ascending)
+// The planes in the order of `before` over their keys, read once per plane; equal keys keep the
+// planes' order whichever the direction. The sort moves small records (a number, or a text's
+// first eight bytes, with the plane's place) rather than indexes into the keys, so a comparison
+// rarely reads past the two records it holds (bench/AircraftListBench.cpp times it beside the
+// plain way, at 20,000 and 100,040 planes).
+template <typename Record, typename Before>
+std::vector<Ref<KESTPlane>> sortByRecords(
+    const std::vector<Ref<KESTPlane>>& planes, std::vector<Record> records, bool ascending, Before before)
 {
-    std::vector<uint32_t> order(planes.size());
-    for (uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
     if (ascending)
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        std::stable_sort(records.begin(), records.end(), before);
     else
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[b] < keys[a]; });
+        std::stable_sort(
+            records.begin(), records.end(), [&](const Record& a, const Record& b) { return before(b, a); });
     std::vector<Ref<KESTPlane>> sorted;
     sorted.reserve(planes.size());
-    for (uint32_t index : order)
-        sorted.push_back(planes[index]);
+    for (const auto& record : records)
+        sorted.push_back(planes[record.index]);
     return sorted;
+}
+
+struct NumberRecord {
+    double key;
+    uint32_t index;
+};
+
+// Numbers in their order, NaN above every number (and equal to another NaN), so the order is
+// total whatever the values.
+bool numberBefore(const NumberRecord& a, const NumberRecord& b)
+{
+    if (std::isnan(a.key))
+        return false;
+    return std::isnan(b.key) || a.key < b.key;
+}
+
+struct TextRecord {
+    uint64_t prefix; // the text's first eight bytes, the first the most significant, zeros after its end
+    uint32_t index;
+};
+
+uint64_t prefixOf(const std::string& text)
+{
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    return prefix;
+}
+
+std::vector<Ref<KESTPlane>> sortByNumbers(const std::vector<Ref<KESTPlane>>& planes, Field field, bool ascending)
+{
+    std::vector<NumberRecord> records;
+    records.reserve(planes.size());
+    for (uint32_t i = 0; i < planes.size(); ++i)
+        records.push_back({ numberOf(planes[i], field), i });
+    return sortByRecords(planes, std::move(records), ascending, numberBefore);
+}
+
+// Texts in the order of their bytes (as std::string compares them): two records whose first
+// eight bytes differ are told apart by those; the whole texts only where they are the same.
+std::vector<Ref<KESTPlane>> sortByTexts(const std::vector<Ref<KESTPlane>>& planes, Field field, bool ascending)
+{
+    std::vector<std::string> texts;
+    std::vector<TextRecord> records;
+    texts.reserve(planes.size());
+    records.reserve(planes.size());
+    for (uint32_t i = 0; i < planes.size(); ++i) {
+        texts.push_back(textOf(planes[i], field));
+        records.push_back({ prefixOf(texts.back()), i });
+    }
+    return sortByRecords(planes, std::move(records), ascending, [&texts](const TextRecord& a, const TextRecord& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return texts[a.index] < texts[b.index];
+    });
 }
 
 bool within(double value, double low, double high)
@@ -335,18 +395,7 @@ std::string KESTListViewController::textForField(const Ref<KESTPlane>& plane, Fi
 std::vector<Ref<KESTPlane>> KESTListViewController::planesSortedByField(
     const std::vector<Ref<KESTPlane>>& planes, Field field, bool ascending)
 {
-    if (isNumericField(field)) {
-        std::vector<double> keys;
-        keys.reserve(planes.size());
-        for (const auto& plane : planes)
-            keys.push_back(numberOf(plane, field));
-        return sortByKeys(planes, std::move(keys), ascending);
-    }
-    std::vector<std::string> keys;
-    keys.reserve(planes.size());
-    for (const auto& plane : planes)
-        keys.push_back(textOf(plane, field));
-    return sortByKeys(planes, std::move(keys), ascending);
+    return isNumericField(field) ? sortByNumbers(planes, field, ascending) : sortByTexts(planes, field, ascending);
 }
 
 bool KESTListViewController::respondsToSelector(std::string_view selector) const
