@@ -307,11 +307,12 @@ TEST(StoreRecovery, AFileIsSetAsideUnderItsDigestReadAPieceAtATime)
 
 // A journal of 64 MiB is checked a record at a time, and the file it restores read through it a
 // page at a time: the check holds no more than a few pages of either, and answers as it does for
-// a small one.
+// a small one. Where it does not restore the file whole, the rows are carried over from the file
+// with the pages its records that check give back, read from the journal as they are needed.
 TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
 {
     TemporarySandbox sandbox;
-    const std::string path = sandbox.path("Volantrix.sqlite");
+    const std::string original = sandbox.path("original.sqlite");
     constexpr uint32_t kPageSize = 4096, kSector = 512, kNonce = 0x5A17C0DE;
 #ifndef VX_UNDER_A_SANITIZER
     constexpr uint32_t kRows = 16384; // 64 MiB of records
@@ -322,7 +323,7 @@ TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
     // page left it before it wrote any, its journal holding each page as the file does.
     {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open(original.c_str(), &db), SQLITE_OK);
         const std::string fill = "PRAGMA page_size = " + std::to_string(kPageSize)
             + "; CREATE TABLE filler (bytes BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
               "WHERE i < "
@@ -330,7 +331,7 @@ TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
         ASSERT_EQ(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
-    const auto kPages = uint32_t(std::filesystem::file_size(path) / kPageSize);
+    const auto kPages = uint32_t(std::filesystem::file_size(original) / kPageSize);
     ASSERT_GT(kPages, kRows);
     auto put = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
         for (size_t i = 0; i < 4; ++i)
@@ -340,13 +341,15 @@ TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
         const char* name;
         bool lastChecksumWrong;
         bool restores;
-    } cases[] = { { "every record whole", false, true }, { "the last record's checksum wrong", true, false } };
+    } cases[] = { { "the last record's checksum wrong", true, false }, { "every record whole", false, true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        auto [directory, path] = storeFolder(sandbox, c.name);
+        std::filesystem::copy_file(original, path);
         // Written a record at a time, so that the test holds no more.
         {
             std::FILE* journal = std::fopen((path + "-journal").c_str(), "wb");
-            std::FILE* file = std::fopen(path.c_str(), "rb");
+            std::FILE* file = std::fopen(original.c_str(), "rb");
             ASSERT_TRUE(journal && file);
             std::vector<uint8_t> header(kSector);
             const uint8_t magic[] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
@@ -380,6 +383,22 @@ TEST(StoreRecovery, ALargeJournalIsCheckedARecordAtATime)
         EXPECT_LT(growth, int64_t(16) << 20) << "the journal was held in memory";
 #else
         (void)growth;
+#endif
+        if (c.restores)
+            continue;
+        // The store opened beside the journal that does not restore it whole is set aside, and its
+        // rows carried over from the file with every page put back whose record checks: those
+        // pages are read from the journal as they are needed, not held.
+        LogCapture logs;
+        PeakMemory carrying;
+        auto stack = Stack::open(path);
+        const int64_t carried = carrying.growth();
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_TRUE(stack.store->setAside());
+        std::printf("a store beside a journal of %llu MiB of records that check carried over: memory grew %lld MiB\n",
+            (unsigned long long)(uint64_t(kPages) * (kPageSize + 8) >> 20), (long long)(carried >> 20));
+#ifndef VX_UNDER_A_SANITIZER
+        EXPECT_LT(carried, int64_t(24) << 20) << "the journal's pages were held in memory";
 #endif
     }
 }
