@@ -64,6 +64,9 @@ void findHeaders(const StorePages::Source& journal, const std::function<void(uin
     }
 }
 
+// Reads the journal's segments and records, as read() describes.
+Rollback readRecords(const StorePages::Source& journal, size_t pageSize);
+
 } // namespace
 
 uint32_t sampledSum(const uint8_t* page, size_t pageSize)
@@ -89,7 +92,25 @@ bool startsWithMagic(const uint8_t* header)
     return std::equal(std::begin(kJournalMagic), std::end(kJournalMagic), header);
 }
 
-Rollback read(const StorePages::Source& journal, size_t pageSize)
+Rollback read(const StorePages::Source& journal, size_t pageSize, uint64_t filePages)
+{
+    Rollback rollback = readRecords(journal, pageSize);
+    // The pages the file as found holds, and those the journal names, checking or not.
+    uint64_t held = filePages;
+    if (!rollback.pages.empty())
+        held = std::max<uint64_t>(held, rollback.pages.rbegin()->first);
+    if (!rollback.doubtfulPages.empty())
+        held = std::max<uint64_t>(held, *rollback.doubtfulPages.rbegin());
+    if (rollback.pagesBefore > held) {
+        rollback.doubtful = rollback.unknown = true;
+        rollback.pagesBefore = 0;
+    }
+    return rollback;
+}
+
+namespace {
+
+Rollback readRecords(const StorePages::Source& journal, size_t pageSize)
 {
     Rollback rollback;
     rollback.pageSize = pageSize;
@@ -252,6 +273,8 @@ Rollback read(const StorePages::Source& journal, size_t pageSize)
     return rollback;
 }
 
+} // namespace
+
 bool runsPastItsPageCount(const StorePages::Source& file)
 {
     uint8_t header[100];
@@ -270,7 +293,7 @@ Rollback rollBack(const StorePages::Source& file, const StorePages::Source& jour
     if (journal.size() == 0 || file.size() < sizeof header || !file.read(0, sizeof header, header))
         return {};
     const size_t pageSize = header[16] == 0 && header[17] == 1 ? 65536 : size_t(header[16]) << 8 | header[17];
-    return read(journal, pageSize);
+    return read(journal, pageSize, file.size() / pageSize);
 }
 
 } // namespace StoreJournal

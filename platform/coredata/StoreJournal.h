@@ -60,8 +60,11 @@ bool startsWithMagic(const uint8_t* header);
 // was written by a save whose journal was cut.
 bool runsPastItsPageCount(const StorePages::Source& file);
 
-// Reads the journal `journal` of a file whose pages are `pageSize` bytes.
-Rollback read(const StorePages::Source& journal, size_t pageSize);
+// Reads the journal `journal` of a file whose pages are `pageSize` bytes, `filePages` of them as
+// found. A length before the save past the file as found and past every page the journal holds
+// is a damaged header: a save journals every page of the file it changes, those it cuts off
+// among them, so none leaves one (the rollback would stretch the file to it in zeros).
+Rollback read(const StorePages::Source& journal, size_t pageSize, uint64_t filePages);
 
 // Reads the journal `journal` beside the store file `file`, at the page size its header gives.
 Rollback rollBack(const StorePages::Source& file, const StorePages::Source& journal);

@@ -257,7 +257,11 @@ bool journalRestoresWhole(const std::string& asFound)
         return false;
     // The file the journal restores must hold together before SQLite plays the journal into the
     // store: a record whose page number was damaged puts its page back in another's place.
+    // Nor can a journal the reader doubts (a header damaged where the others do not give it, such
+    // as a length before the save past the file and every page the journal holds).
     Restored restored = restore(asFound);
+    if (restored.rollback.doubtful)
+        return false;
     NSPersistentStore::Database copy;
     return restored.rollback.pages.empty()
         || (openScratch(copy, restored.bytes) && holdsTogether(copy.handle, restored.bytes));

@@ -4,6 +4,7 @@
 #include "coredata/tests/StoreSweepFixture.h"
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
+#include "testing/PeakMemory.h"
 #include "testing/TemporarySandbox.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,61 @@ TEST(NSPersistentStore, AJournalRecordNamingAnotherPageLosesNoRowUntold)
         }
     }
     std::printf("journal records naming another page: %zu cases, %zu set aside\n", cases, toldOf);
+}
+
+// A journal's header gives the file's length before the save, to which the rollback cuts or
+// stretches it. One byte of it damaged stretched the store to gigabytes (sparse) with nothing
+// told, and with the file's own page count damaged too, the opening's check of every page took
+// memory for them all. No save leaves a length past both the file as found and every page its
+// journal holds (it journals every page of the file it changes, those it cuts off among them):
+// such a header is damaged, and the file is kept with its journal as found, no longer than it was.
+TEST(NSPersistentStore, AJournalsLengthBeforeTheSavePastTheFileIsADamagedHeader)
+{
+    ByteSweep::InMemoryTemporaryDirectory memory;
+    TemporarySandbox sandbox;
+    LogCapture logs;
+    auto fixture = SweepFixture::make(sandbox.path("original.sqlite"));
+    const auto save = KilledSave::make(fixture, sandbox.path("saved.sqlite"));
+    ASSERT_GE(save.records.size(), 2u);
+    const auto written = save.fileWritten(fixture, save.records.size() / 2);
+    const struct {
+        const char* name;
+        size_t at; // the byte of the journal's length before the save set to 1
+        bool filePageCount; // the file's own page count damaged too
+    } cases[] = {
+        { "its high byte: 8 GiB", 16, false },
+        { "its second byte: 32 MiB", 17, false },
+        { "its third byte", 18, false },
+        { "its high byte, and the file's page count", 16, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [directory, path] = storeFolder(sandbox, c.name);
+        auto journal = save.journal;
+        journal[c.at] = 1;
+        auto file = written;
+        if (c.filePageCount)
+            file[28] = 1;
+        ByteSweep::writeFileBytes(path, file);
+        ByteSweep::writeFileBytes(path + "-journal", journal);
+        PeakMemory peak;
+        auto stack = Stack::open(path);
+        const int64_t growth = peak.growth();
+        ASSERT_TRUE(stack.store) << stack.error->description();
+        EXPECT_LT(std::filesystem::file_size(path), uintmax_t(1) << 20) << "the store was stretched";
+#ifndef VX_UNDER_A_SANITIZER
+        EXPECT_LT(growth, int64_t(64) << 20) << "the opening took memory for pages the file does not have";
+#else
+        (void)growth;
+#endif
+        const auto& setAside = stack.store->setAside();
+        if (!setAside) {
+            ADD_FAILURE() << "the store was opened as the damaged journal restored it, nothing told";
+            continue;
+        }
+        EXPECT_EQ(ByteSweep::fileBytes(setAside->keptPath + "-journal"), journal);
+        EXPECT_EQ(std::filesystem::file_size(setAside->keptPath), file.size()) << "the kept file was stretched";
+    }
 }
 
 // A save larger than the page cache syncs its journal more than once: each time, the header of
