@@ -22,7 +22,9 @@
 #include "uikit/UIView.h"
 #include "uikit/UIWindow.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <malloc.h>
 #include <optional>
 #include <string>
@@ -359,6 +361,121 @@ void BM_BigHeldReloadAtCollapseEnd(benchmark::State& state)
 BENCHMARK(BM_BigHeldReloadAtCollapseEnd)
     ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 0, 1 } })
     ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- Every frame of what a collapse or a client reload sets going, each on the virtual clock's
+// ---- 1/60 s with the frame's drawing, timed by the thread's CPU time: the figure (manual time)
+// ---- is an iteration's longest frame, which must fit in a 16 ms frame; "frames" counts an
+// ---- iteration's frames, "meanFrame" is their mean in ms.
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Frames {
+    double longest = 0;
+    double total = 0;
+    int count = 0;
+};
+
+// Runs the frame `event` (the user's tap or the client's call) and then frames of 1/60 s until
+// `settled` holds, at most `limit` of them.
+template <typename Event, typename Settled>
+Frames runFrames(ScopedVirtualClock& clock, const BigGrid& big, Event event, Settled settled, int limit = 600)
+{
+    Frames frames;
+    auto frame = [&](auto work) {
+        double start = threadSeconds();
+        work();
+        big.draw();
+        double spent = threadSeconds() - start;
+        frames.longest = std::max(frames.longest, spent);
+        frames.total += spent;
+        ++frames.count;
+    };
+    frame(event);
+    while (frames.count < limit && !settled())
+        frame([&] { clock.advance(1.0 / 60); });
+    return frames;
+}
+
+void reportFrames(benchmark::State& state, const Frames& sum, int64_t iterations)
+{
+    state.counters["frames"] = static_cast<double>(sum.count) / static_cast<double>(iterations);
+    state.counters["meanFrame"] = sum.total * 1000 / std::max(1, sum.count);
+}
+
+// A section collapsed while the client reloads (the reload held until the slide ends), every frame
+// until the slide has ended, the held reload has run and the rows are measured again; the section
+// is expanded again untimed. 2,000 and 20,000 rows a section; the second argument is the client's
+// cells.
+void BM_BigCollapseWithHeldReloadFrames(benchmark::State& state)
+{
+    ScopedVirtualClock clock;
+    auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
+    BigGrid big(client, state.range(1));
+    auto grid = big.grid;
+    Frames sum;
+    int64_t held = 0;
+    for (auto _ : state) {
+        Frames frames = runFrames(
+            clock, big,
+            [&] {
+                grid->setSectionAtIndexAsCollapsed(1, true);
+                grid->reload();
+                held += grid->sectionAnimationGate().reloadHeld() ? 1 : 0;
+            },
+            [&] {
+                return !grid->sectionAnimationGate().animating() && !grid->sectionAnimationGate().reloadHeld()
+                    && !grid->remeasuringRows();
+            });
+        state.SetIterationTime(frames.longest);
+        sum.longest = std::max(sum.longest, frames.longest);
+        sum.total += frames.total;
+        sum.count += frames.count;
+        grid->setSectionAtIndexAsCollapsed(1, false);
+        clock.advance(1.0);
+        while (grid->remeasuringRows())
+            clock.advance(LatticeGrid::kRemeasuringInterval);
+    }
+    reportFrames(state, sum, state.iterations());
+    state.counters["heldShare"] = static_cast<double>(held) / static_cast<double>(state.iterations());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_BigCollapseWithHeldReloadFrames)
+    ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 1 } })
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A client reload at the top, every frame until the rows are measured again. 2,000 and 20,000 rows
+// a section, the text and styles client.
+void BM_BigClientReloadFrames(benchmark::State& state)
+{
+    ScopedVirtualClock clock;
+    auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
+    BigGrid big(client, state.range(1));
+    auto grid = big.grid;
+    Frames sum;
+    for (auto _ : state) {
+        Frames frames = runFrames(
+            clock, big, [&] { grid->reload(); }, [&] { return !grid->remeasuringRows(); });
+        state.SetIterationTime(frames.longest);
+        sum.total += frames.total;
+        sum.count += frames.count;
+    }
+    reportFrames(state, sum, state.iterations());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+BENCHMARK(BM_BigClientReloadFrames)
+    ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 1 } })
+    ->Iterations(5)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
