@@ -92,6 +92,9 @@ void KESTAppleMapViewController::viewDidLoad()
 void KESTAppleMapViewController::updateUI()
 {
     KESTMapViewController::updateUI();
+    // The charts the user has on now, at once, whether or not the service answers the request
+    // for the list below; its answer draws them again from the new list.
+    chartsUpdated();
     Weak<KESTAppleMapViewController> weak = self<KESTAppleMapViewController>();
     KESTChartManager::sharedInstance()->getChartsWithSuccess(
         [weak] {
@@ -104,8 +107,7 @@ void KESTAppleMapViewController::updateUI()
 
 void KESTAppleMapViewController::chartsUpdated()
 {
-    if (KESTMapOverlays(m_mapView).showActiveCharts())
-        banner().warnOfChartsShortly();
+    banner().showChartsWarning(KESTMapOverlays(m_mapView).showActiveCharts());
 }
 
 void KESTAppleMapViewController::cleanup()

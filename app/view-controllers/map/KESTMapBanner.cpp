@@ -1,6 +1,5 @@
 #include "app/view-controllers/map/KESTMapBanner.h"
 
-#include "foundation/Dispatch.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSString.h"
 
@@ -20,19 +19,15 @@ void KESTMapBanner::showCount(uint32_t inView, uint32_t live)
             NSLocalizedString("%d of %d visible"), static_cast<int32_t>(inView), static_cast<int32_t>(live)));
 }
 
-void KESTMapBanner::clearMessage()
+void KESTMapBanner::showChartsWarning(bool chartsShown)
 {
-    if (m_view)
+    if (!m_view)
+        return;
+    if (chartsShown)
+        m_view->setMessage(NSBundle::mainBundle()->localizedStringForKey(
+            "Chart data is degraded and is not suitable for navigation", "", ""));
+    else
         m_view->setMessage(std::nullopt);
-}
-
-void KESTMapBanner::warnOfChartsShortly()
-{
-    dispatch_async(dispatch_get_main_queue(), [weak = Weak<KESTMapLabelView>(m_view)] {
-        if (auto view = weak.lock())
-            view->setMessage(NSBundle::mainBundle()->localizedStringForKey(
-                "Chart data is degraded and is not suitable for navigation", "", ""));
-    });
 }
 
 void KESTMapBanner::setHiddenForTour(bool hidden)

@@ -24,10 +24,9 @@ public:
 
     // "12 of 40 visible": `inView` planes in the visible area of the `live` ones the map follows.
     void showCount(uint32_t inView, uint32_t live);
-    void clearMessage();
-    // The charts' warning, written once the main queue's current work is done: after the bars'
-    // update under way, which clears the message line.
-    void warnOfChartsShortly();
+    // The charts' warning on the message line while a chart is drawn on the map, and nothing
+    // there while none is: the one place the line is written.
+    void showChartsWarning(bool chartsShown);
     // Out of sight while the tour is up: it would peek out under the tour's last button.
     void setHiddenForTour(bool hidden);
 

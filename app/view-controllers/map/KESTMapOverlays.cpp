@@ -51,6 +51,9 @@ bool KESTMapOverlays::showActiveCharts()
         if ((*it)->active() && (*it)->overlay())
             active.push_back((*it)->overlay());
     }
+    // Drawn as they are already: left alone, so their tiles are not drawn again.
+    if (old == active)
+        return !active.empty();
     if (!old.empty())
         m_map->removeOverlays(old);
     if (!active.empty())

@@ -24,7 +24,7 @@ public:
     // Replaces the ash areas on the map by the volcanic-ash manager's.
     void showAshAreas();
     // Replaces the charts' tiles on the map by those of the active charts, the first active chart
-    // on top; answers whether any is active.
+    // on top (tiles already drawn so stay as they are); answers whether any chart is drawn.
     bool showActiveCharts();
 
     // The renderer of an overlay of these kinds; none for any other.

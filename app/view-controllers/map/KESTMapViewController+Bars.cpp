@@ -118,7 +118,6 @@ void KESTMapViewController::updateUI()
     if (m_filterButton)
         m_filterButton->setImageForState(
             KESTFilterDataManager::sharedInstance()->filterIconWithBadge(), UIControlStateNormal);
-    m_banner.clearMessage();
 }
 
 void KESTMapViewController::showAR()
