@@ -4,6 +4,7 @@
 #include "testing/ScopedScreenScale.h"
 #include "testing/TestEnvironment.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Thrown instead of aborting while a FatalErrorsThrow is alive; what() is the logged text.
 struct ChartFatalError : std::runtime_error {
@@ -95,4 +97,19 @@ private:
 inline uint32_t environmentCount(const char* name, uint32_t fallback)
 {
     return TestEnvironment::count(name, fallback);
+}
+
+// The seeds a chart walk runs: `fixed`; with VX_CHART_SEEDS=n, n seeds from VX_CHART_FIRST_SEED (1
+// by default); with only VX_CHART_FIRST_SEED set, as many fresh seeds from there as `fixed` holds
+// (CI walks fresh seeds that way).
+inline std::vector<uint32_t> chartWalkSeeds(std::vector<uint32_t> fixed)
+{
+    const uint32_t first = environmentCount("VX_CHART_FIRST_SEED", 0);
+    const uint32_t count = environmentCount("VX_CHART_SEEDS", first > 0 ? static_cast<uint32_t>(fixed.size()) : 0);
+    if (count == 0)
+        return fixed;
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = std::max(first, 1u); seeds.size() < count; ++seed)
+        seeds.push_back(seed);
+    return seeds;
 }

@@ -4,9 +4,14 @@
 #include "charts/LChartLightTheme.h"
 #include "charts/LChartMidnightTheme.h"
 #include "charts/LChartiOS7Theme.h"
+#include "charts/tests/ChartTestSupport.h"
 #include "uikit/UIDevice.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,4 +128,39 @@ TEST(LatticeCharts, TheMidnightLookKeepsTheBaseColoursItAlreadyUsed)
     EXPECT_EQ(theme->candlestickSeriesStyles()[0]->stickColor(), nullptr);
     // Selected styles follow the base rules.
     EXPECT_EQ(theme->scatterSeriesStyleForSeriesAtIndex(0, true)->pointStyle()->radius().floatValue(), 7.5f);
+}
+
+// A walk with seeds of its own walks fresh ones when CI (or a developer) names a first seed, alone
+// or with a count, and its own seeds otherwise.
+TEST(LatticeCharts, AChartWalkTakesFreshSeedsFromTheFirstSeedVariable)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* count;
+        std::vector<uint32_t> seeds;
+    };
+    const Case cases[] = {
+        { "neither set", nullptr, nullptr, { 60131, 60188 } },
+        { "a first seed alone", "500", nullptr, { 500, 501 } },
+        { "a first seed and a count", "500", "3", { 500, 501, 502 } },
+        { "a count alone", nullptr, "3", { 1, 2, 3 } },
+    };
+    auto put = [](const char* name, const char* value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    const char* first = std::getenv("VX_CHART_FIRST_SEED");
+    const char* count = std::getenv("VX_CHART_SEEDS");
+    const std::string firstBefore = first ? first : "", countBefore = count ? count : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("VX_CHART_FIRST_SEED", c.first);
+        put("VX_CHART_SEEDS", c.count);
+        EXPECT_EQ(chartWalkSeeds({ 60131, 60188 }), c.seeds);
+    }
+    put("VX_CHART_FIRST_SEED", first ? firstBefore.c_str() : nullptr);
+    put("VX_CHART_SEEDS", count ? countBefore.c_str() : nullptr);
 }

@@ -1437,10 +1437,13 @@ TEST_F(LChartCrosshairTest, RandomRunsMetByReloadsTurnsAndTogglesKeepTheChartSou
 }
 
 // Seeds whose runs once zoomed in, appended points that brought the whole range back and left the
-// tooltip naming its values as the finer ticks labelled them ('4.0, 15' for '4, 15').
+// tooltip naming its values as the finer ticks labelled them ('4.0, 15' for '4, 15'). Fresh seeds
+// from VX_CHART_FIRST_SEED (as many) or VX_CHART_SEEDS=n, as the other walks.
 TEST_F(LChartCrosshairTest, RandomRunsWhoseAppendsRelabelTheValuesKeepTheTooltipNamingThem)
 {
-    walkSeeds({ 60131, 60188 });
+    const std::vector<uint32_t> fixed { 60131, 60188 };
+    const auto seeds = chartWalkSeeds(fixed);
+    walkSeeds(seeds, Meetings::None, seeds == fixed);
 }
 
 // Wherever the point lies (a corner of the plot, the middle of an edge) and however wide the text
