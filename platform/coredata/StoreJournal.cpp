@@ -1,7 +1,9 @@
 #include "coredata/StoreJournal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
+#include <unordered_map>
 #include <vector>
 
 namespace StoreJournal {
@@ -30,17 +32,25 @@ bool isSector(uint32_t sector)
     return isPowerOfTwo(sector) && sector >= 32 && sector <= 65536;
 }
 
-// The value most of `values` hold; of those held as often, the first.
+std::atomic<uint64_t> valuesCounted { 0 };
+
+// The value most of `values` hold; of those held as often, the first. Each value is counted
+// once: a journal can hold a header every 32 bytes.
 uint32_t mostHeld(const std::vector<uint32_t>& values)
 {
+    struct Held {
+        size_t times { 0 };
+        size_t first { 0 };
+    };
+    std::unordered_map<uint32_t, Held> held;
     uint32_t most = values.empty() ? 0 : values.front();
-    long mostTimes = 0;
-    for (uint32_t value : values) {
-        const long times = std::count(values.begin(), values.end(), value);
-        if (times > mostTimes) {
-            most = value;
-            mostTimes = times;
-        }
+    for (size_t i = 0; i < values.size(); ++i) {
+        ++valuesCounted;
+        auto [entry, added] = held.try_emplace(values[i], Held { 0, i });
+        ++entry->second.times;
+        const Held& best = held[most];
+        if (entry->second.times > best.times || (entry->second.times == best.times && entry->second.first < best.first))
+            most = values[i];
     }
     return most;
 }
@@ -68,6 +78,11 @@ void findHeaders(const StorePages::Source& journal, const std::function<void(uin
 Rollback readRecords(const StorePages::Source& journal, size_t pageSize);
 
 } // namespace
+
+uint64_t headerValuesCounted()
+{
+    return valuesCounted;
+}
 
 uint32_t sampledSum(const uint8_t* page, size_t pageSize)
 {

@@ -66,6 +66,11 @@ bool runsPastItsPageCount(const StorePages::Source& file);
 // among them, so none leaves one (the rollback would stretch the file to it in zeros).
 Rollback read(const StorePages::Source& journal, size_t pageSize, uint64_t filePages);
 
+// How many times, in this process, a value of a field of the journal's headers was counted in
+// finding the one most of them hold (each header repeats the file's length before the save and
+// the sector and page sizes). Any thread.
+uint64_t headerValuesCounted();
+
 // Reads the journal `journal` beside the store file `file`, at the page size its header gives.
 Rollback rollBack(const StorePages::Source& file, const StorePages::Source& journal);
 

@@ -1,3 +1,4 @@
+#include "coredata/StoreJournal.h"
 #include "coredata/tests/CoreDataTestSupport.h"
 #include "testing/ByteSweep.h"
 #include "testing/LogCapture.h"
@@ -463,6 +464,31 @@ TEST(StoreRecovery, AKilledSaveWhoseJournalIsDamagedIsRestoredOrToldOf)
     std::printf("killed save's damaged journal: %zu segments, %zu records, %zu cases: %zu restored, %zu told of (%zu "
                 "of them with bookmarks lost), %zu cut where a journal can end read the killed save untold\n",
         save.headers.size(), save.records.size(), cases.size(), restored, told, toldLosing, cutWhereItCanEnd);
+}
+
+// Each segment's header repeats the file's length before the save and the sector and page
+// sizes, and the value most headers give is taken: a journal (crafted, or damaged) holding a
+// header every 32 bytes, the smallest sector, took seconds to minutes at every launch, each
+// header's values counted against every other's. Each value is counted once.
+TEST(StoreJournal, AJournalOfAHeaderEverySectorIsReadInTimeLinearInItsHeaders)
+{
+    constexpr size_t kSector = 32, kHeaders = 4096; // 128 KiB
+    std::vector<uint8_t> journal(kSector * kHeaders);
+    for (size_t header = 0; header < kHeaders; ++header) {
+        uint8_t* at = journal.data() + header * kSector;
+        std::copy(std::begin(kJournalMagic), std::end(kJournalMagic), at);
+        const uint32_t fields[] = { 0, uint32_t(header), uint32_t(header % 7), kSector, 512 };
+        for (size_t field = 0; field < 5; ++field) {
+            for (size_t i = 0; i < 4; ++i)
+                at[8 + 4 * field + i] = uint8_t(fields[field] >> (8 * (3 - i)));
+        }
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(journal.data()), journal.size());
+    const uint64_t before = StoreJournal::headerValuesCounted();
+    const auto rollback = StoreJournal::read(StorePages::Bytes(bytes), 512, 8);
+    const uint64_t counted = StoreJournal::headerValuesCounted() - before;
+    EXPECT_LE(counted, 3 * 4 * (kHeaders + 1)) << "the headers' values were each counted against the others";
+    EXPECT_TRUE(rollback.pages.empty());
 }
 
 } // namespace killedsavejournal
