@@ -342,78 +342,6 @@ void LChartDataLoader::initialiseDataRangesFromDataSeries(const LChartDataSeries
     m_indexOfDataMaxY = data.indexOfDatapointWithMaxY();
 }
 
-namespace {
-
-// The point's smallest (or largest) x (or y): its own value and every keyed value.
-Value extremeOf(const LChartInternalDataPoint& point, bool x, bool max)
-{
-    Value result = x ? point.xValue() : point.yValue();
-    for (const auto& entry : (x ? point.xValues() : point.yValues()).entries()) {
-        int order = compareValues(entry.second, result);
-        if (result.isNil() || (max ? order > 0 : order < 0))
-            result = entry.second;
-    }
-    return result;
-}
-
-} // namespace
-
-void LChartDataLoader::updateExtreme(const LChartInternalDataPoint& point, bool x, bool max)
-{
-    Value& stored = x ? (max ? m_dataMaxX : m_dataMinX) : (max ? m_dataMaxY : m_dataMinY);
-    int32_t& index = x ? (max ? m_indexOfDataMaxX : m_indexOfDataMinX) : (max ? m_indexOfDataMaxY : m_indexOfDataMinY);
-    Value value = extremeOf(point, x, max);
-    if (value.isNil())
-        return;
-    int order = stored.isNil() ? 0 : compareValues(value, stored);
-    if (stored.isNil() || (max ? order > 0 : order < 0)) {
-        stored = value;
-        index = point.sChartDataPointIndex();
-    }
-}
-
-std::vector<Ref<LChartInternalDataPoint>> LChartDataLoader::removeNumberOfPointsFromSeries(
-    int32_t count, LChartLoadableSeries& series)
-{
-    std::vector<Ref<LChartInternalDataPoint>> removed;
-    LChartDataSeries* data = series.dataSeries();
-    if (!data)
-        return removed;
-    size_t n = std::min(static_cast<size_t>(std::max(count, 0)), data->dataPoints().size());
-    removed.assign(data->dataPoints().begin(), data->dataPoints().begin() + static_cast<std::ptrdiff_t>(n));
-    for (const auto& point : removed)
-        series.removeDataPoint(point);
-    return removed;
-}
-
-void LChartDataLoader::updateDataRangesIfChangedWhenDataPointsRemoved(
-    const std::vector<Ref<LChartInternalDataPoint>>& removed, const LChartDataSeries& data)
-{
-    bool redoMinX = false, redoMaxX = false, redoMinY = false, redoMaxY = false;
-    auto clearIfSame = [](Value& stored, const Value& value, bool& redo) {
-        if (!stored.isNil() && compareValues(value, stored) == 0) {
-            stored = Value();
-            redo = true;
-        }
-    };
-    for (const auto& point : removed) {
-        clearIfSame(m_dataMinX, extremeOf(*point, true, false), redoMinX);
-        clearIfSame(m_dataMaxX, extremeOf(*point, true, true), redoMaxX);
-        clearIfSame(m_dataMinY, extremeOf(*point, false, false), redoMinY);
-        clearIfSame(m_dataMaxY, extremeOf(*point, false, true), redoMaxY);
-    }
-    for (const auto& point : data.dataPoints()) {
-        if (redoMinX)
-            updateExtreme(*point, true, false);
-        if (redoMaxX)
-            updateExtreme(*point, true, true);
-        if (redoMinY)
-            updateExtreme(*point, false, false);
-        if (redoMaxY)
-            updateExtreme(*point, false, true);
-    }
-}
-
 std::vector<Ref<LChartInternalDataPoint>>
 LChartDataLoader::appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromStartXAxisYAxis(int32_t count,
     const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, int32_t removeFromStart, LChartAxis& xAxis,
@@ -423,11 +351,12 @@ LChartDataLoader::appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromSta
     LChartDataSeries* data = series->dataSeries();
     if (!data)
         return added;
+    // The series keeps its extremes as points come and go: what this costs grows with the
+    // points appended and dropped, not with those held.
+    if (removeFromStart > 0)
+        series->removeDataPointsFromStart(removeFromStart);
+    data->updateRangesFromDataPoints();
     initialiseDataRangesFromDataSeries(*data);
-    if (removeFromStart > 0) {
-        auto removed = removeNumberOfPointsFromSeries(removeFromStart, *series);
-        updateDataRangesIfChangedWhenDataPointsRemoved(removed, *data);
-    }
     int32_t total = m_datasource->sChartNumberOfDataPointsForSeriesAtIndex(*m_chart, seriesIndex);
     // A total below the number of new points starts the new points at index 0.
     int32_t first = std::max(total - count, 0);
@@ -445,19 +374,10 @@ LChartDataLoader::appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromSta
     for (size_t i = 0; i < points.size(); ++i) {
         auto internal = addChartDataPointToChartSeriesWithIndexAtDataIndexXAxisYAxis(
             points[i], series, seriesIndex, first + static_cast<int32_t>(i), xAxis, yAxis);
-        if (!internal)
-            continue;
-        updateExtreme(*internal, true, true);
-        updateExtreme(*internal, false, true);
-        updateExtreme(*internal, true, false);
-        updateExtreme(*internal, false, false);
-        added.push_back(internal);
+        if (internal)
+            added.push_back(internal);
     }
-    data->setRangeX(LChartRange::initWithMinimumAndMaximum(m_dataMinX, m_dataMaxX));
-    data->setRangeY(LChartRange::initWithMinimumAndMaximum(m_dataMinY, m_dataMaxY));
-    data->setIndexOfDatapointWithMinX(m_indexOfDataMinX);
-    data->setIndexOfDatapointWithMaxX(m_indexOfDataMaxX);
-    data->setIndexOfDatapointWithMinY(m_indexOfDataMinY);
-    data->setIndexOfDatapointWithMaxY(m_indexOfDataMaxY);
+    data->updateRangesFromDataPoints();
+    initialiseDataRangesFromDataSeries(*data);
     return added;
 }

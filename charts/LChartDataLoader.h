@@ -101,11 +101,6 @@ private:
     void configureAxesWithExtremesOfPoints(LChartAxis& xAxis, LChartAxis& yAxis,
         const std::vector<Ref<LChartData>>& points, Value xMin, Value xMax, Value yMin, Value yMax);
     void initialiseDataRangesFromDataSeries(const LChartDataSeries& data);
-    std::vector<Ref<LChartInternalDataPoint>> removeNumberOfPointsFromSeries(
-        int32_t count, LChartLoadableSeries& series);
-    void updateDataRangesIfChangedWhenDataPointsRemoved(
-        const std::vector<Ref<LChartInternalDataPoint>>& removed, const LChartDataSeries& data);
-    void updateExtreme(const LChartInternalDataPoint& point, bool x, bool max);
 
     LChartLoaderHost* m_chart { nullptr };
     LChartDatasource* m_datasource { nullptr };

@@ -4,6 +4,7 @@
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -20,9 +21,21 @@ public:
     static Ref<LChartDataSeries> init();
     static Ref<LChartDataSeries> initWithErrorHandler(std::shared_ptr<LChartErrorHandler> handler);
 
-    std::vector<Ref<LChartInternalDataPoint>>& dataPoints() { return m_dataPoints; }
     const std::vector<Ref<LChartInternalDataPoint>>& dataPoints() const { return m_dataPoints; }
-    void setDataPoints(std::vector<Ref<LChartInternalDataPoint>> points) { m_dataPoints = std::move(points); }
+    // The points to change in place (reorder, add, take away): the extremes are found again
+    // over every point the next time they are asked for.
+    std::vector<Ref<LChartInternalDataPoint>>& mutableDataPoints();
+    void setDataPoints(std::vector<Ref<LChartInternalDataPoint>> points);
+    // Adds the point at the end.
+    void appendDataPoint(const Ref<LChartInternalDataPoint>& point);
+    // Takes the first `count` points away in one step (all of them when it holds fewer) and
+    // gives them back in order.
+    std::vector<Ref<LChartInternalDataPoint>> removeDataPointsFromStart(size_t count);
+    // Sets the ranges and the indices of the extreme points from the points held: over their
+    // own and keyed values that are numbers with a finite value or other non-nil values, the
+    // first point holding an extreme named for it. While points only come at the end and go
+    // from the start, this costs what came and went since the last call, not what is held.
+    void updateRangesFromDataPoints();
 
     const std::vector<std::string>& xValueKeys() const { return m_xValueKeys; }
     void setXValueKeys(std::vector<std::string> keys) { m_xValueKeys = std::move(keys); }
@@ -53,7 +66,28 @@ public:
     std::vector<Value> allYValues() const;
 
 private:
+    // The candidates for one extreme of a window of points: each later than the one before it
+    // and not beaten by any point after it, so the first is the extreme, and a point dropped
+    // from the start or added at the end changes only an end of the list.
+    struct Candidate {
+        int64_t position;
+        int32_t pointIndex;
+        Value value;
+    };
+    struct Extremes {
+        // Min x, max x, min y, max y.
+        std::deque<Candidate> candidates[4];
+        // The position of the first point held and of the next one to come.
+        int64_t first { 0 };
+        int64_t next { 0 };
+    };
+    void addToExtremes(const LChartInternalDataPoint& point);
+    void rebuildExtremes();
+
     std::vector<Ref<LChartInternalDataPoint>> m_dataPoints;
+    Extremes m_extremes;
+    // Whether m_extremes holds the candidates of the points as they are.
+    bool m_extremesKept { false };
     std::vector<std::string> m_xValueKeys;
     std::vector<std::string> m_yValueKeys;
     int32_t m_indexOfMaxX { 0 };

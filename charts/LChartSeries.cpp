@@ -76,7 +76,7 @@ void LChartSeries::addDataPoint(const Ref<LChartInternalDataPoint>& point)
     if (m_dataSeries->dataPoints().empty())
         m_startDataPointIndex = m_endDataPointIndex;
     m_endDataPointIndex += 1;
-    m_dataSeries->dataPoints().push_back(point);
+    m_dataSeries->appendDataPoint(point);
     auto bin = nextAvailableDataBin();
     if (!bin) {
         // A new bin's key is the point's changed value. When a bin already has that key (more
@@ -98,7 +98,7 @@ void LChartSeries::removeDataPoint(const Ref<LChartInternalDataPoint>& given)
     const Ref<LChartInternalDataPoint> point = given;
     auto bin = dataBinForDataPointIndex(point->sChartDataPointIndex());
     m_startDataPointIndex += 1;
-    auto& points = m_dataSeries->dataPoints();
+    auto& points = m_dataSeries->mutableDataPoints();
     auto found = std::find(points.begin(), points.end(), point);
     if (found != points.end())
         points.erase(found);
@@ -106,6 +106,46 @@ void LChartSeries::removeDataPoint(const Ref<LChartInternalDataPoint>& given)
         bin->removeDataPoint(point);
         invalidateBin(bin);
     }
+}
+
+std::vector<Ref<LChartInternalDataPoint>> LChartSeries::removeDataPointsFromStart(int32_t count)
+{
+    auto removed = m_dataSeries->removeDataPointsFromStart(static_cast<size_t>(std::max(count, 0)));
+    uint32_t firstBin = 0;
+    for (const auto& point : removed) {
+        auto bin = dataBinHoldingPoint(point, firstBin);
+        m_startDataPointIndex += 1;
+        if (bin) {
+            bin->removeDataPoint(point);
+            invalidateBin(bin);
+        }
+    }
+    return removed;
+}
+
+Ref<LChartSeriesDataBin> LChartSeries::dataBinHoldingPoint(
+    const Ref<LChartInternalDataPoint>& point, uint32_t& firstBin) const
+{
+    while (firstBin < m_dataBins->count()
+        && m_dataBins->objectAtIndexAs<LChartSeriesDataBin>(firstBin)->dataPoints().empty())
+        ++firstBin;
+    if (firstBin < m_dataBins->count()) {
+        auto bin = m_dataBins->objectAtIndexAs<LChartSeriesDataBin>(firstBin);
+        if (bin->dataPoints().front() == point)
+            return bin;
+    }
+    // Points binned out of order (an unsorted series): the bin found by counting, or any
+    // that holds the point.
+    auto holds = [&](const Ref<LChartSeriesDataBin>& bin) {
+        const auto& points = bin->dataPoints();
+        return std::find(points.begin(), points.end(), point) != points.end();
+    };
+    if (auto bin = dataBinForDataPointIndex(point->sChartDataPointIndex()); bin && holds(bin))
+        return bin;
+    for (uint32_t i = 0; i < m_dataBins->count(); ++i)
+        if (auto bin = m_dataBins->objectAtIndexAs<LChartSeriesDataBin>(i); holds(bin))
+            return bin;
+    return nullptr;
 }
 
 namespace {
@@ -152,41 +192,7 @@ void LChartSeries::clearAppendFlags()
 
 void LChartSeries::calcMinMax()
 {
-    Value minX, maxX, minY, maxY;
-    auto consider = [](const Value& candidate, Value& minimum, Value& maximum, int32_t index, int32_t& minIndex,
-                        int32_t& maxIndex) {
-        // A value that is not a finite number has no place in a range (NaN compares with
-        // nothing, so as the first value it would hold the whole range).
-        if (candidate.isNilOrNull() || (candidate.isNumber() && !std::isfinite(candidate.doubleValue())))
-            return;
-        if (maximum.isNil() || compareValues(candidate, maximum) == 1) {
-            maximum = candidate;
-            maxIndex = index;
-        }
-        if (minimum.isNil() || compareValues(candidate, minimum) == -1) {
-            minimum = candidate;
-            minIndex = index;
-        }
-    };
-    int32_t minXIndex = m_dataSeries->indexOfDatapointWithMinX(), maxXIndex = m_dataSeries->indexOfDatapointWithMaxX();
-    int32_t minYIndex = m_dataSeries->indexOfDatapointWithMinY(), maxYIndex = m_dataSeries->indexOfDatapointWithMaxY();
-    for (const auto& point : m_dataSeries->dataPoints()) {
-        int32_t index = point->sChartDataPointIndex();
-        consider(point->xValue(), minX, maxX, index, minXIndex, maxXIndex);
-        if (point->xValues().isDictionary())
-            for (const auto& [key, value] : point->xValues().entries())
-                consider(value, minX, maxX, index, minXIndex, maxXIndex);
-        consider(point->yValue(), minY, maxY, index, minYIndex, maxYIndex);
-        if (point->yValues().isDictionary())
-            for (const auto& [key, value] : point->yValues().entries())
-                consider(value, minY, maxY, index, minYIndex, maxYIndex);
-    }
-    m_dataSeries->setIndexOfDatapointWithMinX(minXIndex);
-    m_dataSeries->setIndexOfDatapointWithMaxX(maxXIndex);
-    m_dataSeries->setIndexOfDatapointWithMinY(minYIndex);
-    m_dataSeries->setIndexOfDatapointWithMaxY(maxYIndex);
-    m_dataSeries->setRangeX(LChartRange::initWithMinimumAndMaximum(minX, maxX));
-    m_dataSeries->setRangeY(LChartRange::initWithMinimumAndMaximum(minY, maxY));
+    m_dataSeries->updateRangesFromDataPoints();
 }
 
 const LChartOrderedDictionary& LChartSeries::dataBins() const

@@ -93,6 +93,8 @@ public:
     bool isRadialSeries() const override { return false; }
     void addDataPoint(const Ref<LChartInternalDataPoint>& point) override;
     void removeDataPoint(const Ref<LChartInternalDataPoint>& point) override;
+    // The points leave their bins too; what it costs grows with the points taken, not those held.
+    std::vector<Ref<LChartInternalDataPoint>> removeDataPointsFromStart(int32_t count) override;
     void appendNumberOfDataPoints(int32_t count);
     // More than the series holds is an error; the removal is capped at what it holds.
     void removeNumberOfDataPoints(int32_t count);
@@ -226,6 +228,9 @@ protected:
     void assertIsGenericSeries() const;
 
 private:
+    // The bin holding the point: the first bin that holds any when the point leads it (a window
+    // dropping from its start), else the bin found by counting.
+    Ref<LChartSeriesDataBin> dataBinHoldingPoint(const Ref<LChartInternalDataPoint>& point, uint32_t& firstBin) const;
     void startAnimation(LChartAnimation& starting, const LChartAnimation& stopping);
     // Whether frames will step an entry or exit the series starts, and show it.
     bool animationCanRun() const;

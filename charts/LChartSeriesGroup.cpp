@@ -67,7 +67,7 @@ void LChartSeriesGroup::setStacks()
         bool stacked = !stack.isNilOrNull();
         if (stacked) {
             if (LChartDataSeries* data = series->dataSeries())
-                changedAxis(*series).sortDataIfRequired(data->dataPoints());
+                changedAxis(*series).sortDataIfRequired(data->mutableDataPoints());
         } else {
             series->setIsStacked(false);
         }

@@ -614,11 +614,11 @@ TEST(LChartAxis, BarAndColumnSlots)
     FakeAxisSeries columns;
     columns.barColumn = true;
     for (double x : { 4.0, 1.0, 2.0, 1.0000001, 1.0000004 })
-        columns.data->dataPoints().push_back(point(x, 0));
+        columns.data->mutableDataPoints().push_back(point(x, 0));
     FakeAxisSeries bars; // orientation 1: ignored on an X axis
     bars.barColumn = true;
     bars.seriesOrientation = 1;
-    bars.data->dataPoints().push_back(point(100, 0));
+    bars.data->mutableDataPoints().push_back(point(100, 0));
     axis->recalculateBarColumns({ Ref<LChartAxisSeries>(std::shared_ptr<void>(), &columns),
         Ref<LChartAxisSeries>(std::shared_ptr<void>(), &bars) });
     EXPECT_EQ(axis->barColMin().doubleValue(), 1);

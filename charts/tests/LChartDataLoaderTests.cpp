@@ -67,9 +67,13 @@ public:
     void addDataPoint(const Ref<LChartInternalDataPoint>& p) override
     {
         p->setSChartDataPointIndex(nextIndex++);
-        data->dataPoints().push_back(p);
+        data->appendDataPoint(p);
     }
-    void removeDataPoint(const Ref<LChartInternalDataPoint>& p) override { std::erase(data->dataPoints(), p); }
+    void removeDataPoint(const Ref<LChartInternalDataPoint>& p) override { std::erase(data->mutableDataPoints(), p); }
+    std::vector<Ref<LChartInternalDataPoint>> removeDataPointsFromStart(int32_t count) override
+    {
+        return data->removeDataPointsFromStart(static_cast<size_t>(count));
+    }
     void setDelegate(const Weak<NSObject>&) override { delegateSet = true; }
 };
 

@@ -41,7 +41,7 @@ TEST(LChartDonutSeries, SlicesSweepTheirShareAndBadValuesDrawNothing)
     donut->setInnerRadius(20);
     donut->setOuterRadius(40);
     for (double value : { 1.0, -1.0, 3.0 })
-        donut->dataSeries()->dataPoints().push_back(slice(value));
+        donut->dataSeries()->mutableDataPoints().push_back(slice(value));
     RecordingDrawer drawer;
     donut->drawWithDrawer(drawer);
     ASSERT_EQ(drawer.calls.size(), 3u);
@@ -55,7 +55,7 @@ TEST(LChartDonutSeries, SlicesSweepTheirShareAndBadValuesDrawNothing)
 
     // A ring whose values add up to nothing draws no slice (no NaN angles).
     auto empty = LChartPieSeries::init(handler);
-    empty->dataSeries()->dataPoints().push_back(slice(0));
+    empty->dataSeries()->mutableDataPoints().push_back(slice(0));
     RecordingDrawer none;
     empty->drawWithDrawer(none);
     empty->updateWithDrawer(none);
@@ -86,7 +86,7 @@ TEST(LChartDonutSeries, SharesOfValuesNearTheLargestDoubleAreFinite)
             series->setInnerRadius(pie ? 0 : 20);
             series->setOuterRadius(40);
             for (double value : c.values)
-                series->dataSeries()->dataPoints().push_back(slice(value));
+                series->dataSeries()->mutableDataPoints().push_back(slice(value));
             RecordingDrawer drawer;
             series->drawWithDrawer(drawer);
             series->updateWithDrawer(drawer);
@@ -123,7 +123,7 @@ TEST(LChartDonutSeries, TheOuterArcIsHalfWidthForAPieAndFullForADonutWhateverThe
         series->setInnerRadius(c.innerRadius);
         series->setOuterRadius(40);
         series->style()->setCrustThickness(Value(6.0f));
-        series->dataSeries()->dataPoints().push_back(slice(1));
+        series->dataSeries()->mutableDataPoints().push_back(slice(1));
         RecordingDrawer drawer;
         series->drawWithDrawer(drawer);
         drawer.calls.clear();
@@ -146,7 +146,7 @@ TEST(LChartDonutSeries, ProtrusionFollowsTheSelectionStatusAndAShortStatusListRe
     donut->style()->setProtrusion(0);
     donut->selectedStyle()->setProtrusion(10);
     for (double value : { 1.0, 1.0 })
-        donut->dataSeries()->dataPoints().push_back(slice(value));
+        donut->dataSeries()->mutableDataPoints().push_back(slice(value));
     EXPECT_EQ(donut->datapointProtrusion(1), 0);
     donut->setSelectedStatusAtIndex(0, 1);
     EXPECT_NEAR(donut->datapointProtrusion(0), 10, 1e-3);
@@ -176,7 +176,7 @@ Ref<LChartDonutSeries> drawnDonut(std::initializer_list<double> values, Recordin
 {
     auto donut = LChartDonutSeries::init(handler);
     for (double value : values)
-        donut->dataSeries()->dataPoints().push_back(slice(value));
+        donut->dataSeries()->mutableDataPoints().push_back(slice(value));
     donut->resetSelectedStatus();
     donut->setCanvas(&host);
     RecordingDrawer drawer;
@@ -484,7 +484,7 @@ TEST(LChartDonutSeries, SliceLabelsComeFromTheDataSourceOrTheLabelFormat)
         auto handler = std::make_shared<RecordingErrorHandler>();
         auto donut = LChartDonutSeries::init(handler);
         for (double value : { 1.0, 1.0, 2.0 })
-            donut->dataSeries()->dataPoints().push_back(slice(value));
+            donut->dataSeries()->mutableDataPoints().push_back(slice(value));
         donut->setLabelFormatString("%.1f%%");
         source.labels = c.labels;
         donut->createLabelsOnChart(&source, chart);
@@ -506,7 +506,7 @@ TEST(LChartDonutSeries, EachSliceLabelFitsItsOwnTextInItsSlicesFont)
     donut->style()->setLabelFont(UIFont::systemFontOfSize(12));
     donut->selectedStyle()->setLabelFont(UIFont::systemFontOfSize(30));
     for (double value : { 1.0, 1.0, 22222.0, 1.0, 22222.0 })
-        donut->dataSeries()->dataPoints().push_back(slice(value));
+        donut->dataSeries()->mutableDataPoints().push_back(slice(value));
     donut->dataSeries()->dataPoints()[3]->setSelected(true);
     donut->createLabelsOnChart(nullptr, chart);
     ASSERT_EQ(donut->labels().size(), 5u);

@@ -293,7 +293,7 @@ TEST(LChartLegendSymbol, SliceSymbolsDrawTheirSliceThroughTheSeries)
             auto point = LChartInternalDataPoint::init();
             point->setXValue(name);
             point->setYValue(Value(1));
-            series->dataSeries()->dataPoints().push_back(point);
+            series->dataSeries()->mutableDataPoints().push_back(point);
         }
         series->style()->setShowFlavour(true);
         series->style()->mutableFlavourColors() = { rgb(1, 0, 0), rgb(0, 0, 1) };

@@ -125,7 +125,7 @@ struct GroupFixture {
         auto series = std::make_shared<FakeGroupedSeries>(name, &log);
         series->stack = stack;
         series->stacked = !stack.isNil();
-        series->data->dataPoints().push_back(LChartInternalDataPoint::init());
+        series->data->mutableDataPoints().push_back(LChartInternalDataPoint::init());
         group->addSeries(series);
         return series;
     }

@@ -918,7 +918,7 @@ TEST_F(LChartGLViewTest, PieAndDonutSeriesDrawThroughTheViewInTheirThemesStyles)
             auto p = LChartInternalDataPoint::init();
             p->setXValue(Value("slice"));
             p->setYValue(Value(value));
-            c.series->dataSeries()->dataPoints().push_back(p);
+            c.series->dataSeries()->mutableDataPoints().push_back(p);
         }
         c.series->dataSeries()->dataPoints()[1]->setSelected(true);
         c.series->applyStylesFromThemeAtStyleIndexPreservingSetValues(*c.theme, 0, false);

@@ -1,0 +1,253 @@
+// A rolling window: points appended at the end of a series and dropped from its start, announced
+// to the chart, leave the series as a fresh load of the same data would: the same points in the
+// same order, in the same bins, with the same extents.
+
+#include "charts/LChartBandSeries.h"
+#include "charts/LChartBarSeries.h"
+#include "charts/LChartCandlestickSeries.h"
+#include "charts/LChartColumnSeries.h"
+#include "charts/LChartDataSeries.h"
+#include "charts/LChartInternalDataPoint.h"
+#include "charts/LChartMultiYDataPoint.h"
+#include "charts/LChartOHLCSeries.h"
+#include "charts/LChartOrderedDictionary.h"
+#include "charts/LChartRange.h"
+#include "charts/LChartScatterSeries.h"
+#include "charts/LChartSeriesDataBin.h"
+#include "charts/LChartStepLineSeries.h"
+#include "charts/tests/ChartTestSupport.h"
+#include "charts/view/tests/ChartViewTestSupport.h"
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <map>
+#include <sstream>
+
+namespace {
+
+constexpr double kRollNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A point of the window: x, y and, for the kinds that take them, keyed y values.
+struct RollSample {
+    double x;
+    double y;
+    std::map<std::string, double> keyed {};
+};
+
+// One series of a kind over a window of samples the test appends to and drops from.
+class RollingSource final : public LChartDatasource {
+public:
+    std::function<Ref<LChartLoadableSeries>()> make;
+    std::deque<RollSample> window;
+    // The series' axes swap for a kind that runs along y (bars).
+    bool alongY { false };
+
+    int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return 1; }
+    Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t) override { return make(); }
+    int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override
+    {
+        return static_cast<int32_t>(window.size());
+    }
+    Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t index, int32_t) override
+    {
+        const RollSample& sample = window[static_cast<size_t>(index)];
+        const double along = alongY ? sample.y : sample.x;
+        const double across = alongY ? sample.x : sample.y;
+        if (!sample.keyed.empty()) {
+            auto point = LChartMultiYDataPoint::init();
+            point->setXValue(Value(along));
+            Value keyed = Value::mutableDictionary();
+            for (const auto& [key, value] : sample.keyed)
+                keyed.setObjectForKey(Value(value), Value(key));
+            point->setYValues(keyed);
+            return point;
+        }
+        auto point = LChartDataPoint::init();
+        point->setXValue(Value(along));
+        point->setYValue(Value(across));
+        return point;
+    }
+};
+
+std::string describeRolled(const Value& value)
+{
+    if (value.isNil())
+        return "nil";
+    std::ostringstream text;
+    text << value.doubleValue();
+    return text.str();
+}
+
+// The series' points in order with their keyed values, and its extents.
+std::string rolledPointsOf(const LChartSeries& series)
+{
+    std::ostringstream text;
+    for (const auto& point : series.dataSeries()->dataPoints()) {
+        text << "(" << describeRolled(point->xValue()) << "," << describeRolled(point->yValue());
+        if (point->yValues().count() > 0)
+            for (const auto& [key, value] : point->yValues().entries())
+                text << " " << key.stringValue() << "=" << describeRolled(value);
+        text << ")";
+    }
+    return text.str();
+}
+
+std::string rolledExtentsOf(const LChartSeries& series)
+{
+    const auto* data = series.dataSeries();
+    auto range = [](const Ref<LChartRange>& r) {
+        return r ? describeRolled(r->minimum()) + ".." + describeRolled(r->maximum()) : std::string("none");
+    };
+    return "x " + range(data->rangeX()) + ", y " + range(data->rangeY());
+}
+
+// The points of the bins in the bins' order, each bin's end value checked against its last point:
+// a dropped point left in a bin is drawn though the series no longer holds it.
+std::string rolledBinsOf(const LChartSeries& series)
+{
+    std::ostringstream text;
+    const auto& bins = series.dataBins();
+    for (uint32_t i = 0; i < bins.count(); ++i) {
+        auto bin = bins.objectAtIndexAs<LChartSeriesDataBin>(i);
+        for (const auto& point : bin->dataPoints())
+            text << describeRolled(series.changedValueOfDataPoint(*point)) << " ";
+        if (!bin->dataPoints().empty()
+            && describeRolled(bin->endValue())
+                != describeRolled(series.changedValueOfDataPoint(*bin->dataPoints().back())))
+            text << "(bin ends at " << describeRolled(bin->endValue()) << ") ";
+    }
+    return text.str();
+}
+
+struct RollKind {
+    const char* name;
+    std::function<Ref<LChartLoadableSeries>()> make;
+    // The keys of the kind's y values; none for a kind of single values.
+    std::vector<std::string> keys;
+    bool alongY { false };
+};
+
+// A sample of the kind: keyed kinds spread their values about y.
+RollSample rolledSampleOf(const RollKind& kind, double x, double y)
+{
+    RollSample sample { x, y };
+    if (kind.keys.size() == 2)
+        sample.keyed = { { "High", y + 1 }, { "Low", y - 1 } };
+    else if (kind.keys.size() == 4)
+        sample.keyed = { { "Open", y }, { "High", y + 2 }, { "Low", y - 3 }, { "Close", y + 1 } };
+    return sample;
+}
+
+// A step of the window: so many points dropped from its start, then these appended (y values,
+// x running on from the last).
+struct RollStep {
+    int dropped;
+    std::vector<double> appended;
+};
+
+struct RollCase {
+    const char* name;
+    std::vector<double> first;
+    std::vector<RollStep> steps;
+};
+
+const RollCase kRollCases[] = {
+    { "the dropped point held the largest y", { 9, 3, 4, 5, 2 }, { { 1, { 1 } }, { 2, { 3, 2 } } } },
+    { "the dropped point held the smallest y", { -4, 3, 4, 5, 2 }, { { 1, { 6 } }, { 1, {} } } },
+    { "the largest y held twice, dropped once then again", { 9, 1, 9, 5, 2 }, { { 1, {} }, { 2, { 4 } } } },
+    { "the smallest y tied by an appended point", { 0, 3, 4, 5 }, { { 0, { 0 } }, { 1, { 7 } }, { 3, { 8 } } } },
+    { "every y the same", { 4, 4, 4, 4, 4, 4 }, { { 2, { 4, 4 } }, { 3, { 4 } } } },
+    { "a window that climbs", { 1, 2, 3, 4, 5, 6, 7, 8 }, { { 3, { 9, 10, 11 } }, { 3, { 12, 13, 14 } } } },
+    { "a window that falls", { 8, 7, 6, 5, 4, 3, 2, 1 }, { { 3, { 0, -1, -2 } }, { 3, { -3, -4, -5 } } } },
+    { "dropped to one point and grown again", { 5, 1, 7 }, { { 2, {} }, { 0, { 3, 9, 2 } }, { 3, { 6 } } } },
+    { "every point dropped and new ones appended", { 5, 1, 7 }, { { 3, {} }, { 0, { 2, 8 } } } },
+    { "more dropped than held", { 5, 1, 7 }, { { 5, { 4 } } } },
+    { "a point without a finite y appended and dropped", { 5, 1, 7 }, { { 0, { kRollNaN, 3 } }, { 2, { 2 } } } },
+    { "a long window rolled past many bins", {}, {} },
+};
+
+} // namespace
+
+class LatticeChartRollingWindowTest : public ChartViewTest {
+protected:
+    static std::vector<RollKind> kinds()
+    {
+        return {
+            { "line", [] { return LChartLineSeries::init(); }, {} },
+            { "step line", [] { return LChartStepLineSeries::init(); }, {} },
+            { "scatter", [] { return LChartScatterSeries::init(); }, {} },
+            { "column", [] { return LChartColumnSeries::init(); }, {} },
+            { "bar", [] { return LChartBarSeries::init(); }, {}, true },
+            { "band", [] { return LChartBandSeries::init(); }, { "High", "Low" } },
+            { "OHLC", [] { return LChartOHLCSeries::init(); }, { "Open", "High", "Low", "Close" } },
+            { "candlestick", [] { return LChartCandlestickSeries::init(); }, { "Open", "High", "Low", "Close" } },
+        };
+    }
+    Ref<LatticeChart> loadedChart(RollingSource& data, bool background)
+    {
+        auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0);
+        return showLoaded(chart, background, &data);
+    }
+};
+
+TEST_F(LatticeChartRollingWindowTest, ARolledWindowHoldsWhatAFreshLoadOfTheSameDataHolds)
+{
+    FatalErrorsThrow fatal;
+    for (const auto& kind : kinds()) {
+        for (const auto& c : kRollCases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+            RollingSource rolling;
+            rolling.make = kind.make;
+            rolling.alongY = kind.alongY;
+            double nextX = 0;
+            auto append = [&](double y) { rolling.window.push_back(rolledSampleOf(kind, nextX++, y)); };
+            std::vector<RollStep> steps = c.steps;
+            if (c.first.empty()) {
+                // 300 points, in five bins and more: 70 dropped and 70 appended at a time, the
+                // largest and smallest values among the dropped ones.
+                for (int i = 0; i < 300; ++i)
+                    append(std::sin(i * 0.3) * 10 + (i % 70 == 3 ? 50 : 0) - (i % 70 == 9 ? 50 : 0));
+                for (int round = 0; round < 6; ++round) {
+                    RollStep step { 70, {} };
+                    for (int i = 0; i < 70; ++i)
+                        step.appended.push_back(std::cos(i * 0.2) * 10 + (i == 5 ? 60 : 0));
+                    steps.push_back(step);
+                }
+            } else {
+                for (double y : c.first)
+                    append(y);
+            }
+            auto chart = loadedChart(rolling, false);
+            for (const auto& step : steps) {
+                int held = static_cast<int>(rolling.window.size());
+                for (int i = 0; i < std::min(step.dropped, held); ++i)
+                    rolling.window.pop_front();
+                for (double y : step.appended)
+                    append(y);
+                if (step.dropped > 0)
+                    chart->removeNumberOfDataPointsFromStartOfSeriesAtIndex(step.dropped, 0);
+                if (!step.appended.empty())
+                    chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(static_cast<int32_t>(step.appended.size()), 0);
+                chart->redrawChart();
+                m_host->settle(0);
+            }
+            RollingSource fresh;
+            fresh.make = kind.make;
+            fresh.alongY = kind.alongY;
+            fresh.window = rolling.window;
+            auto loaded = loadedChart(fresh, false);
+
+            ASSERT_EQ(chart->series().size(), 1u);
+            ASSERT_EQ(loaded->series().size(), 1u);
+            const auto& rolled = *chart->series().front();
+            const auto& expected = *loaded->series().front();
+            EXPECT_EQ(rolledPointsOf(rolled), rolledPointsOf(expected));
+            EXPECT_EQ(rolledExtentsOf(rolled), rolledExtentsOf(expected));
+            EXPECT_EQ(rolledBinsOf(rolled), rolledBinsOf(expected));
+            chart->removeFromSuperview();
+            loaded->removeFromSuperview();
+            m_host->settle(0);
+        }
+    }
+}
