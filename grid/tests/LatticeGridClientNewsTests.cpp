@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -734,6 +735,248 @@ TEST_F(LatticeGridClientNewsTest, ACallFromInsideTheNewsOfAnEditsEndAsksForNoLin
             drainAll();
             auto selected = grid->selectedGridCoord();
             EXPECT_TRUE(selected && selected->description() == "{c:1,r:0,s:0}")
+                << "selected: " << (selected ? selected->description() : "nothing");
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// Each callback the grid sends, reached by the touches or calls a client's user makes, met by each
+// public call a client makes from inside it, alone and, inside news, after dropping rows and
+// reloading (sections of 2, 3 and 4 rows): the callback is reached, nothing throws, the grid asks
+// for no line and tells no news of a place the data lacks once it dropped them, ends showing the
+// client's data with every cell in its place, and takes a tap afterwards.
+TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCallFromInsideIt)
+{
+    enum class Way { Reload, Taps, RowDrag, ColumnDrag, Resize, HeaderTaps, Fling, RowTap };
+    const std::pair<const char*, Way> callbacks[] = {
+        { "numberOfCols", Way::Reload },
+        { "numberOfSections", Way::Reload },
+        { "rowsIn", Way::Reload },
+        { "cellFor", Way::Fling },
+        { "rowStyle", Way::Fling },
+        { "didFinishLayingOut", Way::Reload },
+        { "canDoubleTap", Way::Taps },
+        { "shouldSelect {", Way::Taps },
+        { "willSelect {", Way::Taps },
+        { "didSelect {", Way::Taps },
+        { "shouldDeselect {", Way::Taps },
+        { "willDeselect {", Way::Taps },
+        { "didDeselect {", Way::Taps },
+        { "didTap", Way::Taps },
+        { "didDoubleTap", Way::Taps },
+        { "shouldBeginEditing", Way::Taps },
+        { "willBeginEditing", Way::Taps },
+        { "didFinishEditing", Way::Taps },
+        { "shouldSelectRow", Way::RowTap },
+        { "willSelectRow", Way::RowTap },
+        { "didSelectRow", Way::RowTap },
+        { "willDeselectRow", Way::RowTap },
+        { "didDeselectRow", Way::RowTap },
+        { "permittedDragDirection", Way::RowDrag },
+        { "rowSwitched", Way::RowDrag },
+        { "willEndReorderingRow", Way::RowDrag },
+        { "didEndReorderingRow", Way::RowDrag },
+        { "colSwitched", Way::ColumnDrag },
+        { "willEndReorderingColumn", Way::ColumnDrag },
+        { "didEndReorderingColumn", Way::ColumnDrag },
+        { "shouldBeginResizing", Way::Resize },
+        { "willBeginResizing", Way::Resize },
+        { "willResize", Way::Resize },
+        { "didResize", Way::Resize },
+        { "willEndResizing", Way::Resize },
+        { "didEndResizing", Way::Resize },
+        { "shouldCollapse", Way::HeaderTaps },
+        { "willCollapse", Way::HeaderTaps },
+        { "didCollapse", Way::HeaderTaps },
+        { "shouldExpand", Way::HeaderTaps },
+        { "willExpand", Way::HeaderTaps },
+        { "didExpand", Way::HeaderTaps },
+        { "willBeginDragging", Way::Fling },
+        { "didScroll", Way::Fling },
+        { "didEndDragging", Way::Fling },
+        { "didEndDecelerating", Way::Fling },
+    };
+    using Call = std::function<void(const Ref<LatticeGrid>&)>;
+    const std::pair<const char*, Call> calls[] = {
+        { "reloads", [](const auto& g) { g->reload(); } },
+        { "collapses section 0", [](const auto& g) { g->setSectionAtIndexAsCollapsed(0, true); } },
+        { "expands section 1", [](const auto& g) { g->setSectionAtIndexAsCollapsed(1, false); } },
+        { "scrolls to (0, 200)", [](const auto& g) { g->setContentOffset(CGPointMake(0, 200)); } },
+        { "scrolls to (300, 0)", [](const auto& g) { g->setContentOffset(CGPointMake(300, 0)); } },
+        { "scrolls animated to (0, 120)",
+            [](const auto& g) { g->setContentOffsetAnimated(CGPointMake(0, 120), true); } },
+        { "selects row 1,0", [](const auto& g) { g->setRowAsSelectedAnimated(LGridRowMake(1, 0), true, false); } },
+        { "clears the selection", [](const auto& g) { g->clearAllSelectedCellsWithAnimation(false); } },
+        { "lays the grid out",
+            [](const auto& g) {
+                g->setNeedsLayout();
+                g->layoutIfNeeded();
+            } },
+        { "changes the frame", [](const auto& g) { g->setFrame(CGRectMake(0, 0, 380, 300)); } },
+        { "freezes two rows and lays out",
+            [](const auto& g) {
+                g->setNumberOfFrozenRows(2);
+                g->setNeedsLayout();
+                g->layoutIfNeeded();
+            } },
+        { "reloads column 1", [](const auto& g) { g->reloadColsAtIndices(Value::array({ Value(1) })); } },
+        { "reloads row 1,1",
+            [](const auto& g) {
+                g->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(LGridRowMake(1, 1)) }));
+            } },
+        { "ends the edit", [](const auto& g) { g->cancelEditing(); } },
+    };
+    // The cases: each call alone, and each after the client dropped rows and reloaded.
+    struct Case {
+        std::string name;
+        bool dropsRows;
+        Call call;
+    };
+    std::vector<Case> cases;
+    for (const auto& [name, call] : calls)
+        cases.push_back({ name, false, call });
+    for (const auto& [name, call] : calls)
+        cases.push_back({ std::string("drops rows, reloads and ") + name, true, call });
+    auto placesLacked = [](const Ref<FakeGridClient>& client, const std::string& call) {
+        // "{c:C,r:R,s:S}" places named in the call.
+        for (size_t at = call.find("{c:"); at != std::string::npos; at = call.find("{c:", at + 1)) {
+            int c = 0, r = 0, sec = 0;
+            if (std::sscanf(call.c_str() + at, "{c:%d,r:%d,s:%d}", &c, &r, &sec) != 3)
+                continue;
+            if (c >= client->columns || sec >= static_cast<int>(client->rowsPerSection.size())
+                || r >= client->rowsPerSection[static_cast<size_t>(sec)])
+                return true;
+        }
+        return false;
+    };
+    // A client answering a question answers for the line asked: it changes its data only in news.
+    auto isQuestion = [](const std::string& callback) {
+        for (const char* question :
+            { "numberOf", "rowsIn", "cellFor", "rowStyle", "canDoubleTap", "should", "permittedDragDirection" })
+            if (callback.rfind(question, 0) == 0)
+                return true;
+        return false;
+    };
+    for (const auto& [callback, way] : callbacks) {
+        for (const auto& c : cases) {
+            if (c.dropsRows && isQuestion(callback))
+                continue;
+            SCOPED_TRACE(testing::Message() << "inside " << callback << " the client " << c.name);
+            auto client = newsClient();
+            client->implemented.insert({ LGridSelector::latticeGridStyleForRowAtIndexInSection,
+                LGridSelector::didFinishLayingOutLatticeGrid, LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap,
+                LGridSelector::latticeGridWillBeginEditingAutoCell,
+                LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord,
+                LGridSelector::scrollViewWillBeginDragging, LGridSelector::scrollViewDidEndDraggingWillDecelerate,
+                LGridSelector::scrollViewDidEndDecelerating, LGridSelector::latticeGridCellCanRespondToDoubleTap,
+                LGridSelector::latticeGridShouldBeginEditingAutoCell });
+            auto grid = newsGrid(client);
+            if (way == Way::RowTap)
+                grid->setSelectionMode(LGridSelectionModeSingleRow);
+            if (way == Way::Taps || way == Way::RowTap) {
+                // A cell selected and edited first, so that the taps deselect and end an edit too.
+                TouchSynthesis::doubleTap(centreOf(grid, 2, row(1, 0)));
+                m_clock.advance(0.5);
+                drainAll();
+            }
+            std::optional<size_t> reachedAt;
+            client->onCall = [&, callback = callback](const std::string& told) {
+                if (reachedAt || told.rfind(callback, 0) != 0)
+                    return;
+                reachedAt = client->calls.size();
+                if (c.dropsRows) {
+                    client->rowsPerSection = { 2, 3, 4 };
+                    grid->reload();
+                }
+                c.call(grid);
+            };
+            auto thrown = exceptionThrownBy([&] {
+                switch (way) {
+                case Way::Reload:
+                    grid->reload();
+                    break;
+                case Way::Taps:
+                case Way::RowTap:
+                    TouchSynthesis::tap(centreOf(grid, 1, row(2, 1)));
+                    m_clock.advance(0.5);
+                    drainAll();
+                    TouchSynthesis::doubleTap(centreOf(grid, 3, row(1, 1)));
+                    m_clock.advance(0.5);
+                    drainAll();
+                    grid->cancelEditing();
+                    break;
+                case Way::RowDrag:
+                case Way::ColumnDrag: {
+                    Finger finger(centreOf(grid, 1, row(1, 0)));
+                    finger.hold(0.6);
+                    finger.moveBy(way == Way::ColumnDrag ? 130 : 0, way == Way::RowDrag ? 90 : 0, 9, 0.05);
+                    finger.lift();
+                    break;
+                }
+                case Way::Resize: {
+                    CGRect frame = windowFrameOf(grid, 1, row(1, 0));
+                    CGFloat y = frame.origin.y + frame.size.height / 2;
+                    TwoFingers fingers(
+                        CGPointMake(frame.origin.x + 1, y), CGPointMake(frame.origin.x + frame.size.width - 1, y));
+                    fingers.hold(0.3);
+                    fingers.spread(40, 4, 0.02);
+                    fingers.lift();
+                    break;
+                }
+                case Way::HeaderTaps: {
+                    for (int k = 0; k < 2 && grid->numberOfSections() > 1; ++k) {
+                        auto section = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1);
+                        auto header = section ? section->header()->headerAtIndex(1) : nullptr;
+                        if (!header || !header->superview())
+                            break;
+                        TouchSynthesis::tap(header->superview()->convertPointToView(header->center(), nullptr));
+                        m_clock.advance(1);
+                        drainAll();
+                    }
+                    break;
+                }
+                case Way::Fling: {
+                    Finger finger(CGPointMake(210, 300));
+                    finger.moveBy(-150, -260, 4, 0.01);
+                    finger.lift();
+                    m_clock.advance(3);
+                    break;
+                }
+                }
+                m_clock.advance(0.5);
+                drainAll();
+            });
+            EXPECT_EQ(thrown, std::nullopt);
+            if (!reachedAt) {
+                ADD_FAILURE() << "the callback was not reached";
+                TearDown();
+                SetUp();
+                continue;
+            }
+            settle();
+            client->onCall = nullptr;
+            if (c.dropsRows) {
+                for (size_t k = *reachedAt; k < client->calls.size(); ++k)
+                    EXPECT_FALSE(placesLacked(client, client->calls[k])) << "told or asked: " << client->calls[k];
+            }
+            grid->cancelEditing();
+            settle();
+            EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+            // The grid takes a tap afterwards: the tapped cell is selected.
+            grid->setContentOffset(CGPointZero);
+            grid->layoutIfNeeded();
+            if (grid->sectionAtIndexIsCollapsed(0))
+                grid->setSectionAtIndexAsCollapsed(0, false);
+            settle();
+            grid->setSelectionMode(LGridSelectionModeSingleCell);
+            CGRect first = windowFrameOf(grid, 0, row(0, 0));
+            TouchSynthesis::tap(CGPointMake(first.origin.x + 10, first.origin.y + first.size.height / 2));
+            m_clock.advance(0.5);
+            drainAll();
+            auto selected = grid->selectedGridCoord();
+            EXPECT_TRUE(selected && selected->description() == "{c:0,r:0,s:0}")
                 << "selected: " << (selected ? selected->description() : "nothing");
             TearDown();
             SetUp();
