@@ -14,7 +14,6 @@
 #include "foundation/NSString.h"
 #include "net/NSURL.h"
 #include "uikit/UIApplication.h"
-#include "uikit/UINavigationController.h"
 
 #include <memory>
 
@@ -83,13 +82,8 @@ bool KESTAppDelegate::applicationDidReceiveRemoteNotificationFetchCompletionHand
         KESTLiveDataManager::sharedInstance()->performBackgroundFullPollWithSearchAndCompletionHandler(
             search, feedHandler);
         auto self = weak.lock();
-        auto screen = self ? mapScreenOf(self->m_mapContainerVC) : nullptr;
-        if (!screen)
-            return;
-        if (screen->presentedViewController())
-            screen->dismissViewControllerAnimatedCompletion(true, nullptr);
-        if (auto navigation = screen->navigationController())
-            navigation->popToRootViewControllerAnimated(true);
+        if (auto screen = self ? mapScreenOf(self->m_mapContainerVC) : nullptr)
+            screen->bringMapToFront();
     });
     return true;
 }

@@ -685,7 +685,13 @@ void UIPopoverController::userTouchedOutside()
         return;
     if (auto* d = delegate(); d && !d->popoverControllerShouldDismissPopover(self_))
         return;
-    dismiss(true, [self_] {
+    dismissPopoverForUserAnimated(true);
+}
+
+void UIPopoverController::dismissPopoverForUserAnimated(bool animated)
+{
+    auto self_ = self<UIPopoverController>();
+    dismiss(animated, [self_] {
         if (auto* d = self_->delegate())
             d->popoverControllerDidDismissPopover(self_);
     });

@@ -86,6 +86,9 @@ public:
     void presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
         CGRect rect, const Ref<UIView>& view, UIPopoverArrowDirection directions, bool animated);
     void dismissPopoverAnimated(bool animated);
+    // Closes the popover on the user's behalf: as a touch outside it does, the delegate hearing of
+    // the dismissal, but without being asked first.
+    void dismissPopoverForUserAnimated(bool animated);
 
     // The user touching outside the panel (the catcher view calls this).
     void userTouchedOutside();

@@ -13,6 +13,7 @@
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
 #include "uikit/UINib.h"
+#include "uikit/UIPopoverController.h"
 #include "uikit/UIScreen.h"
 #include "uikit/UIScrollView.h"
 #include "uikit/UITabBarController.h"
@@ -443,6 +444,23 @@ void UIViewController::dismissViewControllerAnimatedCompletion(bool animated, Co
         if (completion)
             completion();
     });
+}
+
+void UIViewController::dismissEverythingOverRootOfWindowAnimated(const Ref<UIWindow>& window, bool animated)
+{
+    assertIsMainThread();
+    if (!window)
+        return;
+    // The popovers stand over the root, and their contents present on their own behalf: each
+    // goes with what it presents.
+    auto popovers = UIPopoverController::visiblePopoversInWindow(window);
+    for (auto popover = popovers.rbegin(); popover != popovers.rend(); ++popover)
+        (*popover)->dismissPopoverForUserAnimated(animated);
+    // A sheet shown from the root screen, or from what it presents, goes as well.
+    UIActionSheet::cancelSheetsCoveredBy(window, nullptr);
+    // What the root presents goes with what that presents in turn, the topmost at once.
+    if (auto root = window->rootViewController(); root && root->m_presented)
+        root->dismissViewControllerAnimatedCompletion(animated, nullptr);
 }
 
 // MARK: Status bar, rotation, editing

@@ -161,6 +161,13 @@ public:
     // behalf (a contained screen's presentations are made by its outermost container).
     Ref<UIViewController> presentedViewController() const;
     Ref<UIViewController> presentingViewController() const;
+    // Closes everything that stands over the root screen of `window`, whoever opened it, as the
+    // user sees each close: every popover showing in the window, last shown first, with what its
+    // content presents and the sheets shown from it (its delegate hears of the dismissal as of
+    // the user's, without being asked), every action sheet left in the window, and what the root
+    // presents, with what that presents in turn, topmost first. The root screen is told it
+    // appears again as the last of them goes.
+    static void dismissEverythingOverRootOfWindowAnimated(const Ref<UIWindow>& window, bool animated);
     bool isBeingPresented() const { return m_beingPresented; }
     bool isBeingDismissed() const { return m_beingDismissed; }
     UIModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }

@@ -27,7 +27,6 @@
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
-#include "uikit/UIPopoverController.h"
 #include "uikit/UISegmentedControl.h"
 
 VX_REGISTER_CLASS(KESTAirportViewController);
@@ -223,12 +222,8 @@ void KESTAirportViewController::showFlight(const Ref<NSObject>&)
         return;
     if (auto searchDelegate = delegate())
         searchDelegate->selectAnnotationMakeVisible(std::static_pointer_cast<KESTAnnotation>(plane), true);
-    if (auto map = KESTMapController::sharedInstance()->mapViewController()) {
-        auto popover = map->mapViewPOC();
-        map->dismissMapPopover();
-        if (popover)
-            map->popoverControllerDidDismissPopover(popover);
-    }
+    if (auto map = KESTMapController::sharedInstance()->mapViewController())
+        map->bringMapToFront();
 }
 
 int32_t KESTAirportViewController::tableViewNumberOfRowsInSection(const Ref<UITableView>&, int32_t)

@@ -12,6 +12,7 @@
 #include "mapkit/MKMapView.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPopoverController.h"
+#include "uikit/UIWindow.h"
 
 void KESTMapViewController::selectAnnotationMakeVisible(const Ref<KESTPlane>& plane, bool makeVisible)
 {
@@ -105,6 +106,15 @@ void KESTMapViewController::standMarkerPopoverBesideItsMarker()
 void KESTMapViewController::dismissMapPopover()
 {
     m_markerPopover.dismiss();
+}
+
+void KESTMapViewController::bringMapToFront()
+{
+    if (!isViewLoaded())
+        return;
+    UIViewController::dismissEverythingOverRootOfWindowAnimated(view()->window(), true);
+    if (auto navigation = navigationController())
+        navigation->popToRootViewControllerAnimated(true);
 }
 
 void KESTMapViewController::popoverControllerDidDismissPopover(const Ref<UIPopoverController>& popover)

@@ -132,6 +132,11 @@ public:
     void presentPopoverForViewControllerAnchoredToAnnotationAnimated(
         const Ref<UIViewController>& content, const Ref<KESTAnnotation>& annotation, bool animated);
     void dismissMapPopover();
+    // Brings the map to the front, whatever covers it: every popover in the window (this screen's
+    // own among them, forgotten as when the user closes them), every sheet, every screen
+    // presented over the map, whoever presented it, and any screen pushed over the map close as
+    // the user sees them close. What shows the user a plane on the map calls it.
+    void bringMapToFront();
     void popoverControllerDidDismissPopover(const Ref<UIPopoverController>& popover) override;
     // The menu's popover stands again against its button when the interface turns.
     void popoverControllerWillRepositionPopoverToRectInView(
