@@ -9,13 +9,16 @@
 #include "coredata/NSEntityDescription.h"
 #include "coredata/NSFetchRequest.h"
 #include "coredata/NSManagedObjectContext.h"
+#include "graphics/UIFont.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenUsability.h"
 #include "testing/TableRowDeletion.h"
 #include "testing/TemporarySandbox.h"
 #include "testing/TouchSynthesis.h"
 #include "tests/integration/AppLaunch.h"
 #include "tests/integration/ServiceSimScope.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
@@ -114,6 +117,17 @@ protected:
             titles.push_back(titleOf(cell->contentView()));
         return titles;
     }
+    // The label that shows a row's title.
+    static Ref<UILabel> titleLabelOf(const Ref<UIView>& view, const std::string& title)
+    {
+        if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && label->text() == title)
+            return label;
+        for (const auto& subview : view->subviews()) {
+            if (auto label = titleLabelOf(subview, title))
+                return label;
+        }
+        return nullptr;
+    }
     static Ref<UITableViewCell> rowTitled(const Ref<UITableView>& table, const std::string& title)
     {
         for (const auto& cell : table->visibleCells()) {
@@ -133,6 +147,44 @@ protected:
         ASSERT_TRUE(button) << "a tap on the minus sign of " << title << " showed no delete button";
         TableRowDeletion::tapOn(button);
         settle(1);
+    }
+    // Swipes the row left, outside editing mode, then taps the delete button it shows.
+    void deleteByASwipe(const Ref<UITableView>& table, const std::string& title)
+    {
+        auto cell = rowTitled(table, title);
+        ASSERT_TRUE(cell) << title << " is not shown";
+        ASSERT_FALSE(table->isEditing());
+        TableRowDeletion::swipeLeftAcross(cell);
+        settle(1);
+        auto button = TableRowDeletion::deleteButtonIn(cell);
+        ASSERT_TRUE(button) << "a swipe across " << title << " showed no delete button";
+        TableRowDeletion::tapOn(button);
+        settle(1);
+    }
+    void addFilters(const std::vector<std::string>& names)
+    {
+        for (const auto& name : names) {
+            auto filter = std::dynamic_pointer_cast<KESTFilter>(
+                NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext("KESTFilter", context()));
+            ASSERT_TRUE(filter);
+            filter->setFilterName(Value(name));
+            filter->setFilterActive(Value(true));
+        }
+        ASSERT_TRUE(context()->save(nullptr));
+    }
+    void addSquawkAlerts(const std::vector<std::pair<std::string, std::string>>& alerts)
+    {
+        for (const auto& [name, squawk] : alerts) {
+            auto alert = KESTAlert::insertInManagedObjectContext(context());
+            alert->setValueForKey(Value(name), "alertName");
+            alert->setValueForKey(Value(squawk), "alertValue");
+            alert->setValueForKey(Value(3), "alertType");
+            for (const char* key : { "alertMaxLat", "alertMaxLon" })
+                alert->setValueForKey(Value(180.0), key);
+            for (const char* key : { "alertMinLat", "alertMinLon" })
+                alert->setValueForKey(Value(-180.0), key);
+        }
+        ASSERT_TRUE(context()->save(nullptr));
     }
     std::vector<std::string> stored(const std::string& entity, const std::string& key)
     {
@@ -228,22 +280,19 @@ TEST_F(ListDeletionByTouch, BookmarksAreDeletedByTheirDeleteButtonsInEveryOrient
     EXPECT_EQ(titlesShown(table).front(), "Current Location") << "the current location went";
 }
 
-// The saved filters open from the menu; a filter deleted by its minus sign and delete button
-// goes from the list and the store, the other stays.
+// The saved filters open from the menu; a filter deleted by its minus sign and delete button,
+// and one deleted by a swipe across its row and its delete button, go from the list and the
+// store, the other stays.
 TEST_F(ListDeletionByTouch, AFilterIsDeletedByItsDeleteButton)
 {
-    for (const char* name : { "Heavies", "Low and slow" }) {
-        auto filter = std::dynamic_pointer_cast<KESTFilter>(
-            NSEntityDescription::insertNewObjectForEntityForNameInManagedObjectContext("KESTFilter", context()));
-        ASSERT_TRUE(filter);
-        filter->setFilterName(Value(name));
-        filter->setFilterActive(Value(true));
-    }
-    ASSERT_TRUE(context()->save(nullptr));
+    addFilters({ "Heavies", "Low and slow", "Night mail" });
     auto filters = openFromTheMenu<KESTFilterViewController>("Filters");
     ASSERT_TRUE(filters);
     auto table = filters->tableView();
-    ASSERT_EQ(titlesShown(table), (std::vector<std::string> { "Heavies", "Low and slow" }));
+    ASSERT_EQ(titlesShown(table), (std::vector<std::string> { "Heavies", "Low and slow", "Night mail" }));
+    deleteByASwipe(table, "Night mail");
+    EXPECT_EQ(titlesShown(table), (std::vector<std::string> { "Heavies", "Low and slow" }));
+    EXPECT_EQ(stored("KESTFilter", "filterName"), (std::vector<std::string> { "Heavies", "Low and slow" }));
     tapEdit(filters);
     for (const auto& cell : table->visibleCells())
         EXPECT_TRUE(TableRowDeletion::drawsAMinusSign(cell)) << titleOf(cell->contentView());
@@ -253,28 +302,22 @@ TEST_F(ListDeletionByTouch, AFilterIsDeletedByItsDeleteButton)
 }
 
 // The alerts open from the menu and sync with the service; an alert deleted by its minus sign
-// and delete button goes from the list, the store and the service.
+// and delete button, and one deleted by a swipe across its row and its delete button, go from the
+// list, the store and the service.
 TEST_F(ListDeletionByTouch, AnAlertIsDeletedByItsDeleteButtonHereAndAtTheService)
 {
     auto manager = KESTAlertManager::sharedInstance();
     manager->registerDeviceWithServer(Value::data({ 0xab, 0xcd, 0x02 }));
     settle(1);
-    for (const char* name : { "Emergencies", "Hijack" }) {
-        auto alert = KESTAlert::insertInManagedObjectContext(context());
-        alert->setValueForKey(Value(name), "alertName");
-        alert->setValueForKey(Value(std::string(name) == "Hijack" ? "7500" : "7700"), "alertValue");
-        alert->setValueForKey(Value(3), "alertType");
-        for (const char* key : { "alertMaxLat", "alertMaxLon" })
-            alert->setValueForKey(Value(180.0), key);
-        for (const char* key : { "alertMinLat", "alertMinLon" })
-            alert->setValueForKey(Value(-180.0), key);
-    }
-    ASSERT_TRUE(context()->save(nullptr));
+    addSquawkAlerts({ { "Emergencies", "7700" }, { "Hijack", "7500" }, { "Radio failure", "7600" } });
     auto alerts = openFromTheMenu<KESTAlertViewController>("Alerts");
     ASSERT_TRUE(alerts);
     settle(2);
     auto table = alerts->tableView();
-    ASSERT_EQ(titlesShown(table), (std::vector<std::string> { "Emergencies", "Hijack" }));
+    ASSERT_EQ(titlesShown(table), (std::vector<std::string> { "Emergencies", "Hijack", "Radio failure" }));
+    deleteByASwipe(table, "Radio failure");
+    settle(2);
+    EXPECT_EQ(titlesShown(table), (std::vector<std::string> { "Emergencies", "Hijack" }));
     tapEdit(alerts);
     deleteByTheMinusSign(table, "Hijack");
     settle(2);
@@ -287,4 +330,78 @@ TEST_F(ListDeletionByTouch, AnAlertIsDeletedByItsDeleteButtonHereAndAtTheService
     manager->syncAlerts();
     settle(2);
     EXPECT_EQ(stored("KESTAlert", "alertValue"), (std::vector<std::string> { "7700" }));
+}
+
+// A long name beside a row's "Delete" reads whole in every list alike: the bookmarks', the
+// filters' and the alerts'. The name shrinks to fit the room the button leaves before it is cut
+// with an ellipsis, whichever way the button came (the minus sign in editing mode, or a swipe),
+// upright and turned.
+TEST_F(ListDeletionByTouch, ALongNameBesideDeleteShrinksInEveryList)
+{
+    const std::string longName = "Amsterdam, Netherlands";
+    addFilters({ longName });
+    addSquawkAlerts({ { longName, "7700" } });
+    // The bookmarks the application starts with hold this name.
+    enum class List { Bookmarks, Filters, Alerts };
+    const std::pair<List, const char*> lists[] = {
+        { List::Bookmarks, "Bookmarks" },
+        { List::Filters, "Filters" },
+        { List::Alerts, "Alerts" },
+    };
+    for (const auto& [which, title] : lists) {
+        Ref<UIViewController> list;
+        if (which == List::Bookmarks)
+            list = openFromTheMenu<KESTBookmarksViewController>(title);
+        else if (which == List::Filters)
+            list = openFromTheMenu<KESTFilterViewController>(title);
+        else
+            list = openFromTheMenu<KESTAlertViewController>(title);
+        ASSERT_TRUE(list) << title;
+        settle(2);
+        Ref<UITableView> table;
+        if (auto bookmarks = std::dynamic_pointer_cast<KESTBookmarksViewController>(list))
+            table = bookmarks->tableView();
+        else if (auto filters = std::dynamic_pointer_cast<KESTFilterViewController>(list))
+            table = filters->tableView();
+        else if (auto alerts = std::dynamic_pointer_cast<KESTAlertViewController>(list))
+            table = alerts->tableView();
+        ASSERT_TRUE(table);
+        for (bool swiped : { false, true }) {
+            for (auto turn : { UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft }) {
+                SCOPED_TRACE(std::string(title) + (swiped ? ", by a swipe" : ", by the minus sign")
+                    + (turn == UIDeviceOrientationPortrait ? ", upright" : ", turned"));
+                UIApplicationHost::setDeviceOrientation(turn);
+                settle(2);
+                auto cell = rowTitled(table, longName);
+                ASSERT_TRUE(cell) << longName << " is not shown";
+                if (swiped) {
+                    TableRowDeletion::swipeLeftAcross(cell);
+                } else {
+                    tapEdit(list);
+                    ASSERT_TRUE(table->isEditing());
+                    TouchSynthesis::tap(TableRowDeletion::minusSignOf(cell));
+                }
+                settle(1);
+                ASSERT_TRUE(TableRowDeletion::deleteButtonIn(cell)) << "no delete button";
+                auto label = titleLabelOf(cell->contentView(), longName);
+                ASSERT_TRUE(label);
+                EXPECT_FALSE(ScreenUsability::textIsCutOff(label))
+                    << "the name is cut off in " << NSStringFromCGSize(label->bounds().size) << " at "
+                    << label->fittedFont()->pointSize() << " points";
+                // Put back: a tap on the row's content takes the button away; editing ends.
+                if (table->isEditing())
+                    tapEdit(list);
+                else
+                    TableRowDeletion::tapOn(label);
+                settle(1);
+                ASSERT_TRUE(m_app.screen->poc() && m_app.screen->poc()->isPopoverVisible())
+                    << "putting the button away closed the list";
+            }
+        }
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+        settle(2);
+        if (auto popover = m_app.screen->poc())
+            popover->dismissPopoverAnimated(false);
+        settle(1);
+    }
 }

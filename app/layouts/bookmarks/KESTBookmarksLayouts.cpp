@@ -1,3 +1,4 @@
+#include "app/categories/UILabel+RowName.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksCheckCell.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksCreateViewController.h"
 #include "app/view-controllers/bookmarks/KESTBookmarksViewController.h"
@@ -13,10 +14,10 @@
 namespace {
 
 // A 59-point row: the house check box (added by the cell) at the left, the name above the
-// centre to its right, reaching to the row's right edge; a long name shrinks to fit beside the
-// delete control and the delete button the row shows while the list is edited (the longest
-// default, "Amsterdam, Netherlands", among them), and a name longer still ends in an
-// ellipsis.
+// centre to its right, reaching to the row's right edge; the name follows the rule of every
+// list's names (UILabel_RowName): a long one shrinks to fit beside the delete control and the
+// delete button (the longest default, "Amsterdam, Netherlands", among them), and a name longer
+// still ends in an ellipsis.
 std::vector<Value> buildBookmarksCheckCell(const Ref<NSObject>&, const Value&)
 {
     auto cell
@@ -24,10 +25,8 @@ std::vector<Value> buildBookmarksCheckCell(const Ref<NSObject>&, const Value&)
     cell->setFrame(CGRectMake(0, 0, 320, 59));
     auto name = UILabel::initWithFrame(CGRectMake(60, 9, 252, 22));
     name->setFont(UIFont::boldSystemFontOfSize(16));
-    name->setAdjustsFontSizeToFitWidth(true);
-    name->setMinimumScaleFactor(0.6f);
     name->setTextColor(UIColor::blackColor());
-    name->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    UILabel_RowName::fitNameToRow(name);
     cell->contentView()->addSubview(name);
     auto location = UILabel::initWithFrame(CGRectMake(60, 31, 252, 18));
     location->setFont(UIFont::systemFontOfSize(12));

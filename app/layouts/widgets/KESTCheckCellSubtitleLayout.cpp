@@ -1,3 +1,4 @@
+#include "app/categories/UILabel+RowName.h"
 #include "app/widgets/KESTCheckCellSubtitle.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
@@ -7,7 +8,7 @@
 namespace {
 
 // A 66-point row: the check box (added by the cell) at the left, the title above the subtitle
-// to its right.
+// to its right; the title is a list's name (UILabel_RowName).
 std::vector<Value> buildCheckCellSubtitle(const Ref<NSObject>&, const Value&)
 {
     auto cell
@@ -18,7 +19,7 @@ std::vector<Value> buildCheckCellSubtitle(const Ref<NSObject>&, const Value&)
     auto title = UILabel::initWithFrame(CGRectMake(58, 12, 240, 22));
     title->setFont(UIFont::boldSystemFontOfSize(16));
     title->setTextColor(UIColor::blackColor());
-    title->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    UILabel_RowName::fitNameToRow(title);
     content->addSubview(title);
 
     auto subtitle = UILabel::initWithFrame(CGRectMake(58, 34, 240, 18));

@@ -1,5 +1,6 @@
 #include "app/view-controllers/alerts/KESTAlertViewController.h"
 
+#include "app/categories/UILabel+RowName.h"
 #include "app/core/KESTAlert.h"
 #include "app/core/KESTAlertManager.h"
 #include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
@@ -134,6 +135,7 @@ Ref<UITableViewCell> KESTAlertViewController::tableViewCellForRowAtIndexPath(
     auto alert = alertAt(indexPath);
     Value name = alert ? alert->alertName() : Value();
     cell->textLabel()->setText(name.isString() ? name.stringValue() : std::string());
+    UILabel_RowName::fitNameToRow(cell->textLabel());
     if (cell->detailTextLabel())
         cell->detailTextLabel()->setText("");
     return cell;
