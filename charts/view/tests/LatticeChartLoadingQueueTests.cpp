@@ -714,7 +714,10 @@ private:
 // reading is held at a random question of the data source while the caller acts, reloads left
 // to run while it acts, and steps between loads. It adds, replaces and removes axes (naming some
 // of them for a series, and naming them no more as they go), appends, drops and rolls points,
-// hides and shows series, and pinches, pans, long-presses and sets the ranges moving between.
+// hides and shows series, sets and clears skips and default ranges, sets the theme, takes the
+// data source away and gives it back, lets the chart go while a load reads (ending the run; the
+// chart must go on the main thread), and pinches, pans, long-presses and sets the ranges moving
+// between.
 // After every frame: no fatal error, no exception out, every axis' range finite and ordered.
 // Once the loads of a step have finished, every series is drawn against axes the chart holds and
 // holds every point of the data source; at the end the chart comes to rest.
@@ -724,7 +727,7 @@ TEST_F(LatticeChartLoadingQueueTest, RandomRunsOfABackgroundLoadingCallerKeepThe
     const uint32_t count = environmentCount("VX_CHART_SEEDS", 4), first = environmentCount("VX_CHART_FIRST_SEED", 1);
     FatalErrorsThrow fatal;
     NamesTheCallerWalksStepAtTermination naming;
-    size_t failures = 0, heldLoads = 0;
+    size_t failures = 0, heldLoads = 0, letGo = 0;
     for (uint32_t seed = first; seed < first + count; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         s_callerWalkSeed = seed;
@@ -828,9 +831,51 @@ TEST_F(LatticeChartLoadingQueueTest, RandomRunsOfABackgroundLoadingCallerKeepThe
         // What the caller does; `withSource`: also what changes the data source (its points or
         // the axes it names), which the walk does only while no load reads or one is held.
         auto act = [&](bool withSource) {
-            const uint32_t choice = walk.below(withSource ? 11 : 5);
+            uint32_t choice = walk.below(withSource ? 15 : 9);
             const auto series = static_cast<int32_t>(walk.below(static_cast<uint32_t>(held.data.size())));
             const auto orientation = static_cast<int32_t>(walk.below(2));
+            // The setters a load reads or hands back, which the caller may call at any time.
+            switch (choice) {
+            case 5: {
+                // Skips above the data's values, so that every point stays on its series.
+                what = "a y axis' skips set or cleared";
+                const auto& axes = chart->yAxes();
+                if (axes.empty())
+                    return;
+                auto& axis = *axes[walk.below(static_cast<uint32_t>(axes.size()))];
+                if (axis.skipList()->isEmpty())
+                    axis.addSkipFromTo(150 + walk.below(20), 180 + walk.below(20));
+                else
+                    axis.clearSkips();
+                return;
+            }
+            case 6: {
+                what = "an axis' default range set or let follow the data";
+                const auto& axes = axesOf(orientation);
+                if (axes.empty())
+                    return;
+                auto& axis = *axes[walk.below(static_cast<uint32_t>(axes.size()))];
+                const double from = walk.within(-10, 50);
+                axis.setDefaultRange(walk.below(3) == 0
+                        ? nullptr
+                        : LChartRange::initWithMinimumAndMaximum(Value(from), Value(from + walk.within(1, 100))));
+                return;
+            }
+            case 7:
+                what = "the theme set";
+                chart->setTheme(walk.below(2) ? Ref<LChartTheme>(LChartDarkTheme::init()) : LChartTheme::init());
+                return;
+            case 8:
+                what = "the data source taken away and given back";
+                chart->setDatasource(nullptr);
+                chart->setDatasource(&held);
+                chart->setNeedsLayout();
+                return;
+            default:
+                if (choice > 8)
+                    choice -= 4;
+                break;
+            }
             switch (choice) {
             case 0: {
                 what = "a pinch";
@@ -1012,6 +1057,20 @@ TEST_F(LatticeChartLoadingQueueTest, RandomRunsOfABackgroundLoadingCallerKeepThe
                             guarded([&] { act(true); });
                             frames(static_cast<int>(walk.below(4)));
                         }
+                        if (walk.below(12) == 0) {
+                            // The screen closed while the load reads: the chart goes once the
+                            // load has ended, on the main thread, and the run ends with it.
+                            what = "the chart let go while a load reads";
+                            Weak<LatticeChart> gone = chart;
+                            chart->removeFromSuperview();
+                            chart.reset();
+                            held.release();
+                            guarded([] { drainAll(); });
+                            if (!gone.expired())
+                                fail("the chart outlived the load");
+                            ++letGo;
+                            throw CallerRunStopped {};
+                        }
                     } else {
                         held.holdAt(nullptr);
                     }
@@ -1056,11 +1115,13 @@ TEST_F(LatticeChartLoadingQueueTest, RandomRunsOfABackgroundLoadingCallerKeepThe
         }
         held.holdAt(nullptr);
         held.release();
-        chart->removeFromSuperview();
+        if (chart)
+            chart->removeFromSuperview();
         m_host->settle(1);
         held.axisFor = nullptr;
     }
     EXPECT_EQ(failures, 0u);
     // Enough loads were held for the walk to mean something.
-    EXPECT_GE(heldLoads * 2, count) << heldLoads << " loads held in " << count << " runs";
+    EXPECT_GE(heldLoads * 2, count) << heldLoads << " loads held in " << count << " runs (" << letGo
+                                    << " charts let go while one read)";
 }
