@@ -287,6 +287,39 @@ void BM_IndexPlanes(benchmark::State& state)
     indexAndRemovePlanes(state, Removal::Untimed);
 }
 
+// What bounds the ratio of BM_AddAndRemovePlanes and BM_IndexPlanes from 10,000 to 100,000: the
+// least any index of the planes does for each, without indexing anything. A block the size of
+// a map annotation is taken from the heap for each plane and given back, and each plane's
+// coordinate read through its lock, in the planes' order. At 10,000 planes that memory stays in
+// the caches from one iteration to the next; at 100,000 it does not, and each plane costs a
+// first touch of memory the cache let go. Its own ratio is the part of the index's that no index
+// of the same planes avoids.
+// 2026-12-18 07:57, one core (taskset -c 6), load 25.9, medians of 3 interleaved, CPU time: the
+// floor 0.473 -> 5.51 ms, 11.6x; BM_AddAndRemovePlanes 2.72 -> 25.5 ms, 9.4x; BM_IndexPlanes
+// 1.94 -> 18.8 ms, 9.7x. The floor is a fifth of the index's time at 100,000 and grows faster
+// than it does.
+void BM_TouchPlanesFloor(benchmark::State& state)
+{
+    auto count = static_cast<int>(state.range(0));
+    auto planes = makePlanes(count, 6);
+    std::vector<std::unique_ptr<char[]>> blocks(planes.size());
+    for (auto _ : state) {
+        double sum = 0;
+        for (size_t i = 0; i < planes.size(); ++i) {
+            blocks[i] = std::make_unique<char[]>(sizeof(KESTMapAnnotation));
+            KESTLocation where = planes[i]->coordinate();
+            sum += where.latitude;
+            blocks[i][0] = static_cast<char>(where.longitude);
+        }
+        for (auto& block : blocks)
+            block.reset();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["annotations"] = count;
+    state.counters["per_annotation_ns"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The same with annotations that are followed by observing "coordinate" (MapKit's own points):
 // the observation registry adds and ends each observation in constant time too.
 void BM_AddAndRemoveObservedPoints(benchmark::State& state)
@@ -442,6 +475,7 @@ BENCHMARK(BM_AnnotationsInMapRectIndex)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnnotationsInMapRectScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddAndRemovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexPlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TouchPlanesFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddAndRemoveObservedPoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovePlanes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadCoordinates)
