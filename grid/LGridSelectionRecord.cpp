@@ -1,5 +1,7 @@
 #include "grid/LGridSelectionRecord.h"
 
+#include "grid/LGridCoord.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -7,6 +9,7 @@ void LGridSelectionRecord::clear()
 {
     m_entries.clear();
     m_order.clear();
+    m_coords.clear();
 }
 
 void LGridSelectionRecord::append(const Key& key, int32_t columns)
@@ -24,6 +27,9 @@ void LGridSelectionRecord::erase(std::map<Key, Entry>::iterator entry)
 
 void LGridSelectionRecord::recordCell(Cell cell, bool selected)
 {
+    // A cell recorded anew is a new coordinate object.
+    if (selected && !containsCell(cell))
+        m_coords.erase(keyOf(cell.column, cell.row));
     auto whole = m_entries.find(keyOf(kWholeRow, cell.row));
     if (whole != m_entries.end() && cell.column >= 0 && cell.column < whole->second.columns) {
         if (selected) {
@@ -53,6 +59,10 @@ void LGridSelectionRecord::recordCell(Cell cell, bool selected)
 
 void LGridSelectionRecord::recordRow(LGridRow row, int32_t columns)
 {
+    for (int32_t column = 0; column < columns; ++column) {
+        if (!containsCell({ column, row }))
+            m_coords.erase(keyOf(column, row));
+    }
     removeRow(row);
     append(keyOf(kWholeRow, row), columns);
 }
@@ -106,6 +116,26 @@ std::vector<LGridSelectionRecord::Cell> LGridSelectionRecord::cells() const
     return cells;
 }
 
+Ref<LGridCoord> LGridSelectionRecord::coordOf(Cell cell) const
+{
+    auto& coord = m_coords[keyOf(cell.column, cell.row)];
+    if (!coord)
+        coord = LGridCoord::initWithColumnWithRow(cell.column, cell.row);
+    return coord;
+}
+
+std::vector<Ref<LGridCoord>> LGridSelectionRecord::coords() const
+{
+    std::vector<Ref<LGridCoord>> coords;
+    std::map<Key, Ref<LGridCoord>> kept;
+    for (const Cell& cell : cells()) {
+        coords.push_back(coordOf(cell));
+        kept[keyOf(cell.column, cell.row)] = coords.back();
+    }
+    m_coords = std::move(kept);
+    return coords;
+}
+
 std::vector<LGridRow> LGridSelectionRecord::rows() const
 {
     std::vector<LGridRow> rows;
@@ -119,6 +149,8 @@ std::vector<LGridRow> LGridSelectionRecord::rows() const
 
 void LGridSelectionRecord::rekey(const std::vector<std::pair<Key, Key>>& moves)
 {
+    // The moved cells' objects would name their old places.
+    m_coords.clear();
     // Taken out first and put back after, so that two entries trading places do not collide.
     std::vector<std::pair<Key, Entry>> moved;
     for (const auto& [from, to] : moves) {

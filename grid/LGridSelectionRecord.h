@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Ref.h"
 #include "grid/LGridRow.h"
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+class LGridCoord;
 
 // The grid's record of selected coordinates, most recent last, no two equal. A selected row is
 // held as one entry that stands for every column the grid had when the row was selected, so
@@ -37,6 +40,12 @@ public:
     std::optional<Cell> last() const;
     // Every recorded cell, in record order (a row's cells in column order).
     std::vector<Cell> cells() const;
+    // The coordinate object of a recorded cell: the same object each time it is asked for while
+    // the cell stays recorded. A cell recorded anew, or moved by a switch, gets a new one.
+    Ref<LGridCoord> coordOf(Cell cell) const;
+    // The objects (coordOf) of every recorded cell, in the order of cells(); those of cells no
+    // longer recorded are let go.
+    std::vector<Ref<LGridCoord>> coords() const;
     // The distinct rows of the entries, in the order of each row's first entry.
     std::vector<LGridRow> rows() const;
     // The entries of row a move to row b and those of b to a.
@@ -62,4 +71,6 @@ private:
     std::map<Key, Entry> m_entries;
     std::map<std::pair<uint64_t, int32_t>, Key> m_order;
     uint64_t m_nextStamp { 1 };
+    // The objects handed out for recorded cells, by cell (never by whole row).
+    mutable std::map<Key, Ref<LGridCoord>> m_coords;
 };

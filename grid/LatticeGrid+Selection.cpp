@@ -25,7 +25,7 @@ void LatticeGrid::recordGridCoordAsSelected(const Ref<LGridCoord>& coord, bool s
 Ref<LGridCoord> LatticeGrid::selectedGridCoord() const
 {
     auto last = m_selection.last();
-    return last ? LGridCoord::initWithColumnWithRow(last->column, last->row) : nullptr;
+    return last ? m_selection.coordOf(*last) : nullptr;
 }
 
 bool LatticeGrid::isCoordSelected(const Ref<LGridCoord>& coord) const
@@ -42,10 +42,7 @@ bool LatticeGrid::isRowSelected(LGridRow row) const
 
 std::vector<Ref<LGridCoord>> LatticeGrid::selectedCellGridCoords() const
 {
-    std::vector<Ref<LGridCoord>> coords;
-    for (const auto& cell : m_selection.cells())
-        coords.push_back(LGridCoord::initWithColumnWithRow(cell.column, cell.row));
-    return coords;
+    return m_selection.coords();
 }
 
 std::vector<LGridRow> LatticeGrid::selectedRowList() const

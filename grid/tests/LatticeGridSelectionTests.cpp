@@ -5,6 +5,7 @@
 #include "testing/LogCapture.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -70,6 +71,47 @@ TEST_F(LatticeGridTest, TapsSelectByTheSelectionMode)
         if (!c.recorded.empty()) {
             EXPECT_EQ(grid->isRowSelected(row(c.recorded.back().second, 0)), rowMode);
         }
+    }
+}
+
+// The record hands out its own coordinate objects: asked again, the selected coordinates and the
+// last of them are the same objects, in every selection mode, after taps and after a row
+// selected through the interface (whose cells out of view were never loaded), for as long as
+// each coordinate stays selected. A coordinate that is selected again after leaving the
+// record is a new object holding the same place.
+TEST_F(LatticeGridTest, TheSelectedCoordinatesAreTheRecordsOwnObjects)
+{
+    struct Case {
+        const char* name;
+        int32_t mode;
+        std::vector<std::pair<int32_t, int32_t>> taps; // column, row index
+        std::optional<int32_t> rowSelected; // through setRowAsSelectedAnimated
+    } cases[] = {
+        { "single cell", LGridSelectionModeSingleCell, { { 1, 1 } }, std::nullopt },
+        { "multiple cells", LGridSelectionModeMultipleCells, { { 0, 0 }, { 1, 1 }, { 2, 3 } }, std::nullopt },
+        { "single row", LGridSelectionModeSingleRow, { { 0, 2 } }, std::nullopt },
+        { "multiple rows", LGridSelectionModeMultipleRows, { { 0, 1 }, { 0, 2 } }, 30 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 40 });
+        auto grid = makeGrid(client, CGRectMake(0, 0, 400, 300));
+        grid->setSelectionMode(c.mode);
+        grid->layoutIfNeeded();
+        for (auto [column, index] : c.taps)
+            grid->visibleCellAtColAndRow(column, row(index, 0))->actUponSelectionEvent();
+        if (c.rowSelected)
+            grid->setRowAsSelectedAnimated(row(*c.rowSelected, 0), true, false);
+        auto first = grid->selectedCellGridCoords();
+        ASSERT_FALSE(first.empty());
+        auto again = grid->selectedCellGridCoords();
+        ASSERT_EQ(again.size(), first.size());
+        for (size_t i = 0; i < first.size(); ++i)
+            EXPECT_EQ(again[i].get(), first[i].get()) << "entry " << i << " is a new object";
+        EXPECT_EQ(grid->selectedGridCoord().get(), grid->selectedGridCoord().get());
+        EXPECT_TRUE(std::any_of(first.begin(), first.end(), [&](const auto& coord) {
+            return coord.get() == grid->selectedGridCoord().get();
+        })) << "the last selected coordinate is not one of the record's";
     }
 }
 
