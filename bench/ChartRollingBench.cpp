@@ -12,6 +12,7 @@
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartLineSeries.h"
 #include "charts/LChartRange.h"
+#include "charts/view/LChartDelegate.h"
 #include "charts/view/LatticeChart.h"
 #include "gles/SoftwareRendering.h"
 #include "testing/Drain.h"
@@ -215,8 +216,68 @@ void BM_RollingWindowAppendPlain(benchmark::State& state)
     }
 }
 
+// Tells when a load was swapped in and when a frame was drawn after it.
+class LoadWatcher final : public LChartDelegate {
+public:
+    bool swappedIn { false };
+    bool drawn { false };
+    void sChartDidFinishLoadingData(LatticeChart&) override
+    {
+        swappedIn = true;
+        drawn = false;
+    }
+    void sChartRenderFinished(LatticeChart&) override { drawn = true; }
+};
+
+// A reload of the shown window read on the loading queue: the main thread's CPU time in the
+// run-loop pass that swaps the load in, and from there to the end of the first frame drawn after
+// it: (points). The goal: both within 16 ms at 100,000 points.
+//
+// 2026-12-18, every core, load 30-40, medians of 5 reloads: 100,000 points, swap-in 32.4 ms and
+// first frame 47.9 ms (35.0 and 54.7 ms before the bin before a bin was found by halving the
+// bins' keys); 1,000,000 points, 433 and 698 ms. The swap-in is the old series' points freed, the
+// first frame every bin's pieces built again. Letting the old points go on the loading queue took
+// the swap-in to 0.2 ms and the first frame to 85.7 ms: not kept.
+void BM_BackgroundReloadSwapIn(benchmark::State& state)
+{
+    ShownWindow shown(static_cast<int32_t>(state.range(0)), true);
+    LoadWatcher watcher;
+    shown.chart->setChartDelegate(&watcher);
+    double swapIn = 0, firstFrame = 0, slowestSwapIn = 0, slowestFrame = 0;
+    for (auto _ : state) {
+        watcher.swappedIn = watcher.drawn = false;
+        shown.chart->reloadData();
+        shown.chart->setNeedsLayout();
+        double pass = 0;
+        while (!watcher.swappedIn) {
+            double start = threadCpuMs();
+            runOnePass();
+            pass = threadCpuMs() - start;
+        }
+        double start = threadCpuMs();
+        for (int i = 0; i < 100 && !watcher.drawn; ++i) {
+            runOnePass();
+            shown.clock.clock().moveWithoutDraining(1.0 / 60);
+        }
+        double frame = threadCpuMs() - start;
+        swapIn += pass;
+        firstFrame += frame;
+        slowestSwapIn = std::max(slowestSwapIn, pass);
+        slowestFrame = std::max(slowestFrame, frame);
+        state.PauseTiming();
+        shown.frame();
+        state.ResumeTiming();
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["swap_in_ms"] = swapIn / runs;
+    state.counters["first_frame_ms"] = firstFrame / runs;
+    state.counters["slowest_swap_in_ms"] = slowestSwapIn;
+    state.counters["slowest_first_frame_ms"] = slowestFrame;
+}
+
 } // namespace
 
+BENCHMARK(BM_BackgroundReloadSwapIn)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RollingWindowFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_RollingWindowAppend)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RollingWindowAppendPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -307,7 +307,13 @@ Ref<LChartSeriesDataBin> LChartSeries::dataBinWithStartingValue(const Value& val
 
 int32_t LChartSeries::indexOfDataBin(const LChartSeriesDataBin& bin) const
 {
+    // The keys are in ascending order: found by halving, as every bin of a first frame asks for
+    // the bin before it.
     const auto& keys = m_dataBins->allKeys();
+    auto position = std::lower_bound(keys.begin(), keys.end(), bin.startValue(),
+        [](const Value& a, const Value& b) { return compareValues(a, b) < 0; });
+    if (position != keys.end() && compareValues(*position, bin.startValue()) == 0)
+        return static_cast<int32_t>(position - keys.begin());
     for (size_t i = 0; i < keys.size(); ++i)
         if (compareValues(keys[i], bin.startValue()) == 0)
             return static_cast<int32_t>(i);
