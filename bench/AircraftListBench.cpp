@@ -97,12 +97,6 @@ const std::vector<Ref<KESTPlane>>& listedPlanes(int64_t count)
     return planes;
 }
 
-bool isNumeric(Field field)
-{
-    return field == Field::Lat || field == Field::Lon || field == Field::Altitude || field == Field::Heading
-        || field == Field::Speed;
-}
-
 void ListSortByColumn(benchmark::State& state)
 {
     auto field = static_cast<Field>(state.range(0));
@@ -122,31 +116,6 @@ void PlainKeySort(benchmark::State& state)
 {
     auto field = static_cast<Field>(state.range(0));
     const auto& planes = listedPlanes(state.range(1));
-    auto text = [field](const Ref<KESTPlane>& plane) {
-        switch (field) {
-        case Field::Adshex:
-            return plane->adshex();
-        case Field::Reg:
-            return plane->reg();
-        case Field::Callsign:
-            return plane->callsign();
-        case Field::Type:
-            return plane->type();
-        case Field::Route:
-            return plane->route();
-        case Field::Squawk:
-            return plane->squawk();
-        default:
-            return plane->fltno();
-        }
-    };
-    auto number = [field](const Ref<KESTPlane>& plane) {
-        return field == Field::Lat     ? plane->lat()
-            : field == Field::Lon      ? plane->lon()
-            : field == Field::Altitude ? plane->altitude()
-            : field == Field::Heading  ? plane->heading()
-                                       : plane->speed();
-    };
     auto sortBy = [&planes](auto keys, bool ascending) {
         std::vector<uint32_t> order(planes.size());
         for (uint32_t i = 0; i < order.size(); ++i)
@@ -162,15 +131,15 @@ void PlainKeySort(benchmark::State& state)
     bool ascending = false;
     for (auto _ : state) {
         std::vector<Ref<KESTPlane>> sorted;
-        if (isNumeric(field)) {
+        if (KESTListViewController::sortsByNumber(field)) {
             std::vector<double> keys;
             for (const auto& plane : planes)
-                keys.push_back(number(plane));
+                keys.push_back(KESTListViewController::sortNumber(plane, field));
             sorted = sortBy(std::move(keys), ascending);
         } else {
             std::vector<std::string> keys;
             for (const auto& plane : planes)
-                keys.push_back(text(plane));
+                keys.push_back(KESTListViewController::sortText(plane, field));
             sorted = sortBy(std::move(keys), ascending);
         }
         benchmark::DoNotOptimize(sorted.data());
@@ -188,12 +157,8 @@ void StdSortFloor(benchmark::State& state)
     std::vector<double> numbers;
     std::vector<std::string> texts;
     for (const auto& plane : planes) {
-        if (isNumeric(field)) {
-            numbers.push_back(field == Field::Lat ? plane->lat()
-                    : field == Field::Lon         ? plane->lon()
-                    : field == Field::Altitude    ? plane->altitude()
-                    : field == Field::Heading     ? plane->heading()
-                                                  : plane->speed());
+        if (KESTListViewController::sortsByNumber(field)) {
+            numbers.push_back(KESTListViewController::sortNumber(plane, field));
         } else {
             texts.push_back(KESTListViewController::textForField(plane, field));
         }

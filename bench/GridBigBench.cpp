@@ -408,43 +408,58 @@ void reportFrames(benchmark::State& state, const Frames& sum, int64_t iterations
     state.counters["meanFrame"] = sum.total * 1000 / std::max(1, sum.count);
 }
 
-// A section collapsed while the client reloads (the reload held until the slide ends), every frame
-// until the slide has ended, the held reload has run and the rows are measured again; the section
-// is expanded again untimed. 2,000 and 20,000 rows a section; the second argument is the client's
-// cells.
-void BM_BigCollapseWithHeldReloadFrames(benchmark::State& state)
+// Runs a Big grid of the benchmark's rows a section (first argument) and cells (second) through
+// `sequence` each iteration, timed by its longest frame: `sequence(grid)` gives the event that
+// starts it and whether it has settled; `after` puts the grid back, untimed.
+template <typename Sequence, typename After>
+void runFrameSequences(benchmark::State& state, Sequence sequence, After after)
 {
     ScopedVirtualClock clock;
     auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
     BigGrid big(client, state.range(1));
     auto grid = big.grid;
     Frames sum;
-    int64_t held = 0;
     for (auto _ : state) {
-        Frames frames = runFrames(
-            clock, big,
-            [&] {
+        auto [event, settled] = sequence(grid);
+        Frames frames = runFrames(clock, big, event, settled);
+        state.SetIterationTime(frames.longest);
+        sum.total += frames.total;
+        sum.count += frames.count;
+        after(clock, grid);
+    }
+    reportFrames(state, sum, state.iterations());
+    grid = nullptr;
+    LGridCellPool::reset();
+}
+
+// A section collapsed while the client reloads (the reload held until the slide ends), every frame
+// until the slide has ended, the held reload has run and the rows are measured again; the section
+// is expanded again untimed. 2,000 and 20,000 rows a section, the text and styles client.
+// "heldShare" is the share of iterations whose reload the collapse held.
+void BM_BigCollapseWithHeldReloadFrames(benchmark::State& state)
+{
+    int64_t held = 0;
+    runFrameSequences(
+        state,
+        [&held](const Ref<LatticeGrid>& grid) {
+            auto event = [grid, &held] {
                 grid->setSectionAtIndexAsCollapsed(1, true);
                 grid->reload();
                 held += grid->sectionAnimationGate().reloadHeld() ? 1 : 0;
-            },
-            [&] {
+            };
+            auto settled = [grid] {
                 return !grid->sectionAnimationGate().animating() && !grid->sectionAnimationGate().reloadHeld()
                     && !grid->remeasuringRows();
-            });
-        state.SetIterationTime(frames.longest);
-        sum.longest = std::max(sum.longest, frames.longest);
-        sum.total += frames.total;
-        sum.count += frames.count;
-        grid->setSectionAtIndexAsCollapsed(1, false);
-        clock.advance(1.0);
-        while (grid->remeasuringRows())
-            clock.advance(LatticeGrid::kRemeasuringInterval);
-    }
-    reportFrames(state, sum, state.iterations());
+            };
+            return std::make_pair(event, settled);
+        },
+        [](ScopedVirtualClock& clock, const Ref<LatticeGrid>& grid) {
+            grid->setSectionAtIndexAsCollapsed(1, false);
+            clock.advance(1.0);
+            while (grid->remeasuringRows())
+                clock.advance(LatticeGrid::kRemeasuringInterval);
+        });
     state.counters["heldShare"] = static_cast<double>(held) / static_cast<double>(state.iterations());
-    grid = nullptr;
-    LGridCellPool::reset();
 }
 BENCHMARK(BM_BigCollapseWithHeldReloadFrames)
     ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 1 } })
@@ -456,21 +471,12 @@ BENCHMARK(BM_BigCollapseWithHeldReloadFrames)
 // a section, the text and styles client.
 void BM_BigClientReloadFrames(benchmark::State& state)
 {
-    ScopedVirtualClock clock;
-    auto client = makeBigClient(state.range(1), static_cast<int32_t>(state.range(0)));
-    BigGrid big(client, state.range(1));
-    auto grid = big.grid;
-    Frames sum;
-    for (auto _ : state) {
-        Frames frames = runFrames(
-            clock, big, [&] { grid->reload(); }, [&] { return !grid->remeasuringRows(); });
-        state.SetIterationTime(frames.longest);
-        sum.total += frames.total;
-        sum.count += frames.count;
-    }
-    reportFrames(state, sum, state.iterations());
-    grid = nullptr;
-    LGridCellPool::reset();
+    runFrameSequences(
+        state,
+        [](const Ref<LatticeGrid>& grid) {
+            return std::make_pair([grid] { grid->reload(); }, [grid] { return !grid->remeasuringRows(); });
+        },
+        [](ScopedVirtualClock&, const Ref<LatticeGrid>&) {});
 }
 BENCHMARK(BM_BigClientReloadFrames)
     ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 1 } })

@@ -283,37 +283,12 @@ TEST(KESTListViewController, EverySortOrdersAsAStableSortOfItsValues)
             SCOPED_TRACE(testing::Message() << "field " << static_cast<int>(field) << (ascending ? " up" : " down"));
             std::vector<Ref<KESTPlane>> expected = planes;
             auto before = [&](const Ref<KESTPlane>& a, const Ref<KESTPlane>& b) {
-                auto number = [&](const Ref<KESTPlane>& plane) {
-                    return field == Field::Lat     ? plane->lat()
-                        : field == Field::Lon      ? plane->lon()
-                        : field == Field::Altitude ? plane->altitude()
-                        : field == Field::Heading  ? plane->heading()
-                                                   : plane->speed();
-                };
-                bool numeric = field == Field::Lat || field == Field::Lon || field == Field::Altitude
-                    || field == Field::Heading || field == Field::Speed;
-                if (!numeric) {
-                    auto text = [&](const Ref<KESTPlane>& plane) {
-                        switch (field) {
-                        case Field::Adshex:
-                            return plane->adshex();
-                        case Field::Reg:
-                            return plane->reg();
-                        case Field::Callsign:
-                            return plane->callsign();
-                        case Field::Type:
-                            return plane->type();
-                        case Field::Route:
-                            return plane->route();
-                        case Field::Squawk:
-                            return plane->squawk();
-                        default:
-                            return plane->fltno();
-                        }
-                    };
-                    return ascending ? text(a) < text(b) : text(b) < text(a);
+                if (!KESTListViewController::sortsByNumber(field)) {
+                    auto x = KESTListViewController::sortText(a, field), y = KESTListViewController::sortText(b, field);
+                    return ascending ? x < y : y < x;
                 }
-                double x = number(a), y = number(b);
+                double x = KESTListViewController::sortNumber(a, field),
+                       y = KESTListViewController::sortNumber(b, field);
                 if (std::isnan(x) || std::isnan(y))
                     return !std::isnan(x) && std::isnan(y) ? ascending : std::isnan(x) && !std::isnan(y) && !ascending;
                 return ascending ? x < y : y < x;

@@ -66,60 +66,6 @@ std::string localized(const std::string& key)
     return NSBundle::mainBundle()->localizedStringForKey(key, "", "");
 }
 
-bool isNumericField(Field field)
-{
-    switch (field) {
-    case Field::Lat:
-    case Field::Lon:
-    case Field::Altitude:
-    case Field::Heading:
-    case Field::Speed:
-        return true;
-    default:
-        return false;
-    }
-}
-
-double numberOf(const Ref<KESTPlane>& plane, Field field)
-{
-    switch (field) {
-    case Field::Lat:
-        return plane->lat();
-    case Field::Lon:
-        return plane->lon();
-    case Field::Altitude:
-        return plane->altitude();
-    case Field::Heading:
-        return plane->heading();
-    case Field::Speed:
-        return plane->speed();
-    default:
-        return 0;
-    }
-}
-
-std::string textOf(const Ref<KESTPlane>& plane, Field field)
-{
-    switch (field) {
-    case Field::Adshex:
-        return plane->adshex();
-    case Field::Reg:
-        return plane->reg();
-    case Field::Callsign:
-        return plane->callsign();
-    case Field::Type:
-        return plane->type();
-    case Field::Route:
-        return plane->route();
-    case Field::Squawk:
-        return plane->squawk();
-    case Field::Fltno:
-        return plane->fltno();
-    default:
-        return {};
-    }
-}
-
 // The planes in the order of `before` over their keys, read once per plane; equal keys keep the
 // planes' order whichever the direction. The sort moves small records (a number, or a text's
 // first eight bytes, with the plane's place) rather than indexes into the keys, so a comparison
@@ -173,7 +119,7 @@ std::vector<Ref<KESTPlane>> sortByNumbers(const std::vector<Ref<KESTPlane>>& pla
     std::vector<NumberRecord> records;
     records.reserve(planes.size());
     for (uint32_t i = 0; i < planes.size(); ++i)
-        records.push_back({ numberOf(planes[i], field), i });
+        records.push_back({ KESTListViewController::sortNumber(planes[i], field), i });
     return sortByRecords(planes, std::move(records), ascending, numberBefore);
 }
 
@@ -186,7 +132,7 @@ std::vector<Ref<KESTPlane>> sortByTexts(const std::vector<Ref<KESTPlane>>& plane
     texts.reserve(planes.size());
     records.reserve(planes.size());
     for (uint32_t i = 0; i < planes.size(); ++i) {
-        texts.push_back(textOf(planes[i], field));
+        texts.push_back(KESTListViewController::sortText(planes[i], field));
         records.push_back({ prefixOf(texts.back()), i });
     }
     return sortByRecords(planes, std::move(records), ascending, [&texts](const TextRecord& a, const TextRecord& b) {
@@ -202,6 +148,60 @@ bool within(double value, double low, double high)
 }
 
 } // namespace
+
+bool KESTListViewController::sortsByNumber(Field field)
+{
+    switch (field) {
+    case Field::Lat:
+    case Field::Lon:
+    case Field::Altitude:
+    case Field::Heading:
+    case Field::Speed:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double KESTListViewController::sortNumber(const Ref<KESTPlane>& plane, Field field)
+{
+    switch (field) {
+    case Field::Lat:
+        return plane->lat();
+    case Field::Lon:
+        return plane->lon();
+    case Field::Altitude:
+        return plane->altitude();
+    case Field::Heading:
+        return plane->heading();
+    case Field::Speed:
+        return plane->speed();
+    default:
+        return 0;
+    }
+}
+
+std::string KESTListViewController::sortText(const Ref<KESTPlane>& plane, Field field)
+{
+    switch (field) {
+    case Field::Adshex:
+        return plane->adshex();
+    case Field::Reg:
+        return plane->reg();
+    case Field::Callsign:
+        return plane->callsign();
+    case Field::Type:
+        return plane->type();
+    case Field::Route:
+        return plane->route();
+    case Field::Squawk:
+        return plane->squawk();
+    case Field::Fltno:
+        return plane->fltno();
+    default:
+        return {};
+    }
+}
 
 Ref<KESTListViewController> KESTListViewController::initWithNibNameBundle(
     const std::string& nibName, const Ref<NSBundle>& bundle)
@@ -388,14 +388,14 @@ std::string KESTListViewController::textForField(const Ref<KESTPlane>& plane, Fi
     case Field::Speed:
         return KESTFlightDataManager::sharedInstance()->formattedSpeedWithKnots(plane->speed()).value_or("");
     default:
-        return textOf(plane, field);
+        return sortText(plane, field);
     }
 }
 
 std::vector<Ref<KESTPlane>> KESTListViewController::planesSortedByField(
     const std::vector<Ref<KESTPlane>>& planes, Field field, bool ascending)
 {
-    return isNumericField(field) ? sortByNumbers(planes, field, ascending) : sortByTexts(planes, field, ascending);
+    return sortsByNumber(field) ? sortByNumbers(planes, field, ascending) : sortByTexts(planes, field, ascending);
 }
 
 bool KESTListViewController::respondsToSelector(std::string_view selector) const

@@ -69,8 +69,14 @@ public:
     std::optional<Field> fieldForTitle(const std::string& title) const;
     // The text a cell of that column shows for the plane.
     static std::string textForField(const Ref<KESTPlane>& plane, Field field);
-    // The planes ordered by one column's values (texts in code point order, numbers by value),
-    // ascending or descending; planes with equal values keep their order.
+    // What a column sorts by: whether its values are numbers, and a plane's value as a number or
+    // as a text (the plane's own field, not the text its cell shows).
+    static bool sortsByNumber(Field field);
+    static double sortNumber(const Ref<KESTPlane>& plane, Field field);
+    static std::string sortText(const Ref<KESTPlane>& plane, Field field);
+    // The planes ordered by one column's values (texts in code point order, numbers by value, a
+    // NaN above every number), ascending or descending; planes with equal values keep their
+    // order.
     static std::vector<Ref<KESTPlane>> planesSortedByField(
         const std::vector<Ref<KESTPlane>>& planes, Field field, bool ascending);
     // Whether the plane lies inside the bounds, edges included; bounds beyond +-180 degrees of
