@@ -208,22 +208,23 @@ TEST(NSPersistentStore, AJournalsLengthBeforeTheSavePastTheFileIsADamagedHeader)
     const auto written = save.fileWritten(fixture, save.records.size() / 2);
     const struct {
         const char* name;
-        size_t at; // the byte of the journal's length before the save set to 1
-        bool filePageCount; // the file's own page count damaged too
+        size_t at; // the byte of the journal's length before the save
+        uint8_t to;
+        uint8_t filePageCount; // the high byte of the file's own page count, where damaged too
     } cases[] = {
-        { "its high byte: 8 GiB", 16, false },
-        { "its second byte: 32 MiB", 17, false },
-        { "its third byte", 18, false },
-        { "its high byte, and the file's page count", 16, true },
+        { "its high byte: 8 GiB", 16, 0x01, 0 },
+        { "its second byte: 32 MiB", 17, 0x01, 0 },
+        { "its third byte", 18, 0x01, 0 },
+        { "its high byte, and the file's page count", 16, 0xD0, 0xD0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto [directory, path] = storeFolder(sandbox, c.name);
         auto journal = save.journal;
-        journal[c.at] = 1;
+        journal[c.at] = c.to;
         auto file = written;
         if (c.filePageCount)
-            file[28] = 1;
+            file[28] = c.filePageCount;
         ByteSweep::writeFileBytes(path, file);
         ByteSweep::writeFileBytes(path + "-journal", journal);
         PeakMemory peak;
