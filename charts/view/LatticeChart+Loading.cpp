@@ -241,10 +241,15 @@ void LatticeChart::finishLoad(LoadResult& result, const LoadSnapshot& snapshot)
         LatticeChartLog::logger()->handleErrorWithMessageFromSource(
             "The datasource changed while it was read: the chart keeps what it read and reads it again", this);
     // A load queued after this one reads the data source (and the settings) afresh; otherwise the
-    // chart asks for another one.
+    // chart asks for another one, read on the main thread when the source answers with the
+    // series the chart shows.
     if ((stale || missed || result.sourceChanged) && m_loadsQueued == 0) {
-        reloadData();
-        setNeedsLayout();
+        if (result.readsShownSeries) {
+            queueLoad(false);
+        } else {
+            reloadData();
+            setNeedsLayout();
+        }
     }
 }
 
@@ -374,6 +379,7 @@ LatticeChart::LoadSnapshot LatticeChart::makeLoadSnapshot() const
                 axis->settingsChanged() });
     snapshot.theme = m_theme;
     snapshot.themeChanges = m_themeChanges;
+    snapshot.shown = m_series;
     snapshot.announcements = m_announcements;
     return snapshot;
 }
@@ -463,6 +469,15 @@ LatticeChart::LoadResult LatticeChart::readLoadFrom(const LoadSnapshot& snapshot
         Ref<LChartAxis> load[2];
     };
     auto offeredList = loader->emptyChartSeries();
+    // A series the chart shows is drawn by the main thread: a load on the queue stops before it
+    // touches one, and the chart reads the source on the main thread instead.
+    if (!NSThread::isMainThread())
+        for (const auto& offered : offeredList)
+            for (const auto& shown : snapshot.shown)
+                if (offered && offered.get() == static_cast<LChartLoadableSeries*>(shown.get())) {
+                    result.readsShownSeries = true;
+                    return result;
+                }
     std::vector<Pending> pending;
     pending.reserve(offeredList.size());
     std::vector<LChartDataLoader::SeriesToFill> fills;
@@ -536,7 +551,8 @@ LatticeChart::LoadResult LatticeChart::readLoadFrom(const LoadSnapshot& snapshot
 
 bool LatticeChart::loadIsStale(const LoadResult& result, const LoadSnapshot& snapshot) const
 {
-    if (result.sourceReplaced || snapshot.source != m_loadSource || snapshot.themeChanges != m_themeChanges)
+    if (result.sourceReplaced || result.readsShownSeries || snapshot.source != m_loadSource
+        || snapshot.themeChanges != m_themeChanges)
         return true;
     // What the caller set on an axis since the load took its copy (skips, left-out periods, a
     // default range) would be undone by what the copy hands back at the swap-in.

@@ -413,6 +413,8 @@ private:
         Ref<LChartTheme> theme;
         // m_themeChanges then.
         uint64_t themeChanges { 0 };
+        // The series the chart shows then: a load on the queue never fills one of them.
+        std::vector<Ref<LChartSeries>> shown;
         // The announcements of points made before the copies were taken (see m_announcements).
         uint64_t announcements { 0 };
     };
@@ -436,6 +438,9 @@ private:
         // The data source was replaced while it was read (the read stopped there), or the chart
         // had none when the load took its snapshot.
         bool sourceReplaced { false };
+        // The data source answered the load on the queue with a series the chart shows, which
+        // only the main thread may fill: the read stopped there, and it is read there.
+        bool readsShownSeries { false };
         bool radial { false };
     };
     LoadSnapshot makeLoadSnapshot() const;

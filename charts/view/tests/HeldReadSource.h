@@ -38,6 +38,9 @@ public:
     bool datesAlongX { false };
     // The questions asked so far, on any thread.
     std::atomic<int64_t> questions { 0 };
+    // Answers every load with the same series, made at the first (cleared to make them again).
+    bool keepSeries { false };
+    std::vector<Ref<LChartLoadableSeries>> kept;
 
     ~HeldReadSource() override { release(); }
 
@@ -66,7 +69,13 @@ public:
     Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t series) override
     {
         ask({ SourceQuestion::Kind::Series, series });
-        return LChartLineSeries::init();
+        if (!keepSeries)
+            return LChartLineSeries::init();
+        if (kept.size() <= static_cast<size_t>(series))
+            kept.resize(static_cast<size_t>(series) + 1);
+        if (!kept[series])
+            kept[series] = LChartLineSeries::init();
+        return kept[series];
     }
     int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t series) override
     {

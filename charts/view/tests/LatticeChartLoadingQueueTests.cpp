@@ -373,6 +373,42 @@ TEST_F(LatticeChartLoadingQueueTest, ADataSourceReplacedWhileALoadIsOnTheQueueIs
     }
 }
 
+// A data source that answers every load with the series it made for the first (the series the
+// chart shows): a load on the queue never empties or fills them while the main thread draws
+// them, and what the caller sets on them meanwhile holds.
+TEST_F(LatticeChartLoadingQueueTest, ASeriesTheChartShowsIsNeverFilledOnTheQueue)
+{
+    FatalErrorsThrow fatal;
+    held.keepSeries = true;
+    auto chart = loadedChart();
+    const auto shown = chart->series();
+    ASSERT_EQ(shown.size(), 2u);
+    // Held once the source has answered with the shown series, and again (if the queue reads on)
+    // in the middle of reading series 1's points.
+    reloadHeldAt(*chart, atSeries(1));
+    held.holdAt(atPoint(1, 5));
+    held.release();
+    drainAll();
+    EXPECT_EQ(shown[0]->dataSeries()->dataPoints().size(), 20u) << "series 0 was emptied while the chart draws it";
+    shown[0]->setHidden(true);
+    held.data[0].emplace_back(20, 20);
+    chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(1, 0);
+    chart->setNeedsLayout();
+    finishLoading();
+
+    ASSERT_EQ(chart->series().size(), 2u);
+    EXPECT_EQ(chart->series()[0], shown[0]);
+    EXPECT_TRUE(chart->series()[0]->hidden());
+    EXPECT_EQ(loadedXValues(*chart->series()[0]), loadedXValues(held.data[0]));
+    EXPECT_EQ(loadedXValues(*chart->series()[1]), loadedXValues(held.data[1]));
+    EXPECT_EQ(drawnOffTheChartsAxes(*chart), "");
+    EXPECT_EQ(chart->loadingQueueSize(), 0);
+    chart->removeFromSuperview();
+    m_host->settle(0);
+    held.keepSeries = false;
+    held.kept.clear();
+}
+
 // A rolling window fed between three questions of one read of series 0, each change announced:
 // counted 20, point 15 is gone (5 dropped from the start); counted 20 again (5 appended); point 15
 // gone again (5 more dropped). Every answer was true when it was given: the announcements tell the
