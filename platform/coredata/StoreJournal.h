@@ -18,8 +18,8 @@ namespace StoreJournal {
 // The part of a segment's header that is read: magic, count, nonce, pages before, sector, page size.
 constexpr size_t kHeaderSize = 28;
 
-// What the journal gives back. Every record that checks (a page the file had before the save,
-// named once, its checksum right) is taken, in every segment, past those that do not: SQLite's
+// What the journal gives back. Every record that checks (a page the save could have written,
+// mayRestore, named once, its checksum right) is taken, in every segment, past those that do not: SQLite's
 // own rollback ends at the first record that does not read and leaves the pages after it as the
 // save wrote them. The records after a header never synced (its magic and count still zero) are
 // not: the file holds their pages as recorded.
@@ -27,7 +27,7 @@ struct Rollback {
     // The contents each page had before the save: where they start in the journal, by page.
     std::map<uint32_t, uint64_t> pages;
     // The file's length before the save, in pages: the save's added pages past it go. 0 when no
-    // header told it.
+    // header told it, or the one told is damaged.
     uint32_t pagesBefore { 0 };
     // Whether pages the save may have written are not among those given back: a counted record
     // that does not check or is cut off, or a header that does not read. The pages such records
