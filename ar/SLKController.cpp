@@ -4,6 +4,7 @@
 #include "ar/SNRDeviceAttitude.h"
 #include "ar/SNRDeviceProperties.h"
 #include "ar/SNRSensorManager.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSRunLoop.h"
@@ -17,9 +18,7 @@
 namespace {
 
 std::mutex s_sharedControllerLock;
-// Lives for the process: never destroyed, so nothing it holds is torn down at exit under
-// threads and statics that may still use it.
-Ref<SLKController>& s_sharedController = *new Ref<SLKController>();
+LivesUntilExit<Ref<SLKController>> s_sharedController;
 float s_nearLimit = 10;
 float s_farLimit = 10000000;
 
@@ -28,13 +27,14 @@ float s_farLimit = 10000000;
 Ref<SLKController> SLKController::sharedARController()
 {
     std::lock_guard lock(s_sharedControllerLock);
-    if (!s_sharedController) {
-        s_sharedController = make<SLKController>();
-        s_sharedController->setDefaultConfig();
+    if (!*s_sharedController) {
+        *s_sharedController = make<SLKController>();
+        (*s_sharedController)->setDefaultConfig();
         auto main = NSBundle::mainBundle();
-        s_sharedController->m_stringBundle = main->pathForResource("SkyLensKit", "strings") ? main : frameworkBundle();
+        (*s_sharedController)->m_stringBundle
+            = main->pathForResource("SkyLensKit", "strings") ? main : frameworkBundle();
     }
-    return s_sharedController;
+    return *s_sharedController;
 }
 
 void SLKController::resetForTesting()
@@ -42,7 +42,7 @@ void SLKController::resetForTesting()
     Ref<SLKController> old;
     {
         std::lock_guard lock(s_sharedControllerLock);
-        old = std::move(s_sharedController);
+        old = std::move(*s_sharedController);
     }
     if (old) {
         old->stopObjectUpdate();

@@ -5,6 +5,7 @@
 #include "ar/SLKViewController.h"
 #include "ar/SNRDeviceAttitude.h"
 #include "ar/SNRSensorManager.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSTimer.h"
 #include "graphics/UIImage.h"
 #include "uikit/UIImageView.h"
@@ -14,10 +15,8 @@
 
 namespace {
 
-// Lives for the process: never destroyed, so nothing it holds is torn down at exit under
-// threads and statics that may still use it.
 // Held weakly: the active radar is the one drawing, and one nobody holds draws nothing.
-Weak<SLKRadarView>& s_activeRadar = *new Weak<SLKRadarView>();
+LivesUntilExit<Weak<SLKRadarView>> s_activeRadar;
 constexpr UIViewAnimationOptions fadeOptions = UIViewAnimationOptionAllowUserInteraction;
 
 } // namespace
@@ -56,17 +55,17 @@ Ref<SLKRadarView> SLKRadarView::initWithImage(const Ref<UIImage>& image)
 
 Ref<SLKRadarView> SLKRadarView::activeView()
 {
-    return s_activeRadar.lock();
+    return s_activeRadar->lock();
 }
 
 void SLKRadarView::setActiveView(const Ref<SLKRadarView>& radar)
 {
-    s_activeRadar = radar;
+    *s_activeRadar = radar;
 }
 
 void SLKRadarView::resetForTesting()
 {
-    s_activeRadar.reset();
+    s_activeRadar->reset();
 }
 
 void SLKRadarView::setFrame(CGRect frame)

@@ -6,6 +6,7 @@
 #include "ar/SNRDeviceAttitude.h"
 #include "ar/SNRDeviceProperties.h"
 #include "ar/SNRSensorManager.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSTimer.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UIScreen.h"
@@ -16,10 +17,8 @@
 
 namespace {
 
-// Lives for the process: never destroyed, so nothing it holds is torn down at exit under
-// threads and statics that may still use it.
 // Held weakly: the active overlay is the one drawing, and one nobody holds draws nothing.
-Weak<SLKView>& s_activeView = *new Weak<SLKView>();
+LivesUntilExit<Weak<SLKView>> s_activeView;
 bool s_sortNeeded = false;
 // The overlay draws a frame per display refresh, 60 a second.
 constexpr double kOverlayFrameInterval = 1.0 / 60;
@@ -66,17 +65,17 @@ void SLKView::initialize()
 
 Ref<SLKView> SLKView::activeView()
 {
-    return s_activeView.lock();
+    return s_activeView->lock();
 }
 
 void SLKView::setActiveView(const Ref<SLKView>& view)
 {
-    s_activeView = view;
+    *s_activeView = view;
 }
 
 void SLKView::resetForTesting()
 {
-    s_activeView.reset();
+    s_activeView->reset();
     s_sortNeeded = false;
 }
 

@@ -7,6 +7,7 @@
 #include "ar/SNRDeviceAttitude.h"
 #include "ar/SNRDeviceProperties.h"
 #include "ar/SNRSensorManager.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSError.h"
 #include "foundation/NSLog.h"
@@ -23,10 +24,8 @@
 
 namespace {
 
-// Lives for the process: never destroyed, so nothing it holds is torn down at exit under
-// threads and statics that may still use it.
 // Held weakly: the active screen is one its host shows, and one its host let go is none.
-Weak<SLKViewController>& s_activeViewController = *new Weak<SLKViewController>();
+LivesUntilExit<Weak<SLKViewController>> s_activeViewController;
 
 struct OrientationAnimation {
     int32_t counter { 0 };
@@ -40,17 +39,17 @@ OrientationAnimation s_animation;
 
 Ref<SLKViewController> SLKViewController::activeViewController()
 {
-    return s_activeViewController.lock();
+    return s_activeViewController->lock();
 }
 
 void SLKViewController::setActiveViewController(const Ref<SLKViewController>& controller)
 {
-    s_activeViewController = controller;
+    *s_activeViewController = controller;
 }
 
 void SLKViewController::resetForTesting()
 {
-    s_activeViewController.reset();
+    s_activeViewController->reset();
     s_animation = {};
 }
 
@@ -247,7 +246,7 @@ void SLKViewController::startAR()
 // updates would run on for no screen. Unless another screen has taken over since, stop them.
 SLKViewController::~SLKViewController()
 {
-    if (m_runsAR && s_activeViewController.expired())
+    if (m_runsAR && s_activeViewController->expired())
         SLKController::sharedARController()->stop();
 }
 
@@ -264,7 +263,7 @@ void SLKViewController::stopAR()
     }
     if (m_cameraPreviewVisible)
         stopCameraPreview();
-    if (s_activeViewController.lock().get() == this)
+    if (s_activeViewController->lock().get() == this)
         setActiveViewController(nullptr);
     m_runsAR = false;
     auto controller = SLKController::sharedARController();
@@ -306,7 +305,7 @@ void SLKViewController::setARViewVisible(bool visible)
     // The overlay draws its frames only while this screen's AR runs, from its appearance to its
     // disappearance: the view's loading also sets the overlay's visibility, and a screen loaded
     // but never shown would leave frames running that nothing stops, keeping the overlay alive.
-    bool running = SLKController::sharedARController()->isStarted() && s_activeViewController.lock().get() == this;
+    bool running = SLKController::sharedARController()->isStarted() && s_activeViewController->lock().get() == this;
     if (visible && running)
         m_arView->start();
     else

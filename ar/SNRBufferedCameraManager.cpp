@@ -1,6 +1,7 @@
 #include "ar/SNRBufferedCameraManager.h"
 
 #include "ar/UIView+Add.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSLog.h"
 #include "graphics/CALayer.h"
 #include "graphics/CATransaction.h"
@@ -60,10 +61,9 @@ void SNRBufferedCameraManager::startCameraPreview()
     if (m_session->canAddOutput(m_dataOutput))
         m_session->addOutput(m_dataOutput);
     m_session->commitConfiguration();
-    static dispatch_queue_t& s_videoQueue
-        = *new dispatch_queue_t(dispatch_queue_create("VideoQueue", DISPATCH_QUEUE_SERIAL));
+    static LivesUntilExit<dispatch_queue_t> s_videoQueue(dispatch_queue_create("VideoQueue", DISPATCH_QUEUE_SERIAL));
     m_dataOutput->setSampleBufferDelegateQueue(
-        std::weak_ptr<AVCaptureVideoDataOutputSampleBufferDelegate>(self<SNRBufferedCameraManager>()), s_videoQueue);
+        std::weak_ptr<AVCaptureVideoDataOutputSampleBufferDelegate>(self<SNRBufferedCameraManager>()), *s_videoQueue);
     m_session->startRunning();
     m_cameraPreviewStarted = true;
     m_cameraPreviewPaused = false;

@@ -2,6 +2,7 @@
 
 #include "ar/SNRSensorDelegate.h"
 #include "ar/SNRSensorManager.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSString.h"
@@ -15,9 +16,7 @@
 namespace {
 
 std::mutex s_sharedDeviceAttitudeLock;
-// Lives for the process: never destroyed, so nothing it holds is torn down at exit under
-// threads and statics that may still use it.
-Ref<SNRDeviceAttitude>& s_sharedDeviceAttitude = *new Ref<SNRDeviceAttitude>();
+LivesUntilExit<Ref<SNRDeviceAttitude>> s_sharedDeviceAttitude;
 
 Ref<SNRSensorDelegate> sensorDelegate()
 {
@@ -52,15 +51,15 @@ SNRDeviceAttitude::SNRDeviceAttitude(Passkey key)
 Ref<SNRDeviceAttitude> SNRDeviceAttitude::sharedDeviceAttitude()
 {
     std::lock_guard lock(s_sharedDeviceAttitudeLock);
-    if (!s_sharedDeviceAttitude)
-        s_sharedDeviceAttitude = init();
-    return s_sharedDeviceAttitude;
+    if (!*s_sharedDeviceAttitude)
+        *s_sharedDeviceAttitude = init();
+    return *s_sharedDeviceAttitude;
 }
 
 void SNRDeviceAttitude::resetForTesting()
 {
     std::lock_guard lock(s_sharedDeviceAttitudeLock);
-    s_sharedDeviceAttitude = nullptr;
+    *s_sharedDeviceAttitude = nullptr;
 }
 
 CLLocationCoordinate2D SNRDeviceAttitude::locationCoordinate()

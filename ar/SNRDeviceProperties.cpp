@@ -1,5 +1,6 @@
 #include "ar/SNRDeviceProperties.h"
 
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSLog.h"
 #include "foundation/NSString.h"
 #include "location/CLLocationManager.h"
@@ -17,9 +18,7 @@
 namespace {
 
 std::mutex s_sharedDevicePropertiesLock;
-// Lives for the process: never destroyed, so nothing it holds is torn down at exit under
-// threads and statics that may still use it.
-Ref<SNRDeviceProperties>& s_sharedDeviceProperties = *new Ref<SNRDeviceProperties>();
+LivesUntilExit<Ref<SNRDeviceProperties>> s_sharedDeviceProperties;
 // The GPS switch has its own lock: building the shared instance reads it.
 std::mutex s_gpsLock;
 bool s_simulateGPS = false;
@@ -43,9 +42,9 @@ struct SNRDeviceProperties::Preset {
 Ref<SNRDeviceProperties> SNRDeviceProperties::sharedDeviceProperties()
 {
     std::lock_guard lock(s_sharedDevicePropertiesLock);
-    if (!s_sharedDeviceProperties)
-        s_sharedDeviceProperties = initFromDevice();
-    return s_sharedDeviceProperties;
+    if (!*s_sharedDeviceProperties)
+        *s_sharedDeviceProperties = initFromDevice();
+    return *s_sharedDeviceProperties;
 }
 
 Ref<SNRDeviceProperties> SNRDeviceProperties::propertiesFromDevice()
@@ -57,7 +56,7 @@ void SNRDeviceProperties::forceDeviceProperties(const Ref<SNRDeviceProperties>& 
 {
     {
         std::lock_guard lock(s_sharedDevicePropertiesLock);
-        s_sharedDeviceProperties = properties;
+        *s_sharedDeviceProperties = properties;
     }
     NSLog("FORCE: %@", properties ? properties->description() : std::string("(null)"));
 }
@@ -77,7 +76,7 @@ void SNRDeviceProperties::setSimulateGPSForAllDevices(bool simulate)
 void SNRDeviceProperties::resetForTesting()
 {
     std::scoped_lock lock(s_sharedDevicePropertiesLock, s_gpsLock);
-    s_sharedDeviceProperties = nullptr;
+    *s_sharedDeviceProperties = nullptr;
     s_simulateGPS = false;
 }
 

@@ -1,5 +1,6 @@
 #include "ar/SNRNativeCameraManager.h"
 
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSLog.h"
 #include "media/AVCaptureSession.h"
 #include "media/AVCaptureVideoPreviewLayer.h"
@@ -7,9 +8,7 @@
 
 namespace {
 
-// Lives for the process: never destroyed, so nothing it holds is torn down at exit under
-// threads and statics that may still use it.
-Ref<AVCaptureVideoDataOutput>& s_output = *new Ref<AVCaptureVideoDataOutput>();
+LivesUntilExit<Ref<AVCaptureVideoDataOutput>> s_output;
 
 } // namespace
 
@@ -36,7 +35,7 @@ const std::vector<std::string>& SNRNativeCameraManager::presetsToProbe()
 
 Ref<AVCaptureVideoDataOutput> SNRNativeCameraManager::videoDataOutput()
 {
-    return s_output;
+    return *s_output;
 }
 
 void SNRNativeCameraManager::determineSupportedPresets()
@@ -82,15 +81,15 @@ void SNRNativeCameraManager::startCameraPreview()
     if (m_cameraView)
         m_cameraView->layer()->addSublayer(m_cameraPreviewLayer);
     m_input = openCamera();
-    s_output = AVCaptureVideoDataOutput::init();
-    s_output->setAlwaysDiscardsLateVideoFrames(true);
-    s_output->setVideoSettings(
+    *s_output = AVCaptureVideoDataOutput::init();
+    (*s_output)->setAlwaysDiscardsLateVideoFrames(true);
+    (*s_output)->setVideoSettings(
         Value::dictionary({ { Value("PixelFormatType"), Value(static_cast<int64_t>(kCVPixelFormatType_32BGRA)) } }));
-    s_output->setSampleBufferDelegateQueue(
+    (*s_output)->setSampleBufferDelegateQueue(
         std::weak_ptr<AVCaptureVideoDataOutputSampleBufferDelegate>(self<SNRNativeCameraManager>()),
         dispatch_get_main_queue());
-    if (m_session->canAddOutput(s_output))
-        m_session->addOutput(s_output);
+    if (m_session->canAddOutput(*s_output))
+        m_session->addOutput(*s_output);
     m_session->commitConfiguration();
     m_session->startRunning();
     m_cameraPreviewStarted = true;

@@ -2,6 +2,7 @@
 
 #include "ar/SNRDeviceAttitude.h"
 #include "ar/SNRDeviceProperties.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSError.h"
 #include "foundation/NSLog.h"
@@ -19,9 +20,7 @@
 namespace {
 
 std::mutex s_sharedSensorManagerLock;
-// Lives for the process: never destroyed, so nothing it holds is torn down at exit under
-// threads and statics that may still use it.
-Ref<SNRSensorManager>& s_sharedSensorManager = *new Ref<SNRSensorManager>();
+LivesUntilExit<Ref<SNRSensorManager>> s_sharedSensorManager;
 SNRMatrix4x4 s_rotationX;
 SNRMatrix4x4 s_rotationY;
 
@@ -44,14 +43,14 @@ SNRSensorManager::~SNRSensorManager()
 Ref<SNRSensorManager> SNRSensorManager::sharedSensorManager()
 {
     std::lock_guard lock(s_sharedSensorManagerLock);
-    if (!s_sharedSensorManager) {
+    if (!*s_sharedSensorManager) {
         auto manager = make<SNRSensorManager>();
         if (manager->initialize())
-            s_sharedSensorManager = manager;
+            *s_sharedSensorManager = manager;
         else
             return nullptr;
     }
-    return s_sharedSensorManager;
+    return *s_sharedSensorManager;
 }
 
 void SNRSensorManager::resetForTesting()
@@ -59,7 +58,7 @@ void SNRSensorManager::resetForTesting()
     Ref<SNRSensorManager> old;
     {
         std::lock_guard lock(s_sharedSensorManagerLock);
-        old = std::move(s_sharedSensorManager);
+        old = std::move(*s_sharedSensorManager);
     }
     if (old) {
         cancelPreviousPerformRequestsWithTarget(old);

@@ -3,6 +3,7 @@
 #include "ar/SNRDeviceAttitude.h"
 #include "ar/SNRSensorManager.h"
 #include "foundation/Clock.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSDataFile.h"
 #include "foundation/NSDate.h"
 #include "foundation/NSLog.h"
@@ -17,9 +18,7 @@
 namespace {
 
 std::mutex s_sharedSensorRecorderLock;
-// Lives for the process: never destroyed, so nothing it holds is torn down at exit under
-// threads and statics that may still use it.
-Ref<SNRSensorRecorder>& s_sharedSensorRecorder = *new Ref<SNRSensorRecorder>();
+LivesUntilExit<Ref<SNRSensorRecorder>> s_sharedSensorRecorder;
 
 std::string pair(const char* key, double value)
 {
@@ -31,19 +30,19 @@ std::string pair(const char* key, double value)
 Ref<SNRSensorRecorder> SNRSensorRecorder::sharedAttitudeRecorder()
 {
     std::lock_guard lock(s_sharedSensorRecorderLock);
-    if (!s_sharedSensorRecorder) {
-        s_sharedSensorRecorder = make<SNRSensorRecorder>();
-        s_sharedSensorRecorder->initialize();
+    if (!*s_sharedSensorRecorder) {
+        *s_sharedSensorRecorder = make<SNRSensorRecorder>();
+        (*s_sharedSensorRecorder)->initialize();
     }
-    return s_sharedSensorRecorder;
+    return *s_sharedSensorRecorder;
 }
 
 void SNRSensorRecorder::resetForTesting()
 {
     std::lock_guard lock(s_sharedSensorRecorderLock);
-    if (s_sharedSensorRecorder)
-        s_sharedSensorRecorder->stopRecording();
-    s_sharedSensorRecorder = nullptr;
+    if (*s_sharedSensorRecorder)
+        (*s_sharedSensorRecorder)->stopRecording();
+    *s_sharedSensorRecorder = nullptr;
 }
 
 void SNRSensorRecorder::initialize()

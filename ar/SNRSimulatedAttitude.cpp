@@ -1,6 +1,7 @@
 #include "ar/SNRSimulatedAttitude.h"
 
 #include "ar/SNRSensorManager.h"
+#include "foundation/LivesUntilExit.h"
 
 #include <algorithm>
 #include <mutex>
@@ -8,9 +9,7 @@
 namespace {
 
 std::mutex s_sharedSimulatedAttitudeLock;
-// Lives for the process: never destroyed, so nothing it holds is torn down at exit under
-// threads and statics that may still use it.
-Ref<SNRSimulatedAttitude>& s_sharedSimulatedAttitude = *new Ref<SNRSimulatedAttitude>();
+LivesUntilExit<Ref<SNRSimulatedAttitude>> s_sharedSimulatedAttitude;
 // Scratch matrices built on every read while the heading is forced.
 SNRMatrix4x4 s_headingScratch;
 SNRMatrix4x4 s_attitudeScratch;
@@ -20,15 +19,15 @@ SNRMatrix4x4 s_attitudeScratch;
 Ref<SNRSimulatedAttitude> SNRSimulatedAttitude::sharedAttitude()
 {
     std::lock_guard lock(s_sharedSimulatedAttitudeLock);
-    if (!s_sharedSimulatedAttitude)
-        s_sharedSimulatedAttitude = init();
-    return s_sharedSimulatedAttitude;
+    if (!*s_sharedSimulatedAttitude)
+        *s_sharedSimulatedAttitude = init();
+    return *s_sharedSimulatedAttitude;
 }
 
 void SNRSimulatedAttitude::resetForTesting()
 {
     std::lock_guard lock(s_sharedSimulatedAttitudeLock);
-    s_sharedSimulatedAttitude = nullptr;
+    *s_sharedSimulatedAttitude = nullptr;
 }
 
 Ref<SNRDeviceAttitude> SNRSimulatedAttitude::realAttitude()

@@ -1,5 +1,6 @@
 #include "networking/VNURLConnectionOperation.h"
 
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSBlockOperation.h"
 #include "foundation/NSCoder.h"
 #include "foundation/NSError.h"
@@ -105,7 +106,7 @@ void VNURLConnectionOperation::initializeWithRequest(const Ref<NSURLRequest>& re
 
 Ref<NSThread> VNURLConnectionOperation::networkRequestThread()
 {
-    static Ref<NSThread> s_thread = [] {
+    static LivesUntilExit<Ref<NSThread>> s_thread([] {
         auto thread = NSThread::initWithBlock([] {
             NSThread::currentThread()->setName("VNNetworking");
             auto runLoop = NSRunLoop::currentRunLoop();
@@ -115,8 +116,8 @@ Ref<NSThread> VNURLConnectionOperation::networkRequestThread()
         });
         thread->start();
         return thread;
-    }();
-    return s_thread;
+    }());
+    return *s_thread;
 }
 
 void VNURLConnectionOperation::performOnNetworkThread(std::function<void()> work)

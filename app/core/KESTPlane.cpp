@@ -6,6 +6,7 @@
 #include "app/core/KESTSettingsManager.h"
 #include "app/core/KESTShortText.h"
 #include "foundation/Dispatch.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSRegularExpression.h"
 #include "foundation/NSString.h"
 #include "graphics/CGContext.h"
@@ -271,7 +272,7 @@ struct PendingSteps {
 
 PendingSteps& pendingSteps()
 {
-    static auto* s_pending = new PendingSteps; // never destroyed: blocks may run at exit
+    static LivesUntilExit<PendingSteps> s_pending;
     return *s_pending;
 }
 

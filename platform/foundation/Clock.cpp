@@ -1,6 +1,7 @@
 #include "foundation/Clock.h"
 
 #include "foundation/DispatchWork.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/Locked.h"
 #include "foundation/NSThread.h"
 
@@ -45,7 +46,7 @@ struct Globals {
 
 Globals& globals()
 {
-    static Globals* s_globals = new Globals;
+    static LivesUntilExit<Globals> s_globals;
     return *s_globals;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/AlternateSignalStack.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchWork.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
 
@@ -98,7 +99,7 @@ public:
 
     static Pool& shared()
     {
-        static Pool* s_pool = new Pool; // never destroyed: workers outlive static destruction
+        static LivesUntilExit<Pool> s_pool;
         return *s_pool;
     }
 
@@ -137,6 +138,7 @@ public:
     }
 
 private:
+    friend class LivesUntilExit<Pool>;
     Pool()
         : m_maxThreads(std::max(8u, 2 * std::thread::hardware_concurrency()))
     {
@@ -247,38 +249,39 @@ struct MainQueue {
 
 MainQueue& mainQueueStorage()
 {
-    static MainQueue* s_main = new MainQueue;
+    static LivesUntilExit<MainQueue> s_main;
     return *s_main;
 }
 
 Ref<DispatchQueue> mainQueue()
 {
-    static Ref<DispatchQueue> s_queue = std::make_shared<DispatchQueue>("main-queue", DispatchQueue::Kind::Main, 1);
-    return s_queue;
+    static LivesUntilExit<Ref<DispatchQueue>> s_queue(
+        std::make_shared<DispatchQueue>("main-queue", DispatchQueue::Kind::Main, 1));
+    return *s_queue;
 }
 
 std::array<Ref<DispatchQueue>, 4>& globalQueues()
 {
-    static std::array<Ref<DispatchQueue>, 4> s_queues {
+    static LivesUntilExit<std::array<Ref<DispatchQueue>, 4>> s_queues(std::array<Ref<DispatchQueue>, 4> {
         std::make_shared<DispatchQueue>("global-queue.high-priority", DispatchQueue::Kind::Global, 0),
         std::make_shared<DispatchQueue>("global-queue.default-priority", DispatchQueue::Kind::Global, 1),
         std::make_shared<DispatchQueue>("global-queue.low-priority", DispatchQueue::Kind::Global, 2),
         std::make_shared<DispatchQueue>("global-queue.background-priority", DispatchQueue::Kind::Global, 3),
-    };
-    return s_queues;
+    });
+    return *s_queues;
 }
 
 // Queues are referenced by raw pointer from running blocks' stacks; this finds the owner again.
-std::mutex& s_liveLock = *new std::mutex; // never destroyed: workers outlive exit
+LivesUntilExit<std::mutex> s_liveLock;
 std::map<DispatchQueue*, std::weak_ptr<DispatchQueue>>& liveQueues()
 {
-    static auto* s_live = new std::map<DispatchQueue*, std::weak_ptr<DispatchQueue>>;
+    static LivesUntilExit<std::map<DispatchQueue*, std::weak_ptr<DispatchQueue>>> s_live;
     return *s_live;
 }
 
 Ref<DispatchQueue> retainQueue(DispatchQueue& queue)
 {
-    std::lock_guard guard(s_liveLock);
+    std::lock_guard guard(*s_liveLock);
     auto it = liveQueues().find(&queue);
     return it == liveQueues().end() ? nullptr : it->second.lock();
 }
@@ -288,19 +291,19 @@ Ref<DispatchQueue> makeQueue(std::string label, DispatchQueue::Kind kind, int ba
     auto* raw = new DispatchQueue(std::move(label), kind, band);
     Ref<DispatchQueue> queue(raw, [](DispatchQueue* q) {
         {
-            std::lock_guard guard(s_liveLock);
+            std::lock_guard guard(*s_liveLock);
             liveQueues().erase(q);
         }
         delete q;
     });
-    std::lock_guard guard(s_liveLock);
+    std::lock_guard guard(*s_liveLock);
     liveQueues()[raw] = queue;
     return queue;
 }
 
 void registerStatic(const Ref<DispatchQueue>& queue)
 {
-    std::lock_guard guard(s_liveLock);
+    std::lock_guard guard(*s_liveLock);
     liveQueues()[queue.get()] = queue;
 }
 
@@ -387,7 +390,7 @@ class AfterTimers {
 public:
     static AfterTimers& shared()
     {
-        static AfterTimers* s_timers = new AfterTimers;
+        static LivesUntilExit<AfterTimers> s_timers;
         return *s_timers;
     }
 
@@ -441,6 +444,7 @@ private:
         }
     };
 
+    friend class LivesUntilExit<AfterTimers>;
     AfterTimers()
     {
         Clock::addDueTimeProvider([this](double after) { return nextDue(after); });

@@ -1,5 +1,7 @@
 #include "foundation/DispatchWork.h"
 
+#include "foundation/LivesUntilExit.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,8 +11,8 @@ namespace {
 
 // The activity lock is a leaf: nothing else is locked while it is held.
 // Never destroyed: detached threads may still report at exit.
-std::mutex& s_lock = *new std::mutex;
-std::condition_variable& s_changed = *new std::condition_variable;
+LivesUntilExit<std::mutex> s_lock;
+LivesUntilExit<std::condition_variable> s_changed;
 uint64_t s_generation = 1;
 int64_t s_active = 0;
 int64_t s_parked = 0;
@@ -22,11 +24,11 @@ std::atomic<void (*)()> s_parkObserver { nullptr };
 template <typename F> void update(F&& f)
 {
     {
-        std::lock_guard lock(s_lock);
+        std::lock_guard lock(*s_lock);
         f();
         ++s_generation;
     }
-    s_changed.notify_all();
+    s_changed->notify_all();
 }
 
 } // namespace
@@ -75,7 +77,7 @@ void setParkObserver(void (*observer)())
 
 int64_t parkedCount()
 {
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(*s_lock);
     return s_parked;
 }
 
@@ -86,20 +88,20 @@ void threadUnparked()
 
 bool isQuiet()
 {
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(*s_lock);
     return s_queued == 0 && s_active == s_parked;
 }
 
 std::string describe()
 {
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(*s_lock);
     return "queued " + std::to_string(s_queued) + ", active " + std::to_string(s_active) + ", parked "
         + std::to_string(s_parked);
 }
 
 uint64_t generation()
 {
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(*s_lock);
     return s_generation;
 }
 
@@ -110,8 +112,8 @@ void changed()
 
 bool waitForChange(uint64_t seen, double realSeconds)
 {
-    std::unique_lock lock(s_lock);
-    return s_changed.wait_for(lock, std::chrono::duration<double>(realSeconds), [&] { return s_generation != seen; });
+    std::unique_lock lock(*s_lock);
+    return s_changed->wait_for(lock, std::chrono::duration<double>(realSeconds), [&] { return s_generation != seen; });
 }
 
 } // namespace DispatchWork

@@ -18,6 +18,7 @@
 #include "foundation/NSObject.h"
 
 #include "foundation/KeyValueObservingInternal.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSException.h"
 #include "foundation/Value.h"
 
@@ -70,7 +71,7 @@ struct Registry {
 
 Registry& registry()
 {
-    static Registry* s_registry = new Registry; // never destroyed: objects may die at exit
+    static LivesUntilExit<Registry> s_registry;
     return *s_registry;
 }
 

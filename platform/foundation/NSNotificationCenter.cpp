@@ -1,5 +1,6 @@
 #include "foundation/NSNotificationCenter.h"
 
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSNotification.h"
 #include "foundation/NSOperationQueue.h"
 
@@ -41,11 +42,11 @@ Ref<NSNotificationCenter> NSNotificationCenter::init()
 
 Ref<NSNotificationCenter> NSNotificationCenter::defaultCenter()
 {
-    // Never destroyed: at exit, letting its registrations go runs their blocks' and observers'
+    // Lives until the process ends: at exit, letting its registrations go runs their blocks' and observers'
     // destructors, and those may still reach the default center (to take a registration off), as
     // may threads that outlive main. A center destroyed under them was used while half destroyed.
-    static const Ref<NSNotificationCenter>& s_center = *new Ref<NSNotificationCenter>(init());
-    return s_center;
+    static const LivesUntilExit<Ref<NSNotificationCenter>> s_center(init());
+    return *s_center;
 }
 
 void NSNotificationCenter::resetForTesting()

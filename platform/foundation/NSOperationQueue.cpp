@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/DispatchWork.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSBlockOperation.h"
 #include "foundation/NSException.h"
 #include "foundation/NSOperation.h"
@@ -44,8 +45,8 @@ Ref<NSOperationQueue> NSOperationQueue::init()
 
 Ref<NSOperationQueue> NSOperationQueue::mainQueue()
 {
-    static Ref<NSOperationQueue> s_main = make<NSOperationQueue>(true);
-    return s_main;
+    static LivesUntilExit<Ref<NSOperationQueue>> s_main(make<NSOperationQueue>(true));
+    return *s_main;
 }
 
 Ref<NSOperationQueue> NSOperationQueue::currentQueue()

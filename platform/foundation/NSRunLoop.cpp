@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/DispatchWork.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSPort.h"
 #include "foundation/NSRunLoopTimers.h"
 #include "foundation/NSThread.h"
@@ -21,23 +22,23 @@ namespace {
 
 thread_local Ref<NSRunLoop> t_loop;
 
-std::mutex& s_loopsLock = *new std::mutex; // never destroyed: loops may outlive exit
+LivesUntilExit<std::mutex> s_loopsLock;
 std::set<NSRunLoop*>& allLoops()
 {
-    static auto* s_loops = new std::set<NSRunLoop*>;
+    static LivesUntilExit<std::set<NSRunLoop*>> s_loops;
     return *s_loops;
 }
 
-std::mutex& s_keeperLock = *new std::mutex;
+LivesUntilExit<std::mutex> s_keeperLock;
 DroppedTimerKeeper& keeperSlot()
 {
-    static auto* s_keeper = new DroppedTimerKeeper;
+    static LivesUntilExit<DroppedTimerKeeper> s_keeper;
     return *s_keeper;
 }
 
 DroppedTimerKeeper droppedTimerKeeper()
 {
-    std::lock_guard guard(s_keeperLock);
+    std::lock_guard guard(*s_keeperLock);
     return keeperSlot();
 }
 
@@ -71,14 +72,14 @@ NSRunLoop::NSRunLoop(Passkey key, bool isMain)
         std::lock_guard guard(m_lock);
         return nextDueLocked(nullptr, after);
     });
-    std::lock_guard guard(s_loopsLock);
+    std::lock_guard guard(*s_loopsLock);
     allLoops().insert(this);
 }
 
 NSRunLoop::~NSRunLoop()
 {
     Clock::removeDueTimeProvider(m_providerId);
-    std::lock_guard guard(s_loopsLock);
+    std::lock_guard guard(*s_loopsLock);
     allLoops().erase(this);
 }
 
@@ -86,7 +87,7 @@ Ref<NSRunLoop> NSRunLoop::mainRunLoop()
 {
     // Never destroyed: objects torn down at process exit (shared managers that stop their
     // monitoring in their destructors) may still ask for the main run loop.
-    static Ref<NSRunLoop>* s_main = new Ref<NSRunLoop>(make<NSRunLoop>(true));
+    static LivesUntilExit<Ref<NSRunLoop>> s_main(make<NSRunLoop>(true));
     return *s_main;
 }
 
@@ -163,7 +164,7 @@ void NSRunLoop::wakeUp()
 
 void NSRunLoop::timerScheduleChanged()
 {
-    std::lock_guard guard(s_loopsLock);
+    std::lock_guard guard(*s_loopsLock);
     for (auto* loop : allLoops())
         loop->wakeUp();
 }
@@ -553,7 +554,7 @@ std::vector<ScheduledRepeatingTimer> scheduledRepeatingTimers(NSRunLoop& loop)
 std::vector<Ref<NSRunLoop>> allRunLoops()
 {
     std::vector<Ref<NSRunLoop>> loops;
-    std::lock_guard guard(s_loopsLock);
+    std::lock_guard guard(*s_loopsLock);
     for (auto* loop : allLoops()) {
         // A loop whose last reference has gone may be in its destructor, waiting for the lock
         // to leave the set: it is passed over.
@@ -565,7 +566,7 @@ std::vector<Ref<NSRunLoop>> allRunLoops()
 
 DroppedTimerKeeper setDroppedTimerKeeper(DroppedTimerKeeper keeper)
 {
-    std::lock_guard guard(s_keeperLock);
+    std::lock_guard guard(*s_keeperLock);
     std::swap(keeperSlot(), keeper);
     return keeper;
 }

@@ -3,6 +3,7 @@
 #include "foundation/AlternateSignalStack.h"
 #include "foundation/Clock.h"
 #include "foundation/DispatchWork.h"
+#include "foundation/LivesUntilExit.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -116,8 +117,8 @@ bool NSThread::isMainThread()
 
 Ref<NSThread> NSThread::mainThread()
 {
-    static Ref<NSThread> s_main = make<NSThread>(nullptr, true);
-    return s_main;
+    static LivesUntilExit<Ref<NSThread>> s_main(make<NSThread>(nullptr, true));
+    return *s_main;
 }
 
 Ref<NSThread> NSThread::adoptCurrent()

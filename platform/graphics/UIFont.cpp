@@ -1,5 +1,6 @@
 #include "graphics/UIFont.h"
 
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSBundle.h"
 #include "foundation/NSString.h"
 #include "graphics/TextEnginePrivate.h"
@@ -145,7 +146,7 @@ struct Engine {
 
 Engine& engine()
 {
-    static Engine* s_engine = new Engine; // lives for the process: fonts are used until exit
+    static LivesUntilExit<Engine> s_engine;
     return *s_engine;
 }
 

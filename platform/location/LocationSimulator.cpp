@@ -1,6 +1,7 @@
 #include "location/LocationSimulator.h"
 
 #include "foundation/Dispatch.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSDate.h"
 #include "location/CLLocationManager.h"
 
@@ -8,7 +9,7 @@
 
 LocationSimulator& LocationSimulator::shared()
 {
-    static LocationSimulator* s_shared = new LocationSimulator;
+    static LivesUntilExit<LocationSimulator> s_shared;
     return *s_shared;
 }
 

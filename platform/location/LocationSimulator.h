@@ -9,6 +9,7 @@
 #include <vector>
 
 class CLLocationManager;
+template <typename T> class LivesUntilExit;
 
 // The simulated device's motion sensors, as a set of bits.
 enum MotionSensors : uint8_t {
@@ -81,6 +82,7 @@ public:
     void removeManager(const CLLocationManager* manager);
 
 private:
+    friend class LivesUntilExit<LocationSimulator>;
     LocationSimulator() = default;
     template <typename Function> void broadcast(Function function);
 

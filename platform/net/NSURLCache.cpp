@@ -1,6 +1,7 @@
 #include "net/NSURLCache.h"
 
 #include "foundation/Clock.h"
+#include "foundation/LivesUntilExit.h"
 #include "foundation/Locked.h"
 #include "foundation/NSString.h"
 #include "net/NSCachedURLResponse.h"
@@ -15,7 +16,7 @@ VX_REGISTER_CLASS(NSURLCache);
 
 namespace {
 
-Locked<Ref<NSURLCache>>& s_shared = *new Locked<Ref<NSURLCache>>;
+LivesUntilExit<Locked<Ref<NSURLCache>>> s_shared;
 
 std::string keyFor(const Ref<NSURLRequest>& request)
 {
@@ -47,7 +48,7 @@ std::optional<double> parseHTTPDate(const std::string& text)
 
 Ref<NSURLCache> NSURLCache::sharedURLCache()
 {
-    return s_shared.with([](Ref<NSURLCache>& shared) {
+    return s_shared->with([](Ref<NSURLCache>& shared) {
         if (!shared)
             shared = make<NSURLCache>();
         return shared;
@@ -56,7 +57,7 @@ Ref<NSURLCache> NSURLCache::sharedURLCache()
 
 void NSURLCache::setSharedURLCache(const Ref<NSURLCache>& cache)
 {
-    s_shared.set(cache);
+    s_shared->set(cache);
 }
 
 Ref<NSURLCache> NSURLCache::initWithMemoryCapacityDiskCapacityDiskPath(

@@ -1,5 +1,6 @@
 #include "net/NSURLSession.h"
 
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSDataFile.h"
 #include "foundation/NSFileManager.h"
 #include "foundation/NSJSONSerialization.h"
@@ -16,9 +17,9 @@ VX_REGISTER_CLASS(NSURLSession);
 
 Ref<NSURLSession> NSURLSession::sharedSession()
 {
-    static Ref<NSURLSession> shared
-        = sessionWithConfiguration(NSURLSessionConfiguration::defaultSessionConfiguration());
-    return shared;
+    static LivesUntilExit<Ref<NSURLSession>> s_shared(
+        sessionWithConfiguration(NSURLSessionConfiguration::defaultSessionConfiguration()));
+    return *s_shared;
 }
 
 Ref<NSURLSession> NSURLSession::sessionWithConfiguration(const Ref<NSURLSessionConfiguration>& configuration)

@@ -1,5 +1,6 @@
 #include "security/SecItem.h"
 
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSDataFile.h"
 #include "foundation/NSPropertyListSerialization.h"
 #include "foundation/Sandbox.h"
@@ -15,9 +16,9 @@ namespace {
 constexpr const char* s_attributes[]
     = { kSecAttrService, kSecAttrAccount, kSecAttrLabel, kSecAttrAccessGroup, kSecAttrAccessible };
 
-std::mutex& s_lock = *new std::mutex;
+LivesUntilExit<std::mutex> s_lock;
 Keychain::Storage s_storage = Keychain::Storage::File;
-std::vector<Value>& s_memory = *new std::vector<Value>;
+LivesUntilExit<std::vector<Value>> s_memory;
 
 // Whether the file read last may be written over: it was absent, read whole, or its copy is
 // kept. Read and written under s_lock.
@@ -29,7 +30,7 @@ bool s_replaceable = true;
 std::vector<Value> load()
 {
     if (s_storage == Keychain::Storage::Memory)
-        return s_memory;
+        return *s_memory;
     auto contents = StoredPropertyList::read(
         Keychain::filePath(), "Keychain", NSPropertyListSerialization::TopContainer::Array, 0);
     s_replaceable = contents.replaceable();
@@ -44,7 +45,7 @@ std::vector<Value> load()
 OSStatus save(const std::vector<Value>& items)
 {
     if (s_storage == Keychain::Storage::Memory) {
-        s_memory = items;
+        *s_memory = items;
         return errSecSuccess;
     }
     if (!s_replaceable)
@@ -103,9 +104,9 @@ namespace Keychain {
 
 void setStorageForTesting(Storage storage)
 {
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(*s_lock);
     s_storage = storage;
-    s_memory.clear();
+    s_memory->clear();
 }
 
 std::string filePath()
@@ -121,7 +122,7 @@ OSStatus SecItemAdd(const Value& attributes, Value* result)
         return errSecParam;
     if (!attributes[kSecValueData].isNil() && !attributes[kSecValueData].isData())
         return errSecParam;
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(*s_lock);
     auto items = load();
     for (const auto& item : items) {
         if (item[kSecAttrService] == attributes[kSecAttrService] && item[kSecAttrAccount] == attributes[kSecAttrAccount]
@@ -150,7 +151,7 @@ OSStatus SecItemCopyMatching(const Value& query, Value* result)
 {
     if (!isGenericPassword(query))
         return errSecParam;
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(*s_lock);
     auto items = load();
     bool all = query[kSecMatchLimit].isString() && query[kSecMatchLimit].string() == kSecMatchLimitAll;
     std::vector<Value> found;
@@ -179,7 +180,7 @@ OSStatus SecItemUpdate(const Value& query, const Value& attributesToUpdate)
 {
     if (!isGenericPassword(query) || !attributesToUpdate.isDictionary())
         return errSecParam;
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(*s_lock);
     auto items = load();
     bool any = false;
     for (auto& item : items) {
@@ -204,7 +205,7 @@ OSStatus SecItemDelete(const Value& query)
 {
     if (!isGenericPassword(query))
         return errSecParam;
-    std::lock_guard lock(s_lock);
+    std::lock_guard lock(*s_lock);
     auto items = load();
     auto before = items.size();
     std::erase_if(items, [&](const Value& item) { return matches(item, query); });

@@ -1,5 +1,6 @@
 #include "sysconfig/SCNetworkReachability.h"
 
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSRunLoop.h"
 
 #include <algorithm>
@@ -16,9 +17,9 @@ VX_REGISTER_CLASS(SCNetworkReachability);
 
 namespace {
 
-std::mutex& s_lock = *new std::mutex;
-SCNetworkReachability::FlagsSource& s_source = *new SCNetworkReachability::FlagsSource;
-std::vector<Weak<SCNetworkReachability>>& s_scheduled = *new std::vector<Weak<SCNetworkReachability>>;
+LivesUntilExit<std::mutex> s_lock;
+LivesUntilExit<SCNetworkReachability::FlagsSource> s_source;
+LivesUntilExit<std::vector<Weak<SCNetworkReachability>>> s_scheduled;
 
 bool hasDefaultRoute()
 {
@@ -86,8 +87,8 @@ std::optional<SCNetworkReachabilityFlags> SCNetworkReachability::currentFlags() 
 {
     FlagsSource source;
     {
-        std::lock_guard lock(s_lock);
-        source = s_source;
+        std::lock_guard lock(*s_lock);
+        source = *s_source;
     }
     return source ? source(m_target) : machineFlags(m_target);
 }
@@ -122,8 +123,8 @@ bool SCNetworkReachability::schedule(const Ref<NSRunLoop>& runLoop, const std::s
         m_schedules.emplace_back(runLoop, mode);
         m_lastFlags = currentFlags();
     }
-    std::lock_guard lock(s_lock);
-    s_scheduled.push_back(self<SCNetworkReachability>());
+    std::lock_guard lock(*s_lock);
+    s_scheduled->push_back(self<SCNetworkReachability>());
     return true;
 }
 
@@ -177,8 +178,8 @@ void SCNetworkReachability::check()
 void SCNetworkReachability::setFlagsSourceForTesting(FlagsSource source)
 {
     {
-        std::lock_guard lock(s_lock);
-        s_source = std::move(source);
+        std::lock_guard lock(*s_lock);
+        *s_source = std::move(source);
     }
     flagsMayHaveChanged();
 }
@@ -187,9 +188,9 @@ void SCNetworkReachability::flagsMayHaveChanged()
 {
     std::vector<Ref<SCNetworkReachability>> targets;
     {
-        std::lock_guard lock(s_lock);
-        std::erase_if(s_scheduled, [](const auto& weak) { return weak.expired(); });
-        for (const auto& weak : s_scheduled) {
+        std::lock_guard lock(*s_lock);
+        std::erase_if(*s_scheduled, [](const auto& weak) { return weak.expired(); });
+        for (const auto& weak : *s_scheduled) {
             if (auto target = weak.lock())
                 targets.push_back(target);
         }

@@ -1,6 +1,7 @@
 #include "testing/URLStubs.h"
 
 #include "foundation/Dispatch.h"
+#include "foundation/LivesUntilExit.h"
 #include "net/NSStream.h"
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
@@ -276,14 +277,14 @@ URLStubs::~URLStubs()
 
 namespace {
 
-std::mutex& s_networkGuardLock = *new std::mutex;
+LivesUntilExit<std::mutex> s_networkGuardLock;
 int s_networkGuardToken = 0;
 
 } // namespace
 
 void URLStubs::guardTheNetwork()
 {
-    std::lock_guard lock(s_networkGuardLock);
+    std::lock_guard lock(*s_networkGuardLock);
     if (s_networkGuardToken == 0)
         s_networkGuardToken = URLProtocolRegistry::registerHandler(
             std::make_shared<Guard>(Unmatched::LoopbackToLoader, true), URLProtocolRegistry::Order::AskedLast);
@@ -291,7 +292,7 @@ void URLStubs::guardTheNetwork()
 
 void URLStubs::stopGuardingTheNetwork()
 {
-    std::lock_guard lock(s_networkGuardLock);
+    std::lock_guard lock(*s_networkGuardLock);
     URLProtocolRegistry::unregisterHandler(s_networkGuardToken);
     s_networkGuardToken = 0;
 }

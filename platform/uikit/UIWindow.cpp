@@ -1,5 +1,6 @@
 #include "uikit/UIWindow.h"
 
+#include "foundation/LivesUntilExit.h"
 #include "foundation/NSNotificationCenter.h"
 #include "foundation/ThreadChecks.h"
 #include "uikit/UIApplication.h"
@@ -14,8 +15,8 @@ namespace {
 // this list at exit) still takes itself off it.
 std::vector<Weak<UIWindow>>& windowRegistry()
 {
-    static auto& s_windows = *new std::vector<Weak<UIWindow>>;
-    return s_windows;
+    static LivesUntilExit<std::vector<Weak<UIWindow>>> s_windows;
+    return *s_windows;
 }
 } // namespace
 
