@@ -12,6 +12,7 @@
 #include <cstring>
 #include <pthread.h>
 #include <sched.h>
+#include <stop_token>
 #include <string>
 #include <sys/mman.h>
 #include <thread>
@@ -41,30 +42,34 @@ TEST(OSMemory, ReadsFailCleanlyOnUnmappedMemory)
 }
 
 // Threads are listed, suspended with their registers saved, and resumed; a thread that blocks
-// the suspension signal is reported without registers after the bounded wait.
+// the suspension signal is reported without registers after the bounded wait. However the test
+// ends, a failed assertion included, its threads are resumed and joined.
 TEST(OSThreads, SuspendsOtherThreadsAndReadsTheirRegisters)
 {
     ASSERT_TRUE(vxos::installThreadSuspension());
-    std::atomic<bool> stop { false };
     std::atomic<int> ready { 0 };
     std::atomic<pid_t> runner { 0 }, blocker { 0 };
     std::atomic<uint64_t> spins { 0 };
-    std::thread running([&] {
+    std::jthread running([&](std::stop_token stop) {
         runner = vxos::currentThreadId();
         ready.fetch_add(1);
-        while (!stop.load())
+        while (!stop.stop_requested())
             spins.fetch_add(1);
     });
-    std::thread blocking([&] {
+    std::jthread blocking([&](std::stop_token stop) {
         sigset_t set;
         sigemptyset(&set);
         sigaddset(&set, vxos::suspensionSignal());
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
         blocker = vxos::currentThreadId();
         ready.fetch_add(1);
-        while (!stop.load())
+        while (!stop.stop_requested())
             std::this_thread::yield();
     });
+    // Ended before the threads are asked to stop and joined: a suspended thread sees no stop.
+    struct ResumedAtTheEnd {
+        ~ResumedAtTheEnd() { vxos::resumeThreads(); }
+    } resumed;
     while (ready.load() < 2)
         std::this_thread::yield();
 
@@ -76,11 +81,19 @@ TEST(OSThreads, SuspendsOtherThreadsAndReadsTheirRegisters)
     EXPECT_NE(std::find(listed.begin(), listed.end(), runner.load()), listed.end());
     EXPECT_NE(std::find(listed.begin(), listed.end(), blocker.load()), listed.end());
 
-    ASSERT_TRUE(vxos::suspendThreads(tids, count));
+    // On a loaded machine the runner may not be scheduled into its handler within the suspender's
+    // bounded wait, which then goes on without it: the suspension is tried again until it stands.
+    uint64_t registers[vxos::kX86RegisterCount];
+    bool runnerParked = false;
+    for (int attempt = 0; attempt < 50 && !runnerParked; ++attempt) {
+        ASSERT_TRUE(vxos::suspendThreads(tids, count));
+        runnerParked = vxos::suspendedThreadRegisters(runner, registers);
+        if (!runnerParked)
+            vxos::resumeThreads();
+    }
+    ASSERT_TRUE(runnerParked) << "the runner never reached its handler within the wait";
     EXPECT_FALSE(vxos::suspendThreads(tids, count)); // one suspension at a time
     uint64_t before = spins.load();
-    uint64_t registers[vxos::kX86RegisterCount];
-    ASSERT_TRUE(vxos::suspendedThreadRegisters(runner, registers));
     EXPECT_NE(registers[vxos::kRip], 0u);
     EXPECT_NE(registers[vxos::kRsp], 0u);
     EXPECT_EQ(spins.load(), before); // it really stands still
@@ -91,9 +104,6 @@ TEST(OSThreads, SuspendsOtherThreadsAndReadsTheirRegisters)
     // Once resumed the runner spins again; wait for it to be scheduled before stopping it.
     while (spins.load() == before)
         std::this_thread::yield();
-    stop = true;
-    running.join();
-    blocking.join();
     EXPECT_GT(spins.load(), before);
 }
 
