@@ -6,25 +6,45 @@
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURLRequest.h"
 
+#include <algorithm>
+
 VX_REGISTER_CLASS(NSURLConnection);
 
 namespace {
 
 // The delegate behind sendAsynchronousRequest: collects the body and calls the handler once.
+//
+// The body's buffer takes at most what the answer can bring in: the length the answer declares,
+// or, without one, the request's limit (maximumResponseLength), which the load enforces. Grown by
+// doubling as pieces came, a body just under the limit held its last buffer and the one before it
+// at once, and kept up to twice the body as room; once a body without a declared length passes
+// kRoomAskedAtOnce, its buffer is made for the whole limit instead. Only what is written of that
+// room becomes resident.
 class AsyncCollector final : public NSURLConnectionDelegate {
 public:
-    explicit AsyncCollector(NSURLConnection::AsyncCompletion handler)
+    // A body past this, without a declared length, takes the room of the whole limit at once.
+    static constexpr size_t kRoomAskedAtOnce = 1024 * 1024;
+
+    AsyncCollector(NSURLConnection::AsyncCompletion handler, int64_t limit)
         : m_handler(std::move(handler))
+        , m_limit(limit > 0 ? size_t(limit) : 0)
     {
     }
     void connectionDidReceiveResponse(const Ref<NSURLConnection>&, const Ref<NSURLResponse>& response) override
     {
         m_response = response;
-        m_data.clear();
+        Value::Bytes().swap(m_data);
+        int64_t declared = response ? response->expectedContentLength() : -1;
+        if (declared > 0)
+            m_data.reserve(m_limit > 0 ? std::min(size_t(declared), m_limit) : size_t(declared));
     }
     void connectionDidReceiveData(const Ref<NSURLConnection>&, const Value& data) override
     {
-        m_data.insert(m_data.end(), data.bytes().begin(), data.bytes().end());
+        const auto& piece = data.bytes();
+        size_t needed = m_data.size() + piece.size();
+        if (needed > m_data.capacity())
+            m_data.reserve(roomFor(needed));
+        m_data.insert(m_data.end(), piece.begin(), piece.end());
     }
     void connectionDidFinishLoading(const Ref<NSURLConnection>&) override
     {
@@ -33,12 +53,23 @@ public:
     }
     void connectionDidFailWithError(const Ref<NSURLConnection>&, const Ref<NSError>& error) override
     {
+        Value::Bytes().swap(m_data);
         if (auto handler = std::move(m_handler))
             handler(m_response, Value(), error);
     }
 
 private:
+    // The capacity to grow to for a body of `needed` bytes.
+    size_t roomFor(size_t needed) const
+    {
+        if (m_limit > 0 && needed > kRoomAskedAtOnce)
+            return std::max(needed, m_limit);
+        size_t doubled = std::max(needed, 2 * m_data.capacity());
+        return m_limit > 0 ? std::max(needed, std::min(doubled, m_limit)) : doubled;
+    }
+
     NSURLConnection::AsyncCompletion m_handler;
+    size_t m_limit;
     Ref<NSURLResponse> m_response;
     Value::Bytes m_data;
 };
@@ -67,8 +98,10 @@ Ref<NSURLConnection> NSURLConnection::initWithRequestDelegateStartImmediately(
 void NSURLConnection::sendAsynchronousRequestQueueCompletionHandler(
     const Ref<NSURLRequest>& request, const Ref<NSOperationQueue>& queue, AsyncCompletion handler)
 {
-    auto connection
-        = initWithRequestDelegateStartImmediately(request, std::make_shared<AsyncCollector>(std::move(handler)), false);
+    if (!request)
+        return;
+    auto collector = std::make_shared<AsyncCollector>(std::move(handler), request->maximumResponseLength());
+    auto connection = initWithRequestDelegateStartImmediately(request, collector, false);
     if (!connection)
         return;
     connection->setDelegateQueue(queue ? queue : NSOperationQueue::mainQueue());

@@ -1,8 +1,10 @@
 #include "foundation/NSJSONSerialization.h"
+#include "foundation/NSOperationQueue.h"
 #include "foundation/NSPort.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSThread.h"
 #include "net/NSCachedURLResponse.h"
+#include "net/NSMutableURLRequest.h"
 #include "net/NSStream.h"
 #include "net/NSURL.h"
 #include "net/NSURLCache.h"
@@ -13,6 +15,8 @@
 #include "net/tests/NetTestSupport.h"
 #include "testing/Drain.h"
 #include "testing/LoopbackServer.h"
+#include "testing/PeakMemory.h"
+#include "testing/Sanitizers.h"
 #include "testing/URLStubs.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +289,49 @@ TEST_F(NSURLConnectionTest, AsynchronousRequestsCompleteOnTheGivenQueueFromStubs
         EXPECT_TRUE(onMain);
         EXPECT_EQ(body, c.body);
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// An answer read through sendAsynchronousRequest costs the process about its own size, within the
+// request's limit and 16 MiB, however the server frames it (with its length, chunked, or until the
+// connection closes): the body's buffer is not grown by doubling past what the answer declares or
+// the limit lets in.
+TEST_F(NSURLConnectionTest, AnAsynchronousAnswerCostsNoMoreThanItsLimit)
+{
+    constexpr int64_t kLimit = 32 * 1024 * 1024;
+    LoopbackServer server;
+    using Framing = LoopbackServer::Answer::Framing;
+    const std::pair<Framing, std::string> framings[] = {
+        { Framing::Length, "with its length" },
+        { Framing::Chunked, "chunked" },
+        { Framing::UntilClose, "until the connection closes" },
+    };
+    for (const auto& [framing, name] : framings) {
+        SCOPED_TRACE(name);
+        LoopbackServer::Answer answer;
+        answer.headers = { { "Content-Type", "application/octet-stream" } };
+        answer.body.assign(size_t(kLimit - 4096), 'b');
+        answer.framing = framing;
+        answer.pieceBytes = 1024 * 1024;
+        auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(server.serve(std::move(answer))));
+        request->setMaximumResponseLength(kLimit);
+        size_t received = 0;
+        int32_t error = 0;
+        PeakMemory memory;
+        NSURLConnection::sendAsynchronousRequestQueueCompletionHandler(request, NSOperationQueue::mainQueue(),
+            [&](const Ref<NSURLResponse>&, const Value& data, const Ref<NSError>& failure) {
+                received = data.isData() ? data.bytes().size() : 0;
+                error = failure ? failure->code() : 0;
+            });
+        drainAll();
+        int64_t growth = memory.growth();
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(received, size_t(kLimit - 4096));
+#ifndef VX_UNDER_A_SANITIZER
+        EXPECT_LE(growth, kLimit + 16 * 1024 * 1024) << "the process grew by " << growth;
+#else
+        (void)growth;
+#endif
     }
 }
 
