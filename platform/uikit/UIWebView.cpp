@@ -1,12 +1,14 @@
 #include "uikit/UIWebView.h"
 
 #include "foundation/Dispatch.h"
+#include "foundation/NSError.h"
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSString.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIFont.h"
 #include "graphics/UIGraphics.h"
 #include "net/DownloadLimits.h"
+#include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLError.h"
 #include "net/NSURLResponse.h"
@@ -152,6 +154,23 @@ std::string tooLargePage(int64_t limit)
     return "<p>This page is too large to be shown (over " + size + ").</p>";
 }
 
+// The page shown in place of one whose load failed, where no copy of it is kept to show instead.
+std::string notLoadedPage()
+{
+    return "<p>This page could not be loaded.</p>";
+}
+
+// Why an answer that came is no page to show, or nullptr when it is one: a 304 reaches the view
+// only where no cached copy answered it, and carries no page.
+Ref<NSError> answerFailure(const Ref<NSURLResponse>& response)
+{
+    if (!response)
+        return NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorBadServerResponse);
+    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response); http && http->statusCode() == 304)
+        return NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorBadServerResponse);
+    return nullptr;
+}
+
 } // namespace
 
 void UIWebView::didFetch(
@@ -160,20 +179,22 @@ void UIWebView::didFetch(
     if (generation != m_generation || !m_loading)
         return;
     auto fetched = std::exchange(m_fetch, nullptr);
-    if (error || !response) {
+    if (Ref<NSError> failure = error ? error : answerFailure(response)) {
         m_loading = false;
         // A page refused for its size is replaced by one that says so; any other failure leaves
-        // the copy kept of the page (going back or forward to it), else an empty page.
-        if (error && error->domain() == NSURLErrorDomain && error->code() == NSURLErrorDataLengthExceedsMaximum) {
+        // the copy kept of the page (going back or forward to it), else a page saying that it
+        // could not be loaded.
+        Load& page = m_history[size_t(m_historyIndex)];
+        bool tooLarge = failure->domain() == NSURLErrorDomain && failure->code() == NSURLErrorDataLengthExceedsMaximum;
+        if (tooLarge || !page.bytes) {
             int64_t limit = fetched ? fetched->originalRequest()->maximumResponseLength() : DownloadLimit::kWebPage;
-            Load& page = m_history[size_t(m_historyIndex)];
-            page.bytes = sharedBytes(tooLargePage(limit));
+            page.bytes = sharedBytes(tooLarge ? tooLargePage(limit) : notLoadedPage());
             page.mimeType = "text/html";
             page.textEncodingName = "utf-8";
         }
         measure();
         if (auto* d = delegate())
-            d->webViewDidFailLoadWithError(protectedView(), error);
+            d->webViewDidFailLoadWithError(protectedView(), failure);
         return;
     }
     // The page belongs to the history entry being loaded (a step back or forward has moved the

@@ -46,7 +46,9 @@ public:
 // (URL stubs answer it in tests); the delegate hears that the load finished once the page has
 // arrived, or that it failed with the loading error, on the main queue. A page past its limit
 // (the request's own, else DownloadLimit::kWebPage) is refused while it arrives, and the view
-// shows in its place a line saying that the page is too large to be shown. HTML and data pages
+// shows in its place a line saying that the page is too large to be shown; a page whose fetch
+// fails otherwise (cut short, undecodable, a 304 that no cached copy answered, no server), and of
+// which no copy is kept, is shown as a line saying that it could not be loaded. HTML and data pages
 // finish on the next main run-loop pass. Every load tells its delegate at once that it started.
 // The view records what it is asked to load (requests, HTML strings, data) and keeps a
 // back/forward history of at most 100 pages, in which the pages besides the one shown take at

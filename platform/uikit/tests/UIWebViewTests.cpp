@@ -204,7 +204,7 @@ TEST_F(UIWebViewTest, WebViewKeepsTheRequestOfEachPage)
 }
 
 // A page loaded by its URL is fetched and drawn as a page given as text is; a first load that
-// fails tells the delegate why and leaves the view blank.
+// fails tells the delegate why and draws a page saying so (APageThatFailsToLoadSaysItCouldNotBeLoaded).
 TEST_F(UIWebViewTest, LoadedPagesAreFetchedAndDrawn)
 {
     m_stubs.add(URLStubSpec::htmlPage(
@@ -225,7 +225,7 @@ TEST_F(UIWebViewTest, LoadedPagesAreFetchedAndDrawn)
         bool draws;
     };
     const std::vector<Case> cases = {
-        { "https://pages.test/down", { "should https://pages.test/down 5", "start", "fail -1004" }, false },
+        { "https://pages.test/down", { "should https://pages.test/down 5", "start", "fail -1004" }, true },
         { "https://pages.test/help", { "should https://pages.test/help 5", "start", "finish https://pages.test/help" },
             true },
     };
@@ -432,6 +432,97 @@ TEST_F(UIWebViewTest, APagePastTheLimitIsRefusedAndTheViewSaysSo)
 #else
     (void)growth;
 #endif
+}
+
+// A page whose load fails, however it fails (cut short, undecodable, a 304 that nothing cached
+// answers, a host not found), and however the view comes to it (the first page, after another
+// page, reloaded after failing), is shown as a page saying that it could not be loaded, drawn as
+// that text is, rather than an empty page or the page before; the delegate hears of the failure.
+TEST_F(UIWebViewTest, APageThatFailsToLoadSaysItCouldNotBeLoaded)
+{
+    struct Failure {
+        std::string name;
+        URLStubSpec spec;
+        int32_t code;
+    };
+    auto failing = [](std::function<void(URLStubSpec&)> set) {
+        URLStubSpec spec = URLStubSpec::htmlPage("https://pages.test/failing", "<p>" + std::string(4096, 'x') + "</p>");
+        set(spec);
+        return spec;
+    };
+    const Failure failures[] = {
+        { "cut short", failing([](URLStubSpec& spec) {
+             spec.failAfterBytes = 1000;
+             spec.errorCode = NSURLErrorNetworkConnectionLost;
+         }),
+            NSURLErrorNetworkConnectionLost },
+        { "undecodable", failing([](URLStubSpec& spec) { spec.errorCode = NSURLErrorCannotDecodeContentData; }),
+            NSURLErrorCannotDecodeContentData },
+        { "a 304 nothing cached answers", failing([](URLStubSpec& spec) {
+             spec.statusCode = 304;
+             spec.body.clear();
+         }),
+            NSURLErrorBadServerResponse },
+        { "a host not found", failing([](URLStubSpec& spec) { spec.errorCode = NSURLErrorCannotFindHost; }),
+            NSURLErrorCannotFindHost },
+    };
+    enum class WayIn { FirstPage, AfterAnotherPage, ReloadedAfterFailing };
+    const std::pair<WayIn, std::string> waysIn[] = {
+        { WayIn::FirstPage, "as the first page" },
+        { WayIn::AfterAnotherPage, "after another page" },
+        { WayIn::ReloadedAfterFailing, "reloaded after failing" },
+    };
+    auto window = makeKeyWindow();
+    window->setBackgroundColor(UIColor::whiteColor());
+    const CGRect frame = CGRectMake(40, 60, 400, 120);
+    auto drawn = [&] {
+        drainAll();
+        UIApplicationHost::runUntilIdle();
+        ScreenProbe probe;
+        std::vector<ScreenProbe::Colour> pixels;
+        for (CGFloat y = frame.origin.y; y < CGRectGetMaxY(frame); y += 1)
+            for (CGFloat x = frame.origin.x; x < CGRectGetMaxX(frame); x += 1)
+                pixels.push_back(probe.colourAt(CGPointMake(x + 0.5f, y + 0.5f)));
+        return pixels;
+    };
+    auto said = UIWebView::initWithFrame(frame);
+    window->addSubview(said);
+    said->loadHTMLStringBaseURL("<p>This page could not be loaded.</p>", nullptr);
+    const auto expected = drawn();
+    said->removeFromSuperview();
+    ASSERT_TRUE(drawn() != expected);
+
+    const std::string url = "https://pages.test/failing";
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        URLStubs stubs;
+        stubs.add(failure.spec);
+        for (const auto& [wayIn, wayName] : waysIn) {
+            SCOPED_TRACE(wayName);
+            auto view = UIWebView::initWithFrame(frame);
+            window->addSubview(view);
+            auto delegate = WebDelegate::init();
+            view->setDelegate(delegate.get(), delegate);
+            if (wayIn == WayIn::AfterAnotherPage) {
+                view->loadHTMLStringBaseURL("<h1>Another page</h1><p>With its text</p>", nullptr);
+                drainAll();
+            }
+            view->loadRequest(requestFor(url));
+            drainAll();
+            if (wayIn == WayIn::ReloadedAfterFailing) {
+                delegate->log.take();
+                view->reload();
+                drainAll();
+            }
+            auto log = delegate->log.take();
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), "fail " + std::to_string(failure.code));
+            EXPECT_FALSE(view->isLoading());
+            EXPECT_TRUE(drawn() == expected) << "the view does not say that the page could not be loaded";
+            EXPECT_GT(view->contentHeight(), 0);
+            view->removeFromSuperview();
+        }
+    }
 }
 
 // Paragraphs of running text of about `bytes` bytes, as a help page has; or all of it in one
