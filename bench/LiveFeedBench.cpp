@@ -383,11 +383,9 @@ void BM_FirstAnswerTablesAfterPlanes(benchmark::State& state)
 }
 
 // The option that makes this program answer one launch's first answer and exit (see main), and
-// what the launch does: the first answer, only a decode of the answer, the first answer with
-// its planes and tables made in whatever pages the heap's top has (the plain way), or the first
-// answer with the 2 MB pages the heap wrote a header into left to pages of 4 KB (the plain way).
+// what the launch does: the first answer, or only a decode of the answer.
 constexpr std::string_view kLaunchAnswerOption = "--vx-launch-answer=";
-enum class LaunchDoes { Answer, Decode, AnswerPlanesInSmallPages, AnswerWrittenPagesSmall };
+enum class LaunchDoes { Answer, Decode };
 
 // What a launch child prints: its first answer's CPU time, the same answer's decode after it,
 // the planes made and the page faults the answer took; or, for a launch that only decodes, the
@@ -424,10 +422,6 @@ int runLaunchAnswer(const char* bodyPath, LaunchDoes does)
     // here as well, lest the answer pay for making them on the merge queue.
     KESTSettingsManager::sharedInstance();
     LaunchFigures figures;
-    if (does == LaunchDoes::AnswerPlanesInSmallPages)
-        KESTLiveDataManager::setMakesFirstAnswerInLargePagesForTesting(false);
-    if (does == LaunchDoes::AnswerWrittenPagesSmall)
-        HeapSettings::setMakesWrittenLargePagesWholeForTesting(false);
     double faultsBefore = pageFaults();
     if (does == LaunchDoes::Decode) {
         figures.decode = bareDecode(decodeQueue, data);
@@ -543,28 +537,6 @@ void firstAnswerAtLaunch(benchmark::State& state, const char* heap, LaunchDoes d
 void BM_FirstAnswerAtLaunch(benchmark::State& state)
 {
     firstAnswerAtLaunch(state, nullptr);
-}
-
-// The plain way beside it: the heap and the parser's buffers in pages of the system's usual size.
-void BM_FirstAnswerAtLaunchSmallPages(benchmark::State& state)
-{
-    firstAnswerAtLaunch(state, "small-pages");
-}
-
-// The plain way beside the launch's planes and tables made in 2 MB pages: the same launches, the
-// parser's buffers in 2 MB pages as the application's, the planes and tables in the pages the
-// heap's top has.
-void BM_FirstAnswerAtLaunchPlanesInSmallPages(benchmark::State& state)
-{
-    firstAnswerAtLaunch(state, nullptr, LaunchDoes::AnswerPlanesInSmallPages);
-}
-
-// The plain way beside the launch's memory in whole 2 MB pages: the same launches, the parser's
-// buffers asked for the bytes they need, wherever their mapping begins, and the 2 MB page where a
-// block's header (or the heap's own, as it grew for the planes) was written left to pages of 4 KB.
-void BM_FirstAnswerAtLaunchWrittenPagesSmall(benchmark::State& state)
-{
-    firstAnswerAtLaunch(state, nullptr, LaunchDoes::AnswerWrittenPagesSmall);
 }
 
 void BM_DeltaAnswerPath(benchmark::State& state)
@@ -857,17 +829,6 @@ BENCHMARK(BM_FullAnswerPathDecodedOnTheCaller)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerPathPaired)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_FirstAnswerAtLaunch)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_FirstAnswerAtLaunchSmallPages)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_FirstAnswerAtLaunchPlanesInSmallPages)
-    ->Arg(20000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-BENCHMARK(BM_FirstAnswerAtLaunchWrittenPagesSmall)
-    ->Arg(20000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
 BENCHMARK(BM_FullAnswerAfterPlanesLetGo)
     ->Arg(20000)
     ->Arg(100000)

@@ -109,12 +109,6 @@ void LiveFeedRatioReporter::Finalize()
                             "goal's yardstick)\n",
                     "  against a fresh decode", decode->second.value, fresh->second.value);
         }
-        if (const Run* plain = find("BM_FirstAnswerAtLaunchSmallPages"))
-            firstLines(nullptr, "at launch, small pages, paired", *plain);
-        if (const Run* plain = find("BM_FirstAnswerAtLaunchPlanesInSmallPages"))
-            firstLines(nullptr, "at launch, planes in small pages", *plain);
-        if (const Run* plain = find("BM_FirstAnswerAtLaunchWrittenPagesSmall"))
-            firstLines(nullptr, "at launch, written pages small", *plain);
         if (const Run* later = find("BM_FullAnswerAfterPlanesLetGo"))
             firstLines("later answer against decode", "later answer, planes let go, paired", *later);
         if (first)

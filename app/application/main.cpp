@@ -129,9 +129,7 @@ void printUsage(FILE* out, const char* program)
         "  GALLIUM_DRIVER      the Mesa renderer; llvmpipe draws the same on every machine\n"
         "  VX_HEAP             \"defaults\" leaves the heap at the allocator's own settings, to\n"
         "                      compare with the ones the application sets for the live feed\n"
-        "                      (\"app\", the default); \"small-pages\" sets them without the large\n"
-        "                      pages the application asks for its JSON parser; any other value is\n"
-        "                      refused\n"
+        "                      (\"app\", the default); any other value is refused\n"
         "A VX_RESOURCES folder without a bundle, or a VX_SANDBOX that cannot be made or written, is\n"
         "refused before the application starts.\n"
         "\n"
@@ -255,7 +253,7 @@ std::optional<int> checkEnvironmentFolders()
     // Not a folder, but read as early: a heap the program does not know is refused, not taken
     // for the application's.
     if (const char* heap = std::getenv("VX_HEAP"); !HeapSettings::heapNamed(heap)) {
-        std::fprintf(stderr, "volantrix: VX_HEAP is \"%s\": it takes \"app\", \"defaults\" or \"small-pages\"\n", heap);
+        std::fprintf(stderr, "volantrix: VX_HEAP is \"%s\": it takes \"app\" or \"defaults\"\n", heap);
         return 2;
     }
     if (const char* resources = std::getenv("VX_RESOURCES"); resources && *resources) {

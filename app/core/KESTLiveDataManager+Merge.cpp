@@ -14,11 +14,6 @@ void KESTLiveDataManager::setReservesFirstAnswerTablesAheadForTesting(bool ahead
     KESTLiveWorkingSet::setReservesFirstAnswerTablesAhead(ahead);
 }
 
-void KESTLiveDataManager::setMakesFirstAnswerInLargePagesForTesting(bool large)
-{
-    KESTLiveWorkingSet::setMakesFirstAnswerInLargePages(large);
-}
-
 void KESTLiveDataManager::parsePlaneDataResponse(const Value& answer, bool performDiff, Block success, Block failure)
 {
     parsePlaneAnswer(KESTPlaneAnswer::fromJSONObject(answer), performDiff, std::move(success), std::move(failure));

@@ -205,9 +205,6 @@ public:
     // Benchmark-only: whether a first answer into an empty set gives the tables it fills their
     // room before it makes its planes (the default) or, the plain way, as each is filled.
     static void setReservesFirstAnswerTablesAheadForTesting(bool ahead);
-    // Benchmark-only: whether a first answer into an empty set makes its planes and tables in 2 MB
-    // pages (the default) or, the plain way, in whatever pages the heap's top has.
-    static void setMakesFirstAnswerInLargePagesForTesting(bool large);
     // Test-only: the body buffer kept for the next full (or delta) poll, where its memory lies and
     // how many bytes it has room for; nullptr and 0 while none is kept.
     std::pair<const void*, size_t> answerBodyBufferForTesting(bool full);

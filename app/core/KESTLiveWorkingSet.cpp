@@ -4,11 +4,9 @@
 #include "app/core/KESTLiveDataChanges.h"
 #include "app/core/KESTLivePlaneTable.h"
 #include "app/core/KESTPlaneAnswer.h"
-#include "foundation/HeapSettings.h"
 #include "foundation/NSLog.h"
 
 #include <atomic>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -19,12 +17,6 @@ constexpr size_t kRememberedMalformedRecords = 100000;
 
 // Cleared only by a benchmark that measures the plain way beside the default.
 std::atomic<bool> s_reservesTablesAhead { true };
-std::atomic<bool> s_firstAnswerInLargePages { true };
-
-// The heap a first answer takes for each plane it makes: the plane with its reference count and
-// the heap's own header, and its part of the tables the answer fills (the working set's entry and
-// index, the published set, the lists of changes; each table's entry holds its key in 8 bytes).
-constexpr size_t kFirstAnswerHeapBytesPerPlane = sizeof(KESTPlane) + 32 + 128;
 
 } // namespace
 
@@ -36,11 +28,6 @@ KESTLiveWorkingSet::KESTLiveWorkingSet(KESTLivePlaneTable& published)
 void KESTLiveWorkingSet::setReservesFirstAnswerTablesAhead(bool ahead)
 {
     s_reservesTablesAhead = ahead;
-}
-
-void KESTLiveWorkingSet::setMakesFirstAnswerInLargePages(bool large)
-{
-    s_firstAnswerInLargePages = large;
 }
 
 void KESTLiveWorkingSet::merge(
@@ -72,13 +59,7 @@ void KESTLiveWorkingSet::merge(
     // which the heap gives back to the system when they are freed, so that the next set
     // filled there touches fresh pages (on this kind of machine a fresh page costs more than
     // making a plane).
-    //
-    // All of it, planes and tables, is memory the process never had when the first answer comes
-    // at launch: it is made in 2 MB pages, a page fault for 512 of 4 KB.
-    std::optional<HeapSettings::LargePageBurst> largePages;
     if (filling) {
-        if (s_firstAnswerInLargePages.load(std::memory_order_relaxed))
-            largePages.emplace(answer.size() * kFirstAnswerHeapBytesPerPlane);
         m_planes.reserveEntries(answer.size() + answer.size() / 16);
         changes.added.reserve(answer.size());
         if (s_reservesTablesAhead.load(std::memory_order_relaxed)) {

@@ -36,9 +36,6 @@ public:
     // Benchmark-only: whether a first answer into an empty set gives the tables it fills their
     // room before it makes its planes (the default) or, the plain way, as each is filled.
     static void setReservesFirstAnswerTablesAhead(bool ahead);
-    // Benchmark-only: whether a first answer into an empty set makes its planes and tables in 2 MB
-    // pages (the default) or, the plain way, in whatever pages the heap's top has.
-    static void setMakesFirstAnswerInLargePages(bool large);
 
 private:
     // Each working plane carries the number of the last full answer that listed it, so a full

@@ -2,7 +2,6 @@
 
 #include "app/core/KESTAddressTable.h"
 
-#include "foundation/HeapSettings.h"
 #include "foundation/JSONReader.h"
 #include "foundation/NSError.h"
 #include "foundation/NSJSONSerialization.h"
@@ -474,12 +473,7 @@ std::optional<std::shared_ptr<const KESTPlaneAnswer>> KESTPlaneAnswer::fromDocum
     auto& spoiled = result->m_spoiled;
     size_t count = table->count();
     entries = takeSpareEntries();
-    if (entries.capacity() < count) {
-        // Made afresh, as for the first answer at launch, the list (some 3 MB at a hundred
-        // thousand planes) is memory new to the process: in 2 MB pages, a fault for 512 of 4 KB.
-        entries.reserve(HeapSettings::largePageBlockBytes(count * sizeof(Entry)) / sizeof(Entry));
-        HeapSettings::adviseLargePages(entries.data(), entries.capacity() * sizeof(Entry));
-    }
+    entries.reserve(count);
     // The entries are listed in the table's order, each key with its hash; the keys whose hashes
     // share their filter bit with another's are then compared, and a repeated key's value goes
     // to its first entry.

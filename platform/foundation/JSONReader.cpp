@@ -1,6 +1,5 @@
 #include "foundation/JSONReader.h"
 
-#include "foundation/HeapSettings.h"
 #include "foundation/JSONReaderInternal.h"
 
 #include <simdjson.h>
@@ -82,25 +81,10 @@ size_t sharedCapacityFor(size_t size, size_t capacity)
     return s_growsWithRoom.load(std::memory_order_relaxed) ? withRoom(size) : size;
 }
 
-// Makes a buffer of the parser's again, of at least `count` elements, in a block whose first byte
-// can lie in a 2 MB page (HeapSettings::largePageBlockBytes). The parser's own stays where that
-// would be no other block, or where the memory cannot be had.
-template <typename Element> void remakeForLargePages(std::unique_ptr<Element[]>& buffer, size_t count)
-{
-    size_t bytes = HeapSettings::largePageBlockBytes(count * sizeof(Element));
-    if (bytes == count * sizeof(Element))
-        return;
-    if (std::unique_ptr<Element[]> remade(new (std::nothrow) Element[bytes / sizeof(Element)]); remade)
-        buffer = std::move(remade);
-}
-
 // Makes the parser's buffers take a text of `size` bytes, with the depth kMaximumDepth (deeper
-// nesting fails the parse; later texts keep it), and asks for fresh buffers in large pages: the
-// parse writes each of them from its start, the tape eight bytes a structural of the text, and a
-// parser's first text touches every page of what it writes for the first time (some 1,500 pages
-// at twenty thousand planes, 7,700 at a hundred thousand), each a fault. The shared parser's
-// buffers are sized by sharedCapacityFor; another parser's take the text. False when the buffers
-// cannot be had, or the text is past the parser's limit.
+// nesting fails the parse; later texts keep it). The shared parser's buffers are sized by
+// sharedCapacityFor; another parser's take the text. False when the buffers cannot be had, or the
+// text is past the parser's limit.
 bool readyBuffers(simdjson::dom::parser& parser, size_t size)
 {
     size = std::max(size, simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
@@ -113,23 +97,9 @@ bool readyBuffers(simdjson::dom::parser& parser, size_t size)
             return false;
         if (shared)
             s_sharedBuffersMade.fetch_add(1, std::memory_order_relaxed);
-        // The parser's own buffers (its stage-one indexes, one 32-bit position a structural), as
-        // many as the parser makes.
-        auto& indexes = parser.implementation->structural_indexes;
-        remakeForLargePages(indexes, (capacity + 63) / 64 * 64 + 2 + 7);
-        indexes[0] = 0;
-        HeapSettings::adviseLargePages(indexes.get(), capacity * sizeof(uint32_t));
     }
-    if (parser.doc.capacity() != capacity) {
-        if (parser.doc.allocate(capacity))
-            return false;
-        // The tape and the strings, as long as the document makes them.
-        remakeForLargePages(parser.doc.tape, (capacity + 3 + 63) / 64 * 64);
-        remakeForLargePages(parser.doc.string_buf, (5 * capacity / 3 + simdjson::SIMDJSON_PADDING + 63) / 64 * 64);
-        // The document's: its tape and its strings (at least as large as these).
-        HeapSettings::adviseLargePages(parser.doc.tape.get(), capacity * sizeof(uint64_t));
-        HeapSettings::adviseLargePages(parser.doc.string_buf.get(), capacity);
-    }
+    if (parser.doc.capacity() != capacity && parser.doc.allocate(capacity))
+        return false;
     return true;
 }
 

@@ -23,8 +23,7 @@
 // Parsing takes buffers the process keeps for the next document, so a busy program does not
 // allocate them per text; a document parsed while another holds them, or a text too large for
 // them, gets buffers of its own. The shared buffers grow with room to spare, and are made smaller
-// again once a run of texts needs far less than they take. Buffers it grows are asked for in
-// large pages where the heap settings take them (HeapSettings::adviseLargePages). A document belongs to one thread at a
+// again once a run of texts needs far less than they take. A document belongs to one thread at a
 // time; any thread.
 struct JSONReaderAccess;
 
