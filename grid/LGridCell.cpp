@@ -250,7 +250,6 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
     bool becomesSelected = selected && !m_selected;
     auto coord = m_gridCoord ? m_gridCoord->copy() : nullptr;
     auto grid = owningGrid();
-    uint32_t reloads = grid ? grid->clientReloadsAsked() : 0;
     if (level == 0 && grid && !grid->cellClient().shouldSelectCellAtCoord(selected, coord))
         return;
     bool tell = level != 2 && grid;
@@ -263,7 +262,7 @@ void LGridCell::setSelectedAnimatedWithSelectedStyleNeedsDelegateCallBacksFor(
     };
     // A client reloading from inside the question or the news, or taking this cell for another
     // place meanwhile (a scroll), leaves the cell standing for a place the selection is not for.
-    auto stands = [&] { return !grid || grid->cellStandsFor(protectedThis, coord, reloads); };
+    auto stands = [&] { return !grid || grid->cellStandsFor(protectedThis, coord); };
     if (selected) {
         if (tell)
             grid->cellClient().willSelectCellAtCoord(true, coord);

@@ -42,12 +42,10 @@ public:
     virtual bool reordering() const = 0;
     virtual void handleSelectionEventOnCell(const Ref<LGridCell>& cell) = 0;
     virtual void handleEditEventOnCell(const Ref<LGridCell>& cell) = 0;
-    // How many client reloads were asked for so far: one asked for from inside news a cell tells
-    // (a selection's) leaves the cell standing for a place the data may have renumbered.
-    virtual uint32_t clientReloadsAsked() const = 0;
-    // Whether `cell` still stands for `coord` and no client reload was asked for since `reloads`
-    // were: a selection or an edit the cell began goes on only then.
-    virtual bool cellStandsFor(const Ref<LGridCell>& cell, const Ref<LGridCoord>& coord, uint32_t reloads) const = 0;
+    // Whether `cell` still stands for `coord` and the client may be asked (no client reload waits,
+    // as one asked for from inside news a cell tells does, the data renumbered): a selection or an
+    // edit the cell began goes on only then.
+    virtual bool cellStandsFor(const Ref<LGridCell>& cell, const Ref<LGridCoord>& coord) const = 0;
 
     // The edit.
     virtual bool mayAskClient() const = 0;

@@ -509,20 +509,11 @@ Ref<LGridCell> LGridDataSourceDelegateManager::loadAndRetrieveCellAtColAtRow(int
     // A cell not loaded is the client's to make: none is made while it may not be asked.
     if (!mayAskClient())
         return nullptr;
-    const uint32_t reloads = owner->clientReloadsAsked();
     if (!sectionIsEmpty(row.section)) {
         owner->setPoolDequeCalled(false);
+        // A client reloading from inside its answer has its reload wait for the grid's operation,
+        // which lays everything out again when it runs.
         cell = callOut(owner, [&] { return dataSource()->latticeGridCellForGridCoord(owner, coord); });
-        // A client reload run from inside the answer laid the window out anew for the client's
-        // data, with cells of its own for every place it shows: the cell answered stands for a
-        // place of the data before (in a section collapsed meanwhile, say), and placed now it would
-        // stay on screen beside the window. (A reload that waits, for a running one or a section
-        // animation, lays everything out again when it runs.)
-        if (reloads != owner->clientReloadsAsked() && mayAskClient()) {
-            if (cell)
-                LGridCellPool::returnCell(cell);
-            return nullptr;
-        }
         if (!owner->poolDequeCalled() && !s_loggedMissingDequeue) {
             s_loggedMissingDequeue = true;
             LatticeGridLog::logMessageFromSource("LatticeGrid's datasource should call "
@@ -777,11 +768,10 @@ void LGridDataSourceDelegateManager::exchangeRowStyleAtRowWithRowStyleAtRow(LGri
         return;
     // Either style may be asked of the client (a row's style is kept only while the row is
     // loaded), and a client reloading from inside its answer has numbered the rows by its new
-    // data, whose styles the reload took: nothing is exchanged then.
-    const uint32_t reloads = owner->clientReloadsAsked();
+    // data, whose styles its reload takes: nothing is exchanged then.
     auto styleA = styleOfCellAtRow(a);
     auto styleB = styleOfCellAtRow(b);
-    if (owner->clientReloadsAsked() != reloads)
+    if (!mayAskClient())
         return;
     m_rowStyles[std::make_pair(b.section, b.index)] = styleA;
     m_rowStyles[std::make_pair(a.section, a.index)] = styleB;

@@ -210,11 +210,10 @@ void LGridTextInputCell::respondToEditEvent()
     if (grid && !grid->mayAskClient())
         return;
     auto coord = gridCoord() ? gridCoord()->copy() : nullptr;
-    uint32_t reloads = grid ? grid->clientReloadsAsked() : 0;
     if (grid && !grid->cellClient().shouldBeginEditingAutoCell(protectedThis))
         return;
     // The client may have reloaded from inside the question, or taken the cell for another place.
-    if (grid && !grid->cellStandsFor(protectedThis, coord, reloads))
+    if (grid && !grid->cellStandsFor(protectedThis, coord))
         return;
     if (grid)
         grid->edit().began(gridCoord(), protectedThis);

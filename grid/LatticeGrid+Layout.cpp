@@ -108,8 +108,6 @@ void LatticeGrid::tellLayoutFinished()
 
 void LatticeGrid::reloadInternal(bool internal)
 {
-    if (!internal)
-        ++m_clientReloadsAsked;
     // A client reload asked for while the grid is busy (from inside a call-out, a running reload
     // or a scroll's step of the window) waits for the outermost operation to end: run at once, it
     // would rebuild the window the running one goes on loading into. An edit going on ends now,

@@ -60,10 +60,9 @@ void LatticeGrid::dragRowToPositionFromCurrentState(LGridRow row, float y, bool 
     // row whose cells its section's collapse let go): the reload ends the drag, and the cells
     // after it would be loaded and moved for a row of the data before, left on screen (in a
     // section collapsed meanwhile, too) with no layout pass to take them back.
-    const uint32_t reloads = m_clientReloadsAsked;
     for (int32_t column : columns) {
         auto cell = loadAndRetrieveCellAtColAtRow(column, row);
-        if (reloads != m_clientReloadsAsked)
+        if (!mayAskClient())
             return;
         if (!cell)
             continue;
@@ -92,10 +91,9 @@ void LatticeGrid::dragColToPositionFromCurrentState(int32_t column, float x, boo
     bool first = true;
     auto rows = visibleRowsPrivate(true);
     // As for a row: a client reload from inside the answer for a cell ends the drag there.
-    const uint32_t reloads = m_clientReloadsAsked;
     for (LGridRow row : rows) {
         auto cell = loadAndRetrieveCellAtColAtRow(column, row);
-        if (reloads != m_clientReloadsAsked)
+        if (!mayAskClient())
             return;
         if (!cell)
             continue;

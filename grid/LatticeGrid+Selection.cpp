@@ -104,7 +104,6 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
     }
     auto operation = this->operation();
     auto& door = *m_dataSourceDelegateManager;
-    uint32_t reloads = m_clientReloadsAsked;
     if (level == 0) {
         bool allowed = true;
         door.askDelegate(
@@ -127,7 +126,7 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
     }
     // A client reloading from inside the question or the news renumbered its rows: the row is
     // another's, or gone, and the selection goes no further.
-    if (reloads != m_clientReloadsAsked)
+    if (!mayAskClient())
         return;
     // The row's loaded cells take the look; the row is recorded as one entry, which replaces
     // what the cells record of themselves. A deselected row leaves the record first, so the
@@ -247,7 +246,6 @@ void LatticeGrid::handleSelectionEventOnCell(const Ref<LGridCell>& cell)
     auto protectedThis = protectedGrid();
     auto previous = selectedCell();
     auto coord = cell->gridCoord() ? cell->gridCoord()->copy() : nullptr;
-    uint32_t reloads = m_clientReloadsAsked;
     std::vector<Ref<LGridCell>> cells;
     switch (m_selectionMode) {
     case LGridSelectionModeSingleCell:
@@ -255,7 +253,7 @@ void LatticeGrid::handleSelectionEventOnCell(const Ref<LGridCell>& cell)
             previous->setSelectedAnimatedNeedsDelegateCallBacksFor(false, true, 0);
         // A client reloading from inside the news of the deselection, or scrolling the cell
         // away, leaves the cell standing for another place: the tap selects nothing.
-        if (!cellStandsFor(cell, coord, reloads))
+        if (!cellStandsFor(cell, coord))
             return;
         if (previous && previous->gridCoord() && cell->gridCoord()
             && previous->gridCoord()->isEqual(cell->gridCoord().get()))
@@ -271,7 +269,7 @@ void LatticeGrid::handleSelectionEventOnCell(const Ref<LGridCell>& cell)
             if (m_preventSingleRowDeselection && cell->selected())
                 return;
             clearAllSelectedRowsWithAnimationWithDelegateCallbacksForQueueIfInvalid(true, 0, false);
-            if (!cellStandsFor(cell, coord, reloads))
+            if (!cellStandsFor(cell, coord))
                 return;
         }
         if (previous && previous->gridCoord() && cell->gridCoord()

@@ -23,8 +23,12 @@ void LatticeGrid::setUpGestureRecognizers()
     auto weak = Weak<LatticeGrid>(self);
     auto call = [weak](void (LatticeGrid::*method)(const Ref<UIGestureRecognizer>&)) {
         return [weak, method](const Ref<UIGestureRecognizer>& recognizer) {
-            if (auto grid = weak.lock())
+            if (auto grid = weak.lock()) {
+                // Each step of a gesture is one operation: what the client asks for from inside
+                // its news runs once the step is done.
+                auto operation = grid->operation();
                 ((*grid).*method)(recognizer);
+            }
         };
     };
     m_doubleTapToEdit = LGridDoubleTapGestureRecognizer::initWithTargetInitialTapActionDoubleTapAction(
@@ -159,20 +163,17 @@ void LatticeGrid::handleGestureForResponder(int32_t type, const Ref<UIView>& ele
     auto coord = cell && cell->gridCoord() ? cell->gridCoord()->copy() : nullptr;
     auto header = std::dynamic_pointer_cast<LGridSectionHeader>(element);
     auto section = header ? header->section() : nullptr;
-    uint32_t reloads = m_clientReloadsAsked;
     cancelEditing();
     // The end of an edit is news the client may call back from: a tap whose cell or header no
     // longer stands for the place touched (the client reloaded, which numbers its data anew, or
     // took the cell for another place) selects, toggles and tells nothing. A header left standing
     // for a section the data has lost would have the grid ask the client about that section.
     if (type != 2
-        && ((cell && coord && !cellStandsFor(cell, coord, reloads))
-            || (header && !headerStandsFor(header, section, reloads)))) {
+        && ((cell && coord && !cellStandsFor(cell, coord)) || (header && !headerStandsFor(header, section)))) {
         LatticeGridLog::logMessageFromSource(
             "A tap whose place the client's data changed under as the tap ended an edit is not acted on.", this);
         return;
     }
-    reloads = m_clientReloadsAsked;
     if (type == 2) {
         if (auto cell = std::dynamic_pointer_cast<LGridCell>(element))
             handleReorderEventOnCell(cell);
@@ -183,7 +184,7 @@ void LatticeGrid::handleGestureForResponder(int32_t type, const Ref<UIView>& ele
     dispatchEventToResponder(type == 1 ? m_doubleTapEventMask : m_singleTapEventMask, element);
     // The client may have reloaded from inside the news the tap told, or taken the cell for
     // another place (a scroll, a collapse): the tap is told of only for the place it was made on.
-    if (cell && cellStandsFor(cell, coord, reloads)) {
+    if (cell && cellStandsFor(cell, coord)) {
         m_dataSourceDelegateManager->askDelegate(
             LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap, [&](LGridDelegate& delegate, auto& grid) {
                 delegate.latticeGridDidTapCellAtCoordIsDoubleTap(grid, cell->gridCoord(), type == 1);
@@ -197,7 +198,6 @@ void LatticeGrid::dispatchEventToResponder(int32_t mask, const Ref<UIView>& elem
     auto header = std::dynamic_pointer_cast<LGridSectionHeader>(element);
     auto coord = cell && cell->gridCoord() ? cell->gridCoord()->copy() : nullptr;
     auto section = header ? header->section() : nullptr;
-    uint32_t reloads = m_clientReloadsAsked;
     if (mask & 1) {
         if (cell)
             cell->actUponSelectionEvent();
@@ -207,7 +207,7 @@ void LatticeGrid::dispatchEventToResponder(int32_t mask, const Ref<UIView>& elem
     // An edit begins only on the place tapped (see handleGestureForResponder); a header toggles
     // again only while it stands for its section (the client may have reloaded from inside the
     // news of the first toggle).
-    if ((cell && !cellStandsFor(cell, coord, reloads)) || (header && !headerStandsFor(header, section, reloads)))
+    if ((cell && !cellStandsFor(cell, coord)) || (header && !headerStandsFor(header, section)))
         return;
     if (mask & 2) {
         if (cell)
@@ -217,20 +217,20 @@ void LatticeGrid::dispatchEventToResponder(int32_t mask, const Ref<UIView>& elem
     }
 }
 
-bool LatticeGrid::cellStandsFor(const Ref<LGridCell>& cell, const Ref<LGridCoord>& coord, uint32_t reloads) const
+bool LatticeGrid::cellStandsFor(const Ref<LGridCell>& cell, const Ref<LGridCoord>& coord) const
 {
-    // A cell the window let go keeps its coordinate in the pool until it is taken for another
-    // place: it stands for none.
-    return reloads == m_clientReloadsAsked && mayAskClient() && cell && coord && cell->gridCoord()
-        && cell->gridCoord()->isEqual(coord.get()) && !LGridCellPool::containsObjectInSharedPool(cell);
+    // A client reload asked for from inside news waits for the grid's operation, and numbers the
+    // data anew meanwhile. A cell the window let go keeps its coordinate in the pool until it is
+    // taken for another place: it stands for none.
+    return mayAskClient() && cell && coord && cell->gridCoord() && cell->gridCoord()->isEqual(coord.get())
+        && !LGridCellPool::containsObjectInSharedPool(cell);
 }
 
-bool LatticeGrid::headerStandsFor(
-    const Ref<LGridSectionHeader>& header, const Ref<LGridSection>& section, uint32_t reloads) const
+bool LatticeGrid::headerStandsFor(const Ref<LGridSectionHeader>& header, const Ref<LGridSection>& section) const
 {
-    // A client reload numbers the client's data anew; a section object the grid no longer keeps at
-    // its index (the data lost the section) stands for none.
-    if (reloads != m_clientReloadsAsked || !mayAskClient() || !header || !section || header->section() != section)
+    // A client reload waiting numbers the client's data anew; a section object the grid no longer
+    // keeps at its index (the data lost the section) stands for none.
+    if (!mayAskClient() || !header || !section || header->section() != section)
         return false;
     int32_t index = section->index();
     return index >= 0 && index < m_dataSourceDelegateManager->totalNumberOfSectionsInGrid()

@@ -444,8 +444,7 @@ public:
     // The cells of `row` that are loaded (none when its section is collapsed), in column order.
     std::vector<Ref<LGridCell>> loadedCellsOfRow(LGridRow row);
     void handleSelectionEventOnCell(const Ref<LGridCell>& cell) final;
-    uint32_t clientReloadsAsked() const final { return m_clientReloadsAsked; }
-    bool cellStandsFor(const Ref<LGridCell>& cell, const Ref<LGridCoord>& coord, uint32_t reloads) const final;
+    bool cellStandsFor(const Ref<LGridCell>& cell, const Ref<LGridCoord>& coord) const final;
     void handleEditEventOnCell(const Ref<LGridCell>& cell) final;
     // Ends the edit in progress, if any, reported to the delegate.
     void cancelEditing() final { m_edit.cancel(); }
@@ -476,11 +475,9 @@ public:
     void handleGestureForResponder(int32_t type, const Ref<UIView>& element);
     void dispatchEventToResponder(int32_t mask, const Ref<UIView>& element);
     void handleReorderEventOnCell(const Ref<LGridCell>& cell);
-    // Whether a header touched while it showed `section` still stands for it: no client reload
-    // was asked for since (`reloads`), the client may be asked, and the grid keeps that section
-    // object at its index.
-    bool headerStandsFor(
-        const Ref<LGridSectionHeader>& header, const Ref<LGridSection>& section, uint32_t reloads) const;
+    // Whether a header touched while it showed `section` still stands for it: the client may be
+    // asked (no client reload waits) and the grid keeps that section object at its index.
+    bool headerStandsFor(const Ref<LGridSectionHeader>& header, const Ref<LGridSection>& section) const;
     // The edited cell's coordinate (nil when none is edited).
     const Ref<LGridCoord>& editedCellCoord() const { return m_edit.editedCoord(); }
     // The primary cell's coordinate: the edited cell's while a text edit runs, else the cell a
@@ -931,9 +928,6 @@ private:
     uint32_t m_innerNumberOfFrozenColumns { 0 };
     uint32_t m_innerNumberOfFrozenRows { 0 };
     LGridReloadProgress m_reloadProgress;
-    // Client reloads asked for (run, held or waiting), counted for the taps and selections that
-    // tell news a client may reload from.
-    uint32_t m_clientReloadsAsked { 0 };
     // Section toggles asked for sections the grid did not hold yet, run after the client's next reload.
     std::vector<std::function<void()>> m_togglesForClientReload;
     bool m_deferredLayout { false };

@@ -391,10 +391,11 @@ TEST_F(LatticeGridHeldRowSectionTest, AFingerHoldingNoLineLeavesTheLineOfAnEarli
 }
 
 // A row is dragged and dropped; then a long press ends an edit, and from inside the news the
-// client expands a section above the pressed row, which slides from under the finger: the press
-// picks up no line. The layout pass at the slide's end moved the row the last drag held under
-// this finger, where it stayed after the lift, off its place.
-TEST_F(LatticeGridHeldRowSectionTest, APressThatPicksUpNoLineMovesNoRow)
+// client expands a section above the pressed row. The expansion waits for the press's step: the
+// press picks up the pressed row, which the section then slides from under the finger, and every
+// row stays in its place, held and after the lift. The layout pass at the slide's end once moved
+// the row the last drag held under this finger, where it stayed after the lift, off its place.
+TEST_F(LatticeGridHeldRowSectionTest, APressWhoseNewsExpandsASectionMovesNoRowTheLastDragHeld)
 {
     for (int32_t draggedBefore : { 0, 2 }) {
         for (int32_t pressed : { 0, 1 }) {
@@ -415,7 +416,7 @@ TEST_F(LatticeGridHeldRowSectionTest, APressThatPicksUpNoLineMovesNoRow)
             {
                 TouchSynthesis::Finger finger(centreOf(m_grid, 2, row(pressed, 2)));
                 pressAndMoveDown(finger);
-                EXPECT_FALSE(m_grid->userDragging());
+                EXPECT_TRUE(m_grid->userDragging());
                 EXPECT_THAT(problemsWhileHeld(), testing::IsEmpty());
                 finger.moveBy(0, 16, 2, 0.05);
                 finger.lift();

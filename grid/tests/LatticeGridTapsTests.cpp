@@ -325,7 +325,8 @@ TEST_F(LatticeGridTapsTest, AHeaderTapTogglesNothingOnceTheClientsDataWasNumbere
             [](const Ref<LatticeGrid>& grid, const Ref<FakeGridClient>&) {
                 grid->setSectionAtIndexAsCollapsed(1, true);
             },
-            { "willCollapse 1", "shouldCollapse 3", "willCollapse 3", "didCollapse 1", "didCollapse 3" }, 4, { 1, 3 } },
+            // The client's collapse, asked from inside the news the tap told, waits for the tap.
+            { "shouldCollapse 3", "willCollapse 3", "willCollapse 1", "didCollapse 3", "didCollapse 1" }, 4, { 1, 3 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
