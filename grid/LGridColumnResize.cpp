@@ -79,7 +79,6 @@ void LGridColumnResize::gestureChanged(const Ref<UIGestureRecognizer>& recognize
 void LGridColumnResize::end(bool endGesture)
 {
     // Every way out of a resize shows the column again and takes the floater away.
-    ++m_ends;
     if (!m_resizing)
         return;
     m_resizing = false;
@@ -99,14 +98,11 @@ bool LGridColumnResize::startWithTouches(const float touches[2])
         return false;
     m_columnIndex = boundaries[0].column;
     auto column = static_cast<uint32_t>(m_columnIndex);
-    // A client that reloads from inside the question or the news ends the resize before it
-    // starts: the column may be gone from its data.
-    const uint64_t ends = m_ends;
-    if (!m_client.shouldBeginResizingColumnAtIndex(column) || m_ends != ends)
+    // A call the client makes from inside the question or the news waits for the gesture's step
+    // to end (a reload then ends the resize).
+    if (!m_client.shouldBeginResizingColumnAtIndex(column))
         return false;
     m_client.willBeginResizingColumnAtIndex(column);
-    if (m_ends != ends)
-        return false;
 
     // A snapshot of the content without section headers, cropped to the column.
     m_grid.setSectionHeadersHidden(true);
@@ -170,15 +166,8 @@ void LGridColumnResize::dragWithTouches(const float touches[2])
     if (cell && cell->owningContentPane())
         centre = cell->owningContentPane()->convertPointToView(cell->center(), m_grid.gridView()).x;
     auto column = static_cast<uint32_t>(m_columnIndex);
-    // The client may end the resize from inside its news or its answer (a reload ends it): the
-    // step stops there.
-    const uint64_t ends = m_ends;
     m_client.willResizeColumnAtIndexFromWidthToWidthWithXCenter(column, current, target, centre);
-    if (m_ends != ends)
-        return;
     auto answer = m_client.widthForResizingColAtIndexWithCurrentWidthTargetWidth(column, current, target);
-    if (m_ends != ends)
-        return;
     if (answer) {
         target = *answer;
         rect.size.width = target;
@@ -211,19 +200,12 @@ void LGridColumnResize::endWithTouches(const float touches[2])
         setWidth(c - 1, std::max(std::fabs(touches[0] - leftReference), m_grid.minimumWidthForColumnAtIndex(c - 1)));
         newWidth = std::fabs(touches[1] - touches[0]);
     }
-    // The client may end the resize from inside its news or its answer (a reload ends it, and
-    // lays the new data out): the column takes no new width then, and nothing more is told.
-    const uint64_t ends = m_ends;
+    // A reload the client asks for from inside its news or its answer waits for the step, which
+    // tells it nothing more meanwhile (the grid may not ask it), and then ends the resize.
     m_client.willResizeColumnAtIndexFromWidthToWidthWithXCenter(column, oldWidth, newWidth, centre);
-    if (m_ends != ends)
-        return;
     m_client.willEndResizingColumnAtIndexFromWidthToWidth(column, oldWidth, newWidth);
-    if (m_ends != ends)
-        return;
     float minimum = m_grid.minimumWidthForColumnAtIndex(c);
     auto answer = m_client.widthForResizingColAtIndexWithCurrentWidthTargetWidth(column, oldWidth, newWidth);
-    if (m_ends != ends)
-        return;
     if (answer) {
         float width = *answer;
         if (width != newWidth) {
@@ -249,10 +231,6 @@ void LGridColumnResize::endWithTouches(const float touches[2])
     setWidth(c, newWidth);
     m_grid.setCellsInColAsHidden(c, false);
     m_grid.reloadInternal(true);
-    if (m_ends != ends)
-        return;
     m_client.didResizeColumnAtIndexFromWidthToWidth(column, oldWidth, newWidth);
-    if (m_ends != ends)
-        return;
     m_client.didEndResizingColumnAtIndexFromWidthToWidth(column, oldWidth, newWidth);
 }

@@ -69,8 +69,5 @@ private:
     LGridColumnResizeClient& m_client;
     bool m_resizing { false };
     int32_t m_columnIndex { 0 };
-    // Counts the calls of `end`, so that a step can tell whether the client ended the resize from
-    // inside a question or news the step put to it.
-    uint64_t m_ends { 0 };
     Ref<UIImageView> m_floater;
 };
