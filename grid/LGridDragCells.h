@@ -20,6 +20,8 @@ public:
     virtual Ref<LGridCell> safelyRetrieveCellAtColAtRow(int32_t column, LGridRow row) = 0;
     virtual Ref<LGridCell> visibleCellAtColAndRowPrivate(int32_t column, LGridRow row, bool isPrivate) = 0;
     virtual Ref<LGridCell> visibleCellAtCoord(const Ref<LGridCoord>& coord) = 0;
+    // The cell loaded at (column, row), never asked of the client: nil when there is none.
+    virtual Ref<LGridCell> loadedCellAtColAtRow(int32_t column, LGridRow row) = 0;
     // The section object of `index`, made if need be; nil for no such section.
     virtual Ref<LGridSection> sectionAtIndex(int32_t index) = 0;
 

@@ -26,12 +26,11 @@
 namespace {
 
 // The cell of the held line at (column, row) that a drag shades as held, loaded if need be, or
-// shades no longer: that touches only the cells there are, since it also runs when the data has
-// just changed, before the grid asked the client for anything.
+// shades no longer: that touches only the cells loaded, since it also runs when the data has just
+// changed (a client reload ends the drag), before the grid asked the client for anything.
 Ref<LGridCell> cellToShade(LGridDragCells& grid, int32_t column, LGridRow row, bool dragged)
 {
-    return dragged ? grid.loadAndRetrieveCellAtColAtRow(column, row)
-                   : grid.visibleCellAtColAndRowPrivate(column, row, true);
+    return dragged ? grid.loadAndRetrieveCellAtColAtRow(column, row) : grid.loadedCellAtColAtRow(column, row);
 }
 
 } // namespace

@@ -52,6 +52,9 @@ public:
         LGridReloadProgress& m_progress;
     };
     [[nodiscard]] EditReport editReportStarted() { return EditReport(*this); }
+    // The client answers whether an edited place is still in its data while the returned scope
+    // lives: a reload it asks for meanwhile leaves it askable until the edit's report ends.
+    [[nodiscard]] LGridNestedScope editPlaceAsked() { return LGridNestedScope(m_editPlaceQuestions); }
     // Whether the grid is reporting an edit's end.
     bool reportingAnEdit() const { return m_editReports > 0; }
 
@@ -72,12 +75,13 @@ public:
     }
 
     // The client asked for a reload while the grid is busy: it runs in its turn among the calls
-    // waiting (answers whether no reload waited already). Asked for during an edit's report, it
-    // waits without keeping the client from being asked until the report ends.
+    // waiting (answers whether no reload waited already). Asked for from inside an answer whether
+    // an edited place is still in the data, it waits without keeping the client from being asked
+    // until the edit's report ends.
     bool clientReloadAsked()
     {
         bool first = !m_clientReloadWaits && !m_clientReloadAskedInReport;
-        if (m_editReports > 0)
+        if (m_editReports > 0 && m_editPlaceQuestions > 0)
             m_clientReloadAskedInReport = true;
         else
             m_clientReloadWaits = true;
@@ -117,6 +121,7 @@ private:
     uint32_t m_running { 0 };
     uint32_t m_windowSteps { 0 };
     uint32_t m_editReports { 0 };
+    uint32_t m_editPlaceQuestions { 0 };
     uint32_t m_callOuts { 0 };
     uint32_t m_operations { 0 };
     uint32_t m_runningHeldCalls { 0 };

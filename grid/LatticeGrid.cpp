@@ -81,10 +81,13 @@ LGridSections& LatticeGrid::sections()
 
 Ref<LGridCell> LatticeGrid::loadedCellAtCoord(const Ref<LGridCoord>& coord)
 {
-    if (!coord)
-        return nullptr;
-    const auto& section = m_dataSourceDelegateManager->existingSectionAtIndex(coord->section());
-    return section ? section->visibleCellAtColAtRowIndex(coord->column(), coord->rowIndex()) : nullptr;
+    return coord ? loadedCellAtColAtRow(coord->column(), coord->row()) : nullptr;
+}
+
+Ref<LGridCell> LatticeGrid::loadedCellAtColAtRow(int32_t column, LGridRow row)
+{
+    const auto& section = m_dataSourceDelegateManager->existingSectionAtIndex(row.section);
+    return section ? section->visibleCellAtColAtRowIndex(column, row.index) : nullptr;
 }
 
 std::string LatticeGrid::getInfo()
@@ -234,7 +237,12 @@ void LatticeGrid::editOfCellEnded(const Ref<LGridTextInputCell>& cell)
     auto reporting = m_reloadProgress.editReportStarted();
     // The data may have lost the edited place meanwhile: nothing is reported for a place that is
     // gone.
-    if (dataSourceHasCoord(cell->gridCoord()))
+    bool remains = false;
+    {
+        auto asking = m_reloadProgress.editPlaceAsked();
+        remains = dataSourceHasCoord(cell->gridCoord());
+    }
+    if (remains)
         m_clientAsks.didFinishEditingAutoCell(cell);
 }
 

@@ -784,6 +784,7 @@ private:
     LGridStyles& styles() final;
     LGridSections& sections() final;
     Ref<LGridCell> loadedCellAtCoord(const Ref<LGridCoord>& coord) final;
+    Ref<LGridCell> loadedCellAtColAtRow(int32_t column, LGridRow row) final;
     float frozenColumnsWidth() final;
     float frozenRowsHeight() final;
     Ref<LGridCellHost> cellHost() final { return hostRef<LGridCellHost>(); }

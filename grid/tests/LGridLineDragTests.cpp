@@ -227,6 +227,7 @@ public:
     {
         return cellAt(column, row);
     }
+    Ref<LGridCell> loadedCellAtColAtRow(int32_t column, LGridRow row) override { return cellAt(column, row); }
     Ref<LGridCell> visibleCellAtCoord(const Ref<LGridCoord>& coord) override
     {
         return coord ? cellAt(coord->column(), coord->row()) : nullptr;

@@ -196,7 +196,10 @@ protected:
 // section's cells took each other's places; on 61859 the client changed its data and reloaded
 // while a section collapsed, the reload ended an edit before the collapse held it, and a section
 // collapse the client asked for from inside the edit's news ran at once, on the counts the grid
-// showed, asking for the styles of rows the client had dropped.
+// showed, asking for the styles of rows the client had dropped; on 900033 the client dropped a
+// section from inside a finger scroll's news while a column was held, and its reload, run once
+// the scroll was done, ended the drag by taking the shade off the held column's cells, loading
+// one the window did not hold in the section the data no longer had.
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone walks as many fresh seeds as there are fixed ones.
 TEST_F(LatticeGridCallbackWalkTest,
@@ -210,7 +213,7 @@ TEST_F(LatticeGridCallbackWalkTest,
             1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1230, 1231, 1254, 1264, 1296, 1332, 1336,
             1362, 1411, 1439, 1458, 1481, 1922, 1974, 2007, 2014, 2090, 2237, 2266, 2337, 2356, 2452, 2454, 2605, 2672,
             2714, 2872, 2895, 2990, 4044, 4278, 4639, 4669, 4761, 4951, 5403, 5492, 5702, 7539, 7693, 9403, 10458,
-            11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941, 61859 }));
+            11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941, 61859, 900033 }));
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
         EXPECT_GT(m_callBacks[kind], 0) << kind;
