@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Runs the application against the simulated services flying many aircraft and prints its peak
 # memory and how long the full set of planes takes to reach the map.
-#   scripts/scale.sh [--aircraft N] [--seconds N] [--build DIR] [--heap app|defaults|small-pages] [--log FILE]
+#   scripts/scale.sh [--aircraft N] [--seconds N] [--build DIR] [--heap app|defaults] [--log FILE]
 #     --aircraft N  aircraft the simulated services fly, 1 to 100000 (default 100000)
 #     --seconds N   seconds the application runs, at least 5 (default 60)
 #     --build DIR   the build folder holding the application and servicesim (default: build/ in
 #                   the repository)
 #     --heap WHICH  app (default): the heap settings the application sets for itself; defaults:
-#                   the allocator's own defaults, to compare with; small-pages: the application's
-#                   settings without the large pages it asks for
+#                   the allocator's own defaults, to compare with
 #     --log FILE    also writes every sample to FILE, one a line: seconds since the start, peak
 #                   resident size and resident size in MB, and CPU seconds so far (for long runs,
 #                   to see whether the resident size levels off)
@@ -66,8 +65,8 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "${#seconds}" -gt 6 ] || [ "$((10#$second
   refuse "--seconds takes a whole number of seconds from 5 to 999999, not \"$seconds\""
 fi
 case "$heap" in
-  app|defaults|small-pages) ;;
-  *) refuse "--heap takes app, defaults or small-pages, not \"$heap\"" ;;
+  app|defaults) ;;
+  *) refuse "--heap takes app or defaults, not \"$heap\"" ;;
 esac
 case "$build_dir" in /*) ;; *) build_dir="$caller_dir/$build_dir" ;; esac
 if [ -n "$log" ]; then

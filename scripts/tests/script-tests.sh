@@ -338,6 +338,7 @@ done
 expect_refused scale.sh <<'CASES'
 --seconds 9999999|--seconds takes a whole number of seconds from 5 to 999999, not "9999999"
 --seconds 4|--seconds takes a whole number of seconds from 5 to 999999, not "4"
+--heap small-pages|--heap takes app or defaults, not "small-pages"
 CASES
 # --build: the targets alone, with or without a bundle named, and nothing run (the replay would
 # fail here, nothing being built).
