@@ -96,7 +96,7 @@ struct SweepFixture {
         {
             auto stack = Stack::open(path);
             for (int i = 0; i < 14; ++i) {
-                char name[8];
+                char name[16];
                 std::snprintf(name, sizeof name, "B%02d", i);
                 insert(stack.context, "KESTBookmark",
                     { { "bookmarkName", Value(name) }, { "bookmarkLat", Value(40.0 + i) },
