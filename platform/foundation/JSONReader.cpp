@@ -33,6 +33,15 @@ simdjson::dom::parser& sharedParser()
     return s_parser;
 }
 
+// The document the shared parser parses into: its tape and strings, which the parser grows to
+// take each text larger than any before it. Held apart from the parser so that it can be let go
+// whole (a fresh document holds nothing) when the parser's buffers are made smaller.
+simdjson::dom::document& sharedDocument()
+{
+    static simdjson::dom::document s_document;
+    return s_document;
+}
+
 // The room the shared parser's buffers leave when they grow: a quarter of the text, at most
 // kMaximumRoom, rounded up to kRoomGranule and never past kSharedCapacity. A feed whose answers
 // grow a little from poll to poll then makes its buffers again every twenty polls or so rather
@@ -83,8 +92,9 @@ size_t sharedCapacityFor(size_t size, size_t capacity)
 
 // Makes the parser's buffers take a text of `size` bytes, with the depth kMaximumDepth (deeper
 // nesting fails the parse; later texts keep it). The shared parser's buffers are sized by
-// sharedCapacityFor; another parser's take the text. False when the buffers cannot be had, or the
-// text is past the parser's limit.
+// sharedCapacityFor; another parser's take the text. When the shared parser's buffers are made
+// smaller, its document is let go with them and made at the next text's size by the parse. False
+// when the buffers cannot be had, or the text is past the parser's limit.
 bool readyBuffers(simdjson::dom::parser& parser, size_t size)
 {
     size = std::max(size, simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
@@ -93,13 +103,15 @@ bool readyBuffers(simdjson::dom::parser& parser, size_t size)
     bool shared = &parser == &sharedParser();
     size_t capacity = shared ? sharedCapacityFor(size, parser.capacity()) : std::max(size, parser.capacity());
     if (parser.capacity() != capacity || parser.max_depth() != JSONReader::kMaximumDepth) {
+        bool smaller = capacity < parser.capacity();
         if (parser.allocate(capacity, JSONReader::kMaximumDepth))
             return false;
-        if (shared)
+        if (shared) {
             s_sharedBuffersMade.fetch_add(1, std::memory_order_relaxed);
+            if (smaller)
+                sharedDocument() = simdjson::dom::document();
+        }
     }
-    if (parser.doc.capacity() != capacity && parser.doc.allocate(capacity))
-        return false;
     return true;
 }
 
@@ -137,6 +149,10 @@ struct JSONReader::Document {
 
     simdjson::dom::parser* parser { nullptr };
     std::unique_ptr<simdjson::dom::parser> ownParser;
+    // The tape and strings the root lies in: the shared document with the shared parser, else
+    // ownDocument.
+    simdjson::dom::document* document { nullptr };
+    simdjson::dom::document ownDocument;
     bool holdsSharedParser { false };
     simdjson::dom::element root;
 };
@@ -502,9 +518,11 @@ std::optional<JSONReader> JSONReader::parse(std::string_view text, size_t alloca
     if (text.size() <= kSharedCapacity && !s_sharedParserTaken.exchange(true, std::memory_order_acquire)) {
         document->holdsSharedParser = true;
         document->parser = &sharedParser();
+        document->document = &sharedDocument();
     } else {
         document->ownParser = std::make_unique<simdjson::dom::parser>();
         document->parser = document->ownParser.get();
+        document->document = &document->ownDocument;
     }
     simdjson::dom::parser& parser = *document->parser;
     if (!readyBuffers(parser, text.size()))
@@ -512,7 +530,7 @@ std::optional<JSONReader> JSONReader::parse(std::string_view text, size_t alloca
     // The parser reads a little past the end of the text: it copies a text without that much
     // memory after it into a padded buffer of its own.
     bool copy = allocatedAfter < kReadInPlacePadding;
-    if (parser.parse(text.data(), text.size(), copy).get(document->root))
+    if (parser.parse_into_document(*document->document, text.data(), text.size(), copy).get(document->root))
         return std::nullopt;
     return JSONReader(std::move(document));
 }
@@ -532,6 +550,7 @@ bool JSONReader::releaseSharedBuffers()
     if (s_sharedParserTaken.exchange(true, std::memory_order_acquire))
         return false;
     sharedParser() = simdjson::dom::parser(kSharedCapacity);
+    sharedDocument() = simdjson::dom::document();
     s_windowTexts = 0;
     s_windowLargest = 0;
     s_sharedParserTaken.store(false, std::memory_order_release);
