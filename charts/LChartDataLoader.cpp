@@ -214,8 +214,14 @@ Ref<LChartInternalDataPoint> LChartDataLoader::addChartDataPointToChartSeriesWit
             this);
     }
     auto internal = internalDataPointFromExternalDataPoint(point, *series, seriesIndex, pointIndex, xAxis, yAxis);
-    if (internal)
+    LChartDataSeries* data = series->dataSeries();
+    if (data)
+        data->noteSourcePointsReadTo(static_cast<int64_t>(pointIndex) + 1);
+    if (internal) {
+        if (data)
+            internal->setSourcePosition(data->sourceStart() + pointIndex);
         series->addDataPoint(internal);
+    }
     return internal;
 }
 

@@ -59,6 +59,27 @@ void LChartDataSeries::setDataPoints(std::vector<Ref<LChartInternalDataPoint>> p
 {
     m_dataPoints = std::move(points);
     m_extremesKept = false;
+    m_sourceStart = m_sourceEnd = 0;
+}
+
+std::vector<Ref<LChartInternalDataPoint>> LChartDataSeries::removeSourcePointsFromStart(int64_t count)
+{
+    const int64_t start = m_sourceStart + std::max<int64_t>(count, 0);
+    // A point without a position stands just after the one before it.
+    size_t taken = 0;
+    int64_t next = m_sourceStart;
+    while (taken < m_dataPoints.size()) {
+        int64_t position = m_dataPoints[taken]->sourcePosition();
+        if (position < 0)
+            position = next;
+        if (position >= start)
+            break;
+        next = position + 1;
+        ++taken;
+    }
+    m_sourceStart = start;
+    m_sourceEnd = std::max(m_sourceEnd, start);
+    return removeDataPointsFromStart(taken);
 }
 
 void LChartDataSeries::appendDataPoint(const Ref<LChartInternalDataPoint>& point)

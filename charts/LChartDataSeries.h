@@ -4,6 +4,7 @@
 #include "foundation/NSObject.h"
 #include "foundation/Value.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -31,6 +32,16 @@ public:
     // Takes the first `count` points away in one step (all of them when it holds fewer) and
     // gives them back in order.
     std::vector<Ref<LChartInternalDataPoint>> removeDataPointsFromStart(size_t count);
+    // The data source's points: where its first point now stands among all it ever gave the
+    // series, and how many it holds that were read (the points left out, with no place on an
+    // axis, among them).
+    int64_t sourceStart() const { return m_sourceStart; }
+    int64_t sourcePointCount() const { return m_sourceEnd - m_sourceStart; }
+    // The source's points up to `end` (an index of the source's as it is now) were read.
+    void noteSourcePointsReadTo(int64_t end) { m_sourceEnd = std::max(m_sourceEnd, m_sourceStart + end); }
+    // The data source dropped `count` points from its start: the points read from them go, and
+    // those it left out count among them. Gives the points taken away.
+    std::vector<Ref<LChartInternalDataPoint>> removeSourcePointsFromStart(int64_t count);
     // Sets the ranges and the indices of the extreme points from the points held: over their
     // own and keyed values that are numbers with a finite value or other non-nil values, the
     // first point holding an extreme named for it. While points only come at the end and go
@@ -88,6 +99,8 @@ private:
     Extremes m_extremes;
     // Whether m_extremes holds the candidates of the points as they are.
     bool m_extremesKept { false };
+    int64_t m_sourceStart { 0 };
+    int64_t m_sourceEnd { 0 };
     std::vector<std::string> m_xValueKeys;
     std::vector<std::string> m_yValueKeys;
     int32_t m_indexOfMaxX { 0 };

@@ -23,7 +23,8 @@ public:
     // Numbers, stores and bins the point.
     virtual void addDataPoint(const Ref<LChartInternalDataPoint>& point) = 0;
     virtual void removeDataPoint(const Ref<LChartInternalDataPoint>& point) = 0;
-    // Takes the first `count` points away (all when it holds fewer) and gives them back in order.
+    // The data source dropped `count` points from its start: takes away the points read from
+    // them (all when it holds fewer) and gives them back in order.
     virtual std::vector<Ref<LChartInternalDataPoint>> removeDataPointsFromStart(int32_t count) = 0;
     virtual void setDelegate(const Weak<NSObject>& delegate) = 0;
 };

@@ -42,6 +42,10 @@ public:
     void setXCoord(double coord) { m_xCoord = coord; }
     double yCoord() const { return m_yCoord; }
     void setYCoord(double coord) { m_yCoord = coord; }
+    // Where the data source gave the point, counted from the first point the series was ever
+    // given (points it dropped from its start included); -1 when not given by a data source.
+    int64_t sourcePosition() const { return m_sourcePosition; }
+    void setSourcePosition(int64_t position) { m_sourcePosition = position; }
 
     // −1, 0 or 1 by the values' own comparison.
     int compareXAsNumber(const LChartInternalDataPoint& other) const;
@@ -68,4 +72,5 @@ private:
     float m_innerRadius { 0 };
     double m_xCoord { 0 };
     double m_yCoord { 0 };
+    int64_t m_sourcePosition { -1 };
 };

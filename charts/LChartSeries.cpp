@@ -110,7 +110,7 @@ void LChartSeries::removeDataPoint(const Ref<LChartInternalDataPoint>& given)
 
 std::vector<Ref<LChartInternalDataPoint>> LChartSeries::removeDataPointsFromStart(int32_t count)
 {
-    auto removed = m_dataSeries->removeDataPointsFromStart(static_cast<size_t>(std::max(count, 0)));
+    auto removed = m_dataSeries->removeSourcePointsFromStart(count);
     uint32_t firstBin = 0;
     for (const auto& point : removed) {
         auto bin = dataBinHoldingPoint(point, firstBin);
@@ -170,7 +170,10 @@ void LChartSeries::appendNumberOfDataPoints(int32_t count)
 void LChartSeries::removeNumberOfDataPoints(int32_t count)
 {
     m_numberOfPointsToRemoveFromStart = addedCount(m_numberOfPointsToRemoveFromStart, count);
-    auto held = static_cast<int32_t>(m_dataSeries->dataPoints().size());
+    // The source's points read, those left out among them, or the points held when more.
+    auto held = static_cast<int32_t>(std::min<int64_t>(
+        std::max<int64_t>(static_cast<int64_t>(m_dataSeries->dataPoints().size()), m_dataSeries->sourcePointCount()),
+        std::numeric_limits<int32_t>::max()));
     if (m_numberOfPointsToRemoveFromStart > held) {
         m_errorHandler->handleErrorWithMessageFromSource(
             NSString::stringWithFormat(

@@ -251,3 +251,47 @@ TEST_F(LatticeChartRollingWindowTest, ARolledWindowHoldsWhatAFreshLoadOfTheSameD
         }
     }
 }
+
+// Points the chart left out (no finite y) among those the source drops from its start: the chart
+// drops the points the source dropped, not as many of the points it kept.
+TEST_F(LatticeChartRollingWindowTest, PointsLeftOutAmongTheDroppedOnesDropNoneTheSourceKeeps)
+{
+    FatalErrorsThrow fatal;
+    const RollKind kind { "line", [] { return LChartLineSeries::init(); }, {} };
+    struct Case {
+        const char* name;
+        std::vector<double> first;
+        int dropped;
+    };
+    const Case cases[] = {
+        { "one left out first", { kRollNaN, 1, 2, 3 }, 1 },
+        { "two left out among three dropped", { 1, kRollNaN, kRollNaN, 4, 5 }, 3 },
+        { "the last dropped left out", { 1, 2, kRollNaN, 4 }, 3 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RollingSource rolling;
+        rolling.make = kind.make;
+        double nextX = 0;
+        for (double y : c.first)
+            rolling.window.push_back({ nextX++, y });
+        auto chart = loadedChart(rolling, false);
+        for (int i = 0; i < c.dropped; ++i)
+            rolling.window.pop_front();
+        rolling.window.push_back({ nextX++, 9 });
+        chart->removeNumberOfDataPointsFromStartOfSeriesAtIndex(c.dropped, 0);
+        chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(1, 0);
+        chart->redrawChart();
+        m_host->settle(0);
+
+        RollingSource fresh;
+        fresh.make = kind.make;
+        fresh.window = rolling.window;
+        auto loaded = loadedChart(fresh, false);
+        EXPECT_EQ(rolledPointsOf(*chart->series().front()), rolledPointsOf(*loaded->series().front()));
+        EXPECT_EQ(rolledExtentsOf(*chart->series().front()), rolledExtentsOf(*loaded->series().front()));
+        chart->removeFromSuperview();
+        loaded->removeFromSuperview();
+        m_host->settle(0);
+    }
+}
