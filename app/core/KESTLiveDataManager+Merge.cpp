@@ -61,7 +61,7 @@ bool KESTLiveDataManager::admitAnswer(const KESTPlaneAnswer* answer, PollNumber 
         }
     }
     if (!answer) {
-        m_outage.reportFailure("the answer holds no plane table");
+        pollFailed("the answer holds no plane table");
         if (failure)
             failure();
         return false;

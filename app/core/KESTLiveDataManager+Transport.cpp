@@ -342,7 +342,7 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
     JSONFailure reported = [weak, failed](const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
         auto manager = weak.lock();
         if (manager && !isEmptyResponseError(error))
-            manager->m_outage.reportFailure(describeError(error));
+            manager->pollFailed(describeError(error));
         if (failed)
             failed(response, error);
     };
@@ -352,11 +352,11 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
     }
     // An empty answer is a failed poll like the others: named as the feed's, once a minute.
     if (!error && (!data.isData() || data.bytes().empty()))
-        m_outage.reportFailure("Empty webservice response detected");
+        pollFailed("Empty webservice response detected");
     if (auto answered = screenResponse(response, data, std::move(error), reported, EmptyBodyLog::ByCaller)) {
         if (!*answered) {
             auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
-            m_outage.reportFailure("HTTP status " + std::to_string(http ? http->statusCode() : 0));
+            pollFailed("HTTP status " + std::to_string(http ? http->statusCode() : 0));
         }
         return *answered;
     }
@@ -381,7 +381,7 @@ bool KESTLiveDataManager::handlePlaneResponse(const Ref<NSURLResponse>& response
                 = !answer && looksLikeHTML(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             data = Value();
             if (!answer && refusal && html) {
-                self->m_outage.reportFailure("an HTML page where the feed was expected: " + describeError(refusal));
+                self->pollFailed("an HTML page where the feed was expected: " + describeError(refusal));
                 if (failed)
                     failed(response, refusal);
                 return std::nullopt;
@@ -436,7 +436,7 @@ void KESTLiveDataManager::downloadTaskDidComplete(const Ref<NSURLSession>& sessi
     // A download that brought a file has already been taken: what is left failed on the way, and
     // is logged as every failed poll is.
     if (auto poll = takeBackgroundPoll(task)) {
-        m_outage.reportFailure(describeError(task->error()));
+        pollFailed(describeError(task->error()));
         auto ended = poll->ended;
         triggerBackgroundCompletion(session, KESTFetchResultFailed, [ended] { ended(false); });
     }

@@ -4,6 +4,8 @@
 #include "app/core/KESTLiveDataManagerInternal.h"
 #include "app/core/KESTPlaneServices.h"
 #include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
+#include "foundation/NSNotificationCenter.h"
 #include "foundation/NSTimer.h"
 
 #include <unordered_set>
@@ -128,6 +130,19 @@ void KESTLiveDataManager::cacheDeviceUTCTimestamp()
 int KESTLiveDataManager::failedPollsInOutage() const
 {
     return m_outage.failedPolls();
+}
+
+std::optional<double> KESTLiveDataManager::secondsWithoutAnswer() const
+{
+    return m_outage.secondsWithoutAnswer();
+}
+
+void KESTLiveDataManager::pollFailed(const std::string& reason)
+{
+    m_outage.reportFailure(reason);
+    dispatch_async(dispatch_get_main_queue(), [] {
+        NSNotificationCenter::defaultCenter()->postNotificationName(KESTLiveDataPollFailedNotification, nullptr);
+    });
 }
 
 Value KESTLiveDataManager::lastFetchTS() const

@@ -54,6 +54,8 @@ public:
 
 inline constexpr const char* KESTLiveDataUpdatedNotification = "com.kestravon.volantrix.livedata.updated";
 inline constexpr const char* KESTFlightPathUpdatedNotification = "com.kestravon.pathupdated";
+// Posted on the main queue after each poll of the live feed that failed.
+inline constexpr const char* KESTLiveDataPollFailedNotification = "com.kestravon.volantrix.livedata.pollfailed";
 
 // The process-wide source of live planes. It polls the flight-data service (a full poll of every
 // plane for the user's settings, a delta poll of the visible map), merges each answer into its
@@ -82,6 +84,10 @@ public:
     static Ref<KESTLiveDataManager> sharedInstance();
     // The polls that failed since the last one that succeeded: 0 while polling goes well. Any thread.
     int failedPollsInOutage() const;
+    // While polls fail, how long the feed has had no answer: seconds since the last poll that
+    // succeeded (with none yet, since the first that failed); nullopt while polling goes well.
+    // Any thread.
+    std::optional<double> secondsWithoutAnswer() const;
     // A manager of its own, for tests and tools; the shared one is made the same way.
     static Ref<KESTLiveDataManager> init();
 
@@ -331,6 +337,8 @@ private:
     std::vector<Ref<KESTAirport>> m_airports;
 
     KESTLiveFeedOutage m_outage;
+    // Counts and logs a failed poll and tells the main queue (KESTLiveDataPollFailedNotification).
+    void pollFailed(const std::string& reason);
     KESTServiceClock m_clock;
 };
 

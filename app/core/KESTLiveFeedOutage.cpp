@@ -16,8 +16,10 @@ void KESTLiveFeedOutage::reportFailure(const std::string& reason)
     std::lock_guard guard(m_lock);
     double now = Clock::mediaTime();
     // The first failure after a good poll starts an outage and is logged at once.
-    if (m_failedPolls++ == 0)
+    if (m_failedPolls++ == 0) {
         m_lastFailureLog.reset();
+        m_firstFailure = now;
+    }
     if (m_lastFailureLog && now - *m_lastFailureLog < kOutageLogInterval) {
         ++m_unreportedFailures;
         return;
@@ -36,9 +38,21 @@ int KESTLiveFeedOutage::failedPolls() const
     return m_failedPolls;
 }
 
+std::optional<double> KESTLiveFeedOutage::secondsWithoutAnswer() const
+{
+    std::lock_guard guard(m_lock);
+    if (m_failedPolls == 0)
+        return std::nullopt;
+    auto since = m_lastSuccess ? m_lastSuccess : m_firstFailure;
+    if (!since)
+        return std::nullopt;
+    return Clock::mediaTime() - *since;
+}
+
 void KESTLiveFeedOutage::reportSuccess()
 {
     std::lock_guard guard(m_lock);
+    m_lastSuccess = Clock::mediaTime();
     if (m_failedPolls == 0)
         return;
     NSLog("Live feed polling recovered after %d failed %@", m_failedPolls,
@@ -46,6 +60,7 @@ void KESTLiveFeedOutage::reportSuccess()
     m_failedPolls = 0;
     m_unreportedFailures = 0;
     m_lastFailureLog.reset();
+    m_firstFailure.reset();
 }
 
 void KESTLiveFeedOutage::reportMissingServiceClock(double kept)

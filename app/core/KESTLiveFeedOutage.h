@@ -23,11 +23,16 @@ public:
     void reportMissingServiceClock(double kept);
     // The polls that failed since the last one that succeeded: 0 while polling goes well.
     int failedPolls() const;
+    // While polls fail, how long ago (on the process clock) the last poll succeeded (or, with none
+    // yet, the first failed): how old what the feed showed last is; nullopt while polling goes well.
+    std::optional<double> secondsWithoutAnswer() const;
 
 private:
     mutable std::mutex m_lock;
     std::optional<double> m_lastFailureLog;
     int m_unreportedFailures { 0 };
     int m_failedPolls { 0 }; // since the last good poll
+    std::optional<double> m_firstFailure; // the process clock at the first of them
+    std::optional<double> m_lastSuccess; // the process clock at the last good poll
     std::optional<double> m_lastMissingClockLog;
 };

@@ -11,10 +11,12 @@
 #include "app/view-controllers/map/KESTMapContainerViewController.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "mapkit/MKMapView.h"
+#include "net/NSURLError.h"
 #include "servicesim/ServiceSimulator.h"
 #include "testing/Drain.h"
 #include "testing/HostedWindow.h"
 #include "testing/TestEnvironment.h"
+#include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 #include "tests/integration/AppLaunch.h"
 #include "tests/integration/ServiceSimScope.h"
@@ -156,4 +158,62 @@ TEST(MapIntegration, ALaunchAfterTheDemosARScreenShowsTheMapAsItIsPut)
     app.container->teardownVisibleMapController();
     KESTLiveDataManager::sharedInstance()->invalidateTimers();
     drainAll();
+}
+
+// The planes the map shows through an outage of the live feed are the last ones it heard of: once
+// the feed has had no answer for a minute, the count banner says since when the data is old
+// ("not updated for 10 min" after ten minutes, counted on as the outage lasts), and as soon as a
+// poll succeeds again it reads as before. Whether the service stops answering or answers with
+// an HTML page, the banner says the same.
+TEST(MapIntegration, AnOutageOfTheFeedIsShownOnTheMap)
+{
+    for (bool htmlPage : { false, true }) {
+        SCOPED_TRACE(htmlPage ? "an HTML page where the feed is expected" : "nothing answering");
+        ScopedVirtualClock clock(1797183600);
+        HostedWindow host(HostedWindow::Window::None);
+        resetAppSingletonsForTesting();
+        ServiceSimScope services(heathrowTraffic(1, 300));
+        ASSERT_TRUE(services.started());
+        auto app = launchOntoTheMap();
+        ASSERT_TRUE(app.screen);
+        showHeathrowAndPoll(app, clock, 7);
+        auto banner = app.screen->mapLabelView();
+        ASSERT_TRUE(banner && banner->count());
+        std::string fresh = *banner->count();
+        ASSERT_NE(fresh.find("visible"), std::string::npos) << fresh;
+        auto feed = KESTLiveDataManager::sharedInstance();
+        size_t planes = feed->planeArray().size();
+        ASSERT_GT(planes, 0u);
+
+        {
+            URLStubs stubs(URLStubs::Unmatched::LoopbackToLoader);
+            URLStubSpec failing;
+            failing.url = services.baseUrl() + "APPAPIv2/planeUpdate.php";
+            failing.matchPrefix = true;
+            if (htmlPage) {
+                failing.headers = { { "Content-Type", "text/html" } };
+                failing.body = "<html><body>Maintenance</body></html>";
+            } else {
+                failing.errorCode = NSURLErrorCannotConnectToHost;
+            }
+            stubs.add(failing);
+            clock.advanceInSteps(30, 0.5);
+            ASSERT_GT(feed->failedPollsInOutage(), 0);
+            EXPECT_EQ(banner->count().value_or(""), fresh) << "half a minute is no outage to tell of";
+            clock.advanceInSteps(10 * 60 - 30, 1);
+            EXPECT_EQ(feed->planeArray().size(), planes) << "the planes went with the feed";
+            std::string shown = banner->count().value_or("");
+            EXPECT_NE(shown.find("not updated for 10 min"), std::string::npos) << shown;
+            EXPECT_NE(shown.find("visible"), std::string::npos) << shown;
+        }
+        // The service answers again.
+        clock.advanceInSteps(30, 0.5);
+        settleLoopback(clock);
+        clock.advance(1);
+        settleLoopback(clock);
+        EXPECT_EQ(feed->failedPollsInOutage(), 0);
+        std::string back = banner->count().value_or("");
+        EXPECT_EQ(back.find("not updated"), std::string::npos) << back;
+        closeTheApp(app);
+    }
 }

@@ -12,11 +12,18 @@ void KESTMapBanner::make(Weak<KESTMapLabelDelegate> delegate)
     m_view->setDelegate(std::move(delegate));
 }
 
-void KESTMapBanner::showCount(uint32_t inView, uint32_t live)
+void KESTMapBanner::showCount(uint32_t inView, uint32_t live, std::optional<double> withoutAnswer)
 {
-    if (m_view)
-        m_view->setCount(NSString::stringWithFormat(
-            NSLocalizedString("%d of %d visible"), static_cast<int32_t>(inView), static_cast<int32_t>(live)));
+    if (!m_view)
+        return;
+    constexpr double kStaleAfter = 60;
+    if (withoutAnswer && *withoutAnswer >= kStaleAfter) {
+        m_view->setCount(NSString::stringWithFormat(NSLocalizedString("%d of %d visible, not updated for %d min"),
+            static_cast<int32_t>(inView), static_cast<int32_t>(live), static_cast<int32_t>(*withoutAnswer / 60)));
+        return;
+    }
+    m_view->setCount(NSString::stringWithFormat(
+        NSLocalizedString("%d of %d visible"), static_cast<int32_t>(inView), static_cast<int32_t>(live)));
 }
 
 void KESTMapBanner::showChartsWarning(bool chartsShown)

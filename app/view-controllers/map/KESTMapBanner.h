@@ -23,7 +23,10 @@ public:
     void setView(Ref<KESTMapLabelView> view) { m_view = std::move(view); }
 
     // "12 of 40 visible": `inView` planes in the visible area of the `live` ones the map follows.
-    void showCount(uint32_t inView, uint32_t live);
+    // While the live feed has had no answer for a minute or more (`withoutAnswer`, seconds), the
+    // planes are the last it heard of, and the line says for how long: "12 of 40 visible, not
+    // updated for 10 min".
+    void showCount(uint32_t inView, uint32_t live, std::optional<double> withoutAnswer = std::nullopt);
     // The charts' warning on the message line while a chart is drawn on the map, and nothing
     // there while none is: the one place the line is written.
     void showChartsWarning(bool chartsShown);

@@ -3,14 +3,17 @@
 
 #include "app/view-controllers/map/KESTMapViewController.h"
 
+#include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/core/KESTSettingsManager.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "app/view-controllers/map/KESTMapViewControllerInternal.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSNotificationCenter.h"
+#include "foundation/NSTimer.h"
 
 #include <algorithm>
+#include <cmath>
 
 void KESTMapViewController::updateAnnotationVisibility()
 {
@@ -56,8 +59,35 @@ uint32_t KESTMapViewController::showLivePlaneCount()
     // of the filter).
     planesInView += m_liveData.heldBalanceInRect(visible);
     auto count = static_cast<uint32_t>(std::max<int64_t>(planesInView, 0));
-    m_banner.showCount(count, m_liveData.planeCount());
+    auto withoutAnswer = KESTLiveDataManager::sharedInstance()->secondsWithoutAnswer();
+    m_banner.showCount(count, m_liveData.planeCount(), withoutAnswer);
+    keepStaleCountCurrent(withoutAnswer);
     return count;
+}
+
+void KESTMapViewController::keepStaleCountCurrent(std::optional<double> withoutAnswer)
+{
+    // Through an outage no live update comes and polls may be far apart: the banner is redrawn
+    // as each minute without an answer passes, so its "not updated for N min" stays true. The
+    // timer goes when the feed answers again and with the screen (cleanup).
+    if (!withoutAnswer) {
+        if (m_staleCountTimer)
+            m_staleCountTimer->invalidate();
+        m_staleCountTimer = nullptr;
+        return;
+    }
+    if (m_staleCountTimer && m_staleCountTimer->isValid())
+        return;
+    constexpr double kMinute = 60;
+    // Just past the minute, so the minutes counted have all passed when it is drawn.
+    double untilNextMinute = kMinute - std::fmod(*withoutAnswer, kMinute) + 0.01;
+    m_staleCountTimer = NSTimer::scheduledTimerWithTimeIntervalRepeatsBlock(
+        untilNextMinute, false, [weak = Weak<KESTMapViewController>(protectedSelf())](const Ref<NSTimer>&) {
+            if (auto screen = weak.lock()) {
+                screen->m_staleCountTimer = nullptr;
+                screen->showLivePlaneCount();
+            }
+        });
 }
 
 void KESTMapViewController::updateAnnotationZoomTriggerWithPlaneCount(uint32_t count)

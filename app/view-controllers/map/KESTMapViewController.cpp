@@ -66,6 +66,12 @@ void KESTMapViewController::viewDidLoad()
             if (auto screen = weak.lock())
                 screen->handleLiveDataUpdate(note);
         });
+    // Through an outage no update comes: each failed poll tells the banner how old the planes are.
+    m_pollFailedNotifier = center->addObserverForName(
+        std::string(KESTLiveDataPollFailedNotification), nullptr, mainQueue, [weak](const Ref<NSNotification>&) {
+            if (auto screen = weak.lock())
+                screen->showLivePlaneCount();
+        });
     m_settingUpdateNotifier = center->addObserverForName(std::string("com.kestravon.volantrix.setting.updated"),
         nullptr, mainQueue, [weak](const Ref<NSNotification>& note) {
             if (auto screen = weak.lock())
@@ -152,13 +158,14 @@ void KESTMapViewController::didRotateFromInterfaceOrientation(UIInterfaceOrienta
 void KESTMapViewController::cleanup()
 {
     auto center = NSNotificationCenter::defaultCenter();
-    for (auto* token : { &m_liveDataUpdateNotifier, &m_flightPathUpdateNotifier, &m_settingUpdateNotifier,
-             &m_volcanoUpdateNotifier, &m_zoomThresholdUpdateNotifier }) {
+    for (auto* token : { &m_liveDataUpdateNotifier, &m_pollFailedNotifier, &m_flightPathUpdateNotifier,
+             &m_settingUpdateNotifier, &m_volcanoUpdateNotifier, &m_zoomThresholdUpdateNotifier }) {
         if (*token)
             center->removeObserver(*token);
         *token = nullptr;
     }
     stopPlaneUpdateTimer();
+    keepStaleCountCurrent(std::nullopt);
     // A bar's popover goes with the screen whose button opened it, rather than stay over the next.
     m_barPopover.dismiss();
     // A marker popover still showing goes with the screen, and its plane's detail screen is

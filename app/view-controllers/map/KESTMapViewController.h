@@ -234,6 +234,8 @@ protected:
     // Writes the banner's count: the planes in the visible area and in the live set the map
     // follows, the changes held for the next update included; answers the first.
     uint32_t showLivePlaneCount();
+    // While the feed has no answer (`withoutAnswer`, seconds), redraws the count at each minute.
+    void keepStaleCountCurrent(std::optional<double> withoutAnswer);
     void selectedPlaneStep();
     // A plane's detail popover stands beside the selected marker. Once that marker has gone (its
     // plane left the feed, and the map took the marker off and so deselected it) the detail goes
@@ -266,6 +268,8 @@ private:
     KESTMapSearch m_search;
     KESTMapSelection m_selection;
     Ref<NSObject> m_liveDataUpdateNotifier;
+    Ref<NSObject> m_pollFailedNotifier;
+    Ref<NSTimer> m_staleCountTimer; // one-shot, at the next minute of an outage
     Ref<NSObject> m_settingUpdateNotifier;
     Ref<NSObject> m_zoomThresholdUpdateNotifier;
     Ref<UIBarButtonItem> m_menuBarButtonItem;
