@@ -197,105 +197,109 @@ TEST_F(KESTMapViewControllerBarsTest, BarPopoversPointAtTheirButtonsAfterTheInte
     }
 }
 
-// The banner over the map keeps both its lines in sight while the settings' popover stands above
-// the toolbar's right end: in every orientation it lies clear of the panel, whole on the screen.
-TEST_F(KESTMapViewControllerBarsTest, TheBannerStaysClearOfTheSettingsPopover)
+// The banner over the map keeps its place, in the middle 8 points above the toolbar, and both its
+// lines in sight while a bar's popover stands, opened by a tap on its button in every orientation
+// (the menu's and the bookmarks' hanging from the top bar, the filters' and the settings' standing
+// above the toolbar's buttons): the panel keeps clear of it, its arrow still over its button, and
+// the banner is where it was once a tap outside closes the popover.
+TEST_F(KESTMapViewControllerBarsTest, TheBannerKeepsItsPlaceClearOfEveryBarPopover)
 {
     uprightWithOnePlane();
     auto banner = screen->mapLabelView();
     ASSERT_TRUE(banner);
-    banner->setMessage(std::string("Chart data is degraded and is not suitable for navigation"));
-    settle();
-    CGRect button = settingsItemInWindow();
-    UIApplicationHost::tap(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button)));
-    settle();
-    auto popover = screen->poc();
-    ASSERT_TRUE(popover && popover->isPopoverVisible());
+    auto inWindow = [](const Ref<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); };
+    const struct {
+        const char* name;
+        std::function<CGRect()> button;
+    } buttons[] = {
+        { "menu", [&] { return inWindow(screen->menuBarButtonItem()->customView()); } },
+        { "bookmarks", [&] { return inWindow(screen->bookmarksBarButtonItem()->customView()); } },
+        { "filters", [&] { return inWindow(screen->filterBarButtonItem()->customView()); } },
+        { "settings", [&] { return settingsItemInWindow(); } },
+    };
     const std::pair<const char*, UIDeviceOrientation> turns[] = { { "portrait", UIDeviceOrientationPortrait },
         { "landscape", UIDeviceOrientationLandscapeLeft }, { "upside down", UIDeviceOrientationPortraitUpsideDown },
         { "other landscape", UIDeviceOrientationLandscapeRight } };
     for (const auto& [name, turn] : turns) {
-        SCOPED_TRACE(name);
         UIApplicationHost::setDeviceOrientation(turn);
         settle();
-        ASSERT_TRUE(popover->isPopoverVisible());
-        ASSERT_TRUE(banner->message());
-        ASSERT_FALSE(banner->isHidden());
-        CGRect shown = banner->convertRectToView(banner->bounds(), nullptr);
-        CGRect panel = popover->popoverFrame();
-        CGRect met = CGRectIntersection(shown, panel);
-        EXPECT_TRUE(CGRectIsNull(met) || met.size.width < 1 || met.size.height < 1)
-            << "the banner at " << NSStringFromCGRect(shown) << " lies under the panel at "
-            << NSStringFromCGRect(panel);
-        EXPECT_TRUE(CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), shown))
-            << "the banner at " << NSStringFromCGRect(shown) << " is cut by the screen's edge";
-    }
-    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
-    settle();
-}
-
-// The banner that moved aside for a bar's popover comes back to the middle above the toolbar as
-// soon as the user closes the popover with a tap outside it, not at its next update: the settings'
-// and the filters' popovers, which stand above the toolbar's buttons, each in the upright and the
-// turned interface.
-TEST_F(KESTMapViewControllerBarsTest, TheBannerComesBackToTheMiddleAsABarPopoverCloses)
-{
-    uprightWithOnePlane();
-    auto banner = screen->mapLabelView();
-    ASSERT_TRUE(banner);
-    banner->setMessage(std::string("Chart data is degraded and is not suitable for navigation"));
-    settle();
-    auto filterButton = [this] {
-        auto view = screen->filterBarButtonItem()->customView();
-        return view->convertRectToView(view->bounds(), nullptr);
-    };
-    const struct {
-        const char* name;
-        UIDeviceOrientation turn;
-        bool settings; // the settings' popover, else the filters'
-    } cases[] = {
-        { "settings, upright", UIDeviceOrientationPortrait, true },
-        { "settings, turned", UIDeviceOrientationLandscapeLeft, true },
-        { "filters, upright", UIDeviceOrientationPortrait, false },
-        { "filters, turned", UIDeviceOrientationLandscapeLeft, false },
-    };
-    bool movedAsideSomewhere = false;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        UIApplicationHost::setDeviceOrientation(c.turn);
-        settle();
-        auto parent = banner->superview();
-        ASSERT_TRUE(parent);
-        CGFloat middle = std::ceil(parent->bounds().size.width / 2 - banner->frame().size.width / 2);
-        ASSERT_NEAR(banner->frame().origin.x, middle, 0.5) << "the banner is not in the middle to begin with";
-        CGRect button = c.settings ? settingsItemInWindow() : filterButton();
-        UIApplicationHost::tap(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button)));
-        settle();
-        auto popover = screen->poc();
-        ASSERT_TRUE(popover && popover->isPopoverVisible());
-        // Where the panel leaves the middle free the banner stays there, and there is nothing to
-        // come back from.
-        bool movedAside = std::abs(banner->frame().origin.x - middle) > 0.5f;
-        movedAsideSomewhere = movedAside || movedAsideSomewhere;
-        // A tap on the map halfway down the screen, clear of the panel, closes the popover.
-        CGRect screenBounds = window->bounds();
-        CGRect clear = CGRectInset(popover->popoverFrame(), -20, -20);
-        std::optional<CGPoint> outside;
-        for (CGFloat across : { 0.5f, 0.15f, 0.85f }) {
-            CGPoint at = CGPointMake(CGRectGetWidth(screenBounds) * across, CGRectGetMidY(screenBounds));
-            if (!outside && !CGRectContainsPoint(clear, at))
-                outside = at;
+        for (const auto& b : buttons) {
+            for (bool twoLines : { false, true }) {
+                SCOPED_TRACE(std::string(b.name) + ", " + name + (twoLines ? ", two lines" : ", the count alone"));
+                // The count alone, or both lines, the widest and tallest the banner gets (the menu's
+                // closing rebuilds the bars, which clears the message line).
+                if (twoLines)
+                    banner->setMessage(std::string("Chart data is degraded and is not suitable for navigation"));
+                else
+                    banner->setMessage(std::nullopt);
+                settle();
+                auto parent = banner->superview();
+                ASSERT_TRUE(parent);
+                ASSERT_EQ(bool(banner->message()), twoLines);
+                ASSERT_FALSE(banner->isHidden());
+                CGRect place = banner->frame();
+                CGFloat middle = std::ceil(parent->bounds().size.width / 2 - place.size.width / 2);
+                ASSERT_NEAR(place.origin.x, middle, 0.5) << "the banner is not in the middle to begin with";
+                CGRect button = b.button();
+                UIApplicationHost::tap(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button)));
+                settle();
+                auto popover = screen->poc();
+                ASSERT_TRUE(popover && popover->isPopoverVisible());
+                // It keeps its place unless the button lies under it: the arrow on the button then
+                // passes where the banner stands, and only there does it move aside.
+                CGRect under = parent->convertRectFromView(button, nullptr);
+                bool buttonUnderTheBanner = CGRectGetMaxX(under) > CGRectGetMinX(place) - 8
+                    && CGRectGetMinX(under) < CGRectGetMaxX(place) + 8;
+                if (!buttonUnderTheBanner) {
+                    CGRect now = banner->frame();
+                    EXPECT_TRUE(std::abs(now.origin.x - place.origin.x) < 0.5f
+                        && std::abs(now.origin.y - place.origin.y) < 0.5f)
+                        << "the banner moved from " << NSStringFromCGRect(place) << " to "
+                        << NSStringFromCGRect(banner->frame());
+                }
+                CGRect shown = inWindow(banner);
+                CGRect panel = popover->popoverFrame();
+                CGRect met = CGRectIntersection(shown, panel);
+                EXPECT_TRUE(CGRectIsNull(met) || met.size.width < 1 || met.size.height < 1)
+                    << "the banner at " << NSStringFromCGRect(shown) << " lies under the panel at "
+                    << NSStringFromCGRect(panel);
+                EXPECT_TRUE(CGRectContainsRect(CGRectInset(window->bounds(), -0.5f, -0.5f), shown))
+                    << "the banner at " << NSStringFromCGRect(shown) << " is cut by the screen's edge";
+                EXPECT_NE(popover->popoverArrowDirection(), UIPopoverArrowDirectionUnknown)
+                    << "the panel lost its arrow";
+                // A tap on the map halfway down the screen, clear of the panel, closes the popover.
+                CGRect screenBounds = window->bounds();
+                CGRect clear = CGRectInset(panel, -20, -20);
+                std::optional<CGPoint> outside;
+                for (CGFloat across : { 0.5f, 0.15f, 0.85f }) {
+                    for (CGFloat down : { 0.5f, 0.3f, 0.7f }) {
+                        CGPoint at
+                            = CGPointMake(CGRectGetWidth(screenBounds) * across, CGRectGetHeight(screenBounds) * down);
+                        if (!outside && !CGRectContainsPoint(clear, at))
+                            outside = at;
+                    }
+                }
+                ASSERT_TRUE(outside) << "no place on the map clear of the panel";
+                UIApplicationHost::tap(*outside);
+                settle();
+                ASSERT_FALSE(popover->isPopoverVisible()) << "the tap outside did not close the popover";
+                if (!screen->toolbarsVisible()) {
+                    // The tap also hid the bars, which moves the banner down with the toolbar: a
+                    // second brings them back.
+                    UIApplicationHost::tap(*outside);
+                    settle();
+                }
+                // In the middle just above the toolbar, with one line where the menu's closing
+                // cleared the message.
+                CGRect after = banner->frame();
+                CGFloat middleAfter = std::ceil(parent->bounds().size.width / 2 - after.size.width / 2);
+                EXPECT_TRUE(std::abs(after.origin.x - middleAfter) < 0.5f
+                    && std::abs(CGRectGetMaxY(after) - CGRectGetMaxY(place)) < 0.5f)
+                    << "the banner at " << NSStringFromCGRect(after) << " once the popover closed, where it stood at "
+                    << NSStringFromCGRect(place);
+            }
         }
-        ASSERT_TRUE(outside) << "no place on the map clear of the panel";
-        UIApplicationHost::tap(*outside);
-        // The popover's closing fade and no more: the banner has no update of its own meanwhile.
-        settle(0.5);
-        ASSERT_FALSE(popover->isPopoverVisible()) << "the tap outside did not close the popover";
-        EXPECT_NEAR(banner->frame().origin.x, middle, 0.5)
-            << "the banner at " << NSStringFromCGRect(banner->frame()) << " stayed aside once the popover closed"
-            << (movedAside ? "" : ", where it had not moved aside");
     }
-    EXPECT_TRUE(movedAsideSomewhere) << "no popover made the banner move aside";
     UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
     settle();
 }

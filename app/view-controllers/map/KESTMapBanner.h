@@ -7,7 +7,8 @@
 
 // The banner over the map screen's map, just above the toolbar: the count of planes in view
 // against the planes the map follows, and a message line (the charts' warning). It stands
-// centred above the toolbar, aside from a bar's popover standing there, and keeps out of sight
+// centred above the toolbar (a popover of the toolbar's keeps beside it, unless its button lies
+// under the banner: it then moves aside from the panel), and keeps out of sight
 // while the first-run tour is up.
 //
 // Main thread only.

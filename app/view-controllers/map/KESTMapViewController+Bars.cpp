@@ -143,12 +143,15 @@ CGRect KESTMapViewController::anchorForSender(const Ref<UIView>& sender)
 void KESTMapViewController::presentBarPopover(
     const Ref<UIViewController>& content, CGSize size, std::function<CGRect()> anchor, bool withDelegate)
 {
-    // The banner above the toolbar moves aside for the panel, and back as soon as the user closes
-    // it, rather than at its next update. The menu's popover tells this screen of the user's
-    // dismissal, which rebuilds the bars.
+    // A popover of the toolbar's stands beside the banner above the toolbar, which keeps its place
+    // in the middle; only where the button lies under the banner does the banner move aside for
+    // the panel, and back as soon as the user closes it, rather than at its next update. The menu's popover tells this
+    // screen of the user's dismissal, which rebuilds the bars.
     Weak<KESTMapViewController> weak = protectedSelf();
-    m_barPopover.present(content, size, barPopoverMargins(), std::move(anchor), view(), withDelegate ? this : nullptr,
-        protectedSelf(), [weak] {
+    CGRect rect = anchor ? anchor() : CGRectNull;
+    auto margins = barPopoverMarginsForAnchor(CGRectIsNull(rect) ? rect : view()->convertRectToView(rect, nullptr));
+    m_barPopover.present(
+        content, size, margins, std::move(anchor), view(), withDelegate ? this : nullptr, protectedSelf(), [weak] {
             if (auto screen = weak.lock())
                 screen->positionMapWarningLabel();
         });
@@ -176,6 +179,32 @@ UIEdgeInsets KESTMapViewController::barPopoverMargins()
         CGRect toolbar = m_bottomToolbar->convertRectToView(m_bottomToolbar->bounds(), interface);
         margins.bottom = std::max(margins.bottom, CGRectGetMaxY(bounds) - CGRectGetMinY(toolbar));
     }
+    return margins;
+}
+
+UIEdgeInsets KESTMapViewController::barPopoverMarginsForAnchor(CGRect anchor)
+{
+    UIEdgeInsets margins = barPopoverMargins();
+    auto banner = m_banner.view();
+    auto parent = banner ? banner->superview() : nullptr;
+    auto window = view()->window();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!parent || banner->isHidden() || CGRectIsNull(anchor) || !root || !root->isViewLoaded())
+        return margins;
+    auto interface = root->view();
+    // The banner where it stands, in the middle above the toolbar, whatever moved it aside.
+    CGRect place = banner->frame();
+    place.origin.x = std::ceil(parent->bounds().size.width / 2 - place.size.width / 2);
+    CGRect band = parent->convertRectToView(place, interface);
+    CGRect button = interface->convertRectFromView(anchor, nullptr);
+    // Only a button below the banner's top, the toolbar's, has its popover standing beside it.
+    if (CGRectGetMinY(button) < CGRectGetMinY(band))
+        return margins;
+    constexpr CGFloat gap = 8;
+    if (CGRectGetMinX(button) >= CGRectGetMaxX(band) + gap)
+        margins.left = std::max(margins.left, CGRectGetMaxX(band) + gap);
+    else if (CGRectGetMaxX(button) <= CGRectGetMinX(band) - gap)
+        margins.right = std::max(margins.right, interface->bounds().size.width - CGRectGetMinX(band) + gap);
     return margins;
 }
 
@@ -363,8 +392,14 @@ void KESTMapViewController::setToolbarsVisibleAnimated(bool visible, bool animat
 
 void KESTMapViewController::positionMapWarningLabel()
 {
-    // Centred above the toolbar, unless a bar's popover stands there (the settings and the
-    // filters open above the toolbar's buttons).
+    // Centred above the toolbar. A bar's popover standing above the toolbar (the settings' and
+    // the filters') keeps beside it as its text, and so its width, changes and as the interface
+    // turns; only one whose button lies under the banner makes it move aside.
+    if (auto popover = m_barPopover.popover(); popover && popover->isPopoverVisible()) {
+        UIEdgeInsets margins = barPopoverMarginsForAnchor(popover->anchorRectInWindow());
+        if (!UIEdgeInsetsEqualToEdgeInsets(margins, popover->popoverLayoutMargins()))
+            popover->setPopoverLayoutMargins(margins);
+    }
     m_banner.place(m_bottomToolbar, m_barPopover.shownFrame());
 }
 

@@ -218,6 +218,10 @@ public:
     // The margins a popover from one of this screen's bars keeps from the interface's edges: clear
     // of the bars, which stay in use beside it.
     UIEdgeInsets barPopoverMargins();
+    // The same for a popover pointing at the button `anchor` (in window coordinates): one of the
+    // toolbar's keeps clear of the count banner's place in the middle above the toolbar too,
+    // on the button's side of it, unless the button lies under the banner.
+    UIEdgeInsets barPopoverMarginsForAnchor(CGRect anchor);
 
 protected:
     // The steps of the initialiser after the controller is made; subclasses' factories call it.
