@@ -205,6 +205,29 @@ uint64_t UIWebViewPage::unitsLaidOut()
 // attributes once per style, when the style is first met: the first page of a process loads the
 // fonts then, in the step that meets them, not with the rest of the page), and the attributed
 // string takes the buffers at the end.
+// The attributed text of text's [location, location + length), with the attributes of the runs
+// over it (each run's attributes by its style key).
+Ref<NSAttributedString> UIWebViewPage::attributedText(const std::u16string& text, const std::vector<StyleRun>& runs,
+    const std::vector<Value>& attributesByKey, NSUInteger location, NSUInteger length)
+{
+    const NSUInteger end = location + length;
+    std::vector<NSAttributedString::Run> slice;
+    // The last run that starts at or before `location`, then each run to `end`.
+    auto run = std::upper_bound(runs.begin(), runs.end(), location,
+        [](NSUInteger at, const StyleRun& r) { return at < NSUInteger(r.location); });
+    if (run != runs.begin())
+        --run;
+    for (; run != runs.end() && NSUInteger(run->location) < end; ++run) {
+        NSUInteger from = std::max(location, NSUInteger(run->location));
+        NSUInteger to = run + 1 != runs.end() ? std::min(end, NSUInteger((run + 1)->location)) : end;
+        if (to > from)
+            slice.push_back({ from - location, to - from, attributesByKey[run->key] });
+    }
+    auto result = NSAttributedString::initWithString("");
+    result->setStringAndRuns(text.substr(location, length), std::move(slice));
+    return result;
+}
+
 struct UIWebViewPage::Reader {
     struct Buffer {
         // A constructor rather than a member initializer: the reader makes its optional buffer
@@ -215,8 +238,8 @@ struct UIWebViewPage::Reader {
         {
         }
         std::u16string text;
-        // Each run's start and attributes; its length is set at the end.
-        std::vector<NSAttributedString::Run> runs;
+        // Each run's start and style key, a few bytes a run however many short blocks a page has.
+        std::vector<UIWebViewPage::StyleRun> runs;
         int lastKey; // the style key of the last run
     };
     // An element open at this point, with the style inside it; its name by number.
@@ -225,15 +248,18 @@ struct UIWebViewPage::Reader {
         uint32_t name { 0 };
     };
 
+    // The HTML read is at most kMostBytes long, so that a place in its text (at most a UTF-16
+    // unit a byte) fits a run's 32 bits.
+    static constexpr size_t kMostBytes = UINT32_MAX;
     Reader(std::shared_ptr<const std::string> owner, std::string_view html)
         : owner(std::move(owner))
-        , html(html)
-        , inBody(html.find("<body") == std::string_view::npos)
+        , html(html.substr(0, std::min(html.size(), kMostBytes)))
+        , inBody(this->html.find("<body") == std::string_view::npos)
     {
         // The text takes at most one UTF-16 unit per byte of the HTML (markup becomes at most
         // as many units as it has bytes), so it is made in one allocation, never copied as it
         // grows.
-        body.text.reserve(html.size());
+        body.text.reserve(this->html.size());
     }
 
     static int keyOf(const Style& style)
@@ -248,20 +274,14 @@ struct UIWebViewPage::Reader {
         if (buffer.runs.empty() || buffer.lastKey != key) {
             if (attributesByKey[size_t(key)].isNil())
                 attributesByKey[size_t(key)] = makeAttributes(style);
-            buffer.runs.push_back({ NSUInteger(buffer.text.size()), 0, attributesByKey[size_t(key)] });
+            buffer.runs.push_back({ uint32_t(buffer.text.size()), uint8_t(key) });
             buffer.lastKey = key;
         }
         buffer.text += text;
     }
     Ref<NSAttributedString> attributed(Buffer& buffer)
     {
-        auto& runs = buffer.runs;
-        for (size_t r = 0; r < runs.size(); ++r)
-            runs[r].length
-                = (r + 1 < runs.size() ? runs[r + 1].location : NSUInteger(buffer.text.size())) - runs[r].location;
-        auto result = NSAttributedString::initWithString("");
-        result->setStringAndRuns(std::move(buffer.text), std::move(runs));
-        return result;
+        return attributedText(buffer.text, buffer.runs, attributesByKey, 0, NSUInteger(buffer.text.size()));
     }
     static bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)); }
     bool endsLine() const { return body.text.empty() || body.text.back() == u'\n'; }
@@ -392,7 +412,11 @@ struct UIWebViewPage::Reader {
         body.text.resize(kept == std::u16string::npos ? 0 : kept + 1);
         while (!body.runs.empty() && body.runs.back().location >= body.text.size())
             body.runs.pop_back();
-        page.m_text = attributed(body);
+        body.text.shrink_to_fit();
+        body.runs.shrink_to_fit();
+        page.m_text = std::move(body.text);
+        page.m_runs = std::move(body.runs);
+        page.m_attributesByKey = std::move(attributesByKey);
         return true;
     }
 
@@ -429,9 +453,10 @@ bool UIWebViewPage::readSome(size_t bytes)
 {
     if (!m_reader)
         return true;
-    if (!m_text) {
+    if (!m_read) {
         if (!m_reader->read(*this, bytes))
             return false;
+        m_read = true;
         m_reader->owner = nullptr;
         m_reader->html = {};
         // What the HTML needed only while it was read goes now; the pieces are made from here.
@@ -457,7 +482,7 @@ bool UIWebViewPage::makeChunks(size_t units)
     // paragraph before it, so a part starts only at a paragraph with a direction of its own, and
     // the piece's first part holds its first such paragraph. A page that fits one part is laid
     // out whole.
-    const std::u16string& text = m_text->utf16();
+    const std::u16string& text = m_text;
     auto partsOf = [&](Chunk& chunk, NSUInteger end) {
         NSUInteger start = chunk.location;
         bool hasDirection = false;
@@ -512,8 +537,7 @@ bool UIWebViewPage::makeChunks(size_t units)
 Ref<NSAttributedString> UIWebViewPage::textIn(NSUInteger location, NSUInteger length) const
 {
     s_unitsLaidOut += length;
-    return location == 0 && length == m_text->length() ? m_text
-                                                       : m_text->attributedSubstringFromRange({ location, length });
+    return attributedText(m_text, m_runs, m_attributesByKey, location, length);
 }
 
 Ref<NSAttributedString> UIWebViewPage::segmentText(NSUInteger location, NSUInteger length, bool afterRightToLeft) const
@@ -522,8 +546,8 @@ Ref<NSAttributedString> UIWebViewPage::segmentText(NSUInteger location, NSUInteg
         return textIn(location, length);
     // The mark and its paragraph break take the attributes of the text after them, its font and
     // its alignment, which the text engine takes from a layout's first paragraph style.
-    auto text
-        = NSAttributedString::initWithString("\u200F\n", m_text->attributesAtIndexEffectiveRange(location, nullptr));
+    auto text = NSAttributedString::initWithString("\u200F\n",
+        attributedText(m_text, m_runs, m_attributesByKey, location, 1)->attributesAtIndexEffectiveRange(0, nullptr));
     text->appendAttributedString(textIn(location, length));
     return text;
 }
@@ -561,7 +585,7 @@ bool UIWebViewPage::measureLongPart(
     // A line broken inside a word is drawn with the hyphen the engine gives it, as the segment's
     // last line is drawn laid out with the text after it. The segment is then laid out alone to
     // measure it (after the mark's paragraph when it needs one, less that paragraph's height).
-    const std::u16string& text = m_text->utf16();
+    const std::u16string& text = m_text;
     std::u16string_view view(text);
     const NSUInteger end = part.location + part.length;
     // The first letter of a direction at or after `from`, before any U+0000 and the part's end.
@@ -793,7 +817,7 @@ bool UIWebViewPage::measureSome(CGFloat width, NSUInteger units) const
 
 CGFloat UIWebViewPage::heightForWidth(CGFloat width) const
 {
-    if (m_reader || (m_text->length() == 0 && m_floats.empty()))
+    if (m_reader || (m_text.empty() && m_floats.empty()))
         return 0;
     CGFloat textHeight = textHeightForWidth(textWidthFor(width));
     for (const auto& [start, minimum] : m_minimumHeights)
@@ -803,7 +827,7 @@ CGFloat UIWebViewPage::heightForWidth(CGFloat width) const
 
 void UIWebViewPage::draw(const CGContextRef& context, CGFloat width, CGFloat height) const
 {
-    if (!context || m_reader || m_text->length() == 0)
+    if (!context || m_reader || m_text.empty())
         return;
     CGFloat textWidth = textWidthFor(width);
     CGFloat textHeight = std::ceil(textHeightForWidth(textWidth));

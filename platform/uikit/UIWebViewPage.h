@@ -130,9 +130,23 @@ private:
     CGFloat textHeightForWidth(CGFloat textWidth) const;
     CGFloat textWidthFor(CGFloat width) const;
 
+    // A run of the text in one style: where it starts, and the style's key (its attributes are
+    // m_attributesByKey's). Kept this small, with one set of attributes a style, so that a page of
+    // many short blocks in alternating styles costs a few bytes a block beside its text.
+    struct StyleRun {
+        uint32_t location { 0 };
+        uint8_t key { 0 };
+    };
+    static Ref<NSAttributedString> attributedText(const std::u16string& text, const std::vector<StyleRun>& runs,
+        const std::vector<Value>& attributesByKey, NSUInteger location, NSUInteger length);
+
     // What reading the HTML needs until the page is read whole; nullptr after.
     std::unique_ptr<Reader> m_reader;
-    Ref<NSAttributedString> m_text;
+    bool m_read { false };
+    // The page's text in UTF-16, its style runs in order, and the attributes of each style.
+    std::u16string m_text;
+    std::vector<StyleRun> m_runs;
+    std::vector<Value> m_attributesByKey;
     std::vector<Chunk> m_chunks;
     // The parts too long to lay out at once, in the page's order.
     mutable std::vector<LongPart> m_longParts;

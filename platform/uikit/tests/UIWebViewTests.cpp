@@ -595,6 +595,64 @@ TEST_F(UIWebViewTest, ALongPageIsLaidOutInStepsAndCostsLinearInItsSize)
     }
 }
 
+// A page just under the view's limit made of many short blocks (a paragraph, a list item or a
+// line of a word or two each: hundreds of thousands of them) costs the process at most the limit
+// and 16 MiB while it is read, laid out and drawn, as a page of long paragraphs does: what the
+// page keeps for each block is a few bytes beside its text, not an object of its own.
+TEST_F(UIWebViewTest, APageOfManyShortBlocksCostsAtMostItsLimit)
+{
+    auto window = makeKeyWindow();
+    auto view = UIWebView::initWithFrame(CGRectMake(0, 0, 600, 800));
+    window->addSubview(view);
+    auto delegate = WebDelegate::init();
+    view->setDelegate(delegate.get(), delegate);
+    // What the process pays once, for its first page, is paid before it counts.
+    view->loadHTMLStringBaseURL(longArticle(4096), nullptr);
+    drainAll();
+    UIApplicationHost::runUntilIdle();
+    delegate->log.take();
+
+    struct Shape {
+        const char* name;
+        std::string head;
+        std::string block;
+        std::string tail;
+    };
+    const std::vector<Shape> shapes {
+        { "headings", "<html><body>", "<h3>Fixed</h3>", "</body></html>" },
+        { "bold words", "<html><body><p>", "<b>VX1</b> left ", "</p></body></html>" },
+        { "list items", "<html><body><ul>", "<li>Fixed a crash", "</ul></body></html>" },
+        { "paragraphs", "<html><body>", "<p>Fixed</p>\n", "</body></html>" },
+        { "line breaks", "<html><body><p>", "Fixed<br>", "</p></body></html>" },
+    };
+    const size_t bytes = size_t(DownloadLimit::kWebPage) - 100 * 1024;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::string html = shape.head;
+        html.reserve(bytes + shape.tail.size());
+        while (html.size() + shape.block.size() + shape.tail.size() < bytes)
+            html += shape.block;
+        html += shape.tail;
+        PeakMemory memory;
+        view->loadHTMLStringBaseURL(html, nullptr);
+        for (int passes = 0; view->isLoading() && passes < 100000; ++passes)
+            runOnePass();
+        EXPECT_FALSE(view->isLoading());
+        EXPECT_THAT(delegate->log.take(), ElementsAre("start", "finish "));
+        EXPECT_GT(view->contentHeight(), 100000);
+        UIApplicationHost::runUntilIdle();
+        int64_t growth = memory.growth();
+        EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(view)));
+        std::printf("%.1f MB page of %s: the process grew by %.1f MB\n", double(html.size()) / 1e6, shape.name,
+            double(growth) / 1e6);
+#ifndef VX_UNDER_A_SANITIZER
+        EXPECT_LE(growth, DownloadLimit::kWebPage + 16 * DownloadLimit::kMiB) << "the process grew by " << growth;
+#else
+        (void)growth;
+#endif
+    }
+}
+
 // Without the stub that serves every page, so that pages come from a server in this process.
 class UIWebViewOverLoopbackTest : public HostedWindowTest { };
 
