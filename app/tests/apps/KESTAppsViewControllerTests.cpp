@@ -73,6 +73,7 @@ TEST_F(AppsTest, FetchesOnAppearanceAndOpensTheProductSheet)
     EXPECT_EQ(KESTAnalyticsManager::sharedInstance()->eventCount("KESTAppsViewController"), 1u);
     EXPECT_TRUE(apps->navigationItem()->leftBarButtonItem()) << "the root list can be closed";
     auto table = apps->tableView();
+    EXPECT_FALSE(table->tableHeaderView()) << "a list that came says nothing of a failure";
     // On a tablet the phone-only group is gone.
     ASSERT_EQ(apps->numberOfSectionsInTableView(table), 1);
     auto path = NSIndexPath::indexPathForRowInSection(0, 0);
@@ -90,6 +91,39 @@ TEST_F(AppsTest, FetchesOnAppearanceAndOpensTheProductSheet)
     sheet->finish();
     settle();
     EXPECT_FALSE(navigation->presentedViewController());
+}
+
+// A list that cannot be fetched is not left as an empty sheet: a line on the screen says so.
+TEST_F(AppsTest, AListThatCannotBeFetchedSaysSo)
+{
+    const std::string address = "http://apps.test/APPAPIv2/kestAppsInfo.php?l=en&d=0";
+    struct Case {
+        const char* name;
+        URLStubSpec answer;
+    };
+    URLStubSpec notAList;
+    notAList.url = address;
+    notAList.headers = { { "Content-Type", "application/json" } };
+    notAList.body = "{\"error\": \"nope\"";
+    for (const auto& c : { Case { "no host", URLStubSpec::hostNotFound("http://apps.test/") },
+             Case { "an HTML page", URLStubSpec::htmlPage(address, "<html><body>Down</body></html>") },
+             Case { "broken JSON", notAList } }) {
+        SCOPED_TRACE(c.name);
+        URLStubs stubs;
+        stubs.add(c.answer);
+        auto apps = KESTAppsViewController::init();
+        auto navigation = show(apps);
+        settle();
+        EXPECT_TRUE(apps->fetchFailed());
+        auto line = std::dynamic_pointer_cast<UILabel>(apps->tableView()->tableHeaderView());
+        ASSERT_TRUE(line) << "nothing on the screen says why the list is empty";
+        EXPECT_EQ(line->text(), "The list of apps could not be loaded. Please try again later.");
+        EXPECT_TRUE(line->window()) << "the line is not on the screen";
+        EXPECT_FALSE(line->isHidden());
+        EXPECT_GT(line->bounds().size.width, 0);
+        navigation->dismissViewControllerAnimatedCompletion(false, nullptr);
+        settle();
+    }
 }
 
 } // namespace

@@ -133,16 +133,42 @@ void KESTAppsViewController::fetch()
                 return;
             self->m_data = filteredGroups(
                 reply, phone ? "iphone" : "ipad", NSBundle::mainBundle()->bundleIdentifier().value_or(""));
-            self->m_fetchFailed = false;
+            self->showFetchFailed(false);
             if (auto table = self->tableView())
                 table->reloadData();
         },
         [weak](const Ref<VNHTTPRequestOperation>&, const Ref<NSError>&) {
             if (auto self = weak.lock())
-                self->m_fetchFailed = true;
+                self->showFetchFailed(true);
         });
     m_fetchFailed = false;
     operation->start();
+}
+
+void KESTAppsViewController::showFetchFailed(bool failed)
+{
+    m_fetchFailed = failed;
+    auto table = tableView();
+    if (!table)
+        return;
+    // A list that could not be fetched says so above its (empty or last) rows, rather than
+    // leaving the user an empty sheet; the line goes with the next list that comes.
+    if (!failed) {
+        if (table->tableHeaderView() == m_failureLine)
+            table->setTableHeaderView(nullptr);
+        m_failureLine = nullptr;
+        return;
+    }
+    if (!m_failureLine) {
+        constexpr CGFloat kLineHeight = 60;
+        auto line = UILabel::initWithFrame(CGRectMake(0, 0, table->bounds().size.width, kLineHeight));
+        line->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        line->setNumberOfLines(0);
+        line->setTextAlignment(NSTextAlignmentCenter);
+        line->setText(localized("The list of apps could not be loaded. Please try again later."));
+        m_failureLine = line;
+    }
+    table->setTableHeaderView(m_failureLine);
 }
 
 Value KESTAppsViewController::app(const Ref<NSIndexPath>& indexPath) const

@@ -6,6 +6,7 @@
 #include <map>
 
 class UIImage;
+class UILabel;
 
 // The maker's other applications, grouped in named sections: fetched from the flight-data
 // service on every appearance, keeping the applications that run on this kind of device and
@@ -46,11 +47,14 @@ public:
 
 private:
     void fetch();
+    // Records whether the last fetch failed and shows or takes away the line that says so.
+    void showFetchFailed(bool failed);
     Value app(const Ref<NSIndexPath>& indexPath) const;
 
     Value m_data;
     std::map<std::string, Ref<UIImage>> m_appIcons;
     bool m_fetchFailed { false };
+    Ref<UILabel> m_failureLine; // the table's header while the last fetch failed
 };
 
 // A row of the list: subtitle style, icon 35 points square at the left, title and wrapping
