@@ -1,5 +1,6 @@
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 
+#include "app/core/KESTAlertManager.h"
 #include "app/tests/detail/DetailTestSupport.h"
 #include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
 #include "app/view-controllers/cockpit/KESTCockpitViewController.h"
@@ -175,4 +176,15 @@ TEST(KESTDetailViewController, ShareAndAddAlertAreReachedByTouch)
     auto editor = std::dynamic_pointer_cast<KESTAlertCreateViewController>(presented->topViewController());
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->alertTextField()->text(), "400001");
+
+    // The editor's "Close" takes it away unsaved, back to the plane's detail.
+    size_t alertsBefore = KESTAlertManager::sharedInstance()->alerts().count();
+    ASSERT_TRUE(editor->navigationItem()->leftBarButtonItem()) << "the editor has no \"Close\"";
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(presented->navigationBar(), editor->navigationItem()->leftBarButtonItem()))
+        << "\"Close\" is out of reach";
+    open.settle();
+    EXPECT_FALSE(presented->presentingViewController()) << "\"Close\" left the editor up";
+    EXPECT_FALSE(presented->view()->window()) << "\"Close\" left the editor in the window";
+    EXPECT_EQ(KESTAlertManager::sharedInstance()->alerts().count(), alertsBefore) << "closing saved an alert";
+    EXPECT_TRUE(open.detail->view()->window()) << "the plane's detail went with the editor";
 }
