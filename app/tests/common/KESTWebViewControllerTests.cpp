@@ -5,6 +5,7 @@
 #include "testing/Drain.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIApplicationHost.h"
@@ -125,14 +126,25 @@ TEST(KESTWebViewController, LoadsTheURLAndNavigates)
     EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(web)));
     web->loadRequest(NSURLRequest::requestWithURL(NSURL::URLWithString("http://example.invalid/second")));
     drainAll();
-    screen->backPress(nullptr);
+    // The toolbar's arrows and "Close", tapped where a finger finds them.
+    auto toolbar = screen->bottomToolbar();
+    ASSERT_TRUE(toolbar);
+    auto itemNamed = [&](const std::string& name) {
+        auto names = describe(toolbar);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name)
+                return toolbar->items()[i];
+        }
+        return Ref<UIBarButtonItem>();
+    };
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(toolbar, itemNamed("arrow-left"))) << "back is out of reach";
     drainAll();
     EXPECT_EQ(web->request()->URL()->absoluteString(), "http://example.invalid/first");
-    screen->forwardPress(nullptr);
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(toolbar, itemNamed("arrow-right"))) << "forward is out of reach";
     drainAll();
     EXPECT_EQ(web->request()->URL()->absoluteString(), "http://example.invalid/second");
 
-    screen->closePress(nullptr);
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(toolbar, itemNamed("Close"))) << "\"Close\" is out of reach";
     scope.clock().advance(1);
     drainAll();
     EXPECT_FALSE(scope.root()->presentedViewController());
