@@ -15,10 +15,12 @@
 #include "net/NSURL.h"
 #include "testing/Drain.h"
 #include "testing/ScopedReachability.h"
+#include "testing/TouchSynthesis.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIActivity.h"
 #include "uikit/UIAlertView.h"
+#include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIButton.h"
 #include "uikit/UINavigationController.h"
@@ -68,7 +70,7 @@ TEST(RatePrompt, CountsUsesPerBuildAndAsksOnceTheThresholdsPass)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "Rate Volantrix");
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(2), "Remind me later");
-    alerts[0]->tapButtonAtIndex(2);
+    ASSERT_TRUE(TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(alerts[0], "Remind me later")));
     clock.advance(1);
     drainAll();
     EXPECT_GT(defaults->doubleForKey("kRatePromptReminderRequestDate"), 0);
@@ -78,7 +80,8 @@ TEST(RatePrompt, CountsUsesPerBuildAndAsksOnceTheThresholdsPass)
 
     // "No, Thanks" ends it for this build; a new build starts afresh.
     RatePrompt::sharedInstance()->showRatingAlert();
-    UIAlertView::visibleAlerts().back()->tapButtonAtIndex(0);
+    ASSERT_TRUE(
+        TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(UIAlertView::visibleAlerts().back(), "No, Thanks")));
     clock.advance(1);
     drainAll();
     EXPECT_FALSE(RatePrompt::sharedInstance()->ratingConditionsHaveBeenMet());
@@ -86,6 +89,19 @@ TEST(RatePrompt, CountsUsesPerBuildAndAsksOnceTheThresholdsPass)
     RatePrompt::sharedInstance()->incrementUseCount();
     EXPECT_EQ(defaults->integerForKey("kRatePromptUseCount"), 1);
     EXPECT_FALSE(defaults->boolForKey("kRatePromptDeclinedToRate"));
+
+    // "Rate Volantrix" opens the store's page and asks no more for this build.
+    RatePrompt::sharedInstance()->showRatingAlert();
+    auto application = UIApplication::sharedApplication();
+    size_t opened = application->openedURLs().size();
+    ASSERT_TRUE(TouchSynthesis::tapInReach(
+        TouchSynthesis::buttonTitled(UIAlertView::visibleAlerts().back(), "Rate Volantrix")));
+    clock.advance(1);
+    drainAll();
+    EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+    EXPECT_EQ(application->openedURLs().size(), opened + 1) << "\"Rate\" opened no page";
+    EXPECT_TRUE(defaults->boolForKey("kRatePromptRatedCurrentVersion"));
+    EXPECT_FALSE(RatePrompt::sharedInstance()->ratingConditionsHaveBeenMet());
     RatePrompt::resetForTesting();
     UIApplicationHost::resetForTesting();
 }
