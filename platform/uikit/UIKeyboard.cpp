@@ -15,9 +15,13 @@
 #include "uikit/UIKitDrawing.h"
 #include "uikit/UIResponder.h"
 #include "uikit/UIScreen.h"
+#include "uikit/UITouch.h"
 #include "uikit/UIWindow.h"
 
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 namespace {
 constexpr double kAnimationDuration = 0.25;
@@ -28,8 +32,76 @@ constexpr CGFloat kLandscapeHeight = 352;
 // Above the application's windows, below the status bar and alerts.
 constexpr UIWindowLevel kKeyboardWindowLevel = UIWindowLevelNormal + 1;
 
-// The keys: a plain iPad letter layout, drawn without any behaviour of its own (typing goes
-// through UIKeyboard's functions).
+// The keys: a plain iPad letter layout. Typing goes through UIKeyboard's functions; the hide key
+// takes a tap, which asks the first responder to give up the keys.
+struct Key {
+    const char* label;
+    float weight;
+    bool function; // drawn darker, with a smaller label
+};
+// A zero-width label is a gap.
+const std::vector<std::vector<Key>>& keyRows()
+{
+    static const std::vector<std::vector<Key>> kRows = {
+        { { "Q", 1, false }, { "W", 1, false }, { "E", 1, false }, { "R", 1, false }, { "T", 1, false },
+            { "Y", 1, false }, { "U", 1, false }, { "I", 1, false }, { "O", 1, false }, { "P", 1, false },
+            { "delete", 1.2f, true } },
+        { { "", 0.4f, false }, { "A", 1, false }, { "S", 1, false }, { "D", 1, false }, { "F", 1, false },
+            { "G", 1, false }, { "H", 1, false }, { "J", 1, false }, { "K", 1, false }, { "L", 1, false },
+            { "return", 1.8f, true } },
+        { { "shift", 1.2f, true }, { "Z", 1, false }, { "X", 1, false }, { "C", 1, false }, { "V", 1, false },
+            { "B", 1, false }, { "N", 1, false }, { "M", 1, false }, { ",", 1, false }, { ".", 1, false },
+            { "shift", 1.2f, true } },
+        { { ".?123", 1.6f, true }, { "", 6.9f, false }, { ".?123", 1.6f, true }, { "hide", 1.2f, true } },
+    };
+    return kRows;
+}
+
+struct KeyPlace {
+    const Key* key;
+    CGRect rect;
+};
+// Where each key lies in keys of `size`, row by row; gaps are left out.
+std::vector<KeyPlace> keyPlaces(CGSize size)
+{
+    const auto& rows = keyRows();
+    std::vector<KeyPlace> places;
+    const CGFloat margin = 6;
+    const CGFloat gap = std::round(size.width / 64);
+    const CGFloat rowGap = 8;
+    const size_t rowCount = rows.size();
+    CGFloat rowHeight = std::floor((size.height - 2 * margin - rowGap * CGFloat(rowCount - 1)) / CGFloat(rowCount));
+    for (size_t row = 0; row < rowCount; ++row) {
+        const auto& keys = rows[row];
+        float weights = 0;
+        for (const auto& key : keys)
+            weights += key.weight;
+        CGFloat top = margin + CGFloat(row) * (rowHeight + rowGap);
+        CGFloat available = size.width - 2 * margin - gap * CGFloat(keys.size() - 1);
+        // Edges on whole points, so every key's outline is crisp.
+        float before = 0;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const Key& key = keys[i];
+            CGFloat left = std::round(margin + gap * CGFloat(i) + available * before / weights);
+            before += key.weight;
+            CGFloat right = std::round(margin + gap * CGFloat(i) + available * before / weights);
+            if (key.label[0] == '\0' && key.weight < 1)
+                continue;
+            places.push_back({ &key, CGRectMake(left, top, right - left, rowHeight) });
+        }
+    }
+    return places;
+}
+
+std::optional<CGRect> hideKeyRect(CGSize size)
+{
+    for (const auto& place : keyPlaces(size)) {
+        if (std::string_view(place.key->label) == "hide")
+            return place.rect;
+    }
+    return std::nullopt;
+}
+
 class KeyboardKeysView final : public UIView {
     VX_OBJECT(KeyboardKeysView, UIView)
 public:
@@ -47,68 +119,54 @@ public:
 
     void drawRect(CGRect) override
     {
-        struct Key {
-            const char* label;
-            float weight;
-            bool function; // drawn darker, with a smaller label
-        };
-        // A zero-width label is a gap.
-        static const std::vector<std::vector<Key>> kRows = {
-            { { "Q", 1, false }, { "W", 1, false }, { "E", 1, false }, { "R", 1, false }, { "T", 1, false },
-                { "Y", 1, false }, { "U", 1, false }, { "I", 1, false }, { "O", 1, false }, { "P", 1, false },
-                { "delete", 1.2f, true } },
-            { { "", 0.4f, false }, { "A", 1, false }, { "S", 1, false }, { "D", 1, false }, { "F", 1, false },
-                { "G", 1, false }, { "H", 1, false }, { "J", 1, false }, { "K", 1, false }, { "L", 1, false },
-                { "return", 1.8f, true } },
-            { { "shift", 1.2f, true }, { "Z", 1, false }, { "X", 1, false }, { "C", 1, false }, { "V", 1, false },
-                { "B", 1, false }, { "N", 1, false }, { "M", 1, false }, { ",", 1, false }, { ".", 1, false },
-                { "shift", 1.2f, true } },
-            { { ".?123", 1.6f, true }, { "", 6.9f, false }, { ".?123", 1.6f, true }, { "hide", 1.2f, true } },
-        };
-        CGRect b = bounds();
-        const CGFloat margin = 6;
-        const CGFloat gap = std::round(b.size.width / 64);
-        const CGFloat rowGap = 8;
-        const size_t rowCount = kRows.size();
-        CGFloat rowHeight
-            = std::floor((b.size.height - 2 * margin - rowGap * CGFloat(rowCount - 1)) / CGFloat(rowCount));
+        auto places = keyPlaces(bounds().size);
+        CGFloat rowHeight = places.empty() ? 0 : places.front().rect.size.height;
         auto letterFont = UIFont::systemFontOfSize(std::round(rowHeight * 0.4f));
         auto wordFont = UIFont::systemFontOfSize(std::round(rowHeight * 0.28f));
         auto keyColour = UIColor::whiteColor();
         auto functionColour = UIColor::colorWithRedGreenBlueAlpha(172 / 255.0f, 179 / 255.0f, 188 / 255.0f, 1);
         auto shadowColour = UIColor::colorWithRedGreenBlueAlpha(136 / 255.0f, 138 / 255.0f, 142 / 255.0f, 1);
         auto inkColour = UIColor::blackColor();
-        for (size_t row = 0; row < rowCount; ++row) {
-            const auto& keys = kRows[row];
-            float weights = 0;
-            for (const auto& key : keys)
-                weights += key.weight;
-            CGFloat top = margin + CGFloat(row) * (rowHeight + rowGap);
-            CGFloat available = b.size.width - 2 * margin - gap * CGFloat(keys.size() - 1);
-            // Edges on whole points, so every key's outline is crisp.
-            float before = 0;
-            for (size_t i = 0; i < keys.size(); ++i) {
-                const Key& key = keys[i];
-                CGFloat left = std::round(margin + gap * CGFloat(i) + available * before / weights);
-                before += key.weight;
-                CGFloat right = std::round(margin + gap * CGFloat(i) + available * before / weights);
-                if (key.label[0] == '\0' && key.weight < 1)
-                    continue;
-                CGRect rect = CGRectMake(left, top, right - left, rowHeight);
-                UIKitDrawing::fillRoundedRect(CGRectOffset(rect, 0, 1), 5, shadowColour);
-                UIKitDrawing::fillRoundedRect(rect, 5, key.function ? functionColour : keyColour);
-                if (key.label[0] == '\0')
-                    continue;
-                auto font = key.function ? wordFont : letterFont;
-                CGFloat textHeight = NSString_Drawing::sizeWithFont(key.label, font).height;
-                inkColour->set();
-                NSString_Drawing::drawInRectWithFont(key.label,
-                    CGRectMake(
-                        rect.origin.x, std::round(CGRectGetMidY(rect) - textHeight / 2), rect.size.width, textHeight),
-                    font, NSLineBreakByClipping, NSTextAlignmentCenter);
-            }
+        for (const auto& [key, rect] : places) {
+            UIKitDrawing::fillRoundedRect(CGRectOffset(rect, 0, 1), 5, shadowColour);
+            UIKitDrawing::fillRoundedRect(rect, 5, key->function ? functionColour : keyColour);
+            if (key->label[0] == '\0')
+                continue;
+            auto font = key->function ? wordFont : letterFont;
+            CGFloat textHeight = NSString_Drawing::sizeWithFont(key->label, font).height;
+            inkColour->set();
+            NSString_Drawing::drawInRectWithFont(key->label,
+                CGRectMake(
+                    rect.origin.x, std::round(CGRectGetMidY(rect) - textHeight / 2), rect.size.width, textHeight),
+                font, NSLineBreakByClipping, NSTextAlignmentCenter);
         }
     }
+
+    // The keys keep their touches; a tap that begins and ends on the hide key puts the keyboard
+    // away, as far as the first responder agrees to give up the keys.
+    void touchesBegan(const UITouchSet& touches, const Ref<UIEvent>&) override
+    {
+        m_hidePressed = touches.size() == 1 && onHideKey(touches.front());
+    }
+    void touchesMoved(const UITouchSet&, const Ref<UIEvent>&) override { }
+    void touchesEnded(const UITouchSet& touches, const Ref<UIEvent>&) override
+    {
+        bool hide = std::exchange(m_hidePressed, false) && touches.size() == 1 && onHideKey(touches.front());
+        if (!hide)
+            return;
+        if (auto responder = UIResponder::currentFirstResponder())
+            responder->resignFirstResponder();
+    }
+    void touchesCancelled(const UITouchSet&, const Ref<UIEvent>&) override { m_hidePressed = false; }
+
+private:
+    bool onHideKey(const Ref<UITouch>& touch)
+    {
+        auto rect = hideKeyRect(bounds().size);
+        return rect && CGRectContainsPoint(*rect, touch->locationInView(self<UIView>()));
+    }
+
+    bool m_hidePressed { false };
 };
 
 // The window the keyboard shows in, above the application's windows. It takes only the touches
@@ -167,6 +225,7 @@ public:
         setHidden(true);
     }
     const Ref<UIView>& accessory() const { return m_accessory; }
+    const Ref<KeyboardKeysView>& keys() const { return m_keys; }
 
 private:
     Ref<UIView> m_host;
@@ -328,6 +387,18 @@ CGRect frame()
 Ref<UIWindow> window()
 {
     return s_visible ? s_window : nullptr;
+}
+
+CGRect hideKeyFrame()
+{
+    if (!s_visible || !s_window)
+        return CGRectNull;
+    const auto& keys = s_window->keys();
+    auto rect = hideKeyRect(keys->bounds().size);
+    if (!rect)
+        return CGRectNull;
+    // The keys turn with the interface: the key's bounding box in the window's coordinates.
+    return keys->convertRectToView(*rect, s_window);
 }
 
 void inputDidBecomeFirstResponder(UIResponder* input)

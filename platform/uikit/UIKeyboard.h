@@ -41,6 +41,9 @@ CGRect frame();
 // The window showing the keys and the accessory view while the keyboard is up; nullptr while
 // it is down.
 Ref<UIWindow> window();
+// Where the hide key lies while the keyboard is up, in the keyboard window's coordinates (the
+// screen's); CGRectNull while it is down. A tap on it asks the first responder to resign.
+CGRect hideKeyFrame();
 // Called by text inputs as they become and stop being first responder.
 void inputDidBecomeFirstResponder(UIResponder* input);
 void inputDidResignFirstResponder(UIResponder* input);

@@ -1,8 +1,12 @@
 #include "uikit/UIResponder.h"
 
+#include "uikit/UIKeyboard.h"
+
 namespace {
 Weak<UIResponder> s_firstResponder;
-}
+// Nesting depth of forceResignFirstResponder.
+int s_forcedResignations = 0;
+} // namespace
 
 bool UIResponder::becomeFirstResponder()
 {
@@ -23,6 +27,25 @@ bool UIResponder::resignFirstResponder()
     if (isFirstResponder())
         s_firstResponder.reset();
     return true;
+}
+
+void UIResponder::forceResignFirstResponder()
+{
+    if (!isFirstResponder())
+        return;
+    Ref<UIResponder> protectedThis = self<UIResponder>();
+    ++s_forcedResignations;
+    resignFirstResponder();
+    --s_forcedResignations;
+    if (isFirstResponder())
+        UIResponder::resignFirstResponder();
+    if (!currentFirstResponder())
+        UIKeyboard::inputDidResignFirstResponder(this);
+}
+
+bool UIResponder::isResignationForced()
+{
+    return s_forcedResignations > 0;
 }
 
 bool UIResponder::isFirstResponder() const

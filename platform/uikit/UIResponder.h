@@ -23,6 +23,13 @@ public:
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
+    // Makes this responder give up the keys whatever it or its delegate would answer, for when
+    // nothing could reach it any more: inputs end editing without asking their delegates, one
+    // that still holds on loses first-responder status all the same, and the keyboard goes with
+    // nothing left to type into.
+    void forceResignFirstResponder();
+    // True while forceResignFirstResponder runs: an input's resignation may not be refused.
+    static bool isResignationForced();
     // The view the keyboard shows above its keys while this responder has it; none by default.
     virtual Ref<UIView> inputAccessoryView() const { return nullptr; }
     // The application's current first responder, if any.

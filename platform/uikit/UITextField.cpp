@@ -57,7 +57,7 @@ bool UITextField::resignFirstResponder()
     if (!isFirstResponder())
         return true;
     auto self = protectedField();
-    if (auto* d = delegate(); d && !d->textFieldShouldEndEditing(self))
+    if (auto* d = delegate(); d && !isResignationForced() && !d->textFieldShouldEndEditing(self))
         return false;
     UIControl::resignFirstResponder();
     m_editing = false;

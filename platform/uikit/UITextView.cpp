@@ -117,7 +117,7 @@ bool UITextView::resignFirstResponder()
     if (!isFirstResponder())
         return true;
     auto self = protectedView();
-    if (auto* d = textViewDelegate(); d && m_editable && !d->textViewShouldEndEditing(self))
+    if (auto* d = textViewDelegate(); d && m_editable && !isResignationForced() && !d->textViewShouldEndEditing(self))
         return false;
     UIScrollView::resignFirstResponder();
     m_editing = false;

@@ -188,6 +188,12 @@ void UIView::notifyWindowChange(const Ref<UIWindow>& oldWindow, const Ref<UIWind
 {
     if (oldWindow == newWindow)
         return;
+    // A first responder leaving its window, with any ancestor, gives up the keys: nothing could
+    // reach it or show what it is typed into, and the keyboard would stand over the window with
+    // nothing to type into. Every way out of a window (removed, moved, its popover, screen or
+    // sheet gone) passes here.
+    if (before && oldWindow && isFirstResponder())
+        forceResignFirstResponder();
     // A controller's view entering or leaving a visible window makes the controller appear or
     // disappear, unless someone (a container, a presentation) is already doing so or is about to.
     // A child whose container is not on screen (covered by a presented screen, or on its way
@@ -336,8 +342,6 @@ void UIView::removeFromSuperview()
     super->willRemoveSubview(protectedThis);
     willMoveToSuperview(nullptr);
     notifyWindowChange(oldWindow, nullptr, true);
-    if (isFirstResponder())
-        resignFirstResponder();
     auto& list = super->m_subviews;
     list.erase(std::remove(list.begin(), list.end(), protectedThis), list.end());
     m_superview.reset();
@@ -527,10 +531,11 @@ bool UIView::endEditing(bool force)
     auto view = std::dynamic_pointer_cast<UIView>(responder);
     if (!view || !view->isDescendantOfView(self<UIView>()))
         return true;
-    view->resignFirstResponder();
-    // Forcing ends editing even when the responder refuses to resign.
-    if (force && view->isFirstResponder())
-        view->UIResponder::resignFirstResponder();
+    // Forcing ends editing without asking, and the keyboard goes.
+    if (force)
+        view->forceResignFirstResponder();
+    else
+        view->resignFirstResponder();
     return !view->isFirstResponder();
 }
 

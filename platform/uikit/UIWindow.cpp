@@ -101,6 +101,12 @@ void UIWindow::setHidden(bool hidden)
         root->beginAppearanceTransition(!hidden, false);
     if (!hidden && root)
         installRootView();
+    // What is in a hidden window cannot be reached: its first responder gives up the keys.
+    if (hidden) {
+        auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
+        if (responder && responder->window().get() == this)
+            responder->forceResignFirstResponder();
+    }
     UIView::setHidden(hidden);
     if (hidden && isKeyWindow())
         resignKeyWindow();

@@ -333,6 +333,42 @@ TEST_F(UITextInputTest, KeyboardShowsItsKeysWithTheAccessoryViewOnTop)
     EXPECT_EQ(pixel(UIApplicationHost::renderKeyWindow(), 2, 1020), pixel(before, 2, 1020));
 }
 
+// The keyboard's hide key, tapped in every orientation, asks the input with the keys to give them
+// up: the keyboard goes, and the window under it takes touches again. An input whose delegate
+// keeps editing keeps the keys and the keyboard.
+TEST_F(UITextInputTest, TheHideKeyPutsTheKeyboardAway)
+{
+    m_window->setRootViewController(UIViewController::init());
+    auto below = TouchLog::initWithFrame(CGRectMake(0, 0, 768, 1024));
+    m_window->rootViewController()->view()->addSubview(below);
+    auto delegate = FieldDelegate::init();
+    m_fields[0]->setDelegate(delegate.get(), delegate);
+    EXPECT_TRUE(CGRectIsNull(UIKeyboard::hideKeyFrame())) << "no hide key while the keyboard is down";
+    for (auto orientation : { UIInterfaceOrientationPortrait, UIInterfaceOrientationLandscapeLeft,
+             UIInterfaceOrientationPortraitUpsideDown, UIInterfaceOrientationLandscapeRight }) {
+        SCOPED_TRACE(orientation);
+        turnInterface(orientation);
+        below->setFrame(m_window->rootViewController()->view()->bounds());
+        for (bool keepsEditing : { true, false }) {
+            SCOPED_TRACE(keepsEditing ? "the delegate keeps editing" : "the delegate lets go");
+            delegate->allowEnd = !keepsEditing;
+            ASSERT_TRUE(m_fields[0]->isFirstResponder() || m_fields[0]->becomeFirstResponder());
+            m_clock.advance(0.25);
+            CGRect key = UIKeyboard::hideKeyFrame();
+            ASSERT_FALSE(CGRectIsNull(key));
+            EXPECT_TRUE(CGRectContainsRect(UIKeyboard::frame(), key)) << rectText(key);
+            CGPoint centre = CGPointMake(CGRectGetMidX(key), CGRectGetMidY(key));
+            below->touches = 0;
+            UIApplicationHost::tap(centre);
+            EXPECT_EQ(m_fields[0]->isFirstResponder(), keepsEditing);
+            EXPECT_EQ(UIKeyboard::isVisible(), keepsEditing);
+            UIApplicationHost::tap(centre);
+            EXPECT_EQ(below->touches, keepsEditing ? 0 : 1) << "under the keys";
+        }
+    }
+    delegate->log.take();
+}
+
 // The keyboard turns with the interface: in every orientation its keys lie along the
 // interface's bottom edge with the accessory view on top of them, just where a view of the
 // interface at that place in the interface's own coordinates lies on screen.
