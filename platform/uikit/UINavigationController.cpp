@@ -11,6 +11,38 @@ namespace {
 constexpr CGFloat kNavigationBarHeight = 44;
 constexpr CGFloat kStatusBarHeight = 20;
 constexpr CGFloat kToolbarHeight = 44;
+
+// The navigation controller's view. While a push or a pop slides, it keeps the touches that
+// begin inside it: under the finger are the screen leaving and the one coming in, and a tap
+// meant for one would act on the other (or the bar would pop again), so none of them acts until
+// the slide has ended.
+class NavigationView final : public UIView {
+    VX_OBJECT(NavigationView, UIView)
+public:
+    explicit NavigationView(Passkey key)
+        : UIView(key)
+    {
+    }
+    static Ref<NavigationView> initWithFrame(CGRect frame) { return makeView<NavigationView>(frame); }
+
+    void transitionDidBegin() { ++m_transitions; }
+    void transitionDidEnd() { m_transitions = std::max(0, m_transitions - 1); }
+
+    Ref<UIView> hitTest(CGPoint point, const Ref<UIEvent>& event) override
+    {
+        auto hit = UIView::hitTest(point, event);
+        return hit && m_transitions > 0 ? self<UIView>() : hit;
+    }
+    // Kept touches go no further up the chain.
+    void touchesBegan(const UITouchSet&, const Ref<UIEvent>&) override { }
+    void touchesMoved(const UITouchSet&, const Ref<UIEvent>&) override { }
+    void touchesEnded(const UITouchSet&, const Ref<UIEvent>&) override { }
+    void touchesCancelled(const UITouchSet&, const Ref<UIEvent>&) override { }
+
+private:
+    int m_transitions { 0 };
+};
+
 } // namespace
 
 Ref<UINavigationController> UINavigationController::initWithRootViewController(const Ref<UIViewController>& root)
@@ -25,7 +57,7 @@ Ref<UINavigationController> UINavigationController::initWithRootViewController(c
 
 void UINavigationController::loadView()
 {
-    auto view = UIView::initWithFrame(UIScreen::mainScreen()->bounds());
+    auto view = NavigationView::initWithFrame(UIScreen::mainScreen()->bounds());
     view->setClipsToBounds(true);
     CGSize size = view->bounds().size;
     m_navigationBar = UINavigationBar::initWithFrame(CGRectMake(0, kStatusBarHeight, size.width, kNavigationBarHeight));
@@ -144,7 +176,13 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
         toView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
         view()->insertSubviewBelowSubview(toView, m_navigationBar);
     }
-    auto finish = [self_, from, to, onScreen, animated, removed]() {
+    // Touches wait for the slide's end.
+    auto slidingView = std::dynamic_pointer_cast<NavigationView>(view());
+    if (onScreen && slidingView)
+        slidingView->transitionDidBegin();
+    auto finish = [self_, from, to, onScreen, animated, removed, slidingView]() {
+        if (onScreen && slidingView)
+            slidingView->transitionDidEnd();
         // Only remove the old view when it is no longer on the stack's top.
         if (from && from != self_->topViewController() && from->isViewLoaded()
             && from->view()->superview() == self_->view())

@@ -3,6 +3,8 @@
 #include "graphics/UIColor.h"
 #include "testing/HostedWindow.h"
 #include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
+#include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UITableViewController.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -139,3 +142,75 @@ TEST(UINavigationController, ScreensShowTheirContentBelowTheBar)
 }
 
 } // namespace
+
+namespace {
+
+// A screen with a button that counts its taps, at the same place on every such screen.
+struct CountingScreen {
+    Ref<UIViewController> screen;
+    std::shared_ptr<int> taps = std::make_shared<int>(0);
+};
+CountingScreen countingScreen()
+{
+    CountingScreen made { UIViewController::init() };
+    auto button = UIButton::buttonWithType(UIButtonTypeSystem);
+    button->setTitleForState("Go", UIControlStateNormal);
+    button->setFrame(CGRectMake(100, 300, 200, 60));
+    button->addTargetActionForControlEvents(
+        nullptr, "count", [taps = made.taps](const Ref<UIControl>&, const Ref<UIEvent>&) { ++*taps; },
+        UIControlEventTouchUpInside);
+    made.screen->view()->addSubview(button);
+    return made;
+}
+
+} // namespace
+
+// While a push or a pop slides, touches in the navigation controller's view reach neither the
+// screen leaving nor the one coming in, nor the bar: a tap there does nothing, and the screen on
+// top when the slide ends takes the taps after it.
+TEST(UINavigationController, TouchesDuringAPushOrAPopReachNeitherScreen)
+{
+    for (bool push : { true, false }) {
+        SCOPED_TRACE(push ? "push" : "pop");
+        HostedWindow host;
+        auto first = countingScreen();
+        auto second = countingScreen();
+        auto navigation = UINavigationController::initWithRootViewController(first.screen);
+        host.present(navigation);
+        if (!push)
+            navigation->pushViewControllerAnimated(second.screen, false);
+        host.settle();
+        auto button = TouchSynthesis::buttonTitled(navigation->topViewController()->view(), "Go");
+        auto place = TouchSynthesis::pointInReach(button);
+        ASSERT_TRUE(place);
+        // The back button the bar shows as the slide starts: the pushed screen's, or the one the
+        // pop was started by.
+        if (push)
+            navigation->pushViewControllerAnimated(second.screen, true);
+        auto back = navigation->navigationBar()->backButton();
+        ASSERT_TRUE(back);
+        CGPoint backPlace = back->convertPointToView(
+            CGPointMake(CGRectGetMidX(back->bounds()), CGRectGetMidY(back->bounds())), nullptr);
+        if (!push) {
+            ASSERT_TRUE(TouchSynthesis::tapInReach(back));
+        }
+        double now = 0;
+        for (double at : { 0.05, 0.15, 0.25 }) {
+            SCOPED_TRACE(at);
+            host.clock().advance(at - now);
+            now = at;
+            UIApplicationHost::tap(*place);
+            UIApplicationHost::tap(backPlace);
+            drainAll();
+            EXPECT_EQ(*first.taps, 0) << "a tap during the slide reached the first screen";
+            EXPECT_EQ(*second.taps, 0) << "a tap during the slide reached the second screen";
+        }
+        host.settle();
+        auto expectedTop = push ? second.screen : first.screen;
+        EXPECT_EQ(navigation->topViewController(), expectedTop) << "a tap during the slide moved the stack";
+        EXPECT_EQ(navigation->viewControllers().size(), push ? 2u : 1u);
+        UIApplicationHost::tap(*place);
+        EXPECT_EQ(*(push ? second.taps : first.taps), 1) << "the screen on top after the slide takes no tap";
+        EXPECT_EQ(*(push ? first.taps : second.taps), 0);
+    }
+}
