@@ -197,8 +197,6 @@ void HBRFeedbackComposeViewController::textViewDidChange(const Ref<UITextView>& 
 
 void HBRFeedbackComposeViewController::sendAction()
 {
-    if (m_textView->isFirstResponder())
-        m_textView->resignFirstResponder();
     if (auto manager = m_manager.lock())
         manager->submitMessageWithText(m_textView->text());
     dismissWithResult(HBRFeedbackComposeOutcomeSubmitted);

@@ -547,3 +547,56 @@ TEST_F(HBRFeedbackListViewControllerTest, TheComposeTextStaysOnTheScreenWithAndW
     ASSERT_FALSE(UIKeyboard::isVisible());
     check("once the keys have gone");
 }
+
+namespace {
+
+// The compose screen left while its text has the keys, by each of its bar's buttons: the screen
+// goes, nothing out of the window keeps the keys, the keyboard goes with it, and the thread's
+// rows under where the keys were take a tap again.
+TEST_F(HBRFeedbackListViewControllerTest, TheComposeScreenLeftWhileTypingTakesTheKeyboardWithIt)
+{
+    m_manager->setRequireUserName(HBRFeedbackUserDataElementDontShow);
+    m_manager->setRequireUserEmail(HBRFeedbackUserDataElementDontShow);
+    URLStubs stubs;
+    sendAndReceive(stubs, "");
+    struct Way {
+        const char* name;
+        Ref<UIBarButtonItem> (*button)(const Ref<HBRFeedbackComposeViewController>&);
+    };
+    const Way ways[] = {
+        { "Cancel",
+            [](const Ref<HBRFeedbackComposeViewController>& c) { return c->navigationItem()->leftBarButtonItem(); } },
+        { "Send", [](const Ref<HBRFeedbackComposeViewController>& c) { return c->sendButton(); } },
+    };
+    auto list = presentedList();
+    ASSERT_TRUE(list);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto table = list->tableView();
+        auto path = NSIndexPath::indexPathForRowInSection(0, 0);
+        ASSERT_TRUE(TouchSynthesis::scrollRowIntoReach(table, path) && TouchSynthesis::tapRow(table, path));
+        advance(1.0);
+        auto shown = list->presentedViewController() ? list->presentedViewController()
+                                                     : list->navigationController()->presentedViewController();
+        auto composeNavigation = std::dynamic_pointer_cast<UINavigationController>(shown);
+        ASSERT_TRUE(composeNavigation) << "the write row opened nothing";
+        auto compose
+            = std::dynamic_pointer_cast<HBRFeedbackComposeViewController>(composeNavigation->topViewController());
+        ASSERT_TRUE(compose);
+        ASSERT_TRUE(compose->textView()->isFirstResponder());
+        ASSERT_TRUE(UIKeyboard::typeText("Hello again"));
+        ASSERT_TRUE(UIKeyboard::isVisible());
+
+        ASSERT_TRUE(TouchSynthesis::tapBarItem(composeNavigation->navigationBar(), way.button(compose)))
+            << "the button is out of reach";
+        advance(1.0);
+
+        EXPECT_FALSE(compose->textView()->window()) << "the compose screen stayed up";
+        EXPECT_FALSE(compose->textView()->isFirstResponder()) << "the text out of the window kept the keys";
+        EXPECT_FALSE(UIKeyboard::isVisible()) << "the keyboard stayed up";
+        EXPECT_TRUE(TouchSynthesis::pointInReach(table->cellForRowAtIndexPath(path)))
+            << "the write row is out of reach";
+    }
+}
+
+} // namespace
