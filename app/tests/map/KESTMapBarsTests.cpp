@@ -15,6 +15,7 @@
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
 #include "app/view-controllers/filters/KESTFilterViewController.h"
 #include "app/view-controllers/intro/KESTIntroViewController.h"
+#include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapContainerViewController.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "app/view-controllers/search/KESTSearchViewController.h"

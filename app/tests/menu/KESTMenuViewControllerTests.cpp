@@ -224,6 +224,38 @@ TEST_F(MenuTest, RowsOpenTheirScreens)
     EXPECT_FALSE(SLKController::sharedARController()->isStarted()) << "AR runs on for a screen let go";
 }
 
+// A tap while a screen slides back to the menu, or slides in over it, lands on neither: the
+// "Alerts" row under the finger as the menu comes back opens nothing, and the menu takes the
+// next tap once the slide has ended.
+TEST_F(MenuTest, ATapWhileAScreenSlidesReachesNeitherScreen)
+{
+    auto table = m_menu->tableView();
+    auto alertsRow = NSIndexPath::indexPathForRowInSection(1, 0);
+    table->layoutIfNeeded();
+    CGRect row = table->rectForRowAtIndexPath(alertsRow);
+    CGPoint alerts = table->convertPointToView(CGPointMake(CGRectGetMidX(row), CGRectGetMidY(row)), nullptr);
+    for (bool pop : { true, false }) {
+        SCOPED_TRACE(pop ? "the bookmarks popped" : "the bookmarks pushed");
+        ASSERT_TRUE(TouchSynthesis::tapRow(table, NSIndexPath::indexPathForRowInSection(4, 0)));
+        if (pop) {
+            settle();
+            ASSERT_TRUE(TouchSynthesis::tapInReach(m_navigation->navigationBar()->backButton()));
+        }
+        m_clock.advance(0.1);
+        TouchSynthesis::tap(alerts);
+        settle();
+        EXPECT_EQ(m_navigation->viewControllers().size(), pop ? 1u : 2u) << "the tap during the slide acted";
+        EXPECT_FALSE(m_menu->presentedViewController());
+        if (!pop) {
+            m_navigation->popViewControllerAnimated(false);
+            settle();
+        }
+    }
+    ASSERT_TRUE(TouchSynthesis::tapRow(table, alertsRow));
+    settle();
+    EXPECT_EQ(m_navigation->viewControllers().size(), 3u) << "the alerts row after the slide opened nothing";
+}
+
 // The map opens the menu in a 320 by 500 popover: the table starts below the navigation bar,
 // not below a status bar the popover does not have, and its nine rows all fit.
 class MenuPopoverTest : public SettingsScreenTest { };
