@@ -313,15 +313,16 @@ bool writeSettingsPages(
             navigation->pushViewControllerAnimated(KESTSettingsDebugViewController::init(), false);
         run(seconds);
         // The help page loads from the service: it is written once the page has arrived. A load
-        // that failed has also stopped loading, and leaves the web view blank.
+        // that failed has also stopped loading, and shows a line saying the page could not be
+        // loaded.
         auto web = std::dynamic_pointer_cast<KESTWebViewController>(navigation->topViewController());
         if (navigation->topViewController() == settings)
             ok = notShown(name, "its row in the settings opened nothing");
         else if (web
             && !waitForContent(run, name, "the page", [&] { return web->webView() && !web->webView()->isLoading(); }))
             ok = false;
-        else if (web && web->webView()->contentHeight() <= 0)
-            ok = notShown(name, "the page did not load from the service: the web view is blank");
+        else if (web && (web->webView()->lastLoadFailed() || web->webView()->contentHeight() <= 0))
+            ok = notShown(name, "the page did not load from the service");
         else
             ok = write(name) && ok;
         navigation->popToRootViewControllerAnimated(false);

@@ -111,6 +111,7 @@ bool UIWebView::start(Load load, UIWebViewNavigationType type, bool addToHistory
         releasePagesNotKept();
     }
     m_loading = true;
+    m_lastLoadFailed = false;
     uint64_t generation = ++m_generation;
     if (auto* d = delegate())
         d->webViewDidStartLoad(self);
@@ -181,6 +182,7 @@ void UIWebView::didFetch(
     auto fetched = std::exchange(m_fetch, nullptr);
     if (Ref<NSError> failure = error ? error : answerFailure(response)) {
         m_loading = false;
+        m_lastLoadFailed = true;
         // A page refused for its size is replaced by one that says so; any other failure leaves
         // the copy kept of the page (going back or forward to it), else a page saying that it
         // could not be loaded.

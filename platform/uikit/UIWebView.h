@@ -107,6 +107,9 @@ public:
     bool canGoBack() const { return m_historyIndex > 0; }
     bool canGoForward() const { return m_historyIndex + 1 < int32_t(m_history.size()); }
     bool isLoading() const { return m_loading; }
+    // Whether the last load ended in a failure (the delegate was told why): the view then shows
+    // the copy kept of the page, or a line saying that it could not be loaded or is too large.
+    bool lastLoadFailed() const { return m_lastLoadFailed; }
     // The request of the current page: the request loaded, or a request for the base URL of an
     // HTML or data page; nullptr before the first load.
     Ref<NSURLRequest> request() const;
@@ -169,5 +172,6 @@ private:
     // The load that finishes once its page is laid out; 0 for none.
     uint64_t m_finishing { 0 };
     bool m_loading { false };
+    bool m_lastLoadFailed { false };
     bool m_scalesPageToFit { false };
 };

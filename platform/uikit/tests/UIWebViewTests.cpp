@@ -606,8 +606,12 @@ TEST_F(UIWebViewTest, APageOfManyShortBlocksCostsAtMostItsLimit)
     window->addSubview(view);
     auto delegate = WebDelegate::init();
     view->setDelegate(delegate.get(), delegate);
-    // What the process pays once, for its first page, is paid before it counts.
-    view->loadHTMLStringBaseURL(longArticle(4096), nullptr);
+    // What the process pays once for a page of this size (the heap it grows to read and lay it
+    // out, kept for the next page) is paid before it counts, by a page of long paragraphs.
+    const size_t bytes = size_t(DownloadLimit::kWebPage) - 100 * 1024;
+    view->loadHTMLStringBaseURL(longArticle(bytes), nullptr);
+    for (int passes = 0; view->isLoading() && passes < 100000; ++passes)
+        runOnePass();
     drainAll();
     UIApplicationHost::runUntilIdle();
     delegate->log.take();
@@ -625,7 +629,6 @@ TEST_F(UIWebViewTest, APageOfManyShortBlocksCostsAtMostItsLimit)
         { "paragraphs", "<html><body>", "<p>Fixed</p>\n", "</body></html>" },
         { "line breaks", "<html><body><p>", "Fixed<br>", "</p></body></html>" },
     };
-    const size_t bytes = size_t(DownloadLimit::kWebPage) - 100 * 1024;
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
         std::string html = shape.head;

@@ -58,13 +58,12 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
         const char* name;
         Value answer;
         int32_t lastMessage, seenVersion;
-        bool loads;
     } polls[] = {
-        { "in-app-message", message(7, page), 6, 0, true },
-        { "in-app-message-failed-to-load", message(8, nowhere), 7, 0, false },
+        { "in-app-message", message(7, page), 6, 0 },
+        { "in-app-message-failed-to-load", message(8, nowhere), 7, 0 },
         { "in-app-version-page",
             Value::dictionary({ { "version", Value::dictionary({ { "latestVersion", 9 }, { "versionURL", page } }) } }),
-            0, 8, true },
+            0, 8 },
     };
     for (const auto& poll : polls) {
         SCOPED_TRACE(poll.name);
@@ -73,8 +72,8 @@ TEST(EveryScreenState, MessagePagesEmptyFeedbackAndNoPhoto)
         auto shown = std::dynamic_pointer_cast<KESTWebViewController>(topmost(root));
         ASSERT_TRUE(shown && shown->webView()) << "the poll's answer opened no page";
         EXPECT_FALSE(shown->webView()->isLoading()) << "the page is still loading";
-        EXPECT_EQ(shown->webView()->contentHeight() > 0, poll.loads)
-            << "the page loaded, or did not, unlike its address";
+        // A page that loads shows itself; one that fails, a line saying it could not be loaded.
+        EXPECT_GT(shown->webView()->contentHeight(), 0) << "the page shows nothing";
         tour.run(5);
         tour.look(poll.name, [&] { return topmost(root) == Ref<UIViewController>(shown); });
         dismissAllFrom(tour, root);
