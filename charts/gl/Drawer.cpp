@@ -30,13 +30,35 @@ uint32_t strideOf(BufferKind kind)
     }
 }
 
+// What every pick of a strip's points can use: whether x never falls and every coordinate is
+// finite, and the first lowest and first highest point.
+RenderData::LinePick surveyLine(const PlainVertex* points, uint32_t count)
+{
+    RenderData::LinePick survey;
+    survey.ordered = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || (i > 0 && points[i].x < points[i - 1].x))
+            survey.ordered = false;
+        if (points[i].y < points[survey.lowest].y)
+            survey.lowest = i;
+        if (points[i].y > points[survey.highest].y)
+            survey.highest = i;
+    }
+    return survey;
+}
+
 // The points of a line strip that draw it within a pixel: of each run of points in one pixel
 // column, the first, the lowest, the highest and the last, in their order. Columns are counted
 // from the left of the viewport (`width` pixels across) under the horizontal mapping; points
 // left or right of it share a column on either side. Empty when no column can be told (a mapping
 // without a scale, a coordinate that is not finite): then every point is drawn.
-std::vector<uint32_t> pointsByPixelColumn(
-    const PlainVertex* points, uint32_t count, float xScale, float xOffset, float width)
+//
+// A strip whose x never falls has its columns in order, so a run's end is found by halving and
+// a strip within one column is its first, lowest, highest and last point without reading the
+// points again: a frame that moves the mapping of a dense line reads only the strips a column's
+// edge crosses. The answer is the same either way.
+std::vector<uint32_t> pointsByPixelColumn(const RenderData::LinePick& survey, const PlainVertex* points, uint32_t count,
+    float xScale, float xOffset, float width)
 {
     std::vector<uint32_t> kept;
     const double perUnit = static_cast<double>(width) / (2.0 * static_cast<double>(xScale));
@@ -48,15 +70,43 @@ std::vector<uint32_t> pointsByPixelColumn(
         column = std::clamp(at, -1.0, last);
         return std::isfinite(at) && std::isfinite(points[i].y);
     };
-    kept.reserve(std::min<size_t>(count, 4 * (static_cast<size_t>(width) + 2)));
-    uint32_t first = 0, lowest = 0, highest = 0;
-    double column = 0;
-    auto endRun = [&](uint32_t end) {
+    auto keep = [&](uint32_t first, uint32_t lowest, uint32_t highest, uint32_t end) {
         uint32_t run[4] = { first, std::min(lowest, highest), std::max(lowest, highest), end };
         for (uint32_t i : run)
             if (kept.empty() || kept.back() < i)
                 kept.push_back(i);
     };
+    double firstColumn = 0, lastColumn = 0;
+    if (survey.ordered && perUnit > 0 && columnOf(0, firstColumn) && columnOf(count - 1, lastColumn)) {
+        if (firstColumn == lastColumn) {
+            keep(0, survey.lowest, survey.highest, count - 1);
+            return kept;
+        }
+        uint32_t start = 0;
+        while (start < count) {
+            double column = 0;
+            columnOf(start, column);
+            auto beyond = std::partition_point(points + start + 1, points + count, [&](const PlainVertex& point) {
+                double here = 0;
+                columnOf(static_cast<uint32_t>(&point - points), here);
+                return here == column;
+            });
+            const auto end = static_cast<uint32_t>(beyond - points);
+            uint32_t lowest = start, highest = start;
+            for (uint32_t i = start + 1; i < end; ++i) {
+                if (points[i].y < points[lowest].y)
+                    lowest = i;
+                if (points[i].y > points[highest].y)
+                    highest = i;
+            }
+            keep(start, lowest, highest, end - 1);
+            start = end;
+        }
+        return kept;
+    }
+    kept.reserve(std::min<size_t>(count, 4 * (static_cast<size_t>(width) + 2)));
+    uint32_t first = 0, lowest = 0, highest = 0;
+    double column = 0;
     for (uint32_t i = 0; i < count; ++i) {
         double here = 0;
         if (!columnOf(i, here))
@@ -69,11 +119,11 @@ std::vector<uint32_t> pointsByPixelColumn(
             continue;
         }
         if (i > 0)
-            endRun(i - 1);
+            keep(first, lowest, highest, i - 1);
         first = lowest = highest = i;
         column = here;
     }
-    endRun(count - 1);
+    keep(first, lowest, highest, count - 1);
     return kept;
 }
 
@@ -136,6 +186,18 @@ void Drawer::clearAllVbos()
     m_changed = true;
 }
 
+void Drawer::enlist(const std::shared_ptr<VboData>& block)
+{
+    if (block && block->set())
+        block->set()->add(block);
+}
+
+void Drawer::retire(const std::shared_ptr<VboData>& old, const std::shared_ptr<VboData>& fresh)
+{
+    if (old && old != fresh && old->set() && (!fresh || fresh->sequence() != old->sequence()))
+        old->set()->dropIfUnheld(old->sequence());
+}
+
 void Drawer::addOrReplaceRenderData(const SeriesHandleRef& series, const RenderData& data, bool opaque)
 {
     m_needsRebuffer = true;
@@ -149,47 +211,63 @@ void Drawer::addOrReplaceRenderData(const SeriesHandleRef& series, const RenderD
             // A piece built again just as it was (a ring builds its slices every frame) changes
             // nothing to draw.
             m_changed = m_changed || !it->buildsLike(data);
+            const auto oldVertices = it->vertices, oldIndices = it->indices, oldAll = it->allPoints;
             it->replaceWith(data);
+            retire(oldVertices, it->vertices);
+            retire(oldIndices, it->indices);
+            retire(oldAll, it->vertices);
+            enlist(it->indices);
+            enlist(it->vertices);
         }
         return;
     }
     m_changed = true;
     // An empty piece only ever removes; it is not kept.
     if (!data.vertices || data.vertices->count() > 0) {
-        m_piecePlaces[&pieces].emplace(data.id, pieces.size());
+        m_piecePlaces[&pieces].emplace(data.id, m_nextSerial);
         pieces.push_back(data);
+        pieces.back().serial = m_nextSerial++;
+        enlist(data.indices);
+        enlist(data.vertices);
     }
 }
 
-std::vector<RenderData>::iterator Drawer::findPiece(std::vector<RenderData>& pieces, const RenderData& data)
+Drawer::PieceList::iterator Drawer::locate(PieceList& pieces, uint64_t serial)
+{
+    auto it = std::partition_point(
+        pieces.begin(), pieces.end(), [serial](const RenderData& piece) { return piece.serial < serial; });
+    return it != pieces.end() && it->serial == serial ? it : pieces.end();
+}
+
+Drawer::PieceList::iterator Drawer::findPiece(PieceList& pieces, const RenderData& data)
 {
     auto places = m_piecePlaces.find(&pieces);
     if (places == m_piecePlaces.end())
         return pieces.end();
     auto [first, last] = places->second.equal_range(data.id);
     for (auto place = first; place != last; ++place) {
-        auto it = pieces.begin() + static_cast<ptrdiff_t>(place->second);
-        if (samePiece(*it, data))
+        auto it = locate(pieces, place->second);
+        if (it != pieces.end() && samePiece(*it, data))
             return it;
     }
     return pieces.end();
 }
 
-void Drawer::erasePiece(std::vector<RenderData>& pieces, std::vector<RenderData>::iterator piece)
+void Drawer::erasePiece(PieceList& pieces, PieceList::iterator piece)
 {
-    auto erased = static_cast<size_t>(piece - pieces.begin());
-    pieces.erase(piece);
-    // Its place goes, and the pieces after it move down one place.
     auto& places = m_piecePlaces[&pieces];
-    for (auto place = places.begin(); place != places.end();) {
-        if (place->second == erased) {
-            place = places.erase(place);
-            continue;
+    auto [first, last] = places.equal_range(piece->id);
+    for (auto place = first; place != last; ++place) {
+        if (place->second == piece->serial) {
+            places.erase(place);
+            break;
         }
-        if (place->second > erased)
-            --place->second;
-        ++place;
     }
+    const auto vertices = piece->vertices, indices = piece->indices, all = piece->allPoints;
+    pieces.erase(piece);
+    retire(vertices, nullptr);
+    retire(indices, nullptr);
+    retire(all, nullptr);
 }
 
 std::set<GLuint> Drawer::texturesInUse() const
@@ -242,9 +320,9 @@ void Drawer::forEachPieceWithIds(
             for (int32_t id = firstId; id < firstId + count; ++id) {
                 auto [first, last] = places->second.equal_range(id);
                 for (auto place = first; place != last; ++place) {
-                    auto& piece = pieces[place->second];
-                    if (piece.series->equals(*series))
-                        visit(piece);
+                    auto piece = locate(pieces, place->second);
+                    if (piece != pieces.end() && piece->series->equals(*series))
+                        visit(*piece);
                 }
             }
         }
@@ -350,17 +428,28 @@ void Drawer::pickLinePoints(RenderData& piece)
     piece.pointsPickedFor = mapping;
     const auto* all = static_cast<const PlainVertex*>(piece.allPoints->data());
     const uint32_t count = piece.allPoints->count();
+    if (!piece.linePick)
+        piece.linePick = std::make_shared<const RenderData::LinePick>(surveyLine(all, count));
     std::vector<uint32_t> kept;
     if (m_linesByPixelColumn)
-        kept = pointsByPixelColumn(all, count, mapping.xScale, mapping.xOffset, mapping.viewportWidth);
+        kept = pointsByPixelColumn(*piece.linePick, all, count, mapping.xScale, mapping.xOffset, mapping.viewportWidth);
+    if (kept.size() >= count)
+        kept.clear();
+    // The same points as the block drawn now: nothing to build or upload. Only the strips whose
+    // runs of columns changed under the moved mapping are built again.
+    if (kept == piece.linePick->kept && (kept.empty() == (piece.vertices == piece.allPoints)))
+        return;
     std::shared_ptr<VboData> drawn = piece.allPoints;
-    if (!kept.empty() && kept.size() < count) {
+    if (!kept.empty()) {
         auto* vertices = allocate<PlainVertex>(kept.size());
         for (size_t i = 0; i < kept.size(); ++i)
             vertices[i] = all[kept[i]];
         drawn
             = std::make_shared<VboData>(vertices, static_cast<uint32_t>(kept.size()), true, &set(BufferKind::Vertices));
     }
+    auto pick = std::make_shared<RenderData::LinePick>(*piece.linePick);
+    pick->kept = std::move(kept);
+    piece.linePick = std::move(pick);
     if (drawn == piece.vertices)
         return;
     // The drawn block takes the place of the one before it in the buffer.
@@ -368,6 +457,7 @@ void Drawer::pickLinePoints(RenderData& piece)
     drawn->setDirty(true);
     piece.vertices = drawn;
     piece.vertexCount = static_cast<int32_t>(drawn->count());
+    enlist(drawn);
     m_needsRebuffer = true;
 }
 
@@ -375,24 +465,11 @@ void Drawer::rebuffer()
 {
     if (!m_needsRebuffer)
         return;
-    for (auto* map : { &m_opaqueRenderData, &m_transparentRenderData }) {
-        for (const auto& [series, types] : *map) {
-            for (const auto& [type, pieces] : types) {
-                for (const auto& piece : pieces) {
-                    if (piece.indices)
-                        piece.indices->set()->add(piece.indices);
-                    if (piece.vertices)
-                        piece.vertices->set()->add(piece.vertices);
-                }
-            }
-        }
-    }
-    // Erased pieces' blocks go, and the blocks after them move up.
+    // Only the blocks handed to the sets since the last frame are written; erased pieces' blocks
+    // go, leaving their room.
     for (auto kind : { BufferKind::Indices, BufferKind::Vertices, BufferKind::RadialVertices,
-             BufferKind::OffsetVertices, BufferKind::VerticesWithWidth }) {
-        set(kind).dropUnheld();
+             BufferKind::OffsetVertices, BufferKind::VerticesWithWidth })
         set(kind).buffer();
-    }
     m_needsRebuffer = false;
 }
 

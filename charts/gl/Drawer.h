@@ -5,6 +5,7 @@
 #include "charts/gl/VboSet.h"
 
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,7 +99,10 @@ public:
         int32_t orientation, float armSpan, float trunkWidth, float armWidth, const LChartGLTranslation& translation);
 
     // What tests look at.
-    using TypeMap = std::map<RenderDataType, std::vector<RenderData>>;
+    // A kind's pieces in the order they were taken (by `serial`); the oldest go first from the
+    // front as a rolling window drops its first bins.
+    using PieceList = std::deque<RenderData>;
+    using TypeMap = std::map<RenderDataType, PieceList>;
     struct SeriesHandleCompare {
         bool operator()(const SeriesHandleRef& a, const SeriesHandleRef& b) const { return a->lessThan(*b); }
     };
@@ -197,11 +201,18 @@ private:
     bool m_needsRebuffer { false };
     RenderDataMap m_opaqueRenderData;
     RenderDataMap m_transparentRenderData;
-    // Where each piece sits in its list, by list and id, so a piece is found without reading the
-    // list: a large series has tens of thousands of pieces.
-    std::vector<RenderData>::iterator findPiece(std::vector<RenderData>& pieces, const RenderData& data);
-    void erasePiece(std::vector<RenderData>& pieces, std::vector<RenderData>::iterator piece);
-    std::unordered_map<const std::vector<RenderData>*, std::unordered_multimap<int32_t, size_t>> m_piecePlaces;
+    // Each piece's serial in its list, by list and id, so a piece is found by halving the list's
+    // serials and erased without reading or renumbering the list: a large series has tens of
+    // thousands of pieces.
+    PieceList::iterator findPiece(PieceList& pieces, const RenderData& data);
+    PieceList::iterator locate(PieceList& pieces, uint64_t serial);
+    void erasePiece(PieceList& pieces, PieceList::iterator piece);
+    std::unordered_map<const PieceList*, std::unordered_multimap<int32_t, uint64_t>> m_piecePlaces;
+    uint64_t m_nextSerial { 0 };
+    // Hands a piece's blocks to their sets for the next upload; a block `fresh` leaves behind (of
+    // a piece replaced or erased) goes there if no other piece holds it.
+    static void enlist(const std::shared_ptr<VboData>& block);
+    static void retire(const std::shared_ptr<VboData>& old, const std::shared_ptr<VboData>& fresh);
     int32_t m_stencilBit { 0 };
     AnimationManager* m_animationManager { nullptr };
 };

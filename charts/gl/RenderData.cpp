@@ -74,7 +74,9 @@ void RenderData::replaceWith(const RenderData& other)
     const RadialTransform radial = drawnRadial;
     const LChartGLTranslation translation = drawnTranslation;
     const float lineWidth = drawnLineWidth;
+    const uint64_t order = serial;
     *this = other;
+    serial = order;
     drawnRadial = radial;
     drawnTranslation = translation;
     drawnLineWidth = lineWidth;

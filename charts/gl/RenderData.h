@@ -6,6 +6,7 @@
 #include "gles/GLFunctions.h"
 
 #include <memory>
+#include <vector>
 
 namespace LChartGL {
 
@@ -64,6 +65,8 @@ struct RenderData {
 
     RenderDataType type { RenderDataType::Flat };
     int32_t id { 0 };
+    // The order the drawer took the piece in (its lists stay in this order).
+    uint64_t serial { 0 };
     float lineWidth { 0 };
     GLuint texture { 0 };
     GLenum mode { GL_TRIANGLES };
@@ -89,6 +92,16 @@ struct RenderData {
         bool operator==(const ColumnMapping&) const = default;
     };
     ColumnMapping pointsPickedFor;
+    // What a strip's points say once for every pick: whether they run left to right with every
+    // coordinate finite, the first lowest and first highest of them, and the points `vertices`
+    // was last picked from (empty while it holds every point).
+    struct LinePick {
+        bool ordered { false };
+        uint32_t lowest { 0 };
+        uint32_t highest { 0 };
+        std::vector<uint32_t> kept;
+    };
+    std::shared_ptr<const LinePick> linePick;
     // What the piece was last rendered with, set by the drawer's render.
     RadialTransform drawnRadial;
     LChartGLTranslation drawnTranslation;
@@ -103,7 +116,8 @@ struct RenderData {
     bool buildsLike(const RenderData& other) const;
 
     // Takes over `other`'s fields; new blocks inherit the old blocks' places in their sets. What
-    // the piece was last rendered with stays: it is still what the shown image holds.
+    // the piece was last rendered with stays: it is still what the shown image holds, and so does
+    // its place in the drawer's order.
     void replaceWith(const RenderData& other);
 };
 

@@ -30,6 +30,16 @@ public:
     void setDeltaSize(int32_t delta);
     uint32_t offset() const { return m_offset; }
     void setOffset(uint32_t offset) { m_offset = offset; }
+    // The room the block's place holds (in items), and whether it has a place in the buffer yet.
+    uint32_t room() const { return m_room; }
+    bool isPlaced() const { return m_placed; }
+    void place(uint32_t offset, uint32_t room)
+    {
+        m_offset = offset;
+        m_room = room;
+        m_placed = true;
+    }
+    void unplace() { m_placed = false; }
 
 private:
     void* m_data;
@@ -40,6 +50,8 @@ private:
     uint64_t m_sequence;
     int32_t m_deltaSize { 0 };
     uint32_t m_offset { 0 };
+    uint32_t m_room { 0 };
+    bool m_placed { false };
 };
 
 } // namespace LChartGL

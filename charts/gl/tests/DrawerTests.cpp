@@ -39,7 +39,7 @@ protected:
     {
         return static_cast<const T*>(piece.vertices->data());
     }
-    const std::vector<RenderData>& pieces(const SeriesHandleRef& handle, RenderDataType type)
+    const Drawer::PieceList& pieces(const SeriesHandleRef& handle, RenderDataType type)
     {
         return m_drawer.transparentRenderData().at(handle).at(type);
     }
@@ -163,7 +163,8 @@ TEST_F(DrawerTest, ReplacingByIdKeepsTheBlockPlaceAndAnEmptyPieceRemoves)
 }
 
 // An erased piece's block leaves its buffer set at the next frame instead of being held, and
-// uploaded again, until a reload; a block another piece still draws with stays.
+// uploaded again, until a reload; a block another piece still draws with stays, and the pieces
+// left keep their places in the buffer rather than move up over the gap (and be written again).
 TEST_F(DrawerTest, AnErasedPiecesBlockLeavesItsSetAtTheNextFrame)
 {
     auto handle = series(0);
@@ -184,10 +185,10 @@ TEST_F(DrawerTest, AnErasedPiecesBlockLeavesItsSetAtTheNextFrame)
     m_drawer.render(&m_animation);
     EXPECT_TRUE(erased.expired());
     EXPECT_EQ(set.entryCount(), 2u);
-    // The pieces left lie back to back.
     ASSERT_EQ(pieces(handle, RenderDataType::Flat).size(), 2u);
     EXPECT_EQ(pieces(handle, RenderDataType::Flat)[0].vertices->offset(), 0u);
-    EXPECT_EQ(pieces(handle, RenderDataType::Flat)[1].vertices->offset(), 3u);
+    EXPECT_EQ(pieces(handle, RenderDataType::Flat)[1].vertices->offset(), 6u);
+    EXPECT_EQ(set.usedItems(), 6u);
 }
 
 TEST_F(DrawerTest, ColumnFillsPlaceTheirCornersAndColourByTheLineRule)

@@ -1,6 +1,6 @@
 // A rolling window: points appended at the end of a series and dropped from its start, announced
 // to the chart, leave the series as a fresh load of the same data would: the same points in the
-// same order, in the same bins, with the same extents.
+// same order, in the same bins, with the same extents, drawn to the same pixels.
 
 #include "charts/LChartBandSeries.h"
 #include "charts/LChartBarSeries.h"
@@ -15,10 +15,13 @@
 #include "charts/LChartScatterSeries.h"
 #include "charts/LChartSeriesDataBin.h"
 #include "charts/LChartStepLineSeries.h"
+#include "charts/gl/LChartGLView.h"
 #include "charts/tests/ChartTestSupport.h"
+#include "charts/view/LChartCanvas.h"
 #include "charts/view/tests/ChartViewTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
@@ -118,6 +121,31 @@ std::string rolledBinsOf(const LChartSeries& series)
             text << "(bin ends at " << describeRolled(bin->endValue()) << ") ";
     }
     return text.str();
+}
+
+// Where the plot areas the two charts last presented differ: "" when every pixel is the same,
+// else how many differ and the first of them.
+std::string drawnDifference(LatticeChart& chart, LatticeChart& other)
+{
+    auto a = chart.canvas()->glView()->layer()->contents();
+    auto b = other.canvas()->glView()->layer()->contents();
+    if (!a || !b)
+        return "no image presented";
+    if (a->width() != b->width() || a->height() != b->height())
+        return "sizes differ";
+    size_t differing = 0;
+    std::string first;
+    for (size_t y = 0; y < a->height(); ++y) {
+        for (size_t x = 0; x < a->width(); ++x) {
+            const uint8_t* p = a->bytes() + y * a->bytesPerRow() + x * 4;
+            const uint8_t* q = b->bytes() + y * b->bytesPerRow() + x * 4;
+            if (std::memcmp(p, q, 4) == 0)
+                continue;
+            if (differing++ == 0)
+                first = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    }
+    return differing == 0 ? "" : std::to_string(differing) + " pixels differ, the first at " + first;
 }
 
 struct RollKind {
@@ -292,6 +320,52 @@ TEST_F(LatticeChartRollingWindowTest, PointsLeftOutAmongTheDroppedOnesDropNoneTh
         EXPECT_EQ(rolledExtentsOf(*chart->series().front()), rolledExtentsOf(*loaded->series().front()));
         chart->removeFromSuperview();
         loaded->removeFromSuperview();
+        m_host->settle(0);
+    }
+}
+
+// A line far denser than its pixel columns (about 15 points a column), rolled on 17 points a frame
+// across bins: each frame draws what a fresh load of the window draws, pixel for pixel, though the
+// frame builds only the bins at the window's two ends and keeps the rest.
+TEST_F(LatticeChartRollingWindowTest, ADenseRolledLineDrawsEachFrameAsAFreshLoadDraws)
+{
+    FatalErrorsThrow fatal;
+    const RollKind kinds[] = {
+        { "line", [] { return LChartLineSeries::init(); }, {} },
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        RollingSource rolling;
+        rolling.make = kind.make;
+        double nextX = 0;
+        auto append = [&] {
+            const double x = nextX++;
+            rolling.window.push_back({ x, 50 + 40 * std::sin(x * 0.01) + 5 * std::sin(x * 0.37) });
+        };
+        for (int i = 0; i < 6000; ++i)
+            append();
+        auto chart = loadedChart(rolling, false);
+        for (int frame = 0; frame < 12; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            for (int i = 0; i < 17; ++i) {
+                rolling.window.pop_front();
+                append();
+            }
+            chart->removeNumberOfDataPointsFromStartOfSeriesAtIndex(17, 0);
+            chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(17, 0);
+            chart->redrawChart();
+            m_host->settle(0);
+            if (frame % 4 != 3)
+                continue;
+            RollingSource fresh;
+            fresh.make = kind.make;
+            fresh.window = rolling.window;
+            auto loaded = loadedChart(fresh, false);
+            EXPECT_EQ(drawnDifference(*chart, *loaded), "");
+            loaded->removeFromSuperview();
+            m_host->settle(0);
+        }
+        chart->removeFromSuperview();
         m_host->settle(0);
     }
 }
