@@ -12,6 +12,8 @@
 #include "charts/LChartInternalDataPoint.h"
 #include "charts/LChartLineSeries.h"
 #include "charts/LChartRange.h"
+#include "charts/gl/LChartGLView.h"
+#include "charts/view/LChartCanvas.h"
 #include "charts/view/LChartDelegate.h"
 #include "charts/view/LatticeChart.h"
 #include "gles/SoftwareRendering.h"
@@ -134,6 +136,7 @@ struct ShownWindow {
 void BM_RollingWindowFrame(benchmark::State& state)
 {
     ShownWindow shown(static_cast<int32_t>(state.range(0)));
+    shown.chart->canvas()->glView()->drawer().setLinesShareSettings(state.range(1) != 0);
     std::vector<double> frames;
     for (auto _ : state) {
         double start = threadCpuMs();
@@ -278,6 +281,9 @@ void BM_BackgroundReloadSwapIn(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_BackgroundReloadSwapIn)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RollingWindowFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_RollingWindowFrame)
+    ->ArgsProduct({ { 10000, 100000, 1000000 }, { 1, 0 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 BENCHMARK(BM_RollingWindowAppend)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RollingWindowAppendPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

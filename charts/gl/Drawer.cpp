@@ -57,13 +57,13 @@ RenderData::LinePick surveyLine(const PlainVertex* points, uint32_t count)
 // a strip within one column is its first, lowest, highest and last point without reading the
 // points again: a frame that moves the mapping of a dense line reads only the strips a column's
 // edge crosses. The answer is the same either way.
-std::vector<uint32_t> pointsByPixelColumn(const RenderData::LinePick& survey, const PlainVertex* points, uint32_t count,
-    float xScale, float xOffset, float width)
+void pointsByPixelColumn(const RenderData::LinePick& survey, const PlainVertex* points, uint32_t count, float xScale,
+    float xOffset, float width, std::vector<uint32_t>& kept)
 {
-    std::vector<uint32_t> kept;
+    kept.clear();
     const double perUnit = static_cast<double>(width) / (2.0 * static_cast<double>(xScale));
     if (count == 0 || !std::isfinite(perUnit) || width <= 0)
-        return kept;
+        return;
     const double last = static_cast<double>(width);
     auto columnOf = [&](uint32_t i, double& column) {
         double at = std::floor((static_cast<double>(points[i].x) - xOffset) * perUnit);
@@ -80,7 +80,7 @@ std::vector<uint32_t> pointsByPixelColumn(const RenderData::LinePick& survey, co
     if (survey.ordered && perUnit > 0 && columnOf(0, firstColumn) && columnOf(count - 1, lastColumn)) {
         if (firstColumn == lastColumn) {
             keep(0, survey.lowest, survey.highest, count - 1);
-            return kept;
+            return;
         }
         uint32_t start = 0;
         while (start < count) {
@@ -102,15 +102,17 @@ std::vector<uint32_t> pointsByPixelColumn(const RenderData::LinePick& survey, co
             keep(start, lowest, highest, end - 1);
             start = end;
         }
-        return kept;
+        return;
     }
     kept.reserve(std::min<size_t>(count, 4 * (static_cast<size_t>(width) + 2)));
     uint32_t first = 0, lowest = 0, highest = 0;
     double column = 0;
     for (uint32_t i = 0; i < count; ++i) {
         double here = 0;
-        if (!columnOf(i, here))
-            return {};
+        if (!columnOf(i, here)) {
+            kept.clear();
+            return;
+        }
         if (i > 0 && here == column) {
             if (points[i].y < points[lowest].y)
                 lowest = i;
@@ -124,7 +126,6 @@ std::vector<uint32_t> pointsByPixelColumn(const RenderData::LinePick& survey, co
         column = here;
     }
     keep(first, lowest, highest, count - 1);
-    return kept;
 }
 
 } // namespace
@@ -165,6 +166,11 @@ void Drawer::setViewportSize(int32_t width, int32_t height)
 void Drawer::setLinesByPixelColumn(bool byColumn)
 {
     m_linesByPixelColumn = byColumn;
+}
+
+void Drawer::setLinesShareSettings(bool share)
+{
+    m_shareLineSettings = share;
 }
 
 void Drawer::beginFrame(bool reloaded)
@@ -430,9 +436,10 @@ void Drawer::pickLinePoints(RenderData& piece)
     const uint32_t count = piece.allPoints->count();
     if (!piece.linePick)
         piece.linePick = std::make_shared<const RenderData::LinePick>(surveyLine(all, count));
-    std::vector<uint32_t> kept;
+    auto& kept = m_kept;
+    kept.clear();
     if (m_linesByPixelColumn)
-        kept = pointsByPixelColumn(*piece.linePick, all, count, mapping.xScale, mapping.xOffset, mapping.viewportWidth);
+        pointsByPixelColumn(*piece.linePick, all, count, mapping.xScale, mapping.xOffset, mapping.viewportWidth, kept);
     if (kept.size() >= count)
         kept.clear();
     // The same points as the block drawn now: nothing to build or upload. Only the strips whose
@@ -448,7 +455,7 @@ void Drawer::pickLinePoints(RenderData& piece)
             = std::make_shared<VboData>(vertices, static_cast<uint32_t>(kept.size()), true, &set(BufferKind::Vertices));
     }
     auto pick = std::make_shared<RenderData::LinePick>(*piece.linePick);
-    pick->kept = std::move(kept);
+    pick->kept = kept;
     piece.linePick = std::move(pick);
     if (drawn == piece.vertices)
         return;
@@ -473,8 +480,46 @@ void Drawer::rebuffer()
     m_needsRebuffer = false;
 }
 
+namespace {
+
+// A thin line drawn from its vertices alone: no stencil, no sprites, no indices.
+bool isPlainLine(const RenderData& piece)
+{
+    return piece.type == RenderDataType::Line && !piece.stencil.enabled
+        && !(piece.drawAsSprites && piece.lineWidth > 2.0f) && !(piece.indexCount >= 1 && piece.indices)
+        && piece.vertices;
+}
+
+bool sameValues(const AnimationValues& a, const AnimationValues& b)
+{
+    return a.xScale == b.xScale && a.yScale == b.yScale && a.alphaScale == b.alphaScale && a.running == b.running
+        && a.visible == b.visible && a.entryExit == b.entryExit && a.originX == b.originX && a.originY == b.originY;
+}
+
+bool sameTranslation(const LChartGLTranslation& a, const LChartGLTranslation& b)
+{
+    return a.xScale == b.xScale && a.yScale == b.yScale && a.xOffset == b.xOffset && a.yOffset == b.yOffset;
+}
+
+} // namespace
+
 void Drawer::drawSeries(const TypeMap& types)
 {
+    // Plain lines that follow one another with the same mapping, width and animation share one
+    // setting of the program, its uniforms and its attributes: each is then one draw call from
+    // its place in the buffer. A dense line has a piece a bin, thousands of them.
+    const RenderData* shared = nullptr;
+    AnimationValues sharedValues;
+    Program* program = nullptr;
+    auto endShared = [&] {
+        if (!shared)
+            return;
+        finish(*program);
+        if (m_opaqueLayer)
+            gl().BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl().BindTexture(GL_TEXTURE_2D, 0);
+        shared = nullptr;
+    };
     for (const auto& [type, pieces] : types) {
         for (const auto& piece : pieces) {
             AnimationValues values = m_animationManager->updateValues(*piece.series);
@@ -482,9 +527,27 @@ void Drawer::drawSeries(const TypeMap& types)
                 continue;
             if (values.running)
                 m_animating = m_animating || values.entryExit;
-            drawPiece(piece, values);
+            if (!isPlainLine(piece) || !m_shareLineSettings) {
+                endShared();
+                drawPiece(piece, values);
+                continue;
+            }
+            if (!shared || shared->mode != piece.mode || shared->lineWidth != piece.lineWidth
+                || !sameTranslation(shared->translation, piece.translation) || !sameValues(sharedValues, values)) {
+                endShared();
+                program = &m_resources->program(ProgramKind::CartesianFlat, values.running);
+                useProgram(*program);
+                setTranslation(*program, piece.translation);
+                setAnimation(*program, values);
+                gl().LineWidth(piece.lineWidth);
+                setAttributes(*program, BufferKind::Vertices, nullptr);
+                shared = &piece;
+                sharedValues = values;
+            }
+            gl().DrawArrays(piece.mode, static_cast<GLint>(piece.vertices->offset()), piece.vertexCount);
         }
     }
+    endShared();
 }
 
 void Drawer::useProgram(Program& program)
@@ -529,12 +592,12 @@ void Drawer::setRadial(Program& program, const RadialTransform& radial)
         gl().UniformMatrix2fv(program.uniform(Uniform::ProjMat), 1, GL_FALSE, radial.projMat);
 }
 
-void Drawer::setAttributes(Program& program, BufferKind kind, const RenderData& piece)
+void Drawer::setAttributes(Program& program, BufferKind kind, const RenderData* piece)
 {
     const auto& vboSet = set(kind);
     gl().BindBuffer(GL_ARRAY_BUFFER, vboSet.vertexBuffer().name());
     auto stride = static_cast<GLsizei>(vboSet.stride());
-    size_t base = static_cast<size_t>(piece.vertices ? piece.vertices->offset() : 0) * vboSet.stride();
+    size_t base = static_cast<size_t>(piece && piece->vertices ? piece->vertices->offset() : 0) * vboSet.stride();
     auto pointer = [&](Attribute slot, GLint size, size_t at) {
         GLint location = program.attribute(slot);
         if (location != -1)
@@ -610,7 +673,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         useProgram(program);
         setTranslation(program, piece.translation);
         setAnimation(program, values);
-        setAttributes(program, BufferKind::Vertices, piece);
+        setAttributes(program, BufferKind::Vertices, &piece);
         drawElementsOrArrays(piece, piece.mode);
         finish(program);
         stencilEnd(piece);
@@ -625,7 +688,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         setUniform(program, Uniform::PixelWidth, pixelWidth);
         setUniform(program, Uniform::PixelHeight, pixelHeight);
         setAnimation(program, values);
-        setAttributes(program, BufferKind::OffsetVertices, piece);
+        setAttributes(program, BufferKind::OffsetVertices, &piece);
         drawElementsOrArrays(piece, piece.mode);
         finish(program);
         stencilEnd(piece);
@@ -647,7 +710,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
             setTranslation(*program, piece.translation);
             setUniform(*program, Uniform::PointSize, piece.lineWidth);
             setAnimation(*program, values);
-            setAttributes(*program, BufferKind::Vertices, piece);
+            setAttributes(*program, BufferKind::Vertices, &piece);
             gl().DrawArrays(GL_POINTS, 0, piece.vertexCount);
         } else {
             program = &m_resources->program(ProgramKind::CartesianFlat, animated);
@@ -655,7 +718,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
             setTranslation(*program, piece.translation);
             setAnimation(*program, values);
             gl().LineWidth(piece.lineWidth);
-            setAttributes(*program, BufferKind::Vertices, piece);
+            setAttributes(*program, BufferKind::Vertices, &piece);
             drawElementsOrArrays(piece, piece.mode);
         }
         finish(*program);
@@ -673,7 +736,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         setAnimation(program, values);
         stencilBegin(piece);
         gl().LineWidth(piece.lineWidth);
-        setAttributes(program, BufferKind::OffsetVertices, piece);
+        setAttributes(program, BufferKind::OffsetVertices, &piece);
         drawElementsOrArrays(piece, piece.mode);
         finish(program);
         stencilEnd(piece);
@@ -686,7 +749,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         useProgram(program);
         setTranslation(program, piece.translation);
         setAnimation(program, values);
-        setAttributes(program, BufferKind::VerticesWithWidth, piece);
+        setAttributes(program, BufferKind::VerticesWithWidth, &piece);
         gl().DrawArrays(GL_POINTS, 0, piece.vertexCount);
         finish(program);
         gl().BindTexture(GL_TEXTURE_2D, 0);
@@ -705,7 +768,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         useProgram(program);
         setAnimation(program, values);
         setRadial(program, piece.radial);
-        setAttributes(program, BufferKind::RadialVertices, piece);
+        setAttributes(program, BufferKind::RadialVertices, &piece);
         drawElementsOrArrays(piece, GL_TRIANGLES);
         finish(program);
         break;
@@ -722,7 +785,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
             setUniform(*program, Uniform::PixelWidth, m_viewportHeight / m_viewportWidth);
             setUniform(*program, Uniform::PointSize, piece.lineWidth * 0.5f);
             setAnimation(*program, values);
-            setAttributes(*program, BufferKind::OffsetVertices, piece);
+            setAttributes(*program, BufferKind::OffsetVertices, &piece);
             drawElementsOrArrays(piece, GL_TRIANGLES);
             normalBlend();
         } else {
@@ -731,7 +794,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
             setAnimation(*program, values);
             setRadial(*program, piece.radial);
             gl().LineWidth(piece.lineWidth);
-            setAttributes(*program, BufferKind::Vertices, piece);
+            setAttributes(*program, BufferKind::Vertices, &piece);
             gl().DrawArrays(piece.mode, 0, piece.vertexCount);
         }
         finish(*program);
@@ -750,7 +813,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         setRadial(program, piece.radial);
         premultipliedBlend();
         gl().BindTexture(GL_TEXTURE_2D, piece.texture);
-        setAttributes(program, BufferKind::RadialVertices, piece);
+        setAttributes(program, BufferKind::RadialVertices, &piece);
         drawElementsOrArrays(piece, GL_TRIANGLES);
         gl().BindTexture(GL_TEXTURE_2D, 0);
         normalBlend();

@@ -35,6 +35,10 @@ public:
     // the first, lowest, highest and last of its points in each column (the default), or from
     // every point.
     void setLinesByPixelColumn(bool byColumn);
+    // Whether plain thin lines that follow one another with the same mapping, width and animation
+    // are drawn under one setting of the program (the default), or each with its own: the plain
+    // way, kept for comparison.
+    void setLinesShareSettings(bool share);
     void beginFrame(bool reloaded);
     void clearAllVbos();
     // Draws the frame; answers whether an entry or exit animation is still running.
@@ -174,7 +178,8 @@ private:
     void setTranslation(Program& program, const LChartGLTranslation& translation);
     void setAnimation(Program& program, const AnimationValues& values);
     void setRadial(Program& program, const RadialTransform& radial);
-    void setAttributes(Program& program, BufferKind set, const RenderData& piece);
+    // Points the attributes at the piece's vertices (at the buffer's start without a piece).
+    void setAttributes(Program& program, BufferKind set, const RenderData* piece);
     void drawElementsOrArrays(const RenderData& piece, GLenum mode);
     void finish(Program& program);
     void stencilBegin(const RenderData& piece);
@@ -183,6 +188,9 @@ private:
 
     bool m_opaqueLayer;
     bool m_linesByPixelColumn { true };
+    bool m_shareLineSettings { true };
+    // The points a strip's pick keeps, reused from strip to strip.
+    std::vector<uint32_t> m_kept;
     ErrorHandlerHandleRef m_errorHandler;
     float m_depth { 1 };
     float m_viewportWidth { 1 };
